@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Idempotent:
+# apt-get runs only when something is missing.
+set -euo pipefail
+PKGS=(cmake g++ make pkg-config libssl-dev openssl libsqlite3-dev libcjson-dev
+      qtbase5-dev libqt5websockets5-dev qttools5-dev-tools
+      libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
+      xvfb xauth python3)
+missing=()
+for p in "${PKGS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
