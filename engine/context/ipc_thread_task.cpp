@@ -1,0 +1,65 @@
+#include "engine/context/ipc_thread_task.h"
+
+#include "engine/context/ipc_task_id.h"
+#include "engine/context/qz_message.h"
+#include "platform/plat_clock.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+int64_t NowSeconds() { return PlatClockWallMs() / 1000; }
+
+}  // namespace
+
+IPCThreadTask::IPCThreadTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
+    : ullStartTick(PlatClockMonotonicMs()), llStartTime(NowSeconds()), pContext(context) {
+  uiRequestID = IPCNextTaskRequestId();
+  if (outRequestId) *outRequestId = uiRequestID;
+}
+
+int32_t IPCThreadTask::Cancel() {
+  iErrorCode = kTaskCancelled;
+  if (!pOutQueue) return -1;
+  QZMESSAGE message;
+  QZMessageClear(&message);
+  message.iID = static_cast<int32_t>(uiRequestID);
+  message.iParam0 = kTaskCancelled;
+  message.iParam1 = -1;  // no result text stashed
+  return QZMessageSend(&message, pOutQueue) == 0 ? 0 : -1;
+}
+
+int32_t IPCThreadTask::CheckTimeout() {
+  int64_t now = NowSeconds();
+  if (now < llStartTime || now - llStartTime > iTimeout) {
+    iErrorCode = kTaskTimeout;
+    QZWLog(6, 2, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n",
+           static_cast<int32_t>(uiRequestID), iCommRequestId);
+    return 1;
+  }
+  return 0;
+}
+
+int32_t IPCThreadTask::RestartTimer() {
+  llStartTime = NowSeconds();
+  return 0;
+}
+
+int32_t IPCThreadTask::SetTimeout(int32_t seconds) {
+  iTimeout = seconds;
+  return 0;
+}
+
+int32_t IPCThreadTask::SetRunOnExecutor(int32_t flag) {
+  iRunOnExecutor = flag;
+  return 0;
+}
+
+int32_t IPCThreadTask::ClearReportFlag() {
+  iReportFlag = 0;
+  return 0;
+}
+
+int32_t IPCThreadTask::SetOutQueue(RecordQueue* queue) {
+  pOutQueue = queue;
+  return 0;
+}

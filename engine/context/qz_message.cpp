@@ -1,0 +1,22 @@
+#include "engine/context/qz_message.h"
+
+#include <string.h>
+
+void QZMessageClear(QZMESSAGE* message) {
+  if (message) memset(static_cast<void*>(message), 0, sizeof(QZMESSAGE));
+}
+
+int32_t QZMessageSetText(const char* text, QZMESSAGE* message) {
+  if (!text || !message) return -1;
+  size_t length = strnlen(text, QZMESSAGE::kTextBytes);
+  if (length >= static_cast<size_t>(QZMESSAGE::kTextBytes)) return -3;
+  memcpy(message->acText, text, length + 1);
+  message->iLength = static_cast<int32_t>(length);
+  return 0;
+}
+
+int32_t QZMessageSend(const QZMESSAGE* message, RecordQueue* queue) {
+  if (!message || !queue) return -1;
+  if (message->iLength < 0 || message->iLength > QZMESSAGE::kTextBytes) return -1;
+  return RecordQueueSend(message, queue);
+}

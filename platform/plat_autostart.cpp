@@ -1,0 +1,170 @@
+#include "plat_autostart.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+std::string Folder() {
+  const char* x = getenv("XDG_CONFIG_HOME");
+  if (x && *x == '/') return std::string(x) + "/autostart";
+  const char* h = getenv("HOME");
+  return std::string(h && *h ? h : "/tmp") + "/.config/autostart";
+}
+
+bool HasControl(const char* s) {
+  for (; *s; ++s)
+    if ((unsigned char)*s < 0x20 || *s == 0x7F) return true;
+  return false;
+}
+
+bool ValidName(const char* name) {
+  return name && *name && name[0] != '.' && !strchr(name, '/') && !HasControl(name) &&
+         strlen(name) <= 200;
+}
+
+std::string EntryPath(const char* name) { return Folder() + "/" + name + ".desktop"; }
+
+// Exec value: one argument in double quotes (desktop entry quoting), '%'
+// doubled for the field codes, then the string-level escape of '\'.
+std::string EncodeExec(const std::string& program) {
+  std::string quoted = "\"";
+  for (char c : program) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string out;
+  for (char c : quoted) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool DecodeExec(const std::string& value, std::string* program) {
+  std::string s;  // after the string-level escapes
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      char n = value[++i];
+      s += n == 's' ? ' ' : n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      s += value[i];
+    }
+  }
+  program->clear();
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+      if (s[i] == '\\' && i + 2 < s.size()) ++i;
+      else if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%') ++i;
+      *program += s[i];
+    }
+    return true;
+  }
+  // An entry written by hand: the value up to the first field code.
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%') {
+      if (i + 1 < s.size() && s[i + 1] == '%') {
+        *program += '%';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    *program += s[i];
+  }
+  while (!program->empty() && program->back() == ' ') program->pop_back();
+  return !program->empty();
+}
+
+int MakeFolders(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (mkdir(path.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PlatAutostartDir(char* out, size_t size) {
+  if (!out || !size) return -1;
+  std::string f = Folder();
+  if (f.size() + 1 > size) return -3;
+  memcpy(out, f.c_str(), f.size() + 1);
+  return 0;
+}
+
+int PlatAutostartSet(const char* name, const char* program) {
+  if (!ValidName(name) || !program || !*program || HasControl(program)) return -1;
+  std::string folder = Folder();
+  if (MakeFolders(folder) != 0) return -1;
+  std::string text = "[Desktop Entry]\nType=Application\nName=";
+  text += name;
+  text += "\nExec=" + EncodeExec(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+  std::string path = EntryPath(name);
+  std::string tmp = path + ".tmp";
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  int ok = done == text.size() && fsync(fd) == 0;
+  if (close(fd) != 0) ok = 0;
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return -1;
+  }
+  return 0;
+}
+
+int PlatAutostartGet(const char* name, char* program, size_t size) {
+  if (!ValidName(name) || !program || !size) return -1;
+  FILE* f = fopen(EntryPath(name).c_str(), "rbe");
+  if (!f) return errno == ENOENT ? -2 : -1;
+  std::string line, exec;
+  bool inEntry = false, found = false, hidden = false;
+  int c;
+  do {
+    c = fgetc(f);
+    if (c == '\n' || c == EOF) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == '[') {
+        inEntry = line == "[Desktop Entry]";
+      } else if (inEntry && line.compare(0, 5, "Exec=") == 0 && !found) {
+        exec = line.substr(5);
+        found = true;
+      } else if (inEntry && (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")) {
+        hidden = true;  // the desktop treats such an entry as removed
+      }
+      line.clear();
+    } else {
+      line += (char)c;
+    }
+  } while (c != EOF);
+  fclose(f);
+  std::string value;
+  if (!found || hidden || !DecodeExec(exec, &value)) return -2;
+  if (value.size() + 1 > size) return -3;
+  memcpy(program, value.c_str(), value.size() + 1);
+  return 0;
+}
+
+int PlatAutostartRemove(const char* name) {
+  if (!ValidName(name)) return -1;
+  if (unlink(EntryPath(name).c_str()) != 0 && errno != ENOENT) return -1;
+  return 0;
+}

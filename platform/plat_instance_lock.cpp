@@ -1,0 +1,70 @@
+#include "plat_instance_lock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+bool IsPrivateFolder(const char* dir) {
+  struct stat st;
+  return dir && *dir == '/' && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Any name maps to one file name: safe bytes stay, the rest become _XX.
+std::string LockPath(const char* name) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string file;
+  for (const unsigned char* p = (const unsigned char*)name; *p; ++p) {
+    unsigned char c = *p;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+        c == '-') {
+      file += (char)c;
+    } else {
+      file += '_';
+      file += hex[c >> 4];
+      file += hex[c & 15];
+    }
+  }
+  const char* run = getenv("XDG_RUNTIME_DIR");
+  if (IsPrivateFolder(run)) return std::string(run) + "/orvex-" + file + ".lock";
+  // The shared temporary folder: keep users apart by their uid.
+  const char* tmp = getenv("TMPDIR");
+  std::string dir = IsPrivateFolder(tmp) ? tmp : "/tmp";
+  return dir + "/orvex-" + std::to_string((unsigned)getuid()) + "-" + file + ".lock";
+}
+
+}  // namespace
+
+int PlatInstanceLockPath(const char* name, char* out, size_t size) {
+  if (!name || !*name || !out || !size) return -1;
+  std::string p = LockPath(name);
+  if (p.size() + 1 > size) return -1;
+  memcpy(out, p.c_str(), p.size() + 1);
+  return 0;
+}
+
+int PlatInstanceLockAcquire(const char* name) {
+  if (!name || !*name || strlen(name) > 200) return -1;
+  std::string path = LockPath(name);
+  // Close-on-exec: a child we start must not keep the lock alive after us.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  int rc;
+  while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    int busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? 0 : -1;
+  }
+  // Deliberately left open: the descriptor is the lock.
+  return 1;
+}

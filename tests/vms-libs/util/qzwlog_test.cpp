@@ -1,0 +1,317 @@
+#include "vms-libs/util/qzwlog.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_clock.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+uint32_t Be32(const std::string& s, size_t off) {
+  const unsigned char* p = (const unsigned char*)s.data() + off;
+  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+class QZWLogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qzwlog_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    QZWLogReset();
+  }
+  void TearDown() override {
+    QZWLogClose();
+    QZWLogReset();
+    PlatClockSetWallOffsetMs(0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string dir_;
+};
+
+TEST_F(QZWLogTest, FilterByModuleMaskAndLevel) {
+  struct Case {
+    uint32_t moduleBit;  // bit enabled, or 99 for none
+    int32_t maxLevel;
+    int32_t module;
+    int32_t level;
+    bool printed;
+  } cases[] = {
+      {99, 0, 5, 2, true},   // errors always pass
+      {99, 0, 5, 1, true},   // notices always pass
+      {5, 2, 5, 3, false},   // above the maximum level
+      {5, 3, 5, 3, true},
+      {5, 4, 5, 4, true},
+      {5, 4, 5, 5, false},
+      {6, 4, 5, 3, false},   // another module's bit
+      {1, 4, 33, 3, true},   // module 33 is module 1
+      {1, 4, -31, 4, true},  // bit index taken modulo 32
+  };
+  for (const Case& c : cases) {
+    QZWLogReset();
+    if (c.moduleBit != 99) QZWLogSetModule(1, (int32_t)c.moduleBit);
+    QZWLogSetLevel(c.maxLevel);
+    CaptureStdout();
+    QZWLog(c.module, c.level, "line %d\n", 7);
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(out, c.printed ? "line 7\n" : "") << "module " << c.module << " level " << c.level;
+  }
+}
+
+TEST_F(QZWLogTest, SetModuleReturnsTheNewMask) {
+  EXPECT_EQ(QZWLogSetModule(1, 1), 0x2u);
+  EXPECT_EQ(QZWLogSetModule(1, 6), 0x42u);
+  EXPECT_EQ(QZWLogSetModule(1, 38), 0x42u);
+  EXPECT_EQ(QZWLogSetModule(0, 1), 0x40u);
+}
+
+TEST_F(QZWLogTest, MemoryHoldsExactlyItsEntriesAsBigEndianWords) {
+  ASSERT_EQ(QZWLogSetMemory(3, 2), 0);
+  QZWLog(0, 1, "a %d %u\n", 0x01020304, 0xFFFFFFFEu);
+  QZWLog(0, 1, "b %lld %s %d\n", 0x1122334455667788LL, "text", -1);  // text is recorded as 0
+  QZWLog(0, 1, "c\n");                                                 // no arguments: words 0
+  QZWLog(0, 1, "d %d %d\n", 9, 9);                                     // buffer full: dropped
+  std::string path = dir_ + "/mem.bin";
+  ASSERT_EQ(QZWLogSaveMemory(path.c_str()), 0);
+  std::string bin = ReadFile(path);
+  ASSERT_EQ(bin.size(), 3u * 16);
+  uint32_t expected[3][4] = {{0, 0, 0x01020304u, 0xFFFFFFFEu}, {0, 0, 0x55667788u, 0}, {0, 0, 0, 0}};
+  for (int e = 0; e < 3; e++)
+    for (int w = 0; w < 4; w++) EXPECT_EQ(Be32(bin, e * 16 + w * 4), expected[e][w]) << e << "," << w;
+}
+
+TEST_F(QZWLogTest, MemoryTimeWordsFollowTheTimeMode) {
+  int64_t now = PlatClockWallMs();
+  PlatClockSetWallOffsetMs(((now / 1000) + 10) * 1000 + 250 - now);  // sits mid-second
+  QZWLogSetTimePrefix(1);
+  ASSERT_EQ(QZWLogSetMemory(3, 0), 0);
+  QZWLogSetTimeMode(0);
+  QZWLog(0, 1, "x\n");
+  QZWLogSetTimeMode(1);
+  QZWLog(0, 1, "x\n");
+  QZWLogSetTimeMode(2);
+  QZWLog(0, 1, "x\n");
+  std::string path = dir_ + "/mem.bin";
+  ASSERT_EQ(QZWLogSaveMemory(path.c_str()), 0);
+  std::string bin = ReadFile(path);
+  ASSERT_EQ(bin.size(), 24u);
+  uint32_t secs = (uint32_t)(now / 1000 + 10);
+  EXPECT_EQ(Be32(bin, 0), secs % 60);
+  EXPECT_GE(Be32(bin, 4), 250u);
+  EXPECT_LT(Be32(bin, 4), 1000u);
+  EXPECT_EQ(Be32(bin, 8), 0u);
+  EXPECT_NEAR((double)Be32(bin, 12), (double)secs, 1.0);
+  EXPECT_EQ(Be32(bin, 16), 0u);
+  EXPECT_EQ(Be32(bin, 20), 0u);
+}
+
+TEST_F(QZWLogTest, DumpMemoryPrintsCountAndEntries) {
+  ASSERT_EQ(QZWLogSetMemory(4, 2), 0);
+  CaptureStdout();
+  EXPECT_EQ(QZWLogDumpMemory(nullptr), 0);
+  EXPECT_EQ(GetCapturedStdout(), "Memory Log Numbers = 0\n");
+
+  QZWLog(0, 2, "%d %d\n", 5, -6);
+  std::string path = dir_ + "/dump.txt";
+  EXPECT_EQ(QZWLogDumpMemory(path.c_str()), 0);
+  EXPECT_EQ(ReadFile(path), "Memory Log Numbers = 1\nTime = 0: 0; LogInfo = 5, -6, \n");
+  // The dump leaves the entries; later ones follow them.
+  QZWLog(0, 2, "%d\n", 7);
+  EXPECT_EQ(QZWLogDumpMemory(path.c_str()), 0);
+  EXPECT_EQ(ReadFile(path),
+            "Memory Log Numbers = 2\nTime = 0: 0; LogInfo = 5, -6, \nTime = 0: 0; LogInfo = 7, 0, \n");
+}
+
+TEST_F(QZWLogTest, MemoryOperationsNeedTheMemoryOutputAlone) {
+  std::string path = dir_ + "/x";
+  EXPECT_EQ(QZWLogSaveMemory(path.c_str()), -1);
+  EXPECT_EQ(QZWLogDumpMemory(path.c_str()), -1);
+  ASSERT_EQ(QZWLogSetMemory(2, 1), 0);
+  QZWLogSetOutput(QZWLOG_OUT_MEMORY | QZWLOG_OUT_CONSOLE);
+  EXPECT_EQ(QZWLogSaveMemory(path.c_str()), -1);
+  EXPECT_EQ(QZWLogDumpMemory(nullptr), -1);
+  QZWLogSetOutput(QZWLOG_OUT_MEMORY);
+  EXPECT_EQ(QZWLogDumpMemory((dir_ + "/no/such/dir/x").c_str()), -1);
+}
+
+TEST_F(QZWLogTest, FileLinesCarryLocalDateTimeConsoleLinesDoNot) {
+  struct tm want = {};
+  want.tm_year = 2025 - 1900;
+  want.tm_mon = 0;
+  want.tm_mday = 5;
+  want.tm_hour = 13;
+  want.tm_min = 4;
+  want.tm_sec = 9;
+  want.tm_isdst = -1;
+  int64_t target = (int64_t)mktime(&want) * 1000 + 300;
+  PlatClockSetWallOffsetMs(0);
+  PlatClockSetWallOffsetMs(target - PlatClockWallMs());
+
+  std::string path = dir_ + "/a.log";
+  ASSERT_EQ(QZWLogSetFile(path.c_str()), 0);
+  QZWLogSetOutput(QZWLOG_OUT_CONSOLE | QZWLOG_OUT_FILE);
+  QZWLogSetTimePrefix(1);
+  QZWLogSetTimeMode(4);
+  CaptureStdout();
+  QZWLog(6, 2, "IPCAppContext:: %s\n", "start");
+  EXPECT_EQ(GetCapturedStdout(), "IPCAppContext:: start\n");
+  // Each line is flushed at once: readable before the close.
+  EXPECT_EQ(ReadFile(path), "2025-01-05 13:04:09 IPCAppContext:: start\n");
+}
+
+TEST_F(QZWLogTest, ConsoleSecondsPrefixInModeOne) {
+  QZWLogSetTimePrefix(1);
+  QZWLogSetTimeMode(1);
+  int64_t before = PlatClockWallMs() / 1000;
+  CaptureStdout();
+  QZWLog(0, 1, "hello\n");
+  std::string out = GetCapturedStdout();
+  int64_t after = PlatClockWallMs() / 1000;
+  long secs = 0;
+  char rest[16] = {};
+  ASSERT_EQ(sscanf(out.c_str(), "%ld %15s", &secs, rest), 2) << out;
+  EXPECT_GE(secs, before);
+  EXPECT_LE(secs, after);
+  EXPECT_STREQ(rest, "hello");
+}
+
+TEST_F(QZWLogTest, FileIsUserOnlyTruncatedAndBackslashPathsWork) {
+  std::string path = dir_ + "/b.log";
+  { std::ofstream(path) << "old content\n"; }
+  chmod(path.c_str(), 0644);
+  std::string winPath = dir_ + "\\b.log";
+  ASSERT_EQ(QZWLogSetFile(winPath.c_str()), 0);
+  QZWLog(0, 1, "new\n");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFile(path), "new\n");
+
+  std::string fresh = dir_ + "/c.log";
+  ASSERT_EQ(QZWLogSetFile(fresh.c_str()), 0);
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(QZWLogTest, UnopenableFileDropsLinesAndOtherOutputsGoOn) {
+  EXPECT_EQ(QZWLogSetFile((dir_ + "/missing/x.log").c_str()), -1);
+  QZWLog(0, 1, "dropped\n");  // file output alone, no file: nothing, no crash
+  QZWLogSetOutput(QZWLOG_OUT_CONSOLE | QZWLOG_OUT_FILE);
+  CaptureStdout();
+  QZWLog(0, 1, "still here\n");
+  EXPECT_EQ(GetCapturedStdout(), "still here\n");
+}
+
+TEST_F(QZWLogTest, CloseIsHarmlessWhenRepeated) {
+  EXPECT_EQ(QZWLogClose(), 0);
+  EXPECT_EQ(QZWLogClose(), 0);
+  ASSERT_EQ(QZWLogSetMemory(1, 1), 0);
+  EXPECT_EQ(QZWLogClose(), 0);
+  QZWLog(0, 1, "%d\n", 1);  // buffer freed: dropped, no crash
+  EXPECT_EQ(QZWLogClose(), 0);
+}
+
+TEST_F(QZWLogTest, DebuggerSinkTakesShortAndLongLines) {
+  QZWLogUseDebugger();
+  std::string longText(600, 'z');
+  CaptureStderr();
+  QZWLog(0, 2, "short %d\n", 1);
+  QZWLog(0, 2, "%s\n", longText.c_str());
+  EXPECT_EQ(GetCapturedStderr(), "short 1\n" + longText + "\n");
+}
+
+TEST_F(QZWLogTest, DumpsPrintEveryPiece) {
+  const uint8_t data[] = {0x01, 0x80, 0x00, 0x05};
+  struct Case {
+    const char* name;
+    void (*run)(const uint8_t*);
+    const char* expected;
+  } cases[] = {
+      {"bits", [](const uint8_t* d) { QZWLogDumpBits(0, 1, 2, d); },
+       "1 0 0 0 0 0 0 0 \n0 0 0 0 0 0 0 1 \n\n"},
+      {"bitrows", [](const uint8_t* d) { QZWLogDumpBitRows(0, 1, 1, 2, d); },
+       "1 0 0 0 0 0 0 0 \n0 0 0 0 0 0 0 1 \n\n"},
+      {"bitmap", [](const uint8_t* d) { QZWLogDumpBitmap(0, 1, 12, 2, d); },
+       "Bitmap\n*.......\n.......*\n\n"},  // row 1 starts at byte 12/8 = 1
+      {"bitchars", [](const uint8_t* d) { QZWLogDumpBitChars(0, 1, 1, d + 3); }, "*.*.....\n\n"},
+      {"bytes", [](const uint8_t* d) { QZWLogDumpBytes(0, 1, 4, d); }, "1 128 0 5 \n"},
+      {"byterows", [](const uint8_t* d) { QZWLogDumpByteRows(0, 1, 2, 2, d); }, "1 128 \n0 5 \n\n"},
+      {"charmap", [](const uint8_t* d) { QZWLogDumpCharmap(0, 1, 2, 2, d); }, "Charmap\n**\n.*\n\n"},
+      {"empty bits", [](const uint8_t* d) { QZWLogDumpBits(0, 1, 0, d); }, "\n"},
+      {"empty bitmap", [](const uint8_t* d) { QZWLogDumpBitmap(0, 1, 8, -1, d); }, "Bitmap\n\n"},
+      {"empty charmap", [](const uint8_t* d) { QZWLogDumpCharmap(0, 1, 2, 0, d); }, "Charmap\n\n"},
+  };
+  for (const Case& c : cases) {
+    CaptureStdout();
+    c.run(data);
+    EXPECT_EQ(GetCapturedStdout(), c.expected) << c.name;
+  }
+  // A dump at a filtered level prints nothing at all.
+  CaptureStdout();
+  QZWLogDumpBytes(3, 4, 4, data);
+  EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+TEST_F(QZWLogTest, ConcurrentLinesStayWholeInFileAndMemory) {
+  const int kThreads = 4, kLines = 200;
+  std::string path = dir_ + "/t.log";
+  ASSERT_EQ(QZWLogSetFile(path.c_str()), 0);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+      threads.emplace_back([t] {
+        for (int i = 0; i < kLines; i++) QZWLog(0, 2, "thread %d line %03d end\n", t, i);
+      });
+    for (auto& th : threads) th.join();
+  }
+  std::istringstream lines(ReadFile(path));
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    int t, i;
+    char end[4] = {};
+    ASSERT_EQ(sscanf(line.c_str(), "thread %d line %d %3s", &t, &i, end), 3) << line;
+    EXPECT_STREQ(end, "end");
+    count++;
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+
+  ASSERT_EQ(QZWLogSetMemory(kThreads * kLines / 2, 1), 0);
+  {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+      threads.emplace_back([] {
+        for (int i = 0; i < kLines; i++) QZWLog(0, 2, "%d\n", 77);
+      });
+    for (auto& th : threads) th.join();
+  }
+  std::string bin = dir_ + "/m.bin";
+  ASSERT_EQ(QZWLogSaveMemory(bin.c_str()), 0);
+  std::string mem = ReadFile(bin);
+  ASSERT_EQ(mem.size(), (size_t)(kThreads * kLines / 2) * 12);
+  for (size_t off = 0; off < mem.size(); off += 12) EXPECT_EQ(Be32(mem, off + 8), 77u);
+}
+
+}  // namespace

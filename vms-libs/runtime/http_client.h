@@ -1,0 +1,197 @@
+// QZ_HTTPCLIENT: the engine's non-blocking HTTP/1.1 client; QZ_HTTPSCLIENT:
+// the same over TLS. The caller prepares a request and calls Process again
+// and again until it returns something other than -3 (or a positive count
+// while the request is still going out); no call waits on the network.
+//
+// Calling order: Open -> settings -> ClearHeaders(0) -> SetHeader... ->
+// [SetResponseRing] -> SendRequest / SendStreamRequest -> Process... ->
+// GetStatusCode, GetResponseHeader, GetResponseData/Length -> Close (or keep
+// the object for the next request to the same host with keep-alive).
+//
+// Headers are addressed by index into QZ_HTTP_HEADER_NAMES and always leave
+// in table order. Results: 0 done; -3 in progress; -1 error; -2 time-out;
+// -4 peer closed; -5 no buffer; -6 busy or a ring lacks room; -64 status 401
+// (a Digest resend may follow, ResendWithDigest); -65 401 again after the
+// Digest resend; -66 a send failed while a response was expected.
+//
+// Parsing of what the server sends is bounded: header names of at most 127
+// and values of at most 1023 characters are kept (longer ones are cut),
+// response heads must fit the 1 MiB buffer, chunk-size lines are at most
+// 1024 bytes and sizes are overflow-checked. Redirects: at most 5 per
+// request; an absolute Location to another host reopens the connection
+// there; a redirected request keeps its in-memory body (a streamed body
+// cannot be replayed, so such a redirect fails). 1xx interim responses are
+// skipped; chunk trailers are consumed so a kept-alive connection stays in
+// step. No body, password or token is ever logged, only lengths.
+//
+// One thread drives a client at a time; no lock. The object is large
+// (about 1.1 MB): create it on the heap.
+#pragma once
+#include <stdint.h>
+
+#include "platform/plat_socket.h"
+
+class QZ_TCPCLIENT;
+struct ByteRing;
+
+enum {
+  QZ_HTTP_POST = 1,
+  QZ_HTTP_GET = 2,
+  QZ_HTTP_PUT = 3,
+  QZ_HTTP_HEAD = 4,
+};
+
+#define QZ_HTTP_HEADER_COUNT 44
+#define QZ_HTTP_VALUE_SIZE 1024
+#define QZ_HTTP_RESPONSE_SIZE (1024 * 1024)
+#define QZ_HTTP_HEAD_SIZE 1024
+#define QZ_HTTP_MAX_REDIRECTS 5
+
+extern const char* const QZ_HTTP_HEADER_NAMES[QZ_HTTP_HEADER_COUNT];
+
+// Indexes used by the client itself.
+enum {
+  QZ_HTTP_HDR_ACCEPT_RANGES = 4,
+  QZ_HTTP_HDR_AUTHORIZATION = 5,
+  QZ_HTTP_HDR_CONNECTION = 6,
+  QZ_HTTP_HDR_CONTENT_LENGTH = 13,
+  QZ_HTTP_HDR_CONTENT_RANGE = 14,
+  QZ_HTTP_HDR_TRANSFER_ENCODING = 16,
+  QZ_HTTP_HDR_WWW_AUTHENTICATE = 17,
+  QZ_HTTP_HDR_LOCATION = 19,
+  QZ_HTTP_HDR_SECRET_KEY_ID = 38,
+};
+
+class QZ_HTTPCLIENT {
+ public:
+  QZ_HTTPCLIENT();
+  virtual ~QZ_HTTPCLIENT();
+  QZ_HTTPCLIENT(const QZ_HTTPCLIENT&) = delete;
+  QZ_HTTPCLIENT& operator=(const QZ_HTTPCLIENT&) = delete;
+
+  // Virtual slots, in this order (after the destructor).
+  virtual QZ_TCPCLIENT* CreateTransport();
+  // Bit 1 always (read), bit 2 when request bytes wait to be sent, bit 4
+  // while the transport is connecting.
+  virtual int GetPollFlags();
+  // Adds the socket to the given sets by the poll flags (read: bit 1 or 4,
+  // write: bit 2, error: any); a full set is left unchanged. The socket, or
+  // -1 when there is none (sets untouched).
+  virtual int FillFdSets(PlatSocketSet* readSet, PlatSocketSet* writeSet, PlatSocketSet* errorSet);
+
+  // Set-up and settings.
+  int Open(const char* hostOrUrl, int port, const char* serverName);
+  int ClearHeaders(int resetResponse);
+  int SetHeader(int index, const char* value);
+  int SetHeaderInt(int index, int value);
+  int SetHeaderInt64(int index, long long value);
+  int SetConnectTimeout(int ms);
+  int SetSendTimeout(int ms);
+  int SetRecvTimeout(int ms);  // total ms (negative: none) with a 20 s idle limit
+  int SetConnectRetries(int n);
+  int SetResponseRing(ByteRing* ring);
+
+  // Sending. Nothing goes out until Process.
+  int SendRequest(int method, const char* url, const char* body, int length);
+  int SendStreamRequest(int method, const char* url, ByteRing* ring, int deferBody);
+  int Process(char* buffer, int size, int* outLength);
+  int Close();
+
+  // Reading the result.
+  int HasResponseHead() const { return headLength != 0 ? 1 : 0; }
+  int GetStatusCode(int* outCode, int* outSubCode);
+  int GetResponseHeader(int index, char* out);  // out: 1024 bytes
+  char* GetResponseData(int whole);
+  int GetResponseLength(int whole);
+  int GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* outTotal);
+  int GetPeerIp(char* out);  // out: 52 bytes
+
+  // HTTP Digest: answers the 401 challenge kept in the response buffer and
+  // sends the request again (with its original body). 0, or -1 when no
+  // answer can be built or the request cannot be re-sent.
+  int ResendWithDigest(const char* user, const char* password);
+
+  // Multipart bodies and raw streams.
+  int BuildPartHead(char* out, const char* boundary, int length);  // out: 1024 bytes
+  int WritePart(const char* boundary, const void* data, int length);
+  int WritePartFromRing(const char* boundary, ByteRing* source, int length);
+  int QueuePartHead(const char* boundary, const char* text, int length);
+  int QueueRaw(const void* data, int length);
+  int WriteRequestToRing(int method, const char* url, const char* body);
+  int WriteHeadToRing(const char* url, ByteRing* ring);
+  int ReadResponseToRing(ByteRing* ring);
+  int ReadResponseInternal();
+  int ProcessStream(char* buffer, int size, int* outLength);
+  int CopyResponse(char* out, int whole);
+  int Connect();
+  int CloseTransport();
+  int GetRecvState() const { return recvState; }
+  const char* GetRequestBytes() const { return overflowBuffer != nullptr ? overflowBuffer : headBuffer; }
+  int GetLocalAddress(char* out, int size, int* outPort);
+  int ResetState();
+  int ClearResponseHeaders();
+  // Writes the request line, Host and the set headers into headBuffer
+  // (without the closing blank line). Its length, or -1 when it does not fit.
+  int BuildRequestHead(int method, const char* url);
+
+  // Fields.
+  QZ_TCPCLIENT* transport;
+  char* overflowBuffer;
+  int deferBody;
+  int sendState;  // 0 idle, 1 prepared bytes, 2 streaming the body ring
+  int recvState;  // 0 idle, 1 head, 2 body
+  int digestTried;
+  char requestHeaders[QZ_HTTP_HEADER_COUNT][QZ_HTTP_VALUE_SIZE];
+  char responseHeaders[QZ_HTTP_HEADER_COUNT][QZ_HTTP_VALUE_SIZE];
+  char* responseBuffer;  // QZ_HTTP_RESPONSE_SIZE bytes
+  char headBuffer[QZ_HTTP_HEAD_SIZE];
+  int chunkRemaining;
+  int chunkDecoded;
+  int chunkState;  // 0 size line, 1 data, 2 CRLF after data, 3 trailers, 4 done
+  int headLength;
+  int64_t fill;
+  int sent;
+  int total;
+  int keepAlive;
+  ByteRing* responseRing;
+  ByteRing* bodyRing;
+  char versionText[QZ_HTTP_VALUE_SIZE];
+  char statusText[QZ_HTTP_VALUE_SIZE];
+  int method;
+  char url[QZ_HTTP_VALUE_SIZE];
+  char path[QZ_HTTP_VALUE_SIZE];
+  char peerIp[52];
+
+ protected:
+  void InitTransport();  // constructors call it (CreateTransport is virtual)
+
+ private:
+  int ReadStep(char* buffer, int size, int* outCount);
+  int AfterData(int n, char* buffer, int size, int* outCount);
+  int Finish(int n, char* buffer, int size, int outCount);
+  int Redirect();
+  int ParseHead();
+  int ChunkDecode(char* data, int length, int* decoded, int* rest);
+  int FinishHeadWithBody(const char* body, int length, int refuseLong);
+  int ResendCurrent();
+  int EnsureOpen();
+  int ExpectedLength(int64_t* out);
+  void FreeOverflow();
+  void FreeBodyCopy();
+  int SendBytes(const char* data, int length, int* result);
+
+  char* bodyCopy_;  // the in-memory request body, for redirects and Digest resends
+  int bodyCopyLength_;
+  int redirects_;
+  char openHost_[256];
+  int openPort_;
+  char openServerName_[128];
+  int internalSend_;
+};
+
+class QZ_HTTPSCLIENT : public QZ_HTTPCLIENT {
+ public:
+  QZ_HTTPSCLIENT();
+  ~QZ_HTTPSCLIENT() override;
+  QZ_TCPCLIENT* CreateTransport() override;
+};

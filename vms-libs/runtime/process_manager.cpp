@@ -1,0 +1,272 @@
+#include "vms-libs/runtime/process_manager.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/plat_clock.h"
+#include "platform/plat_process.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+const int kLogModule = 12;
+// Time a process gets to end after SIGTERM before it is killed, when the
+// manager must be sure it is gone (restart of a stopping name, teardown).
+const int kTerminateGraceMs = 2000;
+}  // namespace
+
+ProcessManager::ProcessManager() {
+  UtilMutexCreate(&mutex_);
+  if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe_[0] = wakePipe_[1] = -1;
+    QZWLog(kLogModule, 2, "ProcessManager(0x%p): no wake pipe, errno %d\n", (void*)this, errno);
+  }
+  monitorStarted_ = UtilThreadStart(MonitorRoutine, this, 0, &monitor_) == 0;
+  if (!monitorStarted_)
+    QZWLog(kLogModule, 2, "ProcessManager(0x%p): monitor thread not started\n", (void*)this);
+}
+
+ProcessManager::~ProcessManager() {
+  StopAll();
+  quit_.store(1);
+  Wake();
+  if (monitorStarted_) UtilThreadJoin(&monitor_);
+  // The children must not outlive their manager: wait for them to end,
+  // kill what does not.
+  for (auto& kv : processes_) {
+    ManagedProcess* p = kv.second;
+    int pid = p->pid_.load();
+    if (pid > 0) {
+      int code = 0, crashed = 0;
+      if (PlatProcessWait(pid, kTerminateGraceMs, &code, &crashed) == 0) {
+        PlatProcessKill(pid);
+        PlatProcessWait(pid, -1, &code, &crashed);
+      }
+    }
+    if (p->waitFd_ >= 0) close(p->waitFd_);
+    delete p;
+  }
+  processes_.clear();
+  for (int fd : wakePipe_)
+    if (fd >= 0) close(fd);
+  UtilMutexDestroy(&mutex_);
+}
+
+void ProcessManager::Wake() {
+  if (wakePipe_[1] >= 0) {
+    char c = 1;
+    ssize_t n = write(wakePipe_[1], &c, 1);
+    (void)n;  // a full pipe already holds a wake-up
+  }
+}
+
+ManagedProcess* ProcessManager::StartProcess(const char* name, const char* program,
+                                             const char* const* arguments, int count) {
+  return Start(name, program, arguments, count, false);
+}
+
+ManagedProcess* ProcessManager::StartProcessWithRestart(const char* name, const char* program,
+                                                        const char* const* arguments, int count) {
+  return Start(name, program, arguments, count, true);
+}
+
+ManagedProcess* ProcessManager::Start(const char* name, const char* program,
+                                      const char* const* arguments, int count, bool keepAlive) {
+  if (!name || !program || !*program || count < 0 || (count > 0 && !arguments)) return nullptr;
+  for (int i = 0; i < count; ++i)
+    if (!arguments[i]) return nullptr;
+  UtilMutexLock(&mutex_);
+  auto it = processes_.find(name);
+  ManagedProcess* p = it == processes_.end() ? nullptr : it->second;
+  if (p) {
+    int state = p->state_.load();
+    if (state == ManagedProcess::kRunning || state == ManagedProcess::kRestartWait) {
+      UtilMutexUnlock(&mutex_);
+      return p;  // already alive (or about to be): one process per name
+    }
+    // A stopped process may still be ending: make sure it is gone first.
+    int pid = p->pid_.load();
+    if (pid > 0) {
+      int code = 0, crashed = 0;
+      if (PlatProcessWait(pid, kTerminateGraceMs, &code, &crashed) == 0) {
+        PlatProcessKill(pid);
+        PlatProcessWait(pid, -1, &code, &crashed);
+      }
+      ReapLocked(p, code, crashed);
+    }
+  }
+  bool created = !p;
+  if (created) {
+    p = new ManagedProcess;
+    p->name_ = name;
+  }
+  p->program_ = program;
+  p->arguments_.assign(arguments, arguments + count);
+  p->keepAlive_ = keepAlive;
+  p->restarts_.store(0);
+  p->restartsInWindow_ = 0;
+  if (SpawnLocked(p) != 0) {
+    if (created) {
+      delete p;
+    } else {
+      p->state_.store(ManagedProcess::kExited);
+    }
+    UtilMutexUnlock(&mutex_);
+    return nullptr;
+  }
+  if (created) processes_[name] = p;
+  UtilMutexUnlock(&mutex_);
+  Wake();  // the monitor watches the new child from now on
+  return p;
+}
+
+int ProcessManager::SpawnLocked(ManagedProcess* p) {
+  std::vector<const char*> args;
+  for (const auto& a : p->arguments_) args.push_back(a.c_str());
+  int pid = 0;
+  if (PlatProcessSpawn(p->program_.c_str(), args.data(), (int)args.size(), &pid) != 0) {
+    QZWLog(kLogModule, 2, "ProcessManager: proccess %s could not be started (%s)\n",
+           p->name_.c_str(), p->program_.c_str());
+    return -1;
+  }
+  if (p->waitFd_ >= 0) close(p->waitFd_);
+  p->waitFd_ = PlatProcessWaitFd(pid);
+  p->pid_.store(pid);
+  p->startedAtMs_ = PlatClockMonotonicMs();
+  p->state_.store(ManagedProcess::kRunning);
+  QZWLog(kLogModule, 2, "ProcessManager: proccess %s started\n", p->name_.c_str());
+  return 0;
+}
+
+void ProcessManager::ReapLocked(ManagedProcess* p, int exitCode, int crashed) {
+  if (p->waitFd_ >= 0) close(p->waitFd_);
+  p->waitFd_ = -1;
+  p->pid_.store(0);
+  p->exitCode_.store(exitCode);
+  p->exitStatus_.store(crashed ? 1 : 0);
+}
+
+int ProcessManager::StopProcess(const char* name) {
+  if (!name) return -1;
+  UtilMutexLock(&mutex_);
+  auto it = processes_.find(name);
+  if (it == processes_.end()) {
+    UtilMutexUnlock(&mutex_);
+    return -1;
+  }
+  StopLocked(it->second);
+  UtilMutexUnlock(&mutex_);
+  return 0;
+}
+
+void ProcessManager::StopAll() {
+  UtilMutexLock(&mutex_);
+  for (auto& kv : processes_) StopLocked(kv.second);
+  UtilMutexUnlock(&mutex_);
+}
+
+void ProcessManager::StopLocked(ManagedProcess* p) {
+  QZWLog(kLogModule, 3, "ProcessManager(0x%p): stop proccess %s\n", (void*)this, p->name_.c_str());
+  p->keepAlive_ = false;  // no restart when it ends
+  int pid = p->pid_.load();
+  if (pid > 0) PlatProcessTerminate(pid);
+  p->state_.store(ManagedProcess::kStopped);
+}
+
+ManagedProcess* ProcessManager::Find(const char* name) {
+  if (!name) return nullptr;
+  UtilMutexLock(&mutex_);
+  auto it = processes_.find(name);
+  ManagedProcess* p = it == processes_.end() ? nullptr : it->second;
+  UtilMutexUnlock(&mutex_);
+  return p;
+}
+
+int64_t ProcessManager::MonitorRoutine(void* self) {
+  UtilThreadSetName("process manager");
+  static_cast<ProcessManager*>(self)->Monitor();
+  return 0;
+}
+
+void ProcessManager::Monitor() {
+  std::vector<struct pollfd> fds;
+  while (!quit_.load()) {
+    fds.clear();
+    if (wakePipe_[0] >= 0) fds.push_back({wakePipe_[0], POLLIN, 0});
+    int timeout = -1;
+    UtilMutexLock(&mutex_);
+    for (auto& kv : processes_) {
+      ManagedProcess* p = kv.second;
+      if (p->pid_.load() > 0) {
+        if (p->waitFd_ >= 0)
+          fds.push_back({p->waitFd_, POLLIN, 0});
+        else
+          timeout = 50;  // no process descriptor: look now and then
+      }
+      // A due restart is checked often so that a clock stepped by a test is
+      // noticed soon; the back-off itself is measured on that clock.
+      if (p->state_.load() == ManagedProcess::kRestartWait) timeout = 10;
+    }
+    UtilMutexUnlock(&mutex_);
+    if (wakePipe_[0] < 0 && timeout < 0) timeout = 50;
+    int n = poll(fds.data(), (nfds_t)fds.size(), timeout);
+    if (n < 0 && errno != EINTR) SleepMs(10);
+    if (wakePipe_[0] >= 0) {
+      char buf[64];
+      while (read(wakePipe_[0], buf, sizeof buf) > 0) {
+      }
+    }
+    if (quit_.load()) break;
+
+    UtilMutexLock(&mutex_);
+    uint64_t now = PlatClockMonotonicMs();
+    for (auto& kv : processes_) {
+      ManagedProcess* p = kv.second;
+      int pid = p->pid_.load();
+      if (pid > 0) {
+        int code = 0, crashed = 0;
+        if (PlatProcessWait(pid, 0, &code, &crashed) == 1) {
+          ReapLocked(p, code, crashed);
+          if (p->keepAlive_ && p->state_.load() == ManagedProcess::kRunning) {
+            QZWLog(kLogModule, 2,
+                   "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n",
+                   p->name_.c_str(), code, crashed ? 1 : 0);
+            // A run as long as the window refills the budget.
+            if (now - p->startedAtMs_ >= (uint64_t)kRestartWindowMs) p->restartsInWindow_ = 0;
+            if (p->restartsInWindow_ >= kRestartBudget) {
+              QZWLog(kLogModule, 2,
+                     "ProcessManager: proccess %s ended %d times in a row, not restarted\n",
+                     p->name_.c_str(), p->restartsInWindow_ + 1);
+              p->state_.store(ManagedProcess::kGaveUp);
+            } else {
+              uint64_t delay = (uint64_t)kRestartFirstDelayMs << p->restartsInWindow_;
+              if (delay > (uint64_t)kRestartMaxDelayMs) delay = kRestartMaxDelayMs;
+              p->restartDueMs_ = now + delay;
+              p->state_.store(ManagedProcess::kRestartWait);
+              QZWLog(kLogModule, 2, "ProcessManager: proccess %s will restart...\n",
+                     p->name_.c_str());
+            }
+          } else if (p->state_.load() == ManagedProcess::kRunning) {
+            p->state_.store(ManagedProcess::kExited);
+          }
+        }
+      }
+      if (p->state_.load() == ManagedProcess::kRestartWait && now >= p->restartDueMs_) {
+        ++p->restartsInWindow_;
+        p->restarts_.fetch_add(1);
+        if (SpawnLocked(p) != 0) {
+          // A failed start counts like a crash: retried within the budget.
+          if (p->restartsInWindow_ >= kRestartBudget) {
+            p->state_.store(ManagedProcess::kGaveUp);
+          } else {
+            uint64_t delay = (uint64_t)kRestartFirstDelayMs << p->restartsInWindow_;
+            if (delay > (uint64_t)kRestartMaxDelayMs) delay = kRestartMaxDelayMs;
+            p->restartDueMs_ = now + delay;
+          }
+        }
+      }
+    }
+    UtilMutexUnlock(&mutex_);
+  }
+}

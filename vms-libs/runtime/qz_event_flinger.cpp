@@ -1,0 +1,146 @@
+#include "vms-libs/runtime/qz_event_flinger.h"
+
+#include <string.h>
+
+#include "vms-libs/util/qzwlog.h"
+
+QZEventFlinger::QZEventFlinger() { pollThread.closed = 1; }
+
+QZEventFlinger::~QZEventFlinger() {
+  stopRequested.store(1, std::memory_order_release);
+  if (pollStarted) {
+    UtilThreadJoin(&pollThread);
+    pollStarted = 0;
+  }
+  // The base's thread calls this object's hooks: end it while they exist.
+  StopAndJoin();
+}
+
+int32_t QZEventFlinger::AddQueue(int32_t queueNumber) {
+  if (queueCount >= kMaxQueues) return -1;
+  if (queueNumber < 0 || queueNumber >= RECORD_QUEUE_TABLE_SIZE) return -1;
+  queueNumbers[queueCount++] = queueNumber;
+  return queueCount;
+}
+
+int32_t QZEventFlinger::SetQueueTable(RecordQueueTable* table) {
+  queueTable = table;
+  return 0;
+}
+
+int32_t QZEventFlinger::SetMessageCallbacks(QZEventFlingerMessageCallback message,
+                                            QZEventFlingerThreadCallback enter,
+                                            QZEventFlingerThreadCallback exit, void* userPointer) {
+  onMessage = message;
+  onThreadEnter = enter;
+  onThreadExit = exit;
+  user = userPointer;
+  return 0;
+}
+
+int32_t QZEventFlinger::SetDrainCallbacks(QZEventFlingerDrainCallback drainCallback,
+                                          QZEventFlingerThreadCallback enter,
+                                          QZEventFlingerThreadCallback exit, void* userPointer) {
+  drain = drainCallback;
+  onThreadEnter = enter;
+  onThreadExit = exit;
+  user = userPointer;
+  return 0;
+}
+
+int32_t QZEventFlinger::Start() {
+  if (pollStarted) {
+    QZWLog(0, 3, "(%s) Failed to start thread\n", name);
+    return -1;
+  }
+  stopRequested.store(0, std::memory_order_release);
+  if (UtilThreadStart(&QZEventFlinger::PollThreadMain, this, 0, &pollThread) != 0) {
+    QZWLog(0, 3, "(%s) Failed to start thread\n", name);
+    return -1;
+  }
+  pollStarted = 1;
+  return 0;
+}
+
+int32_t QZEventFlinger::Stop() {
+  stopRequested.store(1, std::memory_order_release);
+  if (IsThreadStarted()) QZTASKEXECUTOR::Stop();
+  return 0;
+}
+
+int32_t QZEventFlinger::Join() {
+  if (pollStarted) {
+    UtilThreadJoin(&pollThread);
+    pollStarted = 0;
+  }
+  QZTASKEXECUTOR::Join();
+  return 0;
+}
+
+RecordQueue* QZEventFlinger::WatchedQueue(int32_t index) {
+  if (!queueTable) return nullptr;
+  RecordQueue* queue = RecordQueueTableGet(queueNumbers[index], queueTable);
+  // A record of a larger queue would not fit the receive buffer.
+  if (!queue || queue->maxPayload > kRecordBytes - 32) return nullptr;
+  return queue;
+}
+
+int32_t QZEventFlinger::IsIdle() {
+  for (int32_t i = 0; i < queueCount; ++i) {
+    RecordQueue* queue = WatchedQueue(i);
+    if (queue && !RecordQueueIsEmpty(1, queue)) return 0;
+  }
+  return 1;
+}
+
+int32_t QZEventFlinger::Execute() {
+  if (drain) {
+    drain(queueTable, user);
+  } else {
+    DrainQueues();
+  }
+  return 0;
+}
+
+int32_t QZEventFlinger::DrainQueues() {
+  int32_t delivered = 0;
+  for (int32_t i = 0; i < queueCount; ++i) {
+    RecordQueue* queue = WatchedQueue(i);
+    if (!queue) continue;
+    // Receivers see only iLength payload bytes: clear what an older,
+    // longer record left behind.
+    memset(record, 0, sizeof(record));
+    if (RecordQueueTake(record, queue) != 0) continue;
+    ++delivered;
+    if (onMessage) {
+      onMessage(queueNumbers[i], reinterpret_cast<const RecordQueueHeader*>(record), user);
+    }
+  }
+  return delivered;
+}
+
+int32_t QZEventFlinger::OnThreadEnter() {
+  QZWLog(12, 3, "QZEventFlinger::  (%s) thread enter\n", name);
+  return 0;
+}
+
+int32_t QZEventFlinger::OnThreadExit() {
+  if (onThreadExit) onThreadExit(user);
+  QZWLog(12, 3, "QZEventFlinger::  (%s) thread exit\n", name);
+  return 0;
+}
+
+int64_t QZEventFlinger::PollThreadMain(void* argument) {
+  QZEventFlinger* self = static_cast<QZEventFlinger*>(argument);
+  UtilThreadSetName("QZEventFlinger");
+  QZWLog(0, 3, "(%s) thread enter\n", self->name);
+  if (self->onThreadEnter) self->onThreadEnter(self->user);
+  for (;;) {
+    self->Execute();
+    if (self->stopRequested.load(std::memory_order_acquire)) break;
+    SleepMs(1);
+  }
+  if (self->onThreadExit) self->onThreadExit(self->user);
+  QZWLog(0, 3, "(%s) thread exit\n", self->name);
+  return 0;
+}

@@ -1,0 +1,332 @@
+#include "vms-libs/runtime/qz_executor_thread.h"
+
+#include <stdlib.h>
+
+#include "platform/plat_clock.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+// The executor thread whose wake pass runs on this thread, if any: a
+// registration from inside an IsIdle would wait for the lock that pass holds.
+thread_local const QZEXECUTORTHREAD* tlsWakePassOwner = nullptr;
+
+// Slot pointers are published with release and read with acquire, so the
+// thread that steps a task sees the flags written before it was added.
+QZTHREADTASK* LoadSlot(QZTHREADTASK** slot) { return __atomic_load_n(slot, __ATOMIC_ACQUIRE); }
+void StoreSlot(QZTHREADTASK** slot, QZTHREADTASK* task) {
+  __atomic_store_n(slot, task, __ATOMIC_RELEASE);
+}
+int32_t LoadFlag(int32_t* flag) { return __atomic_load_n(flag, __ATOMIC_ACQUIRE); }
+void StoreFlag(int32_t* flag, int32_t value) { __atomic_store_n(flag, value, __ATOMIC_RELEASE); }
+
+}  // namespace
+
+QZEXECUTORTHREAD::QZEXECUTORTHREAD() {
+  thread.closed = 1;  // no thread yet: a join reports failure instead of waiting
+  UtilMutexCreate(&taskMutex);
+  UtilMutexCreate(&executorMutex);
+}
+
+QZEXECUTORTHREAD::~QZEXECUTORTHREAD() {
+  running.store(0, std::memory_order_release);
+  if (threadStarted) Join();
+  FreeArrays();
+  UtilMutexDestroy(&executorMutex);
+  UtilMutexDestroy(&taskMutex);
+}
+
+void QZEXECUTORTHREAD::FreeArrays() {
+  free(tasks);
+  free(deleteWhenDone);
+  free(cancelRequested);
+  free(executors);
+  tasks = nullptr;
+  deleteWhenDone = nullptr;
+  cancelRequested = nullptr;
+  executors = nullptr;
+}
+
+int32_t QZEXECUTORTHREAD::Init(int32_t count, int32_t lockTasksFlag, int32_t lockExecutorsFlag) {
+  if (count < 0) return -1;
+  lockTasks = lockTasksFlag;
+  lockExecutors = lockExecutorsFlag;
+  slotCount = count;
+  FreeArrays();
+  size_t n = count > 0 ? static_cast<size_t>(count) : 1;
+  tasks = static_cast<QZTHREADTASK**>(calloc(n, sizeof(QZTHREADTASK*)));
+  deleteWhenDone = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
+  cancelRequested = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
+  executors = static_cast<QZTASKEXECUTOR**>(calloc(kMaxExecutors, sizeof(QZTASKEXECUTOR*)));
+  if (!tasks || !deleteWhenDone || !cancelRequested || !executors) {
+    FreeArrays();
+    slotCount = 0;
+    return -1;
+  }
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::SetSleepTime(int32_t ms) {
+  sleepMs.store(ms, std::memory_order_relaxed);
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::Start() {
+  if (!tasks || !deleteWhenDone || !cancelRequested) {
+    QZWLog(0, 3, "#ERROR# Task executor is not properly initialized\n");
+    return -1;
+  }
+  if (threadStarted) {
+    QZWLog(0, 3, "#ERROR# Task executor is already started\n");
+    return -1;
+  }
+  running.store(1, std::memory_order_release);
+  if (UtilThreadStart(&QZEXECUTORTHREAD::ThreadMain, this, 0, &thread) != 0) {
+    QZWLog(0, 3, "#ERROR# Failed to start thread\n");
+    running.store(0, std::memory_order_release);
+    return -1;
+  }
+  threadStarted = 1;
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::Stop() {
+  running.store(0, std::memory_order_release);
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::Join() {
+  if (UtilThreadJoin(&thread) != 0) {
+    QZWLog(0, 3, "%p, executorthread join failed\n", static_cast<void*>(this));
+    return -1;
+  }
+  threadStarted = 0;
+  QZWLog(0, 3, "%p, executorthread join succeed\n", static_cast<void*>(this));
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock) {
+  if (lock) UtilMutexLock(&taskMutex);
+  int32_t result = 0;
+  if (!tasks || !deleteWhenDone || !cancelRequested || !task) {
+    QZWLog(0, 3, "#ERROR# Task executor is not properly initialized\n");
+    result = -1;
+  } else if (!running.load(std::memory_order_acquire)) {
+    QZWLog(0, 3, "#ERROR# Task executor is stopped\n");
+    result = -2;
+  } else {
+    int32_t slot = -1;
+    for (int32_t i = 0; i < slotCount; ++i) {
+      if (LoadSlot(&tasks[i]) == nullptr) {
+        slot = i;
+        break;
+      }
+    }
+    if (slot < 0) {
+      QZWLog(0, 3, "#ERROR# Task executor busy\n");
+      result = -3;
+    } else {
+      deleteWhenDone[slot] = flag;
+      StoreFlag(&cancelRequested[slot], 0);
+      StoreSlot(&tasks[slot], task);
+    }
+  }
+  if (lock) UtilMutexUnlock(&taskMutex);
+  return result;
+}
+
+int32_t QZEXECUTORTHREAD::FindSlot(uint32_t requestId, int32_t lock) {
+  if (!tasks) return -1;
+  if (lock) UtilMutexLock(&taskMutex);
+  int32_t found = -1;
+  for (int32_t i = 0; i < slotCount; ++i) {
+    QZTHREADTASK* task = LoadSlot(&tasks[i]);
+    if (task && task->uiRequestID == requestId) {
+      found = i;
+      break;
+    }
+  }
+  if (lock) UtilMutexUnlock(&taskMutex);
+  return found;
+}
+
+int32_t QZEXECUTORTHREAD::CancelTaskById(uint32_t requestId, int32_t lock) {
+  if (lock) UtilMutexLock(&taskMutex);
+  int32_t slot = FindSlot(requestId, 0);
+  if (slot >= 0) StoreFlag(&cancelRequested[slot], 1);
+  if (lock) UtilMutexUnlock(&taskMutex);
+  if (slot < 0) {
+    QZWLog(0, 3, "#ERROR# task not found.\n");
+    return -1;
+  }
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::CancelTask(QZTHREADTASK* task, int32_t lock) {
+  if (!tasks || !task) return -1;
+  if (lock) UtilMutexLock(&taskMutex);
+  int32_t result = -1;
+  for (int32_t i = 0; i < slotCount; ++i) {
+    if (LoadSlot(&tasks[i]) == task) {
+      StoreFlag(&cancelRequested[i], 1);
+      result = 0;
+      break;
+    }
+  }
+  if (lock) UtilMutexUnlock(&taskMutex);
+  return result;
+}
+
+QZTHREADTASK* QZEXECUTORTHREAD::FindTask(uint32_t requestId) {
+  int32_t slot = FindSlot(requestId, 0);
+  return slot >= 0 ? LoadSlot(&tasks[slot]) : nullptr;
+}
+
+int32_t QZEXECUTORTHREAD::LockTasks() {
+  UtilMutexLock(&taskMutex);
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::UnlockTasks() {
+  UtilMutexUnlock(&taskMutex);
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::LockExecutors() {
+  UtilMutexLock(&executorMutex);
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::UnlockExecutors() {
+  UtilMutexUnlock(&executorMutex);
+  return 0;
+}
+
+int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
+  if (!executor || !executors) return -1;
+  if (tlsWakePassOwner == this) {
+    QZWLog(0, 2, "#ERROR# RegisterExecutor called from IsIdle, refused\n");
+    return -1;
+  }
+  if (lockExecutors) UtilMutexLock(&executorMutex);
+  int32_t result = -1;
+  for (int32_t k = 0; k < kMaxExecutors; ++k) {
+    if (executors[k] == nullptr) {
+      executor->SetWaitMode(1);
+      executors[k] = executor;
+      result = 0;
+      break;
+    }
+  }
+  if (lockExecutors) UtilMutexUnlock(&executorMutex);
+  return result;
+}
+
+int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
+  if (!executor || !executors) return -1;
+  if (tlsWakePassOwner == this) {
+    QZWLog(0, 2, "#ERROR# UnregisterExecutor called from IsIdle, refused\n");
+    return -1;
+  }
+  if (lockExecutors) UtilMutexLock(&executorMutex);
+  int32_t result = -1;
+  for (int32_t k = 0; k < kMaxExecutors; ++k) {
+    if (executors[k] == executor) {
+      executors[k] = nullptr;
+      result = 0;
+      break;
+    }
+  }
+  if (lockExecutors) UtilMutexUnlock(&executorMutex);
+  return result;
+}
+
+int32_t QZEXECUTORTHREAD::WaitTaskGone(uint32_t requestId, int32_t lock, int32_t wait,
+                                       int32_t timeoutMs) {
+  return WaitTaskGoneWithCode(requestId, lock, wait, timeoutMs, -4);
+}
+
+int32_t QZEXECUTORTHREAD::WaitTaskGoneWithCode(uint32_t requestId, int32_t lock, int32_t wait,
+                                               int32_t timeoutMs, int32_t stillThere) {
+  const uint64_t start = PlatClockMonotonicMs();
+  for (;;) {
+    if (FindSlot(requestId, lock) < 0) return 0;
+    if (!wait) return stillThere;
+    uint64_t now = PlatClockMonotonicMs();
+    if (timeoutMs <= 0 || now - start >= static_cast<uint64_t>(timeoutMs)) return stillThere;
+    SleepMs(1);
+  }
+}
+
+void QZEXECUTORTHREAD::RemoveTask(int32_t slot) {
+  if (lockTasks) UtilMutexLock(&taskMutex);
+  QZTHREADTASK* task = LoadSlot(&tasks[slot]);
+  int32_t owned = deleteWhenDone[slot];
+  StoreSlot(&tasks[slot], nullptr);
+  if (lockTasks) UtilMutexUnlock(&taskMutex);
+  // Deleted outside the lock: a destructor may look at the table itself.
+  if (owned && task) delete task;
+}
+
+void QZEXECUTORTHREAD::TaskPass(int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    QZTHREADTASK* task = LoadSlot(&tasks[i]);
+    if (!task) continue;
+    if (LoadFlag(&cancelRequested[i])) {
+      task->Cancel();
+      RemoveTask(i);
+    } else if (task->Run() < 0) {
+      RemoveTask(i);
+    }
+  }
+}
+
+void QZEXECUTORTHREAD::WakePass(uint64_t* lastWake) {
+  if (lockExecutors) UtilMutexLock(&executorMutex);
+  tlsWakePassOwner = this;
+  for (int32_t k = 0; k < kMaxExecutors; ++k) {
+    QZTASKEXECUTOR* executor = executors[k];
+    if (!executor || !executor->GetWaitMode()) continue;
+    uint64_t now = PlatClockMonotonicMs();
+    int32_t period = executor->GetTickPeriod();
+    if (executor->IsIdle() == 0 ||
+        (period != 0 && now - lastWake[k] > static_cast<uint64_t>(period))) {
+      executor->Wake();
+      lastWake[k] = now;
+    }
+  }
+  tlsWakePassOwner = nullptr;
+  if (lockExecutors) UtilMutexUnlock(&executorMutex);
+}
+
+int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
+  QZEXECUTORTHREAD* self = static_cast<QZEXECUTORTHREAD*>(argument);
+  UtilThreadSetName("executor");
+  const int32_t n = self->slotCount;
+  uint64_t lastWake[kMaxExecutors];
+  const uint64_t start = PlatClockMonotonicMs();
+  for (int32_t k = 0; k < kMaxExecutors; ++k) lastWake[k] = start;
+  QZWLog(0, 3, "Task executor thread enter\n");
+
+  while (self->running.load(std::memory_order_acquire)) {
+    self->TaskPass(n);
+    self->WakePass(lastWake);
+    int32_t ms = self->sleepMs.load(std::memory_order_relaxed);
+    if (ms > 0) SleepMs(static_cast<uint32_t>(ms));
+  }
+
+  // Every task still in the table is dropped: it gets its Cancel, so its
+  // caller learns that it will not finish, and is deleted when owned.
+  for (int32_t i = 0; i < n; ++i) {
+    if (self->lockTasks) UtilMutexLock(&self->taskMutex);
+    QZTHREADTASK* task = LoadSlot(&self->tasks[i]);
+    int32_t owned = self->deleteWhenDone[i];
+    StoreSlot(&self->tasks[i], nullptr);
+    if (self->lockTasks) UtilMutexUnlock(&self->taskMutex);
+    if (!task) continue;
+    task->Cancel();
+    if (owned) delete task;
+  }
+  QZWLog(0, 3, "Task executor thread exit\n");
+  return 0;
+}

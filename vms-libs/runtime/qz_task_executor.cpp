@@ -1,0 +1,104 @@
+#include "vms-libs/runtime/qz_task_executor.h"
+
+#include "vms-libs/util/qzwlog.h"
+
+QZTASKEXECUTOR::QZTASKEXECUTOR() {
+  thread.closed = 1;
+  UtilMutexCreate(&mutex);
+  WaitEventCreate(&wakeEvent);
+}
+
+QZTASKEXECUTOR::~QZTASKEXECUTOR() {
+  StopAndJoin();
+  WaitEventDestroy(&wakeEvent);
+  UtilMutexDestroy(&mutex);
+}
+
+int32_t QZTASKEXECUTOR::Start() {
+  if (threadStarted) {
+    QZWLog(1, 2, "Task executor thread already started\n");
+    return -1;
+  }
+  running.store(1, std::memory_order_release);
+  if (UtilThreadStart(&QZTASKEXECUTOR::ThreadMain, this, 0, &thread) != 0) {
+    QZWLog(1, 2, "Create task executor thread error\n");
+    running.store(0, std::memory_order_release);
+    return -1;
+  }
+  threadStarted = 1;
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::Stop() {
+  running.store(0, std::memory_order_release);
+  WaitEventSignal(&wakeEvent);
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::Join() {
+  if (!threadStarted) return 0;
+  WaitEventSignal(&wakeEvent);
+  UtilThreadJoin(&thread);
+  threadStarted = 0;
+  return 0;
+}
+
+void QZTASKEXECUTOR::StopAndJoin() {
+  QZTASKEXECUTOR::Stop();
+  QZTASKEXECUTOR::Join();
+}
+
+int32_t QZTASKEXECUTOR::Idle() {
+  int32_t ms = sleepMs.load(std::memory_order_relaxed);
+  if (ms > 0) SleepMs(static_cast<uint32_t>(ms));
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::Wake() {
+  WaitEventSignal(&wakeEvent);
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::WaitForWake() {
+  UtilMutexLock(&mutex);
+  // A wake ends the wait; a time-out only re-checks that the loop is still
+  // meant to run.
+  while (WaitEventTimedWait(&wakeEvent, &mutex, kWakeRecheckMs) == -2) {
+    if (!running.load(std::memory_order_acquire)) break;
+  }
+  UtilMutexUnlock(&mutex);
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::SetWaitMode(int32_t flag) {
+  waitMode.store(flag, std::memory_order_relaxed);
+  if (flag == 0 && sleepMs.load(std::memory_order_relaxed) == 0) {
+    sleepMs.store(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::SetTickPeriod(int32_t ms) {
+  tickPeriodMs.store(ms, std::memory_order_relaxed);
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::SetSleepTime(int32_t ms) {
+  sleepMs.store(ms, std::memory_order_relaxed);
+  return 0;
+}
+
+int64_t QZTASKEXECUTOR::ThreadMain(void* argument) {
+  QZTASKEXECUTOR* self = static_cast<QZTASKEXECUTOR*>(argument);
+  UtilThreadSetName(self->GetName());
+  self->OnThreadEnter();
+  while (self->running.load(std::memory_order_acquire)) {
+    // The condition is not tested again after the wake: the cycle goes on.
+    if (self->GetWaitMode() && self->IsIdle()) self->WaitForWake();
+    self->Execute();
+    if (self->GetTickPeriod() != 0) self->OnTick();
+    if (self->GetSleepTime() != 0) self->Idle();
+  }
+  self->OnThreadExit();
+  return 0;
+}

@@ -1,0 +1,82 @@
+// Base of every object that owns one worker thread running the loop
+// IsIdle / Execute / OnTick / Idle.
+//
+// Poll mode: the loop runs every cycle and pauses sleepMs in Idle.
+// Wait mode: while IsIdle reports no work the thread blocks on its wake
+// event until another thread (the executor thread that it is registered
+// with) calls Wake, or Stop / Join. Posting work never wakes it by itself.
+//
+// Subclasses whose hooks touch their own members stop the thread in their
+// own destructor (StopAndJoin) before those members go away: the base's
+// destructor runs after the subclass is gone and cannot call its hooks.
+#pragma once
+#include <stdint.h>
+
+#include <atomic>
+
+#include "vms-libs/util/util_mutex.h"
+#include "vms-libs/util/util_thread.h"
+
+class QZTASKEXECUTOR {
+ public:
+  QZTASKEXECUTOR();
+  QZTASKEXECUTOR(const QZTASKEXECUTOR&) = delete;
+  QZTASKEXECUTOR& operator=(const QZTASKEXECUTOR&) = delete;
+  virtual ~QZTASKEXECUTOR();
+
+  // Non-zero when there is nothing to do. Also called from the executor
+  // thread that wakes this one, so it must be thread-safe; it must not
+  // register or unregister any executor (that thread holds its executor
+  // lock while it calls here).
+  virtual int32_t IsIdle() = 0;
+  // 0, or -1 when the thread cannot be started (or is started already).
+  virtual int32_t Start();
+  // Ends the loop after its current cycle; does not wait.
+  virtual int32_t Stop();
+  // Wakes and joins a started thread; 0, also when nothing was started.
+  virtual int32_t Join();
+  virtual int32_t OnThreadEnter() = 0;
+  virtual int32_t Execute() = 0;
+  virtual int32_t OnTick() = 0;
+  // The per-cycle pause: sleeps sleepMs.
+  virtual int32_t Idle();
+  virtual int32_t OnThreadExit() = 0;
+  virtual const char* GetName() = 0;
+
+  int32_t Wake();
+  // Blocks until woken (or until Stop), holding mutex only around the wait.
+  int32_t WaitForWake();
+  int32_t GetWaitMode() const { return waitMode.load(std::memory_order_relaxed); }
+  int32_t GetTickPeriod() const { return tickPeriodMs.load(std::memory_order_relaxed); }
+  int32_t GetSleepTime() const { return sleepMs.load(std::memory_order_relaxed); }
+  int32_t IsLoopRunning() const { return running.load(std::memory_order_acquire); }
+  // A flag of 0 with a sleep of 0 sets the sleep to 1 ms, so a poll-mode
+  // executor never spins.
+  int32_t SetWaitMode(int32_t flag);
+  int32_t SetTickPeriod(int32_t ms);
+  // 1 ms in the foreground; 100 ms (20 ms for the comm executor) in the
+  // background.
+  int32_t SetSleepTime(int32_t ms);
+
+  // A blocked wait re-checks the running flag this often, so a stop signal
+  // that was sent just before the wait began cannot leave Join hanging.
+  static constexpr int32_t kWakeRecheckMs = 100;
+
+ protected:
+  // Stop and Join of the base thread, whatever the subclass overrides.
+  void StopAndJoin();
+  // 1 while the base thread is started and not yet joined (owner's thread).
+  int32_t IsThreadStarted() const { return threadStarted; }
+
+  std::atomic<int32_t> running{0};
+  std::atomic<int32_t> waitMode{0};
+  std::atomic<int32_t> sleepMs{1};
+  std::atomic<int32_t> tickPeriodMs{0};
+  UtilThread thread{};
+  UtilMutex mutex{};
+  WaitEvent wakeEvent{};
+
+ private:
+  static int64_t ThreadMain(void* argument);
+  int32_t threadStarted = 0;
+};

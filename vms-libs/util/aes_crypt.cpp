@@ -1,0 +1,155 @@
+#include "vms-libs/util/aes_crypt.h"
+
+#include <openssl/evp.h>
+#include <stdio.h>
+
+namespace {
+
+void Say(const char* text) {
+  fputs(text, stdout);
+  fflush(stdout);
+}
+
+bool IsInertPadding(int32_t padding) { return padding >= 2 && padding <= 4; }
+
+}  // namespace
+
+const evp_cipher_st* AesCipherForMode(int32_t mode) {
+  switch (mode) {
+    case AES_MODE_ECB: return EVP_aes_128_ecb();
+    case AES_MODE_CBC: return EVP_aes_128_cbc();
+    case AES_MODE_CFB128: return EVP_aes_128_cfb128();
+    case AES_MODE_OFB: return EVP_aes_128_ofb();
+    case AES_MODE_CTR: return EVP_aes_128_ctr();
+    default:
+      Say("AES invalid mode\n");
+      return nullptr;
+  }
+}
+
+int32_t AesEncryptCheckPadding(int32_t padding, const void* /*input*/, int32_t length) {
+  if (length % 16 == 0 || IsInertPadding(padding)) return length;
+  Say("AES encrypt unknown padding\n");
+  return -1;
+}
+
+int32_t AesDecryptCheckPadding(int32_t padding, const void* /*data*/, int32_t length) {
+  if (IsInertPadding(padding)) return length;
+  Say("AES decrypt unknown padding\n");
+  return -1;
+}
+
+int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
+  if (context == nullptr || context->key[0] == 0 || input == nullptr || output == nullptr || inputLength <= 0) {
+    Say("AES encrypt invalid parameter\n");
+    return -1;
+  }
+  const EVP_CIPHER* cipher = AesCipherForMode(context->mode);
+  if (cipher == nullptr) return -1;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  if (ctx == nullptr || EVP_EncryptInit_ex(ctx, cipher, nullptr, context->key, context->iv) != 1) {
+    Say("EVP_EncryptInit_ex AES failed\n");
+    EVP_CIPHER_CTX_free(ctx);
+    return -1;
+  }
+  EVP_CIPHER_CTX_set_padding(ctx, context->padding == AES_PADDING_PKCS7 ? 1 : 0);
+  int32_t result = -1;
+  int n1 = 0, n2 = 0;
+  unsigned char* out = static_cast<unsigned char*>(output);
+  if (context->padding != AES_PADDING_PKCS7 && context->padding != AES_PADDING_NONE &&
+      AesEncryptCheckPadding(context->padding, input, inputLength) < 0) {
+    // refused, message printed
+  } else if (EVP_EncryptUpdate(ctx, out, &n1, static_cast<const unsigned char*>(input), inputLength) != 1) {
+    Say("EVP_EncryptUpdate AES failed\n");
+  } else if (EVP_EncryptFinal_ex(ctx, out + n1, &n2) != 1) {
+    Say("EVP_EncryptFinal_ex AES failed\n");
+  } else {
+    result = n1 + n2;
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  return result;
+}
+
+int32_t AesDecrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
+  if (context == nullptr || input == nullptr || output == nullptr || inputLength <= 0) {
+    Say("AES decrypt Invalid data parameter\n");
+    return -1;
+  }
+  const EVP_CIPHER* cipher = AesCipherForMode(context->mode);
+  if (cipher == nullptr) return -1;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  if (ctx == nullptr || EVP_DecryptInit_ex(ctx, cipher, nullptr, context->key, context->iv) != 1) {
+    Say("EVP_DecryptInit_ex AES failed\n");
+    EVP_CIPHER_CTX_free(ctx);
+    return -1;
+  }
+  EVP_CIPHER_CTX_set_padding(ctx, context->padding == AES_PADDING_PKCS7 ? 1 : 0);
+  int32_t result = -1;
+  int n1 = 0, n2 = 0;
+  unsigned char* out = static_cast<unsigned char*>(output);
+  if (EVP_DecryptUpdate(ctx, out, &n1, static_cast<const unsigned char*>(input), inputLength) != 1) {
+    Say("EVP_DecryptUpdate AES failed\n");
+  } else if (EVP_DecryptFinal_ex(ctx, out + n1, &n2) != 1) {
+    Say("EVP_DecryptFinal_ex AES failed\n");
+  } else if (context->padding > 4 || context->padding < 0) {
+    Say("AES decrypt unknown padding\n");
+  } else {
+    result = n1 + n2;
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  return result;
+}
+
+int32_t AesDecryptStreamInit(const AesContext* context, AesDecryptStream* stream) {
+  if (stream == nullptr || context == nullptr) {
+    Say("AES decrypt Invalid parameter\n");
+    return -1;
+  }
+  stream->cipherContext = nullptr;
+  stream->cipher = AesCipherForMode(context->mode);
+  if (stream->cipher == nullptr) return -1;
+  stream->cipherContext = EVP_CIPHER_CTX_new();
+  if (stream->cipherContext == nullptr ||
+      EVP_DecryptInit_ex(stream->cipherContext, stream->cipher, nullptr, context->key, context->iv) != 1) {
+    Say("EVP_DecryptInit_ex AES failed\n");
+    AesDecryptStreamFree(stream);
+    return -1;
+  }
+  stream->padding = context->padding;
+  EVP_CIPHER_CTX_set_padding(stream->cipherContext, stream->padding == AES_PADDING_PKCS7 ? 1 : 0);
+  return 0;
+}
+
+int32_t AesDecryptStreamUpdate(const void* input, int32_t length, void* output, AesDecryptStream* stream) {
+  int n = 0;
+  if (stream == nullptr || stream->cipherContext == nullptr || output == nullptr || length < 0 ||
+      (input == nullptr && length > 0) ||
+      EVP_DecryptUpdate(stream->cipherContext, static_cast<unsigned char*>(output), &n,
+                        static_cast<const unsigned char*>(input), length) != 1) {
+    Say("EVP_DecryptUpdate AES failed\n");
+    return -1;
+  }
+  return n;
+}
+
+int32_t AesDecryptStreamFinal(void* output, AesDecryptStream* stream) {
+  int n = 0;
+  if (stream == nullptr || stream->cipherContext == nullptr || output == nullptr ||
+      EVP_DecryptFinal_ex(stream->cipherContext, static_cast<unsigned char*>(output), &n) != 1) {
+    Say("EVP_DecryptFinal_ex AES failed\n");
+    return -1;
+  }
+  if (stream->padding > 4 || stream->padding < 0) {
+    Say("AES decrypt unknown padding\n");
+    return -1;
+  }
+  return n;
+}
+
+int32_t AesDecryptStreamFree(AesDecryptStream* stream) {
+  if (stream == nullptr) return 0;
+  EVP_CIPHER_CTX_free(stream->cipherContext);
+  stream->cipherContext = nullptr;
+  stream->cipher = nullptr;
+  return 0;
+}

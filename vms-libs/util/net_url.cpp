@@ -1,0 +1,104 @@
+#include "vms-libs/util/net_url.h"
+
+#include <string.h>
+#include <strings.h>
+
+#include "vms-libs/util/net_address.h"
+
+namespace {
+
+// Copies [from, to) into out (size bytes with terminator); false when it
+// does not fit.
+bool CopyPart(const char* from, const char* to, char* out, size_t size) {
+  size_t n = static_cast<size_t>(to - from);
+  if (n + 1 > size) return false;
+  memcpy(out, from, n);
+  out[n] = '\0';
+  return true;
+}
+
+// Leading decimal digits as a port; false when there are none.
+bool ReadPort(const char* p, int* out) {
+  long v = 0;
+  int digits = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (++digits > 9) return false;
+    v = v * 10 + (*p - '0');
+    ++p;
+  }
+  if (digits == 0) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// Steps shared by the three splits over the text at p. hostFrom is where a
+// host that is not IPv4 text starts (the url itself for HTTP, else p).
+// Only a ':' in front of the path separates a port: a ':' inside the path
+// (a query such as ?t=1:2) belongs to the path.
+int Split(const char* url, const char* p, bool hostKeepsScheme, char* host, int* port, char* path,
+          size_t hostSize, size_t pathSize) {
+  const char* slash = strchr(p, '/');
+  const char* colon = strchr(p, ':');
+  if (colon && slash && colon > slash) colon = nullptr;
+  const char* hostEnd = colon ? colon : (slash ? slash : p + strlen(p));
+  int newPort = 0;
+  bool havePort = colon && ReadPort(colon + 1, &newPort);
+  if (host) {
+    const char* from = p;
+    if (hostKeepsScheme) {
+      char literal[64];
+      bool isIPv4 = CopyPart(p, hostEnd, literal, sizeof(literal)) && IsIPv4Text(literal);
+      if (!isIPv4) from = url;
+    }
+    if (!CopyPart(from, hostEnd, host, hostSize)) return -1;
+  }
+  if (path && slash) {
+    if (!CopyPart(slash, slash + strlen(slash), path, pathSize)) return -1;
+  }
+  if (port && havePort) *port = newPort;
+  return 0;
+}
+
+const char* SkipPrefix(const char* url, const char* prefix) {
+  size_t n = strlen(prefix);
+  return strncasecmp(url, prefix, n) == 0 ? url + n : url;
+}
+
+}  // namespace
+
+const char* SkipUrlScheme(const char* url, int* outPort) {
+  int port = -1;
+  const char* rest = url;
+  if (url) {
+    if (strncasecmp(url, "http://", 7) == 0) {
+      rest = url + 7;
+      port = 80;
+    } else if (strncasecmp(url, "https://", 8) == 0) {
+      rest = url + 8;
+      port = 443;
+    }
+  }
+  if (outPort) *outPort = port;
+  return rest;
+}
+
+int ParseHttpUrl(char* host, int* port, char* path, const char* url, size_t hostSize,
+                 size_t pathSize) {
+  if (!url) return -1;
+  // Only a real "http://" or "https://" scheme is skipped, so a host name
+  // that merely starts with "http" stays whole.
+  const char* p = SkipUrlScheme(url, nullptr);
+  return Split(url, p, true, host, port, path, hostSize, pathSize);
+}
+
+int ParseSslUrl(char* host, int* port, char* path, const char* url, size_t hostSize,
+                size_t pathSize) {
+  if (!url) return -1;
+  return Split(url, SkipPrefix(url, "ssl://"), false, host, port, path, hostSize, pathSize);
+}
+
+int ParseRtspUrl(char* host, int* port, char* path, const char* url, size_t hostSize,
+                 size_t pathSize) {
+  if (!url) return -1;
+  return Split(url, SkipPrefix(url, "rtsp://"), false, host, port, path, hostSize, pathSize);
+}

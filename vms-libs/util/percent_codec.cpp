@@ -1,0 +1,99 @@
+#include "vms-libs/util/percent_codec.h"
+
+#include <string.h>
+
+#include "vms-libs/util/hex_codec.h"
+
+namespace {
+
+bool IsAlnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+int DigitOrZero(unsigned char c) {
+  int v = HexDigitValue(c);
+  return v < 0 ? 0 : v;
+}
+
+const char kLower[] = "0123456789abcdef";
+const char kUpper[] = "0123456789ABCDEF";
+constexpr int kInPlaceMax = 2047;  // characters of an in-place result
+
+}  // namespace
+
+int32_t UrlEncode(const char* text, char* out) {
+  if (text == nullptr || out == nullptr) return -1;
+  char* o = out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    unsigned char c = *p;
+    if (IsAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      *o++ = static_cast<char>(c);
+    } else {
+      *o++ = '%';
+      *o++ = kLower[c >> 4];
+      *o++ = kLower[c & 15];
+    }
+  }
+  *o = '\0';
+  return 0;
+}
+
+int32_t UrlDecode(const char* text, char* out) {
+  if (text == nullptr || out == nullptr) return -1;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  char* o = out;
+  while (*p) {
+    if (*p == '%' && p[1] != '\0' && p[2] != '\0') {
+      *o++ = static_cast<char>((DigitOrZero(p[1]) << 4) | DigitOrZero(p[2]));
+      p += 3;
+    } else if (*p == '+') {
+      *o++ = ' ';
+      p++;
+    } else {
+      *o++ = static_cast<char>(*p++);
+    }
+  }
+  *o = '\0';
+  return 0;
+}
+
+int32_t UrlEncodeInPlace(char* text) {
+  if (text == nullptr) return -1;
+  char buf[kInPlaceMax + 1];
+  int n = 0;
+  int32_t rc = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    unsigned char c = *p;
+    if (IsAlnum(c) || c == '.' || c == '/') {
+      if (n + 1 > kInPlaceMax) { rc = -1; break; }
+      buf[n++] = static_cast<char>(c);
+    } else {
+      if (n + 3 > kInPlaceMax) { rc = -1; break; }
+      buf[n++] = '%';
+      buf[n++] = kUpper[c >> 4];
+      buf[n++] = kUpper[c & 15];
+    }
+  }
+  buf[n] = '\0';
+  memcpy(text, buf, static_cast<size_t>(n) + 1);
+  return rc;
+}
+
+int32_t UrlDecodeInPlace(char* text) {
+  if (text == nullptr) return -1;
+  // The result is never longer than the input, so it is written over it
+  // directly, behind the read position.
+  unsigned char* r = reinterpret_cast<unsigned char*>(text);
+  unsigned char* w = r;
+  while (*r) {
+    int hi, lo;
+    if (*r == '%' && (hi = HexDigitValue(r[1])) >= 0 && (lo = HexDigitValue(r[2])) >= 0) {
+      *w++ = static_cast<unsigned char>((hi << 4) | lo);
+      r += 3;
+    } else {
+      *w++ = *r++;
+    }
+  }
+  *w = '\0';
+  return 0;
+}

@@ -1,0 +1,227 @@
+#include "vms-libs/util/util_crash_report.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vms-libs/util/util_sysinfo.h"
+
+namespace {
+
+// Settings are plain arrays: the signal handler reads them without locks.
+char g_dumpPath[260] = "C:\\utility.dmp";
+char g_version[260] = "";
+
+// Fixed-size text builder that the signal handler can use.
+struct Text {
+  char* out;
+  size_t size;
+  size_t len = 0;
+  bool overflow = false;
+  Text(char* o, size_t s) : out(o), size(s) {
+    if (size) out[0] = 0;
+  }
+  void Put(char c) {
+    if (len + 1 < size) {
+      out[len++] = c;
+      out[len] = 0;
+    } else {
+      overflow = true;
+    }
+  }
+  void Str(const char* s, size_t n = (size_t)-1) {
+    for (size_t i = 0; s && i < n && s[i]; ++i) Put(s[i]);
+  }
+  void Dec(unsigned long long v, int width) {
+    char d[24];
+    int n = 0;
+    do {
+      d[n++] = (char)('0' + v % 10);
+      v /= 10;
+    } while (v);
+    for (int i = n; i < width; ++i) Put('0');
+    while (n) Put(d[--n]);
+  }
+  void Hex(unsigned long long v, int width) {
+    char d[24];
+    int n = 0;
+    do {
+      d[n++] = "0123456789ABCDEF"[v & 15];
+      v >>= 4;
+    } while (v);
+    for (int i = n; i < width; ++i) Put('0');
+    while (n) Put(d[--n]);
+  }
+};
+
+void Routine(const PlatCrashInfo* info) { WriteCrashReport(info, nullptr); }
+
+// The report body; the same text goes to the file and to standard error.
+void WriteReportText(int fd, const CrashExceptionInfo* info) {
+  CrashExceptionText t;
+  FormatExceptionInfo(&t, info);
+  char line[256];
+  Text b(line, sizeof line);
+  b.Str("CrashInfo: \r\nErrorCode: ");
+  b.Str(t.code);
+  b.Str("\r\npcAddress: ");
+  b.Str(t.address);
+  b.Str("\r\nFlags: ");
+  b.Str(t.flags);
+  b.Str("\r\nCallStack: \r\n");
+  PlatCrashWriteText(fd, line);
+  if (info) PlatCrashWriteFrames(info->frames, info->frameCount, fd);
+}
+
+// Makes the folders leading to the file (both separators count).
+void MakeParentFolders(const char* path) {
+  char buf[260];
+  CopyTextTruncated(buf, sizeof buf, path);
+  for (char* p = buf + 1; *p; ++p) {
+    if (*p == '/' || *p == '\\') {
+      char c = *p;
+      *p = 0;
+      mkdir(buf, 0700);
+      *p = c;
+    }
+  }
+}
+
+}  // namespace
+
+void CopyTextTruncated(char* out, size_t size, const char* text) {
+  if (!out || size == 0) return;
+  size_t i = 0;
+  for (; text && i + 1 < size && text[i]; ++i) out[i] = text[i];
+  out[i] = 0;
+}
+
+void CrashReportNoOp(void) {}
+
+int32_t InstallCrashHandlers(void) {
+  return PlatCrashInstall(Routine);
+}
+
+int32_t SetCrashDumpPath(const char* path) {
+  CopyTextTruncated(g_dumpPath, sizeof g_dumpPath, path);
+  // The handler must not have to make folders; do it now.
+  char native[260];
+  size_t i = 0;
+  for (; g_dumpPath[i]; ++i) native[i] = g_dumpPath[i] == '\\' ? '/' : g_dumpPath[i];
+  native[i] = 0;
+  MakeParentFolders(native);
+  return InstallCrashHandlers();
+}
+
+void SetCrashVersion(const char* text) {
+  CopyTextTruncated(g_version, sizeof g_version, text);
+  PlatCrashRefreshZone();
+}
+
+int32_t FormatCrashFileName(char* out, size_t outSize, const char* dumpPath, const char* platform,
+                            const char* version, const PlatCrashTime* time) {
+  if (!out || !outSize || !dumpPath || !time) return -1;
+  // Split at the last '.' of the file name part (a '.' in a folder name is
+  // not an extension).
+  const char* dot = strrchr(dumpPath, '.');
+  const char* slash = strrchr(dumpPath, '/');
+  const char* back = strrchr(dumpPath, '\\');
+  if (back > slash) slash = back;
+  if (dot && slash && dot < slash) dot = nullptr;
+  size_t baseLen = dot ? (size_t)(dot - dumpPath) : strlen(dumpPath);
+  const char* ext = dot ? dot + 1 : "dmp";
+  Text b(out, outSize);
+  b.Str(dumpPath, baseLen);
+  b.Put('_');
+  b.Str(platform ? platform : "");
+  b.Put('_');
+  if (version && *version) {
+    b.Str(version);
+    b.Put('_');
+  }
+  b.Dec((unsigned)(time->year < 0 ? 0 : time->year), 4);
+  b.Put('-');
+  b.Dec((unsigned)time->month, 2);
+  b.Put('-');
+  b.Dec((unsigned)time->day, 2);
+  b.Put(' ');
+  b.Dec((unsigned)time->hour, 2);
+  b.Put('-');
+  b.Dec((unsigned)time->minute, 2);
+  b.Put('-');
+  b.Dec((unsigned)time->second, 2);
+  b.Put('.');
+  b.Str(ext);
+  return b.overflow ? -1 : 0;
+}
+
+void FormatExceptionInfo(CrashExceptionText* out, const CrashExceptionInfo* info) {
+  if (!out) return;
+  if (!info) {
+    CopyTextTruncated(out->code, sizeof out->code, "N/A");
+    CopyTextTruncated(out->address, sizeof out->address, "N/A");
+    CopyTextTruncated(out->flags, sizeof out->flags, "N/A");
+    return;
+  }
+  Text c(out->code, sizeof out->code);
+  c.Hex((unsigned)info->signo, 8);
+  Text a(out->address, sizeof out->address);
+  a.Hex(info->pc ? info->pc : info->faultAddress, 8);
+  Text f(out->flags, sizeof out->flags);
+  f.Hex((unsigned)info->code, 8);
+}
+
+int32_t WriteCrashMiniDump(const char* dumpPath, char* outPath,
+                           const CrashExceptionInfo* exceptionInfo) {
+  char name[260];
+  PlatCrashTime now;
+  PlatCrashLocalTime(&now);
+  char platform[8];
+  GetPlatformText(platform);
+  if (FormatCrashFileName(name, sizeof name, dumpPath, platform, g_version, &now) != 0) return -1;
+  if (outPath) CopyTextTruncated(outPath, 260, name);
+  // Backslashes are folder separators in the configured path.
+  for (char* p = name; *p; ++p)
+    if (*p == '\\') *p = '/';
+  int fd = PlatCrashOpenReport(name);
+  if (fd < 0) return -1;
+  WriteReportText(fd, exceptionInfo);
+  PlatCrashCloseReport(fd);
+  return 0;
+}
+
+int32_t WriteCrashReport(const CrashExceptionInfo* exceptionInfo, char* outPath) {
+  char name[260] = "";
+  int rc = WriteCrashMiniDump(g_dumpPath, name, exceptionInfo);
+  // Standard error stands in for the log here: the logger takes no locks
+  // but formats with stdio, which a signal handler must not use.
+  PlatCrashWriteText(2, rc == 0 ? "Crash report written to " : "Crash report not written: ");
+  PlatCrashWriteText(2, name);
+  PlatCrashWriteText(2, "\r\n");
+  WriteReportText(2, exceptionInfo);
+  if (outPath) CopyTextTruncated(outPath, 260, name);
+  return 1;
+}
+
+int32_t WalkCallStack(CallStackEntry* list, int32_t maxEntries, void* const* frames,
+                      int32_t frameCount) {
+  if (!list || maxEntries <= 0 || !frames || frameCount <= 0) return 0;
+  int n = 0;
+  for (int i = 0; i < frameCount && n < maxEntries; ++i) {
+    CallStackEntry* e = &list[n++];
+    CopyTextTruncated(e->moduleName, sizeof e->moduleName, "N/A");
+    CopyTextTruncated(e->functionName, sizeof e->functionName, "N/A");
+    CopyTextTruncated(e->fileName, sizeof e->fileName, "N/A");
+    CopyTextTruncated(e->lineNumber, sizeof e->lineNumber, "N/A");
+    Dl_info di;
+    if (dladdr(frames[i], &di)) {
+      if (di.dli_fname && *di.dli_fname)
+        CopyTextTruncated(e->moduleName, sizeof e->moduleName, di.dli_fname);
+      if (di.dli_sname && *di.dli_sname)
+        CopyTextTruncated(e->functionName, sizeof e->functionName, di.dli_sname);
+    }
+  }
+  return n;
+}

@@ -1,0 +1,144 @@
+#include "vms-libs/util/util_mutex.h"
+
+PlatSem* UtilMutexCreate(UtilMutex* mutex) {
+  if (!mutex) return nullptr;
+  mutex->handle = PlatSemCreate(1, 1);
+  return mutex->handle;
+}
+
+int32_t UtilMutexLock(UtilMutex* mutex) {
+  if (!mutex) return PLAT_WAIT_FAILED;
+  return PlatSemWait(mutex->handle, PLAT_SEM_INFINITE);
+}
+
+int32_t UtilMutexTryLock(UtilMutex* mutex) {
+  if (!mutex) return PLAT_WAIT_FAILED;
+  return PlatSemWait(mutex->handle, 0);
+}
+
+int32_t UtilMutexUnlock(UtilMutex* mutex) {
+  if (!mutex) return 0;
+  return PlatSemRelease(mutex->handle, 1);
+}
+
+int32_t UtilMutexDestroy(UtilMutex* mutex) {
+  if (!mutex) return -1;
+  PlatSemClose(mutex->handle);
+  mutex->handle = nullptr;
+  return 0;
+}
+
+void UtilMutexModuleInit(void) {}
+void UtilMutexModuleExit(void) {}
+
+int32_t WaitEventCreate(WaitEvent* event) {
+  if (!event) return -1;
+  event->semaphore = PlatSemCreate(0, 0x7FFFFFFF);
+  if (!event->semaphore) return -1;
+  event->waiters = 0;
+  UtilMutexCreate(&event->waitersLock);
+  return 0;
+}
+
+int32_t WaitEventDestroy(WaitEvent* event) {
+  if (!event) return -1;
+  PlatSemClose(event->semaphore);
+  event->semaphore = nullptr;
+  UtilMutexDestroy(&event->waitersLock);
+  return 0;
+}
+
+int32_t WaitEventSignal(WaitEvent* event) {
+  if (!event) return -1;
+  UtilMutexLock(&event->waitersLock);
+  int32_t waiters = event->waiters;
+  UtilMutexUnlock(&event->waitersLock);
+  if (waiters != 0) PlatSemRelease(event->semaphore, 1);
+  return 0;
+}
+
+namespace {
+
+int32_t WaitCommon(WaitEvent* event, UtilMutex* outerMutex, int32_t milliseconds) {
+  if (!event || !outerMutex) return -1;
+  UtilMutexLock(&event->waitersLock);
+  event->waiters++;
+  UtilMutexUnlock(&event->waitersLock);
+
+  // Releasing the outer mutex and starting the wait is one step, so a
+  // signaller that takes the outer mutex after us cannot slip in between.
+  int32_t rc = PlatSemReleaseAndWait(outerMutex->handle, event->semaphore, milliseconds);
+
+  UtilMutexLock(&event->waitersLock);
+  event->waiters--;
+  UtilMutexUnlock(&event->waitersLock);
+
+  UtilMutexLock(outerMutex);
+  if (rc == PLAT_WAIT_OBJECT_0) return 0;
+  if (rc == PLAT_WAIT_TIMEOUT) return -2;
+  return -1;
+}
+
+}  // namespace
+
+int32_t WaitEventWait(WaitEvent* event, UtilMutex* outerMutex) {
+  return WaitCommon(event, outerMutex, PLAT_SEM_INFINITE);
+}
+
+int32_t WaitEventTimedWait(WaitEvent* event, UtilMutex* outerMutex, int32_t milliseconds) {
+  // A negative time-out would mean "no limit" to the platform; keep it a
+  // bounded wait that only tries.
+  if (milliseconds < 0) milliseconds = 0;
+  return WaitCommon(event, outerMutex, milliseconds);
+}
+
+PlatSem* NotifyEventCreate(NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return nullptr;
+  UtilMutexCreate(&notifyEvent->mutex);
+  notifyEvent->event.semaphore = PlatSemCreate(0, 0x7FFFFFFF);
+  if (!notifyEvent->event.semaphore) return nullptr;
+  notifyEvent->event.waiters = 0;
+  return UtilMutexCreate(&notifyEvent->event.waitersLock);
+}
+
+int32_t NotifyEventDestroy(NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return -1;
+  PlatSemClose(notifyEvent->event.semaphore);
+  notifyEvent->event.semaphore = nullptr;
+  UtilMutexDestroy(&notifyEvent->event.waitersLock);
+  UtilMutexDestroy(&notifyEvent->mutex);
+  return 0;
+}
+
+int32_t NotifyEventLock(NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return PLAT_WAIT_FAILED;
+  return UtilMutexLock(&notifyEvent->mutex);
+}
+
+int32_t NotifyEventSignal(NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return -1;
+  UtilMutexLock(&notifyEvent->mutex);
+  WaitEventSignal(&notifyEvent->event);
+  UtilMutexUnlock(&notifyEvent->mutex);
+  return 0;
+}
+
+int32_t NotifyEventSignalUnlocked(NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return -1;
+  return WaitEventSignal(&notifyEvent->event);
+}
+
+int32_t NotifyEventWait(NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return -1;
+  return WaitEventWait(&notifyEvent->event, &notifyEvent->mutex);
+}
+
+int32_t NotifyEventTimedWait(int32_t milliseconds, NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return -1;
+  return WaitEventTimedWait(&notifyEvent->event, &notifyEvent->mutex, milliseconds);
+}
+
+int32_t NotifyEventUnlock(NotifyEvent* notifyEvent) {
+  if (!notifyEvent) return 0;
+  return UtilMutexUnlock(&notifyEvent->mutex);
+}
