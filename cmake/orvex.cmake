@@ -29,9 +29,10 @@ function(orvex_tests dir)
     add_executable(${_exe} ${_t})
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} orvex_testkit GTest::gtest GTest::gtest_main GTest::gmock)
     # Threaded units also run under ThreadSanitizer (label "tsan").
+    # One label only: a list would split into separate property arguments.
     set(_labels unit)
     if(_n MATCHES "thread|lock|queue|executor|handler|flinger|pool|log")
-      list(APPEND _labels tsan)
+      set(_labels tsan)
     endif()
     gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${_labels}"

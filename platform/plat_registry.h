@@ -60,7 +60,7 @@ int PlatRegCreateKey(int hive, const char* keyPath);
 // 1 when the key exists, 0 when not (or the path is not valid).
 int PlatRegKeyExists(int hive, const char* keyPath);
 // Stores a value, creating the key when needed. For PLAT_REG_SZ, data is the
-// text and size its length (a trailing NUL, if counted, is not stored);
+// text and size its length (it ends at its first NUL, which is not stored);
 // PLAT_REG_DWORD takes 4 bytes, PLAT_REG_QWORD 8 (host order).
 int PlatRegSetValue(int hive, const char* keyPath, const char* name, int type, const void* data,
                     size_t size);

@@ -12,6 +12,7 @@ struct PlatSem {
   pthread_cond_t cond;  // on CLOCK_MONOTONIC
   int32_t count;
   int32_t maximum;
+  int32_t sleepers;  // threads inside the condition wait
 };
 
 namespace {
@@ -32,6 +33,15 @@ struct LockGuard {
   LockGuard& operator=(const LockGuard&) = delete;
 };
 
+// Counts a thread in the condition wait, also when a forced end unwinds it.
+struct SleeperCount {
+  PlatSem* sem;
+  explicit SleeperCount(PlatSem* s) : sem(s) { sem->sleepers++; }
+  ~SleeperCount() { sem->sleepers--; }
+  SleeperCount(const SleeperCount&) = delete;
+  SleeperCount& operator=(const SleeperCount&) = delete;
+};
+
 void DeadlineAfter(int32_t ms, struct timespec* ts) {
   clock_gettime(CLOCK_MONOTONIC, ts);
   ts->tv_sec += ms / 1000;
@@ -48,6 +58,7 @@ int32_t WaitLocked(PlatSem* sem, int32_t timeoutMs) {
     if (timeoutMs == 0) return PLAT_WAIT_TIMEOUT;
     struct timespec deadline;
     if (timeoutMs > 0) DeadlineAfter(timeoutMs, &deadline);
+    SleeperCount counted(sem);
     while (sem->count == 0) {
       int rc = timeoutMs < 0 ? pthread_cond_wait(&sem->cond, &sem->lock)
                              : pthread_cond_timedwait(&sem->cond, &sem->lock, &deadline);
@@ -65,6 +76,8 @@ int32_t WaitLocked(PlatSem* sem, int32_t timeoutMs) {
 int32_t ReleaseLocked(PlatSem* sem, int32_t count) {
   if (count < 1 || count > sem->maximum - sem->count) return 0;
   sem->count += count;
+  // Nobody asleep: nothing to wake (the common case of an uncontended lock).
+  if (sem->sleepers == 0) return 1;
   if (count == 1)
     pthread_cond_signal(&sem->cond);
   else

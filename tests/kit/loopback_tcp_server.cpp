@@ -197,9 +197,13 @@ void LoopbackTcpServer::Serve(Conn* c, TcpScript script) {
       case TcpAction::kExpectBytes:
         ok = WaitUntil(c, &mark, nullptr, a.value);
         break;
-      case TcpAction::kDelay:
-        std::this_thread::sleep_for(std::chrono::milliseconds(a.value));
+      case TcpAction::kDelay: {
+        // Neither reads nor writes meanwhile; Stop() cuts it short.
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(a.value);
+        while (!stop_ && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         break;
+      }
       case TcpAction::kClose:
         ::shutdown(c->fd, SHUT_WR);
         break;

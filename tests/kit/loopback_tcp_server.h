@@ -51,6 +51,7 @@ TcpScript SendSplit(const std::string& bytes, const std::vector<size_t>& cuts, i
 TcpAction Expect(const std::string& text);
 // Waits until n more bytes have been received since the last Expect.
 TcpAction ExpectBytes(int n);
+// Pauses without reading (a client's sends back up); Stop() cuts it short.
 TcpAction Delay(int ms);
 TcpAction Close();  // orderly close (FIN)
 TcpAction Reset();  // abortive close (RST)

@@ -1,6 +1,7 @@
 #include "vms-libs/runtime/http_client.h"
 
 #include <errno.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -226,7 +227,7 @@ int QZ_HTTPCLIENT::SetResponseRing(ByteRing* ring) {
 
 int QZ_HTTPCLIENT::BuildRequestHead(int m, const char* target) {
   method = m;
-  CopyCut(url, sizeof(url), target);
+  if (target != url) CopyCut(url, sizeof(url), target);  // a re-send passes url itself
   CopyCut(path, sizeof(path), url);
   char* q = strchr(path, '?');
   if (q != nullptr) *q = '\0';
@@ -370,24 +371,6 @@ int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, 
   fill = 0;
   statusText[0] = '\0';
   sendState = 1;
-  return 0;
-}
-
-// One transport send; sets *result as the step's result. Returns 1 when the
-// exchange must stop with *result.
-int QZ_HTTPCLIENT::SendBytes(const char* data, int length, int* result) {
-  int n = transport->Send(data, length);
-  if (n >= 0) {
-    *result = n;
-    return 0;
-  }
-  if (n == -3) return 0;
-  sendState = 0;
-  if (recvState != 0) {
-    *result = -66;
-    return 1;
-  }
-  *result = n;
   return 0;
 }
 
@@ -652,6 +635,12 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       return -1;
     }
     int want = (buffer != nullptr && size < room) ? size : room;
+    if (responseRing != nullptr) {
+      // Body bytes that come with the head go into the ring: no more than fit.
+      int space = ByteRingSpace(responseRing);
+      if (space <= 0) return -6;
+      if (space < want) want = space;
+    }
     n = transport->Recv(responseBuffer + fill, want);
     if (n != -4) {
       if (n <= 0) return n;
@@ -717,6 +706,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   if (responseRing != nullptr && !chunked) {
     if (ByteRingContiguousSpace(responseRing) <= 0) return -6;
     n = transport->RecvToRing(responseRing);
+    if (n > 0) fill += n;
   } else if (chunked) {
     int room = kRespMax - static_cast<int>(fill);
     if (room <= 0) {
@@ -726,6 +716,11 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       return -5;
     }
     int want = (buffer != nullptr && size < room) ? size : room;
+    if (responseRing != nullptr) {
+      int space = ByteRingSpace(responseRing);
+      if (space <= 0) return -6;
+      if (space < want) want = space;
+    }
     n = transport->Recv(responseBuffer + fill, want);
     if (n > 0) fill += n;
   } else {
@@ -963,6 +958,16 @@ int QZ_HTTPCLIENT::EnsureOpen() {
   return transport->Init(openHost_, openPort_, openServerName_[0] ? openServerName_ : nullptr);
 }
 
+// 1 when the response just read ended exactly at its framing on an open
+// connection that the server keeps, so the next request can follow on it.
+int QZ_HTTPCLIENT::CanReuseConnection() {
+  if (transport->state != 4) return 0;
+  if (strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") == 0) return 0;
+  if (IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING])) return chunkState == 4 ? 1 : 0;
+  int64_t expect = 0;
+  return ExpectedLength(&expect) == 1 && fill - headLength == expect ? 1 : 0;
+}
+
 int QZ_HTTPCLIENT::ResendCurrent() {
   internalSend_ = 1;
   int r;
@@ -1003,11 +1008,7 @@ int QZ_HTTPCLIENT::Redirect() {
            static_cast<void*>(this));
     return -1;
   }
-  // The redirect response's own body must be complete to reuse the connection.
-  int64_t expect = 0;
-  int reuse = ExpectedLength(&expect) == 1 && fill - headLength == expect &&
-              strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") != 0 &&
-              transport->state == 4;
+  int reuse = CanReuseConnection();
   // Where to: an absolute URL of the same scheme, or a path on this host.
   int tls = dynamic_cast<QZ_SSLCLIENT*>(transport) != nullptr ? 1 : 0;
   char target[QZ_HTTP_VALUE_SIZE];
@@ -1043,11 +1044,7 @@ int QZ_HTTPCLIENT::Redirect() {
     }
     rest = h + hl;
     CopyCut(target, sizeof(target), rest[0] == '\0' ? "/" : rest);
-    if (target[0] != '/') {
-      memmove(target + 1, target, strlen(target) + 1 < sizeof(target) - 1 ? strlen(target) + 1 : sizeof(target) - 2);
-      target[0] = '/';
-      target[sizeof(target) - 1] = '\0';
-    }
+    if (target[0] != '/') snprintf(target, sizeof(target), "/%s", rest);
     int sameHost = strcasecmp(newHost, transport->host[0] ? transport->host : openHost_) == 0 &&
                    newPort == transport->port;
     if (!sameHost) reuse = 0;
@@ -1065,7 +1062,14 @@ int QZ_HTTPCLIENT::Redirect() {
     char* slash = strrchr(base, '/');
     if (slash != nullptr) slash[1] = '\0';
     else CopyCut(base, sizeof(base), "/");
-    snprintf(target, sizeof(target), "%s%s", base, loc);
+    size_t b = strlen(base);
+    size_t l = strlen(loc);
+    if (b + l >= sizeof(target)) {
+      Close();
+      return -1;
+    }
+    memcpy(target, base, b);
+    memcpy(target + b, loc, l + 1);
   }
   headLength = 0;
   fill = 0;
@@ -1076,16 +1080,8 @@ int QZ_HTTPCLIENT::Redirect() {
     return -3;
   }
   if (!reuse) {
-    char openHostCopy[256];
-    CopyCut(openHostCopy, sizeof(openHostCopy), openHost_);
-    if (transport->state != 0 || transport->host[0] == '\0' ||
-        strcasecmp(transport->host, openHostCopy) != 0 || transport->port != openPort_) {
-      transport->Close();
-    } else {
-      transport->Close();
-    }
-    if (transport->Init(openHostCopy, openPort_,
-                        openServerName_[0] ? openServerName_ : nullptr) != 0) {
+    transport->Close();
+    if (EnsureOpen() != 0) {
       Close();
       return -1;
     }
@@ -1099,8 +1095,6 @@ int QZ_HTTPCLIENT::Redirect() {
   recvState = 0;
   return -3;
 }
-
-int QZ_HTTPCLIENT::ResendWithDigest(const char* user, const char* password);
 
 // ---------------------------------------------------------------------------
 // Polling

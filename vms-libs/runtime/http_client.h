@@ -174,11 +174,11 @@ class QZ_HTTPCLIENT {
   int ChunkDecode(char* data, int length, int* decoded, int* rest);
   int FinishHeadWithBody(const char* body, int length, int refuseLong);
   int ResendCurrent();
+  int CanReuseConnection();
   int EnsureOpen();
   int ExpectedLength(int64_t* out);
   void FreeOverflow();
   void FreeBodyCopy();
-  int SendBytes(const char* data, int length, int* result);
 
   char* bodyCopy_;  // the in-memory request body, for redirects and Digest resends
   int bodyCopyLength_;

@@ -254,8 +254,11 @@ void ProcessManager::Monitor() {
       }
       if (p->state_.load() == ManagedProcess::kRestartWait && now >= p->restartDueMs_) {
         ++p->restartsInWindow_;
+        int spawned = SpawnLocked(p);
+        // Counted after the state changed, so a reader that sees the new
+        // count never sees the wait that came before it.
         p->restarts_.fetch_add(1);
-        if (SpawnLocked(p) != 0) {
+        if (spawned != 0) {
           // A failed start counts like a crash: retried within the budget.
           if (p->restartsInWindow_ >= kRestartBudget) {
             p->state_.store(ManagedProcess::kGaveUp);

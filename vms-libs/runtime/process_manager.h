@@ -66,10 +66,10 @@ class ManagedProcess {
 
 class ProcessManager {
  public:
-  static const int kRestartFirstDelayMs = 250;
-  static const int kRestartMaxDelayMs = 8000;
-  static const int kRestartBudget = 5;
-  static const int kRestartWindowMs = 60000;
+  static constexpr int kRestartFirstDelayMs = 250;
+  static constexpr int kRestartMaxDelayMs = 8000;
+  static constexpr int kRestartBudget = 5;
+  static constexpr int kRestartWindowMs = 60000;
 
   ProcessManager();
   ~ProcessManager();

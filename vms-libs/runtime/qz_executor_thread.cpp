@@ -108,8 +108,11 @@ int32_t QZEXECUTORTHREAD::Join() {
 int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock) {
   if (lock) UtilMutexLock(&taskMutex);
   int32_t result = 0;
-  if (!tasks || !deleteWhenDone || !cancelRequested || !task) {
+  if (!tasks || !deleteWhenDone || !cancelRequested) {
     QZWLog(0, 3, "#ERROR# Task executor is not properly initialized\n");
+    result = -1;
+  } else if (!task) {
+    QZWLog(0, 3, "#ERROR# Task is null\n");
     result = -1;
   } else if (!running.load(std::memory_order_acquire)) {
     QZWLog(0, 3, "#ERROR# Task executor is stopped\n");

@@ -4,6 +4,8 @@
 
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
+#include "vms-libs/util/byte_cursor.h"
+#include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/net_url.h"
 #include "vms-libs/util/qzwlog.h"
@@ -414,4 +416,29 @@ int QZ_TCPCLIENT::SetSendNoTimeout(int flag) {
 int QZ_TCPCLIENT::SetConnectRetries(int n) {
   connectRetries = n;
   return 0;
+}
+
+int QZ_TCPCLIENT::RecvToCursor(ByteCursor* cursor) {
+  if (!cursor) return Recv(nullptr, 0);
+  int n = Recv(ByteCursorCurrent(cursor), ByteCursorSpace(cursor));
+  if (n > 0) ByteCursorAdvance(n, cursor);
+  return n;
+}
+
+int QZ_TCPCLIENT::RecvToRing(ByteRing* ring) {
+  int space = ring ? ByteRingContiguousSpace(ring) : 0;
+  if (space <= 0) return -5;
+  int n = Recv(ByteRingWritePointer(ring), space);
+  if (n > 0) ByteRingCommitWrite(n, ring);
+  return n;
+}
+
+int QZ_TCPCLIENT::SendFromCursor(ByteCursor* cursor) {
+  if (!cursor) return -1;
+  int remaining = ByteCursorRemaining(cursor);
+  if (remaining <= 0) return 0;
+  int n = Send(ByteCursorCurrent(cursor), remaining);
+  if (n <= 0) return -1;
+  ByteCursorSkip(n, cursor);
+  return ByteCursorRemaining(cursor) > 0 ? -3 : 0;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/plat_clock.h"
 #include "platform/plat_paths.h"
+#include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/util_mutex.h"
 
 namespace {
@@ -27,9 +28,7 @@ struct LogState {
   std::atomic<uint32_t> prefixFlags{0};
   std::atomic<int32_t> timeMode{0};
   int32_t memoryWords = 0;
-  uint8_t* memory = nullptr;
-  size_t memoryCapacity = 0;
-  size_t memoryPosition = 0;
+  ByteCursor memory{};  // written from its start, never wrapped
   FILE* file = nullptr;
   UtilMutex userLock{};  // made by QZWLogEnableLock
   int32_t userLockMade = 0;
@@ -51,23 +50,7 @@ void CloseFileLocked() {
   }
 }
 
-void FreeMemoryLocked() {
-  free(g_log.memory);
-  g_log.memory = nullptr;
-  g_log.memoryCapacity = 0;
-  g_log.memoryPosition = 0;
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 24);
-  p[1] = (uint8_t)(v >> 16);
-  p[2] = (uint8_t)(v >> 8);
-  p[3] = (uint8_t)v;
-}
-
-uint32_t GetBe32(const uint8_t* p) {
-  return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
-}
+void FreeMemoryLocked() { ByteCursorReset(1, &g_log.memory); }
 
 // Reads the arguments that the format names, each with its own type, and
 // keeps the low 32 bits of integers and pointers; texts and floating-point
@@ -210,7 +193,7 @@ void QZWLog2Memory(const char* format, va_list args) {
   std::lock_guard<std::mutex> guard(g_sinkLock);
   int32_t words = g_log.memoryWords;
   size_t entry = (size_t)words * 4 + 8;
-  if (!g_log.memory || g_log.memoryCapacity - g_log.memoryPosition < entry) return;
+  if (!g_log.memory.data || (size_t)ByteCursorSpace(&g_log.memory) < entry) return;
   uint32_t w1 = 0, w2 = 0;
   if (PrefixOn()) {
     int64_t ms = PlatClockWallMs();
@@ -221,15 +204,13 @@ void QZWLog2Memory(const char* format, va_list args) {
       w2 = (uint32_t)(ms / 1000);
     }
   }
-  uint8_t* p = g_log.memory + g_log.memoryPosition;
-  PutBe32(p, w1);
-  PutBe32(p + 4, w2);
+  ByteCursorWriteU32BE(w1, &g_log.memory);
+  ByteCursorWriteU32BE(w2, &g_log.memory);
   uint32_t argWords[64];
   int32_t maxWords = words < 64 ? words : 64;
   memset(argWords, 0, sizeof argWords);
   CollectWords(format, args, argWords, maxWords);
-  for (int32_t i = 0; i < words; i++) PutBe32(p + 8 + 4 * i, i < maxWords ? argWords[i] : 0);
-  g_log.memoryPosition += entry;
+  for (int32_t i = 0; i < words; i++) ByteCursorWriteU32BE(i < maxWords ? argWords[i] : 0, &g_log.memory);
 }
 
 void QZWLog2File(const char* format, va_list args) {
@@ -281,12 +262,9 @@ int32_t QZWLogSetMemory(int32_t entryCount, int32_t wordsPerEntry) {
   g_log.memoryWords = wordsPerEntry;
   g_log.outputs = QZWLOG_OUT_MEMORY;
   FreeMemoryLocked();
-  size_t bytes = (size_t)entryCount * ((size_t)wordsPerEntry + 2) * 4;
-  if (bytes == 0) return 0;
-  g_log.memory = (uint8_t*)calloc(1, bytes);
-  if (!g_log.memory) return -1;
-  g_log.memoryCapacity = bytes;
-  return 0;
+  int64_t bytes = (int64_t)entryCount * ((int64_t)wordsPerEntry + 2) * 4;
+  if (bytes > INT32_MAX) return -1;
+  return ByteCursorInit(nullptr, 0, 0, (int32_t)bytes, &g_log.memory);
 }
 
 int32_t QZWLogUseDebugger(void) {
@@ -343,9 +321,8 @@ int32_t QZWLogSaveMemory(const char* path) {
   if (PlatPathToNative(path, native, sizeof native) != 0) return -1;
   FILE* f = fopen(native, "wb");
   if (!f) return -1;
-  size_t n = g_log.memoryPosition;
   int32_t rc = 0;
-  if (n && fwrite(g_log.memory, 1, n, f) != n) rc = -1;
+  if (g_log.memory.data && ByteCursorWriteToFile(f, &g_log.memory) < 0) rc = -1;
   if (fclose(f) != 0) rc = -1;
   return rc;
 }
@@ -363,14 +340,20 @@ int32_t QZWLogDumpMemory(const char* path) {
   }
   size_t words = (size_t)g_log.memoryWords;
   size_t entry = (words + 2) * 4;
-  size_t readable = g_log.memoryPosition;
-  fprintf(out, "Memory Log Numbers = %lu\n", (unsigned long)(readable / entry));
-  const uint8_t* p = g_log.memory;
-  for (size_t off = 0; readable - off >= entry; off += entry) {
-    fprintf(out, "Time = %d: %d; LogInfo = ", (int)GetBe32(p + off + 4), (int)GetBe32(p + off));
-    for (size_t i = 0; i < words; i++) fprintf(out, "%d, ", (int)GetBe32(p + off + 8 + 4 * i));
+  // Read through a second cursor over the written bytes, so that the writer
+  // keeps its position and later entries follow these.
+  ByteCursor reader;
+  if (!g_log.memory.data || ByteCursorInit(g_log.memory.data, 0, g_log.memory.position, g_log.memory.position, &reader) != 0)
+    ByteCursorInit(nullptr, 0, 0, 0, &reader);
+  fprintf(out, "Memory Log Numbers = %lu\n", (unsigned long)((size_t)ByteCursorRemaining(&reader) / entry));
+  while ((size_t)ByteCursorRemaining(&reader) >= entry) {
+    uint32_t w1 = ByteCursorGetU32BE(&reader);
+    uint32_t w2 = ByteCursorGetU32BE(&reader);
+    fprintf(out, "Time = %d: %d; LogInfo = ", (int)w2, (int)w1);
+    for (size_t i = 0; i < words; i++) fprintf(out, "%d, ", (int)ByteCursorGetU32BE(&reader));
     fprintf(out, "\n");
   }
+  ByteCursorReset(1, &reader);
   if (path) fclose(out);
   else fflush(out);
   return 0;

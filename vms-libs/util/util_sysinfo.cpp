@@ -8,27 +8,12 @@
 #include "platform/plat_autostart.h"
 #include "platform/plat_instance_lock.h"
 #include "platform/plat_paths.h"
+#include "vms-libs/util/util_file.h"
 
 namespace {
 
 void Copy(char* out, size_t size, const char* text) {
   snprintf(out, size, "%s", text);
-}
-
-// Every folder along path (both separators), in order; -1 at the first one
-// that cannot be made.
-int32_t MakeFolders(const char* path) {
-  char buf[260];
-  size_t n = strlen(path);
-  if (n >= sizeof buf) return -1;
-  for (size_t i = 1; i <= n; ++i) {
-    if (i == n || PlatPathIsSeparator(path[i])) {
-      memcpy(buf, path, i);
-      buf[i] = 0;
-      if (PlatPathMakeDir(buf) != 0) return -1;
-    }
-  }
-  return 0;
 }
 
 std::mutex g_cpuMutex;
@@ -98,7 +83,7 @@ int32_t GetSpecialFolderPath(char* out, const char* subPath, int32_t csidl) {
   // The engine writes "\\" between names; here they are '/'.
   PlatPathToNativeInPlace(out);
   if (PlatPathIsDirectory(out)) return 0;
-  return MakeFolders(out);
+  return MakeDirs(out);
 }
 
 int32_t NamedMutexExists(const char* name) {

@@ -120,9 +120,12 @@ int32_t CompareVersionText(const char* a, const char* b) {
   if (!a) a = "";
   if (!b) b = "";
   for (;;) {
-    int64_t va = 0, vb = 0;
-    while (*a && *a != '.') va = va * 10 + (*a++ - '0');
-    while (*b && *b != '.') vb = vb * 10 + (*b++ - '0');
+    // Every character counts as a digit, unchecked; unsigned arithmetic
+    // keeps absurdly long fields from overflowing.
+    uint64_t ua = 0, ub = 0;
+    while (*a && *a != '.') ua = ua * 10 + (uint64_t)(int64_t)(*a++ - '0');
+    while (*b && *b != '.') ub = ub * 10 + (uint64_t)(int64_t)(*b++ - '0');
+    int64_t va = (int64_t)ua, vb = (int64_t)ub;
     bool aDot = *a == '.', bDot = *b == '.';
     if (va == vb && aDot && bDot) {
       a++;

@@ -93,6 +93,7 @@ TEST(QzExecutorThreadSetup, RefusesUseBeforeInit) {
   EXPECT_EQ(exec.AddTask(&task, 0, 1), -1);
   EXPECT_EQ(exec.Join(), -1);
   EXPECT_EQ(exec.Init(2, 1, 1), 0);
+  EXPECT_EQ(exec.AddTask(nullptr, 0, 1), -1);
   EXPECT_EQ(exec.AddTask(&task, 0, 1), -2);  // initialised but stopped
   EXPECT_EQ(exec.GetSlotCount(), 2);
 }
@@ -108,6 +109,9 @@ TEST_F(ExecutorThreadTest, FullTableRefusesAndKeepsSlots) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(exec.GetTaskTable()[i], tasks[i]);
   exec.UnlockTasks();
   delete tasks[8];  // refused: still ours
+  exec.Stop();
+  exec.Join();  // deletes the others while their log still exists
+  EXPECT_EQ(log.deleted.load(), 9);
 }
 
 TEST_F(ExecutorThreadTest, FinishedTaskIsDeletedOnlyWhenOwned) {

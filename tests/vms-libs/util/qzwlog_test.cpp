@@ -233,6 +233,16 @@ TEST_F(QZWLogTest, CloseIsHarmlessWhenRepeated) {
   EXPECT_EQ(QZWLogClose(), 0);
 }
 
+TEST_F(QZWLogTest, EnableLockMakesAndDropsOneLock) {
+  EXPECT_EQ(QZWLogEnableLock(1), 0);
+  EXPECT_EQ(QZWLogEnableLock(1), 0);  // already made: nothing
+  CaptureStdout();
+  QZWLog(0, 1, "with lock\n");
+  EXPECT_EQ(GetCapturedStdout(), "with lock\n");
+  EXPECT_EQ(QZWLogEnableLock(0), 0);
+  EXPECT_EQ(QZWLogEnableLock(0), 0);
+}
+
 TEST_F(QZWLogTest, DebuggerSinkTakesShortAndLongLines) {
   QZWLogUseDebugger();
   std::string longText(600, 'z');

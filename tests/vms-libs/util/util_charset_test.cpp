@@ -68,7 +68,9 @@ TEST(UtilCharsetTest, CountUtf8Chars) {
   for (auto& c : cases) {
     int32_t n = -1;
     EXPECT_EQ(CountUtf8Chars(c.text, &n), c.result) << c.text;
-    if (c.result) EXPECT_EQ(n, c.count) << c.text;
+    if (c.result) {
+      EXPECT_EQ(n, c.count) << c.text;
+    }
   }
   int32_t n;
   EXPECT_EQ(CountUtf8Chars(nullptr, &n), 0);

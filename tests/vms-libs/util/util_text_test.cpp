@@ -102,7 +102,8 @@ TEST(UtilTextTest, CompareVersionText) {
     const char* b;
     int32_t result;
   } cases[] = {{"1.10", "1.9", 1}, {"1.9", "1.10", -1}, {"2.0", "2.0", 1}, {"1.2", "1.2.3", -1},
-               {"1.2.3", "1.2", 1}, {"1.1", "1.1", 1},  {"1.0.5", "1.1", -1}, {"1.1.0", "2.0", -1}};
+               {"1.2.3", "1.2", 1}, {"1.1", "1.1", 1},  {"1.0.5", "1.1", -1}, {"1.1.0", "2.0", -1},
+               {"99999999999999999999999.1", "1.2", 1}};
   for (auto& c : cases) EXPECT_EQ(CompareVersionText(c.a, c.b), c.result) << c.a << " vs " << c.b;
 }
 
@@ -180,7 +181,9 @@ TEST(UtilTextTest, InsertSeparatorEvery) {
   for (auto& c : cases) {
     char out[16];
     EXPECT_EQ(InsertSeparatorEvery(c.text, c.sep, c.every, out, c.size), c.rc) << c.text;
-    if (c.out) EXPECT_STREQ(out, c.out);
+    if (c.out) {
+      EXPECT_STREQ(out, c.out);
+    }
   }
   char out[4];
   EXPECT_EQ(InsertSeparatorEvery("a", "-", 1, out, 0), -1);

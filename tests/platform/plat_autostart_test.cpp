@@ -1,0 +1,89 @@
+#include "platform/plat_autostart.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class AutostartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvex-autostart-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  std::string dir_;
+};
+
+TEST_F(AutostartTest, SetReadBackAndRemove) {
+  const char* programs[] = {
+      "/opt/Korvat/Orvex Config Tool/orvex-config-tool",
+      "/odd/\"quote\" $HOME `cmd` back\\slash 100%u",
+  };
+  for (const char* program : programs) {
+    ASSERT_EQ(PlatAutostartSet("Korvat Orvex Config Tool", program), 0);
+    char out[300];
+    ASSERT_EQ(PlatAutostartGet("Korvat Orvex Config Tool", out, sizeof out), 0);
+    EXPECT_STREQ(out, program);
+  }
+  std::string file = dir_ + "/autostart/Korvat Orvex Config Tool.desktop";
+  std::ifstream f(file);
+  std::stringstream s;
+  s << f.rdbuf();
+  EXPECT_NE(s.str().find("[Desktop Entry]\nType=Application\n"), std::string::npos);
+  EXPECT_NE(s.str().find("Exec=\"/odd/\\\\\"quote\\\\\" \\\\$HOME \\\\`cmd\\\\` back\\\\\\\\slash 100%%u\"\n"),
+            std::string::npos)
+      << s.str();
+  EXPECT_EQ(PlatAutostartRemove("Korvat Orvex Config Tool"), 0);
+  EXPECT_EQ(access(file.c_str(), F_OK), -1);
+  char out[16];
+  EXPECT_EQ(PlatAutostartGet("Korvat Orvex Config Tool", out, sizeof out), -2);
+  EXPECT_EQ(PlatAutostartRemove("Korvat Orvex Config Tool"), 0);
+}
+
+TEST_F(AutostartTest, ReadsHandWrittenAndDisabledEntries) {
+  ASSERT_EQ(PlatAutostartSet("x", "/bin/true"), 0);  // makes the folder
+  std::ofstream(dir_ + "/autostart/hand.desktop")
+      << "[Desktop Entry]\nName=hand\nExec=/usr/bin/tool --flag %U\n";
+  std::ofstream(dir_ + "/autostart/off.desktop")
+      << "[Desktop Entry]\nExec=/usr/bin/tool\nHidden=true\n";
+  char out[64];
+  ASSERT_EQ(PlatAutostartGet("hand", out, sizeof out), 0);
+  EXPECT_STREQ(out, "/usr/bin/tool --flag");
+  EXPECT_EQ(PlatAutostartGet("off", out, sizeof out), -2);
+  EXPECT_EQ(PlatAutostartGet("hand", out, 5), -3);
+}
+
+TEST_F(AutostartTest, RefusesBadNamesAndPrograms) {
+  for (const char* name : {"", ".hidden", "a/b", "tab\tname"}) {
+    EXPECT_EQ(PlatAutostartSet(name, "/bin/true"), -1) << name;
+  }
+  EXPECT_EQ(PlatAutostartSet(nullptr, "/bin/true"), -1);
+  EXPECT_EQ(PlatAutostartSet("ok", "two\nlines"), -1);
+  EXPECT_EQ(PlatAutostartSet("ok", ""), -1);
+}
+
+TEST_F(AutostartTest, FallsBackToHomeConfig) {
+  unsetenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  std::string old = home ? home : "";
+  setenv("HOME", dir_.c_str(), 1);
+  char out[256];
+  ASSERT_EQ(PlatAutostartDir(out, sizeof out), 0);
+  EXPECT_EQ(std::string(out), dir_ + "/.config/autostart");
+  ASSERT_EQ(PlatAutostartSet("h", "/bin/true"), 0);
+  EXPECT_EQ(access((dir_ + "/.config/autostart/h.desktop").c_str(), F_OK), 0);
+  setenv("HOME", old.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "platform/plat_crash.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/plat_clock.h"
+
+namespace {
+
+char g_reportPath[256];
+
+// Report routine of the child: what a real one writes, by the safe helpers.
+void Report(const PlatCrashInfo* info) {
+  int fd = PlatCrashOpenReport(g_reportPath);
+  char line[64];
+  char* p = line;
+  const char* s = "signal ";
+  while (*s) *p++ = *s++;
+  int v = info->signo;
+  if (v >= 10) *p++ = (char)('0' + v / 10);
+  *p++ = (char)('0' + v % 10);
+  *p++ = '\n';
+  *p = 0;
+  PlatCrashWriteText(fd, line);
+  PlatCrashWriteFrames(info->frames, info->frameCount, fd);
+  PlatCrashCloseReport(fd);
+}
+
+__attribute__((noinline)) void Crash(int how) {
+  switch (how) {
+    case SIGSEGV: {
+      // A real fault: a store to a page without access.
+      void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *(volatile int*)page = 1;
+      break;
+    }
+    case SIGABRT: abort();
+    default: raise(how);
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(PlatCrash, EachFatalSignalWritesAReportAndStillEndsTheProcess) {
+  char tmpl[] = "/tmp/orvex-crash-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    snprintf(g_reportPath, sizeof g_reportPath, "%s/report-%d.txt", tmpl, sig);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Installed after any sanitizer's handlers, so ours are the ones run.
+      if (PlatCrashInstall(Report) != 0) _exit(90);
+      Crash(sig);
+      _exit(91);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    std::string text = ReadFile(g_reportPath);
+    EXPECT_EQ(text.rfind("signal " + std::to_string(sig) + "\n", 0), 0u) << text;
+    // backtrace_symbols_fd lines: module(function+offset)[address].
+    size_t frames = 0;
+    for (size_t at = text.find("[0x"); at != std::string::npos; at = text.find("[0x", at + 1)) ++frames;
+    EXPECT_GE(frames, 3u) << text;
+  }
+  ASSERT_EQ(system((std::string("rm -rf '") + tmpl + "'").c_str()), 0);
+}
+
+TEST(PlatCrash, LocalTimeFollowsTheWallClock) {
+  PlatClockSetWallOffsetMs(0);
+  PlatCrashRefreshZone();
+  PlatCrashTime a;
+  PlatCrashLocalTime(&a);
+  time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  EXPECT_EQ(a.year, tm.tm_year + 1900);
+  EXPECT_EQ(a.month, tm.tm_mon + 1);
+  EXPECT_EQ(a.day, tm.tm_mday);
+  // 2024-02-29 23:59:59 UTC, a leap day, with the zone offset taken out.
+  int64_t target = 1709251199;
+  PlatClockSetWallOffsetMs((target - now) * 1000 - tm.tm_gmtoff * 1000);
+  PlatCrashTime b;
+  PlatCrashLocalTime(&b);
+  PlatClockSetWallOffsetMs(0);
+  EXPECT_EQ(b.year, 2024);
+  EXPECT_EQ(b.month, 2);
+  EXPECT_EQ(b.day, 29);
+  EXPECT_EQ(b.hour, 23);
+  EXPECT_EQ(b.minute, 59);
+  EXPECT_GE(b.second, 58);
+}
+
+}  // namespace

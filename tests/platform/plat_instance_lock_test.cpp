@@ -1,0 +1,56 @@
+#include "platform/plat_instance_lock.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// What PlatInstanceLockAcquire(name) gives in a separate process.
+int AcquireInChild(const char* name) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(PlatInstanceLockAcquire(name) + 10);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) - 10 : -100;
+}
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvex-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0); }
+  std::string dir_;
+};
+
+TEST_F(InstanceLockTest, SecondProcessIsRefused) {
+  EXPECT_EQ(PlatInstanceLockAcquire("Korvat Orvex Config Tool.exe"), 1);
+  EXPECT_EQ(AcquireInChild("Korvat Orvex Config Tool.exe"), 0);
+  EXPECT_EQ(PlatInstanceLockAcquire("Korvat Orvex Config Tool.exe"), 0);
+  EXPECT_EQ(AcquireInChild("another name"), 1);
+}
+
+TEST_F(InstanceLockTest, LockEndsWithItsProcess) {
+  EXPECT_EQ(AcquireInChild("released"), 1);
+  EXPECT_EQ(PlatInstanceLockAcquire("released"), 1);
+}
+
+TEST_F(InstanceLockTest, NamesMapToDistinctFilesInTheRuntimeFolder) {
+  char a[512], b[512];
+  ASSERT_EQ(PlatInstanceLockPath("a/b", a, sizeof a), 0);
+  ASSERT_EQ(PlatInstanceLockPath("a_b", b, sizeof b), 0);
+  EXPECT_STRNE(a, b);
+  EXPECT_EQ(std::string(a).rfind(dir_ + "/orvex-", 0), 0u) << a;
+  EXPECT_EQ(std::string(a).find('/', dir_.size() + 1), std::string::npos);
+  EXPECT_EQ(PlatInstanceLockAcquire(""), -1);
+  EXPECT_EQ(PlatInstanceLockAcquire(nullptr), -1);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "platform/plat_process.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(PlatProcess, ExitCodeAndSignalAreReported) {
+  struct Case {
+    const char* script;
+    int code;
+    int crashed;
+  } cases[] = {{"exit 0", 0, 0}, {"exit 3", 3, 0}, {"kill -SEGV $$", SIGSEGV, 1}};
+  for (const auto& c : cases) {
+    const char* args[] = {"-c", c.script};
+    int pid = 0;
+    ASSERT_EQ(PlatProcessSpawn("/bin/sh", args, 2, &pid), 0);
+    int code = -1, crashed = -1;
+    ASSERT_EQ(PlatProcessWait(pid, 5000, &code, &crashed), 1) << c.script;
+    EXPECT_EQ(code, c.code) << c.script;
+    EXPECT_EQ(crashed, c.crashed) << c.script;
+    EXPECT_EQ(PlatProcessWait(pid, 0, &code, &crashed), -1);  // reaped already
+  }
+}
+
+TEST(PlatProcess, TerminateEndsARunningChildAndWaitFdSignalsIt) {
+  const char* args[] = {"30"};
+  int pid = 0;
+  ASSERT_EQ(PlatProcessSpawn("sleep", args, 1, &pid), 0);  // found in PATH
+  int code, crashed;
+  EXPECT_EQ(PlatProcessWait(pid, 0, &code, &crashed), 0);
+  int fd = PlatProcessWaitFd(pid);
+  ASSERT_EQ(PlatProcessTerminate(pid), 0);
+  if (fd >= 0) {
+    struct pollfd p = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 5000), 1);
+    close(fd);
+  }
+  ASSERT_EQ(PlatProcessWait(pid, 5000, &code, &crashed), 1);
+  EXPECT_EQ(crashed, 1);
+  EXPECT_EQ(code, SIGTERM);
+}
+
+TEST(PlatProcess, UnknownProgramIsAnError) {
+  int pid = 0;
+  EXPECT_EQ(PlatProcessSpawn("/no/such/program", nullptr, 0, &pid), -1);
+  EXPECT_EQ(PlatProcessSpawn("no-such-program-in-path", nullptr, 0, &pid), -1);
+  EXPECT_EQ(PlatProcessSpawn(nullptr, nullptr, 0, &pid), -1);
+  EXPECT_EQ(PlatProcessTerminate(0), -1);
+}
+
+}  // namespace

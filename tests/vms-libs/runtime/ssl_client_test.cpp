@@ -1,0 +1,214 @@
+#include "vms-libs/runtime/ssl_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "fake_resolver.h"
+#include "loopback_tls_server.h"
+#include "platform/plat_clock.h"
+#include "vms-libs/runtime/host_info.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+namespace {
+
+void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+kit::TestPki& Pki() {
+  static kit::TestPki pki;
+  return pki;
+}
+
+bool WaitUntil(const std::function<bool()>& cond) {
+  for (int i = 0; i < 3000 && !cond(); ++i) Nap();
+  return cond();
+}
+
+class SslClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reg = SslContextRegistry::Instance();
+    reg->ResetForTest();
+    QZHostInfo::Instance().SetResolver(&kit::FakeResolver::Resolve, &dns);
+    for (const char* n : {"dev.test.example", "a.b.test.example", "other.test.example"}) {
+      dns.Set(n, {"127.0.0.1"});
+    }
+  }
+  void TearDown() override {
+    QZHostInfo::Instance().SetResolver(nullptr, nullptr);
+    reg->ResetForTest();
+    PlatClockSetManual(0);
+  }
+  static int ConnectNow(QZ_SSLCLIENT& c) {
+    for (int i = 0; i < 5000; ++i) {
+      int r = c.Connect();
+      if (r != -3) return r;
+      Nap();
+    }
+    return -3;
+  }
+  // Echo peer: answers each read with "pong:" + data, closes (orderly) after "bye".
+  static void Echo(kit::KitStream& s) {
+    char buf[256];
+    for (;;) {
+      int n = s.Read(buf, sizeof(buf));
+      if (n <= 0) return;
+      std::string got(buf, static_cast<size_t>(n));
+      s.WriteAll("pong:" + got);
+      if (got == "bye") {
+        s.Close(true);
+        return;
+      }
+    }
+  }
+  std::string RecvSome(QZ_SSLCLIENT& c, int* last) {
+    char buf[256];
+    for (int i = 0; i < 3000; ++i) {
+      int r = c.Recv(buf, sizeof(buf));
+      *last = r;
+      if (r > 0) return std::string(buf, static_cast<size_t>(r));
+      if (r != -3) return "";
+      Nap();
+    }
+    return "";
+  }
+
+  SslContextRegistry* reg = nullptr;
+  kit::FakeResolver dns;
+};
+
+TEST_F(SslClientTest, TrustedChainConnectsWithSniAndPeerCloseReadsAsClosed) {
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  kit::LoopbackStreamServer srv;
+  srv.SetTls(Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}));
+  int port = srv.Start(&SslClientTest::Echo);
+  ASSERT_GT(port, 0);
+
+  QZ_SSLCLIENT c;
+  ASSERT_EQ(0, c.Init("https://dev.test.example", port, nullptr));
+  ASSERT_EQ(0, ConnectNow(c));
+  EXPECT_EQ(3, c.tlsState);
+  ASSERT_EQ((std::vector<std::string>{"dev.test.example"}), srv.SniSeen());
+  // The same host again keeps the established connection.
+  PlatSocket s = c.GetSocket();
+  ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
+  EXPECT_EQ(s, c.GetSocket());
+  EXPECT_EQ(3, c.tlsState);
+
+  ASSERT_EQ(3, c.Send("bye", 3));
+  int last = 0;
+  EXPECT_EQ("pong:bye", RecvSome(c, &last));
+  // close_notify from the server: peer closed, like TCP.
+  RecvSome(c, &last);
+  EXPECT_EQ(-4, last);
+  EXPECT_EQ(1, c.tlsState);
+}
+
+TEST_F(SslClientTest, CertificateChecks) {
+  struct Case {
+    const char* what;
+    const char* host;
+    kit::TestCert cert;
+    int expect;
+  } cases[] = {
+      {"name only in subjectAltName", "dev.test.example",
+       Pki().MakeLeaf("Some Device", {"DNS:dev.test.example"}), 0},
+      {"wildcard as whole left label", "dev.test.example",
+       Pki().MakeLeaf("", {"DNS:*.test.example"}), 0},
+      {"wildcard covers one label only", "a.b.test.example",
+       Pki().MakeLeaf("", {"DNS:*.test.example"}), -1},
+      {"unknown CA", "dev.test.example",
+       Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, true), -1},
+      {"wrong name", "dev.test.example",
+       Pki().MakeLeaf("other.test.example", {"DNS:other.test.example"}), -1},
+      {"common name ignored when SAN present", "dev.test.example",
+       Pki().MakeLeaf("dev.test.example", {"DNS:other.test.example"}), -1},
+      {"expired", "dev.test.example",
+       Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, false, -1), -1},
+  };
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  for (Case& k : cases) {
+    kit::LoopbackStreamServer srv;
+    srv.SetTls(k.cert);
+    int port = srv.Start(&SslClientTest::Echo);
+    QZ_SSLCLIENT c;
+    ASSERT_EQ(0, c.Init(k.host, port, nullptr)) << k.what;
+    EXPECT_EQ(k.expect, ConnectNow(c)) << k.what;
+  }
+}
+
+TEST_F(SslClientTest, CatchAllAcceptsSelfSignedOnlyForIpHosts) {
+  ASSERT_EQ(0, reg->AddDomain("*", ""));
+  kit::LoopbackStreamServer srv;
+  srv.SetTls(Pki().MakeSelfSigned("IPC Camera", {}));
+  int port = srv.Start(&SslClientTest::Echo);
+  {
+    QZ_SSLCLIENT c;
+    ASSERT_EQ(0, c.Init("127.0.0.1", port, nullptr));
+    EXPECT_EQ(0, ConnectNow(c));
+  }
+  {
+    // A DNS name no pattern covers is checked against the system's roots.
+    QZ_SSLCLIENT c;
+    ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
+    EXPECT_EQ(-1, ConnectNow(c));
+  }
+}
+
+TEST_F(SslClientTest, ServerNameSelectsEntryAndCertificateMustBeUnderIt) {
+  ASSERT_EQ(0, reg->AddDomain("*.cloud.example", Pki().CaPem().c_str()));
+  kit::LoopbackStreamServer good;
+  good.SetTls(Pki().MakeLeaf("", {"DNS:api.cloud.example"}));
+  int goodPort = good.Start(&SslClientTest::Echo);
+  kit::LoopbackStreamServer bad;
+  bad.SetTls(Pki().MakeLeaf("", {"DNS:api.elsewhere.example"}));
+  int badPort = bad.Start(&SslClientTest::Echo);
+  QZ_SSLCLIENT c1;
+  ASSERT_EQ(0, c1.Init("127.0.0.1", goodPort, "*.cloud.example"));
+  EXPECT_EQ(0, ConnectNow(c1));
+  QZ_SSLCLIENT c2;
+  ASSERT_EQ(0, c2.Init("127.0.0.1", badPort, "*.CLOUD.example"));
+  EXPECT_EQ(-1, ConnectNow(c2));
+  // Without the server name the IP host has no entry at all.
+  QZ_SSLCLIENT c3;
+  EXPECT_EQ(-1, c3.Init("127.0.0.1", goodPort, nullptr));
+}
+
+TEST_F(SslClientTest, RefusedHandshakeIsRetriedOnFreshConnections) {
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  kit::LoopbackStreamServer srv;
+  srv.SetTls(Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, true));
+  int port = srv.Start(&SslClientTest::Echo);
+  QZ_SSLCLIENT c;
+  c.SetConnectRetries(3);
+  ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
+  EXPECT_EQ(-1, ConnectNow(c));
+  EXPECT_TRUE(WaitUntil([&] { return srv.Accepted() == 4 && srv.FailedHandshakes() == 4; }));
+  EXPECT_EQ(4, srv.Accepted());
+}
+
+TEST_F(SslClientTest, HandshakeTimesOutOnTheClock) {
+  ASSERT_EQ(0, reg->AddDomain("*", ""));
+  // A TCP peer that never answers the ClientHello.
+  kit::LoopbackStreamServer mute;
+  int port = mute.Start([](kit::KitStream& s) {
+    char b[512];
+    while (s.Read(b, sizeof(b)) > 0) {
+    }
+  });
+  PlatClockSetManual(1);
+  QZ_SSLCLIENT c;
+  ASSERT_EQ(0, c.Init("127.0.0.1", port, nullptr));
+  for (int i = 0; i < 3000 && c.tlsState != 2; ++i) {
+    ASSERT_EQ(-3, c.Connect());
+    Nap();
+  }
+  ASSERT_EQ(2, c.tlsState);
+  EXPECT_EQ(-3, c.Connect());
+  PlatClockAdvanceMs(15001);
+  EXPECT_EQ(-2, c.Connect());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "vms-libs/util/debug_print.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(DebugPrint, ModeZeroWritesToStandardOutputOnly) {
+  ASSERT_EQ(DebugPrintInit(), 0);
+  EXPECT_EQ(DebugPrintGetMode(), DEBUG_PRINT_NONE);
+  testing::internal::CaptureStdout();
+  int32_t n = DebugPrint(0, 3, __FILE__, __LINE__, __func__, 0, "value %d %s\n", 7, "ok");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "value 7 ok\n");
+  EXPECT_EQ(n, 11);
+}
+
+TEST(DebugPrint, FileModeEchoesToTheFile) {
+  char path[] = "/tmp/h6_debug_print_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  DebugPrintInit();
+  ASSERT_NE(DebugPrintOpenFile(path), nullptr);
+  EXPECT_EQ(DebugPrintGetMode(), DEBUG_PRINT_FILE);
+  testing::internal::CaptureStdout();
+  DebugPrint(0, 3, __FILE__, __LINE__, __func__, 0, "line %d\n", 1);
+  DebugPrint(0, 3, __FILE__, __LINE__, __func__, 0, "line %d\n", 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "line 1\nline 2\n");
+  EXPECT_EQ(DebugPrintClose(), 0);
+  EXPECT_EQ(ReadFile(path), "line 1\nline 2\n");
+  // After the close, only standard output is written.
+  testing::internal::CaptureStdout();
+  DebugPrint(0, 3, __FILE__, __LINE__, __func__, 0, "after\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "after\n");
+  EXPECT_EQ(ReadFile(path), "line 1\nline 2\n");
+  unlink(path);
+  EXPECT_EQ(DebugPrintOpenFile("/nonexistent-dir/x.log"), nullptr);
+  DebugPrintInit();
+}
+
+TEST(DebugPrint, ConsoleModeBindsStandardOutput) {
+  DebugPrintInit();
+  EXPECT_EQ(DebugPrintOpenConsole(), 0);
+  EXPECT_EQ(DebugPrintGetMode(), DEBUG_PRINT_CONSOLE);
+  EXPECT_EQ(AttachStdoutToConsole(), 0);
+  DebugPrintSetOption(5);
+  DebugPrintInit();
+  EXPECT_EQ(DebugPrintGetMode(), DEBUG_PRINT_NONE);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "vms-libs/util/util_crash_report.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/plat_clock.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(CrashFileName, FollowsThePattern) {
+  const PlatCrashTime t = {2025, 1, 5, 13, 4, 9};
+  struct Case {
+    const char* path;
+    const char* version;
+    const char* expect;
+  } cases[] = {
+      {"/data/log\\crash.dmp", "3.1.4", "/data/log\\crash_x64_3.1.4_2025-01-05 13-04-09.dmp"},
+      {"/data/log/crash.dmp", "", "/data/log/crash_x64_2025-01-05 13-04-09.dmp"},
+      {"/data/log/crash.dmp", nullptr, "/data/log/crash_x64_2025-01-05 13-04-09.dmp"},
+      {"/data/log/crash", "1", "/data/log/crash_x64_1_2025-01-05 13-04-09.dmp"},
+      {"/data.d/log/crash", "1", "/data.d/log/crash_x64_1_2025-01-05 13-04-09.dmp"},
+      {"C:\\utility.dmp", "2.0.1", "C:\\utility_x64_2.0.1_2025-01-05 13-04-09.dmp"},
+      {"a.b.txt", "", "a.b_x64_2025-01-05 13-04-09.txt"},
+  };
+  for (const auto& c : cases) {
+    char out[260];
+    ASSERT_EQ(FormatCrashFileName(out, sizeof out, c.path, "x64", c.version, &t), 0) << c.path;
+    EXPECT_STREQ(out, c.expect);
+  }
+  char small[20];
+  EXPECT_EQ(FormatCrashFileName(small, sizeof small, "/data/log/crash.dmp", "x64", "", &t), -1);
+}
+
+TEST(CrashText, ExceptionInfoAndTruncation) {
+  CrashExceptionInfo info = {};
+  info.signo = 11;
+  info.code = 2;
+  info.pc = 0x401A2B;
+  CrashExceptionText t;
+  FormatExceptionInfo(&t, &info);
+  EXPECT_STREQ(t.code, "0000000B");
+  EXPECT_STREQ(t.address, "00401A2B");
+  EXPECT_STREQ(t.flags, "00000002");
+  info.pc = 0;
+  info.faultAddress = 0x7FFF12345678ull;
+  FormatExceptionInfo(&t, &info);
+  EXPECT_STREQ(t.address, "7FFF12345678");
+  FormatExceptionInfo(&t, nullptr);
+  EXPECT_STREQ(t.code, "N/A");
+  EXPECT_STREQ(t.address, "N/A");
+  EXPECT_STREQ(t.flags, "N/A");
+
+  char out[4] = {'x', 'x', 'x', 'x'};
+  CopyTextTruncated(out, 0, "abc");
+  EXPECT_EQ(out[0], 'x');
+  CopyTextTruncated(out, sizeof out, "abcdef");
+  EXPECT_STREQ(out, "abc");
+  CopyTextTruncated(out, sizeof out, "ab");
+  EXPECT_STREQ(out, "ab");
+}
+
+TEST(CrashStack, WalkNamesTheModules) {
+  void* frames[16];
+  int n = PlatCrashCaptureFrames(frames, 16);
+  ASSERT_GT(n, 1);
+  static CallStackEntry list[16];
+  int filled = WalkCallStack(list, 16, frames, n);
+  ASSERT_EQ(filled, n);
+  EXPECT_STRNE(list[0].moduleName, "N/A");
+  EXPECT_STREQ(list[0].fileName, "N/A");
+  EXPECT_STREQ(list[0].lineNumber, "N/A");
+  EXPECT_EQ(WalkCallStack(list, 2, frames, n), 2);
+  EXPECT_EQ(WalkCallStack(nullptr, 2, frames, n), 0);
+}
+
+__attribute__((noinline)) void FaultNow() {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *(volatile int*)page = 1;
+}
+
+// The shell's set-up: a data folder, "log\\crash.dmp" in it, its version;
+// then a crash at 2025-01-05 13:04:09 local time.
+TEST(CrashReport, ACrashingChildLeavesItsReport) {
+  char tmpl[] = "/tmp/orvex-crashrep-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string data = std::string(tmpl) + "/";
+  struct tm when = {};
+  when.tm_year = 2025 - 1900;
+  when.tm_mon = 0;
+  when.tm_mday = 5;
+  when.tm_hour = 13;
+  when.tm_min = 4;
+  when.tm_sec = 9;
+  when.tm_isdst = -1;
+  int64_t targetMs = (int64_t)mktime(&when) * 1000;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // 200 ms into the second, so the crash happens well inside it.
+    PlatClockSetWallOffsetMs(targetMs + 200 - (PlatClockWallMs()));
+    SetCrashVersion("3.1.4");
+    if (SetCrashDumpPath((data + "log\\crash.dmp").c_str()) != 0) _exit(90);
+    FaultNow();
+    _exit(91);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  std::string report = ReadFile(data + "log/crash_x64_3.1.4_2025-01-05 13-04-09.dmp");
+  ASSERT_FALSE(report.empty()) << "no report file";
+  EXPECT_EQ(report.rfind("CrashInfo: \r\nErrorCode: 0000000B\r\npcAddress: ", 0), 0u) << report;
+  EXPECT_NE(report.find("\r\nFlags: "), std::string::npos);
+  size_t stack = report.find("CallStack: \r\n");
+  ASSERT_NE(stack, std::string::npos);
+  // The frames are named by module: the test program itself appears.
+  std::string self = "util_crash_report_test";
+  EXPECT_NE(report.find(self, stack), std::string::npos) << report;
+  ASSERT_EQ(system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+}  // namespace
