@@ -112,7 +112,7 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
   // Same host and port: keep the connection (keep-alive). Another port is
   // another server and must not get this connection.
   if (IsSameTarget(hostOrUrl, newPort)) {
-    QZWLog(kLogModule, 3, "NetClient(0x%p): %s:%d domain is the same and not close, reuse the client\n",
+    QZWLog(kLogModule, 2, "NetClient(0x%p): %s:%d domain is the same and not close, reuse the client\n",
            self, h, p);
     return 0;
   }
@@ -285,7 +285,8 @@ int QZ_TCPCLIENT::Send(const void* data, int length) {
     if (r != 0) return r;
   }
   // Nothing to send is not a closed peer.
-  if (length <= 0 || !data) return 0;
+  if (length == 0) return 0;
+  if (length < 0 || !data) return -1;
   uint64_t now = PlatClockMonotonicMs();
   if (timing != kTimingSend || startTime == 0) {
     startTime = now;

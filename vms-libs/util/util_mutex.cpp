@@ -86,9 +86,8 @@ int32_t WaitEventWait(WaitEvent* event, UtilMutex* outerMutex) {
 }
 
 int32_t WaitEventTimedWait(WaitEvent* event, UtilMutex* outerMutex, int32_t milliseconds) {
-  // A negative time-out would mean "no limit" to the platform; keep it a
-  // bounded wait that only tries.
-  if (milliseconds < 0) milliseconds = 0;
+  // A negative time-out is the platform's "no limit" (-1 is INFINITE).
+  if (milliseconds < 0) milliseconds = PLAT_SEM_INFINITE;
   return WaitCommon(event, outerMutex, milliseconds);
 }
 

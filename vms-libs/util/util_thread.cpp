@@ -84,7 +84,9 @@ int64_t UtilThreadGetResult(UtilThread* thread) { return thread ? thread->result
 
 uint32_t UtilThreadCurrentId(void) { return PlatThreadCurrentId(); }
 
-int32_t UtilThreadSetName(const char* name) { return PlatThreadSetName(name); }
+// Callers rename their thread on every pass of some loops, and a task may
+// run on a thread it does not own, so the name is not passed on.
+int32_t UtilThreadSetName(const char* name) { return name ? 0 : -1; }
 
 void SleepMs(uint32_t milliseconds) { PlatThreadSleepMs(milliseconds); }
 

@@ -35,7 +35,7 @@ int32_t UtilThreadDetach(UtilThread* thread);
 int32_t UtilThreadTerminate(UtilThread* thread);
 int64_t UtilThreadGetResult(UtilThread* thread);
 uint32_t UtilThreadCurrentId(void);
-// Names the calling thread; 0, or -1 for null.
+// Accepts a thread name and changes nothing; 0, or -1 for null.
 int32_t UtilThreadSetName(const char* name);
 
 void SleepMs(uint32_t milliseconds);

@@ -461,3 +461,41 @@ TEST(HttpClientTest, HeadValuesAreCutNotOverrun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpClientTest, RedirectWithUnreadBodyMovesToAFreshConnection) {
+  kit::HttpResponder http;
+  http.On("/a", [](const HttpRequestSeen&) {
+    HttpReply r = Reply("a redirect body that is chunked", Framing::kChunked);
+    r.status = 302;
+    r.headers.push_back({"Location", "/b"});
+    return r;
+  });
+  http.Static("/b", "bee");
+  int port = http.StartPlain();
+  auto c = Client(port, true);
+  ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
+  ASSERT_EQ(0, Drive(*c));
+  EXPECT_EQ("bee", Body(*c));
+  EXPECT_EQ(2, http.Connections());
+}
+
+TEST(HttpClientTest, ReceiveClockRestartsForEachKeptAliveRequest) {
+  kit::HttpResponder http;
+  http.Static("/a", "one");
+  int port = http.StartPlain();
+  PlatClockSetManual(1);
+  auto c = Client(port, true);
+  c->SetRecvTimeout(5000);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
+    ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
+    ASSERT_EQ(0, Drive(*c)) << i;
+    PlatClockAdvanceMs(6000);  // idle between requests: longer than the time-out
+  }
+  EXPECT_EQ(1, http.Connections());
+  PlatClockSetManual(0);
+}
+
+}  // namespace

@@ -212,3 +212,24 @@ TEST_F(SslClientTest, HandshakeTimesOutOnTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SslClientTest, DisabledNameCheckStillVerifiesTheChain) {
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  reg->DisableCommonNameCheck();
+  kit::LoopbackStreamServer wrongName;
+  wrongName.SetTls(Pki().MakeLeaf("", {"DNS:other.test.example"}));
+  int p1 = wrongName.Start(&SslClientTest::Echo);
+  kit::LoopbackStreamServer unknownCa;
+  unknownCa.SetTls(Pki().MakeLeaf("", {"DNS:dev.test.example"}, true));
+  int p2 = unknownCa.Start(&SslClientTest::Echo);
+  QZ_SSLCLIENT a;
+  ASSERT_EQ(0, a.Init("dev.test.example", p1, nullptr));
+  EXPECT_EQ(0, ConnectNow(a));
+  QZ_SSLCLIENT b;
+  ASSERT_EQ(0, b.Init("dev.test.example", p2, nullptr));
+  EXPECT_EQ(-1, ConnectNow(b));
+}
+
+}  // namespace

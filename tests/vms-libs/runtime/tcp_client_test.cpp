@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,10 +17,36 @@
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/byte_ring.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
 void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// Sends the log to a file for the life of the object; Text() closes it and
+// returns what was written.
+class LogCapture {
+ public:
+  LogCapture() : path_(::testing::TempDir() + "tcp_client_log.txt") {
+    QZWLogSetModule(1, 3);
+    QZWLogSetLevel(4);
+    QZWLogSetFile(path_.c_str());
+  }
+  ~LogCapture() {
+    QZWLogReset();
+    QZWLogSetOutput(0);  // back to the quiet start-up state
+  }
+  std::string Text() {
+    QZWLogClose();
+    std::ifstream f(path_);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+
+ private:
+  std::string path_;
+};
 
 class TcpClientTest : public ::testing::Test {
  protected:
@@ -210,6 +238,7 @@ TEST_F(TcpClientTest, ConnectTimeOutMovesToNextAddress) {
   std::string h = Name("rot");
   dns.Set(h, {"127.0.0.1", "127.0.0.2", "127.0.0.3"});
 
+  LogCapture log;
   QZ_TCPCLIENT c;
   ASSERT_EQ(0, c.Init(h.c_str(), deadPort->Port()));
   for (int i = 0; i < 3000 && c.state < 3; ++i) {
@@ -241,6 +270,9 @@ TEST_F(TcpClientTest, ConnectTimeOutMovesToNextAddress) {
   ASSERT_EQ(0, GetHostInfo(h.c_str(), nullptr, cached, nullptr));
   EXPECT_STREQ("127.0.0.2", cached);
   EXPECT_EQ(1, dns.Calls(h));
+  std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("socket connect timeout"));
+  EXPECT_NE(std::string::npos, text.find("connect error try to connect with next valid ip, [127.0.0.2]"));
 }
 
 TEST_F(TcpClientTest, RefusedEverywhereResolvesAgainPerRetry) {
@@ -474,6 +506,25 @@ TEST_F(TcpClientTest, CursorAndRingTransfers) {
   ByteCursorReset(1, &in);
   ByteRingReset(1, &ring);
   ByteRingReset(1, &full);
+}
+
+TEST_F(TcpClientTest, InitLogsItsDecisions) {
+  kit::LoopbackTcpServer server;
+  ASSERT_TRUE(server.Start());
+  std::string h = Name("logged");
+  dns.Set(h, {"127.0.0.1"});
+  LogCapture log;
+  QZ_TCPCLIENT c;
+  EXPECT_EQ(-1, c.Init("camera-host", 0));
+  ASSERT_EQ(0, c.Init(h.c_str(), server.Port()));
+  ASSERT_EQ(0, ConnectNow(c));
+  ASSERT_EQ(0, c.Init(h.c_str(), server.Port()));
+  EXPECT_EQ(-1, c.Init(std::string(130, 'x').c_str(), 80));
+  std::string text = log.Text();
+  EXPECT_NE(std::string::npos,
+            text.find("[camera-host] cound not get the default port without prefix(http/https) and port:0"));
+  EXPECT_NE(std::string::npos, text.find("domain is the same and not close, reuse the client"));
+  EXPECT_NE(std::string::npos, text.find("domain too long"));
 }
 
 }  // namespace

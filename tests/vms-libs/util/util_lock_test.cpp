@@ -91,21 +91,25 @@ TEST_F(WaitEventTest, ASignalWithNobodyWaitingIsLost) {
 }
 
 TEST_F(WaitEventTest, ASignalWakesTheWaiterThatTestedUnderTheMutex) {
-  bool ready = false;
-  int32_t rc = -9;
-  std::thread waiter([&] {
+  // The untimed wait, and a timed wait with a negative time-out, which is
+  // the platform's "no limit".
+  for (bool timed : {false, true}) {
+    bool ready = false;
+    int32_t rc = -9;
+    std::thread waiter([&] {
+      UtilMutexLock(&outer);
+      while (!ready) rc = timed ? WaitEventTimedWait(&ev, &outer, -1) : WaitEventWait(&ev, &outer);
+      UtilMutexUnlock(&outer);
+    });
+    while (Waiters() == 0) SleepMs(1);
     UtilMutexLock(&outer);
-    while (!ready) rc = WaitEventWait(&ev, &outer);
+    ready = true;
+    WaitEventSignal(&ev);
     UtilMutexUnlock(&outer);
-  });
-  while (Waiters() == 0) SleepMs(1);
-  UtilMutexLock(&outer);
-  ready = true;
-  WaitEventSignal(&ev);
-  UtilMutexUnlock(&outer);
-  waiter.join();
-  EXPECT_EQ(0, rc);
-  EXPECT_EQ(0, Waiters());
+    waiter.join();
+    EXPECT_EQ(0, rc) << timed;
+    EXPECT_EQ(0, Waiters());
+  }
 }
 
 TEST_F(WaitEventTest, TwoSignalsBeforeTheWaiterCountedOutLeaveOneExtraWake) {

@@ -1,0 +1,95 @@
+#include "vms-libs/runtime/shell_globals.h"
+
+#include <openssl/rand.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/plat_sysinfo.h"
+#include "vms-libs/runtime/qz_sqlite.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_sysinfo.h"
+
+namespace {
+
+ShellGlobals* g_shellGlobals = nullptr;
+
+// A random (version 4) GUID in the registry text form.
+int32_t MakeGuid(char* out, size_t size) {
+  unsigned char b[16];
+  if (RAND_bytes(b, sizeof(b)) != 1) return -1;
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  unsigned long data1 = (static_cast<unsigned long>(b[0]) << 24) | (static_cast<unsigned long>(b[1]) << 16) |
+                        (static_cast<unsigned long>(b[2]) << 8) | b[3];
+  unsigned data2 = (static_cast<unsigned>(b[4]) << 8) | b[5];
+  unsigned data3 = (static_cast<unsigned>(b[6]) << 8) | b[7];
+  int n = snprintf(out, size, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", data1, data2,
+                   data3, b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return (n > 0 && static_cast<size_t>(n) < size) ? 0 : -1;
+}
+
+}  // namespace
+
+ShellGlobals* ShellGlobals::instance() { return g_shellGlobals; }
+
+void ShellGlobals::setAppContext(IPCAPPCONTEXT* context, ContextDeleter deleter) {
+  engineContext = context;
+  engineContextDeleter = deleter;
+}
+
+void ShellGlobals::Create() {
+  if (g_shellGlobals != nullptr) return;
+  ShellGlobals* record = new ShellGlobals();
+  QZWLogReset();
+  g_shellGlobals = record;
+}
+
+void ShellGlobals::Destroy() {
+  ShellGlobals* record = g_shellGlobals;
+  if (record == nullptr) return;
+  // The context first: its shutdown lines must still reach the log file.
+  if (record->engineContext != nullptr) {
+    IPCAPPCONTEXT* context = record->engineContext;
+    record->engineContext = nullptr;
+    if (record->engineContextDeleter != nullptr) record->engineContextDeleter(context);
+  }
+  QZWLogClose();
+  delete record;
+  g_shellGlobals = nullptr;
+}
+
+int32_t ShellGlobals::LoadClientGuidIn(const char* folder, char* out, size_t size) {
+  if (out == nullptr || size == 0) return -1;
+  out[0] = '\0';
+  if (folder == nullptr) return -1;
+  char path[260];
+  size_t length = strlen(folder);
+  const char* separator = (length > 0 && (folder[length - 1] == '/' || folder[length - 1] == '\\')) ? "" : "/";
+  int n = snprintf(path, sizeof(path), "%s%s%s", folder, separator, SHELL_CONFIG_DB);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof(path)) return -1;
+  QZSqlite db;
+  if (QZSqlite::Open(path, &db) != 0) return -1;
+  char guid[64];
+  int32_t result = -1;
+  if (QZSqlite::GetString(guid, sizeof(guid), SHELL_GUID_KEY, &db) == 0 && guid[0] != '\0') {
+    result = 0;
+  } else if (MakeGuid(guid, sizeof(guid)) == 0) {
+    // A key present with an empty text is filled in, not duplicated.
+    int32_t rc = QZSqlite::InsertString(guid, SHELL_GUID_KEY, &db);
+    if (rc == QZSQLITE_KEY_EXISTS) rc = QZSqlite::UpdateString(guid, SHELL_GUID_KEY, &db);
+    result = rc == 0 ? 0 : -1;
+  }
+  QZSqlite::Close(&db);
+  if (result != 0 || strlen(guid) + 1 > size) return -1;
+  strcpy(out, guid);
+  return 0;
+}
+
+int32_t ShellGlobals::LoadClientGuid(char* out, size_t size) {
+  char folder[260];
+  if (GetSpecialFolderPath(folder, SHELL_DATA_SUBFOLDER, PLAT_CSIDL_APPDATA) != 0) {
+    if (out != nullptr && size > 0) out[0] = '\0';
+    return -1;
+  }
+  return LoadClientGuidIn(folder, out, size);
+}
