@@ -7,8 +7,9 @@
 // keeps its slot, marked consumed, until the head passes it.
 //
 // Results: 0 done; -1 invalid (null queue, no ring, bad arguments, payload
-// too long, lock or iterator on an unlocked queue, table full or entry
-// taken); -2 strict queue full; -3 nothing to receive; -5 table entry empty.
+// too long or negative, lock or iterator on an unlocked queue, table full,
+// entry taken or index outside the table); -2 strict queue full; -3 nothing
+// to receive; -5 table entry empty.
 #pragma once
 #include <stdint.h>
 

@@ -21,6 +21,7 @@ class QZThreadClass {
 
   // Copies at most 64 characters; a null name clears it. 0.
   int32_t SetName(const char* name);
+  const char* GetName() const { return name_; }
   // Starts the thread (joinable). 0; -1 (running back to 0) when it cannot
   // start or a started thread has not been joined yet.
   int32_t Start();

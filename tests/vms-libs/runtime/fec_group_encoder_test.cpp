@@ -127,7 +127,9 @@ void CheckEveryLoss(int k, int m, const std::vector<int>& payloads) {
       paritySlot++;
     }
     for (size_t s = 0; s < bufs.size(); s++) {
-      if (indices[s] < k) ASSERT_EQ(bufs[s], t.Packet(indices[s])) << "received data untouched";
+      if (indices[s] < k) {
+        ASSERT_EQ(bufs[s], t.Packet(indices[s])) << "received data untouched";
+      }
     }
   }
 }

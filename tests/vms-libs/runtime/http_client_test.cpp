@@ -499,3 +499,35 @@ TEST(HttpClientTest, ReceiveClockRestartsForEachKeptAliveRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpClientTest, MultipartPiecesAndPollFlags) {
+  kit::HttpResponder http;
+  http.SetOpenLengthBody(0);
+  http.OnAny([](const HttpRequestSeen& q) { return Reply("n=" + std::to_string(q.body.size())); });
+  int port = http.StartPlain();
+  auto c = Client(port);
+  EXPECT_EQ(-1, c->WritePart("B", "x", 1));  // no body ring yet
+  c->SetHeader(15, "image/jpeg");
+  char part[QZ_HTTP_HEAD_SIZE];
+  int n = c->BuildPartHead(part, "B0undary", 3);
+  EXPECT_EQ("--B0undary\r\nContent-Type: image/jpeg\r\nContent-Length: 3\r\n\r\n",
+            std::string(part, static_cast<size_t>(n)));
+
+  ByteRing ring;
+  ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 256, &ring));
+  c->ClearHeaders(0);
+  c->SetHeaderInt64(QZ_HTTP_HDR_CONTENT_LENGTH, 0);
+  ASSERT_EQ(0, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
+  EXPECT_EQ(-1, c->FillFdSets(nullptr, nullptr, nullptr));  // no socket yet
+  EXPECT_EQ(3, c->GetPollFlags());
+  c->ClearHeaders(0);
+  ASSERT_EQ(0, c->WritePart("B", "abc", 3));
+  EXPECT_EQ(-6, c->WritePart("B", std::string(300, 'x').c_str(), 300));  // does not fit
+  std::string expected = "--B\r\nContent-Length: 3\r\n\r\nabc\r\n";
+  EXPECT_EQ(static_cast<int>(expected.size()), ByteRingUsed(&ring));
+  ByteRingReset(1, &ring);
+}
+
+}  // namespace

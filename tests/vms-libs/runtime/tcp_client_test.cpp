@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -27,7 +28,8 @@ void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 // returns what was written.
 class LogCapture {
  public:
-  LogCapture() : path_(::testing::TempDir() + "tcp_client_log.txt") {
+  LogCapture()
+      : path_(::testing::TempDir() + "tcp_client_log_" + std::to_string(getpid()) + ".txt") {
     QZWLogSetModule(1, 3);
     QZWLogSetLevel(4);
     QZWLogSetFile(path_.c_str());

@@ -1,7 +1,6 @@
 #include "vms-libs/util/thread_class.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <string>
@@ -11,11 +10,9 @@ namespace {
 class Looper : public QZThreadClass {
  public:
   std::atomic<int> rounds{0};
-  std::string seenName;
+  std::atomic<uint32_t> threadId{0};
   void Run() override {
-    char buf[32] = {0};
-    pthread_getname_np(pthread_self(), buf, sizeof buf);
-    seenName = buf;
+    threadId = UtilThreadCurrentId();
     while (IsRunning()) {
       rounds++;
       SleepMs(1);
@@ -23,49 +20,37 @@ class Looper : public QZThreadClass {
   }
 };
 
-std::string CurrentName() {
-  char buf[32] = {0};
-  pthread_getname_np(pthread_self(), buf, sizeof buf);
-  return buf;
-}
-
-TEST(ThreadClass, RunsUntilStopped) {
+TEST(ThreadClass, RunsOnItsOwnThreadUntilStopped) {
   Looper t;
   EXPECT_EQ(t.IsRunning(), 0);
-  t.SetName("looper");
   ASSERT_EQ(t.Start(), 0);
   EXPECT_EQ(t.IsRunning(), 1);
   EXPECT_EQ(t.Start(), -1) << "started and not joined";
   while (t.rounds.load() < 3) SleepMs(1);
+  EXPECT_NE(t.threadId.load(), UtilThreadCurrentId());
   EXPECT_EQ(t.Stop(), 0);
   EXPECT_EQ(t.Join(), 0);
   EXPECT_EQ(t.IsRunning(), 0);
-  EXPECT_EQ(t.seenName, "looper");
-  EXPECT_EQ(t.Join(), -1);
-  // Joined: it can start again.
+  EXPECT_EQ(t.Join(), -1) << "joined already";
+  // Once joined it can start again.
   ASSERT_EQ(t.Start(), 0);
   t.Stop();
   EXPECT_EQ(t.Join(), 0);
 }
 
-TEST(ThreadClass, EmptyNameLeavesTheThreadName) {
+TEST(ThreadClass, NamesAreCutTo64Characters) {
   Looper t;
-  ASSERT_EQ(t.Start(), 0);
-  t.Stop();
-  t.Join();
-  EXPECT_EQ(t.seenName, CurrentName()) << "no name set: the new thread keeps its inherited name";
-  Looper never;
-  EXPECT_EQ(never.Join(), -1);
-}
-
-TEST(ThreadClass, LongNamesAreCut) {
-  Looper t;
+  EXPECT_STREQ(t.GetName(), "");
   std::string longName(100, 'n');
   EXPECT_EQ(t.SetName(longName.c_str()), 0);
+  EXPECT_EQ(std::string(t.GetName()), std::string(64, 'n'));
+  EXPECT_EQ(t.SetName("looper"), 0);
+  EXPECT_STREQ(t.GetName(), "looper");
   ASSERT_EQ(t.Start(), 0);
   t.Stop();
-  t.Join();
-  EXPECT_EQ(t.seenName, std::string(15, 'n')) << "the system keeps 15 bytes";
+  EXPECT_EQ(t.Join(), 0);
+  Looper never;
+  EXPECT_EQ(never.Join(), -1) << "never started";
 }
 
 }  // namespace

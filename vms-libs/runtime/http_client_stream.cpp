@@ -1,0 +1,159 @@
+// QZ_HTTPCLIENT: multipart bodies and raw streams over the body ring.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "vms-libs/runtime/http_client.h"
+#include "vms-libs/runtime/http_client_internal.h"
+#include "vms-libs/runtime/tcp_client.h"
+#include "vms-libs/util/byte_ring.h"
+#include "vms-libs/util/qzwlog.h"
+
+using namespace qzhttp;
+
+// ---------------------------------------------------------------------------
+// Multipart bodies and raw streams
+
+int QZ_HTTPCLIENT::BuildPartHead(char* out, const char* boundary, int length) {
+  int len = 0;
+  if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "--%s\r\n", boundary) != 0) return -1;
+  for (int i = 0; i < QZ_HTTP_HEADER_COUNT; ++i) {
+    if (requestHeaders[i][0] == '\0') continue;
+    if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "%s: %s\r\n", QZ_HTTP_HEADER_NAMES[i], requestHeaders[i]) != 0) {
+      return -1;
+    }
+  }
+  if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: %d\r\n\r\n", length) != 0) return -1;
+  return len;
+}
+
+int QZ_HTTPCLIENT::WritePart(const char* boundary, const void* data, int length) {
+  if (bodyRing == nullptr) return -1;
+  char head[QZ_HTTP_HEAD_SIZE];
+  int h = BuildPartHead(head, boundary, length);
+  if (h < 0 || length < 0) return -1;
+  if (ByteRingSpace(bodyRing) < h + length + 2) return -6;
+  ByteRingWrite(head, h, bodyRing);
+  ByteRingWrite(data, length, bodyRing);
+  ByteRingWrite("\r\n", 2, bodyRing);
+  return 0;
+}
+
+int QZ_HTTPCLIENT::WritePartFromRing(const char* boundary, ByteRing* source, int length) {
+  if (bodyRing == nullptr || source == nullptr) return -1;
+  char head[QZ_HTTP_HEAD_SIZE];
+  int h = BuildPartHead(head, boundary, length);
+  if (h < 0 || length < 0 || ByteRingUsed(source) < length) return -1;
+  if (ByteRingSpace(bodyRing) < h + length + 2) return -6;
+  ByteRingWrite(head, h, bodyRing);
+  ByteRingCopy(source, length, bodyRing);
+  ByteRingWrite("\r\n", 2, bodyRing);
+  return 0;
+}
+
+int QZ_HTTPCLIENT::QueuePartHead(const char* boundary, const char* text, int length) {
+  if (sendState == 1) {
+    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+           static_cast<void*>(this));
+    return -6;
+  }
+  int len = BuildPartHead(headBuffer, boundary, length);
+  if (len < 0 || Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "%s\r\n", text != nullptr ? text : "") != 0) {
+    return -1;
+  }
+  FreeOverflow();
+  total = len;
+  sent = 0;
+  sendState = 1;
+  return 0;
+}
+
+int QZ_HTTPCLIENT::QueueRaw(const void* data, int length) {
+  if (sendState == 1) {
+    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+           static_cast<void*>(this));
+    return -6;
+  }
+  if (data == nullptr || length < 0) return -1;
+  if (length > QZ_HTTP_HEAD_SIZE) length = QZ_HTTP_HEAD_SIZE;
+  FreeOverflow();
+  memcpy(headBuffer, data, static_cast<size_t>(length));
+  total = length;
+  sent = 0;
+  sendState = 1;
+  return 0;
+}
+
+int QZ_HTTPCLIENT::WriteRequestToRing(int m, const char* target, const char* body) {
+  if (bodyRing == nullptr) return -1;
+  int len = BuildRequestHead(m, target);
+  if (len < 0) return -1;
+  int bodyLen = body != nullptr ? static_cast<int>(strlen(body)) : 0;
+  if (bodyLen > 0 && requestHeaders[QZ_HTTP_HDR_CONTENT_LENGTH][0] == '\0' &&
+      Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: %d\r\n", bodyLen) != 0) {
+    return -1;
+  }
+  if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return -1;
+  if (ByteRingSpace(bodyRing) < len + bodyLen) return -6;
+  ByteRingWrite(headBuffer, len, bodyRing);
+  if (bodyLen > 0) ByteRingWrite(body, bodyLen, bodyRing);
+  return 0;
+}
+
+int QZ_HTTPCLIENT::WriteHeadToRing(const char* target, ByteRing* ring) {
+  if (ring == nullptr) return -1;
+  int len = BuildRequestHead(QZ_HTTP_POST, target);
+  if (len < 0 || ByteRingContiguousSpace(ring) < len + 2) return -1;
+  ByteRingWrite(headBuffer, len, ring);
+  ByteRingWrite("\r\n", 2, ring);
+  return ByteRingUsed(ring);
+}
+
+int QZ_HTTPCLIENT::ReadResponseToRing(ByteRing* ring) {
+  if (ring == nullptr) return -1;
+  int space = ByteRingContiguousSpace(ring);
+  if (space <= 0) {
+    QZWLog(kLog, 2, "NetClient(0x%p): pSYSBuffer is full, recv failed\n", static_cast<void*>(this));
+    return -5;
+  }
+  int count = 0;
+  int r = ReadStep(reinterpret_cast<char*>(ByteRingWritePointer(ring)), space, &count);
+  if (count > 0) ByteRingCommitWrite(count, ring);
+  if (r == 0 || r == -3) return count;
+  if (r < 0) recvState = 0;
+  return r;
+}
+
+int QZ_HTTPCLIENT::ReadResponseInternal() {
+  int count = 0;
+  return ReadStep(nullptr, 0, &count);
+}
+
+int QZ_HTTPCLIENT::CopyResponse(char* out, int whole) {
+  int len = GetResponseLength(whole);
+  if (out != nullptr && len > 0) memcpy(out, GetResponseData(whole), static_cast<size_t>(len));
+  return len;
+}
+
+int QZ_HTTPCLIENT::Connect() { return transport->Connect(); }
+int QZ_HTTPCLIENT::CloseTransport() { return transport->Close(); }
+
+int QZ_HTTPCLIENT::GetLocalAddress(char* out, int size, int* outPort) {
+  return transport->GetLocalAddress(out, size, outPort);
+}
+
+int QZ_HTTPCLIENT::ResetState() {
+  deferBody = 0;
+  chunkRemaining = chunkDecoded = chunkState = 0;
+  recvState = 0;
+  digestTried = 0;
+  keepAlive = 0;
+  headLength = 0;
+  fill = 0;
+  sendState = 0;
+  FreeOverflow();
+  peerIp[0] = '\0';
+  return 0;
+}
+

@@ -1,0 +1,163 @@
+// QZ_HTTPCLIENT: redirects and re-sends of the current request.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "vms-libs/runtime/http_client.h"
+#include "vms-libs/runtime/http_client_internal.h"
+#include "vms-libs/runtime/ssl_client.h"
+#include "vms-libs/runtime/tcp_client.h"
+#include "vms-libs/util/byte_ring.h"
+#include "vms-libs/util/qzwlog.h"
+
+using namespace qzhttp;
+
+// ---------------------------------------------------------------------------
+// Redirects and re-sends
+
+// Opens the transport again when it is no longer connected (the server
+// closed it, or Close was called), to the host last given to Open.
+int QZ_HTTPCLIENT::EnsureOpen() {
+  if (transport->state != 0) return 0;
+  return transport->Init(openHost_, openPort_, openServerName_[0] ? openServerName_ : nullptr);
+}
+
+// 1 when the response just read ended exactly at its framing on an open
+// connection that the server keeps, so the next request can follow on it.
+int QZ_HTTPCLIENT::CanReuseConnection() {
+  if (transport->state != 4) return 0;
+  if (strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") == 0) return 0;
+  if (IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING])) return chunkState == 4 ? 1 : 0;
+  int64_t expect = 0;
+  return ExpectedLength(&expect) == 1 && fill - headLength == expect ? 1 : 0;
+}
+
+int QZ_HTTPCLIENT::ResendCurrent() {
+  internalSend_ = 1;
+  int r;
+  if (bodyRing != nullptr) {
+    ByteRing* ring = bodyRing;
+    sendState = 0;
+    r = SendStreamRequest(method, url, ring, 1);
+  } else {
+    sendState = 0;
+    char* body = bodyCopy_;
+    int length = bodyCopyLength_;
+    bodyCopy_ = nullptr;  // SendRequest copies it again
+    bodyCopyLength_ = 0;
+    r = SendRequest(method, url, body, length);
+    free(body);
+  }
+  internalSend_ = 0;
+  return r;
+}
+
+int QZ_HTTPCLIENT::Redirect() {
+  const char* loc = responseHeaders[QZ_HTTP_HDR_LOCATION];
+  if (loc[0] == '\0') {
+    Close();
+    QZWLog(kLog, 2, "NetClient(0x%p): http redirection pcStatusCode is [%s] missing location\n",
+           static_cast<void*>(this), statusText);
+    return -1;
+  }
+  if (++redirects_ > QZ_HTTP_MAX_REDIRECTS) {
+    Close();
+    QZWLog(kLog, 2, "NetClient(0x%p): too many redirections (%d)\n", static_cast<void*>(this),
+           QZ_HTTP_MAX_REDIRECTS);
+    return -1;
+  }
+  if (bodyRing != nullptr && method != QZ_HTTP_GET && method != QZ_HTTP_HEAD) {
+    Close();
+    QZWLog(kLog, 2, "NetClient(0x%p): a streamed body cannot follow a redirection\n",
+           static_cast<void*>(this));
+    return -1;
+  }
+  int reuse = CanReuseConnection();
+  // Where to: an absolute URL of the same scheme, or a path on this host.
+  int tls = dynamic_cast<QZ_SSLCLIENT*>(transport) != nullptr ? 1 : 0;
+  char target[QZ_HTTP_VALUE_SIZE];
+  char newHost[256] = {0};
+  int newPort = 0;
+  const char* rest = nullptr;
+  if (strncasecmp(loc, "http://", 7) == 0 || strncasecmp(loc, "https://", 8) == 0) {
+    int locTls = strncasecmp(loc, "https://", 8) == 0 ? 1 : 0;
+    if (locTls != tls) {
+      Close();
+      QZWLog(kLog, 2, "NetClient(0x%p): redirection to another scheme refused\n",
+             static_cast<void*>(this));
+      return -1;
+    }
+    const char* h = loc + (locTls ? 8 : 7);
+    size_t hl = strcspn(h, "/?#");
+    const char* portSep = nullptr;
+    if (h[0] == '[') {
+      const char* close = static_cast<const char*>(memchr(h, ']', hl));
+      if (close == nullptr) return Close(), -1;
+      if (close + 1 < h + hl && close[1] == ':') portSep = close + 1;
+      snprintf(newHost, sizeof(newHost), "%.*s", static_cast<int>(close - h - 1), h + 1);
+    } else {
+      portSep = static_cast<const char*>(memchr(h, ':', hl));
+      size_t nameLen = portSep != nullptr ? static_cast<size_t>(portSep - h) : hl;
+      if (nameLen == 0 || nameLen >= sizeof(newHost)) return Close(), -1;
+      snprintf(newHost, sizeof(newHost), "%.*s", static_cast<int>(nameLen), h);
+    }
+    newPort = locTls ? 443 : 80;
+    if (portSep != nullptr) {
+      newPort = atoi(portSep + 1);
+      if (newPort <= 0 || newPort > 65535) return Close(), -1;
+    }
+    rest = h + hl;
+    CopyCut(target, sizeof(target), rest[0] == '\0' ? "/" : rest);
+    if (target[0] != '/') snprintf(target, sizeof(target), "/%s", rest);
+    int sameHost = strcasecmp(newHost, transport->host[0] ? transport->host : openHost_) == 0 &&
+                   newPort == transport->port;
+    if (!sameHost) reuse = 0;
+    if (!reuse) {
+      CopyCut(openHost_, sizeof(openHost_), newHost);
+      openPort_ = newPort;
+      if (!sameHost) openServerName_[0] = '\0';
+    }
+  } else if (loc[0] == '/') {
+    CopyCut(target, sizeof(target), loc);
+  } else {
+    // Relative to the current path's folder.
+    char base[QZ_HTTP_VALUE_SIZE];
+    CopyCut(base, sizeof(base), path);
+    char* slash = strrchr(base, '/');
+    if (slash != nullptr) slash[1] = '\0';
+    else CopyCut(base, sizeof(base), "/");
+    size_t b = strlen(base);
+    size_t l = strlen(loc);
+    if (b + l >= sizeof(target)) {
+      Close();
+      return -1;
+    }
+    memcpy(target, base, b);
+    memcpy(target + b, loc, l + 1);
+  }
+  headLength = 0;
+  fill = 0;
+  if (sendState == 1) {
+    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+           static_cast<void*>(this));
+    recvState = 0;
+    return -3;
+  }
+  if (!reuse) {
+    transport->Close();
+    if (EnsureOpen() != 0) {
+      Close();
+      return -1;
+    }
+  }
+  CopyCut(url, sizeof(url), target);
+  int r = ResendCurrent();
+  if (r != 0) {
+    Close();
+    return -1;
+  }
+  recvState = 0;
+  return -3;
+}
+
