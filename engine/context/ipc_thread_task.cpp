@@ -1,8 +1,8 @@
 #include "engine/context/ipc_thread_task.h"
 
-#include "engine/context/ipc_task_id.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -13,7 +13,8 @@ int64_t NowSeconds() { return PlatClockWallMs() / 1000; }
 
 IPCThreadTask::IPCThreadTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
     : ullStartTick(PlatClockMonotonicMs()), llStartTime(NowSeconds()), pContext(context) {
-  uiRequestID = IPCNextTaskRequestId();
+  SequenceIdGenerator* ids = QZTaskIdGenerator();  // null only after process exit began
+  uiRequestID = ids ? ids->Next() : 0;
   if (outRequestId) *outRequestId = uiRequestID;
 }
 

@@ -1,5 +1,6 @@
 // Base of every engine task. Its constructor draws the request id from the
-// process-wide task id generator and writes it to the caller's variable.
+// process-wide task id generator (tag 1: 0x01000000, 0x01000001, ...) and
+// writes it to the caller's variable.
 //
 // Cancel reports the cancellation: the executor thread calls it for a task
 // that is cancelled or dropped from its table (for instance when the engine

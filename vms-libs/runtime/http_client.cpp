@@ -343,6 +343,7 @@ int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, 
 
 int QZ_HTTPCLIENT::Process(char* buffer, int size, int* outLength) {
   if (outLength != nullptr) *outLength = 0;
+  if (sendState == 0 && recvState == 0) return 0;  // nothing under way: never "call again"
   int result = -3;
   if (sendState == 1) {
     const char* data = overflowBuffer != nullptr ? overflowBuffer : headBuffer;

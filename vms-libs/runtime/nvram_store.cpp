@@ -50,8 +50,7 @@ void NvramStore::Init() {
   publicKeyPem[0] = '\0';
   privateKeyPem[0] = '\0';
   cryptPatterns = nullptr;
-  backend.database = nullptr;
-  backend.mutex = nullptr;
+  backend = QZSqlite();
 }
 
 void NvramStore::Destroy() {
@@ -366,13 +365,17 @@ int32_t NvramStore::SetStringList(const char* const* values, const char* listPre
   return Status(QZSqlite::SetStringList(out.data(), listPrefix, listPart, count, &backend));
 }
 
+// The migration entries are decrypt-on-read entries by definition: values
+// are decrypted whatever set is installed, and written back as they stand,
+// so a mode-1 pattern in force does not encrypt them twice.
 int32_t NvramStore::MigrateSingle(const NvramCryptPattern& entry) {
+  if (ComposeKey(entry.keyPrefix) != 0) return 0;
+  char stored[QZSQLITE_TEXT_SIZE];
+  if (QZSqlite::GetString(stored, sizeof(stored), composedKey, &backend) != 0) return 0;
   char plain[QZSQLITE_TEXT_SIZE];
-  if (GetString(plain, sizeof(plain), entry.keyPrefix) != 0) return 0;
+  DeliverProtected(stored, plain, sizeof(plain));
   char cipher[QZSQLITE_TEXT_SIZE];
   if (Encrypt(plain, cipher) != 0) return 0;
-  // Written as it stands: a mode-1 pattern in force must not encrypt twice.
-  if (ComposeKey(entry.keyPrefix) != 0) return 0;
   UpsertText(cipher, composedKey);
   return 0;
 }
@@ -381,8 +384,9 @@ int32_t NvramStore::MigrateList(const NvramCryptPattern& entry) {
   if (CountKeysMatching(entry.keyPrefix, entry.keyPart) <= 0) return 0;
   std::unique_ptr<QZSqliteText[]> values(new QZSqliteText[NVRAM_LIST_SCAN_MAX]);
   std::vector<int32_t> found(NVRAM_LIST_SCAN_MAX);
-  int32_t n = GetStringList(values.get(), found.data(), entry.keyPrefix, entry.keyPart,
-                            NVRAM_LIST_SCAN_MAX);
+  int32_t n = QZSqlite::GetStringList(values.get(), found.data(), entry.keyPrefix, entry.keyPart,
+                                      NVRAM_LIST_SCAN_MAX, &backend);
+  DecryptFound(values.get(), n);
   // Each value goes back to the index it came from, gaps or not.
   std::unique_ptr<QZSqliteText[]> keys(new QZSqliteText[n > 0 ? n : 1]);
   std::unique_ptr<QZSqliteText[]> cipher(new QZSqliteText[n > 0 ? n : 1]);

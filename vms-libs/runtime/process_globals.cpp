@@ -39,8 +39,8 @@ void ExitLaterIds() {
 void ExitShellGlobals() { ShellGlobals::Destroy(); }
 
 void RunStartup() {
-  // 1. The statistics event generator is made here, first, once the
-  //    statistics module exists, so that it is the last to go.
+  // 1. The statistics objects, first, so that they are the last to go.
+  if (QZProcessGlobalsMakeStatistics != nullptr) QZProcessGlobalsMakeStatistics();
 
   // 2, 3. Function-local statics: their destructors run after every exit
   //    routine registered below.
@@ -53,11 +53,18 @@ void RunStartup() {
   for (QZSettingsRecord& record : g.settings) record = QZSettingsRecord{{1, 0, 0, 10000, 10000}};
   atexit(ExitStashAndCommIds);
 
+  // 7 (the toast dialog lock, a QMutex) belongs to the widget library and
+  // is made there.
+
   // 8, 9, 12.
   g.broadcastIds = new SequenceIdGenerator(255);
   g.taskIds = new SequenceIdGenerator(1);
   g.shareIds = new SequenceIdGenerator(5);
   atexit(ExitLaterIds);
+
+  // 10, 11 (current message texts of the comm modules and the engine
+  // message table) point into the message tables, which set their own
+  // language-0 defaults; 13 (compiled-in Qt resources) is the shell's.
 
   // 14.
   ShellGlobals::Create();

@@ -11,7 +11,7 @@
 // their own mutex).
 //
 // Order of creation:
-//   1. statistics event generator   (added with the statistics module)
+//   1. statistics event generator   QZProcessGlobalsMakeStatistics hook
 //   2. host-name cache              QZHostInfo::Instance
 //   3. TLS context registry         SslContextRegistry::Instance
 //   4. error-stash id generator     tag 1
@@ -37,6 +37,12 @@ struct QZSettingsRecord {
 
 // Idempotent; the order above on the first call.
 void QZProcessGlobalsStartup();
+
+// Step 1, the statistics objects: the statistics unit defines this hook; it
+// makes the event generator and registers its exit routine (atexit) there,
+// so the generator is made first and destroyed last. Not defined (the unit
+// not linked): the step is skipped.
+void QZProcessGlobalsMakeStatistics() __attribute__((weak));
 
 SequenceIdGenerator* QZStashIdGenerator();
 SequenceIdGenerator* QZCommIdGenerator();

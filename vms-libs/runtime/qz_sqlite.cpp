@@ -11,6 +11,7 @@
 namespace {
 
 const int32_t kPathMax = 172;
+const int kBusyTimeoutMs = 5000;
 // A LIKE pattern of a key: every character may need an escape, plus the
 // "/%" or "%" around it.
 const size_t kPatternSize = 2 * QZSQLITE_TEXT_SIZE + 8;
@@ -50,6 +51,57 @@ class Statement {
   sqlite3_stmt* stmt = nullptr;
 };
 
+// The statements that are kept prepared, by slot.
+enum StatementId {
+  kSelectInt, kSelectText, kSelectBlob, kInsertIntId, kUpdateIntId, kInsertTextId, kUpdateTextId,
+  kReplaceIntId, kReplaceTextId, kReplaceBlobId, kCountPrefixId, kCountMatchingId, kDeleteId
+};
+const char* const kSql[QZSQLITE_STATEMENT_COUNT] = {
+    "SELECT IntValue FROM QZNVRAM WHERE QZKEY = ?1",
+    "SELECT StringValue FROM QZNVRAM WHERE QZKEY = ?1",
+    "SELECT BlobValue FROM QZNVRAM WHERE QZKEY = ?1",
+    "INSERT INTO QZNVRAM (QZKEY, IntValue) VALUES (?1, ?2)",
+    "UPDATE QZNVRAM SET IntValue = ?2 WHERE QZKEY = ?1",
+    "INSERT INTO QZNVRAM (QZKEY, StringValue) VALUES (?1, ?2)",
+    "UPDATE QZNVRAM SET StringValue = ?2 WHERE QZKEY = ?1",
+    "REPLACE INTO QZNVRAM (QZKEY, IntValue) VALUES (?1, ?2)",
+    "REPLACE INTO QZNVRAM (QZKEY, StringValue) VALUES (?1, ?2)",
+    "REPLACE INTO QZNVRAM (QZKEY, BlobValue) VALUES (?1, ?2)",
+    "SELECT COUNT(*) FROM QZNVRAM WHERE QZKEY LIKE ?1 ESCAPE '\\'",
+    "SELECT COUNT(*) FROM QZNVRAM WHERE QZKEY LIKE ?1 ESCAPE '\\' AND QZKEY LIKE ?2 ESCAPE '\\'",
+    "DELETE FROM QZNVRAM WHERE QZKEY LIKE ?1 ESCAPE '\\' OR QZKEY LIKE ?2 ESCAPE '\\'",
+};
+
+// A kept statement, prepared on first use and reset (not finalised) when
+// the scope ends. The caller holds the backend's mutex.
+class Cached {
+ public:
+  Cached(QZSqlite* backend, int id) {
+    sqlite3_stmt** slot = &backend->statements[id];
+    if (*slot == nullptr && backend->database != nullptr &&
+        sqlite3_prepare_v3(backend->database, kSql[id], -1, SQLITE_PREPARE_PERSISTENT, slot,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(*slot);
+      *slot = nullptr;
+    }
+    stmt = *slot;
+  }
+  ~Cached() { Clear(); }
+  Cached(const Cached&) = delete;
+  Cached& operator=(const Cached&) = delete;
+  void Clear() {
+    if (stmt != nullptr) {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    }
+  }
+  sqlite3_stmt* get() const { return stmt; }
+  explicit operator bool() const { return stmt != nullptr; }
+
+ private:
+  sqlite3_stmt* stmt = nullptr;
+};
+
 bool Ready(const QZSqlite* backend) { return backend != nullptr && backend->database != nullptr; }
 
 int32_t BindText(sqlite3_stmt* stmt, int index, const char* text) {
@@ -57,11 +109,16 @@ int32_t BindText(sqlite3_stmt* stmt, int index, const char* text) {
 }
 
 // Runs a statement that returns no rows. 0, QZSQLITE_KEY_EXISTS for a
-// primary-key clash, else -1.
+// clash on the key, else -1.
 int32_t StepDone(sqlite3_stmt* stmt) {
   int rc = sqlite3_step(stmt);
   if (rc == SQLITE_DONE) return 0;
-  if ((rc & 0xFF) == SQLITE_CONSTRAINT) return QZSQLITE_KEY_EXISTS;
+  // Only a clash on the key itself; other constraint failures (a trigger,
+  // a NOT NULL) are plain failures and must not turn into an update.
+  int extended = sqlite3_extended_errcode(sqlite3_db_handle(stmt));
+  if (extended == SQLITE_CONSTRAINT_PRIMARYKEY || extended == SQLITE_CONSTRAINT_UNIQUE) {
+    return QZSQLITE_KEY_EXISTS;
+  }
   return -1;
 }
 
@@ -72,62 +129,53 @@ int32_t Exec(sqlite3* db, const char* sql) {
 // Steps the row of one key and hands the column to read. 0 with the row,
 // -1 without.
 template <class Read>
-int32_t ReadColumn(const char* column, const char* key, QZSqlite* backend, Read read) {
+int32_t ReadColumn(int id, const char* key, QZSqlite* backend, Read read) {
   if (!Ready(backend) || key == nullptr) return -1;
-  char sql[96];
-  snprintf(sql, sizeof(sql), "SELECT %s FROM QZNVRAM WHERE QZKEY = ?1", column);
   Guard guard(backend);
-  Statement st(backend->database, sql);
+  Cached st(backend, id);
   if (!st || BindText(st.get(), 1, key) != 0) return -1;
   if (sqlite3_step(st.get()) != SQLITE_ROW) return -1;
   return read(st.get());
 }
 
 int32_t ReadInt64(int64_t* out, const char* key, QZSqlite* backend) {
-  return ReadColumn("IntValue", key, backend, [out](sqlite3_stmt* stmt) {
+  return ReadColumn(kSelectInt, key, backend, [out](sqlite3_stmt* stmt) {
     *out = sqlite3_column_type(stmt, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(stmt, 0);
     return 0;
   });
 }
 
-int32_t WriteInt(const char* sql, int64_t value, const char* key, QZSqlite* backend) {
+int32_t WriteInt(int id, int64_t value, const char* key, QZSqlite* backend) {
   if (!Ready(backend) || key == nullptr) return -1;
   Guard guard(backend);
-  Statement st(backend->database, sql);
+  Cached st(backend, id);
   if (!st || BindText(st.get(), 1, key) != 0) return -1;
   if (sqlite3_bind_int64(st.get(), 2, value) != SQLITE_OK) return -1;
   return StepDone(st.get());
 }
 
-int32_t WriteText(const char* sql, const char* value, const char* key, QZSqlite* backend) {
+int32_t WriteText(int id, const char* value, const char* key, QZSqlite* backend) {
   if (!Ready(backend) || key == nullptr || value == nullptr) return -1;
   Guard guard(backend);
-  Statement st(backend->database, sql);
+  Cached st(backend, id);
   if (!st || BindText(st.get(), 1, key) != 0 || BindText(st.get(), 2, value) != 0) return -1;
   return StepDone(st.get());
 }
-
-const char kInsertInt[] = "INSERT INTO QZNVRAM (QZKEY, IntValue) VALUES (?1, ?2)";
-const char kUpdateInt[] = "UPDATE QZNVRAM SET IntValue = ?2 WHERE QZKEY = ?1";
-const char kInsertText[] = "INSERT INTO QZNVRAM (QZKEY, StringValue) VALUES (?1, ?2)";
-const char kUpdateText[] = "UPDATE QZNVRAM SET StringValue = ?2 WHERE QZKEY = ?1";
-const char kReplaceInt[] = "REPLACE INTO QZNVRAM (QZKEY, IntValue) VALUES (?1, ?2)";
-const char kReplaceText[] = "REPLACE INTO QZNVRAM (QZKEY, StringValue) VALUES (?1, ?2)";
-const char kReplaceBlob[] = "REPLACE INTO QZNVRAM (QZKEY, BlobValue) VALUES (?1, ?2)";
 
 // One write batch: "begin", bind-and-step per entry, "commit". A failing
 // entry rolls everything back, so the file never keeps part of a batch.
 // bindValue(stmt, i) binds parameter 2 (0 or -1); keyOf(i, buffer) gives
 // the key (null when it cannot be formed).
 template <class KeyOf, class BindValue>
-int32_t RunBatch(const char* sql, int32_t count, const char* failText, QZSqlite* backend,
-                 KeyOf keyOf, BindValue bindValue, const char* fallbackSql = nullptr) {
+int32_t RunBatch(int id, int32_t count, const char* failText, QZSqlite* backend,
+                 KeyOf keyOf, BindValue bindValue, int fallbackId = -1) {
   if (!Ready(backend) || count <= 0) return -1;
   Guard guard(backend);
   sqlite3* db = backend->database;
   if (Exec(db, "BEGIN") != 0) return -1;
-  Statement st(db, sql);
-  Statement fallback(db, fallbackSql != nullptr ? fallbackSql : sql);
+  Cached st(backend, id);
+  Cached fallback(backend, fallbackId >= 0 ? fallbackId : id);
+  const bool hasFallback = fallbackId >= 0;
   int32_t status = (st && fallback) ? 0 : -1;
   char keyBuffer[QZSQLITE_TEXT_SIZE];
   for (int32_t i = 0; i < count && status == 0; i++) {
@@ -144,7 +192,7 @@ int32_t RunBatch(const char* sql, int32_t count, const char* failText, QZSqlite*
       break;
     }
     status = StepDone(stmt);
-    if (status == QZSQLITE_KEY_EXISTS && fallbackSql != nullptr) {
+    if (status == QZSQLITE_KEY_EXISTS && hasFallback) {
       stmt = fallback.get();
       sqlite3_reset(stmt);
       sqlite3_clear_bindings(stmt);
@@ -155,6 +203,9 @@ int32_t RunBatch(const char* sql, int32_t count, const char* failText, QZSqlite*
       if (failText != nullptr) QZWLog(0, 2, failText, sqlite3_errmsg(db));
     }
   }
+  // Statements must not stay active across the end of the transaction.
+  st.Clear();
+  fallback.Clear();
   if (status == 0 && Exec(db, "COMMIT") == 0) return 0;
   Exec(db, "ROLLBACK");
   return -1;
@@ -193,11 +244,10 @@ int32_t ReadText172(char* out, const char* key, QZSqlite* backend) {
   return 0;
 }
 
-int32_t CountLike(int32_t* count, const char* sql, const char* p1, const char* p2,
-                  QZSqlite* backend) {
+int32_t CountLike(int32_t* count, int id, const char* p1, const char* p2, QZSqlite* backend) {
   if (count == nullptr || !Ready(backend)) return -1;
   Guard guard(backend);
-  Statement st(backend->database, sql);
+  Cached st(backend, id);
   if (!st || BindText(st.get(), 1, p1) != 0) return -1;
   if (p2 != nullptr && BindText(st.get(), 2, p2) != 0) return -1;
   if (sqlite3_step(st.get()) != SQLITE_ROW) return -1;
@@ -246,7 +296,9 @@ int32_t QZSqliteEscapeLike(const char* text, char* out, size_t outSize) {
 }
 
 int32_t QZSqlite::Open(const char* path, QZSqlite* backend) {
-  if (path == nullptr || backend == nullptr) return -1;
+  // An open backend is closed first by its owner; opening over it would
+  // lose the connection.
+  if (path == nullptr || backend == nullptr || backend->database != nullptr) return -1;
   char native[kPathMax + 1];
   char utf8[kPathMax + 1];
   if (PlatPathToNative(path, native, sizeof(native)) != 0) return -1;
@@ -263,6 +315,9 @@ int32_t QZSqlite::Open(const char* path, QZSqlite* backend) {
     sqlite3_close(db);
     return -1;
   }
+  // Other connections on the same file (a second store, the shell) hold
+  // its lock only briefly: wait for them rather than fail at once.
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   backend->mutex = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
   backend->database = db;
   AddBlobColumn(backend);
@@ -298,6 +353,10 @@ int32_t QZSqlite::Close(QZSqlite* backend) {
   if (backend == nullptr) return -1;
   int32_t status = 0;
   if (backend->database != nullptr) {
+    for (sqlite3_stmt*& stmt : backend->statements) {
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+    }
     if (sqlite3_close(backend->database) != SQLITE_OK) return -1;
     backend->database = nullptr;
   }
@@ -332,7 +391,7 @@ int32_t QZSqlite::GetUInt64(uint64_t* out, const char* key, QZSqlite* backend) {
 
 int32_t QZSqlite::GetString(char* buffer, int32_t size, const char* key, QZSqlite* backend) {
   if (buffer == nullptr || size <= 0) return -1;
-  return ReadColumn("StringValue", key, backend, [buffer, size](sqlite3_stmt* stmt) {
+  return ReadColumn(kSelectText, key, backend, [buffer, size](sqlite3_stmt* stmt) {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
     int length = sqlite3_column_bytes(stmt, 0);
     if (text == nullptr) {
@@ -351,7 +410,7 @@ int32_t QZSqlite::GetString(char* buffer, int32_t size, const char* key, QZSqlit
 
 int32_t QZSqlite::GetBlob(void* buffer, int32_t length, const char* key, QZSqlite* backend) {
   if (buffer == nullptr || length < 0) return -1;
-  return ReadColumn("BlobValue", key, backend, [buffer, length](sqlite3_stmt* stmt) {
+  return ReadColumn(kSelectBlob, key, backend, [buffer, length](sqlite3_stmt* stmt) {
     if (sqlite3_column_type(stmt, 0) == SQLITE_NULL) return -1;
     const void* data = sqlite3_column_blob(stmt, 0);
     int bytes = sqlite3_column_bytes(stmt, 0);
@@ -364,8 +423,7 @@ int32_t QZSqlite::GetBlob(void* buffer, int32_t length, const char* key, QZSqlit
 int32_t QZSqlite::CountKeysWithPrefix(int32_t* count, const char* key, QZSqlite* backend) {
   char pattern[kPatternSize];
   if (MakePattern(key, 0, "%", pattern, sizeof(pattern)) != 0) return -1;
-  return CountLike(count, "SELECT COUNT(*) FROM QZNVRAM WHERE QZKEY LIKE ?1 ESCAPE '\\'",
-                   pattern, nullptr, backend);
+  return CountLike(count, kCountPrefixId, pattern, nullptr, backend);
 }
 
 int32_t QZSqlite::CountKeysMatching(int32_t* count, const char* key, const char* part,
@@ -374,10 +432,7 @@ int32_t QZSqlite::CountKeysMatching(int32_t* count, const char* key, const char*
   char p2[kPatternSize];
   if (MakePattern(key, 1, "%", p1, sizeof(p1)) != 0) return -1;
   if (MakePattern(part, 1, "%", p2, sizeof(p2)) != 0) return -1;
-  return CountLike(count,
-                   "SELECT COUNT(*) FROM QZNVRAM WHERE QZKEY LIKE ?1 ESCAPE '\\' "
-                   "AND QZKEY LIKE ?2 ESCAPE '\\'",
-                   p1, p2, backend);
+  return CountLike(count, kCountMatchingId, p1, p2, backend);
 }
 
 int32_t QZSqlite::DeleteByPrefix(const char* key, QZSqlite* backend) {
@@ -395,35 +450,34 @@ int32_t QZSqlite::DeleteByPrefix(const char* key, QZSqlite* backend) {
     if (MakePattern(key, 0, slash ? "%" : "/%", children, sizeof(children)) != 0) return -1;
   }
   Guard guard(backend);
-  Statement st(backend->database,
-               "DELETE FROM QZNVRAM WHERE QZKEY LIKE ?1 ESCAPE '\\' OR QZKEY LIKE ?2 ESCAPE '\\'");
+  Cached st(backend, kDeleteId);
   if (!st || BindText(st.get(), 1, self) != 0 || BindText(st.get(), 2, children) != 0) return -1;
   return StepDone(st.get()) == 0 ? 0 : -1;
 }
 
 int32_t QZSqlite::InsertInt(int32_t value, const char* key, QZSqlite* backend) {
-  return WriteInt(kInsertInt, value, key, backend);
+  return WriteInt(kInsertIntId, value, key, backend);
 }
 int32_t QZSqlite::InsertInt64(int64_t value, const char* key, QZSqlite* backend) {
-  return WriteInt(kInsertInt, value, key, backend);
+  return WriteInt(kInsertIntId, value, key, backend);
 }
 int32_t QZSqlite::InsertUInt64(uint64_t value, const char* key, QZSqlite* backend) {
-  return WriteInt(kInsertInt, static_cast<int64_t>(value), key, backend);
+  return WriteInt(kInsertIntId, static_cast<int64_t>(value), key, backend);
 }
 int32_t QZSqlite::InsertString(const char* value, const char* key, QZSqlite* backend) {
-  return WriteText(kInsertText, value, key, backend);
+  return WriteText(kInsertTextId, value, key, backend);
 }
 int32_t QZSqlite::UpdateInt(int32_t value, const char* key, QZSqlite* backend) {
-  return WriteInt(kUpdateInt, value, key, backend) == 0 ? 0 : -1;
+  return WriteInt(kUpdateIntId, value, key, backend) == 0 ? 0 : -1;
 }
 int32_t QZSqlite::UpdateInt64(int64_t value, const char* key, QZSqlite* backend) {
-  return WriteInt(kUpdateInt, value, key, backend) == 0 ? 0 : -1;
+  return WriteInt(kUpdateIntId, value, key, backend) == 0 ? 0 : -1;
 }
 int32_t QZSqlite::UpdateUInt64(uint64_t value, const char* key, QZSqlite* backend) {
-  return WriteInt(kUpdateInt, static_cast<int64_t>(value), key, backend) == 0 ? 0 : -1;
+  return WriteInt(kUpdateIntId, static_cast<int64_t>(value), key, backend) == 0 ? 0 : -1;
 }
 int32_t QZSqlite::UpdateString(const char* value, const char* key, QZSqlite* backend) {
-  return WriteText(kUpdateText, value, key, backend) == 0 ? 0 : -1;
+  return WriteText(kUpdateTextId, value, key, backend) == 0 ? 0 : -1;
 }
 
 int32_t QZSqlite::SetBlob(const void* data, int32_t length, const char* key, QZSqlite* backend) {
@@ -437,7 +491,7 @@ int32_t QZSqlite::SetBlob(const void* data, int32_t length, const char* key, QZS
 int32_t QZSqlite::SetIntBatch(const int32_t* values, const char* const* keys, int32_t count,
                               QZSqlite* backend) {
   if (values == nullptr) return -1;
-  return RunBatch(kReplaceInt, count, "QZSqlite Failed to set int array %s\n", backend,
+  return RunBatch(kReplaceIntId, count, "QZSqlite Failed to set int array %s\n", backend,
                   KeysOf(keys), [values](sqlite3_stmt* stmt, int32_t i) {
                     return sqlite3_bind_int(stmt, 2, values[i]) == SQLITE_OK ? 0 : -1;
                   });
@@ -446,7 +500,7 @@ int32_t QZSqlite::SetIntBatch(const int32_t* values, const char* const* keys, in
 int32_t QZSqlite::SetInt64Batch(const int64_t* values, const char* const* keys, int32_t count,
                                 QZSqlite* backend) {
   if (values == nullptr) return -1;
-  return RunBatch(kReplaceInt, count, "QZSqlite Failed to set long array %s\n", backend,
+  return RunBatch(kReplaceIntId, count, "QZSqlite Failed to set long array %s\n", backend,
                   KeysOf(keys), [values](sqlite3_stmt* stmt, int32_t i) {
                     return sqlite3_bind_int64(stmt, 2, values[i]) == SQLITE_OK ? 0 : -1;
                   });
@@ -463,14 +517,14 @@ auto BindTexts(const char* const* values) {
 int32_t QZSqlite::SetStringBatch(const char* const* values, const char* const* keys,
                                  int32_t count, QZSqlite* backend) {
   if (values == nullptr) return -1;
-  return RunBatch(kReplaceText, count, "QZSqlite Failed to set string array %s\n", backend,
+  return RunBatch(kReplaceTextId, count, "QZSqlite Failed to set string array %s\n", backend,
                   KeysOf(keys), BindTexts(values));
 }
 
 int32_t QZSqlite::SetBlobBatch(const void* const* datas, const int32_t* lengths,
                                const char* const* keys, int32_t count, QZSqlite* backend) {
   if (datas == nullptr || lengths == nullptr) return -1;
-  return RunBatch(kReplaceBlob, count, nullptr, backend, KeysOf(keys),
+  return RunBatch(kReplaceBlobId, count, nullptr, backend, KeysOf(keys),
                   [datas, lengths](sqlite3_stmt* stmt, int32_t i) {
                     if (lengths[i] < 0 || (datas[i] == nullptr && lengths[i] > 0)) return -1;
                     // A zero-length blob is stored as an empty blob, not NULL.
@@ -484,15 +538,15 @@ int32_t QZSqlite::SetBlobBatch(const void* const* datas, const int32_t* lengths,
 int32_t QZSqlite::UpsertStringBatch(const char* const* values, const char* const* keys,
                                     int32_t count, QZSqlite* backend) {
   if (values == nullptr) return -1;
-  return RunBatch(kInsertText, count, nullptr, backend, KeysOf(keys), BindTexts(values),
-                  kUpdateText);
+  return RunBatch(kInsertTextId, count, nullptr, backend, KeysOf(keys), BindTexts(values),
+                  kUpdateTextId);
 }
 
 int32_t QZSqlite::SetStringList(const char* const* values, const char* listPrefix,
                                 const char* listPart, int32_t count, QZSqlite* backend) {
   if (values == nullptr) return -1;
-  return RunBatch(kInsertText, count, nullptr, backend, ListKeysOf(listPrefix, listPart),
-                  BindTexts(values), kUpdateText);
+  return RunBatch(kInsertTextId, count, nullptr, backend, ListKeysOf(listPrefix, listPart),
+                  BindTexts(values), kUpdateTextId);
 }
 
 int32_t QZSqlite::GetIntBatch(int32_t* values, int32_t* found, const char* const* keys,

@@ -20,15 +20,21 @@
 
 struct sqlite3;
 struct sqlite3_mutex;
+struct sqlite3_stmt;
 
 #define QZSQLITE_LIST_KEY_MAX 172  // characters of a key formed for a list
 #define QZSQLITE_TEXT_SIZE 173     // bytes of one text buffer of a read batch
 
 typedef char QZSqliteText[QZSQLITE_TEXT_SIZE];
 
+#define QZSQLITE_STATEMENT_COUNT 13
+
 struct QZSqlite {
   sqlite3* database = nullptr;
   sqlite3_mutex* mutex = nullptr;
+  // Prepared statements kept for reuse, used under mutex; finalised by
+  // Close.
+  sqlite3_stmt* statements[QZSQLITE_STATEMENT_COUNT] = {};
 
   // Connection. Open creates the file and the table when missing; the blob
   // column is added to tables made without it.

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/context/ipc_task_id.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/sequence_id.h"
 
 namespace {
@@ -24,6 +24,8 @@ TEST(IpcThreadTask, ConstructorDrawsConsecutiveTaskIds) {
   EXPECT_EQ(SequenceIdTag(first), 1u);
   EXPECT_EQ(second, first + 1);
   EXPECT_EQ(c.uiRequestID, second + 1);
+  // The ids come from the process-wide task id generator.
+  EXPECT_EQ(QZTaskIdGenerator()->Next(), c.uiRequestID + 1);
 }
 
 TEST(IpcThreadTask, ConstructionDefaults) {

@@ -250,10 +250,9 @@ TEST_F(NvramStoreTest, MigrationEncryptsOldClearValuesUnderTheirOwnIndex) {
   EXPECT_STREQ(out, "pw2");
   ASSERT_EQ(store.GetString(out, sizeof(out), "/login/password"), 0);
   EXPECT_STREQ(out, "single");
-  // A second run decrypts and re-encrypts: the values survive.
-  store.SetCryptPatterns(&set);
+  // A second run, with the normal set (encrypt-on-write) in force, decrypts
+  // and re-encrypts once: the values survive.
   ASSERT_EQ(store.MigrateEncryptedValues(&set), 0);
-  store.SetCryptPatterns(&kNormalSet);
   ASSERT_EQ(store.GetString(out, sizeof(out), "/Offline/Dev0/Password"), 0);
   EXPECT_STREQ(out, "pw0");
 }

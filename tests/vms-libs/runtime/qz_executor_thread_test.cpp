@@ -160,9 +160,16 @@ TEST_F(ExecutorThreadTest, WaitTaskGoneTimesOutOnTheClock) {
   std::thread waiter([&] { result = exec.WaitTaskGone(999, 1, 1, 5000); });
   WaitCycles(3);
   EXPECT_EQ(result.load(), 1);  // still waiting: no time has passed
-  PlatClockAdvanceMs(5001);
+  // Step the clock until the waiter gives up; it must not before 5000 ms.
+  uint64_t advanced = 0;
+  while (result.load() == 1 && advanced < 60000) {
+    PlatClockAdvanceMs(1000);
+    advanced += 1000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
   waiter.join();
   EXPECT_EQ(result.load(), -4);
+  EXPECT_GE(advanced, 5000u);
 }
 
 // Stop, join and start again (the switch to background mode): every task

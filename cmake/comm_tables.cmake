@@ -1,0 +1,97 @@
+# Built-in comm and message tables.
+#
+# Included from the top-level CMakeLists.txt after orvex_comm is made, it adds
+# a generated source to orvex_comm that holds every table text of
+# engine/comm/tables as fixed-width rows (a NUL-padded char array per text,
+# the last row "EOF"). Run as a script (cmake -P) it writes that source.
+#
+# Files of a module <m>: <m>.comm.txt (comm table, rows of 256 bytes),
+# <m>.msg.txt (English messages, rows of 512 bytes) and optional
+# <m>.msg.<locale>.txt translations. A line "// width N" in a file sets its
+# row width. A row longer than its width fails the compile of the generated
+# source, so a table never loses text silently.
+
+set(_comm_locales
+  en_US pt_BR fr_FR de_DE it_IT ja_JP ko_KR es_MX pt_PT ru_RU es_ES th_TH
+  zh_TW tr_TR vi_VN uk_UA hu_HU sk_SK bg_BG cs_CZ pl_PL sr_SR ro_RO)
+
+# Reads one table file into C++ rows: sets <out_rows> and <out_width>.
+function(_comm_table_rows path default_width out_rows out_width)
+  file(READ "${path}" _text)
+  set(_width ${default_width})
+  if(_text MATCHES "//[ ]*width[ ]+([0-9]+)")
+    set(_width ${CMAKE_MATCH_1})
+  endif()
+  string(REPLACE "\r" "" _text "${_text}")
+  string(REPLACE "\\" "\\\\" _text "${_text}")
+  string(REPLACE "\"" "\\\"" _text "${_text}")
+  string(REPLACE "?" "\\?" _text "${_text}")
+  string(REPLACE "\n" "\",\n    \"" _text "${_text}")
+  set(${out_rows} "    \"${_text}\",\n    \"EOF\"" PARENT_SCOPE)
+  set(${out_width} ${_width} PARENT_SCOPE)
+endfunction()
+
+function(_comm_generate table_dir output)
+  file(GLOB _comms "${table_dir}/*.comm.txt")
+  list(SORT _comms)
+  set(_src "// Generated from engine/comm/tables by cmake/comm_tables.cmake; do not edit.\n")
+  string(APPEND _src "#include \"engine/comm/comm_builtin_tables.h\"\n\nnamespace {\n\n")
+  set(_records "")
+  set(_count 0)
+  foreach(_comm_file ${_comms})
+    get_filename_component(_name "${_comm_file}" NAME)
+    string(REGEX REPLACE "\\.comm\\.txt$" "" _module "${_name}")
+    string(MAKE_C_IDENTIFIER "${_module}" _id)
+    _comm_table_rows("${_comm_file}" 256 _rows _cwidth)
+    string(APPEND _src "const char k_${_id}_comm[][${_cwidth}] = {\n${_rows}};\n\n")
+    set(_messages "nullptr")
+    set(_mwidth 0)
+    set(_english "${table_dir}/${_module}.msg.txt")
+    if(EXISTS "${_english}")
+      _comm_table_rows("${_english}" 512 _rows _mwidth)
+      string(APPEND _src "const char k_${_id}_msg[][${_mwidth}] = {\n${_rows}};\n\n")
+      set(_list "")
+      foreach(_locale ${_comm_locales})
+        set(_translated "${table_dir}/${_module}.msg.${_locale}.txt")
+        if(EXISTS "${_translated}")
+          _comm_table_rows("${_translated}" ${_mwidth} _rows _lwidth)
+          if(NOT _lwidth EQUAL _mwidth)
+            message(FATAL_ERROR "${_translated}: row width ${_lwidth} differs from ${_mwidth}")
+          endif()
+          string(APPEND _src "const char k_${_id}_msg_${_locale}[][${_mwidth}] = {\n${_rows}};\n\n")
+          string(APPEND _list "    k_${_id}_msg_${_locale}[0],\n")
+        else()
+          string(APPEND _list "    k_${_id}_msg[0],\n")
+        endif()
+      endforeach()
+      string(APPEND _src "const char* const k_${_id}_messages[COMM_LANGUAGE_COUNT] = {\n${_list}};\n\n")
+      set(_messages "k_${_id}_messages")
+    endif()
+    string(APPEND _records "    {\"${_module}\", k_${_id}_comm[0], ${_cwidth}, ${_messages}, ${_mwidth}},\n")
+    math(EXPR _count "${_count} + 1")
+  endforeach()
+  string(APPEND _src "}  // namespace\n\n")
+  string(APPEND _src "const CommBuiltinTable kCommBuiltinTables[] = {\n${_records}    {nullptr, nullptr, 0, nullptr, 0},\n};\n")
+  string(APPEND _src "const int32_t kCommBuiltinTableCount = ${_count};\n")
+  file(WRITE "${output}" "${_src}")
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  _comm_generate("${TABLE_DIR}" "${OUTPUT}")
+  return()
+endif()
+
+set(_comm_table_dir ${CMAKE_SOURCE_DIR}/engine/comm/tables)
+set(_comm_table_out ${CMAKE_BINARY_DIR}/generated/engine/comm/comm_builtin_tables_data.cpp)
+file(GLOB _comm_table_files CONFIGURE_DEPENDS ${_comm_table_dir}/*.txt)
+add_custom_command(
+  OUTPUT ${_comm_table_out}
+  COMMAND ${CMAKE_COMMAND} -DTABLE_DIR=${_comm_table_dir} -DOUTPUT=${_comm_table_out}
+          -P ${CMAKE_SOURCE_DIR}/cmake/comm_tables.cmake
+  DEPENDS ${_comm_table_files} ${CMAKE_SOURCE_DIR}/cmake/comm_tables.cmake
+  COMMENT "Generating the built-in comm tables"
+  VERBATIM)
+get_target_property(_comm_type orvex_comm TYPE)
+if(_comm_type STREQUAL "STATIC_LIBRARY")
+  target_sources(orvex_comm PRIVATE ${_comm_table_out})
+endif()

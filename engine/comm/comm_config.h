@@ -1,0 +1,94 @@
+// CommConfig: the schema of one protocol module, built once from a built-in
+// text table (every comm the engine can send to one kind of peer, with its
+// keys, groups and subkeys), plus the module's message tables in the user's
+// language.
+//
+// Threads: the comm part is written only while it loads, before any request
+// object uses it, and is read afterwards from any thread without a lock. The
+// message part is replaced by ReloadMessages at any time: the new set is
+// built aside and swapped in under a lock, and a replaced set is kept until
+// the schema is destroyed, so a SuccessInfo handed out by GetSuccessEntry
+// stays readable while another thread changes the language.
+#pragma once
+#include <stdint.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "engine/comm/comm_messages.h"
+#include "engine/comm/comm_schema_types.h"
+
+#define COMM_DEFAULT_MAX_COMM 64
+
+class CommLineSource;
+
+class CommConfig {
+ public:
+  CommConfig();
+  ~CommConfig();
+  CommConfig(const CommConfig&) = delete;
+  CommConfig& operator=(const CommConfig&) = delete;
+
+  // Loading. commText and messageText are fixed-width rows ending at the
+  // row "EOF". 0, or -1 when the comm table fails; else the message tables'
+  // result (0 when there are none).
+  int32_t LoadCommConfig(const char* commText, const char* messageText, int32_t commLineWidth,
+                         int32_t messageLineWidth);
+  // The same from two text files; a missing or unreadable message file
+  // leaves the message tables empty.
+  int32_t LoadCommConfigFile(const char* commPath, const char* messagePath);
+  // Builds the message tables of messageText and puts them in place of the
+  // current ones (capacities carry over to sections the text lacks). Without
+  // a text or width: -1, and the tables are empty.
+  int32_t ReloadMessages(const char* messageText, int32_t lineWidth);
+  // Frees everything and returns to the state after construction.
+  void Reset();
+
+  // Lookups by name (exact, case-sensitive); -1 or null when not found.
+  int32_t GetCommIdx(const char* name) const;
+  int32_t GetGroupIdx(const char* groupName, int32_t commIdx) const;
+  int32_t GetKeyIdx(const char* keyName, int32_t commIdx) const;
+  int32_t GetGroupKeyIdx(const char* subkeyName, int32_t groupIdx, int32_t commIdx) const;
+  const CommEntry* FindEntry(const char* keyName, const char* commName) const;
+  const CommEntry* FindGroupEntry(const char* subkeyName, const char* groupName, const char* commName) const;
+
+  // Lookups by index; null when an index is negative or not below its count.
+  const CommInfo* GetComm(int32_t commIdx) const;
+  const char* GetCommName(int32_t commIdx) const;
+  const CommEntry* GetKeyEntry(int32_t commIdx, int32_t keyIdx) const;
+  const CommGroup* GetGroup(int32_t commIdx, int32_t groupIdx) const;
+  const CommEntry* GetSubkeyEntry(int32_t commIdx, int32_t groupIdx, int32_t subkeyIdx) const;
+  int32_t GetCommCount() const { return iNumComm; }
+
+  // Message lookups. Text outputs are caller buffers of at least
+  // COMM_MESSAGE_TEXT_SIZE bytes (null: no text wanted).
+  int32_t GetServerErrorMessage(int32_t code, char* textOut, int32_t* levelOut) const;
+  int32_t GetPropertyErrorMessage(int32_t code, const char* keyName, const char* commName, char* textOut) const;
+  int32_t GetGroupPropertyErrorMessage(int32_t code, const char* subkeyName, const char* groupName,
+                                       const char* commName, char* textOut) const;
+  // The first success row of the comm, or null; valid while the schema lives.
+  const SuccessInfo* GetSuccessEntry(int32_t commIdx) const;
+  // The current message set (never null).
+  const CommMessageTables* GetMessageTables() const { return messages_.load(std::memory_order_acquire); }
+
+  // Comm part, filled by the table parser.
+  int32_t iMaxComm;
+  int32_t iNumComm;
+  CommInfo* pCommInfo;  // owned, iMaxComm records
+
+ private:
+  int32_t LoadMessages(CommLineSource* source);
+  void SwapMessages(CommMessageTables* fresh);
+  void FreeComms();
+
+  std::atomic<CommMessageTables*> messages_;
+  std::vector<CommMessageTables*> retired_;
+  mutable std::mutex messageLock_;
+};
+
+// Parsers of the comm table (comm_table_parser.cpp, comm_entry_parser.cpp).
+int32_t ParseCommTable(CommLineSource* source, CommConfig* config);
+// Fills entry from one entry line of comm commIdx (the record is cleared
+// first). 0, or -1 after logging; the entry keeps what was read before.
+int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, const CommConfig* config);

@@ -1,0 +1,306 @@
+// CommValuePage: slots in chained pages of 256, guarded by one lock.
+#include "engine/comm/comm_value_page.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/plat_clock.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+const int32_t kLogModule = 1;
+
+int64_t NowSeconds() { return PlatClockWallMs() / 1000; }
+
+bool Matches(const CommValue& slot, int32_t commId, const Tag* tag) {
+  return slot.iCommID == commId && slot.tag.iCommIdx == tag->iCommIdx && slot.tag.iKeyIdx == tag->iKeyIdx &&
+         slot.tag.iSubkeyIdx == tag->iSubkeyIdx && slot.tag.iInstanceIdx == tag->iInstanceIdx &&
+         slot.tag.iSubInstanceIdx == tag->iSubInstanceIdx;
+}
+
+const char* SlotText(const CommValue& slot) { return slot.iOnHeap ? slot.value.pcHeap : slot.value.ac; }
+
+}  // namespace
+
+CommValuePage::CommValuePage() : iLogLevel(4) { InitPage(&firstPage); }
+
+CommValuePage::~CommValuePage() {
+  for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&firstPage.slots[i]);
+  CommValuePageBlock* page = firstPage.next;
+  while (page) {
+    CommValuePageBlock* next = page->next;
+    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&page->slots[i]);
+    delete page;
+    page = next;
+  }
+}
+
+void CommValuePage::InitPage(CommValuePageBlock* page) {
+  if (!page) return;
+  memset(page, 0, sizeof(*page));
+  for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+    page->slots[i].iCommID = -1;
+    page->slots[i].tag.iCommIdx = -1;
+  }
+  page->next = nullptr;
+  page->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
+}
+
+void CommValuePage::FreeSlotHeap(CommValue* slot) {
+  if (!slot || !slot->iOnHeap) return;
+  free(slot->value.pcHeap);
+  slot->value.pcHeap = nullptr;
+  slot->iOnHeap = 0;
+}
+
+void CommValuePage::ReleaseSlot(CommValue* slot) {
+  if (!slot) return;
+  FreeSlotHeap(slot);
+  slot->iCommID = -1;
+  slot->tag.iCommIdx = -1;
+}
+
+CommValue* CommValuePage::AllocValueSlot() {
+  int64_t now = NowSeconds();
+  CommValuePageBlock* last = &firstPage;
+  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
+    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+      CommValue* slot = &page->slots[i];
+      if (slot->iCommID < 0 || slot->llExpiry < now) {
+        FreeSlotHeap(slot);
+        page->llExpiry = now + COMM_VALUE_PAGE_LIFETIME_S;
+        return slot;
+      }
+    }
+    last = page;
+  }
+  CommValuePageBlock* page = new CommValuePageBlock;
+  InitPage(page);
+  last->next = page;
+  if (iLogLevel > 2) QZWLog(kLogModule, 3, "(0x%p): CommValuePage, new page, %p\n", (void*)this, (void*)page);
+  return &page->slots[0];
+}
+
+int32_t CommValuePage::PutInt(int32_t commId, int32_t value, const Tag* tag) {
+  if (!tag) return -1;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = AllocValueSlot();
+  slot->iCommID = commId;
+  slot->tag = *tag;
+  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  slot->value.ll = 0;
+  slot->value.i = value;
+  return 0;
+}
+
+int32_t CommValuePage::PutLong(int32_t commId, int64_t value, const Tag* tag) {
+  if (!tag) return -1;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = AllocValueSlot();
+  slot->iCommID = commId;
+  slot->tag = *tag;
+  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  slot->value.ll = value;
+  return 0;
+}
+
+int32_t CommValuePage::PutString(int32_t commId, const char* text, const Tag* tag) {
+  if (!tag) return -1;
+  if (!text) text = "";
+  size_t len = strlen(text);
+  char* heap = nullptr;
+  if (len >= COMM_VALUE_SIZE) {
+    heap = static_cast<char*>(malloc(len + 1));
+    if (!heap) return -1;
+    memcpy(heap, text, len + 1);
+  }
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = AllocValueSlot();
+  slot->iCommID = commId;
+  slot->tag = *tag;
+  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  if (heap) {
+    slot->value.pcHeap = heap;
+    slot->iOnHeap = 1;
+  } else {
+    memcpy(slot->value.ac, text, len + 1);
+    slot->iOnHeap = 0;
+  }
+  return 0;
+}
+
+int32_t CommValuePage::PutOwnedPointer(int32_t commId, char* heapText, const Tag* tag) {
+  if (!tag || !heapText) {
+    free(heapText);
+    return -1;
+  }
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = AllocValueSlot();
+  slot->iCommID = commId;
+  slot->tag = *tag;
+  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  slot->value.pcHeap = heapText;
+  slot->iOnHeap = 1;
+  return 0;
+}
+
+CommValue* CommValuePage::FindValue(int32_t commId, const Tag* tag) {
+  if (!tag) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
+    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+      if (!Matches(page->slots[i], commId, tag)) continue;
+      if (iLogLevel > 2) QZWLog(kLogModule, 3, "(0x%p): CommValuePage, find value\n", (void*)this);
+      page->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
+      return &page->slots[i];
+    }
+  }
+  return nullptr;
+}
+
+int32_t CommValuePage::TakeString(int32_t commId, std::string* out, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = FindValue(commId, tag);
+  if (!slot) return -1;
+  if (out) out->assign(SlotText(*slot) ? SlotText(*slot) : "");
+  ReleaseSlot(slot);
+  return 0;
+}
+
+int32_t CommValuePage::TakeChar(int32_t commId, char* buffer, size_t bufferSize, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = FindValue(commId, tag);
+  if (!slot) return -1;
+  if (buffer && bufferSize > 0) {
+    const char* text = SlotText(*slot) ? SlotText(*slot) : "";
+    size_t len = strlen(text);
+    if (len >= bufferSize) len = bufferSize - 1;
+    memcpy(buffer, text, len);
+    buffer[len] = '\0';
+  }
+  ReleaseSlot(slot);
+  return 0;
+}
+
+int32_t CommValuePage::TakeInt(int32_t commId, int32_t* out, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = FindValue(commId, tag);
+  if (!slot) return -1;
+  if (out) memcpy(out, &slot->value, sizeof(*out));
+  ReleaseSlot(slot);
+  return 0;
+}
+
+int32_t CommValuePage::TakeLong(int32_t commId, int64_t* out, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = FindValue(commId, tag);
+  if (!slot) return -1;
+  if (out) memcpy(out, &slot->value, sizeof(*out));
+  ReleaseSlot(slot);
+  return 0;
+}
+
+int32_t CommValuePage::TakeByte(int32_t commId, uint8_t* out, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = FindValue(commId, tag);
+  if (!slot) return -1;
+  if (out) memcpy(out, &slot->value, sizeof(*out));
+  ReleaseSlot(slot);
+  return 0;
+}
+
+int32_t CommValuePage::GetInstanceSuffix(int32_t commId, int32_t* out, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = FindValue(commId, tag);
+  if (!slot) return -1;
+  if (out) *out = slot->tag.iInstanceSuffix;
+  return 0;
+}
+
+int32_t CommValuePage::GetSubkeyInstanceIdx(int32_t commId, int32_t* out, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = FindValue(commId, tag);
+  if (!slot) return -1;
+  if (out) *out = slot->tag.iSubkeyInstanceIdx;
+  return 0;
+}
+
+int32_t CommValuePage::GetCommIndex(int32_t commId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
+    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+      if (page->slots[i].iCommID == commId) return page->slots[i].tag.iCommIdx;
+    }
+  }
+  if (iLogLevel > 2)
+    QZWLog(kLogModule, 3, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", (void*)this, commId);
+  return -1;
+}
+
+int32_t CommValuePage::RemoveComm(int32_t commId) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
+    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+      if (page->slots[i].iCommID == commId) ReleaseSlot(&page->slots[i]);
+    }
+  }
+  return -1;
+}
+
+void CommValuePage::SweepExpiredPages() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  int64_t now = NowSeconds();
+  CommValuePageBlock* prev = &firstPage;
+  CommValuePageBlock* page = firstPage.next;
+  while (page) {
+    CommValuePageBlock* next = page->next;
+    if (page->llExpiry < now) {
+      for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&page->slots[i]);
+      prev->next = next;
+      if (iLogLevel > 2) QZWLog(kLogModule, 3, "(0x%p): CommValuePage, delete page, %p\n", (void*)this, (void*)page);
+      delete page;
+    } else {
+      prev = page;
+    }
+    page = next;
+  }
+}
+
+int32_t CommValuePage::SetLogLevel(int32_t level) {
+  iLogLevel = level;
+  return 0;
+}
+
+int32_t CommValuePage::GetPageCount() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  int32_t n = 0;
+  for (CommValuePageBlock* page = &firstPage; page; page = page->next) n++;
+  return n;
+}
+
+void CommPageWalk::PageWalkBegin(CommValuePage* store) {
+  PageWalkEnd();
+  if (!store) return;
+  store->Lock();
+  store_ = store;
+  page_ = &store->firstPage;
+  slot_ = 0;
+}
+
+CommValue* CommPageWalk::PageWalkCurrent() { return page_ ? &page_->slots[slot_] : nullptr; }
+
+void CommPageWalk::PageWalkNext() {
+  if (!page_) return;
+  if (++slot_ >= COMM_VALUE_PAGE_SLOTS) {
+    page_ = page_->next;
+    slot_ = 0;
+  }
+}
+
+void CommPageWalk::PageWalkEnd() {
+  if (store_) store_->Unlock();
+  store_ = nullptr;
+  page_ = nullptr;
+  slot_ = 0;
+}

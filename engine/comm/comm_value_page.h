@@ -1,0 +1,133 @@
+// CommValuePage: the short-lived value store of a comm engine. Values are
+// filed under the comm id of their request and a Tag naming the schema entry
+// and instance; a take removes the value, a value older than 180 s may be
+// overwritten, and chained pages unused for 60 s are dropped by a sweep.
+//
+// Threads: request threads store and the comm executor reads (request page),
+// or the other way round (reply page), while the executor also sweeps. Every
+// operation holds the store's lock. A slot pointer (FindValue, a walk) is
+// only valid while the lock is held: between Lock()/Unlock() or between
+// PageWalkBegin and PageWalkEnd, which take and release it. The lock is
+// recursive, so the store's own operations may be called inside a walk.
+//
+// Heap texts are malloc'ed (as cJSON_PrintUnformatted makes them) and freed
+// with free().
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include <mutex>
+#include <string>
+
+#define COMM_VALUE_SIZE 288
+#define COMM_VALUE_PAGE_SLOTS 256
+#define COMM_VALUE_LIFETIME_S 180
+#define COMM_VALUE_PAGE_LIFETIME_S 60
+
+// The key of a value. Values match on the first five fields; the last two
+// travel with the value.
+struct Tag {
+  int32_t iCommIdx;            // comm index in the schema; -1 in a free slot
+  int32_t iKeyIdx;             // key index, or group index for a subkey value
+  int32_t iSubkeyIdx;          // subkey index; -1 for a key value
+  int32_t iInstanceIdx;        // row or array element; -1 for a single value
+  int32_t iSubInstanceIdx;     // array element inside a row, or nested row
+  int32_t iInstanceSuffix;     // the wire number naming a row, -1 when unused
+  int32_t iSubkeyInstanceIdx;  // the same for a nested table's row
+};
+
+// One slot.
+struct CommValue {
+  int32_t iCommID;  // -1 when free
+  int32_t iOnHeap;  // 1: value.pcHeap is owned by the slot
+  Tag tag;
+  int64_t llExpiry;  // seconds since the epoch after which the slot may be reused
+  union {
+    int32_t i;
+    int64_t ll;
+    char ac[COMM_VALUE_SIZE];  // inline text, up to 287 characters
+    char* pcHeap;              // heap text
+  } value;
+};
+
+struct CommValuePageBlock {
+  int64_t llExpiry;  // now + 60 s whenever a slot is taken or a value found
+  CommValue slots[COMM_VALUE_PAGE_SLOTS];
+  CommValuePageBlock* next;  // owned
+};
+
+class CommValuePage {
+ public:
+  CommValuePage();
+  ~CommValuePage();
+  CommValuePage(const CommValuePage&) = delete;
+  CommValuePage& operator=(const CommValuePage&) = delete;
+
+  // Storing; 0, or -1 for a null tag.
+  int32_t PutInt(int32_t commId, int32_t value, const Tag* tag);
+  int32_t PutLong(int32_t commId, int64_t value, const Tag* tag);
+  // A null text is stored as an empty text.
+  int32_t PutString(int32_t commId, const char* text, const Tag* tag);
+  // Takes ownership of a malloc'ed text (freed here even on failure).
+  int32_t PutOwnedPointer(int32_t commId, char* heapText, const Tag* tag);
+
+  // Finding and taking: 0 found (and taken), -1 not found.
+  CommValue* FindValue(int32_t commId, const Tag* tag);  // lock held by caller
+  int32_t TakeString(int32_t commId, std::string* out, const Tag* tag);
+  // Copies at most bufferSize - 1 bytes and always terminates; a longer text
+  // is cut (the value is taken either way).
+  int32_t TakeChar(int32_t commId, char* buffer, size_t bufferSize, const Tag* tag);
+  int32_t TakeInt(int32_t commId, int32_t* out, const Tag* tag);
+  int32_t TakeLong(int32_t commId, int64_t* out, const Tag* tag);
+  int32_t TakeByte(int32_t commId, uint8_t* out, const Tag* tag);
+  // Read without taking.
+  int32_t GetInstanceSuffix(int32_t commId, int32_t* out, const Tag* tag);
+  int32_t GetSubkeyInstanceIdx(int32_t commId, int32_t* out, const Tag* tag);
+  // The comm index of the first slot holding commId, or -1.
+  int32_t GetCommIndex(int32_t commId);
+
+  // Frees every slot of commId; always -1.
+  int32_t RemoveComm(int32_t commId);
+  // Slot upkeep inside a walk or under Lock().
+  static void ReleaseSlot(CommValue* slot);
+  static void FreeSlotHeap(CommValue* slot);
+  static void InitPage(CommValuePageBlock* page);
+  // Drops every chained page whose expiry has passed.
+  void SweepExpiredPages();
+  int32_t SetLogLevel(int32_t level);
+
+  void Lock() { lock_.lock(); }
+  void Unlock() { lock_.unlock(); }
+  // Number of pages (at least 1).
+  int32_t GetPageCount();
+
+  // A slot for a new value (lock held by caller).
+  CommValue* AllocValueSlot();
+
+  int32_t iLogLevel;
+  CommValuePageBlock firstPage;
+
+ private:
+  int32_t TakeSlot(int32_t commId, const Tag* tag, CommValue* copy);
+  std::recursive_mutex lock_;
+};
+
+// A walk over every slot of every page, free or not, in page order. It holds
+// the store's lock from PageWalkBegin to PageWalkEnd (or destruction).
+class CommPageWalk {
+ public:
+  CommPageWalk() = default;
+  ~CommPageWalk() { PageWalkEnd(); }
+  CommPageWalk(const CommPageWalk&) = delete;
+  CommPageWalk& operator=(const CommPageWalk&) = delete;
+
+  void PageWalkBegin(CommValuePage* store);
+  CommValue* PageWalkCurrent();
+  void PageWalkNext();
+  void PageWalkEnd();
+
+ private:
+  CommValuePage* store_ = nullptr;
+  CommValuePageBlock* page_ = nullptr;
+  int32_t slot_ = 0;
+};

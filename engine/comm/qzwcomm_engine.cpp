@@ -1,0 +1,165 @@
+// The comm engine as an object: construction, initialisation, teardown.
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "engine/comm/qzwcomm.h"
+#include "platform/plat_clock.h"
+#include "vms-libs/runtime/process_globals.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/sequence_id.h"
+
+namespace {
+
+void ClearSlot(CommMethod* m) {
+  memset(m, 0, sizeof(*m));
+  m->iCommID = -1;
+}
+
+// Frees a chain of inner-method records (C allocator).
+void FreeInnerChain(CommMethod* inner) {
+  while (inner != nullptr) {
+    CommMethod* next = inner->innerMethod;
+    free(inner);
+    inner = next;
+  }
+}
+
+}  // namespace
+
+QZWCOMMUNICATION::QZWCOMMUNICATION()
+    : sequenceGenerator(nullptr),
+      initialized(0),
+      loggedIn(0),
+      regionUnchanged(0),
+      urlForwardMode(0),
+      logLevel(4),
+      defaultOutQueue(nullptr),
+      defaultTimeout(QZWCOMM_DEFAULT_TIMEOUT_MS),
+      oneAtATime(0),
+      port(0),
+      iProtocol(0),
+      tcpRecvMode(0),
+      loginFailCode(0),
+      loginFailTime(0),
+      loginFailMaxTime(0),
+      pushCommId(0),
+      pushThread(),
+      pushThreadStarted(0),
+      pushPort(0),
+      pushOutQueue(nullptr),
+      initOutQueue(nullptr),
+      pushRecvLength(0),
+      bPushInited(0),
+      pushHeartbeat(0),
+      commandClient(nullptr),
+      streamPort(0),
+      streamExpected(0),
+      tcpRecvLength(0),
+      sendLength(0),
+      streamCommId(0),
+      streamOutQueue(nullptr),
+      streamRing(nullptr),
+      currentMethod(nullptr),
+      currentCommId(-1),
+      queueMutex(),
+      config(nullptr),
+      commandClosePending(0) {
+  clientPool.SetLogLevel(4);
+  memset(&methodQueue, 0, sizeof(methodQueue));
+  for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) ClearSlot(&methodQueue.methods[i]);
+  methodQueue.llExpiry = (int64_t)PlatClockMonotonicMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
+  methodQueue.pNext = nullptr;
+  memset(resultInfo, 0, sizeof(resultInfo));
+  for (int i = 0; i < QZWCOMM_RESULT_INFO_COUNT; ++i) resultInfo[i].iCommID = -1;
+  queryString[0] = '\0';
+  serverName[0] = '\0';
+  userName[0] = '\0';
+  password[0] = '\0';
+  memset(token, 0, sizeof(token));
+  csrfToken[0] = '\0';
+  bizToken[0] = '\0';
+  vmsId[0] = '\0';
+  pushHost[0] = '\0';
+  memset(pushBuffer, 0, sizeof(pushBuffer));
+  ClearSlot(&pushMethod);
+  pushMethod.push = 1;  // bPush
+  sysbuffer.timeout = 0;
+  sysbuffer.waitStart = -1;
+  sysbuffer.replyRing = nullptr;
+  sysbuffer.requestRing = nullptr;
+  sysbuffer.notificationRing = nullptr;
+  url[0] = '\0';
+  buffer[0] = '\0';
+  host[0] = '\0';
+  orderSalt[0] = '\0';
+  signingKey[0] = '\0';
+  accessKey[0] = '\0';
+  feedbackHost[0] = '\0';
+  platformInfoHost[0] = '\0';
+  UtilMutexCreate(&queueMutex);
+}
+
+QZWCOMMUNICATION::~QZWCOMMUNICATION() {
+  if (pushThreadStarted != 0) UtilThreadJoin(&pushThread);
+  UtilMutexDestroy(&queueMutex);
+  delete commandClient;
+  commandClient = nullptr;
+  // Inner-method records still queued belong to this engine.
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+      FreeInnerChain(b->methods[i].innerMethod);
+      b->methods[i].innerMethod = nullptr;
+    }
+  }
+  MethodQueueBlock* b = methodQueue.pNext;
+  while (b != nullptr) {
+    MethodQueueBlock* next = b->pNext;
+    free(b);
+    b = next;
+  }
+  methodQueue.pNext = nullptr;
+}
+
+void QZWCOMMUNICATION::Log(int level, const char* format, ...) const {
+  // Info and debug lines pass only up to the engine's own level.
+  if (level >= 3 && logLevel < level) return;
+  va_list args;
+  va_start(args, format);
+  QZWLogV(1, level, format, args);
+  va_end(args);
+}
+
+int QZWCOMMUNICATION::Init(CommConfig* schema, const char* hostText, int portNumber, const char* name) {
+  if (schema == nullptr || hostText == nullptr) {
+    Log(2, "(0x%p): Param is NULL, init faild\n", (void*)this);
+    return -1;
+  }
+  Log(3, "(0x%p): qzwcomm init, pcIPDomain=[%s], port=[%d]\n", (void*)this, hostText, portNumber);
+  config = schema;
+  if (SetServer(hostText, portNumber, name) != 0) return -1;
+  initialized = 1;
+  return 0;
+}
+
+int QZWCOMMUNICATION::IsIdle() {
+  UtilMutexLock(&queueMutex);
+  int idle = 1;
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr && idle != 0; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+      if (b->methods[i].iCommID > 0) {
+        idle = 0;
+        break;
+      }
+    }
+  }
+  UtilMutexUnlock(&queueMutex);
+  return idle;
+}
+
+int QZWCOMMUNICATION::GenCommID() { return (int)SequenceIdNext(QZCommIdGenerator()); }
+
+int QZWCOMMUNICATION::SetSequenceGenerator(SequenceIdGenerator* generator) {
+  sequenceGenerator = generator;
+  return 0;
+}

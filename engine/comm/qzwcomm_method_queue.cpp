@@ -1,0 +1,461 @@
+// The engine's method queue: queueing, cancellation, expiry of idle blocks
+// and the hand-over of slots between request threads and the comm executor.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "engine/comm/comm_config.h"
+#include "engine/comm/qzwcomm.h"
+#include "platform/plat_clock.h"
+#include "vms-libs/runtime/tcp_client.h"
+#include "vms-libs/util/sequence_id.h"
+
+namespace {
+
+int64_t NowMs() { return (int64_t)PlatClockMonotonicMs(); }
+
+void CopyCut(char* dst, size_t size, const char* src) {
+  if (src == nullptr) src = "";
+  snprintf(dst, size, "%s", src);
+}
+
+// A slot can take a new method: no comm id, and no step of the executor
+// still running on it.
+bool SlotFree(const CommMethod* m) { return m->iCommID < 0 && m->iStepping == 0; }
+
+bool SlotRunnable(const CommMethod* m) {
+  return m->iCommID > 0 && m->iCancelled == 0 && m->iStepping == 0 &&
+         (m->iStatus == QZWCOMM_METHOD_STATUS_SUBMITTED || m->iStatus == QZWCOMM_METHOD_STATUS_RUNNING);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Queueing
+
+// 0, or -1 when the URL does not fit its field (a cut path would reach
+// another resource).
+static int FormatMethodUrl(char* out, int mode, const char* vmsIdText, const MethodOption* option) {
+  const char* path = option->url != nullptr ? option->url : "";
+  int n;
+  if (mode == 1) {
+    n = snprintf(out, QZWCOMM_METHOD_URL_SIZE, "/video%s", path);
+  } else if (mode == 2) {
+    n = snprintf(out, QZWCOMM_METHOD_URL_SIZE, "/api/v1/vms/cloud-access/%s/forward%s", vmsIdText, path);
+  } else {
+    n = snprintf(out, QZWCOMM_METHOD_URL_SIZE, "%s", path);
+  }
+  return (n < 0 || n >= QZWCOMM_METHOD_URL_SIZE) ? -1 : 0;
+}
+
+int QZWCOMMUNICATION::BuildMethodUrl(char* out, const MethodOption* option) {
+  int mode = urlForwardMode;
+  if (option->commName != nullptr && strcmp(option->commName, "login") == 0) mode = 0;
+  return FormatMethodUrl(out, mode, vmsId, option);
+}
+
+int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
+  if (option == nullptr) return -1;
+  UtilMutexLock(&queueMutex);
+  CommMethod* slot = nullptr;
+  int slotIndex = -1;
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+      if (SlotFree(&b->methods[i])) {
+        slot = &b->methods[i];
+        slotIndex = i;
+        break;
+      }
+    }
+    if (slot != nullptr) {
+      b->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
+      Log(3, "(0x%p): MethodQueue, find a method in, %d, %p\n", (void*)this, slotIndex, (void*)b);
+      break;
+    }
+    if (b->pNext == nullptr) {
+      MethodQueueBlock* fresh = (MethodQueueBlock*)calloc(1, sizeof(MethodQueueBlock));
+      if (fresh == nullptr) break;
+      for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) fresh->methods[i].iCommID = -1;
+      fresh->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
+      Log(3, "(0x%p): MethodQueue, new queue, %p\n", (void*)this, (void*)fresh);
+      b->pNext = fresh;
+    }
+  }
+  if (slot == nullptr) {
+    UtilMutexUnlock(&queueMutex);
+    return -1;
+  }
+
+  // Only a positive id is a comm id: anything else draws a new one.
+  if (option->iCommID <= 0) option->iCommID = GenCommID();
+
+  memset(slot, 0, sizeof(*slot));
+  slot->seq = sequenceGenerator != nullptr ? (int32_t)SequenceIdNext(sequenceGenerator) : option->iCommID;
+  slot->iCommID = option->iCommID;
+  slot->outQueue = option->outQueue;
+  slot->timeout = option->timeout;
+  slot->iType = option->iType;
+  slot->iMethodType = option->iMethodType;
+  slot->innerEngine = option->innerEngine;
+  slot->innerMethod = option->innerMethod;
+  slot->push = option->push;
+  slot->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
+  slot->firstCommIdx = -1;
+  int ok = BuildMethodUrl(slot->url, option) == 0;
+  if (!ok) Log(2, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
+  CopyCut(slot->shareId, sizeof(slot->shareId), option->shareId);
+
+  if (ok && option->iType == QZWCOMM_METHOD_TYPE_POST_FILE) {
+    Log(3, "(0x%p): CallMethod pMethodOption->iType QZWCOMM_METHOD_TYPE_POST_FILE\n", (void*)this);
+    CopyCut(slot->uri, sizeof(slot->uri), option->methodText);
+    slot->ringFlag = option->ringFlag;
+    slot->dataRing = option->dataRing;
+    int idx = (config != nullptr && option->commName != nullptr) ? config->GetCommIdx(option->commName) : -1;
+    if (idx < 0) {
+      ok = 0;
+    } else {
+      slot->commIdx[0] = idx;
+      slot->firstCommIdx = idx;
+      slot->iRequestCommNum = 1;
+      slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;
+    }
+  } else if (ok && (option->iType == QZWCOMM_METHOD_TYPE_GET_FILE || option->iType == QZWCOMM_METHOD_TYPE_PUT_FILE)) {
+    Log(3, "(0x%p): CallMethod pMethodOption->iType != QZWCOMM_METHOD_TYPE_COMMAND\n", (void*)this);
+    CopyCut(slot->uri, sizeof(slot->uri), option->methodText);
+    slot->ringFlag = option->ringFlag;
+    slot->dataRing = option->dataRing;
+    slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;
+  } else if (ok && option->iType == QZWCOMM_METHOD_TYPE_COMMAND) {
+    if (ParseMethod(slot, option->methodText, option->commName) != 0) {
+      Log(3, "(0x%p): CallMethod ParseMethod failed\n", (void*)this);
+      ok = 0;
+    } else {
+      Log(3, "(0x%p): CallMethod pMethod->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED\n", (void*)this);
+      slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;
+    }
+  } else {
+    ok = 0;  // unknown method type
+  }
+  if (!ok) {
+    // Released at once, nothing posted; the caller keeps its inner record.
+    slot->innerMethod = nullptr;
+    slot->innerEngine = nullptr;
+    slot->iCommID = -1;
+    slot->iStatus = QZWCOMM_METHOD_STATUS_FINISHED;
+  }
+  int result = slot->iCommID;
+  Log(3, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", (void*)this, slot->iStatus, (void*)this);
+  UtilMutexUnlock(&queueMutex);
+  return result;
+}
+
+int QZWCOMMUNICATION::CallMethodTyped(int iMethodType, const char* methodText, int timeout, RecordQueue* outQueue,
+                                      const char* commName, int iCommID) {
+  MethodOption o = {};
+  o.iMethodType = iMethodType;
+  o.methodText = methodText;
+  o.timeout = timeout;
+  o.outQueue = outQueue;
+  o.commName = commName;
+  o.iCommID = iCommID;
+  return CallMethod(&o);
+}
+
+int QZWCOMMUNICATION::CallMethodTypedNoQueue(int iMethodType, const char* methodText, int timeout,
+                                             const char* commName, int iCommID) {
+  return CallMethodTyped(iMethodType, methodText, timeout, nullptr, commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallMethodTypedDefault(int iMethodType, const char* methodText, const char* commName,
+                                             int iCommID) {
+  return CallMethodTyped(iMethodType, methodText, QZWCOMM_DEFAULT_TIMEOUT_MS, nullptr, commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallMethodUrl(int iMethodType, const char* urlText, const char* methodText, int timeout,
+                                    RecordQueue* outQueue, const char* commName, int iCommID,
+                                    const char* shareId) {
+  MethodOption o = {};
+  o.iMethodType = iMethodType;
+  o.url = urlText;
+  o.methodText = methodText;
+  o.timeout = timeout;
+  o.outQueue = outQueue;
+  o.commName = commName;
+  o.iCommID = iCommID;
+  o.shareId = shareId;
+  return CallMethod(&o);
+}
+
+int QZWCOMMUNICATION::CallMethodPlain(const char* methodText, int timeout, RecordQueue* outQueue,
+                                      const char* commName, int iCommID) {
+  return CallMethodTyped(0, methodText, timeout, outQueue, commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallMethodPlainNoQueue(const char* methodText, int timeout, const char* commName,
+                                             int iCommID) {
+  return CallMethodTyped(0, methodText, timeout, nullptr, commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallMethodPlainDefault(const char* methodText, const char* commName, int iCommID) {
+  return CallMethodTyped(0, methodText, QZWCOMM_DEFAULT_TIMEOUT_MS, nullptr, commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallPushMethod(const char* methodText, int timeout, RecordQueue* outQueue,
+                                     const char* commName, int iCommID) {
+  MethodOption o = {};
+  o.methodText = methodText;
+  o.timeout = timeout;
+  o.outQueue = outQueue;
+  o.commName = commName;
+  o.iCommID = iCommID;
+  o.push = 1;
+  return CallMethod(&o);
+}
+
+int QZWCOMMUNICATION::CallMethodWrapped(QZWCOMMUNICATION* innerEngine, CommMethod* innerMethod, int iMethodType,
+                                        const char* methodText, int timeout, RecordQueue* outQueue,
+                                        const char* commName, int iCommID) {
+  MethodOption o = {};
+  o.innerEngine = innerEngine;
+  o.innerMethod = innerMethod;
+  o.iMethodType = iMethodType;
+  o.methodText = methodText;
+  o.timeout = timeout;
+  o.outQueue = outQueue;
+  o.commName = commName;
+  o.iCommID = iCommID;
+  return CallMethod(&o);
+}
+
+int QZWCOMMUNICATION::CallMethodWrappedUrl(QZWCOMMUNICATION* innerEngine, CommMethod* innerMethod,
+                                           const char* methodText, const char* urlText, int timeout,
+                                           RecordQueue* outQueue, const char* commName, int iCommID) {
+  MethodOption o = {};
+  o.innerEngine = innerEngine;
+  o.innerMethod = innerMethod;
+  o.methodText = methodText;
+  o.url = urlText;
+  o.timeout = timeout;
+  o.outQueue = outQueue;
+  o.commName = commName;
+  o.iCommID = iCommID;
+  return CallMethod(&o);
+}
+
+int QZWCOMMUNICATION::CallMethodWrappedQueue(QZWCOMMUNICATION* innerEngine, CommMethod* innerMethod,
+                                             const char* methodText, int timeout, RecordQueue* outQueue,
+                                             const char* commName, int iCommID) {
+  return CallMethodWrappedUrl(innerEngine, innerMethod, methodText, nullptr, timeout, outQueue, commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallMethodWrappedNoQueue(QZWCOMMUNICATION* innerEngine, CommMethod* innerMethod,
+                                               const char* methodText, int timeout, const char* commName,
+                                               int iCommID) {
+  return CallMethodWrappedUrl(innerEngine, innerMethod, methodText, nullptr, timeout, nullptr, commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallMethodWrappedDefault(QZWCOMMUNICATION* innerEngine, CommMethod* innerMethod,
+                                               const char* methodText, const char* commName, int iCommID) {
+  return CallMethodWrappedUrl(innerEngine, innerMethod, methodText, nullptr, QZWCOMM_DEFAULT_TIMEOUT_MS, nullptr,
+                              commName, iCommID);
+}
+
+int QZWCOMMUNICATION::CallMethodPostFile(int iType, const char* uri, ByteRing* dataRing, RecordQueue* outQueue,
+                                         const char* commName, int iCommID) {
+  MethodOption o = {};
+  o.iType = iType;
+  o.methodText = uri;
+  o.dataRing = dataRing;
+  o.ringFlag = 1;
+  o.timeout = defaultTimeout;
+  o.outQueue = outQueue;
+  o.commName = commName;
+  o.iCommID = iCommID;
+  return CallMethod(&o);
+}
+
+// ---------------------------------------------------------------------------
+// Releasing slots (queueMutex held)
+
+void QZWCOMMUNICATION::FreeSlot(CommMethod* m) {
+  m->iCommID = -1;
+  m->iStatus = QZWCOMM_METHOD_STATUS_FINISHED;
+  m->iCancelled = 0;
+  m->innerEngine = nullptr;
+  m->pClient = nullptr;
+}
+
+void QZWCOMMUNICATION::ReleaseSlot(CommMethod* m) {
+  if ((iProtocol & QZWCOMM_PROTOCOL_TRANSPORT_TCP_EXTERNAL) != 0) commandClosePending.store(1);
+  clientPool.RecycleClient(m->pClient);
+  FreeSlot(m);
+}
+
+void QZWCOMMUNICATION::ApplyDeferredCloses() {
+  if (commandClosePending.exchange(0) != 0 && commandClient != nullptr) commandClient->Close();
+}
+
+// ---------------------------------------------------------------------------
+// Cancellation
+
+int QZWCOMMUNICATION::CancelMethod(int iCommID) {
+  if (iCommID <= 0) {
+    Log(3, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
+    return -1;
+  }
+  // Found and released under the mutex, so the slot cannot change hands
+  // between the search and the release.
+  UtilMutexLock(&queueMutex);
+  CommMethod* slot = nullptr;
+  int slotIndex = -1;
+  MethodQueueBlock* block = nullptr;
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr && slot == nullptr; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+      CommMethod* m = &b->methods[i];
+      if (m->iCommID == iCommID && m->iCancelled == 0) {
+        slot = m;
+        slotIndex = i;
+        block = b;
+        break;
+      }
+    }
+  }
+  if (slot == nullptr) {
+    UtilMutexUnlock(&queueMutex);
+    Log(3, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
+    return -1;
+  }
+  Log(3, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", (void*)this, iCommID, slotIndex, (void*)block);
+  PostChainLocked(slot, QZWCOMM_RESULT_CANCELLED, 0);
+  if (slot->iStepping != 0) {
+    // The executor is inside a step of this method: the result is out, the
+    // slot is released when the step ends, and nothing more is posted.
+    slot->iCancelled = 1;
+  } else {
+    ReleaseSlot(slot);
+    slot->iExecuteState = QZWCOMM_EXECUTE_STATE_DONE;
+  }
+  UtilMutexUnlock(&queueMutex);
+  return 0;
+}
+
+int QZWCOMMUNICATION::CancelPassthroughMethod(QZWCOMMUNICATION* engine) {
+  if (engine == nullptr) return 0;
+  UtilMutexLock(&queueMutex);
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+      CommMethod* m = &b->methods[i];
+      if (m->innerEngine != engine) continue;
+      m->innerEngine = nullptr;
+      Log(3, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n", (void*)this, m->iCommID, i,
+          (void*)b);
+    }
+  }
+  UtilMutexUnlock(&queueMutex);
+  return 0;
+}
+
+void QZWCOMMUNICATION::ResetConnections() { clientPool.ResetConnections(); }
+
+void QZWCOMMUNICATION::ExpireQueues() {
+  UtilMutexLock(&queueMutex);
+  int64_t now = NowMs();
+  MethodQueueBlock* prev = &methodQueue;
+  MethodQueueBlock* b = methodQueue.pNext;
+  while (b != nullptr) {
+    MethodQueueBlock* next = b->pNext;
+    if (b->llExpiry <= now) {
+      int busy = 0;
+      for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS && busy == 0; ++i) {
+        if (b->methods[i].iCommID > 0 || b->methods[i].iStepping != 0) busy = 1;
+      }
+      if (busy != 0) {
+        b->llExpiry = now + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
+        Log(3, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n", (void*)this,
+            (void*)b);
+      } else {
+        prev->pNext = next;
+        Log(3, "(0x%p): MethodQueue, delete queue, %p\n", (void*)this, (void*)b);
+        free(b);
+        b = next;
+        continue;
+      }
+    }
+    prev = b;
+    b = next;
+  }
+  UtilMutexUnlock(&queueMutex);
+}
+
+CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
+  UtilMutexLock(&queueMutex);
+  CommMethod* found = nullptr;
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr && found == nullptr; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+      CommMethod* m = &b->methods[i];
+      if (m->iCommID > 0 && m->iStatus == QZWCOMM_METHOD_STATUS_SUBMITTED && m->iCancelled == 0 &&
+          m->iStepping == 0) {
+        b->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
+        m->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
+        currentCommId = m->iCommID;
+        found = m;
+        Log(3, "(0x%p): MethodQueue, get submitted method, %d, %p\n", (void*)this, i, (void*)b);
+        break;
+      }
+    }
+  }
+  UtilMutexUnlock(&queueMutex);
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Executor hand-over
+
+int QZWCOMMUNICATION::BeginMethodStep(CommMethod* method, int commId) {
+  if (method == nullptr) return 0;
+  ApplyDeferredCloses();
+  UtilMutexLock(&queueMutex);
+  int ok = SlotRunnable(method) && (commId <= 0 || method->iCommID == commId);
+  if (ok) method->iStepping = 1;
+  UtilMutexUnlock(&queueMutex);
+  return ok ? 1 : 0;
+}
+
+int QZWCOMMUNICATION::ClaimRunnableMethods(CommMethod** out, int max) {
+  if (out == nullptr || max <= 0) return 0;
+  ApplyDeferredCloses();
+  UtilMutexLock(&queueMutex);
+  int n = 0;
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr && n < max; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS && n < max; ++i) {
+      CommMethod* m = &b->methods[i];
+      if (!SlotRunnable(m)) continue;
+      m->iStepping = 1;
+      out[n++] = m;
+    }
+  }
+  UtilMutexUnlock(&queueMutex);
+  return n;
+}
+
+void QZWCOMMUNICATION::EndMethodStep(CommMethod* method) {
+  if (method == nullptr) return;
+  UtilMutexLock(&queueMutex);
+  method->iStepping = 0;
+  if (method->iCancelled != 0) {
+    // Cancelled during the step: its -3 is out; release without a result.
+    if (method->iCommID > 0) {
+      clientPool.RecycleClient(method->pClient);
+      FreeSlot(method);
+      if ((iProtocol & QZWCOMM_PROTOCOL_TRANSPORT_TCP_EXTERNAL) != 0) commandClosePending.store(1);
+    }
+    method->iCancelled = 0;
+    method->iExecuteState = QZWCOMM_EXECUTE_STATE_DONE;
+  }
+  UtilMutexUnlock(&queueMutex);
+  ApplyDeferredCloses();
+}
+
+void QZWCOMMUNICATION::EndMethodSteps(CommMethod** methods, int count) {
+  for (int i = 0; i < count; ++i) EndMethodStep(methods[i]);
+}

@@ -1,0 +1,153 @@
+// Records of the comm engine's method queue: one queued method (CommMethod)
+// with the entries its method text names, the caller's description of a
+// method (MethodOption), the queue block, the per-comm-id result record and
+// the in-process ring channel record.
+#pragma once
+#include <stdint.h>
+
+class QZ_HTTPCLIENT;
+class QZWCOMMUNICATION;
+struct ByteRing;
+struct RecordQueue;
+struct SuccessInfo;
+
+#define QZWCOMM_MAX_METHOD_COMMS 20
+#define QZWCOMM_MAX_ENTRIES 32
+#define QZWCOMM_MAX_SUBKEYS 32
+#define QZWCOMM_MAX_INSTANCES 256
+#define QZWCOMM_METHOD_TEXT_SIZE 512
+#define QZWCOMM_QUEUE_BLOCK_SLOTS 128
+#define QZWCOMM_QUEUE_BLOCK_LIFE_MS 60000
+#define QZWCOMM_RESULT_INFO_COUNT 64
+#define QZWCOMM_PEER_IP_SIZE 48
+#define QZWCOMM_URI_SIZE 288
+#define QZWCOMM_METHOD_URL_SIZE 256
+#define QZWCOMM_SHARE_ID_SIZE 64
+#define QZWCOMM_DEFAULT_TIMEOUT_MS 10000
+
+// MethodOption / CommMethod iType.
+enum {
+  QZWCOMM_METHOD_TYPE_COMMAND = 0,
+  QZWCOMM_METHOD_TYPE_GET_FILE = 1,
+  QZWCOMM_METHOD_TYPE_PUT_FILE = 2,
+  QZWCOMM_METHOD_TYPE_POST_FILE = 3,
+};
+
+// iMethodType; 0 for REST-style comms.
+enum {
+  QZWCOMM_METHOD_GET = 1,
+  QZWCOMM_METHOD_SET = 2,
+  QZWCOMM_METHOD_ADD = 3,
+  QZWCOMM_METHOD_DELETE = 4,
+  QZWCOMM_METHOD_DO = 5,
+  QZWCOMM_METHOD_FORWARD = 6,
+  QZWCOMM_METHOD_NAME = 7,
+  QZWCOMM_METHOD_POST = 8,
+  QZWCOMM_METHOD_QUERY = 9,
+};
+
+// iStatus.
+enum {
+  QZWCOMM_METHOD_STATUS_NONE = 0,
+  QZWCOMM_METHOD_STATUS_SUBMITTED = 1,
+  QZWCOMM_METHOD_STATUS_RUNNING = 2,
+  QZWCOMM_METHOD_STATUS_FINISHED = 3,
+};
+
+// iExecuteState.
+enum {
+  QZWCOMM_EXECUTE_STATE_CREATE_JSON = 1,
+  QZWCOMM_EXECUTE_STATE_SEND = 2,
+  QZWCOMM_EXECUTE_STATE_RECEIVE = 3,
+  QZWCOMM_EXECUTE_STATE_PARSE = 4,
+  QZWCOMM_EXECUTE_STATE_DONE = 5,
+};
+
+// The entries of one comm of a method text.
+struct CommEntryList {
+  int32_t count;                          // entries, at most 32
+  int32_t key[QZWCOMM_MAX_ENTRIES];       // key index, or group index for a group entry
+  int32_t firstSub[QZWCOMM_MAX_ENTRIES];  // -1 for a key, else first position in subKeys
+  int32_t lastSub[QZWCOMM_MAX_ENTRIES];   // -1 for a key, else last position in subKeys
+  int32_t subKeys[QZWCOMM_MAX_SUBKEYS];   // sub-key indexes of all group entries, in order
+  int32_t instances[QZWCOMM_MAX_INSTANCES];  // numbers after ":", -1 where none
+};
+
+// One method slot. A slot is free while iCommID is negative.
+struct CommMethod {
+  int32_t iType;
+  char peerIp[QZWCOMM_PEER_IP_SIZE];
+  char uri[QZWCOMM_URI_SIZE];
+  char url[QZWCOMM_METHOD_URL_SIZE];
+  char shareId[QZWCOMM_SHARE_ID_SIZE];
+  int32_t ringFlag;
+  int64_t reserved;
+  ByteRing* dataRing;
+  int32_t iMethodType;
+  int32_t firstCommIdx;
+  int32_t iRequestCommNum;
+  int32_t commIdx[QZWCOMM_MAX_METHOD_COMMS];
+  int32_t iCommID;
+  int32_t timeout;  // ms; 0 or less: the transports' own time-outs
+  int32_t iStatus;
+  QZ_HTTPCLIENT* pClient;
+  int32_t seq;
+  CommEntryList firstEntries;
+  CommEntryList entries[QZWCOMM_MAX_METHOD_COMMS];
+  int32_t resultCode;
+  int32_t iExecuteState;
+  int32_t signingVersion;  // 2: the V2-signed request form
+  const char* response;
+  RecordQueue* outQueue;
+  QZWCOMMUNICATION* innerEngine;
+  CommMethod* innerMethod;  // C allocator; owned by the slot once queued
+  int32_t push;
+  // Hand-over between the comm executor and request threads, guarded by the
+  // engine's queue mutex: the executor claims a slot for a step
+  // (BeginMethodStep); a cancel during the step posts its result at once and
+  // leaves the release of the slot to the end of the step.
+  int32_t iStepping;
+  int32_t iCancelled;
+};
+
+// The caller's description of a method; unnamed fields 0 or null.
+struct MethodOption {
+  int32_t iType;
+  int32_t iMethodType;
+  const char* commName;
+  const char* methodText;  // entries of a command; the URI of a file method
+  const char* url;
+  const char* shareId;
+  int32_t ringFlag;
+  int64_t reserved;
+  ByteRing* dataRing;
+  int32_t timeout;
+  int32_t iCommID;  // -1: draw a new one
+  RecordQueue* outQueue;
+  QZWCOMMUNICATION* innerEngine;
+  CommMethod* innerMethod;
+  int32_t push;
+};
+
+struct MethodQueueBlock {
+  int64_t llExpiry;  // monotonic ms
+  CommMethod methods[QZWCOMM_QUEUE_BLOCK_SLOTS];
+  MethodQueueBlock* pNext;
+};
+
+// Peer address and success row of one finished comm id.
+struct CommResultInfo {
+  int32_t iCommID;  // -1 when free
+  int64_t llTime;   // monotonic ms of the last write
+  char acPeerIp[QZWCOMM_PEER_IP_SIZE];
+  const SuccessInfo* pSuccess;
+};
+
+// The in-process ring channel.
+struct SysbufferClient {
+  int32_t timeout;    // ms; 0 or less: waits never time out
+  int64_t waitStart;  // ms tick of the current wait, -1 when not waiting
+  ByteRing* replyRing;
+  ByteRing* requestRing;
+  ByteRing* notificationRing;
+};

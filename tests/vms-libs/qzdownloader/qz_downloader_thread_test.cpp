@@ -1,0 +1,246 @@
+// The downloader on its own working thread, downloading over HTTP from a
+// loopback server with a task class built on the engine's HTTP client.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "http_responder.h"
+#include "platform/plat_clock.h"
+#include "vms-libs/qzdownloader/qz_downloader.h"
+#include "vms-libs/runtime/http_client.h"
+#include "vms-libs/util/util_thread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Downloads "http://127.0.0.1:<port>/<name>" with GET, one non-blocking
+// client step per TransferStep.
+class HttpDownloadTask : public QZDOWNLOADTASK {
+ public:
+  HttpDownloadTask(RecordQueue* q, int port) : QZDOWNLOADTASK(q, nullptr), port_(port) {}
+  ~HttpDownloadTask() override { Close(); }
+
+  int32_t TransferStep(const char* path) override {
+    if (client_ == nullptr) {
+      client_.reset(new QZ_HTTPCLIENT());
+      if (client_->Open("127.0.0.1", port_, nullptr) < 0) return Fail(-5);
+      client_->ClearHeaders(0);
+      std::string url = std::string("/") + GetName();
+      if (client_->SendRequest(QZ_HTTP_GET, url.c_str(), nullptr, 0) != 0) return Fail(-1);
+      file_ = fopen(path, "wb");
+      if (file_ == nullptr) return Fail(-1);
+    }
+    int length = 0;
+    int r = client_->Process(buffer_, sizeof(buffer_), &length);
+    if (length > 0) {
+      if (fwrite(buffer_, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length)) return Fail(-1);
+      Lock();
+      GetInfo()->downloadedBytes += length;
+      Unlock();
+    }
+    if (GetInfo()->totalBytes == 0 && client_->HasResponseHead()) {
+      char text[QZ_HTTP_VALUE_SIZE];
+      if (client_->GetResponseHeader(QZ_HTTP_HDR_CONTENT_LENGTH, text) == 0) {
+        Lock();
+        GetInfo()->totalBytes = atoll(text);
+        Unlock();
+      }
+    }
+    int64_t total = GetInfo()->totalBytes;
+    int64_t done = GetInfo()->downloadedBytes;
+    if (total > 0) ReportProgress(static_cast<int32_t>(done * 100 / total), done);
+    if (r == 0 && client_->HasResponseHead()) {
+      int code = 0, sub = 0;
+      client_->GetStatusCode(&code, &sub);
+      Close();
+      return code == 200 ? QZ_DOWNLOAD_STEP_COMPLETE : -code;
+    }
+    if (r == -3 || r >= 0) return QZ_DOWNLOAD_STEP_MORE;
+    return Fail(r);
+  }
+  int32_t StopTransfer() override {
+    Close();
+    return 0;
+  }
+
+ private:
+  int32_t Fail(int32_t code) {
+    Close();
+    return code;
+  }
+  void Close() {
+    if (client_ != nullptr) client_->Close();
+    client_.reset();
+    if (file_ != nullptr) fclose(file_);
+    file_ = nullptr;
+  }
+  int port_;
+  std::unique_ptr<QZ_HTTPCLIENT> client_;
+  FILE* file_ = nullptr;
+  char buffer_[16384];
+};
+
+class HttpProvider : public QZDOWNLOADTASKPROVIDER {
+ public:
+  HttpProvider(RecordQueue* q, int port) : queue_(q), port_(port) {}
+  QZDOWNLOADTASK* CreateTask(const QZDOWNLOADTASKINFO* info) override {
+    HttpDownloadTask* t = new HttpDownloadTask(queue_, port_);
+    t->SetInfo(info);
+    return t;
+  }
+
+ private:
+  RecordQueue* queue_;
+  int port_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Seen {
+  RecordQueueHeader h;
+  std::string text;
+};
+
+class DownloaderThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qzdlthrXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir = tmpl;
+    ASSERT_EQ(0, RecordQueueInit(1, 0, 1024, 512, &notes));
+    for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    kit::HttpReply pieces;
+    pieces.body = big;
+    pieces.splitAt = {1000, 60000, 150000};
+    http.On("/big.bin", [pieces](const kit::HttpRequestSeen&) { return pieces; });
+    http.Static("/small.txt", "small file");
+    port = http.StartPlain();
+    ASSERT_GT(port, 0);
+    downloader.reset(new QZDOWNLOADER());
+    ASSERT_EQ(0, downloader->Setup(2, 16, new HttpProvider(&notes, port), &notes));
+  }
+  void TearDown() override {
+    downloader.reset();
+    http.Stop();
+    RecordQueueDestroy(&notes);
+    fs::remove_all(dir);
+  }
+
+  int32_t Submit(const std::vector<std::pair<int32_t, std::string>>& tasks) {
+    QZDOWNLOADTASKINFO* infos = new QZDOWNLOADTASKINFO[tasks.size()];
+    for (size_t i = 0; i < tasks.size(); i++) {
+      infos[i].taskId = tasks[i].first;
+      snprintf(infos[i].name, sizeof(infos[i].name), "%s", tasks[i].second.c_str());
+      std::string target = dir + "/" + tasks[i].second;
+      snprintf(infos[i].targetPath, sizeof(infos[i].targetPath), "%s", target.c_str());
+    }
+    int32_t rc = downloader->SubmitTasks(infos, static_cast<int32_t>(tasks.size()));
+    if (rc != 0) delete[] infos;
+    return rc;
+  }
+
+  // Collects notifications until every id in ends has reached status 5 or
+  // 6, reading the task infos from this thread meanwhile. False on time-out.
+  bool WaitForEnds(const std::vector<int32_t>& ends) {
+    uint64_t deadline = PlatClockMonotonicMs() + 8000;
+    struct {
+      RecordQueueHeader h;
+      char text[512];
+    } rec;
+    QZDOWNLOADTASKINFO infos[16];
+    while (PlatClockMonotonicMs() < deadline) {
+      while (RecordQueueTake(&rec, &notes) == 0) {
+        seen.push_back({rec.h, std::string(rec.text, rec.h.iLength)});
+        if (rec.h.iParam0 == QZ_DOWNLOAD_STATUS_FINISHED || rec.h.iParam0 == QZ_DOWNLOAD_STATUS_FAILED) {
+          ended[rec.h.iID] = rec.h.iParam0;
+        }
+      }
+      size_t done = 0;
+      for (int32_t id : ends) done += ended.count(id);
+      if (done == ends.size()) return true;
+      int32_t count = 0;
+      downloader->GetTaskInfos(0, infos, &count);
+      SleepMs(2);
+    }
+    return false;
+  }
+
+  std::string dir;
+  std::string big = std::string(200000, '\0');
+  RecordQueue notes;
+  kit::HttpResponder http;
+  int port = 0;
+  std::unique_ptr<QZDOWNLOADER> downloader;
+  std::vector<Seen> seen;
+  std::map<int32_t, int32_t> ended;
+};
+
+TEST_F(DownloaderThreadTest, DownloadsIntoTemporaryFilesAndReportsEachEnd) {
+  ASSERT_EQ(0, downloader->Start(1));
+  ASSERT_EQ(0, Submit({{1, "big.bin"}, {2, "small.txt"}, {3, "missing.bin"}}));
+  ASSERT_TRUE(WaitForEnds({1, 2, 3}));
+
+  EXPECT_EQ(QZ_DOWNLOAD_STATUS_FINISHED, ended[1]);
+  EXPECT_EQ(QZ_DOWNLOAD_STATUS_FINISHED, ended[2]);
+  EXPECT_EQ(QZ_DOWNLOAD_STATUS_FAILED, ended[3]);
+  EXPECT_TRUE(ReadFile(dir + "/big.bin") == big);
+  EXPECT_EQ("small file", ReadFile(dir + "/small.txt"));
+  EXPECT_FALSE(fs::exists(dir + "/missing.bin"));
+  // Nothing but the two finished files is left in the folder.
+  EXPECT_EQ(2, std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+
+  bool progress100 = false;
+  for (const Seen& s : seen) {
+    if (s.h.iID == 1 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_FINISHED) EXPECT_EQ(dir + "/big.bin", s.text);
+    if (s.h.iID == 3 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_FAILED) EXPECT_EQ(-404, s.h.iParam1);
+    if (s.h.iID == 1 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_DOWNLOADING && s.h.iParam1 == 100) progress100 = true;
+  }
+  EXPECT_TRUE(progress100);
+
+  QZDOWNLOADTASKINFO info;
+  ASSERT_EQ(0, downloader->GetTaskInfo(1, &info));
+  EXPECT_EQ(static_cast<int64_t>(big.size()), info.totalBytes);
+
+  // Ending the thread drops every task; the downloader can start again.
+  ASSERT_EQ(0, downloader->StopAndJoin());
+  EXPECT_EQ(0, downloader->GetTaskCount());
+  EXPECT_EQ(-1, downloader->Join());
+  ASSERT_EQ(0, downloader->Start(1));
+  ASSERT_EQ(0, Submit({{4, "small.txt"}}));
+  ASSERT_TRUE(WaitForEnds({4}));
+  EXPECT_EQ(QZ_DOWNLOAD_STATUS_FINISHED, ended[4]);
+  EXPECT_TRUE(fs::exists(dir + "/small(1).txt"));
+}
+
+TEST_F(DownloaderThreadTest, CommandsFromAnotherThreadReachARunningDownloader) {
+  ASSERT_EQ(0, downloader->SetMaxRunning(0));  // nothing transfers
+  ASSERT_EQ(0, downloader->Start(1));
+  ASSERT_EQ(0, Submit({{1, "big.bin"}, {2, "small.txt"}}));
+  uint64_t deadline = PlatClockMonotonicMs() + 5000;
+  while (downloader->GetTaskCount() < 2 && PlatClockMonotonicMs() < deadline) SleepMs(2);
+  ASSERT_EQ(2, downloader->GetTaskCount());
+  ASSERT_EQ(0, downloader->SetMaxRunning(1));
+  ASSERT_TRUE(WaitForEnds({1, 2}));
+  ASSERT_EQ(0, downloader->RemoveAllTasks(0));
+  while (downloader->GetTaskCount() > 0 && PlatClockMonotonicMs() < deadline) SleepMs(2);
+  EXPECT_EQ(0, downloader->GetTaskCount());
+  // Deleted while its thread runs: the destructor stops and joins it.
+}
+
+}  // namespace
