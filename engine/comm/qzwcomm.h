@@ -25,9 +25,10 @@
 // secrets (the order salt, the V2 signing key and access key) and the two
 // extra hosts are settings, empty until set.
 //
-// Logging: nothing goes to standard output. Values of tokens, passwords,
-// keys and signatures are never logged; request and reply texts go to the
-// log at the debug level only through CommMaskSecrets (comm_log_mask.h).
+// Logging: nothing goes to standard output; everything goes through QZWLog
+// (module 1). Values of tokens, passwords, keys and signatures are never
+// logged; request and reply texts belong at the debug level with those
+// values masked.
 #pragma once
 #include <stdint.h>
 
@@ -146,6 +147,16 @@ class QZWCOMMUNICATION {
   int BuildMethodUrl(char* out, const MethodOption* option);
 
   // ---- Executor hand-over (comm executor thread) ----
+  // How a pass steps methods:
+  //   one at a time: when currentMethod is null, currentMethod =
+  //     GetSubmittedMethod() (which also sets currentCommId); then
+  //     if (!BeginMethodStep(currentMethod, currentCommId)) currentMethod =
+  //     null; else step it, read its execute state, EndMethodStep, and clear
+  //     currentMethod when the state was 5.
+  //   otherwise: n = ClaimRunnableMethods(list, max); step (or skip) each;
+  //     EndMethodSteps(list, n).
+  // Within a step the method's fields belong to the executor; FinishMethod
+  // may be called in it, and the slot stays claimed until the step ends.
   // Claims the slot for one step when it still holds commId (any positive id
   // when commId is -1), is submitted or running and was not cancelled.
   // 1 claimed, 0 not (the caller drops its reference to the slot).
@@ -162,7 +173,17 @@ class QZWCOMMUNICATION {
 
   // ---- Finishing and reporting ----
   int FinishMethod(CommMethod* method, int errorCode, int value);
+  // The inner chain below method first, innermost first, then method
+  // itself: one result message each, every record freed. Caller holds
+  // queueMutex.
   int FinishInnerMethods(CommMethod* method, int errorCode, int value);
+  // Ends a method without a result message of its own (forward and
+  // passthrough replies post under their inner comm ids themselves): frees
+  // what is left of its inner chain without messages, gives its pool client
+  // back and frees the slot. Caller holds queueMutex.
+  void ReleaseMethodLocked(CommMethod* method);
+  // Frees a chain of inner-method records (C allocator) without messages.
+  static void FreeInnerMethods(CommMethod* chain);
   int PostResult(int commId, RecordQueue* outQueue, int errorCode, int value);
   int SaveRequestIP(int commId, const char* address);
   int SaveSuccessMessage(int commId, int commIdx);

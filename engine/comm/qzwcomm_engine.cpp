@@ -16,13 +16,17 @@ void ClearSlot(CommMethod* m) {
   m->iCommID = -1;
 }
 
-// Frees a chain of inner-method records (C allocator).
-void FreeInnerChain(CommMethod* inner) {
-  while (inner != nullptr) {
-    CommMethod* next = inner->innerMethod;
-    free(inner);
-    inner = next;
-  }
+void MarkSlotFree(CommMethod* m) {
+  m->iCommID = -1;
+  m->iStatus = QZWCOMM_METHOD_STATUS_NONE;
+  m->pClient = nullptr;
+  m->uri[0] = '\0';
+  m->peerIp[0] = '\0';
+  m->push = 0;
+  m->innerEngine = nullptr;
+  m->innerMethod = nullptr;
+  m->iStepping = 0;
+  m->iCancelled = 0;
 }
 
 }  // namespace
@@ -66,8 +70,9 @@ QZWCOMMUNICATION::QZWCOMMUNICATION()
       config(nullptr),
       commandClosePending(0) {
   clientPool.SetLogLevel(4);
-  memset(&methodQueue, 0, sizeof(methodQueue));
-  for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) ClearSlot(&methodQueue.methods[i]);
+  // Only the fields a free slot is read by are set: the slots are large and
+  // mostly untouched until a method fills them (CallMethod clears it whole).
+  for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) MarkSlotFree(&methodQueue.methods[i]);
   methodQueue.llExpiry = (int64_t)PlatClockMonotonicMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
   methodQueue.pNext = nullptr;
   memset(resultInfo, 0, sizeof(resultInfo));
@@ -108,7 +113,7 @@ QZWCOMMUNICATION::~QZWCOMMUNICATION() {
   // Inner-method records still queued belong to this engine.
   for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
     for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
-      FreeInnerChain(b->methods[i].innerMethod);
+      FreeInnerMethods(b->methods[i].innerMethod);
       b->methods[i].innerMethod = nullptr;
     }
   }

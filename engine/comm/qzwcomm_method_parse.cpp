@@ -1,27 +1,30 @@
 // Method texts: "[comm entry entry ... [comm entry ..." with, per entry, a
 // key name, or a group name with an optional "( subkey ... )" list or a
 // ": n n ..." list of instance numbers.
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
-#include <vector>
-
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
-std::vector<std::string> SplitBlanks(const char* text) {
-  std::vector<std::string> out;
-  const char* p = text != nullptr ? text : "";
+#define MAX_TOKENS (QZWCOMM_METHOD_TEXT_SIZE / 2)
+
+// Splits work in place at blanks; the number of tokens.
+int SplitBlanks(char* work, char** tokens) {
+  int n = 0;
+  char* p = work;
   while (*p != '\0') {
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-    const char* start = p;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') *p++ = '\0';
+    if (*p == '\0') break;
+    if (n < MAX_TOKENS) tokens[n++] = p;
     while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-    if (p > start) out.emplace_back(start, (size_t)(p - start));
   }
-  return out;
+  return n;
 }
 
 void ClearList(CommEntryList* list) {
@@ -35,32 +38,33 @@ void ClearList(CommEntryList* list) {
   for (int i = 0; i < QZWCOMM_MAX_INSTANCES; ++i) list->instances[i] = -1;
 }
 
-bool ParseDecimal(const std::string& s, int32_t* out) {
-  if (s.empty()) return false;
+bool ParseDecimal(const char* s, int32_t* out) {
+  if (s == nullptr || *s == '\0') return false;
   char* end = nullptr;
-  long v = strtol(s.c_str(), &end, 10);
+  long v = strtol(s, &end, 10);
   if (end == nullptr || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
   *out = (int32_t)v;
   return true;
 }
 
+bool Is(const char* token, const char* word) { return strcmp(token, word) == 0; }
+
 }  // namespace
 
-int QZWCOMMUNICATION::ParseCommEntries(int c, const char* entryText, CommEntryList* list) {
-  if (list == nullptr || config == nullptr) return -1;
+// The entries of comm c from its tokens.
+static int ParseEntryTokens(const QZWCOMMUNICATION* engine, const CommConfig* config, int c, char** tokens,
+                            int n, CommEntryList* list) {
   ClearList(list);
   const char* commName = config->GetCommName(c);
   if (commName == nullptr) return -1;
-  std::vector<std::string> tokens = SplitBlanks(entryText);
-  const size_t n = tokens.size();
   int subPos = 0;
   int instanceCount = 0;
-  size_t t = 0;
+  int t = 0;
   while (t < n) {
-    const std::string& tok = tokens[t];
+    const char* tok = tokens[t];
     if (list->count >= QZWCOMM_MAX_ENTRIES) return -1;
-    int keyIdx = config->GetKeyIdx(tok.c_str(), c);
-    bool listFollows = t + 1 < n && tokens[t + 1] == "(";
+    int keyIdx = config->GetKeyIdx(tok, c);
+    bool listFollows = t + 1 < n && Is(tokens[t + 1], "(");
     if (keyIdx >= 0 && !listFollows) {
       list->key[list->count] = keyIdx;
       list->firstSub[list->count] = -1;
@@ -69,21 +73,21 @@ int QZWCOMMUNICATION::ParseCommEntries(int c, const char* entryText, CommEntryLi
       ++t;
       continue;
     }
-    int g = config->GetGroupIdx(tok.c_str(), c);
+    int g = config->GetGroupIdx(tok, c);
     if (g < 0) {
-      Log(2, "(0x%p): [%s] Could not find group or key name [%s]\n", (void*)this, commName, tok.c_str());
+      QZWLog(1, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", (const void*)engine, commName, tok);
       return -1;
     }
     const int first = subPos;
     list->key[list->count] = g;
     list->firstSub[list->count] = first;
     ++t;
-    if (t < n && tokens[t] == "(") {
+    if (t < n && Is(tokens[t], "(")) {
       ++t;
-      while (t < n && tokens[t] != ")") {
-        int sk = config->GetGroupKeyIdx(tokens[t].c_str(), g, c);
+      while (t < n && !Is(tokens[t], ")")) {
+        int sk = config->GetGroupKeyIdx(tokens[t], g, c);
         if (sk < 0) {
-          Log(2, "(0x%p): %s Could not find group sub key %s\n", (void*)this, commName, tokens[t].c_str());
+          QZWLog(1, 2, "(0x%p): %s Could not find group sub key %s\n", (const void*)engine, commName, tokens[t]);
           return -1;
         }
         if (subPos >= QZWCOMM_MAX_SUBKEYS) return -1;
@@ -91,7 +95,7 @@ int QZWCOMMUNICATION::ParseCommEntries(int c, const char* entryText, CommEntryLi
         ++t;
       }
       if (t < n) ++t;  // the ")"
-    } else if (t < n && tokens[t] == ":") {
+    } else if (t < n && Is(tokens[t], ":")) {
       for (++t; t < n; ++t) {
         if (instanceCount >= QZWCOMM_MAX_INSTANCES) return -1;
         int32_t v = 0;
@@ -114,33 +118,41 @@ int QZWCOMMUNICATION::ParseCommEntries(int c, const char* entryText, CommEntryLi
   return 0;
 }
 
+int QZWCOMMUNICATION::ParseCommEntries(int c, const char* entryText, CommEntryList* list) {
+  if (list == nullptr || config == nullptr) return -1;
+  char work[QZWCOMM_METHOD_TEXT_SIZE];
+  int len = snprintf(work, sizeof(work), "%s", entryText != nullptr ? entryText : "");
+  if (len < 0 || len >= (int)sizeof(work)) return -1;
+  char* tokens[MAX_TOKENS];
+  int n = SplitBlanks(work, tokens);
+  return ParseEntryTokens(this, config, c, tokens, n, list);
+}
+
 int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, const char* commName) {
   if (method == nullptr || config == nullptr) return -1;
-  std::string text;
-  if (commName != nullptr) {
-    text = "[";
-    text += commName;
-    text += " ";
-    text += methodText != nullptr ? methodText : "";
-  } else {
-    text = methodText != nullptr ? methodText : "";
-  }
+  char work[QZWCOMM_METHOD_TEXT_SIZE];
+  const char* text = methodText != nullptr ? methodText : "";
+  int len = commName != nullptr ? snprintf(work, sizeof(work), "[%s %s", commName, text)
+                                : snprintf(work, sizeof(work), "%s", text);
   // A text that does not fit would lose entries: refused, not cut.
-  if (text.size() > QZWCOMM_METHOD_TEXT_SIZE - 1) {
+  if (len < 0 || len >= (int)sizeof(work)) {
     Log(2, "(0x%p): Analyze method text too long\n", (void*)this);
     return -1;
   }
+  char* tokens[MAX_TOKENS];
+  int n = SplitBlanks(work, tokens);
+  int firstToken[QZWCOMM_MAX_METHOD_COMMS];
+  int tokenCount[QZWCOMM_MAX_METHOD_COMMS];
   method->iRequestCommNum = 0;
   method->firstCommIdx = -1;
-  std::string entryText[QZWCOMM_MAX_METHOD_COMMS];
   int current = -1;
-  for (const std::string& tok : SplitBlanks(text.c_str())) {
-    size_t bracket = tok.find('[');
-    if (bracket != std::string::npos) {
-      std::string name = tok.substr(bracket + 1);
-      int idx = config->GetCommIdx(name.c_str());
+  for (int t = 0; t < n; ++t) {
+    char* bracket = strchr(tokens[t], '[');
+    if (bracket != nullptr) {
+      const char* name = bracket + 1;
+      int idx = config->GetCommIdx(name);
       if (idx < 0) {
-        Log(3, "(0x%p): Analyze not find comm %s!\n", (void*)this, name.c_str());
+        Log(3, "(0x%p): Analyze not find comm %s!\n", (void*)this, name);
         return -1;
       }
       if (method->iRequestCommNum >= QZWCOMM_MAX_METHOD_COMMS) {
@@ -149,20 +161,19 @@ int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, co
       }
       current = method->iRequestCommNum++;
       method->commIdx[current] = idx;
+      firstToken[current] = t + 1;
+      tokenCount[current] = 0;
       continue;
     }
-    if (current < 0) continue;  // before the first comm: belongs to none
-    entryText[current] += tok;
-    entryText[current] += " ";
-    if (entryText[current].size() > QZWCOMM_METHOD_TEXT_SIZE - 1) return -1;
+    if (current >= 0) tokenCount[current]++;  // tokens before the first comm belong to none
   }
   Log(3, "(0x%p): Analyze the comboMethod, finished!\n", (void*)this);
   Log(3, "(0x%p): Analyze the comm info, count : %d!\n", (void*)this, method->iRequestCommNum);
   int result = 0;
   for (int i = 0; i < method->iRequestCommNum; ++i) {
-    Log(3, "(0x%p): Analyze combocom index : %d comidx : %d seperateString : %s!\n", (void*)this, i,
-        method->commIdx[i], entryText[i].c_str());
-    result = ParseCommEntries(method->commIdx[i], entryText[i].c_str(), &method->entries[i]);
+    Log(3, "(0x%p): Analyze combocom index : %d comidx : %d\n", (void*)this, i, method->commIdx[i]);
+    result = ParseEntryTokens(this, config, method->commIdx[i], tokens + firstToken[i], tokenCount[i],
+                              &method->entries[i]);
     if (result != 0) break;
   }
   if (result == 0 && method->iRequestCommNum > 0) {

@@ -63,6 +63,23 @@ int QZWCOMMUNICATION::FinishMethod(CommMethod* method, int errorCode, int value)
   return 0;
 }
 
+void QZWCOMMUNICATION::FreeInnerMethods(CommMethod* chain) {
+  while (chain != nullptr) {
+    CommMethod* next = chain->innerMethod;
+    free(chain);
+    chain = next;
+  }
+}
+
+void QZWCOMMUNICATION::ReleaseMethodLocked(CommMethod* method) {
+  if (method == nullptr || method->iCommID <= 0) return;
+  FreeInnerMethods(method->innerMethod);
+  method->innerMethod = nullptr;
+  if ((iProtocol & QZWCOMM_PROTOCOL_TRANSPORT_TCP_EXTERNAL) != 0 && commandClient != nullptr) commandClient->Close();
+  clientPool.RecycleClient(method->pClient);
+  FreeSlot(method);
+}
+
 int QZWCOMMUNICATION::FindResultInfoSlot(int commId) {
   int firstFree = -1;
   int oldest = 0;

@@ -139,10 +139,10 @@ int32_t QZDOWNLOADTASK::ExecutePrepare() {
   if (info->skipCache == 0 && useFileCache != 0 && fileCache != nullptr) {
     char key[QZ_DOWNLOAD_TEXT_SIZE];
     GetCacheKey(key);
-    char cached[kPathSize];
+    char cached[kPathSize] = "";
     Lock();
     int32_t rc = fileCache->Lookup(cached, key);
-    CopyText(info->targetPath, cached);
+    if (cached[0] != '\0') CopyText(info->targetPath, cached);
     Unlock();
     if (rc == 0) {
       ReportProgress(100, 0);

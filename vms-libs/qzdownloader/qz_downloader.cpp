@@ -289,14 +289,18 @@ int32_t QZDOWNLOADER::RemoveAllTasks(int32_t type) { return QueueCommand<QZDOWNL
 
 // ---- the list ----
 
+// Other threads read here while the stepping thread works: the key of each
+// task is read under the task's own mutex, as is the copy.
 int32_t QZDOWNLOADER::GetTaskInfos(int32_t type, QZDOWNLOADTASKINFO* out, int32_t* outCount) {
   if (out == nullptr || outCount == nullptr) return -1;
   int32_t n = 0;
   taskList->Lock();
   for (int32_t i = 0; i < taskList->Count() && n < maxTasks; i++) {
     QZDOWNLOADTASK* task = taskList->Get(i);
-    if (task->GetType() != type) continue;
-    if (task->CopyInfoTo(&out[n]) == 0) n++;
+    task->Lock();
+    QZDOWNLOADTASKINFO* info = task->GetInfo();
+    if (info != nullptr && info->type == type && out[n].CopyFrom(info) == 0) n++;
+    task->Unlock();
   }
   taskList->Unlock();
   *outCount = n;
@@ -307,12 +311,12 @@ int32_t QZDOWNLOADER::GetTaskInfo(int32_t taskId, QZDOWNLOADTASKINFO* out) {
   if (out == nullptr) return -1;
   int32_t rc = -1;
   taskList->Lock();
-  for (int32_t i = 0; i < taskList->Count(); i++) {
+  for (int32_t i = 0; i < taskList->Count() && rc != 0; i++) {
     QZDOWNLOADTASK* task = taskList->Get(i);
-    if (task->GetTaskId() == taskId) {
-      rc = task->CopyInfoTo(out);
-      break;
-    }
+    task->Lock();
+    QZDOWNLOADTASKINFO* info = task->GetInfo();
+    if (info != nullptr && info->taskId == taskId) rc = out->CopyFrom(info);
+    task->Unlock();
   }
   taskList->Unlock();
   return rc;

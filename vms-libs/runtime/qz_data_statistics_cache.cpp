@@ -92,7 +92,7 @@ int32_t QZDataStatisticsCache::ResetQueue(int32_t capacity) {
 // SQLite cache
 
 QZDataStatisticsCacheSql::QZDataStatisticsCacheSql(int32_t capacity, const char* folder)
-    : QZDataStatisticsCache(capacity), db(nullptr), dbLock{}, lock{}, dbCount(0) {
+    : QZDataStatisticsCache(capacity), db(nullptr), dbLock{}, lock{}, dbCount(0), writing(0) {
   UtilMutexCreate(&lock);
   std::string path = std::string(folder != nullptr ? folder : "") + "/" + QZDS_DB_FILE_NAME;
   if (folder == nullptr || folder[0] == '\0' || OpenDb(path.c_str()) != 0) {
@@ -224,7 +224,6 @@ int64_t QZDataStatisticsCacheSql::WriterMain(void* argument) {
 void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& records) {
   QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Write all mem cache (num: %d) to db\n",
          static_cast<int32_t>(records.size()));
-  if (db == nullptr) return;
   Hold hold(&dbLock);
   Exec(db, "begin");
   sqlite3_stmt* statement = nullptr;
@@ -260,6 +259,7 @@ void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& re
   Exec(db, "commit");
   // Counted under the database lock, so a recount cannot interleave.
   dbCount += inserted;
+  writing -= static_cast<int32_t>(records.size());
 }
 
 // The caller holds lock.
@@ -286,8 +286,10 @@ int32_t QZDataStatisticsCacheSql::FlushToDb(int32_t wait) {
   job->owner = this;
   job->records.resize(static_cast<size_t>(queue->Count()));
   queue->PeekN(job->records.data(), queue->Count());
+  writing += static_cast<int32_t>(job->records.size());
   if (UtilThreadStart(&QZDataStatisticsCacheSql::WriterMain, job, 0, &job->thread) != 0) {
     QZWLog(kLogModule, 3, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
+    writing -= static_cast<int32_t>(job->records.size());
     delete job;
     return -1;
   }
@@ -328,7 +330,7 @@ int32_t QZDataStatisticsCacheSql::GetMemoryCount() {
 
 int32_t QZDataStatisticsCacheSql::GetCount() {
   Hold hold(&lock);
-  return queue->Count() + dbCount.load();
+  return queue->Count() + dbCount.load() + writing.load();
 }
 
 int32_t QZDataStatisticsCacheSql::Fetch(int32_t max, QZDataEventRecord* out) {
@@ -344,7 +346,7 @@ int32_t QZDataStatisticsCacheSql::FetchAll(QZDataEventRecord* out, int32_t capac
                                            int32_t* outCount) {
   if (out == nullptr || outCount == nullptr || capacity <= 0) return -1;
   Hold hold(&lock);
-  if (queue->Count() + dbCount.load() == 0) return 0;
+  if (queue->Count() + dbCount.load() + writing.load() == 0) return 0;
   int32_t n = queue->PeekN(out, capacity);
   if (dbCount.load() > 0 && n < capacity) {
     n += ReadRows("SELECT * FROM QZEVENTCACHE LIMIT ?", capacity - n, out + n, capacity - n);

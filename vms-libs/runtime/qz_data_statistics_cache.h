@@ -5,7 +5,9 @@
 // QZEVENTCACHE). Fetch hands out database rows first, then memory records;
 // Remove drops what was sent. Lock order: the slot mutex before the
 // database mutex; a writer thread holds only the database mutex. Writer
-// threads are joinable and joined at the latest by the destructor.
+// threads are joinable and joined at the latest by the destructor, which
+// also writes the records still in memory to the file. GetCount includes
+// the records a writer is still writing.
 #pragma once
 #include <stdint.h>
 
@@ -98,5 +100,6 @@ class QZDataStatisticsCacheSql : public QZDataStatisticsCache {
   UtilMutex dbLock;  // made when the database opened
   UtilMutex lock;    // the slots and the memory queue
   std::atomic<int32_t> dbCount;
+  std::atomic<int32_t> writing;  // records on their way to the file, counted by GetCount
   std::vector<WriteJob*> writers;  // guarded by lock
 };

@@ -9,6 +9,7 @@
 #include "vms-libs/runtime/qz_data_statistics_net_service.h"
 #include "vms-libs/runtime/qz_data_upload_strategy.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/sequence_id.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
@@ -16,6 +17,14 @@ namespace {
 const int32_t kLogModule = 10;
 
 const char* Safe(const char* text) { return text != nullptr ? text : ""; }
+
+// Records made directly are told apart by a number of their own (tag 0,
+// starting at 0): two records of one name made in the same millisecond
+// would otherwise share their cache key, and one of them would be lost.
+SequenceIdGenerator& DirectIds() {
+  static SequenceIdGenerator ids(0);
+  return ids;
+}
 
 }  // namespace
 
@@ -59,7 +68,8 @@ int32_t QZDataStatisticsModule::CancelEvent(int32_t id) {
 int32_t QZDataStatisticsModule::TrackEvent(const char* eventClass, const char* eventName,
                                            const char* userName, const char* path,
                                            const QZDataOptionMap& options) {
-  QZDataEventRecord record(eventName, userName, eventClass, path, options, 0);
+  QZDataEventRecord record(eventName, userName, eventClass, path, options,
+                           static_cast<int32_t>(DirectIds().Next()));
   Instance()->HandOn(record);
   return 0;
 }

@@ -67,6 +67,9 @@ class HttpDownloadTask : public QZDOWNLOADTASK {
       return code == 200 ? QZ_DOWNLOAD_STEP_COMPLETE : -code;
     }
     if (r == -3 || r >= 0) return QZ_DOWNLOAD_STEP_MORE;
+    // The client refuses error statuses; report them as -status.
+    int code = 0, sub = 0;
+    if (client_->HasResponseHead() && client_->GetStatusCode(&code, &sub) == 0 && code >= 400) return Fail(-code);
     return Fail(r);
   }
   int32_t StopTransfer() override {
@@ -207,8 +210,12 @@ TEST_F(DownloaderThreadTest, DownloadsIntoTemporaryFilesAndReportsEachEnd) {
 
   bool progress100 = false;
   for (const Seen& s : seen) {
-    if (s.h.iID == 1 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_FINISHED) EXPECT_EQ(dir + "/big.bin", s.text);
-    if (s.h.iID == 3 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_FAILED) EXPECT_EQ(-404, s.h.iParam1);
+    if (s.h.iID == 1 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_FINISHED) {
+      EXPECT_EQ(dir + "/big.bin", s.text);
+    }
+    if (s.h.iID == 3 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_FAILED) {
+      EXPECT_EQ(-404, s.h.iParam1);
+    }
     if (s.h.iID == 1 && s.h.iParam0 == QZ_DOWNLOAD_STATUS_DOWNLOADING && s.h.iParam1 == 100) progress100 = true;
   }
   EXPECT_TRUE(progress100);

@@ -1,0 +1,150 @@
+// The comm executor: engine slots and the passes over them.
+#include "engine/comm/qzwcomm_executor.h"
+
+#include <stdlib.h>
+
+#include "engine/comm/qzwcomm.h"
+#include "platform/plat_clock.h"
+#include "vms-libs/util/qzwlog.h"
+
+QZWCOMMEXECUTOR::QZWCOMMEXECUTOR()
+    : iCommSlots(0), lock(), pOutQueue(nullptr), ppComm(nullptr), iSkipCount(0), llLastPassUs(0) {
+  UtilMutexCreate(&lock);
+  SetTickPeriod(QZWCOMM_EXECUTOR_TICK_MS);
+}
+
+QZWCOMMEXECUTOR::~QZWCOMMEXECUTOR() {
+  // The hooks use the slots: the thread ends before they go away.
+  Stop();
+  Join();
+  free(ppComm);
+  ppComm = nullptr;
+  UtilMutexDestroy(&lock);
+}
+
+int32_t QZWCOMMEXECUTOR::SetMaxComm(int32_t n) {
+  if (n < 1) return -1;
+  UtilMutexLock(&lock);
+  if (ppComm != nullptr) {
+    UtilMutexUnlock(&lock);
+    return -1;
+  }
+  ppComm = (QZWCOMMUNICATION**)calloc((size_t)n, sizeof(QZWCOMMUNICATION*));
+  if (ppComm != nullptr) iCommSlots = n;
+  UtilMutexUnlock(&lock);
+  return ppComm != nullptr ? 0 : -1;
+}
+
+int32_t QZWCOMMEXECUTOR::SetOutQueue(RecordQueue* queue) {
+  if (queue == nullptr) {
+    QZWLog(1, 2, "pOutQueue is null, set error\n");
+    return -1;
+  }
+  pOutQueue = queue;
+  return 0;
+}
+
+int32_t QZWCOMMEXECUTOR::RegisterComm(QZWCOMMUNICATION* engine) {
+  if (engine == nullptr) {
+    QZWLog(1, 2, "Comm device is null, register error\n");
+    return -1;
+  }
+  UtilMutexLock(&lock);
+  int32_t freeSlot = -1;
+  for (int32_t i = 0; i < iCommSlots; ++i) {
+    if (ppComm[i] == engine) {
+      UtilMutexUnlock(&lock);
+      QZWLog(1, 2, "Comm device is registered already, register error\n");
+      return -1;
+    }
+    if (ppComm[i] == nullptr && freeSlot < 0) freeSlot = i;
+  }
+  if (freeSlot < 0) {
+    UtilMutexUnlock(&lock);
+    QZWLog(1, 2, "Comm device register unknow error\n");
+    return -1;
+  }
+  ppComm[freeSlot] = engine;
+  if (pOutQueue != nullptr) engine->SetOutQueue(pOutQueue);
+  UtilMutexUnlock(&lock);
+  return freeSlot;
+}
+
+int32_t QZWCOMMEXECUTOR::UnregisterComm(QZWCOMMUNICATION* engine) {
+  if (engine == nullptr) {
+    QZWLog(1, 2, "Comm device is null, unregister error\n");
+    return -1;
+  }
+  UtilMutexLock(&lock);
+  for (int32_t i = 0; i < iCommSlots; ++i) {
+    if (ppComm[i] == engine) {
+      ppComm[i] = nullptr;
+      UtilMutexUnlock(&lock);
+      return 0;
+    }
+  }
+  UtilMutexUnlock(&lock);
+  QZWLog(1, 2, "Can't not find communication, unregster failed\n");
+  return -1;
+}
+
+void QZWCOMMEXECUTOR::ResetConnections() {
+  UtilMutexLock(&lock);
+  for (int32_t i = 0; i < iCommSlots; ++i) {
+    if (ppComm[i] != nullptr) ppComm[i]->ResetConnections();
+  }
+  UtilMutexUnlock(&lock);
+}
+
+int32_t QZWCOMMEXECUTOR::Lock() { return UtilMutexLock(&lock); }
+int32_t QZWCOMMEXECUTOR::Unlock() { return UtilMutexUnlock(&lock); }
+
+int32_t QZWCOMMEXECUTOR::IsIdle() {
+  UtilMutexLock(&lock);
+  int32_t idle = 1;
+  for (int32_t i = 0; i < iCommSlots && idle != 0; ++i) {
+    if (ppComm[i] != nullptr && ppComm[i]->IsIdle() == 0) idle = 0;
+  }
+  UtilMutexUnlock(&lock);
+  return idle;
+}
+
+int32_t QZWCOMMEXECUTOR::OnThreadEnter() { return 0; }
+
+int32_t QZWCOMMEXECUTOR::Execute() {
+  UtilMutexLock(&lock);
+  llLastPassUs = (int64_t)PlatClockMonotonicUs();
+  for (int32_t i = 0; i < iCommSlots; ++i) {
+    if (ppComm[i] != nullptr) ppComm[i]->Tick();
+  }
+  UtilMutexUnlock(&lock);
+  return 0;
+}
+
+int32_t QZWCOMMEXECUTOR::OnTick() {
+  UtilMutexLock(&lock);
+  llLastPassUs = (int64_t)PlatClockMonotonicUs();
+  for (int32_t i = 0; i < iCommSlots; ++i) {
+    if (ppComm[i] != nullptr) ppComm[i]->PushTick();
+  }
+  UtilMutexUnlock(&lock);
+  return 0;
+}
+
+int32_t QZWCOMMEXECUTOR::Idle() {
+  // A slow push pass is served again at once, for a bounded number of rounds.
+  int64_t elapsed = (int64_t)PlatClockMonotonicUs() - llLastPassUs;
+  if (elapsed >= QZWCOMM_EXECUTOR_SLOW_PASS_US && iSkipCount <= QZWCOMM_EXECUTOR_MAX_SKIP) {
+    ++iSkipCount;
+    return 0;
+  }
+  iSkipCount = 0;
+  return QZTASKEXECUTOR::Idle();
+}
+
+int32_t QZWCOMMEXECUTOR::OnThreadExit() {
+  QZWLog(1, 4, "comm executor thread stopped\n");
+  return 0;
+}
+
+const char* QZWCOMMEXECUTOR::GetName() { return "comm executor"; }
