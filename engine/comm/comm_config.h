@@ -8,7 +8,8 @@
 // message part is replaced by ReloadMessages at any time: the new set is
 // built aside and swapped in under a lock, and a replaced set is kept until
 // the schema is destroyed, so a SuccessInfo handed out by GetSuccessEntry
-// stays readable while another thread changes the language.
+// stays readable while another thread changes the language. Loading and
+// Reset are set-up operations: no other thread may use the schema meanwhile.
 #pragma once
 #include <stdint.h>
 

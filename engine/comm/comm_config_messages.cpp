@@ -21,7 +21,9 @@ CommMessageTables* FreshTables(const CommMessageTables* current) {
 
 void CopyText(char* out, const char* text) {
   if (!out) return;
-  snprintf(out, COMM_MESSAGE_TEXT_SIZE, "%s", text);
+  size_t len = strnlen(text, COMM_MESSAGE_TEXT_SIZE - 1);
+  memcpy(out, text, len);
+  out[len] = '\0';
 }
 
 void UnknownError(char* out, int32_t code) {

@@ -103,7 +103,12 @@ void TextModifiers(const char* letters, CommEntry* entry, const char* line) {
   }
 }
 
-void CopyField(char* field, size_t size, const char* text) { snprintf(field, size, "%s", text); }
+// Copies a name, cut to fit its field.
+void CopyField(char* field, size_t size, const char* text) {
+  size_t len = strnlen(text, size - 1);
+  memcpy(field, text, len);
+  field[len] = '\0';
+}
 
 int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
   if (!tokens->Has()) {

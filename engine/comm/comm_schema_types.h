@@ -96,7 +96,7 @@ struct CommGroup {
   int32_t iNamedRows;  // non-zero: rows wrapped in "<group>_<n>" members
   int32_t iReserved;   // kept and copied, used by nothing
   int32_t iNumSubkey;
-  CommEntry* pSubkey;  // owned, the comm's iMaxSubkey records
+  CommEntry* pSubkey;  // owned: iNumSubkey records once closed, null for none
 };
 
 // One comm (request kind).

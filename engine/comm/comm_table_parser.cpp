@@ -13,7 +13,12 @@ namespace {
 const int32_t kLogModule = 1;
 const size_t kTokenSize = 256;
 
-void CopyName(char* field, const char* text) { snprintf(field, COMM_NAME_SIZE, "%s", text); }
+// Copies a name, cut to fit its field.
+void CopyName(char* field, const char* text) {
+  size_t len = strnlen(text, COMM_NAME_SIZE - 1);
+  memcpy(field, text, len);
+  field[len] = '\0';
+}
 
 const char* After(const char* line, const char* keyword) {
   const char* at = strstr(line, keyword);
@@ -60,6 +65,14 @@ bool FormatGroupName(const char* format, int32_t number, char* out) {
   text[len] = '\0';
   CopyName(out, text);
   return true;
+}
+
+// A new array holding exactly the first count entries (null for none).
+CommEntry* ExactCopy(const CommEntry* from, int32_t count) {
+  if (count <= 0) return nullptr;
+  CommEntry* to = new CommEntry[count];
+  for (int32_t i = 0; i < count; i++) to[i] = from[i];
+  return to;
 }
 
 class TableParser {
@@ -146,6 +159,13 @@ int32_t TableParser::StartBlock(const char* rest, const char* line) {
     return -1;
   }
   CommInfo& info = config_->pCommInfo[c];
+  // A second block of the same comm replaces the first one's arrays, which
+  // were made with the maxima in force before this line.
+  if (info.pGroup) {
+    for (int32_t g = 0; g < info.iMaxGroup; g++) delete[] info.pGroup[g].pSubkey;
+  }
+  delete[] info.pGroup;
+  delete[] info.pKey;
   int32_t numbers[3];
   int32_t n = ReadChainedNumbers(&rest, numbers, 3);
   if (n > 0 && numbers[0] >= 0) info.iMaxKey = numbers[0];
@@ -155,15 +175,11 @@ int32_t TableParser::StartBlock(const char* rest, const char* line) {
     QZWLog(kLogModule, 4, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", info.acName, info.iMaxKey,
            info.iMaxGroup, info.iMaxSubkey);
   }
-  // A second block of the same comm replaces the first one's arrays.
-  if (info.pGroup) {
-    for (int32_t g = 0; g < info.iMaxGroup; g++) delete[] info.pGroup[g].pSubkey;
-  }
-  delete[] info.pGroup;
-  delete[] info.pKey;
   info.pKey = new CommEntry[info.iMaxKey]();
+  // Subkey arrays are made as groups open and cut to size as they close:
+  // the device module's blocks declare hundreds of groups that would
+  // otherwise each hold a full array of unused entries.
   info.pGroup = new CommGroup[info.iMaxGroup]();
-  for (int32_t g = 0; g < info.iMaxGroup; g++) info.pGroup[g].pSubkey = new CommEntry[info.iMaxSubkey]();
   info.iNumKey = 0;
   info.iNumGroup = 0;
   comm_ = c;
@@ -195,6 +211,8 @@ int32_t TableParser::StartGroup(const char* rest, const char* line) {
   group.iNamedRows = numbers[1];
   group.iReserved = numbers[2];
   group.iNumSubkey = 0;
+  delete[] group.pSubkey;
+  group.pSubkey = new CommEntry[info.iMaxSubkey]();
   group_ = info.iNumGroup;
   subkey_ = 0;
   return 0;
@@ -226,7 +244,8 @@ int32_t TableParser::Replicate(int32_t source, const char* format, int32_t first
     copy.iNamedRows = from.iNamedRows;
     copy.iReserved = from.iReserved;
     copy.iNumSubkey = from.iNumSubkey;
-    for (int32_t s = 0; s < from.iNumSubkey; s++) copy.pSubkey[s] = from.pSubkey[s];
+    delete[] copy.pSubkey;
+    copy.pSubkey = ExactCopy(from.pSubkey, from.iNumSubkey);
     info.iNumGroup++;
   }
   return 0;
@@ -235,7 +254,11 @@ int32_t TableParser::Replicate(int32_t source, const char* format, int32_t first
 int32_t TableParser::EndGroup(const char* rest) {
   CommInfo& info = config_->pCommInfo[comm_];
   int32_t closed = group_;
-  info.pGroup[closed].iNumSubkey = subkey_;
+  CommGroup& group = info.pGroup[closed];
+  group.iNumSubkey = subkey_;
+  CommEntry* exact = ExactCopy(group.pSubkey, subkey_);
+  delete[] group.pSubkey;
+  group.pSubkey = exact;
   info.iNumGroup = closed + 1;
   group_ = -1;
   char t[4][kTokenSize];

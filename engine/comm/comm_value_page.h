@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -104,7 +105,7 @@ class CommValuePage {
   // A slot for a new value (lock held by caller).
   CommValue* AllocValueSlot();
 
-  int32_t iLogLevel;
+  std::atomic<int32_t> iLogLevel;  // level-3 lines print when above 2
   CommValuePageBlock firstPage;
 
  private:

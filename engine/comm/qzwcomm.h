@@ -104,7 +104,13 @@ class QZWCOMMUNICATION {
   static int GenCommID();
   int SetSequenceGenerator(SequenceIdGenerator* generator);
 
-  // ---- Queueing: the comm id, or -1 when the method text does not parse ----
+  // ---- Queueing ----
+  // The comm id, or -1 (nothing queued, nothing posted) when the method text
+  // does not parse or does not fit 511 characters, the method URL does not
+  // fit its field, a file method names an unknown comm or the type is
+  // unknown. A comm id of 0 or below draws a new one. An inner-method record
+  // (C allocator) belongs to the engine once queued; on -1 the caller keeps
+  // it.
   int CallMethod(MethodOption* option);
   int CallMethodTyped(int iMethodType, const char* methodText, int timeout, RecordQueue* outQueue,
                       const char* commName, int iCommID);
@@ -279,7 +285,7 @@ class QZWCOMMUNICATION {
   int32_t loginFailMaxTime;
   int32_t pushCommId;
   UtilThread pushThread;
-  int32_t pushThreadStarted;
+  int32_t pushThreadStarted;  // set by whoever starts pushThread: the destructor joins it
   char pushHost[QZWCOMM_TEXT_SIZE];
   int32_t pushPort;
   RecordQueue* pushOutQueue;

@@ -365,7 +365,9 @@ void QZWCOMMUNICATION::ExpireQueues() {
   while (b != nullptr) {
     MethodQueueBlock* next = b->pNext;
     if (b->llExpiry <= now) {
-      int busy = 0;
+      // The executor's current method may point into the block even after
+      // the method was cancelled: such a block waits for the next sweep.
+      int busy = (currentMethod >= &b->methods[0] && currentMethod < &b->methods[QZWCOMM_QUEUE_BLOCK_SLOTS]) ? 1 : 0;
       for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS && busy == 0; ++i) {
         if (b->methods[i].iCommID > 0 || b->methods[i].iStepping != 0) busy = 1;
       }

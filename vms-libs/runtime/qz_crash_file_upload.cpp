@@ -91,7 +91,8 @@ bool QZCrashFileUploadNetService::IsInFlight(const QZDataEventRecord& record) {
 
 QZCrashFileUploadNetService::QZCrashFileUploadNetService(
     const char* path, const char* serviceUrl, const QZDataEventRecord* crashRecords, int32_t count,
-    int32_t servicePort, const char* access, const char* secret, const char* crashFolderSetting)
+    int32_t servicePort, const char* access, const char* secret, const char* crashFolderSetting,
+    bool* startedOut)
     : QZDataStatisticsNetService(), paramsJson(nullptr), file(nullptr), body(nullptr),
       bodyLength(0), sendRing(nullptr), sent(0), recordCount(0), recordIndex(0), retries(0),
       state(QZ_CRASH_PREPARE), fileCount(0), lastResult(0), started(false) {
@@ -116,13 +117,31 @@ QZCrashFileUploadNetService::QZCrashFileUploadNetService(
   ++g_live;
   // A detached thread frees its own record: it must come from malloc.
   auto* record = static_cast<UtilThread*>(calloc(1, sizeof(UtilThread)));
-  if (record != nullptr &&
-      UtilThreadStart(&QZCrashFileUploadNetService::ThreadMain, this, 1, record) == 0) {
-    started = true;
-  } else {
+  started = true;  // before the thread exists: its destructor reads it
+  bool ok = record != nullptr &&
+            UtilThreadStart(&QZCrashFileUploadNetService::ThreadMain, this, 1, record) == 0;
+  // From here on a started object may already be gone.
+  if (startedOut != nullptr) *startedOut = ok;
+  if (!ok) {
+    started = false;
     free(record);
     QZWLog(kLogModule, 3, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
   }
+}
+
+int32_t QZCrashFileUploadNetService::Launch(const char* path, const char* serviceUrl,
+                                            const QZDataEventRecord* crashRecords, int32_t count,
+                                            int32_t servicePort, const char* access,
+                                            const char* secret, const char* crashFolderSetting) {
+  bool ok = false;
+  auto* uploader = new QZCrashFileUploadNetService(path, serviceUrl, crashRecords, count,
+                                                   servicePort, access, secret,
+                                                   crashFolderSetting, &ok);
+  if (!ok) {
+    delete uploader;
+    return -1;
+  }
+  return 0;
 }
 
 QZCrashFileUploadNetService::~QZCrashFileUploadNetService() {

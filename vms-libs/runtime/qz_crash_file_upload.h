@@ -37,16 +37,21 @@ class QZCrashFileUploadNetService : public QZDataStatisticsNetService {
  public:
   // Copies up to 50 records and starts the thread last. crashFolderSetting
   // is the configured crash folder (empty: no file is read or deleted).
+  // Once the thread runs the object belongs to it: *startedOut (when given)
+  // says whether it does; the object must not be touched afterwards.
   QZCrashFileUploadNetService(const char* path, const char* serviceUrl,
                               const QZDataEventRecord* crashRecords, int32_t count,
                               int32_t servicePort, const char* access, const char* secret,
-                              const char* crashFolderSetting);
+                              const char* crashFolderSetting, bool* startedOut = nullptr);
   // Describes one record: {"ct","uvi","usi","sr","srp","ep"?}.
   char* BuildBody(const QZDataEventRecord* records, int32_t count) override;
   ~QZCrashFileUploadNetService() override;
 
-  // False when the thread could not be started: the creator deletes it.
-  bool Started() const { return started; }
+  // Makes an uploader and lets it run; one whose thread cannot start is
+  // deleted again. 0, or -1 when it did not start.
+  static int32_t Launch(const char* path, const char* serviceUrl,
+                        const QZDataEventRecord* crashRecords, int32_t count, int32_t servicePort,
+                        const char* access, const char* secret, const char* crashFolderSetting);
 
   // Process-wide state, for the statistics upload and for tests.
   static int32_t LiveCount();     // uploaders not yet finished

@@ -4,9 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
+
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_charset.h"
+#include "vms-libs/util/util_thread.h"
 
 namespace {
 
@@ -70,8 +73,6 @@ int32_t Exec(sqlite3* db, const char* sql) {
 struct QZDataStatisticsCacheSql::WriteJob {
   QZDataStatisticsCacheSql* owner = nullptr;
   std::vector<QZDataEventRecord> records;
-  UtilThread thread{};
-  std::atomic<int32_t> done{0};
 };
 
 // ---------------------------------------------------------------------------
@@ -105,7 +106,7 @@ QZDataStatisticsCacheSql::~QZDataStatisticsCacheSql() {
   // Writers use the connection and this object: they end first. Records
   // still in memory go to the database rather than being lost.
   UtilMutexLock(&lock);
-  ReapWriters(true);
+  WaitForWriters();
   FlushToDb(1);
   UtilMutexUnlock(&lock);
   if (db != nullptr) {
@@ -215,9 +216,13 @@ int32_t QZDataStatisticsCacheSql::ReadRows(const char* sql, int32_t limit, QZDat
 
 int64_t QZDataStatisticsCacheSql::WriterMain(void* argument) {
   auto* job = static_cast<WriteJob*>(argument);
-  job->owner->WriteAll(job->records);
-  job->records.clear();
-  job->done = 1;
+  QZDataStatisticsCacheSql* owner = job->owner;
+  owner->WriteAll(job->records);
+  delete job;
+  // The last touch of the cache: after it the cache may be destroyed.
+  std::lock_guard<std::mutex> hold(owner->writersLock);
+  --owner->activeWriters;
+  owner->writersDone.notify_all();
   return 0;
 }
 
@@ -262,23 +267,13 @@ void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& re
   writing -= static_cast<int32_t>(records.size());
 }
 
-// The caller holds lock.
-void QZDataStatisticsCacheSql::ReapWriters(bool all) {
-  for (size_t i = 0; i < writers.size();) {
-    WriteJob* job = writers[i];
-    if (all || job->done.load() != 0) {
-      UtilThreadJoin(&job->thread);
-      delete job;
-      writers.erase(writers.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+void QZDataStatisticsCacheSql::WaitForWriters() {
+  std::unique_lock<std::mutex> hold(writersLock);
+  writersDone.wait(hold, [this] { return activeWriters == 0; });
 }
 
 // The caller holds lock.
 int32_t QZDataStatisticsCacheSql::FlushToDb(int32_t wait) {
-  ReapWriters(false);
   if (queue->IsEmpty()) return 0;
   // Without a database the records would be lost: they stay in memory.
   if (db == nullptr) return -1;
@@ -286,20 +281,28 @@ int32_t QZDataStatisticsCacheSql::FlushToDb(int32_t wait) {
   job->owner = this;
   job->records.resize(static_cast<size_t>(queue->Count()));
   queue->PeekN(job->records.data(), queue->Count());
-  writing += static_cast<int32_t>(job->records.size());
-  if (UtilThreadStart(&QZDataStatisticsCacheSql::WriterMain, job, 0, &job->thread) != 0) {
+  const int32_t count = static_cast<int32_t>(job->records.size());
+  writing += count;
+  {
+    std::lock_guard<std::mutex> hold(writersLock);
+    ++activeWriters;
+  }
+  // A detached thread frees its own record, which must come from malloc.
+  auto* record = static_cast<UtilThread*>(calloc(1, sizeof(UtilThread)));
+  if (record == nullptr ||
+      UtilThreadStart(&QZDataStatisticsCacheSql::WriterMain, job, 1, record) != 0) {
     QZWLog(kLogModule, 3, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
-    writing -= static_cast<int32_t>(job->records.size());
+    free(record);
+    writing -= count;
+    {
+      std::lock_guard<std::mutex> hold(writersLock);
+      --activeWriters;
+    }
     delete job;
     return -1;
   }
   queue->Clear();
-  if (wait) {
-    UtilThreadJoin(&job->thread);
-    delete job;
-  } else {
-    writers.push_back(job);
-  }
+  if (wait) WaitForWriters();
   return 0;
 }
 

@@ -5,20 +5,21 @@
 // QZEVENTCACHE). Fetch hands out database rows first, then memory records;
 // Remove drops what was sent. Lock order: the slot mutex before the
 // database mutex; a writer thread holds only the database mutex. Writer
-// threads are joinable and joined at the latest by the destructor, which
+// threads are waited for at the latest by the destructor, which
 // also writes the records still in memory to the file. GetCount includes
 // the records a writer is still writing.
 #pragma once
 #include <stdint.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/runtime/qz_data_queue.h"
 #include "vms-libs/util/util_mutex.h"
-#include "vms-libs/util/util_thread.h"
 
 struct sqlite3;
 
@@ -93,7 +94,8 @@ class QZDataStatisticsCacheSql : public QZDataStatisticsCache {
   void WriteAll(const std::vector<QZDataEventRecord>& records);
   int32_t DeleteFromDb(const QZDataEventRecord* records, int32_t count, int32_t includeExceptions);
   void Migrate();
-  void ReapWriters(bool all);
+  // Waits until no writer thread is left.
+  void WaitForWriters();
   static int64_t WriterMain(void* argument);
 
   sqlite3* db;
@@ -101,5 +103,7 @@ class QZDataStatisticsCacheSql : public QZDataStatisticsCache {
   UtilMutex lock;    // the slots and the memory queue
   std::atomic<int32_t> dbCount;
   std::atomic<int32_t> writing;  // records on their way to the file, counted by GetCount
-  std::vector<WriteJob*> writers;  // guarded by lock
+  std::mutex writersLock;
+  std::condition_variable writersDone;
+  int32_t activeWriters = 0;  // guarded by writersLock
 };

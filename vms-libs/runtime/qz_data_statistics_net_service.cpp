@@ -296,10 +296,10 @@ void QZDataStatisticsNetService::StartCrashUpload(const QZDataEventRecord* batch
   Settings(&hostNow, &portNow, &pathNow, &access, &secret);
   std::string crashPath = pathNow + "/" + QZDS_CRASH_UPLOAD_NAME;
   // The uploader runs alone and deletes itself.
-  new QZCrashFileUploadNetService(crashPath.c_str(), hostNow.c_str(), fresh.data(),
-                                  static_cast<int32_t>(fresh.size()), portNow, access.c_str(),
-                                  secret.c_str(),
-                                  QZDataStatisticsModule::Instance()->GetCrashFolder().c_str());
+  QZCrashFileUploadNetService::Launch(crashPath.c_str(), hostNow.c_str(), fresh.data(),
+                                      static_cast<int32_t>(fresh.size()), portNow, access.c_str(),
+                                      secret.c_str(),
+                                      QZDataStatisticsModule::Instance()->GetCrashFolder().c_str());
 }
 
 // ---------------------------------------------------------------------------

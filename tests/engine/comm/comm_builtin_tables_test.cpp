@@ -60,6 +60,9 @@ TEST(CommBuiltinTablesTest, VocabularyOfTheProtocols) {
   EXPECT_NE(device.FindGroupEntry("text", "chn64_label_info", "osd"), nullptr);
   char text[COMM_MESSAGE_TEXT_SIZE];
   EXPECT_EQ(device.GetGroupPropertyErrorMessage(-15, "ipaddr", "interface_info", "network", text), 0);
+  // Quotes, semicolons, backslashes and question marks survive the build step.
+  ASSERT_EQ(device.GetServerErrorMessage(-40211, text, nullptr), 0);
+  EXPECT_STREQ(text, "The user name \"admin\" is reserved; choose another one \\ try again?");
 }
 
 TEST(CommBuiltinTablesTest, LanguagesFallBackToEnglish) {

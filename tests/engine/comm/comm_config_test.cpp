@@ -127,6 +127,19 @@ TEST(CommConfigTest, TableEntriesFindEarlierGroupsOnly) {
   EXPECT_EQ(config.GetComm(0)->iNumGroup, 2);
 }
 
+TEST(CommConfigTest, SecondBlockReplacesTheFirst) {
+  CommConfig config;
+  ASSERT_EQ(Load(&config,
+                 "start comm 1 2 2 2\nc 3\nend comm\n"
+                 "start comm c\nstart group g 3\na 3 c 0 1\nend group g\nk 1 c 0 1\nend comm c\n"
+                 "start comm c 1 9 1\nstart group h 3\nb 3 c 0 1\nend group h\nend comm c\n"),
+            0);
+  EXPECT_EQ(config.GetComm(0)->iMaxGroup, 9);
+  EXPECT_EQ(config.GetGroupIdx("g", 0), -1);
+  EXPECT_EQ(config.GetGroupIdx("h", 0), 0);
+  EXPECT_EQ(config.GetKeyIdx("k", 0), -1);
+}
+
 TEST(CommConfigTest, HeaderWithoutNumbers) {
   CommConfig config;
   ASSERT_EQ(Load(&config, "start comm\nc 3\nend comm\n"), 0);
@@ -214,6 +227,19 @@ TEST(CommConfigTest, NullTextAndFiles) {
   close(fd);
   ASSERT_EQ(config.LoadCommConfigFile(path, "/nonexistent/messages.txt"), 0);
   EXPECT_EQ(config.FindEntry("user", "login")->llMax, 8);
+  EXPECT_EQ(config.GetServerErrorMessage(-1, nullptr, nullptr), -1);
+
+  char messagePath[] = "/tmp/h12_msg_XXXXXX";
+  int mfd = mkstemp(messagePath);
+  ASSERT_GE(mfd, 0);
+  const char messages[] = "start serverErrorMessage\r\n-7 2 Seven.\r\n\r\nend serverErrorMessage\r\n";
+  ASSERT_EQ(write(mfd, messages, sizeof(messages) - 1), (ssize_t)(sizeof(messages) - 1));
+  close(mfd);
+  ASSERT_EQ(config.LoadCommConfigFile(path, messagePath), 0);
+  char message[COMM_MESSAGE_TEXT_SIZE];
+  ASSERT_EQ(config.GetServerErrorMessage(-7, message, nullptr), 0);
+  EXPECT_STREQ(message, "Seven.");
+  unlink(messagePath);
   // Loading again replaces the schema.
   ASSERT_EQ(Load(&config, "start comm 1\nother 3\nend comm\n"), 0);
   EXPECT_EQ(config.GetCommIdx("login"), -1);

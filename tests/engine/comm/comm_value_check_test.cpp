@@ -129,7 +129,7 @@ TEST(CommValueCheckTest, Texts) {
       {"phone 1 cn8 0 20", "12ab", -2},
       {"n 1 cn9 1 3", "名前だ", 0},
       {"n 1 cn9 1 3", "名前だよ", -4},
-      {"n 1 cn9 1 3", "\xE5\x90", -2},
+      {"n 1 cn9 1 3", "\xE5" "AB", -2},
       // Digits, and the port rule for 5-digit texts.
       {"port 1 cd 1 6", "65535", 0},
       {"port 1 cd 1 6", "65536", -2},

@@ -105,6 +105,12 @@ TEST_F(MethodQueueTest, MethodTextGivesCommsAndEntries) {
   EXPECT_EQ(2, m3->entries[0].count);
   EXPECT_EQ(1, m3->entries[1].count);
   EXPECT_EQ(config_->GetCommIdx("getConfig"), m3->commIdx[1]);
+
+  // Without any comm the method has none (its body fails to build later).
+  int id4 = engine_->CallMethodPlain("username password", 0, &out_, nullptr, -1);
+  ASSERT_GT(id4, 0);
+  EXPECT_EQ(0, Slot(id4)->iRequestCommNum);
+  EXPECT_EQ(-1, Slot(id4)->firstCommIdx);
 }
 
 TEST_F(MethodQueueTest, TextsThatDoNotParseLeaveTheSlotFree) {
@@ -209,6 +215,23 @@ TEST_F(MethodQueueTest, SecondBlockForTheOverflowIsFreedWhenIdleAndExpired) {
   int id = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
   EXPECT_EQ(id, engine_->methodQueue.methods[0].iCommID);
   EXPECT_EQ(129u, Drain(&out_).size());
+}
+
+TEST_F(MethodQueueTest, BlockOfTheCurrentMethodIsKept) {
+  PlatClockSetManual(1);
+  std::vector<int> ids;
+  for (int i = 0; i < 129; ++i) ids.push_back(engine_->CallMethodPlain("username", 0, &out_, "login", -1));
+  CommMethod* last = Slot(ids[128]);
+  engine_->currentMethod = last;  // the executor is running it alone
+  for (int id : ids) engine_->CancelMethod(id);
+  PlatClockAdvanceMs(61000);
+  engine_->ExpireQueues();
+  ASSERT_NE(nullptr, engine_->methodQueue.pNext);
+  EXPECT_EQ(0, engine_->BeginMethodStep(last, ids[128]));  // still valid memory, not runnable
+  engine_->currentMethod = nullptr;
+  PlatClockAdvanceMs(61000);
+  engine_->ExpireQueues();
+  EXPECT_EQ(nullptr, engine_->methodQueue.pNext);
 }
 
 TEST_F(MethodQueueTest, CancelPostsOnceUnderTheRightIds) {

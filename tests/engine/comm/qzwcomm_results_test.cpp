@@ -86,6 +86,26 @@ TEST_F(ResultsTest, ForwardedRequestReportsUnderTheInnerCommIdOnly) {
   EXPECT_EQ(want, Drain(&default_));
 }
 
+TEST_F(ResultsTest, PassthroughReplyReleasesTheOuterMethodSilently) {
+  CommMethod* inner = (CommMethod*)calloc(1, sizeof(CommMethod));
+  inner->iCommID = QZWCOMMUNICATION::GenCommID();
+  inner->outQueue = &default_;
+  inner->innerMethod = (CommMethod*)calloc(1, sizeof(CommMethod));  // freed with the chain
+  QZWCOMMUNICATION device;
+  int outer = engine_->CallMethodWrapped(&device, inner, 0, "request", 0, &out_, "passthrough", -1);
+  CommMethod* m = Slot(outer);
+  ASSERT_EQ(1, engine_->BeginMethodStep(m, outer));
+  UtilMutexLock(&engine_->queueMutex);
+  engine_->PostResult(m->innerMethod->iCommID, m->innerMethod->outQueue, 0, 0);
+  engine_->ReleaseMethodLocked(m);
+  UtilMutexUnlock(&engine_->queueMutex);
+  engine_->EndMethodStep(m);
+  EXPECT_TRUE(Drain(&out_).empty());
+  EXPECT_EQ(1u, Drain(&default_).size());
+  EXPECT_EQ(1, engine_->IsIdle());
+  EXPECT_EQ(-1, engine_->CancelMethod(outer));
+}
+
 TEST_F(ResultsTest, PeerAddressRecordsReuseTheOldestWhenFull) {
   PlatClockSetManual(1);
   int first = 0;

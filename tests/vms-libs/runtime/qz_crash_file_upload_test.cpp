@@ -94,7 +94,7 @@ struct Seen {
   bool signatureOk = false;
 };
 
-class CrashUploadTest : public ::testing::Test {
+class QZCrashUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/qzds-crash-XXXXXX";
@@ -166,10 +166,9 @@ class CrashUploadTest : public ::testing::Test {
     return out;
   }
   void Run(const std::vector<QZDataEventRecord>& records, const std::string& folder) {
-    auto* uploader = new QZCrashFileUploadNetService(
-        kCrashPath, "https://stats.test.example", records.data(), static_cast<int32_t>(records.size()),
-        port, kAccess, kSecret, folder.c_str());
-    ASSERT_TRUE(uploader->Started());
+    ASSERT_EQ(0, QZCrashFileUploadNetService::Launch(
+                     kCrashPath, "https://stats.test.example", records.data(),
+                     static_cast<int32_t>(records.size()), port, kAccess, kSecret, folder.c_str()));
   }
   std::string File(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -191,7 +190,8 @@ class CrashUploadTest : public ::testing::Test {
     uint64_t deadline = QZCrashFileUploadNetService::BackoffDeadlineMs();
     uint64_t now = PlatClockMonotonicMs();
     PlatClockAdvanceMs(deadline > now ? deadline - now : 0);
-    ASSERT_TRUE(WaitFor([] { return QZCrashFileUploadNetService::BackoffDeadlineMs() == 0; }));
+    // Ended: the deadline is gone, or already that of the next back-off.
+    ASSERT_TRUE(WaitFor([&] { return QZCrashFileUploadNetService::BackoffDeadlineMs() != deadline; }));
   }
 
   std::string root;
@@ -204,7 +204,7 @@ class CrashUploadTest : public ::testing::Test {
   std::vector<Seen> seen;
 };
 
-TEST_F(CrashUploadTest, TwoPathsUploadTwoFilePartsThenTheDescriptionAndAreDeleted) {
+TEST_F(QZCrashUploadTest, TwoPathsUploadTwoFilePartsThenTheDescriptionAndAreDeleted) {
   Serve([](int) { return "{\"error_code\":0}"; });
   std::string first = File(crashDir + "/first.dmp", std::string("MDMP\0\1\2", 7) + std::string(9000, 'x'));
   std::string second = File(crashDir + "/second.log", "log text");
@@ -255,7 +255,7 @@ TEST_F(CrashUploadTest, TwoPathsUploadTwoFilePartsThenTheDescriptionAndAreDelete
   EXPECT_EQ(0, module->GetCache()->GetCount());
 }
 
-TEST_F(CrashUploadTest, RecordsWithoutUsableFilesAreSkippedWithoutARequest) {
+TEST_F(QZCrashUploadTest, RecordsWithoutUsableFilesAreSkippedWithoutARequest) {
   Serve([](int) { return "{\"error_code\":0}"; });
   std::string outsideDir = root + "/crash-elsewhere";  // says "crash", still not configured
   fs::create_directory(outsideDir);
@@ -285,7 +285,7 @@ TEST_F(CrashUploadTest, RecordsWithoutUsableFilesAreSkippedWithoutARequest) {
   EXPECT_EQ(0, module->GetCache()->GetCount());
 }
 
-TEST_F(CrashUploadTest, WithoutAConfiguredFolderNothingIsReadOrDeleted) {
+TEST_F(QZCrashUploadTest, WithoutAConfiguredFolderNothingIsReadOrDeleted) {
   Serve([](int) { return "{\"error_code\":0}"; });
   std::string dump = File(crashDir + "/a.dmp", "dump");
   auto records = Records({dump});
@@ -296,7 +296,7 @@ TEST_F(CrashUploadTest, WithoutAConfiguredFolderNothingIsReadOrDeleted) {
   EXPECT_EQ(0, module->GetCache()->GetCount());
 }
 
-TEST_F(CrashUploadTest, ARefusalIsRetriedTwiceThenTheFilesAreDeletedUnuploaded) {
+TEST_F(QZCrashUploadTest, ARefusalIsRetriedTwiceThenTheFilesAreDeletedUnuploaded) {
   Serve([](int) { return "{\"error_code\":1,\"msg\":\"no\"}"; });
   PlatClockSetManual(1);
   std::string dump = File(crashDir + "/a.dmp", "dump");
@@ -313,7 +313,7 @@ TEST_F(CrashUploadTest, ARefusalIsRetriedTwiceThenTheFilesAreDeletedUnuploaded) 
   EXPECT_EQ(0, module->GetCache()->GetCount());
 }
 
-TEST_F(CrashUploadTest, ARefusalThenSuccessUploadsOnceMoreAndDeletes) {
+TEST_F(QZCrashUploadTest, ARefusalThenSuccessUploadsOnceMoreAndDeletes) {
   Serve([](int n) { return n == 1 ? "not json" : "{\"error_code\":0}"; });
   PlatClockSetManual(1);
   std::string dump = File(crashDir + "/a.dmp", "dump");
@@ -332,7 +332,7 @@ TEST_F(CrashUploadTest, ARefusalThenSuccessUploadsOnceMoreAndDeletes) {
   EXPECT_FALSE(fs::exists(dump2));
 }
 
-TEST_F(CrashUploadTest, InFlightRecordsAreKnownUntilTheUploaderEnds) {
+TEST_F(QZCrashUploadTest, InFlightRecordsAreKnownUntilTheUploaderEnds) {
   std::mutex gate;
   gate.lock();
   http.On(kCrashPath, [&](const HttpRequestSeen&) {

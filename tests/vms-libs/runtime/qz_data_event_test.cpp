@@ -91,12 +91,12 @@ TEST(QZDataEventPhaseTest, JsonPutsClipAndExtraPairsAfterTheFixedMembers) {
   EXPECT_EQ((Keys{"sn", "dt", "ec"}), bare.Keys());
 }
 
-class GeneratorTest : public ::testing::Test {
+class QZDataGeneratorTest : public ::testing::Test {
  protected:
   QZDataKernelEventGenerator gen;
 };
 
-TEST_F(GeneratorTest, EndWithoutPhasesGivesTdAndEcOnlyAndOptionsAsStrings) {
+TEST_F(QZDataGeneratorTest, EndWithoutPhasesGivesTdAndEcOnlyAndOptionsAsStrings) {
   int32_t id = gen.BeginEvent("scan", "bob");
   EXPECT_EQ(6u, static_cast<uint32_t>(id) >> 24);
   QZDataEventRecord out;
@@ -118,7 +118,7 @@ TEST_F(GeneratorTest, EndWithoutPhasesGivesTdAndEcOnlyAndOptionsAsStrings) {
   EXPECT_EQ(0u, gen.OpenCount());
 }
 
-TEST_F(GeneratorTest, ReplacingTheSecondOfFourPhasesDropsTheLaterOnes) {
+TEST_F(QZDataGeneratorTest, ReplacingTheSecondOfFourPhasesDropsTheLaterOnes) {
   int32_t id = gen.BeginEvent("download", "u");
   for (const char* name : {"p1", "p2", "p3", "p4"}) gen.TrackPhase(id, 0, name, 10, 0, nullptr, nullptr);
   EXPECT_EQ(0, gen.TrackPhase(id, 1, "p2", 99, 7, "c", nullptr));
@@ -142,7 +142,7 @@ TEST_F(GeneratorTest, ReplacingTheSecondOfFourPhasesDropsTheLaterOnes) {
   EXPECT_EQ(3, cJSON_GetArraySize(Json(out.ep).Get("es")));
 }
 
-TEST_F(GeneratorTest, CancelledAndEndedEventsAreGone) {
+TEST_F(QZDataGeneratorTest, CancelledAndEndedEventsAreGone) {
   int32_t id = gen.BeginEvent("a", "u");
   EXPECT_EQ(0, gen.CancelEvent(id));
   EXPECT_EQ(0, gen.TrackPhase(id, 0, "p", 1, 0, nullptr, nullptr));
@@ -156,7 +156,7 @@ TEST_F(GeneratorTest, CancelledAndEndedEventsAreGone) {
   EXPECT_EQ(0, gen.CancelEvent(12345));  // unknown ids are fine
 }
 
-TEST_F(GeneratorTest, ReplacingTheBegunRecordMakesTheEndFailAndRemovesIt) {
+TEST_F(QZDataGeneratorTest, ReplacingTheBegunRecordMakesTheEndFailAndRemovesIt) {
   int32_t id = gen.BeginEvent("same", "u");
   gen.TrackPhase(id, 1, "same", 1, 0, nullptr, nullptr);
   QZDataEventRecord out;
@@ -164,7 +164,7 @@ TEST_F(GeneratorTest, ReplacingTheBegunRecordMakesTheEndFailAndRemovesIt) {
   EXPECT_EQ(0u, gen.OpenCount());
 }
 
-TEST_F(GeneratorTest, NegativeDurationIsMeasuredFromTheRecordsTime) {
+TEST_F(QZDataGeneratorTest, NegativeDurationIsMeasuredFromTheRecordsTime) {
   PlatClockSetWallOffsetMs(0);
   int32_t id = gen.BeginEvent("timed", "u");
   PlatClockSetWallOffsetMs(1500);

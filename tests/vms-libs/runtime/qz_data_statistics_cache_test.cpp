@@ -31,7 +31,7 @@ QZDataEventRecord Nth(int i, const char* dty = "common") {
   return Rec("e" + std::to_string(i), dty, 5000 + i, 0);
 }
 
-class CacheTest : public ::testing::Test {
+class QZDataStatisticsCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/qzds-cache-XXXXXX";
@@ -68,7 +68,7 @@ class CacheTest : public ::testing::Test {
   std::string folder;
 };
 
-TEST_F(CacheTest, TheRecordAfterAFullQueueMovesTheQueueToTheDatabase) {
+TEST_F(QZDataStatisticsCacheTest, TheRecordAfterAFullQueueMovesTheQueueToTheDatabase) {
   auto cache = std::make_unique<QZDataStatisticsCacheSql>(100, folder.c_str());
   ASSERT_TRUE(cache->HasDatabase());
   for (int i = 0; i < 100; ++i) ASSERT_EQ(0, cache->AddRecord(Nth(i)));
@@ -82,7 +82,7 @@ TEST_F(CacheTest, TheRecordAfterAFullQueueMovesTheQueueToTheDatabase) {
   EXPECT_EQ((std::vector<std::string>{"2"}), Sql("PRAGMA user_version"));
 }
 
-TEST_F(CacheTest, DestroyingTheCacheWaitsForItsWriterAndKeepsMemoryRecords) {
+TEST_F(QZDataStatisticsCacheTest, DestroyingTheCacheWaitsForItsWriterAndKeepsMemoryRecords) {
   for (int round = 0; round < 5; ++round) {
     {
       QZDataStatisticsCacheSql cache(20, folder.c_str());
@@ -95,7 +95,7 @@ TEST_F(CacheTest, DestroyingTheCacheWaitsForItsWriterAndKeepsMemoryRecords) {
   }
 }
 
-TEST_F(CacheTest, FetchGivesDatabaseRowsThenTheOldestMemoryRecords) {
+TEST_F(QZDataStatisticsCacheTest, FetchGivesDatabaseRowsThenTheOldestMemoryRecords) {
   QZDataStatisticsCacheSql cache(100, folder.c_str());
   for (int i = 0; i < 30; ++i) cache.AddRecord(Nth(i));
   ASSERT_EQ(0, cache.Flush(1));
@@ -113,7 +113,7 @@ TEST_F(CacheTest, FetchGivesDatabaseRowsThenTheOldestMemoryRecords) {
   EXPECT_EQ(0, cache.Fetch(0, out.data()));
 }
 
-TEST_F(CacheTest, FetchAllStaysWithinTheCapacityOfItsOutput) {
+TEST_F(QZDataStatisticsCacheTest, FetchAllStaysWithinTheCapacityOfItsOutput) {
   QZDataStatisticsCacheSql cache(100, folder.c_str());
   std::vector<QZDataEventRecord> out(8);
   int32_t count = -7;
@@ -132,7 +132,7 @@ TEST_F(CacheTest, FetchAllStaysWithinTheCapacityOfItsOutput) {
   EXPECT_EQ(-1, cache.FetchAll(out.data(), 0, &count));
 }
 
-TEST_F(CacheTest, RemoveKeepsExceptionRowsUnlessAskedAndPopsMemoryOfAnyClass) {
+TEST_F(QZDataStatisticsCacheTest, RemoveKeepsExceptionRowsUnlessAskedAndPopsMemoryOfAnyClass) {
   QZDataStatisticsCacheSql cache(100, folder.c_str());
   std::vector<QZDataEventRecord> rows = {Nth(0), Nth(1, "exception"), Nth(2), Nth(3, "exception")};
   for (const auto& r : rows) cache.AddRecord(r);
@@ -158,7 +158,7 @@ TEST_F(CacheTest, RemoveKeepsExceptionRowsUnlessAskedAndPopsMemoryOfAnyClass) {
   EXPECT_EQ(0, cache.GetDbCount());
 }
 
-TEST_F(CacheTest, CollectExceptionsAppendsOnlyExceptionRecordsWithinCapacity) {
+TEST_F(QZDataStatisticsCacheTest, CollectExceptionsAppendsOnlyExceptionRecordsWithinCapacity) {
   QZDataStatisticsCacheSql cache(10, folder.c_str());
   std::vector<QZDataEventRecord> batch = {Nth(0), Nth(1, "exception"), Nth(2, "exception"),
                                           Nth(3, "core"), Nth(4, "exception")};
@@ -170,7 +170,7 @@ TEST_F(CacheTest, CollectExceptionsAppendsOnlyExceptionRecordsWithinCapacity) {
   EXPECT_EQ("e2", out[2].name);
 }
 
-TEST_F(CacheTest, RowsKeepEveryFieldAndTheirKey) {
+TEST_F(QZDataStatisticsCacheTest, RowsKeepEveryFieldAndTheirKey) {
   QZDataStatisticsCacheSql cache(10, folder.c_str());
   QZDataEventRecord r = Rec("it's \"quoted\"; DROP TABLE QZEVENTCACHE", "core", 1234567890123ull, 77);
   r.path = "C:\\crash\\a.dmp";
@@ -194,7 +194,7 @@ TEST_F(CacheTest, RowsKeepEveryFieldAndTheirKey) {
   EXPECT_EQ(1, cache.GetDbCount());
 }
 
-TEST_F(CacheTest, AnOlderDatabaseIsMigrated) {
+TEST_F(QZDataStatisticsCacheTest, AnOlderDatabaseIsMigrated) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(DbPath().c_str(), &db));
@@ -222,7 +222,7 @@ TEST_F(CacheTest, AnOlderDatabaseIsMigrated) {
   EXPECT_EQ(0, cache.GetDbCount());
 }
 
-TEST_F(CacheTest, WithoutADatabaseAFullQueueKeepsItsRecords) {
+TEST_F(QZDataStatisticsCacheTest, WithoutADatabaseAFullQueueKeepsItsRecords) {
   QZDataStatisticsCacheSql cache(5, (folder + "/missing/deeper").c_str());
   EXPECT_FALSE(cache.HasDatabase());
   for (int i = 0; i < 5; ++i) ASSERT_EQ(0, cache.AddRecord(Nth(i)));
@@ -237,7 +237,7 @@ TEST_F(CacheTest, WithoutADatabaseAFullQueueKeepsItsRecords) {
   EXPECT_EQ(0, cache.AddRecord(Nth(6)));
 }
 
-TEST_F(CacheTest, ResettingTheQueueLosesNoRecord) {
+TEST_F(QZDataStatisticsCacheTest, ResettingTheQueueLosesNoRecord) {
   QZDataStatisticsCacheSql cache(10, folder.c_str());
   for (int i = 0; i < 6; ++i) cache.AddRecord(Nth(i));
   ASSERT_EQ(0, cache.ResetQueue(3));
@@ -253,7 +253,7 @@ TEST_F(CacheTest, ResettingTheQueueLosesNoRecord) {
   EXPECT_EQ(4, memoryOnly.GetMemoryCount());
 }
 
-TEST_F(CacheTest, TheModulesEventFilterDecidesWhatIsCached) {
+TEST_F(QZDataStatisticsCacheTest, TheModulesEventFilterDecidesWhatIsCached) {
   QZDataStatisticsCacheSql cache(10, folder.c_str());
   QZDataStatisticsModule::Instance()->SetEventFilter({"wanted"});
   EXPECT_EQ(-1, cache.AddRecord(Rec("unwanted")));

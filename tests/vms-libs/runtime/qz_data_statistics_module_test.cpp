@@ -14,7 +14,7 @@
 
 namespace {
 
-class ModuleTest : public ::testing::Test {
+class QZDataModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/qzds-module-XXXXXX";
@@ -38,7 +38,7 @@ class ModuleTest : public ::testing::Test {
 };
 
 // Declared first: it needs a module that was never configured.
-TEST_F(ModuleTest, BeforeConfigureEventsAreDroppedAndDefaultsHold) {
+TEST_F(QZDataModuleTest, BeforeConfigureEventsAreDroppedAndDefaultsHold) {
   EXPECT_EQ(nullptr, module->GetCache());
   EXPECT_EQ(nullptr, module->GetStrategy());
   EXPECT_EQ(0, QZDataStatisticsModule::TrackCommonEvent("early", "u", "", {}));
@@ -64,7 +64,7 @@ TEST_F(ModuleTest, BeforeConfigureEventsAreDroppedAndDefaultsHold) {
   EXPECT_TRUE(Cached().empty());
 }
 
-TEST_F(ModuleTest, EventsOfEveryKindReachTheCacheWithTheirClass) {
+TEST_F(QZDataModuleTest, EventsOfEveryKindReachTheCacheWithTheirClass) {
   Configure();
   QZDataStatisticsModule::TrackCommonEvent("plain", "u", "home", {{"k", "v"}});
   QZDataStatisticsModule::TrackExceptionEvent("boom", "u", "/tmp/x.dmp", {});
@@ -94,7 +94,7 @@ TEST_F(ModuleTest, EventsOfEveryKindReachTheCacheWithTheirClass) {
   cJSON_Delete(ep);
 }
 
-TEST_F(ModuleTest, PageVisitIdsHaveTheirFormatAndChangeWithTime) {
+TEST_F(QZDataModuleTest, PageVisitIdsHaveTheirFormatAndChangeWithTime) {
   const std::regex form("p[0-9]{5}[ 0-9]{13}");
   module->RegeneratePvi();
   std::string first = module->GetPvi();
@@ -108,7 +108,7 @@ TEST_F(ModuleTest, PageVisitIdsHaveTheirFormatAndChangeWithTime) {
   EXPECT_NE(first, second);
 }
 
-TEST_F(ModuleTest, AFilterKeepsOnlyTheNamedEvents) {
+TEST_F(QZDataModuleTest, AFilterKeepsOnlyTheNamedEvents) {
   module->ConfigureWithFilter(QZDataCommonParams(), "uvi", folder.c_str(), 1, 0, "a", "s", {"keep"});
   QZDataStatisticsModule::TrackCommonEvent("keep", "u", "", {});
   QZDataStatisticsModule::TrackCommonEvent("drop", "u", "", {});
@@ -118,7 +118,7 @@ TEST_F(ModuleTest, AFilterKeepsOnlyTheNamedEvents) {
   module->SetEventFilter({});
 }
 
-TEST_F(ModuleTest, ReconfiguringOrResizingLosesNoCachedRecord) {
+TEST_F(QZDataModuleTest, ReconfiguringOrResizingLosesNoCachedRecord) {
   Configure();
   for (int i = 0; i < 7; ++i) QZDataStatisticsModule::TrackCommonEvent("r", "u", "", {{"i", std::to_string(i)}});
   ASSERT_EQ(0, module->SetMemoryCacheSize(3));
@@ -129,7 +129,7 @@ TEST_F(ModuleTest, ReconfiguringOrResizingLosesNoCachedRecord) {
   ASSERT_EQ(0, module->SetMemoryCacheSize(100));
 }
 
-TEST_F(ModuleTest, StrategyKindZeroMakesThePeriodicStrategy) {
+TEST_F(QZDataModuleTest, StrategyKindZeroMakesThePeriodicStrategy) {
   Configure(0);
   EXPECT_NE(nullptr, dynamic_cast<QZDataUploadStrategyCustom*>(module->GetStrategy()));
   Configure(1);

@@ -87,7 +87,7 @@ struct Upload {
   std::vector<std::string> keys;   // members of the body
 };
 
-class NetServiceTest : public ::testing::Test {
+class QZDataNetServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/qzds-net-XXXXXX";
@@ -170,7 +170,8 @@ class NetServiceTest : public ::testing::Test {
     uint64_t deadline = service->RetryDeadlineMs();
     uint64_t now = PlatClockMonotonicMs();
     PlatClockAdvanceMs(deadline > now ? deadline - now : 0);
-    ASSERT_TRUE(WaitFor([&] { return service->RetryDeadlineMs() == 0; }));
+    // Ended: the deadline is gone, or already that of the next wait.
+    ASSERT_TRUE(WaitFor([&] { return service->RetryDeadlineMs() != deadline; }));
   }
 
   std::string folder;
@@ -183,7 +184,7 @@ class NetServiceTest : public ::testing::Test {
 };
 
 // Declared first: later tests set extra parameters, tz and lg for good.
-TEST_F(NetServiceTest, BodyHasOnlyTheFixedMembersUntilOptionalOnesAreSet) {
+TEST_F(QZDataNetServiceTest, BodyHasOnlyTheFixedMembersUntilOptionalOnesAreSet) {
   Configure(0);
   QZDataEventRecord records[2];
   records[0].name = "a";
@@ -211,7 +212,7 @@ TEST_F(NetServiceTest, BodyHasOnlyTheFixedMembersUntilOptionalOnesAreSet) {
             keysOf(service->BuildBody(records, 2)));
 }
 
-TEST_F(NetServiceTest, AuthorizationIsTheHmacOfTheBodyDigestIdAndPath) {
+TEST_F(QZDataNetServiceTest, AuthorizationIsTheHmacOfTheBodyDigestIdAndPath) {
   service->SetCredentials(kAccess, kSecret);
   char out[256];
   ASSERT_EQ(0, service->BuildAuthorization(out, sizeof(out), 0x06000005u, "{\"x\":1}", kUploadPath));
@@ -220,7 +221,7 @@ TEST_F(NetServiceTest, AuthorizationIsTheHmacOfTheBodyDigestIdAndPath) {
   EXPECT_EQ(-1, service->BuildAuthorization(out, 20, 1, "{}", kUploadPath));
 }
 
-TEST_F(NetServiceTest, ResponsesGiveTheirErrorCodeAndMessage) {
+TEST_F(QZDataNetServiceTest, ResponsesGiveTheirErrorCodeAndMessage) {
   struct Case {
     const char* text;
     int32_t code;
@@ -247,7 +248,7 @@ TEST_F(NetServiceTest, ResponsesGiveTheirErrorCodeAndMessage) {
   EXPECT_EQ(127u, strlen(message));
 }
 
-TEST_F(NetServiceTest, HundredTwentyRecordsGoUpInBatchesOf50_50_20) {
+TEST_F(QZDataNetServiceTest, HundredTwentyRecordsGoUpInBatchesOf50_50_20) {
   Serve("{\"error_code\":0}");
   Start();
   Configure(1);
@@ -274,7 +275,7 @@ TEST_F(NetServiceTest, HundredTwentyRecordsGoUpInBatchesOf50_50_20) {
   EXPECT_EQ(3u, http.RequestCount());
 }
 
-TEST_F(NetServiceTest, ARefusedBatchIsSentThreeTimesWithWaitsThenDropped) {
+TEST_F(QZDataNetServiceTest, ARefusedBatchIsSentThreeTimesWithWaitsThenDropped) {
   Serve("{\"error_code\":-1,\"msg\":\"refused\"}");
   Start();
   Configure(1);
@@ -294,10 +295,11 @@ TEST_F(NetServiceTest, ARefusedBatchIsSentThreeTimesWithWaitsThenDropped) {
   EXPECT_EQ(3u, UploadCount());
 }
 
-TEST_F(NetServiceTest, ABatchTheServerNeverSawStaysCached) {
-  // A port with nobody listening: every attempt fails to connect.
-  int port = http.StartTls(Pki().MakeLeaf("", {"DNS:stats.test.example"}));
-  http.Stop();
+TEST_F(QZDataNetServiceTest, ABatchTheServerNeverSawStaysCached) {
+  // A peer that drops every connection before TLS: no attempt gets an answer.
+  kit::LoopbackStreamServer dropper;
+  int port = dropper.Start([](kit::KitStream& s) { s.Close(false); });
+  ASSERT_GT(port, 0);
   ASSERT_EQ(0, module->SetServer("https://stats.test.example", port));
   Configure(1);
   PlatClockSetManual(1);
@@ -307,9 +309,10 @@ TEST_F(NetServiceTest, ABatchTheServerNeverSawStaysCached) {
   ASSERT_NO_FATAL_FAILURE(EndRetryWait());
   ASSERT_TRUE(WaitFor([&] { return service->IsIdle() && service->PendingBatches() == 0; }));
   EXPECT_EQ(4, module->GetCache()->GetCount());
+  EXPECT_EQ(3, dropper.Accepted());
 }
 
-TEST_F(NetServiceTest, NothingIsFetchedWhileUploadIsDisabled) {
+TEST_F(QZDataNetServiceTest, NothingIsFetchedWhileUploadIsDisabled) {
   Serve("{\"error_code\":0}");
   Start();
   Configure(0);
@@ -323,7 +326,7 @@ TEST_F(NetServiceTest, NothingIsFetchedWhileUploadIsDisabled) {
   ASSERT_TRUE(WaitFor([&] { return UploadCount() == 1 && module->GetCache()->GetCount() == 0; }));
 }
 
-TEST_F(NetServiceTest, APausedServiceWaitsForResume) {
+TEST_F(QZDataNetServiceTest, APausedServiceWaitsForResume) {
   Serve("{\"error_code\":0}");
   Start();
   Configure(1);
@@ -355,7 +358,7 @@ std::vector<std::pair<std::string, std::string>> Parts(const std::string& body) 
   return parts;
 }
 
-TEST_F(NetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessfulBatch) {
+TEST_F(QZDataNetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessfulBatch) {
   std::string crashDir = folder + "/crash";
   std::filesystem::create_directory(crashDir);
   std::string dump = crashDir + "/app.dmp";
@@ -392,7 +395,8 @@ TEST_F(NetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessfulBatch)
   // The batch went up; its crash record waits in the file for the crash upload.
   EXPECT_EQ(1u, UploadCount());
   EXPECT_EQ(3u, Uploads()[0].names.size());
-  EXPECT_EQ(1, module->GetCache()->GetDbCount());
+  // The crash upload may start before the batch leaves the cache.
+  EXPECT_TRUE(WaitFor([&] { return module->GetCache()->GetDbCount() == 1; }));
   {
     std::lock_guard<std::mutex> hold(gateMu);
     gateOpen = true;
@@ -412,7 +416,7 @@ TEST_F(NetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessfulBatch)
   module->SetCrashFolder("");
 }
 
-TEST_F(NetServiceTest, NoUserNameKeyOrSignatureReachesTheLog) {
+TEST_F(QZDataNetServiceTest, NoUserNameKeyOrSignatureReachesTheLog) {
   std::string logPath = folder + "/log.txt";
   ASSERT_EQ(0, QZWLogSetFile(logPath.c_str()));
   QZWLogSetModule(1, 10);

@@ -24,7 +24,7 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
-class StrategyTest : public ::testing::Test {
+class QZDataStrategyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/qzds-strategy-XXXXXX";
@@ -45,7 +45,7 @@ class StrategyTest : public ::testing::Test {
   QZDataStatisticsNetService service;  // no thread: scheduling is observed
 };
 
-TEST_F(StrategyTest, TheFirstPassUploadsAtOnceAndTheEndIsPrompt) {
+TEST_F(QZDataStrategyTest, TheFirstPassUploadsAtOnceAndTheEndIsPrompt) {
   auto started = std::chrono::steady_clock::now();
   {
     QZDataUploadStrategyCustom strategy(&service);
@@ -56,7 +56,7 @@ TEST_F(StrategyTest, TheFirstPassUploadsAtOnceAndTheEndIsPrompt) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 }
 
-TEST_F(StrategyTest, AnEventUploadsOnceTheCacheReachesTheThreshold) {
+TEST_F(QZDataStrategyTest, AnEventUploadsOnceTheCacheReachesTheThreshold) {
   QZDataUploadStrategyCustom strategy(&service);
   ASSERT_TRUE(WaitFor([&] { return strategy.lastUploadTime.load() != 0; }));
   strategy.lastUploadTime = 0;
@@ -69,7 +69,7 @@ TEST_F(StrategyTest, AnEventUploadsOnceTheCacheReachesTheThreshold) {
   module->SetUploadThreshold(50);
 }
 
-TEST_F(StrategyTest, ThePeriodicPassComesAfterAPeriodOnTheClock) {
+TEST_F(QZDataStrategyTest, ThePeriodicPassComesAfterAPeriodOnTheClock) {
   PlatClockSetManual(1);
   ASSERT_EQ(0, module->SetUploadPeriodMinutes(1));
   QZDataUploadStrategyCustom strategy(&service);
@@ -83,7 +83,7 @@ TEST_F(StrategyTest, ThePeriodicPassComesAfterAPeriodOnTheClock) {
   module->SetUploadPeriodMinutes(180);
 }
 
-TEST(StrategyBaseTest, UploadNowNeedsANetService) {
+TEST(QZDataStrategyBaseTest, UploadNowNeedsANetService) {
   QZDataUploadStrategyCustom strategy(nullptr);
   EXPECT_EQ(-1, strategy.UploadNow());
   EXPECT_NE(0, strategy.lastUploadTime.load());

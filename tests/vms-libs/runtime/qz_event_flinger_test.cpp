@@ -4,26 +4,17 @@
 #include <string.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "eventually.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 
 namespace {
 
-template <typename F>
-bool Eventually(F condition, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return condition();
-}
+using kit::Eventually;
 
 struct Delivered {
   std::mutex mutex;

@@ -7,19 +7,12 @@
 #include <functional>
 #include <thread>
 
+#include "eventually.h"
 #include "platform/plat_clock.h"
 
 namespace {
 
-template <typename F>
-bool Eventually(F condition, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return condition();
-}
+using kit::Eventually;
 
 // Records what happened to it in a log that outlives it.
 struct TaskLog {

@@ -8,20 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 
 namespace {
 
-template <typename F>
-bool Eventually(F condition, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return condition();
-}
+using kit::Eventually;
 
 struct RunLog {
   std::mutex mutex;

@@ -4,20 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+
+#include "eventually.h"
 
 namespace {
 
-// Waits (bounded) for a condition another thread makes true.
-template <typename F>
-bool Eventually(F condition, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return condition();
-}
+using kit::Eventually;
 
 class CountingExecutor : public QZTASKEXECUTOR {
  public:

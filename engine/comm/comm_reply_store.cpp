@@ -1,0 +1,329 @@
+// Reply value store.
+#include "engine/comm/comm_reply_store.h"
+
+#include <ctype.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cjson/cJSON.h>
+
+#include <string>
+
+#include "engine/comm/comm_config.h"
+#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/percent_codec.h"
+#include "vms-libs/util/util_text.h"
+
+namespace {
+
+bool IsReply(int32_t flag) { return (flag & QZWCOMM_FLAG_REPLY) != 0; }
+
+bool DeviceProtocol(const QZWCOMMUNICATION* engine) {
+  return (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0;
+}
+
+const CommEntry* EntryOfTag(const Tag* tag, const QZWCOMMUNICATION* engine) {
+  const CommEntry* entry = nullptr;
+  CommGetEntryByTag(&entry, tag, engine);
+  return entry;
+}
+
+// URL-decoded copy of text, cut to COMM_REPLY_TEXT_SIZE - 1 bytes.
+std::string DecodeText(const char* text) {
+  std::string decoded(strlen(text) + 1, '\0');
+  UrlDecode(text, &decoded[0]);
+  decoded.resize(strlen(decoded.c_str()));
+  if (decoded.size() > COMM_REPLY_TEXT_SIZE - 1) decoded.resize(COMM_REPLY_TEXT_SIZE - 1);
+  return decoded;
+}
+
+// The row number of a member named "<group>_<n>": the digits after the last
+// "_" of the name's first 48 characters; fallback when there are none.
+int32_t RowSuffix(const char* name, int32_t fallback) {
+  if (name == nullptr) return fallback;
+  size_t n = strnlen(name, COMM_NAME_SIZE);
+  const char* last = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    if (name[i] == '_') last = name + i;
+  }
+  if (last == nullptr || !isdigit((unsigned char)last[1])) return fallback;
+  int64_t value = 0;
+  for (const char* p = last + 1; p < name + n && isdigit((unsigned char)*p); ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT32_MAX) return fallback;
+  }
+  return (int32_t)value;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Six groups of two hex digits joined by sep (0: no separator), nothing else.
+bool ParseMac(const char* text, char sep, int64_t* out) {
+  size_t expected = sep != 0 ? 17 : 12;
+  if (strlen(text) != expected) return false;
+  int64_t value = 0;
+  const char* p = text;
+  for (int g = 0; g < 6; ++g) {
+    if (g > 0 && sep != 0) {
+      if (*p != sep) return false;
+      ++p;
+    }
+    int hi = HexValue(p[0]);
+    int lo = HexValue(p[1]);
+    if (hi < 0 || lo < 0) return false;
+    value = (value << 8) | (hi << 4) | lo;
+    p += 2;
+  }
+  *out = value;
+  return true;
+}
+
+// "%d.%d.%d.%d"; a missing part counts 0.
+int32_t ParseIpv4(const char* text) {
+  uint32_t parts[4] = {0, 0, 0, 0};
+  const char* p = text;
+  for (int i = 0; i < 4 && *p; ++i) {
+    char* end = nullptr;
+    long v = strtol(p, &end, 10);
+    if (end == p) break;
+    parts[i] = (uint32_t)v & 0xFFu;
+    p = end;
+    if (*p != '.') break;
+    ++p;
+  }
+  return (int32_t)((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
+}
+
+int64_t ParseInt64Text(const char* text) {
+  long long v = strtoll(text, nullptr, 10);
+  return (int64_t)v;  // strtoll clamps out-of-range texts
+}
+
+int32_t StoreRowSubkeys(int32_t commId, Tag tag, const CommGroup* group, const cJSON* row, QZWCOMMUNICATION* engine) {
+  for (int32_t s = 0; s < group->iNumSubkey; ++s) {
+    const CommEntry* sub = &group->pSubkey[s];
+    if (!IsReply(sub->iFlag)) continue;
+    const cJSON* item = cJSON_GetObjectItem(row, sub->acName);
+    if (item == nullptr) continue;
+    tag.iSubkeyIdx = s;
+    CommStoreReplyItem(commId, &tag, item, engine);
+  }
+  return 0;
+}
+
+// Type 7: the rows of the entry's table group.
+int32_t StoreTable(int32_t commId, const Tag* tag, const CommEntry* entry, const cJSON* json,
+                   QZWCOMMUNICATION* engine) {
+  const CommGroup* group = engine->config->GetGroup(tag->iCommIdx, entry->iTableGroup);
+  if (group == nullptr) return -1;
+  Tag t = *tag;
+  t.iKeyIdx = entry->iTableGroup;
+  if (group->iIsArray) {
+    int32_t h = 0;
+    for (const cJSON* row = json->child; row != nullptr; row = row->next, ++h) {
+      t.iInstanceIdx = h;
+      StoreRowSubkeys(commId, t, group, row, engine);
+    }
+  } else {
+    StoreRowSubkeys(commId, t, group, json, engine);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int64_t CommJsonToInt64(const cJSON* item) {
+  if (item == nullptr) return 0;
+  if (cJSON_IsNumber(item)) {
+    double d = trunc(item->valuedouble);
+    if (d != d) return 0;
+    if (d >= 9223372036854775807.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return (int64_t)d;
+  }
+  return cJSON_IsTrue(item) ? 1 : 0;
+}
+
+int32_t CommJsonToInt32(const cJSON* item) {
+  int64_t v = CommJsonToInt64(item);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return (int32_t)v;
+}
+
+int32_t CommStoreReplyValue(int32_t commId, const Tag* tag, const cJSON* json, QZWCOMMUNICATION* engine) {
+  if (tag == nullptr || json == nullptr || engine == nullptr) return -1;
+  const CommEntry* entry = EntryOfTag(tag, engine);
+  if (entry == nullptr) return -1;
+  CommValuePage* page = &engine->replyPage;
+  const char* text = cJSON_GetStringValue(json);
+  switch (entry->iType) {
+    case QZWCOMM_ENTRY_TYPE_C: {
+      if (entry->iInFormat == COMM_IN_JSON_TEXT) {
+        char* printed = cJSON_PrintUnformatted(json);
+        if (printed == nullptr) return -1;
+        return page->PutOwnedPointer(commId, printed, tag);
+      }
+      if (DeviceProtocol(engine)) {
+        if (text != nullptr) return page->PutString(commId, DecodeText(text).c_str(), tag);
+        char* printed = cJSON_PrintUnformatted(json);
+        if (printed == nullptr) return -1;
+        std::string decoded = DecodeText(printed);
+        cJSON_free(printed);
+        return page->PutString(commId, decoded.c_str(), tag);
+      }
+      return page->PutString(commId, text != nullptr ? text : "", tag);
+    }
+    case QZWCOMM_ENTRY_TYPE_B: {
+      int32_t value;
+      if (entry->iInFormat == COMM_IN_JSON_BOOL || text == nullptr) {
+        value = CommJsonToInt32(json);
+      } else {
+        value = strcmp(text, entry->aacValueName[0]) == 0 ? 0 : 1;
+      }
+      return page->PutInt(commId, value, tag);
+    }
+    case QZWCOMM_ENTRY_TYPE_E: {
+      if (cJSON_IsNumber(json)) return page->PutInt(commId, CommJsonToInt32(json), tag);
+      if (text == nullptr) return -1;
+      std::string name = DecodeText(text);
+      size_t space = name.find(' ');
+      if (space != std::string::npos) name.resize(space);
+      int64_t count = entry->llMax < COMM_MAX_VALUE_NAMES ? entry->llMax : COMM_MAX_VALUE_NAMES;
+      for (int32_t i = 0; i < count; ++i) {
+        if (name == entry->aacValueName[i]) return page->PutInt(commId, i, tag);
+      }
+      return -1;
+    }
+    case QZWCOMM_ENTRY_TYPE_I:
+      return page->PutInt(commId, text != nullptr ? ParseIntText(text) : CommJsonToInt32(json), tag);
+    case QZWCOMM_ENTRY_TYPE_P:
+      if (text == nullptr) return -1;
+      return page->PutInt(commId, ParseIpv4(text), tag);
+    case QZWCOMM_ENTRY_TYPE_M: {
+      int64_t mac = 0;
+      bool ok = false;
+      if (text != nullptr) {
+        ok = ParseMac(DecodeText(text).c_str(), ':', &mac) || ParseMac(text, '-', &mac) || ParseMac(text, 0, &mac);
+      }
+      if (!ok) {
+        if (engine->logLevel >= 4) CommEngineLog(engine, 4, "(0x%p): GetValue type mac error\n", (void*)engine);
+        return -1;
+      }
+      return page->PutLong(commId, mac, tag);
+    }
+    case QZWCOMM_ENTRY_TYPE_L:
+      return page->PutLong(commId, text != nullptr ? ParseInt64Text(text) : CommJsonToInt64(json), tag);
+    case QZWCOMM_ENTRY_TYPE_T:
+      return StoreTable(commId, tag, entry, json, engine);
+    default:
+      return -1;
+  }
+}
+
+int32_t CommStoreReplyItem(int32_t commId, const Tag* tag, const cJSON* json, QZWCOMMUNICATION* engine) {
+  if (tag == nullptr || json == nullptr || engine == nullptr) return -1;
+  const CommEntry* entry = EntryOfTag(tag, engine);
+  if (entry == nullptr) return -1;
+  if (entry->iArrayCount == 0) return CommStoreReplyValue(commId, tag, json, engine);
+  if (entry->iType != QZWCOMM_ENTRY_TYPE_T) {
+    Tag t = *tag;
+    bool inRow = tag->iInstanceIdx != -1;
+    if (cJSON_IsArray(json)) {
+      int32_t j = 0;
+      for (const cJSON* e = json->child; e != nullptr; e = e->next, ++j) {
+        if (inRow) {
+          t.iSubInstanceIdx = j;
+        } else {
+          t.iInstanceIdx = j;
+        }
+        CommStoreReplyValue(commId, &t, e, engine);
+      }
+      return 0;
+    }
+    // A single item is element 0; inside a row it keeps the row.
+    if (inRow) {
+      t.iSubInstanceIdx = 0;
+    } else {
+      t.iInstanceIdx = 0;
+    }
+    return CommStoreReplyValue(commId, &t, json, engine);
+  }
+  // A table array: rows of the entry's table group.
+  const CommGroup* group = engine->config->GetGroup(tag->iCommIdx, entry->iTableGroup);
+  if (group == nullptr) return -1;
+  Tag t = *tag;
+  t.iKeyIdx = entry->iTableGroup;
+  int32_t j = 0;
+  for (const cJSON* row = json->child; row != nullptr; row = row->next, ++j) {
+    int32_t suffix = group->iNamedRows ? RowSuffix(row->child != nullptr ? row->child->string : nullptr, j) : j;
+    for (int32_t s = 0; s < group->iNumSubkey; ++s) {
+      const CommEntry* sub = &group->pSubkey[s];
+      if (!IsReply(sub->iFlag)) continue;
+      const cJSON* item = cJSON_GetObjectItem(row, sub->acName);
+      if (item == nullptr) continue;
+      t.iSubkeyIdx = s;
+      // Row j is a sub-instance inside a row, else the instance itself, as
+      // for array elements, so the getters find it either way.
+      if (tag->iInstanceIdx != -1) {
+        t.iSubInstanceIdx = j;
+      } else {
+        t.iInstanceIdx = j;
+      }
+      t.iSubkeyInstanceIdx = suffix;
+      CommStoreReplyValue(commId, &t, item, engine);
+    }
+  }
+  return 0;
+}
+
+int32_t CommStoreReplyGroupAt(int32_t commId, int32_t commIdx, int32_t groupIdx, const cJSON* json,
+                              QZWCOMMUNICATION* engine) {
+  if (json == nullptr || engine == nullptr || engine->config == nullptr) return -1;
+  const CommGroup* group = engine->config->GetGroup(commIdx, groupIdx);
+  if (group == nullptr) return -1;
+  Tag tag;
+  tag.iCommIdx = commIdx;
+  tag.iKeyIdx = groupIdx;
+  tag.iSubkeyIdx = -1;
+  tag.iInstanceIdx = -1;
+  tag.iSubInstanceIdx = -1;
+  tag.iInstanceSuffix = -1;
+  tag.iSubkeyInstanceIdx = -1;
+  if (!group->iIsArray) return StoreRowSubkeys(commId, tag, group, json, engine);
+  int32_t i = 0;
+  for (const cJSON* element = json->child; element != nullptr; element = element->next, ++i) {
+    const cJSON* row = element;
+    int32_t suffix = i;
+    if (DeviceProtocol(engine)) {
+      const cJSON* first = element->child;
+      if (first == nullptr) continue;  // no members, no values
+      if (group->iNamedRows) suffix = RowSuffix(first->string, i);
+      if (cJSON_IsObject(first)) row = first;  // the row wrapper
+    }
+    tag.iInstanceIdx = i;
+    tag.iInstanceSuffix = suffix;
+    StoreRowSubkeys(commId, tag, group, row, engine);
+  }
+  return 0;
+}
+
+int32_t CommStoreReplyGroup(int32_t commId, const char* groupName, const char* commName, const cJSON* json,
+                            QZWCOMMUNICATION* engine) {
+  if (json == nullptr || engine == nullptr || engine->config == nullptr || groupName == nullptr ||
+      commName == nullptr) {
+    return -1;
+  }
+  int32_t c = engine->config->GetCommIdx(commName);
+  if (c < 0) return -1;
+  int32_t g = engine->config->GetGroupIdx(groupName, c);
+  if (g < 0) return -1;
+  return CommStoreReplyGroupAt(commId, c, g, json, engine);
+}

@@ -1,0 +1,252 @@
+#include "engine/comm/comm_reply_store.h"
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <cjson/cJSON.h>
+
+#include <string>
+
+#include "comm_reply_test_schema.h"
+#include "engine/comm/comm_value_access.h"
+
+namespace {
+
+const int kDevice = 0x20002;
+const int kCloud = 0x40004;
+
+enum Kind { kInt, kLong, kText, kNone };
+
+struct Case {
+  const char* entry;  // the line of key "v" in comm "c"
+  int protocol;
+  const char* json;   // the item
+  Kind kind;          // what is stored
+  int64_t number;
+  const char* text;
+};
+
+std::unique_ptr<CommConfig> OneEntrySchema(const std::string& entry) {
+  return replytest::Schema({"start comm 1 4 2 4", "c 3", "end comm", "start comm c", entry, "end comm c"});
+}
+
+class ReplyStoreConversion : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReplyStoreConversion, StoresTheConvertedItem) {
+  const Case& c = GetParam();
+  std::unique_ptr<CommConfig> config = OneEntrySchema(c.entry);
+  ASSERT_NE(nullptr, config);
+  std::unique_ptr<QZWCOMMUNICATION> engine = replytest::Engine(config.get(), c.protocol);
+  cJSON* item = cJSON_Parse(c.json);
+  ASSERT_NE(nullptr, item) << c.json;
+  Tag tag;
+  ASSERT_EQ(0, CommGenTag(&tag, "c", "v", -1, engine.get()));
+  int32_t stored = CommStoreReplyItem(7, &tag, item, engine.get());
+  cJSON_Delete(item);
+  switch (c.kind) {
+    case kInt: {
+      int32_t v = 0;
+      EXPECT_EQ(0, stored);
+      ASSERT_EQ(0, CommGetValueInt(&v, "v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      EXPECT_EQ((int32_t)c.number, v) << c.entry << " " << c.json;
+      break;
+    }
+    case kLong: {
+      int64_t v = 0;
+      EXPECT_EQ(0, stored);
+      ASSERT_EQ(0, CommGetValueLong(&v, "v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      EXPECT_EQ(c.number, v) << c.entry << " " << c.json;
+      break;
+    }
+    case kText: {
+      std::string v;
+      EXPECT_EQ(0, stored);
+      ASSERT_EQ(0, CommGetValueString(&v, "v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      EXPECT_EQ(c.text, v) << c.entry << " " << c.json;
+      break;
+    }
+    case kNone:
+      EXPECT_EQ(-1, stored);
+      EXPECT_EQ(0, CommGetValueCount("v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      break;
+  }
+}
+
+const Case kCases[] = {
+    // Enumerations: a name's index, a number as it is, an unknown name nothing.
+    {"v 2 e 3 0 1 2", kCloud, "\"2\"", kInt, 2, nullptr},
+    {"v 2 e 3 0 1 2", kCloud, "1", kInt, 1, nullptr},
+    {"v 2 e 3 0 1 2", kCloud, "\"x\"", kNone, 0, nullptr},
+    {"v 2 e 2 lan wan", kDevice, "\"wan extra\"", kInt, 1, nullptr},
+    {"v 2 e 2 lan wan", kCloud, "true", kNone, 0, nullptr},
+    // Booleans.
+    {"v 2 bib false true", kCloud, "true", kInt, 1, nullptr},
+    {"v 2 bib false true", kCloud, "false", kInt, 0, nullptr},
+    {"v 2 b off on", kCloud, "\"off\"", kInt, 0, nullptr},
+    {"v 2 b off on", kCloud, "\"on\"", kInt, 1, nullptr},
+    {"v 2 b off on", kCloud, "\"anything\"", kInt, 1, nullptr},
+    {"v 2 b off on", kCloud, "0", kInt, 0, nullptr},
+    // Texts: whole JSON with in-format 1; decoded on the device protocol only.
+    {"v 2 cij 0 1024", kCloud, "{\"a\": [1, 2]}", kText, 0, "{\"a\":[1,2]}"},
+    {"v 2 c 0 64", kDevice, "\"a%20b\"", kText, 0, "a b"},
+    {"v 2 c 0 64", kCloud, "\"a%20b\"", kText, 0, "a%20b"},
+    {"v 2 c 0 64", kDevice, "12", kText, 0, "12"},
+    {"v 2 c 0 64", kCloud, "12", kText, 0, ""},
+    // Integers: decimal or 0x text, numbers truncated and clamped.
+    {"v 2 i - -", kCloud, "\"0x1F\"", kInt, 31, nullptr},
+    {"v 2 i - -", kCloud, "\"-42\"", kInt, -42, nullptr},
+    {"v 2 i - -", kCloud, "7.9", kInt, 7, nullptr},
+    {"v 2 i - -", kCloud, "-7.9", kInt, -7, nullptr},
+    {"v 2 i - -", kCloud, "3e10", kInt, INT32_MAX, nullptr},
+    // IPv4 text, first octet on top; missing parts count 0.
+    {"v 2 p", kCloud, "\"192.168.1.2\"", kInt, (int32_t)0xC0A80102u, nullptr},
+    {"v 2 p", kCloud, "\"10.1\"", kInt, 0x0A010000, nullptr},
+    {"v 2 p", kCloud, "5", kNone, 0, nullptr},
+    // MAC in three forms; anything else nothing.
+    {"v 2 m", kCloud, "\"00-11-22-AA-bb-CC\"", kLong, 0x001122AABBCCLL, nullptr},
+    {"v 2 m", kCloud, "\"001122aabbcc\"", kLong, 0x001122AABBCCLL, nullptr},
+    {"v 2 m", kDevice, "\"00%3A11%3A22%3Aaa%3Abb%3Acc\"", kLong, 0x001122AABBCCLL, nullptr},
+    {"v 2 m", kCloud, "\"00:11:22:aa:bb\"", kNone, 0, nullptr},
+    {"v 2 m", kCloud, "17", kNone, 0, nullptr},
+    // 64-bit: millisecond times keep their digits, truncation toward zero.
+    {"v 2 l - -", kCloud, "1700000000123", kLong, 1700000000123LL, nullptr},
+    {"v 2 l - -", kCloud, "-3000000000", kLong, -3000000000LL, nullptr},
+    {"v 2 l - -", kCloud, "12.7", kLong, 12, nullptr},
+    {"v 2 l - -", kCloud, "-12.7", kLong, -12, nullptr},
+    {"v 2 l - -", kCloud, "\"123456789012\"", kLong, 123456789012LL, nullptr},
+    {"v 2 l - -", kCloud, "true", kLong, 1, nullptr},
+    {"v 2 l - -", kCloud, "null", kLong, 0, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Conversions, ReplyStoreConversion, ::testing::ValuesIn(kCases));
+
+class ReplyStoreRows : public ::testing::Test {
+ protected:
+  void Load(int protocol) {
+    config_ = replytest::Schema({
+        "start comm 1 4 4 6",
+        "c 2",
+        "end comm",
+        "start comm c",
+        "start group interface_info 3 1 1 0",
+        "name 3 c 0 32",
+        "mtu 2 i 0 9000",
+        "secret 1 c 0 32",
+        "list 2 i 0 100 1",
+        "end group interface_info",
+        "start group plain 2 1 0 0",
+        "name 2 c 0 32",
+        "end group plain",
+        "ports 2 i 0 65535 1",
+        "start group port 2 1 1 0",
+        "number 2 i 0 65535",
+        "end group port",
+        "table 2 t port 1",
+        "end comm c",
+    });
+    ASSERT_NE(nullptr, config_);
+    engine_ = replytest::Engine(config_.get(), protocol);
+  }
+  void StoreGroup(const char* group, const char* json) {
+    cJSON* item = cJSON_Parse(json);
+    ASSERT_NE(nullptr, item);
+    EXPECT_EQ(0, CommStoreReplyGroup(9, group, "c", item, engine_.get()));
+    cJSON_Delete(item);
+  }
+  std::unique_ptr<CommConfig> config_;
+  std::unique_ptr<QZWCOMMUNICATION> engine_;
+};
+
+TEST_F(ReplyStoreRows, NamedDeviceRowsKeepTheirWireNumbers) {
+  Load(kDevice);
+  StoreGroup("interface_info",
+             "[{\"interface_info_3\": {\"name\": \"eth0\", \"mtu\": \"1500\", \"secret\": \"s\"}},"
+             " {\"interface_info_7\": {\"name\": \"eth1\", \"mtu\": 9000}}, {}]");
+  QZWCOMMUNICATION* e = engine_.get();
+  EXPECT_EQ(2, CommGetGroupValueCount("name", "interface_info", 9, "c", e));
+  EXPECT_EQ(0, CommGetGroupValueCount("secret", "interface_info", 9, "c", e));  // no reply bit
+  int suffix = -1;
+  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 0, "name", "interface_info", 9, "c", e));
+  EXPECT_EQ(3, suffix);
+  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 1, "name", "interface_info", 9, "c", e));
+  EXPECT_EQ(7, suffix);
+  char name[33];
+  ASSERT_EQ(0, CommGetGroupValueCharAt(name, 1, "name", "interface_info", 9, "c", e));
+  EXPECT_STREQ("eth1", name);
+  int mtu = 0;
+  ASSERT_EQ(0, CommGetGroupValueIntAt(&mtu, 0, "mtu", "interface_info", 9, "c", e));
+  EXPECT_EQ(1500, mtu);
+}
+
+TEST_F(ReplyStoreRows, RowsOfOtherProtocolsAreTheElements) {
+  Load(kCloud);
+  StoreGroup("plain", "[{\"name\": \"a\"}, {\"name\": \"b\"}]");
+  int suffix = -1;
+  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 1, "name", "plain", 9, "c", engine_.get()));
+  EXPECT_EQ(1, suffix);
+  char name[33];
+  ASSERT_EQ(0, CommGetGroupValueCharAt(name, 1, "name", "plain", 9, "c", engine_.get()));
+  EXPECT_STREQ("b", name);
+}
+
+TEST_F(ReplyStoreRows, ArraysSpreadOverInstances) {
+  Load(kCloud);
+  QZWCOMMUNICATION* e = engine_.get();
+  Tag tag;
+  ASSERT_EQ(0, CommGenTag(&tag, "c", "ports", -1, e));
+  cJSON* array = cJSON_Parse("[5, 6, 7]");
+  ASSERT_EQ(0, CommStoreReplyItem(9, &tag, array, e));
+  cJSON_Delete(array);
+  EXPECT_EQ(3, CommGetValueCount("ports", 9, "c", e));
+  int v = 0;
+  ASSERT_EQ(0, CommGetValueIntAt(&v, 2, "ports", 9, "c", e));
+  EXPECT_EQ(7, v);
+  cJSON* single = cJSON_Parse("5");
+  ASSERT_EQ(0, CommStoreReplyItem(10, &tag, single, e));
+  cJSON_Delete(single);
+  ASSERT_EQ(0, CommGetValueIntAt(&v, 0, "ports", 10, "c", e));
+  EXPECT_EQ(5, v);
+
+  // Inside a row the elements are sub-instances and the row stays; a
+  // single item there is element 0 of its row.
+  StoreGroup("interface_info", "[{\"list\": 1}, {\"list\": [8, 9]}]");
+  ASSERT_EQ(0, CommGetGroupArrayValueInt(&v, 1, 1, "list", "interface_info", 9, "c", e));
+  EXPECT_EQ(9, v);
+  ASSERT_EQ(0, CommGetGroupArrayValueInt(&v, 0, 0, "list", "interface_info", 9, "c", e));
+  EXPECT_EQ(1, v);
+}
+
+TEST_F(ReplyStoreRows, TableRowsCarryTheirNamedNumbers) {
+  Load(kDevice);
+  QZWCOMMUNICATION* e = engine_.get();
+  Tag tag;
+  ASSERT_EQ(0, CommGenTag(&tag, "c", "table", -1, e));
+  cJSON* rows = cJSON_Parse("[{\"port_4\": 1, \"number\": 80}, {\"port_9\": 1, \"number\": 443}]");
+  ASSERT_EQ(0, CommStoreReplyItem(9, &tag, rows, e));
+  cJSON_Delete(rows);
+  int v = 0;
+  ASSERT_EQ(0, CommGetSubkeyInstanceIdx(&v, 1, -1, "number", "port", 9, "c", e));
+  EXPECT_EQ(9, v);
+  ASSERT_EQ(0, CommGetGroupArrayValueInt(&v, -1, 1, "number", "port", 9, "c", e));
+  EXPECT_EQ(443, v);
+}
+
+TEST(ReplyStore, NullItemsAndUnknownNamesStoreNothing) {
+  std::unique_ptr<CommConfig> config = OneEntrySchema("v 2 i - -");
+  std::unique_ptr<QZWCOMMUNICATION> engine = replytest::Engine(config.get(), kCloud);
+  Tag tag;
+  ASSERT_EQ(0, CommGenTag(&tag, "c", "v", -1, engine.get()));
+  EXPECT_EQ(-1, CommStoreReplyItem(3, &tag, nullptr, engine.get()));
+  EXPECT_EQ(-1, CommStoreReplyValue(3, nullptr, nullptr, engine.get()));
+  cJSON* obj = cJSON_Parse("{}");
+  EXPECT_EQ(-1, CommStoreReplyGroup(3, "nope", "c", obj, engine.get()));
+  EXPECT_EQ(-1, CommStoreReplyGroup(3, "g", "nope", obj, engine.get()));
+  cJSON_Delete(obj);
+  Tag bad = tag;
+  bad.iKeyIdx = 5;
+  cJSON* one = cJSON_Parse("1");
+  EXPECT_EQ(-1, CommStoreReplyValue(3, &bad, one, engine.get()));
+  cJSON_Delete(one);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Helpers of the end-to-end comm tests: small schemas per endpoint family
+// (device, cloud, local server, push), a request class derived from the
+// request class base, and loops that drive an engine's cycles until a
+// result message arrives.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/comm/comm_config.h"
+#include "engine/comm/comm_request_body.h"
+#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
+#include "engine/comm/qzwcommhl.h"
+#include "vms-libs/util/record_queue.h"
+
+namespace e2e {
+
+inline std::string Rows(const std::vector<std::string>& lines, int width) {
+  std::string rows;
+  for (const std::string& l : lines) {
+    std::string row = l;
+    row.resize((size_t)width, '\0');
+    rows += row;
+  }
+  std::string eof = "EOF";
+  eof.resize((size_t)width, '\0');
+  return rows + eof;
+}
+
+inline std::unique_ptr<CommConfig> Load(const std::vector<std::string>& comms) {
+  static const std::vector<std::string> messages = {
+      "start serverErrorMessage",
+      "-2500 1 Not authorised.",
+      "-40401 1 Unknown device.",
+      "end serverErrorMessage",
+  };
+  std::unique_ptr<CommConfig> config(new CommConfig());
+  std::string c = Rows(comms, 256);
+  std::string m = Rows(messages, 512);
+  if (config->LoadCommConfig(c.data(), m.data(), 256, 512) != 0) return nullptr;
+  return config;
+}
+
+// Device API: JSON bodies {"method": ..., "<module>": {...}}, token in the path.
+inline std::unique_ptr<CommConfig> DeviceSchema() {
+  return Load({
+      "start comm 8 8 8 8",
+      "login 2",
+      "network 2",
+      "system 2",
+      "end comm",
+      "start comm login",
+      "stok 2 c 0 64",
+      "start group null 1",
+      "username 1 c 1 64",
+      "password 1 c 1 64",
+      "end group null",
+      "end comm login",
+      "start comm network",
+      "start group interface_info 3 1 1 0",
+      "name 3 c 1 32",
+      "ipaddr 3 c 0 32",
+      "mtu 3 i 576 1500",
+      "end group interface_info",
+      "end comm network",
+      "start comm system",
+      "start group sys 3",
+      "dev_name 3 c 1 32",
+      "end group sys",
+      "end comm system",
+  });
+}
+
+// Classic cloud: {"method": comm, "params": {...}} bodies, "?token=" URLs.
+inline std::unique_ptr<CommConfig> CloudSchema() {
+  return Load({
+      "start comm 8 8 4 8",
+      "login 3",
+      "getDeviceList 3",
+      "passthrough 6 6",
+      "end comm",
+      "start comm login",
+      "username 1 c 1 32",
+      "password 1 c 1 32",
+      "token 2 c 0 64",
+      "end comm login",
+      "start comm getDeviceList",
+      "deviceId 3 c 0 64",
+      "alias 2 c 0 64",
+      "end comm getDeviceList",
+      "start comm passthrough",
+      "request 1 coj 0 32768",
+      "result 2 cij 0 32768",
+      "errorCode 2 i - -",
+      "end comm passthrough",
+  });
+}
+
+// Local server: REST paths "<url>/<comm>", cookie and CSRF headers.
+inline std::unique_ptr<CommConfig> VmsSchema() {
+  return Load({
+      "start comm 8 8 4 8",
+      "login 6 6",
+      "currentUser 6 6",
+      "end comm",
+      "start comm login",
+      "username 1 c 1 32",
+      "password 1 c 1 32",
+      "start group result 2",
+      "csrfToken 2 c 0 64",
+      "regionUrl 2 c 0 256",
+      "type 2 c 0 32",
+      "end group result",
+      "end comm login",
+      "start comm currentUser",
+      "start group result 2",
+      "name 2 c 0 64",
+      "end group result",
+      "end comm currentUser",
+  });
+}
+
+// Push channel of the classic cloud: login, acknowledgements, heartbeats.
+inline std::unique_ptr<CommConfig> PushSchema() {
+  return Load({
+      "start comm 8 8 4 8",
+      "postAppInfo 6 6",
+      "push 6 6",
+      "heartbeat 6",
+      "end comm",
+      "start comm postAppInfo",
+      "appId 1 c 0 64",
+      "errorCode 2 i - -",
+      "end comm postAppInfo",
+      "start comm push",
+      "id 3 l - -",
+      "error_code 1 i - -",
+      "title 2 c 0 64",
+      "end comm push",
+  });
+}
+
+// A request class as the later ones are made: the engine is built by the
+// constructor for one endpoint.
+class TestRequests : public QZWCOMMHL {
+ public:
+  TestRequests(CommConfig* schema, const char* host, int port, int protocol, int oneAtATime) {
+    pComm = new QZWCOMMUNICATION();
+    pComm->Init(schema, host, port, "");
+    pComm->SetProtocol(protocol, oneAtATime);
+  }
+  QZWCOMMUNICATION* Engine() { return pComm; }
+};
+
+struct Queue {
+  RecordQueue q;
+  Queue() {
+    memset(&q, 0, sizeof(q));
+    RecordQueueInit(1, 0, 64, 0, &q);
+  }
+  ~Queue() { RecordQueueDestroy(&q); }
+  // The next message, or false.
+  bool Take(RecordQueueHeader* out) { return RecordQueueTake(out, &q) == 0; }
+  int Count() { return RecordQueueCount(&q); }
+};
+
+// Ticks the engine until q holds a message (real time, at most ms).
+inline bool TickUntil(QZWCOMMUNICATION* e, Queue* q, int ms = 5000, bool push = false) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    e->Tick();
+    if (push) e->PushTick();
+    if (q->Count() > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Ticks the engine n times, 1 ms apart.
+inline void TickTimes(QZWCOMMUNICATION* e, int n, bool push = false) {
+  for (int i = 0; i < n; ++i) {
+    e->Tick();
+    if (push) e->PushTick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace e2e

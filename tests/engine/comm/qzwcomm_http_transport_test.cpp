@@ -1,0 +1,379 @@
+// End to end over the HTTP transports, against loopback peers playing a
+// device, the cloud and the local server: the engine's cycles build the
+// URL, headers and body, send through the pool, parse the reply and post
+// one result message per method.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "engine/comm/comm_request_body.h"
+#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
+#include "http_responder.h"
+#include "loopback_tls_server.h"
+#include "platform/plat_clock.h"
+#include "qzwcomm_e2e_kit.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+namespace {
+
+using e2e::Queue;
+using e2e::TestRequests;
+
+kit::HttpReply Json(const std::string& body) {
+  kit::HttpReply r;
+  r.headers.push_back({"Content-Type", "application/json"});
+  r.body = body;
+  return r;
+}
+
+class HttpTransportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pki_ = new kit::TestPki();
+    SslContextRegistry::Instance()->AddDomain("127.0.0.1", pki_->CaPem().c_str());
+    SslContextRegistry::Instance()->AddDomain("127.0.0.2", pki_->CaPem().c_str());
+  }
+  static void TearDownTestSuite() {
+    SslContextRegistry::Instance()->ResetForTest();
+    delete pki_;
+    pki_ = nullptr;
+  }
+  void TearDown() override { PlatClockSetManual(0); }
+
+  static kit::TestPki* pki_;
+};
+kit::TestPki* HttpTransportTest::pki_ = nullptr;
+
+TEST_F(HttpTransportTest, DeviceLoginThenTokenPathRequestWithNamedRows) {
+  auto schema = e2e::DeviceSchema();
+  ASSERT_NE(nullptr, schema);
+  kit::HttpResponder http;
+  http.On("/", [](const kit::HttpRequestSeen&) { return Json("{\"error_code\":0,\"stok\":\"S1\"}"); });
+  http.On("/stok=S1/ds", [](const kit::HttpRequestSeen&) {
+    return Json(
+        "{\"error_code\":0,\"network\":{\"interface_info\":["
+        "{\"interface_info_3\":{\"name\":\"eth0\",\"ipaddr\":\"192.168.1.9\",\"mtu\":\"1500\"}},"
+        "{\"interface_info_7\":{\"name\":\"wlan0\",\"mtu\":1400}}]}}");
+  });
+  int port = http.StartPlain();
+  ASSERT_GT(port, 0);
+  TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
+  QZWCOMMUNICATION* e = dev.Engine();
+  Queue q;
+
+  int id = QZWCOMMUNICATION::GenCommID();
+  ASSERT_GE(CommSetGroupValueChar(id, "admin", "username", "null", "login", e), 0);
+  ASSERT_GE(CommSetGroupValueChar(id, "p w", "password", "null", "login", e), 0);
+  ASSERT_EQ(id, e->CallMethodTyped(QZWCOMM_METHOD_DO, "null", 5000, &q.q, "login", id));
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(0, m.iParam1);
+  EXPECT_EQ(1, dev.IsLoggedIn());
+  char token[64] = {0};
+  dev.GetToken(token);
+  EXPECT_STREQ("S1", token);
+
+  int id2 = e->CallMethodTyped(QZWCOMM_METHOD_GET, "interface_info", 5000, &q.q, "network", -1);
+  ASSERT_GT(id2, 0);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id2, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+
+  auto seen = http.Requests();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ("POST", seen[0].method);
+  EXPECT_EQ("/", seen[0].path);
+  EXPECT_NE(std::string::npos, seen[0].body.find("\"method\":\"do\""));
+  EXPECT_NE(std::string::npos, seen[0].body.find("\"username\":\"admin\""));
+  EXPECT_EQ("KORVAT_APP", seen[0].Header("User-Agent"));
+  EXPECT_EQ("GET", seen[1].method);  // a device "get" goes as GET with its body
+  EXPECT_EQ("/stok=S1/ds", seen[1].target);
+  EXPECT_NE(std::string::npos, seen[1].body.find("\"table\":[\"interface_info\"]"));
+
+  char name[64] = {0};
+  ASSERT_EQ(0, CommGetGroupValueCharAt(name, 1, "name", "interface_info", id2, "network", e));
+  EXPECT_STREQ("wlan0", name);
+  int32_t suffix = -1;
+  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 0, "name", "interface_info", id2, "network", e));
+  EXPECT_EQ(3, suffix);
+  int32_t mtu = 0;
+  ASSERT_EQ(0, CommGetGroupValueIntAt(&mtu, 0, "mtu", "interface_info", id2, "network", e));
+  EXPECT_EQ(1500, mtu);
+}
+
+TEST_F(HttpTransportTest, CloudLoginStoresTokenAndLaterRequestsCarryIt) {
+  auto schema = e2e::CloudSchema();
+  ASSERT_NE(nullptr, schema);
+  kit::TestCert leaf = pki_->MakeLeaf("cloud.test", {"IP:127.0.0.1"});
+  kit::HttpResponder https;
+  https.On("/", [](const kit::HttpRequestSeen&) {
+    return Json("{\"errorCode\":0,\"result\":{\"token\":\"T-123\"}}");
+  });
+  https.On("/device/list", [](const kit::HttpRequestSeen&) {
+    return Json("{\"errorCode\":0,\"result\":{\"alias\":\"front door\"}}");
+  });
+  int port = https.StartTls(leaf);
+  ASSERT_GT(port, 0);
+  TestRequests cloud(schema.get(), "127.0.0.1", port, 0x40004, 0);
+  QZWCOMMUNICATION* e = cloud.Engine();
+  Queue q;
+
+  int id = QZWCOMMUNICATION::GenCommID();
+  CommSetValueChar(id, "user@example.com", "username", "login", e);
+  CommSetValueChar(id, "secret-pw", "password", "login", e);
+  ASSERT_EQ(id, e->CallMethodTyped(0, "username password", 5000, &q.q, "login", id));
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(1, cloud.IsLoggedIn());
+
+  int id2 = QZWCOMMUNICATION::GenCommID();
+  CommSetValueChar(id2, "D1", "deviceId", "getDeviceList", e);
+  ASSERT_EQ(id2, e->CallMethodUrl(0, "device/list", "deviceId", 5000, &q.q, "getDeviceList", id2, nullptr));
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id2, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  char alias[64] = {0};
+  ASSERT_EQ(0, CommGetValueChar(alias, "alias", id2, "getDeviceList", e));
+  EXPECT_STREQ("front door", alias);
+
+  auto seen = https.Requests();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_NE(std::string::npos, seen[0].body.find("\"method\":\"login\""));
+  EXPECT_EQ("/device/list?token=T-123", seen[1].target);
+  EXPECT_EQ("keep-alive", seen[1].Header("Connection"));
+  EXPECT_EQ(1, https.Connections());  // the pooled connection was kept
+}
+
+TEST_F(HttpTransportTest, LocalServerCookieAndCsrfLogin) {
+  auto schema = e2e::VmsSchema();
+  ASSERT_NE(nullptr, schema);
+  kit::TestCert leaf = pki_->MakeLeaf("vms.test", {"IP:127.0.0.1"});
+  kit::HttpResponder https;
+  https.On("/api/v1/app/login", [](const kit::HttpRequestSeen&) {
+    kit::HttpReply r = Json("{\"errorCode\":0,\"result\":{\"csrfToken\":\"C-9\",\"type\":\"LOCAL\"}}");
+    r.headers.push_back({"Set-Cookie", "SESSION=abc123; Path=/; HttpOnly"});
+    return r;
+  });
+  https.On("/api/v1/app/currentUser", [](const kit::HttpRequestSeen&) {
+    return Json("{\"errorCode\":0,\"result\":{\"name\":\"admin\"}}");
+  });
+  int port = https.StartTls(leaf);
+  TestRequests vms(schema.get(), "127.0.0.1", port, 0x40800, 0);
+  QZWCOMMUNICATION* e = vms.Engine();
+  Queue q;
+
+  int id = QZWCOMMUNICATION::GenCommID();
+  CommSetValueChar(id, "admin", "username", "login", e);
+  CommSetValueChar(id, "pw", "password", "login", e);
+  ASSERT_EQ(id, e->CallMethodUrl(0, "/api/v1/app", "username password", 5000, &q.q, "login", id, nullptr));
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(1, vms.IsLoggedIn());
+  EXPECT_EQ(1, vms.GetRegionUnchanged());
+
+  int id2 = e->CallMethodUrl(0, "/api/v1/app", "", 5000, &q.q, "currentUser", -1, nullptr);
+  ASSERT_GT(id2, 0);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(0, m.iParam0);
+
+  auto seen = https.Requests();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ("/api/v1/app/login", seen[0].path);
+  EXPECT_EQ("https://127.0.0.1:" + std::to_string(port) + "/", seen[0].Header("Referer"));
+  EXPECT_EQ("/api/v1/app/currentUser", seen[1].path);
+  EXPECT_EQ("SESSION=abc123", seen[1].Header("Cookie"));
+  EXPECT_EQ("C-9", seen[1].Header("CSRF-TOKEN"));
+  EXPECT_EQ("vms_pc_client", seen[1].Header("SourceType"));
+}
+
+TEST_F(HttpTransportTest, UnauthorisedReplyPostsNoticeToDefaultQueue) {
+  auto schema = e2e::DeviceSchema();
+  kit::HttpResponder http;
+  http.OnAny([](const kit::HttpRequestSeen&) { return Json("{\"error_code\":-2500}"); });
+  int port = http.StartPlain();
+  TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
+  QZWCOMMUNICATION* e = dev.Engine();
+  Queue q;
+  Queue defaults;
+  ASSERT_EQ(0, e->SetOutQueue(&defaults.q));
+  e->SetToken("S1");
+  e->SetLoggedIn(1);
+
+  int id = e->CallMethodTyped(QZWCOMM_METHOD_GET, "sys", 5000, &q.q, "system", -1);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(-2500, m.iParam1);
+  ASSERT_TRUE(defaults.Take(&m));
+  EXPECT_EQ(-1, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(-2500, m.iParam1);
+  EXPECT_EQ(0, dev.IsLoggedIn());
+  char text[512] = {0};
+  int level = -1;
+  EXPECT_EQ(0, dev.GetServerErrorMessage(-2500, text, &level));
+  EXPECT_STREQ("Not authorised.", text);
+}
+
+TEST_F(HttpTransportTest, RefusedServerCertificateIsNetworkFailure) {
+  auto schema = e2e::CloudSchema();
+  kit::TestCert rogue = pki_->MakeLeaf("cloud.test", {"IP:127.0.0.2"}, /*byUnknownCa=*/true);
+  kit::HttpResponder https;
+  https.OnAny([](const kit::HttpRequestSeen&) { return Json("{\"errorCode\":0}"); });
+  int port = https.StartTls(rogue, "127.0.0.2");
+  ASSERT_GT(port, 0);
+  TestRequests cloud(schema.get(), "127.0.0.2", port, 0x40004, 0);
+  QZWCOMMUNICATION* e = cloud.Engine();
+  Queue q;
+  e->SetToken("T");
+  int id = e->CallMethodUrl(0, "device/list", "", 5000, &q.q, "getDeviceList", -1, nullptr);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_NETWORK, m.iParam0);
+  EXPECT_EQ(0u, https.RequestCount());
+  EXPECT_GE(https.Server().FailedHandshakes(), 1);
+}
+
+TEST_F(HttpTransportTest, ReplyTimeOutThroughTheClock) {
+  auto schema = e2e::DeviceSchema();
+  kit::HttpResponder http;
+  http.OnAny([](const kit::HttpRequestSeen&) {
+    kit::HttpReply r;
+    r.silent = true;
+    return r;
+  });
+  int port = http.StartPlain();
+  TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
+  QZWCOMMUNICATION* e = dev.Engine();
+  Queue q;
+  e->SetToken("S1");
+  PlatClockSetManual(1);
+  int id = e->CallMethodTyped(QZWCOMM_METHOD_GET, "sys", 0, &q.q, "system", -1);
+  for (int i = 0; i < 3000 && http.RequestCount() == 0; ++i) e2e::TickTimes(e, 1);
+  ASSERT_EQ(1u, http.RequestCount());
+  e2e::TickTimes(e, 5);
+  EXPECT_EQ(0, q.Count());
+  PlatClockAdvanceMs(19000);  // the built-in receive time-out is 20 s
+  e2e::TickTimes(e, 5);
+  EXPECT_EQ(0, q.Count());
+  PlatClockAdvanceMs(1500);
+  ASSERT_TRUE(e2e::TickUntil(e, &q, 2000));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_TIMEOUT, m.iParam0);
+}
+
+TEST_F(HttpTransportTest, CancellingTheRunningMethodStopsIt) {
+  auto schema = e2e::DeviceSchema();
+  kit::HttpResponder http;
+  std::atomic<int> calls{0};
+  http.OnAny([&calls](const kit::HttpRequestSeen&) {
+    if (calls.fetch_add(1) == 0) {
+      kit::HttpReply r;
+      r.silent = true;
+      return r;
+    }
+    return Json("{\"error_code\":0}");
+  });
+  int port = http.StartPlain();
+  TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
+  QZWCOMMUNICATION* e = dev.Engine();
+  Queue q;
+  e->SetToken("S1");
+  int id = e->CallMethodTyped(QZWCOMM_METHOD_GET, "sys", 5000, &q.q, "system", -1);
+  for (int i = 0; i < 3000 && http.RequestCount() == 0; ++i) e2e::TickTimes(e, 1);
+  ASSERT_EQ(1u, http.RequestCount());
+  ASSERT_EQ(0, dev.CancelMethod(id));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_CANCELLED, m.iParam0);
+  e2e::TickTimes(e, 20);
+  EXPECT_EQ(0, q.Count());  // no second result for it
+  EXPECT_EQ(1, e->IsIdle());
+
+  // The one-at-a-time slot is free for the next method.
+  int id2 = e->CallMethodTyped(QZWCOMM_METHOD_GET, "sys", 5000, &q.q, "system", -1);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id2, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+}
+
+// What the device class does for a forwarded request: the inner record is
+// prepared on the device engine and its JSON travels as a request value of
+// the outer comm.
+int QueueForwarded(QZWCOMMUNICATION* outer, QZWCOMMUNICATION* device, RecordQueue* q, const char* text,
+                   const char* comm, int methodType, int* innerIdOut) {
+  CommMethod* inner = (CommMethod*)calloc(1, sizeof(CommMethod));
+  inner->iMethodType = methodType;
+  inner->timeout = 5000;
+  inner->outQueue = q;
+  inner->iCommID = QZWCOMMUNICATION::GenCommID();
+  if (device->ParseMethod(inner, text, comm) != 0) {
+    free(inner);
+    return -1;
+  }
+  static char body[QZWCOMM_BUFFER_SIZE];
+  if (CreateJSONRoot(body, inner, device) != 0) {
+    free(inner);
+    return -1;
+  }
+  *innerIdOut = inner->iCommID;
+  int outerId = QZWCOMMUNICATION::GenCommID();
+  CommSetValueChar(outerId, body, "request", "passthrough", outer);
+  return outer->CallMethodWrappedUrl(device, inner, "request", "relay", 5000, nullptr, "passthrough", outerId);
+}
+
+TEST_F(HttpTransportTest, PassthroughGivesItsResultToTheInnerComm) {
+  auto cloudSchema = e2e::CloudSchema();
+  auto deviceSchema = e2e::DeviceSchema();
+  kit::HttpResponder http;
+  http.On("/relay", [](const kit::HttpRequestSeen&) {
+    return Json("{\"errorCode\":0,\"result\":{\"error_code\":0,\"system\":{\"sys\":{\"dev_name\":\"cam1\"}}}}");
+  });
+  int port = http.StartPlain();
+  TestRequests cloud(cloudSchema.get(), "127.0.0.1", port, 0x20004, 0);
+  TestRequests dev(deviceSchema.get(), "10.0.0.9", 80, 0x20002, 1);
+  Queue outerQ;
+  Queue innerQ;
+  cloud.Engine()->SetOutQueue(&outerQ.q);
+  cloud.SetToken("T");
+  int innerId = -1;
+  int outerId = QueueForwarded(cloud.Engine(), dev.Engine(), &innerQ.q, "sys", "system", QZWCOMM_METHOD_GET, &innerId);
+  ASSERT_GT(outerId, 0);
+  ASSERT_TRUE(e2e::TickUntil(cloud.Engine(), &innerQ));
+  RecordQueueHeader m;
+  ASSERT_TRUE(innerQ.Take(&m));
+  EXPECT_EQ(innerId, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(0, m.iParam1);
+  EXPECT_EQ(0, outerQ.Count());  // the outer comm id reports nothing
+  char name[64] = {0};
+  ASSERT_EQ(0, CommGetGroupValueChar(name, "dev_name", "sys", innerId, "system", dev.Engine()));
+  EXPECT_STREQ("cam1", name);
+  auto seen = http.Requests();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ("/relay?token=T", seen[0].target);
+  EXPECT_NE(std::string::npos, seen[0].body.find("\"request\":{\"method\":\"get\""));
+}
+
+}  // namespace

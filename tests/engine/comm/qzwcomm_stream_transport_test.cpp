@@ -1,0 +1,177 @@
+// The TCP command transport and the in-process ring channel: requests and
+// replies of the msg_id device protocol, replies in pieces, time-outs
+// through the clock seam, and file methods refused on both.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
+#include "loopback_tcp_server.h"
+#include "platform/plat_clock.h"
+#include "qzwcomm_e2e_kit.h"
+#include "vms-libs/util/byte_ring.h"
+
+namespace {
+
+using e2e::Queue;
+using e2e::TestRequests;
+
+std::unique_ptr<CommConfig> MsgIdSchema() {
+  return e2e::Load({
+      "start comm 4 4 2 4",
+      "status 0 257",
+      "end comm",
+      "start comm status",
+      "param 1 i - -",
+      "value 2 i - -",
+      "end comm status",
+  });
+}
+
+struct Rings {
+  ByteRing request;
+  ByteRing reply;
+  ByteRing notification;
+  Rings() {
+    ByteRingInit(nullptr, 0, 0, 8192, &request);
+    ByteRingInit(nullptr, 0, 0, 8192, &reply);
+    ByteRingInit(nullptr, 0, 0, 8192, &notification);
+  }
+  ~Rings() {
+    ByteRingReset(1, &request);
+    ByteRingReset(1, &reply);
+    ByteRingReset(1, &notification);
+  }
+  SysbufferClient Client() {
+    SysbufferClient c;
+    c.timeout = 0;
+    c.waitStart = -1;
+    c.replyRing = &reply;
+    c.requestRing = &request;
+    c.notificationRing = &notification;
+    return c;
+  }
+};
+
+class StreamTransportTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PlatClockSetManual(0); }
+};
+
+TEST_F(StreamTransportTest, TcpReplyInPiecesIsParsedWhenWhole) {
+  auto schema = MsgIdSchema();
+  ASSERT_NE(nullptr, schema);
+  kit::LoopbackTcpServer server;
+  server.SetScript(kit::Concat({{kit::Expect("}")}, kit::SendSplit("{\"rval\":0,\"value\":42}", {4, 13}, 10)}));
+  ASSERT_TRUE(server.Start());
+  TestRequests dev(schema.get(), "127.0.0.1", server.Port(), 0x10001, 1);
+  QZWCOMMUNICATION* e = dev.Engine();
+  Queue q;
+  int id = QZWCOMMUNICATION::GenCommID();
+  ASSERT_GE(CommSetValueInt(id, 7, "param", "status", e), 0);
+  ASSERT_EQ(id, e->CallMethodPlain("param", 3000, &q.q, "status", id));
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(0, m.iParam1);
+  int32_t value = 0;
+  ASSERT_EQ(0, CommGetValueInt(&value, "value", id, "status", e));
+  EXPECT_EQ(42, value);
+  std::string sent = server.Received(0);
+  EXPECT_NE(std::string::npos, sent.find("\"msg_id\":257"));
+  EXPECT_NE(std::string::npos, sent.find("\"param\":7"));
+}
+
+TEST_F(StreamTransportTest, FileMethodsFailOnTcpAndRingInsteadOfResending) {
+  auto schema = MsgIdSchema();
+  kit::LoopbackTcpServer server;
+  server.SetScript({kit::Expect("}"), kit::Send("{\"rval\":0,\"value\":1}")});
+  ASSERT_TRUE(server.Start());
+  TestRequests tcp(schema.get(), "127.0.0.1", server.Port(), 0x10001, 1);
+  Queue q;
+  // A command first fills the engine's buffer.
+  int first = tcp.Engine()->CallMethodPlain("", 3000, &q.q, "status", -1);
+  ASSERT_TRUE(e2e::TickUntil(tcp.Engine(), &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  ASSERT_EQ(first, m.iID);
+  int file = tcp.Engine()->CallMethodPostFile(QZWCOMM_METHOD_TYPE_GET_FILE, "/a.bin", nullptr, &q.q, "status", -1);
+  ASSERT_GT(file, 0);
+  ASSERT_TRUE(e2e::TickUntil(tcp.Engine(), &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(file, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
+  e2e::TickTimes(tcp.Engine(), 10);
+  EXPECT_EQ(1u, (size_t)std::count(server.Received(0).begin(), server.Received(0).end(), '}'));
+
+  Rings rings;
+  TestRequests ring(schema.get(), "", 0, 0x80001, 1);
+  SysbufferClient client = rings.Client();
+  ring.Engine()->SetSysbufferClient(&client);
+  int put = ring.Engine()->CallMethodPostFile(QZWCOMM_METHOD_TYPE_POST_FILE, "/up", nullptr, &q.q, "status", -1);
+  ASSERT_TRUE(e2e::TickUntil(ring.Engine(), &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(put, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
+  EXPECT_EQ(0, ByteRingUsed(&rings.request));
+}
+
+TEST_F(StreamTransportTest, RingRequestAndReply) {
+  auto schema = MsgIdSchema();
+  Rings rings;
+  TestRequests player(schema.get(), "", 0, 0x80001, 1);
+  QZWCOMMUNICATION* e = player.Engine();
+  SysbufferClient client = rings.Client();
+  ASSERT_EQ(0, e->SetSysbufferClient(&client));
+  Queue q;
+  int id = QZWCOMMUNICATION::GenCommID();
+  CommSetValueInt(id, 5, "param", "status", e);
+  ASSERT_EQ(id, e->CallMethodPlain("param", 3000, &q.q, "status", id));
+  e2e::TickTimes(e, 3);
+  uint32_t framedId = 0;
+  ASSERT_EQ(0, ByteRingReadU32BE(&framedId, &rings.request));
+  EXPECT_EQ((uint32_t)id, framedId);
+  char text[512] = {0};
+  ASSERT_GT(ByteRingReadString(text, sizeof(text), &rings.request), 0);
+  EXPECT_NE(nullptr, strstr(text, "\"param\":5"));
+  EXPECT_EQ(0, q.Count());
+
+  const char reply[] = "{\"rval\":0,\"value\":9}";
+  ASSERT_EQ(0, ByteRingWrite(reply, (int)sizeof(reply), &rings.reply) < 0 ? -1 : 0);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  int32_t value = 0;
+  ASSERT_EQ(0, CommGetValueInt(&value, "value", id, "status", e));
+  EXPECT_EQ(9, value);
+  EXPECT_EQ(0, ByteRingUsed(&rings.reply));
+}
+
+TEST_F(StreamTransportTest, RingReplyTimesOutThroughTheClock) {
+  auto schema = MsgIdSchema();
+  Rings rings;
+  TestRequests player(schema.get(), "", 0, 0x80001, 1);
+  QZWCOMMUNICATION* e = player.Engine();
+  SysbufferClient client = rings.Client();
+  e->SetSysbufferClient(&client);
+  Queue q;
+  PlatClockSetManual(1);
+  int id = e->CallMethodPlain("", 3000, &q.q, "status", -1);
+  e2e::TickTimes(e, 5);
+  PlatClockAdvanceMs(2900);
+  e2e::TickTimes(e, 3);
+  EXPECT_EQ(0, q.Count());
+  PlatClockAdvanceMs(200);
+  e2e::TickTimes(e, 3);
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_TIMEOUT, m.iParam0);
+}
+
+}  // namespace
