@@ -8,21 +8,16 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 class AutostartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orvex-autostart-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
-    unsetenv("XDG_CONFIG_HOME");
-  }
-  std::string dir_;
+  void SetUp() override { setenv("XDG_CONFIG_HOME", dir_.c_str(), 1); }
+  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+  kit::TempDir tmp_{"orvex-autostart-"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(AutostartTest, SetReadBackAndRemove) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 // What PlatInstanceLockAcquire(name) gives in a separate process.
@@ -20,14 +22,9 @@ int AcquireInChild(const char* name) {
 
 class InstanceLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orvex-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0); }
-  std::string dir_;
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1); }
+  kit::TempDir tmp_{"orvex-lock-"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(InstanceLockTest, SecondProcessIsRefused) {

@@ -9,28 +9,22 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orvex-reg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    setenv("ORVEX_REGISTRY_ROOT", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-    unsetenv("ORVEX_REGISTRY_ROOT");
-  }
+  void SetUp() override { setenv("ORVEX_REGISTRY_ROOT", root_.c_str(), 1); }
+  void TearDown() override { unsetenv("ORVEX_REGISTRY_ROOT"); }
   std::string ReadFile(const std::string& path) {
     std::ifstream f(path);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
   }
-  std::string root_;
+  kit::TempDir tmp_{"orvex-reg-"};
+  std::string root_ = tmp_.Path();
 };
 
 const char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvex Config Tool";

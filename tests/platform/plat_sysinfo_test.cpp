@@ -7,26 +7,21 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 class SysinfoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orvex-sys-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    PlatSysSetFactsRoot(nullptr);
-    ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
+  void TearDown() override { PlatSysSetFactsRoot(nullptr); }
   void Write(const std::string& rel, const std::string& text) {
     std::string path = dir_ + rel;
     std::string parent = path.substr(0, path.rfind('/'));
     ASSERT_EQ(system(("mkdir -p '" + parent + "'").c_str()), 0);
     std::ofstream(path) << text;
   }
-  std::string dir_;
+  kit::TempDir tmp_{"orvex-sys-"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(SysinfoTest, SpecialFoldersFollowTheEnvironment) {

@@ -1,9 +1,11 @@
 #include "vms-libs/runtime/qz_data_event_generator.h"
 
 #include <cjson/cJSON.h>
+#include <stdlib.h>
 
 #include <mutex>
 
+#include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_time.h"
 
@@ -140,4 +142,16 @@ void QZDataKernelEventGeneratorDestroyGlobal(void) {
   std::lock_guard<std::mutex> hold(g_generatorLock);
   delete g_generator;
   g_generator = nullptr;
+}
+
+namespace {
+
+void DestroyGlobalAtExit() { QZDataKernelEventGeneratorDestroyGlobal(); }
+
+}  // namespace
+
+// Step 1 of the process-wide start-up: made first, so destroyed last.
+void QZProcessGlobalsMakeStatistics() {
+  QZDataKernelEventGeneratorCreateGlobal();
+  atexit(&DestroyGlobalAtExit);
 }

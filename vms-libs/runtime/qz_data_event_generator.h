@@ -61,9 +61,11 @@ class QZDataKernelEventGenerator : public QZDataEventGenerator {
   void RemoveLocked(int32_t id);
 };
 
-// The process-wide generator. The process-wide start-up creates it before
-// main and destroys it after; Get creates it on first use when start-up has
-// not (tests, tools). Create returns the existing one when there is one.
+// The process-wide generator. The process-wide start-up (process_globals.h)
+// creates it before main through QZProcessGlobalsMakeStatistics, defined
+// here, and destroys it after main; Get creates it on first use when
+// start-up has not (tests, tools). Create returns the existing one when
+// there is one.
 QZDataKernelEventGenerator* QZDataKernelEventGeneratorCreateGlobal(void);
 QZDataKernelEventGenerator* QZDataKernelEventGeneratorGet(void);
 void QZDataKernelEventGeneratorDestroyGlobal(void);

@@ -378,11 +378,23 @@ void QZDataStatisticsNetService::Run() {
       case QZDS_UPLOAD_FETCH: {
         QZDataStatisticsModule* module = QZDataStatisticsModule::Instance();
         std::shared_ptr<QZDataStatisticsCache> cache = module->CacheRef();
-        if (module->GetUploadEnabled() == 0 || PendingBatches() < 1 || !cache) {
+        std::string server;
+        Settings(&server, nullptr, nullptr, nullptr, nullptr);
+        // Without a server there is nowhere to send to: the records wait.
+        if (module->GetUploadEnabled() == 0 || PendingBatches() < 1 || !cache || server.empty()) {
           uploadState = QZDS_UPLOAD_IDLE;
           break;
         }
         count = cache->Fetch(QZDS_BATCH_SIZE, batch.data());
+        // Crash records whose crash upload still runs were sent already:
+        // they stay in the file only until that upload removes them.
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i) {
+          if (QZCrashFileUploadNetService::IsInFlight(batch[i])) continue;
+          if (kept != i) batch[kept] = batch[i];
+          ++kept;
+        }
+        count = kept;
         if (count > 0) {
           uploadState = QZDS_UPLOAD_SEND;
           Hold hold(&workLock);

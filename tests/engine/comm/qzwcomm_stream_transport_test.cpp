@@ -3,6 +3,7 @@
 // through the clock seam, and file methods refused on both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/comm/comm_value_access.h"
@@ -105,7 +106,8 @@ TEST_F(StreamTransportTest, FileMethodsFailOnTcpAndRingInsteadOfResending) {
   EXPECT_EQ(file, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
   e2e::TickTimes(tcp.Engine(), 10);
-  EXPECT_EQ(1u, (size_t)std::count(server.Received(0).begin(), server.Received(0).end(), '}'));
+  std::string sent = server.Received(0);
+  EXPECT_EQ(1, (int)std::count(sent.begin(), sent.end(), '}'));  // the command went out once
 
   Rings rings;
   TestRequests ring(schema.get(), "", 0, 0x80001, 1);

@@ -6,22 +6,13 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 
+#include "eventually.h"
 #include "platform/plat_clock.h"
 
 namespace {
-
-// Waits (real time, up to 5 s) for something the children do.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    usleep(10000);
-  }
-  return done();
-}
 
 bool Alive(int pid) { return pid > 0 && kill(pid, 0) == 0; }
 
@@ -55,7 +46,7 @@ TEST_F(ProcessManagerTest, ArgumentsArePassedAsTheyStand) {
   ProcessManager pm;
   ManagedProcess* p = pm.StartProcess("printer", "/bin/sh", args, 8);
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return p->GetState() == ManagedProcess::kExited; }));
+  ASSERT_TRUE(kit::Eventually([&] { return p->GetState() == ManagedProcess::kExited; }, 5000));
   EXPECT_EQ(p->LastExitCode(), 0);
   std::ifstream f(out);
   std::stringstream s;
@@ -74,7 +65,7 @@ TEST_F(ProcessManagerTest, RestartsWithBackOffUntilTheBudgetIsSpent) {
   ASSERT_NE(p, nullptr);
   int delay = ProcessManager::kRestartFirstDelayMs;
   for (int i = 0; i < ProcessManager::kRestartBudget; ++i) {
-    ASSERT_TRUE(WaitFor([&] { return p->GetState() == ManagedProcess::kRestartWait; })) << i;
+    ASSERT_TRUE(kit::Eventually([&] { return p->GetState() == ManagedProcess::kRestartWait; }, 5000)) << i;
     EXPECT_EQ(p->LastExitCode(), 3);
     EXPECT_EQ(p->LastExitStatus(), 0);
     EXPECT_EQ(p->RestartCount(), i);
@@ -84,11 +75,11 @@ TEST_F(ProcessManagerTest, RestartsWithBackOffUntilTheBudgetIsSpent) {
     EXPECT_EQ(p->RestartCount(), i);
     EXPECT_EQ(p->GetState(), ManagedProcess::kRestartWait);
     PlatClockAdvanceMs(1);
-    ASSERT_TRUE(WaitFor([&] { return p->RestartCount() == i + 1; })) << i;
+    ASSERT_TRUE(kit::Eventually([&] { return p->RestartCount() == i + 1; }, 5000)) << i;
     delay = delay * 2 > ProcessManager::kRestartMaxDelayMs ? ProcessManager::kRestartMaxDelayMs
                                                            : delay * 2;
   }
-  ASSERT_TRUE(WaitFor([&] { return p->GetState() == ManagedProcess::kGaveUp; }));
+  ASSERT_TRUE(kit::Eventually([&] { return p->GetState() == ManagedProcess::kGaveUp; }, 5000));
   PlatClockAdvanceMs(ProcessManager::kRestartMaxDelayMs * 2);
   usleep(50000);
   EXPECT_EQ(p->RestartCount(), ProcessManager::kRestartBudget);
@@ -96,7 +87,7 @@ TEST_F(ProcessManagerTest, RestartsWithBackOffUntilTheBudgetIsSpent) {
 
   // Started again by name, with a fresh budget.
   EXPECT_EQ(pm.StartProcessWithRestart("failing", "/bin/sh", args, 2), p);
-  ASSERT_TRUE(WaitFor([&] { return p->GetState() == ManagedProcess::kRestartWait; }));
+  ASSERT_TRUE(kit::Eventually([&] { return p->GetState() == ManagedProcess::kRestartWait; }, 5000));
   EXPECT_EQ(p->RestartCount(), 0);
 }
 
@@ -106,11 +97,11 @@ TEST_F(ProcessManagerTest, CrashIsReportedAsCrash) {
   const char* args[] = {"-c", "kill -SEGV $$"};
   ManagedProcess* p = pm.StartProcessWithRestart("crasher", "/bin/sh", args, 2);
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return p->GetState() == ManagedProcess::kRestartWait; }));
+  ASSERT_TRUE(kit::Eventually([&] { return p->GetState() == ManagedProcess::kRestartWait; }, 5000));
   EXPECT_EQ(p->LastExitStatus(), 1);
   EXPECT_EQ(p->LastExitCode(), SIGSEGV);
   PlatClockAdvanceMs(ProcessManager::kRestartFirstDelayMs);
-  EXPECT_TRUE(WaitFor([&] { return p->RestartCount() == 1; }));
+  EXPECT_TRUE(kit::Eventually([&] { return p->RestartCount() == 1; }, 5000));
   EXPECT_EQ(pm.StopProcess("crasher"), 0);
 }
 
@@ -123,7 +114,7 @@ TEST_F(ProcessManagerTest, StoppedHelperIsNotRestartedButCanBeStartedAgain) {
   int first = p->Pid();
   ASSERT_TRUE(Alive(first));
   EXPECT_EQ(pm.StopProcess("helper"), 0);
-  ASSERT_TRUE(WaitFor([&] { return p->Pid() == 0; }));
+  ASSERT_TRUE(kit::Eventually([&] { return p->Pid() == 0; }, 5000));
   EXPECT_EQ(p->LastExitCode(), SIGTERM);
   PlatClockAdvanceMs(60000);
   usleep(50000);
@@ -163,7 +154,7 @@ TEST_F(ProcessManagerTest, StopAllAndTeardownEndEveryChild) {
     }
     pm.StopAll();  // takes the lock once, returns
     for (const char* n : names)
-      ASSERT_TRUE(WaitFor([&] { return pm.Find(n)->Pid() == 0; })) << n;
+      ASSERT_TRUE(kit::Eventually([&] { return pm.Find(n)->Pid() == 0; }, 5000)) << n;
     for (const char* n : names) EXPECT_EQ(pm.Find(n)->GetState(), ManagedProcess::kStopped);
     // Teardown with a child still running.
     ASSERT_NE(pm.StartProcess("a", "/bin/sleep", args, 1), nullptr);

@@ -351,4 +351,18 @@ TEST_F(QZCrashUploadTest, InFlightRecordsAreKnownUntilTheUploaderEnds) {
   EXPECT_FALSE(QZCrashFileUploadNetService::IsInFlight(records[0]));
 }
 
+TEST_F(QZCrashUploadTest, CrashFilesBeyondTheBodyLimitAreSkipped) {
+  Serve([](int) { return "{\"error_code\":0}"; });
+  std::string big = File(crashDir + "/big.dmp", std::string(QZ_CRASH_BODY_SIZE, 'b'));
+  std::string small = File(crashDir + "/small.dmp", "fits");
+  auto records = Records({big, small});
+  Run(records, crashDir);
+  ASSERT_TRUE(WaitFor([] { return QZCrashFileUploadNetService::LiveCount() == 0; }));
+  auto got = Requests();
+  ASSERT_EQ(1u, got.size());  // only the record that fits
+  ASSERT_EQ(2u, got[0].parts.size());
+  EXPECT_EQ("fits", got[0].parts[0].content);
+  EXPECT_EQ(0, module->GetCache()->GetCount());
+}
+
 }  // namespace

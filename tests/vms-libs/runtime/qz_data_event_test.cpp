@@ -11,6 +11,7 @@
 
 #include "http_responder.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/runtime/qz_data_collect_listener.h"
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/runtime/qz_data_event_generator.h"
@@ -262,6 +263,13 @@ TEST(QZKernelDataCollectListenerTest, DestroyingAnActiveCollectorCancelsItsEvent
   EXPECT_EQ(before + 1, gen->OpenCount());
   inactive.End(0, nullptr);
   EXPECT_EQ(before, gen->OpenCount());
+}
+
+TEST(QZDataGeneratorGlobalTest, TheProcessWideStartUpMakesTheGenerator) {
+  ASSERT_NE(nullptr, &QZProcessGlobalsMakeStatistics);  // defined by the statistics unit
+  QZProcessGlobalsStartup();
+  QZDataKernelEventGenerator* made = QZDataKernelEventGeneratorCreateGlobal();
+  EXPECT_EQ(made, QZDataKernelEventGeneratorGet());
 }
 
 }  // namespace

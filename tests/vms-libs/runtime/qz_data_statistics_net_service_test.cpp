@@ -444,4 +444,47 @@ TEST_F(QZDataNetServiceTest, NoUserNameKeyOrSignatureReachesTheLog) {
   }
 }
 
+TEST_F(QZDataNetServiceTest, ACrashRecordAwaitingItsCrashUploadIsNotSentAgain) {
+  std::string crashDir = folder + "/crash";
+  std::filesystem::create_directory(crashDir);
+  std::string dump = crashDir + "/app.dmp";
+  std::ofstream(dump) << "bytes";
+  module->SetCrashFolder(crashDir.c_str());
+  Serve("{\"error_code\":0}");
+  std::mutex gateMu;
+  std::condition_variable gateCv;
+  bool gateOpen = false;
+  int crashRequests = 0;
+  http.On(kCrashPath, [&](const HttpRequestSeen&) {
+    std::unique_lock<std::mutex> hold(gateMu);
+    ++crashRequests;
+    gateCv.wait_for(hold, std::chrono::seconds(10), [&] { return gateOpen; });
+    HttpReply reply;
+    reply.body = "{\"error_code\":0}";
+    return reply;
+  });
+  Start();
+  Configure(1);
+  QZDataStatisticsModule::TrackExceptionEvent("crash", "u", dump.c_str(), {});
+  for (int i = 0; i < 59; ++i) QZDataStatisticsModule::TrackCommonEvent(("c" + std::to_string(i)).c_str(), "u", "", {});
+  module->FlushCache();
+  service->ScheduleUpload();  // two batches
+  ASSERT_TRUE(WaitFor([&] { return UploadCount() == 2 && service->IsIdle(); }));
+  std::vector<Upload> got = Uploads();
+  EXPECT_EQ(50u, got[0].names.size());
+  EXPECT_EQ("crash", got[0].names[0]);
+  EXPECT_EQ(10u, got[1].names.size());
+  for (const auto& name : got[1].names) EXPECT_NE("crash", name);
+  EXPECT_EQ(1, module->GetCache()->GetCount());  // only the crash record, until its upload ends
+  {
+    std::lock_guard<std::mutex> hold(gateMu);
+    gateOpen = true;
+  }
+  gateCv.notify_all();
+  ASSERT_TRUE(WaitFor([] { return QZCrashFileUploadNetService::LiveCount() == 0; }));
+  EXPECT_EQ(0, module->GetCache()->GetCount());
+  EXPECT_EQ(1, crashRequests);
+  module->SetCrashFolder("");
+}
+
 }  // namespace

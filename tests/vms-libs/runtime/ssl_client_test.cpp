@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "eventually.h"
 #include "fake_resolver.h"
 #include "loopback_tls_server.h"
 #include "platform/plat_clock.h"
@@ -19,11 +20,6 @@ void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 kit::TestPki& Pki() {
   static kit::TestPki pki;
   return pki;
-}
-
-bool WaitUntil(const std::function<bool()>& cond) {
-  for (int i = 0; i < 3000 && !cond(); ++i) Nap();
-  return cond();
 }
 
 class SslClientTest : public ::testing::Test {
@@ -185,7 +181,7 @@ TEST_F(SslClientTest, RefusedHandshakeIsRetriedOnFreshConnections) {
   c.SetConnectRetries(3);
   ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
   EXPECT_EQ(-1, ConnectNow(c));
-  EXPECT_TRUE(WaitUntil([&] { return srv.Accepted() == 4 && srv.FailedHandshakes() == 4; }));
+  EXPECT_TRUE(kit::Eventually([&] { return srv.Accepted() == 4 && srv.FailedHandshakes() == 4; }));
   EXPECT_EQ(4, srv.Accepted());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "platform/plat_clock.h"
 
 namespace {
@@ -31,11 +32,6 @@ bool PeerClosed(PlatSocket s) {
   if (PlatSocketPoll(s, PLAT_POLL_READ, 5000) <= 0) return false;
   char c;
   return PlatSocketRecv(s, &c, 1) == 0;
-}
-
-template <typename F>
-void WaitFor(F done) {
-  for (int i = 0; i < 5000 && !done(); i++) SleepMs(1);
 }
 
 class KeepingServer : public QZTCPSERVER {
@@ -80,7 +76,7 @@ TEST(TcpServer, SubclassKeepsConnectionsAndStopIsPrompt) {
   int port = server.GetListenPort();
   std::vector<PlatSocket> clients;
   for (int i = 0; i < 3; i++) clients.push_back(Connect(port));
-  WaitFor([&] { return server.count.load() == 3; });
+  kit::Eventually([&] { return server.count.load() == 3; }, 5000);
   ASSERT_EQ(server.count.load(), 3);
   {
     std::lock_guard<std::mutex> l(server.m);
@@ -140,7 +136,7 @@ TEST(TcpServer, CallbackTakesPrecedenceAndCanRefuse) {
   EXPECT_TRUE(PeerClosed(refused));
   log.keep = 1;
   PlatSocket kept = Connect(server.GetListenPort());
-  WaitFor([&] { return log.calls.load() == 2; });
+  kit::Eventually([&] { return log.calls.load() == 2; }, 5000);
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_EQ(log.calls.load(), 2);
   EXPECT_EQ(server.count.load(), 0) << "OnAccept is not called when a callback is set";

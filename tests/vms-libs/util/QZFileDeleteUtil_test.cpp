@@ -10,20 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 class FolderDeleteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/h6_delete_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    // Give write permission back before cleaning up.
-    std::string cmd = "chmod -R u+w '" + root + "' && rm -rf '" + root + "'";
-    (void)system(cmd.c_str());
-  }
   void File(const std::string& rel) { std::ofstream(root + "/" + rel) << "x"; }
   void Dir(const std::string& rel) { ASSERT_EQ(mkdir((root + "/" + rel).c_str(), 0755), 0); }
   bool Exists(const std::string& rel) {
@@ -41,7 +33,8 @@ class FolderDeleteTest : public ::testing::Test {
     closedir(d);
     return n;
   }
-  std::string root;
+  kit::TempDir tmp_{"h6_delete_"};
+  std::string root = tmp_.Path();
 };
 
 TEST_F(FolderDeleteTest, LeavesOnlyTheEmptyFolder) {

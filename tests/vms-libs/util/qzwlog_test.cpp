@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -35,20 +36,14 @@ uint32_t Be32(const std::string& s, size_t off) {
 
 class QZWLogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qzwlog_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    QZWLogReset();
-  }
+  void SetUp() override { QZWLogReset(); }
   void TearDown() override {
     QZWLogClose();
     QZWLogReset();
     PlatClockSetWallOffsetMs(0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
   }
-  std::string dir_;
+  kit::TempDir tmp_{"qzwlog_test_"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(QZWLogTest, FilterByModuleMaskAndLevel) {

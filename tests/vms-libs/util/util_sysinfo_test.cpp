@@ -11,24 +11,20 @@
 #include <string>
 
 #include "platform/plat_autostart.h"
+#include "temp_dir.h"
 
 namespace {
 
 class UtilSysinfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/orvex-usys-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     setenv("ORVEX_DATA_HOME", (dir_ + "/data").c_str(), 1);
   }
-  void TearDown() override {
-    PlatSysSetFactsRoot(nullptr);
-    ASSERT_EQ(system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
-  std::string dir_;
+  void TearDown() override { PlatSysSetFactsRoot(nullptr); }
+  kit::TempDir tmp_{"orvex-usys-"};
+  std::string dir_ = tmp_.Path();
 };
 
 TEST_F(UtilSysinfoTest, ProgramAndSystemTexts) {
