@@ -31,7 +31,7 @@ function(orvex_tests dir)
     # Threaded units also run under ThreadSanitizer (label "tsan").
     # One label only: a list would split into separate property arguments.
     set(_labels unit)
-    if(_n MATCHES "thread|lock|queue|executor|handler|flinger|pool|log|process")
+    if(_n MATCHES "thread|lock|queue|executor|handler|flinger|pool|log|process|statistics|upload|downloader")
       set(_labels tsan)
     endif()
     gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60

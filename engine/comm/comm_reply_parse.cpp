@@ -5,6 +5,7 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -13,8 +14,8 @@
 #include <string>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/comm_reply_store.h"
 #include "engine/comm/comm_log_mask.h"
+#include "engine/comm/comm_reply_store.h"
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
@@ -229,15 +230,19 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
 // The reply of a forwarded request parsed for the inner method. Under the
 // queue mutex: a cancel on another thread frees the inner method, and the
 // owner of the inner engine clears it (CancelPassthroughMethod) before it
-// goes away. 1 when the inner method got its result, 0 when it has none.
+// goes away. 1 when the inner method got its result, 0 when it has none,
+// -1 when the method was cancelled meanwhile (its result is out already).
 int32_t FinishForwarded(QZWCOMMUNICATION* e, CommMethod* m, int32_t commId, const std::string& text,
                         bool passthrough) {
   int32_t error = 0;
   int32_t value = 0;
   bool handled = false;
   UtilMutexLock(&e->queueMutex);
-  if (m->iCommID == commId && m->iCancelled == 0 && m->innerMethod != nullptr &&
-      (!passthrough || m->innerEngine != nullptr)) {
+  if (m->iCommID != commId || m->iCancelled != 0) {
+    UtilMutexUnlock(&e->queueMutex);
+    return -1;
+  }
+  if (m->innerMethod != nullptr && (!passthrough || m->innerEngine != nullptr)) {
     CommMethod* inner = m->innerMethod;
     QZWCOMMUNICATION* parser = passthrough ? m->innerEngine : e;
     if (parser->ParseResponse(text.c_str(), inner) != 0) {
@@ -370,8 +375,9 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
         continue;
       }
       if (CommGetValueString(&text, "result", commId, name, e) == 0) {
-        if (FinishForwarded(e, m, commId, text, true) != 0) return 5;
-        CommEngineLog(e, 2, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
+        int32_t done = FinishForwarded(e, m, commId, text, true);
+        if (done > 0) return 5;
+        if (done == 0) CommEngineLog(e, 2, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
         continue;
       }
       int32_t code = 0;
@@ -396,8 +402,9 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
       }
     } else if (outer && strstr(name, "forward") != nullptr) {
       if (succeeded && CommGetValueString(&text, "content", commId, name, e) == 0) {
-        if (FinishForwarded(e, m, commId, text, false) != 0) return 5;
-        CommEngineLog(e, 2, "(0x%p): Method param is NULL, forward response parse error\n", self);
+        int32_t done = FinishForwarded(e, m, commId, text, false);
+        if (done > 0) return 5;
+        if (done == 0) CommEngineLog(e, 2, "(0x%p): Method param is NULL, forward response parse error\n", self);
       } else {
         CommEngineLog(e, 2, "(0x%p): forward get content error", self);
       }

@@ -5,8 +5,6 @@
 #pragma once
 #include <stdint.h>
 
-#include <string>
-
 #define COMM_SECRET_MARK "***"
 
 // 1 when a key, subkey, member or header name names a secret, else 0.

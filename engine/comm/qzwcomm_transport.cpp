@@ -53,6 +53,14 @@ void EngineLog(const QZWCOMMUNICATION* e, int level, const char* format, ...) {
   va_end(args);
 }
 
+// A file URI at the debug level, its secrets (signed queries) masked.
+void LogUri(const QZWCOMMUNICATION* e, const char* format, const char* uri) {
+  if (e->logLevel < 4) return;
+  char masked[QZWCOMM_URI_SIZE * 2];
+  if (CommMaskSecrets(uri, masked, (int32_t)sizeof(masked)) < 0) masked[0] = '\0';
+  QZWLog(1, 4, format, (void*)e, masked);
+}
+
 bool IsHttp(const QZWCOMMUNICATION* e) {
   return (e->iProtocol & (QZWCOMM_PROTOCOL_TRANSPORT_HTTP | QZWCOMM_PROTOCOL_TRANSPORT_HTTPS)) != 0;
 }
@@ -116,7 +124,7 @@ int HttpSetHeaders(QZWCOMMUNICATION* e, CommMethod* m, QZ_HTTPCLIENT* c) {
       if (m->ringFlag != 1) return -1;  // nowhere to put the body
       c->SetResponseRing(m->dataRing);
       CopyCut(e->buffer, sizeof(e->buffer), m->uri);
-      EngineLog(e, 3, "(0x%p): [HTTP GET]:\n%s\n", (void*)e, e->buffer);
+      LogUri(e, "(0x%p): [HTTP GET]:\n%s\n", e->buffer);
       return 0;
     case QZWCOMM_METHOD_TYPE_PUT_FILE: {
       CopyCut(e->buffer, sizeof(e->buffer), m->uri);
@@ -130,7 +138,7 @@ int HttpSetHeaders(QZWCOMMUNICATION* e, CommMethod* m, QZ_HTTPCLIENT* c) {
       CommRequestTakeFileInfo(e, m, &size, md5, sizeof(md5));
       if (md5[0] != '\0') c->SetHeader(kHdrContentMd5, md5);
       if (size > 0) c->SetHeaderInt(kHdrContentLength, size);
-      EngineLog(e, 3, "(0x%p): [HTTP Upload]:\n%s\n", (void*)e, e->buffer);
+      LogUri(e, "(0x%p): [HTTP Upload]:\n%s\n", e->buffer);
       return 0;
     }
     case QZWCOMM_METHOD_TYPE_POST_FILE:
@@ -502,8 +510,12 @@ int QZWCOMMUNICATION::MethodExecuteRecv(CommMethod* method) {
   if (r == -3 || r >= 0) return QZWCOMM_EXECUTE_STATE_RECEIVE;
   EngineLog(this, 2, "(0x%p): qzwcomm socket execute status = [%d]\n", (void*)this, r);
   RecordHttpPeer(this, method);
+  char uri[QZWCOMM_URI_SIZE * 2] = {0};  // a signed URI carries secrets in its query
+  if (method->iType != QZWCOMM_METHOD_TYPE_COMMAND && CommMaskSecrets(method->uri, uri, (int32_t)sizeof(uri)) < 0) {
+    uri[0] = '\0';
+  }
   EngineLog(this, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", (void*)this,
-            method->iCommID, method->peerIp, method->iType == QZWCOMM_METHOD_TYPE_COMMAND ? "" : method->uri);
+            method->iCommID, method->peerIp, uri);
   c->Close();
   return Finish(this, method, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -55,10 +56,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(PlatCrash, EachFatalSignalWritesAReportAndStillEndsTheProcess) {
-  char tmpl[] = "/tmp/orvex-crash-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  kit::TempDir tmp("orvex-crash-");
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    snprintf(g_reportPath, sizeof g_reportPath, "%s/report-%d.txt", tmpl, sig);
+    snprintf(g_reportPath, sizeof g_reportPath, "%s/report-%d.txt", tmp.Path().c_str(), sig);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -78,7 +78,6 @@ TEST(PlatCrash, EachFatalSignalWritesAReportAndStillEndsTheProcess) {
     for (size_t at = text.find("[0x"); at != std::string::npos; at = text.find("[0x", at + 1)) ++frames;
     EXPECT_GE(frames, 3u) << text;
   }
-  ASSERT_EQ(system((std::string("rm -rf '") + tmpl + "'").c_str()), 0);
 }
 
 TEST(PlatCrash, LocalTimeFollowsTheWallClock) {

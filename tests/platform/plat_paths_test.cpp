@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 // Keeps one environment variable for the test and puts it back afterwards.
@@ -75,9 +77,8 @@ TEST(PlatPathsTest, UserDataHomeOrder) {
 }
 
 TEST(PlatPathsTest, MakeDirAndIsDirectory) {
-  char tmpl[] = "/tmp/plat_paths_test_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  kit::TempDir tmp("plat_paths_test_");
+  std::string dir = tmp.Path();
   std::string sub = dir + "\\sub";
   EXPECT_EQ(PlatPathIsDirectory(sub.c_str()), 0);
   EXPECT_EQ(PlatPathMakeDir(sub.c_str()), 0);
@@ -85,8 +86,6 @@ TEST(PlatPathsTest, MakeDirAndIsDirectory) {
   EXPECT_EQ(PlatPathMakeDir(sub.c_str()), 0);  // already there
   EXPECT_EQ(PlatPathMakeDir((dir + "/no/parent").c_str()), -1);
   EXPECT_EQ(PlatPathMakeDir(""), -1);
-  rmdir((dir + "/sub").c_str());
-  rmdir(dir.c_str());
 }
 
 }  // namespace

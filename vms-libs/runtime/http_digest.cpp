@@ -227,97 +227,100 @@ int DigestMakeCnonce(char* out) {
   return 0;
 }
 
-int BuildDigestAuthorization(const char* methodWord, char* out, int outSize,
-                             const char* responseText, const char* user, const char* password,
-                             const char* uri) {
+namespace {
+
+const char kNonceCount[] = "00000001";
+
+// A computed answer to a challenge; parts points into work.
+struct DigestAnswer {
+  char work[QZ_HTTP_VALUE_SIZE + sizeof(kPrefix)];
+  DigestParts parts;
+  char cnonce[DIGEST_CNONCE_LENGTH + 1];
+  char response[DIGEST_HEX_SIZE];
+};
+
+// Checks the arguments, reads the challenge in responseText and computes the
+// response, the password put through the password encoder when encode is
+// set. 1 done, 0 no WWW-Authenticate line, -1 not usable.
+int AnswerChallenge(const char* methodWord, const char* out, int outSize, const char* responseText,
+                    const char* user, const char* password, const char* uri, bool encode,
+                    DigestAnswer* a) {
   if (methodWord == nullptr || out == nullptr || outSize <= 0 || responseText == nullptr ||
       user == nullptr || password == nullptr || uri == nullptr) {
     return -1;
   }
-  char work[QZ_HTTP_VALUE_SIZE + sizeof(kPrefix)];
-  DigestParts parts;
-  int loaded = LoadChallenge(responseText, work, sizeof(work), &parts);
-  if (loaded == 0) return 0;
-  if (loaded < 0) return -1;
+  int loaded = LoadChallenge(responseText, a->work, sizeof(a->work), &a->parts);
+  if (loaded <= 0) return loaded;
   if (strlen(user) > DIGEST_USER_MAX || strlen(password) > DIGEST_USER_MAX || HasControl(user) ||
       HasControl(uri)) {
     return -1;
   }
-  char key[PASSWORD_ENCODER_KEY_MAX + 1];
-  if (PasswordEncoderGetKey(key, sizeof(key)) != 0) return -1;
   char encoded[DIGEST_USER_MAX + 1];
-  if (ScramblePassword(password, key, PasswordEncoderAlphabet(), encoded) != 0) return -1;
-  char cnonce[DIGEST_CNONCE_LENGTH + 1];
-  if (DigestMakeCnonce(cnonce) != 0) return -1;
-  const char* nc = "00000001";
+  if (encode) {
+    char key[PASSWORD_ENCODER_KEY_MAX + 1];
+    if (PasswordEncoderGetKey(key, sizeof(key)) != 0) return -1;
+    if (ScramblePassword(password, key, PasswordEncoderAlphabet(), encoded) != 0) return -1;
+    password = encoded;
+  }
+  if (DigestMakeCnonce(a->cnonce) != 0) return -1;
+  const DigestParts& p = a->parts;
   char ha1[DIGEST_HEX_SIZE];
-  char response[DIGEST_HEX_SIZE];
-  if (DigestCalcHA1(parts.sess ? "MD5-sess" : "MD5", user, parts.ch.realm, encoded,
-                    parts.ch.nonce, cnonce, ha1) != 0 ||
-      DigestCalcResponse(ha1, parts.ch.nonce, nc, cnonce, parts.qop, methodWord, uri, nullptr,
-                         response) != 0) {
+  if (DigestCalcHA1(p.sess ? "MD5-sess" : "MD5", user, p.ch.realm, password, p.ch.nonce,
+                    a->cnonce, ha1) != 0 ||
+      DigestCalcResponse(ha1, p.ch.nonce, kNonceCount, a->cnonce, p.qop, methodWord, uri, nullptr,
+                         a->response) != 0) {
     return -1;
   }
-  std::string v = "Digest username=\"";
+  return 1;
+}
+
+// username, realm, nonce, uri and response, as the short form has them.
+std::string CommonFields(const DigestAnswer& a, const char* user, const char* uri) {
+  std::string v = "username=\"";
   AppendQuoted(&v, user);
   v += "\", realm=\"";
-  AppendQuoted(&v, parts.ch.realm);
+  AppendQuoted(&v, a.parts.ch.realm);
   v += "\", nonce=\"";
-  AppendQuoted(&v, parts.ch.nonce);
+  AppendQuoted(&v, a.parts.ch.nonce);
   v += "\", uri=\"";
   AppendQuoted(&v, uri);
-  v += std::string("\", response=\"") + response + "\"";
-  if (parts.ch.opaque != nullptr) {
-    v += ", opaque=\"";
-    AppendQuoted(&v, parts.ch.opaque);
-    v += "\"";
-  }
-  if (parts.qop[0] != '\0') {
-    v += std::string(", qop=") + parts.qop + ", nc=" + nc + ", cnonce=\"" + cnonce + "\"";
-  }
-  // A cut value would be a wrong answer: refuse instead.
+  v += std::string("\", response=\"") + a.response + "\"";
+  return v;
+}
+
+// A cut value would be a wrong answer: refuse instead.
+int CopyOut(const std::string& v, char* out, int outSize) {
   if (v.size() + 1 > static_cast<size_t>(outSize)) return -1;
   memcpy(out, v.c_str(), v.size() + 1);
   return 0;
 }
 
+}  // namespace
+
+int BuildDigestAuthorization(const char* methodWord, char* out, int outSize,
+                             const char* responseText, const char* user, const char* password,
+                             const char* uri) {
+  DigestAnswer a;
+  int r = AnswerChallenge(methodWord, out, outSize, responseText, user, password, uri, true, &a);
+  if (r <= 0) return r;
+  std::string v = "Digest " + CommonFields(a, user, uri);
+  if (a.parts.ch.opaque != nullptr) {
+    v += ", opaque=\"";
+    AppendQuoted(&v, a.parts.ch.opaque);
+    v += "\"";
+  }
+  if (a.parts.qop[0] != '\0') {
+    v += std::string(", qop=") + a.parts.qop + ", nc=" + kNonceCount + ", cnonce=\"" + a.cnonce + "\"";
+  }
+  return CopyOut(v, out, outSize);
+}
+
 int BuildDigestFields(const char* methodWord, char* out, int outSize, const char* responseText,
                       const char* user, const char* password, const char* uri) {
-  if (methodWord == nullptr || out == nullptr || outSize <= 0 || responseText == nullptr ||
-      user == nullptr || password == nullptr || uri == nullptr) {
-    return -1;
-  }
-  char work[QZ_HTTP_VALUE_SIZE + sizeof(kPrefix)];
-  DigestParts parts;
-  int loaded = LoadChallenge(responseText, work, sizeof(work), &parts);
-  if (loaded == 0) return 0;
-  if (loaded < 0) return -1;
-  if (strlen(user) > DIGEST_USER_MAX || strlen(password) > DIGEST_USER_MAX || HasControl(user) ||
-      HasControl(uri)) {
-    return -1;
-  }
-  char cnonce[DIGEST_CNONCE_LENGTH + 1];
-  if (DigestMakeCnonce(cnonce) != 0) return -1;
-  char ha1[DIGEST_HEX_SIZE];
-  char response[DIGEST_HEX_SIZE];
-  if (DigestCalcHA1(parts.sess ? "MD5-sess" : "MD5", user, parts.ch.realm, password,
-                    parts.ch.nonce, cnonce, ha1) != 0 ||
-      DigestCalcResponse(ha1, parts.ch.nonce, "00000001", cnonce, parts.qop, methodWord, uri,
-                         nullptr, response) != 0) {
-    return -1;
-  }
-  std::string v = "username=\"";
-  AppendQuoted(&v, user);
-  v += "\", realm=\"";
-  AppendQuoted(&v, parts.ch.realm);
-  v += "\", nonce=\"";
-  AppendQuoted(&v, parts.ch.nonce);
-  v += "\", uri=\"";
-  AppendQuoted(&v, uri);
-  v += std::string("\", response=\"") + response + "\"";
-  if (v.size() + 1 > static_cast<size_t>(outSize)) return -1;
-  memcpy(out, v.c_str(), v.size() + 1);
-  return 0;
+  DigestAnswer a;
+  int r = AnswerChallenge(methodWord, out, outSize, responseText, user, password, uri, false, &a);
+  if (r <= 0) return r;
+  return CopyOut(CommonFields(a, user, uri), out, outSize);
 }
 
 int QZ_HTTPCLIENT::ResendWithDigest(const char* user, const char* password) {

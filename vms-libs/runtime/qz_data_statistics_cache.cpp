@@ -162,14 +162,6 @@ int32_t QZDataStatisticsCacheSql::RecountDb() {
   return result;
 }
 
-int32_t QZDataStatisticsCacheSql::DeleteAll() {
-  if (db == nullptr) return -1;
-  Hold hold(&dbLock);
-  int32_t result = Exec(db, "DELETE FROM QZEVENTCACHE");
-  dbCount = 0;
-  return result;
-}
-
 void QZDataStatisticsCacheSql::Migrate() {
   int32_t version = 0;
   {

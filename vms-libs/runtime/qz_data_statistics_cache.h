@@ -86,7 +86,6 @@ class QZDataStatisticsCacheSql : public QZDataStatisticsCache {
  private:
   int32_t OpenDb(const char* path);
   int32_t RecountDb();
-  int32_t DeleteAll();
   int32_t ReadRows(const char* sql, int32_t limit, QZDataEventRecord* out, int32_t capacity);
   // 0 when the write started (or there was nothing to write); -1 when it
   // could not start: the memory records then stay where they are.

@@ -401,6 +401,9 @@ void QZDataStatisticsNetService::Run() {
           --pendingBatches;
           attempts = 0;
         } else {
+          // Drained: this run is over.
+          Hold hold(&workLock);
+          pendingBatches = 0;
           uploadState = QZDS_UPLOAD_IDLE;
         }
         break;

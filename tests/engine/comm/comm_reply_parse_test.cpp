@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm_reply_test_schema.h"
@@ -488,6 +489,39 @@ TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
   EXPECT_NE(std::string::npos, log.find("[Response]"));
   EXPECT_NE(std::string::npos, log.find("[token] refused"));
   EXPECT_EQ(std::string::npos, log.find("SeCrEt")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// A cancel on a request thread while the executor parses a passthrough
+// reply: the inner request gets exactly one result, whichever wins.
+TEST(ReplyParseThreads, CancelDuringPassthroughParsePostsOneResult) {
+  Peer cloud(kCloudSchema, kCloud);
+  Peer device(kDeviceSchema, kDevice);
+  const char* reply = "{\"errorCode\": 0, \"result\": {\"error_code\": -7}}";
+  for (int round = 0; round < 200; ++round) {
+    CommMethod* inner = InnerMethod(&device, "network", "lan");
+    int innerId = inner->iCommID;
+    int outer =
+        cloud.engine->CallMethodWrapped(device.engine.get(), inner, 0, "param", 0, &cloud.out, "passthrough", -1);
+    CommMethod* m = replytest::Slot(cloud.engine.get(), outer);
+    ASSERT_NE(nullptr, m);
+    m->response = reply;
+    std::thread canceller([&] { cloud.engine->CancelMethod(outer); });
+    if (cloud.engine->BeginMethodStep(m, outer) != 0) {
+      cloud.engine->MethodExecuteParse(m);
+      cloud.engine->EndMethodStep(m);
+    }
+    canceller.join();
+    std::vector<Message> got = Drain(&device.out);
+    ASSERT_EQ(1u, got.size()) << "round " << round;
+    EXPECT_EQ(innerId, got[0].id);
+    EXPECT_TRUE(got[0].error == -3 || (got[0].error == 0 && got[0].value == -7)) << got[0];
+    EXPECT_TRUE(Drain(&cloud.out).empty());
+    EXPECT_EQ(nullptr, replytest::Slot(cloud.engine.get(), outer));
+  }
 }
 
 }  // namespace

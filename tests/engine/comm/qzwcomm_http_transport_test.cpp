@@ -251,6 +251,27 @@ TEST_F(HttpTransportTest, RefusedServerCertificateIsNetworkFailure) {
   EXPECT_GE(https.Server().FailedHandshakes(), 1);
 }
 
+TEST_F(HttpTransportTest, UrlLongerThanItsFieldFailsInsteadOfCuttingTheToken) {
+  auto schema = e2e::CloudSchema();
+  kit::HttpResponder http;
+  http.OnAny([](const kit::HttpRequestSeen&) { return Json("{\"errorCode\":0}"); });
+  int port = http.StartPlain();
+  TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
+  QZWCOMMUNICATION* e = cloud.Engine();
+  Queue q;
+  ASSERT_EQ(0, e->SetToken(std::string(60, 't').c_str()));
+  std::string path(240, 'p');  // fits the method URL, not the request URL with the token
+  int id = e->CallMethodUrl(0, path.c_str(), "", 5000, &q.q, "getDeviceList", -1, nullptr);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
+  e2e::TickTimes(e, 5);
+  EXPECT_EQ(0u, http.RequestCount());
+}
+
 TEST_F(HttpTransportTest, ReplyTimeOutThroughTheClock) {
   auto schema = e2e::DeviceSchema();
   kit::HttpResponder http;

@@ -176,4 +176,42 @@ TEST_F(StreamTransportTest, RingReplyTimesOutThroughTheClock) {
   EXPECT_EQ(QZWCOMM_RESULT_TIMEOUT, m.iParam0);
 }
 
+// The media stream after a "getmediadata" reply: bytes go into the
+// caller's ring until the announced size is in, or the ring is full.
+TEST_F(StreamTransportTest, MediaStreamFillsTheRingOrReportsItFull) {
+  auto schema = MsgIdSchema();
+  struct Case {
+    int ringSize;
+    int expected;
+    int result;
+  } cases[] = {{4096, 1000, QZWCOMM_RESULT_TRANSFER_DONE}, {512, 1000, QZWCOMM_RESULT_RING_FULL}};
+  for (const Case& c : cases) {
+    kit::LoopbackTcpServer server;
+    server.SetScript(kit::SendSplit(std::string(1000, 'v'), {300, 700}, 5));
+    ASSERT_TRUE(server.Start());
+    TestRequests dev(schema.get(), "127.0.0.1", 0, 0x10001, 1);
+    QZWCOMMUNICATION* e = dev.Engine();
+    ByteRing ring;
+    ByteRingInit(nullptr, 0, 0, c.ringSize, &ring);
+    Queue q;
+    e->SetStreamRing(&ring);
+    e->SetStreamPort(server.Port());
+    e->streamExpected = c.expected;
+    e->streamCommId = 4242;
+    e->streamOutQueue = &q.q;
+    e->tcpRecvMode = 7;  // as a "getmediadata" reply leaves it
+    ASSERT_TRUE(e2e::TickUntil(e, &q));
+    RecordQueueHeader m;
+    ASSERT_TRUE(q.Take(&m));
+    EXPECT_EQ(4242, m.iID);
+    EXPECT_EQ(c.result, m.iParam0);
+    EXPECT_EQ(c.result == QZWCOMM_RESULT_TRANSFER_DONE ? 8 : 7, e->tcpRecvMode);
+    if (c.result == QZWCOMM_RESULT_TRANSFER_DONE) {
+      EXPECT_EQ(1000, ByteRingUsed(&ring));
+    }
+    e->tcpRecvMode = 8;
+    ByteRingReset(1, &ring);
+  }
+}
+
 }  // namespace

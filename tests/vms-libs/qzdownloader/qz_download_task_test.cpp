@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 #include "vms-libs/runtime/qz_data_collect_listener.h"
 #include "vms-libs/runtime/qz_file_cache.h"
 #include "vms-libs/util/record_queue.h"
@@ -88,17 +89,11 @@ std::string ReadFile(const std::string& path) {
 
 class DownloadTaskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qzdltaskXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(0, RecordQueueInit(1, 0, 64, 512, &queue));
-  }
+  void SetUp() override { ASSERT_EQ(0, RecordQueueInit(1, 0, 64, 512, &queue)); }
   void TearDown() override {
     RecordQueueDestroy(&queue);
     PlatClockSetManual(0);
     PlatClockSetWallOffsetMs(0);
-    fs::remove_all(dir);
   }
 
   std::unique_ptr<ScriptedTask> MakeTask(const std::string& target, int32_t id = 7,
@@ -139,7 +134,8 @@ class DownloadTaskTest : public ::testing::Test {
     ASSERT_TRUE(t->IsTransferring());
   }
 
-  std::string dir;
+  kit::TempDir tmp_{"qzdltask"};
+  std::string dir = tmp_.Path();
   RecordQueue queue;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace fs = std::filesystem;
@@ -122,9 +123,6 @@ TEST(DownloaderOwnerTest, SetupWithoutProviderLeavesItUnusable) {
 class DownloaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzdlXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
     ASSERT_EQ(0, RecordQueueInit(1, 0, 256, 512, &notes));
     downloader.reset(new QZDOWNLOADER());
     provider = new StepProvider(&notes, &order, &providerDeleted, &created);
@@ -133,7 +131,6 @@ class DownloaderTest : public ::testing::Test {
     downloader.reset();
     EXPECT_TRUE(providerDeleted);
     RecordQueueDestroy(&notes);
-    fs::remove_all(dir);
   }
 
   void Begin(int32_t maxRunning, int32_t maxTasks) {
@@ -185,7 +182,8 @@ class DownloaderTest : public ::testing::Test {
     return downloader->GetTaskInfo(id, &info) == 0 ? info.status : -100;
   }
 
-  std::string dir;
+  kit::TempDir tmp_{"qzdl"};
+  std::string dir = tmp_.Path();
   RecordQueue notes;
   std::unique_ptr<QZDOWNLOADER> downloader;
   StepProvider* provider = nullptr;

@@ -16,6 +16,7 @@
 
 #include "http_responder.h"
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 #include "vms-libs/qzdownloader/qz_downloader.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/util_thread.h"
@@ -123,9 +124,6 @@ struct Seen {
 class DownloaderThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzdlthrXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
     ASSERT_EQ(0, RecordQueueInit(1, 0, 1024, 512, &notes));
     for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     kit::HttpReply pieces;
@@ -142,7 +140,6 @@ class DownloaderThreadTest : public ::testing::Test {
     downloader.reset();
     http.Stop();
     RecordQueueDestroy(&notes);
-    fs::remove_all(dir);
   }
 
   int32_t Submit(const std::vector<std::pair<int32_t, std::string>>& tasks) {
@@ -184,7 +181,8 @@ class DownloaderThreadTest : public ::testing::Test {
     return false;
   }
 
-  std::string dir;
+  kit::TempDir tmp_{"qzdlthr"};
+  std::string dir = tmp_.Path();
   std::string big = std::string(200000, '\0');
   RecordQueue notes;
   kit::HttpResponder http;

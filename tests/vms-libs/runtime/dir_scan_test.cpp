@@ -9,22 +9,19 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class DirScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/dirscan-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void Write(const std::string& name, size_t bytes) {
     std::ofstream(dir + "/" + name, std::ios::binary) << std::string(bytes, 'z');
   }
-  std::string dir;
+  kit::TempDir tmp_{"dirscan-"};
+  std::string dir = tmp_.Path();
 };
 
 TEST_F(DirScanTest, FolderSizeCountsFilesOnly) {

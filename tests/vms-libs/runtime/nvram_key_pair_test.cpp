@@ -8,20 +8,16 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.h"
 #include "vms-libs/util/rsa_crypt.h"
 
 namespace {
 
 class NvramKeyPairTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/nvramkey-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    file = dir + "/" + NVRAM_KEY_FILE_NAME;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string dir;
+  void SetUp() override { file = dir + "/" + NVRAM_KEY_FILE_NAME; }
+  kit::TempDir tmp_{"nvramkey-"};
+  std::string dir = tmp_.Path();
   std::string file;
   char pub[NVRAM_PUBLIC_KEY_SIZE];
   char priv[NVRAM_PRIVATE_KEY_SIZE];

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "temp_dir.h"
 #include "vms-libs/runtime/nvram_key_pair.h"
 
 namespace {
@@ -36,16 +37,10 @@ const NvramCryptPatternSet kNormalSet = {4, kNormal};
 class NvramStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/nvram-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     path = dir + "/appconfig.db";
     ASSERT_EQ(store.Open(path.c_str()), 0);
   }
-  void TearDown() override {
-    store.Close();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { store.Close(); }
   void Protect() {
     ASSERT_EQ(store.SetPublicKey(TestKeys().pub), 0);
     ASSERT_EQ(store.SetPrivateKey(TestKeys().priv), 0);
@@ -56,7 +51,8 @@ class NvramStoreTest : public ::testing::Test {
     QZSqlite::GetString(out, sizeof(out), key, store.GetBackend());
     return out;
   }
-  std::string dir;
+  kit::TempDir tmp_{"nvram-"};
+  std::string dir = tmp_.Path();
   std::string path;
   NvramStore store;
 };

@@ -7,20 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
 #include "vms-libs/runtime/nvram_store.h"
 
 namespace {
 
 const int kKeys = 150;
 
-std::string TempDir() {
-  char tmpl[] = "/tmp/nvram-thread-XXXXXX";
-  EXPECT_NE(mkdtemp(tmpl), nullptr);
-  return tmpl;
-}
-
 TEST(NvramStoreThreads, TwoStoresOnOneFileWriteSideBySide) {
-  std::string dir = TempDir();
+  kit::TempDir tmp("nvram-thread-");
+  const std::string& dir = tmp.Path();
   std::string path = dir + "/dev.db";
   NvramStore a;
   NvramStore b;
@@ -47,11 +43,11 @@ TEST(NvramStoreThreads, TwoStoresOnOneFileWriteSideBySide) {
   EXPECT_EQ(a.CountKeysWithPrefix("B/"), kKeys);
   a.Close();
   b.Close();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(NvramStoreThreads, OneBackendServesSeveralThreads) {
-  std::string dir = TempDir();
+  kit::TempDir tmp("nvram-thread-");
+  const std::string& dir = tmp.Path();
   QZSqlite backend;
   ASSERT_EQ(QZSqlite::Open((dir + "/shared.db").c_str(), &backend), 0);
   std::vector<std::thread> threads;
@@ -72,7 +68,6 @@ TEST(NvramStoreThreads, OneBackendServesSeveralThreads) {
   ASSERT_EQ(QZSqlite::CountKeysWithPrefix(&count, "t", &backend), 0);
   EXPECT_EQ(count, 4 * kKeys);
   QZSqlite::Close(&backend);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

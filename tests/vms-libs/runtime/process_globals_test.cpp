@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
 #include "vms-libs/runtime/shell_globals.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -47,9 +48,8 @@ TEST(ProcessGlobals, SettingsRecordsAndShellRecordExistBeforeMain) {
 void LogShutdown(IPCAPPCONTEXT*) { QZWLog(0, 1, "engine context shut down\n"); }
 
 TEST(ProcessGlobals, ExitDeletesTheContextBeforeTheLogCloses) {
-  char tmpl[] = "/tmp/globals-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string log = std::string(tmpl) + "/run.log";
+  kit::TempDir tmp("globals-");
+  std::string log = tmp.Path() + "/run.log";
   fflush(nullptr);
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -67,13 +67,11 @@ TEST(ProcessGlobals, ExitDeletesTheContextBeforeTheLogCloses) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("engine context shut down"), std::string::npos) << text.str();
-  std::filesystem::remove_all(tmpl);
 }
 
 TEST(ProcessGlobals, ClientGuidIsMadeOnceAndKept) {
-  char tmpl[] = "/tmp/globals-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  setenv("ORVEX_DATA_HOME", tmpl, 1);
+  kit::TempDir tmp("globals-");
+  setenv("ORVEX_DATA_HOME", tmp.Path().c_str(), 1);
   char first[64];
   char second[64];
   ASSERT_EQ(ShellGlobals::LoadClientGuid(first, sizeof(first)), 0);
@@ -81,12 +79,11 @@ TEST(ProcessGlobals, ClientGuidIsMadeOnceAndKept) {
       << first;
   ASSERT_EQ(ShellGlobals::LoadClientGuid(second, sizeof(second)), 0);
   EXPECT_STREQ(first, second);
-  EXPECT_TRUE(std::filesystem::exists(std::string(tmpl) + "/Korvat/Orvex Config Tool/config.db"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.Path() + "/Korvat/Orvex Config Tool/config.db"));
   char small[8];
   EXPECT_EQ(ShellGlobals::LoadClientGuid(small, sizeof(small)), -1);
   EXPECT_EQ(ShellGlobals::LoadClientGuidIn("/nonexistent-h9/dir", second, sizeof(second)), -1);
   unsetenv("ORVEX_DATA_HOME");
-  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

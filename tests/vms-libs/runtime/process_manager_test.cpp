@@ -11,6 +11,7 @@
 
 #include "eventually.h"
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ TEST_F(ProcessManagerTest, SameNameStartsOneProcess) {
 }
 
 TEST_F(ProcessManagerTest, ArgumentsArePassedAsTheyStand) {
-  char tmpl[] = "/tmp/orvex-pm-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string out = std::string(tmpl) + "/args";
+  kit::TempDir tmp("orvex-pm-");
+  std::string out = tmp.Path() + "/args";
   std::string script = "for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done > '" + out + "'";
   const char* args[] = {"-c", script.c_str(), "sh", "a b", "c\"d 'e'", "", "*", "$HOME"};
   ProcessManager pm;
@@ -52,7 +52,6 @@ TEST_F(ProcessManagerTest, ArgumentsArePassedAsTheyStand) {
   std::stringstream s;
   s << f.rdbuf();
   EXPECT_EQ(s.str(), "<a b>\n<c\"d 'e'>\n<>\n<*>\n<$HOME>\n");
-  ASSERT_EQ(system((std::string("rm -rf '") + tmpl + "'").c_str()), 0);
 }
 
 // A helper that keeps failing is started again after a growing pause, and

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "temp_dir.h"
 #include "vms-libs/util/md5.h"
 
 namespace fs = std::filesystem;
@@ -22,22 +23,15 @@ std::string Hex(const char* key) {
 
 class FileCacheTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/filecache-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    folder = dir + "/cache";
-  }
-  void TearDown() override {
-    cache.Close();
-    fs::remove_all(dir);
-  }
+  void SetUp() override { folder = dir + "/cache"; }
+  void TearDown() override { cache.Close(); }
   std::string MakeFile(const std::string& name, size_t bytes) {
     std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
     return path;
   }
-  std::string dir;
+  kit::TempDir tmp_{"filecache-"};
+  std::string dir = tmp_.Path();
   std::string folder;
   QZFileCache cache;
 };

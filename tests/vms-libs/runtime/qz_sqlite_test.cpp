@@ -7,21 +7,17 @@
 #include <filesystem>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 class QZSqliteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzsqlite-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     path = dir + "/nvram.db";
     ASSERT_EQ(QZSqlite::Open(path.c_str(), &db), 0);
   }
-  void TearDown() override {
-    QZSqlite::Close(&db);
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { QZSqlite::Close(&db); }
   // Runs SQL on a second connection, as another program would.
   void Raw(const char* sql) {
     sqlite3* raw = nullptr;
@@ -29,7 +25,8 @@ class QZSqliteTest : public ::testing::Test {
     ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
     sqlite3_close(raw);
   }
-  std::string dir;
+  kit::TempDir tmp_{"qzsqlite-"};
+  std::string dir = tmp_.Path();
   std::string path;
   QZSqlite db;
 };
@@ -206,13 +203,11 @@ TEST(QZSqliteOpen, RefusesUnopenablePathAndWorksWithBackslashes) {
   EXPECT_EQ(db.database, nullptr);
   std::string longPath = "/tmp/" + std::string(200, 'p') + ".db";
   EXPECT_EQ(QZSqlite::Open(longPath.c_str(), &db), -1);
-  char tmpl[] = "/tmp/qzsqlite-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string win = std::string(tmpl) + "\\win.db";
+  kit::TempDir tmp("qzsqlite-");
+  std::string win = tmp.Path() + "\\win.db";
   ASSERT_EQ(QZSqlite::Open(win.c_str(), &db), 0);
-  EXPECT_TRUE(std::filesystem::exists(std::string(tmpl) + "/win.db"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.Path() + "/win.db"));
   EXPECT_EQ(QZSqlite::Close(&db), 0);
-  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

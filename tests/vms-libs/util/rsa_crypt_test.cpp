@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 
 struct KeyPair {
@@ -178,9 +180,8 @@ TEST_F(RsaCrypt, MakeRsaKeyPemWrapsIn64CharacterLines) {
 // The command-line tool and this unit read each other's cipher blocks.
 TEST_F(RsaCrypt, AgreesWithOpensslPkeyutl) {
   if (system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl command";
-  char dir[] = "/tmp/rsa_crypt_test_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
-  std::string d = dir;
+  kit::TempDir tmp("rsa_crypt_test_");
+  const std::string& d = tmp.Path();
   WriteFile(d + "/pub.pem", keys_->pubPem);
   WriteFile(d + "/priv.pem", keys_->privPem);
 
@@ -209,9 +210,6 @@ TEST_F(RsaCrypt, AgreesWithOpensslPkeyutl) {
   unsigned char plain[128];
   ASSERT_EQ(static_cast<int32_t>(secret.size()), RsaPrivateDecrypt(keys_->privPem.c_str(), c2b64, 172, plain));
   EXPECT_EQ(secret, std::string(reinterpret_cast<char*>(plain), secret.size()));
-
-  for (const char* f : {"pub.pem", "priv.pem", "c1.bin", "p1.bin", "p2.bin", "c2.bin"}) unlink((d + "/" + f).c_str());
-  rmdir(dir);
 }
 
 }  // namespace

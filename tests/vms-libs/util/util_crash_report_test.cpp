@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -96,9 +97,8 @@ __attribute__((noinline)) void FaultNow() {
 // The shell's set-up: a data folder, "log\\crash.dmp" in it, its version;
 // then a crash at 2025-01-05 13:04:09 local time.
 TEST(CrashReport, ACrashingChildLeavesItsReport) {
-  char tmpl[] = "/tmp/orvex-crashrep-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string data = std::string(tmpl) + "/";
+  kit::TempDir tmp("orvex-crashrep-");
+  std::string data = tmp.Path() + "/";
   struct tm when = {};
   when.tm_year = 2025 - 1900;
   when.tm_mon = 0;
@@ -131,7 +131,6 @@ TEST(CrashReport, ACrashingChildLeavesItsReport) {
   // The frames are named by module: the test program itself appears.
   std::string self = "util_crash_report_test";
   EXPECT_NE(report.find(self, stack), std::string::npos) << report;
-  ASSERT_EQ(system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
 }
 
 }  // namespace
