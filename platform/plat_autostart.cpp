@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/plat_file.h"
+
 namespace {
 
 std::string Folder() {
@@ -112,23 +114,7 @@ int PlatAutostartSet(const char* name, const char* program) {
   text += name;
   text += "\nExec=" + EncodeExec(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   std::string path = EntryPath(name);
-  std::string tmp = path + ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return -1;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += (size_t)n;
-  }
-  int ok = done == text.size() && fsync(fd) == 0;
-  if (close(fd) != 0) ok = 0;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return -1;
-  }
-  return 0;
+  return PlatFileReplace(path.c_str(), (path + ".tmp").c_str(), text.data(), text.size(), 0644);
 }
 
 int PlatAutostartGet(const char* name, char* program, size_t size) {

@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "plat_clock.h"
+#include "platform/plat_file.h"
 
 namespace {
 
@@ -140,14 +141,7 @@ int PlatCrashOpenReport(const char* path) {
 
 int PlatCrashWriteText(int fd, const char* text) {
   if (fd < 0 || !text) return -1;
-  size_t len = strlen(text), done = 0;
-  while (done < len) {
-    ssize_t n = write(fd, text + done, len - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    done += (size_t)n;
-  }
-  return 0;
+  return PlatFileWriteAll(fd, text, strlen(text));
 }
 
 void PlatCrashCloseReport(int fd) {

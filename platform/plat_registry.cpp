@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_file.h"
+
 namespace {
 
 const char* const kHiveNames[] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT",
@@ -269,29 +271,8 @@ void ReadValues(const std::string& folder, std::vector<Value>* values) {
 int WriteValues(const std::string& folder, const std::vector<Value>& values) {
   std::string text = std::string(kHeader) + "\n";
   for (const auto& v : values) text += FormatLine(v) + "\n";
-  std::string tmp = folder + "/.values.tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-      return -1;
-    }
-    done += (size_t)n;
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    unlink(tmp.c_str());
-    return -1;
-  }
-  if (rename(tmp.c_str(), (folder + "/.values").c_str()) != 0) {
-    unlink(tmp.c_str());
-    return -1;
-  }
-  return 0;
+  return PlatFileReplace((folder + "/.values").c_str(), (folder + "/.values.tmp").c_str(),
+                         text.data(), text.size(), 0600);
 }
 
 bool HasSubkeys(const std::string& folder) {

@@ -688,8 +688,8 @@ int32_t CommCountRequestGroupValues(const char* subkey, const char* group, int32
 int32_t CommGetRequestGroupInstances(int32_t* count, int32_t* out, int32_t capacity, const char* subkey,
                                      const char* group, int32_t commId, const char* comm, QZWCOMMUNICATION* engine) {
   if (engine == nullptr || count == nullptr || out == nullptr || group == nullptr) return -1;
-  int32_t n = CountValues(&engine->requestPage, commId, MakeFilter(comm, group, subkey, -1), out,
-                          capacity < 0 ? 0 : capacity, engine);
+  if (capacity < 0) capacity = 0;
+  int32_t n = CountValues(&engine->requestPage, commId, MakeFilter(comm, group, subkey, -1), out, capacity, engine);
   if (n < 0) return -1;
   // Only the numbers that fit were written.
   *count = n < capacity ? n : capacity;

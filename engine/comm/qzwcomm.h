@@ -35,6 +35,8 @@
 #include <atomic>
 
 #include "engine/comm/client_pool.h"
+#include "engine/comm/comm_reply_store.h"
+#include "engine/comm/comm_value_access.h"
 #include "engine/comm/comm_value_page.h"
 #include "engine/comm/qzwcomm_types.h"
 #include "vms-libs/runtime/ssl_client.h"
@@ -320,6 +322,9 @@ class QZWCOMMUNICATION {
   char feedbackHost[QZWCOMM_TEXT_SIZE];
   char platformInfoHost[QZWCOMM_TEXT_SIZE];
   std::atomic<int> commandClosePending;
+
+  // Value access, reply store and accessors under their own names.
+#include "engine/comm/comm_value_access_members.h"
 
  private:
   void FreeSlot(CommMethod* method);     // under queueMutex

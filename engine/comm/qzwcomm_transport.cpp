@@ -349,7 +349,11 @@ int QZWCOMMUNICATION::Tick() {
         EndMethodStep(currentMethod);
         if (state == QZWCOMM_EXECUTE_STATE_DONE) currentMethod = nullptr;
       } else {
+        // Cancelled: its reply may still come on the command connection,
+        // where the next method would take it for its own.
         currentMethod = nullptr;
+        if (IsTcp(this) && commandClient != nullptr) commandClient->Close();
+        tcpRecvLength = 0;
       }
     }
     StreamRecvTick();

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -32,13 +32,11 @@ TEST_F(AutostartTest, SetReadBackAndRemove) {
     EXPECT_STREQ(out, program);
   }
   std::string file = dir_ + "/autostart/Korvat Orvex Config Tool.desktop";
-  std::ifstream f(file);
-  std::stringstream s;
-  s << f.rdbuf();
-  EXPECT_NE(s.str().find("[Desktop Entry]\nType=Application\n"), std::string::npos);
-  EXPECT_NE(s.str().find("Exec=\"/odd/\\\\\"quote\\\\\" \\\\$HOME \\\\`cmd\\\\` back\\\\\\\\slash 100%%u\"\n"),
+  std::string text = kit::ReadFile(file);
+  EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
+  EXPECT_NE(text.find("Exec=\"/odd/\\\\\"quote\\\\\" \\\\$HOME \\\\`cmd\\\\` back\\\\\\\\slash 100%%u\"\n"),
             std::string::npos)
-      << s.str();
+      << text;
   EXPECT_EQ(PlatAutostartRemove("Korvat Orvex Config Tool"), 0);
   EXPECT_EQ(access(file.c_str(), F_OK), -1);
   char out[16];

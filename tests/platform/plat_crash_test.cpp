@@ -7,11 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/plat_clock.h"
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -48,12 +47,7 @@ __attribute__((noinline)) void Crash(int how) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using kit::ReadFile;
 
 TEST(PlatCrash, EachFatalSignalWritesAReportAndStillEndsTheProcess) {
   kit::TempDir tmp("orvex-crash-");

@@ -6,23 +6,19 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace {
+
+using kit::ReadFile;
 
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("ORVEX_REGISTRY_ROOT", root_.c_str(), 1); }
   void TearDown() override { unsetenv("ORVEX_REGISTRY_ROOT"); }
-  std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
   kit::TempDir tmp_{"orvex-reg-"};
   std::string root_ = tmp_.Path();
 };

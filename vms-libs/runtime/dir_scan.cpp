@@ -41,6 +41,13 @@ int32_t Advance(DirScan* scan) {
 
 bool IsDots(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
+// Goes on with a scan an earlier call left open, else starts one: 0 with an
+// entry at hand, 1 when the open scan has no more, -1 when none could start.
+int32_t StartOrGoOn(const char* pattern, DirScan* scan) {
+  if (scan->handle != nullptr) return DirScan::Next(pattern, scan) == 0 ? 0 : 1;
+  return DirScan::First(pattern, scan) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int32_t DirScan::First(const char* pattern, DirScan* scan) {
@@ -95,13 +102,8 @@ int32_t DirScan::Reset(DirScan* scan) {
 
 int64_t GetFolderSize(const char* pattern, DirScan* scan) {
   if (pattern == nullptr || scan == nullptr) return -1;
-  int32_t more;
-  if (scan->handle != nullptr) {
-    more = DirScan::Next(pattern, scan);
-  } else {
-    if (DirScan::First(pattern, scan) != 0) return -1;
-    more = 0;
-  }
+  int32_t more = StartOrGoOn(pattern, scan);
+  if (more < 0) return -1;
   int64_t total = 0;
   while (more == 0) {
     if (!scan->isDirectory) total += scan->size;
@@ -113,13 +115,8 @@ int64_t GetFolderSize(const char* pattern, DirScan* scan) {
 
 int32_t GetFileList(const char* pattern, UtilFileInfo* entries, int32_t max, DirScan* scan) {
   if (pattern == nullptr || entries == nullptr || scan == nullptr || max < 1) return -1;
-  int32_t more;
-  if (scan->handle != nullptr) {
-    more = DirScan::Next(pattern, scan);
-  } else {
-    if (DirScan::First(pattern, scan) != 0) return -1;
-    more = 0;
-  }
+  int32_t more = StartOrGoOn(pattern, scan);
+  if (more < 0) return -1;
   int32_t n = 0;
   while (more == 0) {
     if (!scan->isDirectory) {

@@ -25,6 +25,19 @@ void PresentFlags(const int32_t* indices, int32_t k, uint8_t* present) {
   for (int32_t s = 0; s < k; s++) present[indices[s]] = 1;
 }
 
+// The first 8 header bytes: marker, group counter (big-endian), k, m and
+// the packet's index in the group.
+void WriteGroupHeader(uint8_t* h, uint32_t counter, int32_t k, int32_t m, int32_t index) {
+  h[0] = 0xFE;
+  h[1] = (uint8_t)(counter >> 24);
+  h[2] = (uint8_t)(counter >> 16);
+  h[3] = (uint8_t)(counter >> 8);
+  h[4] = (uint8_t)counter;
+  h[5] = (uint8_t)k;
+  h[6] = (uint8_t)m;
+  h[7] = (uint8_t)index;
+}
+
 }  // namespace
 
 FecGroupEncoder::FecGroupEncoder() : counter_(0), k_(0), m_(0), codec_(new ReedSolomonCodec()) {}
@@ -61,14 +74,7 @@ int32_t FecGroupEncoder::EncodeGroup(FecPacketGroup* group) {
   for (int32_t i = 0; i < k; i++) {
     uint8_t* h = group->firstFragments[i];
     int32_t payload = group->firstLengths[i] + group->secondLengths[i] - FEC_GROUP_HEADER_SIZE;
-    h[0] = 0xFE;
-    h[1] = (uint8_t)(counter >> 24);
-    h[2] = (uint8_t)(counter >> 16);
-    h[3] = (uint8_t)(counter >> 8);
-    h[4] = (uint8_t)counter;
-    h[5] = (uint8_t)k;
-    h[6] = (uint8_t)m;
-    h[7] = (uint8_t)i;
+    WriteGroupHeader(h, counter, k, m, i);
     h[8] = (uint8_t)(payload >> 8);
     h[9] = (uint8_t)payload;
   }
@@ -91,17 +97,7 @@ int32_t FecGroupEncoder::EncodeGroup(FecPacketGroup* group) {
     for (int32_t i = 0; i < m; i++) group->parityPackets[i][p] = parity[i];
   }
 
-  for (int32_t i = 0; i < m; i++) {
-    uint8_t* h = group->parityPackets[i];
-    h[0] = 0xFE;
-    h[1] = (uint8_t)(counter >> 24);
-    h[2] = (uint8_t)(counter >> 16);
-    h[3] = (uint8_t)(counter >> 8);
-    h[4] = (uint8_t)counter;
-    h[5] = (uint8_t)k;
-    h[6] = (uint8_t)m;
-    h[7] = (uint8_t)(k + i);
-  }
+  for (int32_t i = 0; i < m; i++) WriteGroupHeader(group->parityPackets[i], counter, k, m, k + i);
   return 0;
 }
 

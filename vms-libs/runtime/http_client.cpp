@@ -376,23 +376,25 @@ int QZ_HTTPCLIENT::Process(char* buffer, int size, int* outLength) {
     }
   }
   if (recvState == 1 || recvState == 2) {
-    int count = 0;
-    int useCaller = (buffer != nullptr && size > 0 && outLength != nullptr) ? 1 : 0;
-    int r = ReadStep(useCaller ? buffer : nullptr, useCaller ? size : 0, &count);
-    if (outLength != nullptr) *outLength = count;
-    if (r == 0) {
-      if (bodyRing != nullptr) {
-        fill = 0;
-        recvState = 1;
-      } else {
-        recvState = 0;
-      }
-      return 0;
-    }
-    if (r != -3) recvState = 0;
-    return r;
+    return ReceiveStep(buffer, size, outLength, bodyRing != nullptr);
   }
   return result;
+}
+
+// One step of reading a response. When it is complete the client waits for
+// the next one if readOn is set (a body ring takes them), else goes idle.
+int QZ_HTTPCLIENT::ReceiveStep(char* buffer, int size, int* outLength, bool readOn) {
+  int count = 0;
+  int useCaller = (buffer != nullptr && size > 0 && outLength != nullptr) ? 1 : 0;
+  int r = ReadStep(useCaller ? buffer : nullptr, useCaller ? size : 0, &count);
+  if (outLength != nullptr) *outLength = count;
+  if (r == 0) {
+    if (readOn) fill = 0;
+    recvState = readOn ? 1 : 0;
+    return 0;
+  }
+  if (r != -3) recvState = 0;
+  return r;
 }
 
 int QZ_HTTPCLIENT::ProcessStream(char* buffer, int size, int* outLength) {
@@ -411,19 +413,7 @@ int QZ_HTTPCLIENT::ProcessStream(char* buffer, int size, int* outLength) {
       result = n;
     }
   }
-  if (recvState == 1 || recvState == 2) {
-    int count = 0;
-    int useCaller = (buffer != nullptr && size > 0 && outLength != nullptr) ? 1 : 0;
-    int r = ReadStep(useCaller ? buffer : nullptr, useCaller ? size : 0, &count);
-    if (outLength != nullptr) *outLength = count;
-    if (r == 0) {
-      fill = 0;
-      recvState = 1;
-      return 0;
-    }
-    if (r != -3) recvState = 0;
-    return r;
-  }
+  if (recvState == 1 || recvState == 2) return ReceiveStep(buffer, size, outLength, true);
   return result;
 }
 

@@ -166,6 +166,7 @@ class QZ_HTTPCLIENT {
   void InitTransport();  // constructors call it (CreateTransport is virtual)
 
  private:
+  int ReceiveStep(char* buffer, int size, int* outLength, bool readOn);
   int ReadStep(char* buffer, int size, int* outCount);
   int AfterData(int n, char* buffer, int size, int* outCount);
   int Finish(int n, char* buffer, int size, int outCount);

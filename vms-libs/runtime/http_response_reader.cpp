@@ -12,6 +12,23 @@
 
 using namespace qzhttp;
 
+namespace {
+
+// How much to read into the response buffer's room: no more than the
+// caller's buffer takes, nor, with a ring (where the body bytes go on to),
+// than the ring has space for. False when the ring is full.
+bool ReadWant(const char* buffer, int size, int room, const ByteRing* ring, int* want) {
+  *want = (buffer != nullptr && size < room) ? size : room;
+  if (ring != nullptr) {
+    int space = ByteRingSpace(ring);
+    if (space <= 0) return false;
+    if (space < *want) *want = space;
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Response head
 
@@ -175,13 +192,8 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       Close();
       return -1;
     }
-    int want = (buffer != nullptr && size < room) ? size : room;
-    if (responseRing != nullptr) {
-      // Body bytes that come with the head go into the ring: no more than fit.
-      int space = ByteRingSpace(responseRing);
-      if (space <= 0) return -6;
-      if (space < want) want = space;
-    }
+    int want;
+    if (!ReadWant(buffer, size, room, responseRing, &want)) return -6;
     n = transport->Recv(responseBuffer + fill, want);
     if (n != -4) {
       if (n <= 0) return n;
@@ -256,12 +268,8 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       Close();
       return -5;
     }
-    int want = (buffer != nullptr && size < room) ? size : room;
-    if (responseRing != nullptr) {
-      int space = ByteRingSpace(responseRing);
-      if (space <= 0) return -6;
-      if (space < want) want = space;
-    }
+    int want;
+    if (!ReadWant(buffer, size, room, responseRing, &want)) return -6;
     n = transport->Recv(responseBuffer + fill, want);
     if (n > 0) fill += n;
   } else {

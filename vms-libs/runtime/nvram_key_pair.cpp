@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "platform/plat_file.h"
 #include "platform/plat_paths.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/rsa_crypt.h"
@@ -69,17 +70,6 @@ int32_t ReadPair(const std::string& path, std::string* pub, std::string* priv) {
   return NvramKeyPairMatches(pub->c_str(), priv->c_str()) ? 0 : -1;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes a temporary file of mode 0600 and links it to the final name, so a
 // reader never sees half a file and a pair made at the same time by another
 // process is never replaced. 0, 1 when the other process won, -1 on failure.
@@ -88,7 +78,9 @@ int32_t StorePair(const std::string& path, const std::string& pub, const std::st
   unlink(temp.c_str());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, pub + priv) && fsync(fd) == 0;
+  std::string text = pub + priv;
+  bool ok = fchmod(fd, 0600) == 0 && PlatFileWriteAll(fd, text.data(), text.size()) == 0 &&
+            fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   int32_t result = -1;
   if (ok) {

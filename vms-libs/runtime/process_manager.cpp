@@ -14,6 +14,14 @@ const int kLogModule = 12;
 // Time a process gets to end after SIGTERM before it is killed, when the
 // manager must be sure it is gone (restart of a stopping name, teardown).
 const int kTerminateGraceMs = 2000;
+
+// Gives the child the grace time to end, then kills it and waits for it.
+void EndForSure(int pid, int* code, int* crashed) {
+  if (PlatProcessWait(pid, kTerminateGraceMs, code, crashed) == 0) {
+    PlatProcessKill(pid);
+    PlatProcessWait(pid, -1, code, crashed);
+  }
+}
 }  // namespace
 
 ProcessManager::ProcessManager() {
@@ -39,10 +47,7 @@ ProcessManager::~ProcessManager() {
     int pid = p->pid_.load();
     if (pid > 0) {
       int code = 0, crashed = 0;
-      if (PlatProcessWait(pid, kTerminateGraceMs, &code, &crashed) == 0) {
-        PlatProcessKill(pid);
-        PlatProcessWait(pid, -1, &code, &crashed);
-      }
+      EndForSure(pid, &code, &crashed);
     }
     if (p->waitFd_ >= 0) close(p->waitFd_);
     delete p;
@@ -89,10 +94,7 @@ ManagedProcess* ProcessManager::Start(const char* name, const char* program,
     int pid = p->pid_.load();
     if (pid > 0) {
       int code = 0, crashed = 0;
-      if (PlatProcessWait(pid, kTerminateGraceMs, &code, &crashed) == 0) {
-        PlatProcessKill(pid);
-        PlatProcessWait(pid, -1, &code, &crashed);
-      }
+      EndForSure(pid, &code, &crashed);
       ReapLocked(p, code, crashed);
     }
   }

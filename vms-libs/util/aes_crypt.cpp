@@ -39,30 +39,45 @@ int32_t AesDecryptCheckPadding(int32_t padding, const void* /*data*/, int32_t le
   return -1;
 }
 
-int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
-  if (context == nullptr || context->key[0] == 0 || input == nullptr || output == nullptr || inputLength <= 0) {
-    Say("AES encrypt invalid parameter\n");
-    return -1;
-  }
-  const EVP_CIPHER* cipher = AesCipherForMode(context->mode);
-  if (cipher == nullptr) return -1;
+namespace {
+
+// "EVP_<Encrypt|Decrypt><step> AES failed", step "Init_ex", "Update" or "Final_ex".
+void SayFailed(int encrypt, const char* step) {
+  printf("EVP_%s%s AES failed\n", encrypt ? "Encrypt" : "Decrypt", step);
+  fflush(stdout);
+}
+
+// A cipher context set up with the context's key, iv and padding; null (the
+// init failure said) when OpenSSL refuses.
+EVP_CIPHER_CTX* OpenCipher(const EVP_CIPHER* cipher, const AesContext* context, int encrypt) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  if (ctx == nullptr || EVP_EncryptInit_ex(ctx, cipher, nullptr, context->key, context->iv) != 1) {
-    Say("EVP_EncryptInit_ex AES failed\n");
+  if (ctx == nullptr || EVP_CipherInit_ex(ctx, cipher, nullptr, context->key, context->iv, encrypt) != 1) {
+    SayFailed(encrypt, "Init_ex");
     EVP_CIPHER_CTX_free(ctx);
-    return -1;
+    return nullptr;
   }
   EVP_CIPHER_CTX_set_padding(ctx, context->padding == AES_PADDING_PKCS7 ? 1 : 0);
+  return ctx;
+}
+
+// One whole-buffer pass of either direction: bytes written, or -1.
+int32_t CryptAll(const AesContext* context, int encrypt, const void* input, int32_t inputLength, void* output) {
+  const EVP_CIPHER* cipher = AesCipherForMode(context->mode);
+  if (cipher == nullptr) return -1;
+  EVP_CIPHER_CTX* ctx = OpenCipher(cipher, context, encrypt);
+  if (ctx == nullptr) return -1;
   int32_t result = -1;
   int n1 = 0, n2 = 0;
   unsigned char* out = static_cast<unsigned char*>(output);
-  if (context->padding != AES_PADDING_PKCS7 && context->padding != AES_PADDING_NONE &&
+  if (encrypt && context->padding != AES_PADDING_PKCS7 && context->padding != AES_PADDING_NONE &&
       AesEncryptCheckPadding(context->padding, input, inputLength) < 0) {
     // refused, message printed
-  } else if (EVP_EncryptUpdate(ctx, out, &n1, static_cast<const unsigned char*>(input), inputLength) != 1) {
-    Say("EVP_EncryptUpdate AES failed\n");
-  } else if (EVP_EncryptFinal_ex(ctx, out + n1, &n2) != 1) {
-    Say("EVP_EncryptFinal_ex AES failed\n");
+  } else if (EVP_CipherUpdate(ctx, out, &n1, static_cast<const unsigned char*>(input), inputLength) != 1) {
+    SayFailed(encrypt, "Update");
+  } else if (EVP_CipherFinal_ex(ctx, out + n1, &n2) != 1) {
+    SayFailed(encrypt, "Final_ex");
+  } else if (!encrypt && (context->padding > 4 || context->padding < 0)) {
+    Say("AES decrypt unknown padding\n");
   } else {
     result = n1 + n2;
   }
@@ -70,34 +85,22 @@ int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLe
   return result;
 }
 
+}  // namespace
+
+int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
+  if (context == nullptr || context->key[0] == 0 || input == nullptr || output == nullptr || inputLength <= 0) {
+    Say("AES encrypt invalid parameter\n");
+    return -1;
+  }
+  return CryptAll(context, 1, input, inputLength, output);
+}
+
 int32_t AesDecrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
   if (context == nullptr || input == nullptr || output == nullptr || inputLength <= 0) {
     Say("AES decrypt Invalid data parameter\n");
     return -1;
   }
-  const EVP_CIPHER* cipher = AesCipherForMode(context->mode);
-  if (cipher == nullptr) return -1;
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  if (ctx == nullptr || EVP_DecryptInit_ex(ctx, cipher, nullptr, context->key, context->iv) != 1) {
-    Say("EVP_DecryptInit_ex AES failed\n");
-    EVP_CIPHER_CTX_free(ctx);
-    return -1;
-  }
-  EVP_CIPHER_CTX_set_padding(ctx, context->padding == AES_PADDING_PKCS7 ? 1 : 0);
-  int32_t result = -1;
-  int n1 = 0, n2 = 0;
-  unsigned char* out = static_cast<unsigned char*>(output);
-  if (EVP_DecryptUpdate(ctx, out, &n1, static_cast<const unsigned char*>(input), inputLength) != 1) {
-    Say("EVP_DecryptUpdate AES failed\n");
-  } else if (EVP_DecryptFinal_ex(ctx, out + n1, &n2) != 1) {
-    Say("EVP_DecryptFinal_ex AES failed\n");
-  } else if (context->padding > 4 || context->padding < 0) {
-    Say("AES decrypt unknown padding\n");
-  } else {
-    result = n1 + n2;
-  }
-  EVP_CIPHER_CTX_free(ctx);
-  return result;
+  return CryptAll(context, 0, input, inputLength, output);
 }
 
 int32_t AesDecryptStreamInit(const AesContext* context, AesDecryptStream* stream) {
@@ -108,15 +111,12 @@ int32_t AesDecryptStreamInit(const AesContext* context, AesDecryptStream* stream
   stream->cipherContext = nullptr;
   stream->cipher = AesCipherForMode(context->mode);
   if (stream->cipher == nullptr) return -1;
-  stream->cipherContext = EVP_CIPHER_CTX_new();
-  if (stream->cipherContext == nullptr ||
-      EVP_DecryptInit_ex(stream->cipherContext, stream->cipher, nullptr, context->key, context->iv) != 1) {
-    Say("EVP_DecryptInit_ex AES failed\n");
+  stream->cipherContext = OpenCipher(stream->cipher, context, 0);
+  if (stream->cipherContext == nullptr) {
     AesDecryptStreamFree(stream);
     return -1;
   }
   stream->padding = context->padding;
-  EVP_CIPHER_CTX_set_padding(stream->cipherContext, stream->padding == AES_PADDING_PKCS7 ? 1 : 0);
   return 0;
 }
 
@@ -126,7 +126,7 @@ int32_t AesDecryptStreamUpdate(const void* input, int32_t length, void* output, 
       (input == nullptr && length > 0) ||
       EVP_DecryptUpdate(stream->cipherContext, static_cast<unsigned char*>(output), &n,
                         static_cast<const unsigned char*>(input), length) != 1) {
-    Say("EVP_DecryptUpdate AES failed\n");
+    SayFailed(0, "Update");
     return -1;
   }
   return n;
@@ -136,7 +136,7 @@ int32_t AesDecryptStreamFinal(void* output, AesDecryptStream* stream) {
   int n = 0;
   if (stream == nullptr || stream->cipherContext == nullptr || output == nullptr ||
       EVP_DecryptFinal_ex(stream->cipherContext, static_cast<unsigned char*>(output), &n) != 1) {
-    Say("EVP_DecryptFinal_ex AES failed\n");
+    SayFailed(0, "Final_ex");
     return -1;
   }
   if (stream->padding > 4 || stream->padding < 0) {

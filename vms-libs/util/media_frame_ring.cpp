@@ -63,6 +63,14 @@ void Rebase(FrameHeader* h, FrameRing* r) {
   }
 }
 
+// Copies the ring's header h out, times rebased. -1 when either is missing.
+int32_t CopyHeader(const FrameHeader* h, FrameHeader* header, FrameRing* ring) {
+  if (!h || !header) return -1;
+  *header = *h;
+  Rebase(header, ring);
+  return 0;
+}
+
 // Where a new frame's area (reserve + length bytes) begins in copy mode; -1
 // when it does not fit.
 int32_t PlaceNew(const FrameRing* r, int32_t need) {
@@ -420,27 +428,15 @@ int32_t FrameRingRelease(FrameRing* ring) {
 }
 
 int32_t FrameRingReadOldestHeader(FrameHeader* header, FrameRing* ring) {
-  FrameHeader* h = FrameRingOldestHeader(ring);
-  if (!h || !header) return -1;
-  *header = *h;
-  Rebase(header, ring);
-  return 0;
+  return CopyHeader(FrameRingOldestHeader(ring), header, ring);
 }
 
 int32_t FrameRingReadNewestHeader(FrameHeader* header, FrameRing* ring) {
-  FrameHeader* h = FrameRingNewestHeader(ring);
-  if (!h || !header) return -1;
-  *header = *h;
-  Rebase(header, ring);
-  return 0;
+  return CopyHeader(FrameRingNewestHeader(ring), header, ring);
 }
 
 int32_t FrameRingReadSecondNewestHeader(FrameHeader* header, FrameRing* ring) {
-  FrameHeader* h = FrameRingSecondNewestHeader(ring);
-  if (!h || !header) return -1;
-  *header = *h;
-  Rebase(header, ring);
-  return 0;
+  return CopyHeader(FrameRingSecondNewestHeader(ring), header, ring);
 }
 
 int32_t FrameRingFindNextType0(FrameHeader** headerOut, FrameRing* ring) {

@@ -20,6 +20,19 @@ inline bool Used(const PacketSlot& s) { return s.lane != -1; }
 inline bool ValidLane(int32_t lane) { return lane >= 0 && lane < PACKET_LANE_COUNT; }
 inline bool ValidSlot(int32_t slot) { return slot >= 0 && slot < PACKET_SLOT_COUNT; }
 
+// Describes the packet in the slot and copies its bytes to start.
+void FillSlot(PacketSlotTable* table, int32_t slot, int32_t start, const void* data, int32_t length,
+              int32_t lane, int32_t sequence, int32_t first, int32_t last) {
+  PacketSlot* s = &table->slots[slot];
+  s->lane = lane;
+  s->sequence = sequence;
+  s->start = start;
+  s->end = start + length;
+  s->first = first;
+  s->last = last;
+  if (data != nullptr && length > 0) memcpy(table->data + start, data, (size_t)length);
+}
+
 }  // namespace
 
 void PacketSlotTableInit(PacketSlotTable* table) {
@@ -97,14 +110,7 @@ int32_t PacketSlotTableAdd(PacketSlotTable* table, const void* data, int32_t len
   }
   if (start < 0 || freeSlot < 0) return -2;
 
-  PacketSlot* s = &table->slots[freeSlot];
-  s->lane = lane;
-  s->sequence = sequence;
-  s->start = start;
-  s->end = start + length;
-  s->first = first;
-  s->last = last;
-  if (data != nullptr && length > 0) memcpy(table->data + start, data, (size_t)length);
+  FillSlot(table, freeSlot, start, data, length, lane, sequence, first, last);
   return freeSlot;
 }
 
@@ -115,14 +121,7 @@ int32_t PacketSlotTableSetSlot(PacketSlotTable* table, int32_t slot, int32_t sta
       start > table->dataSize - length) {
     return -1;
   }
-  PacketSlot* s = &table->slots[slot];
-  s->lane = lane;
-  s->sequence = sequence;
-  s->start = start;
-  s->end = start + length;
-  s->first = first;
-  s->last = last;
-  if (data != nullptr && length > 0) memcpy(table->data + start, data, (size_t)length);
+  FillSlot(table, slot, start, data, length, lane, sequence, first, last);
   return 0;
 }
 

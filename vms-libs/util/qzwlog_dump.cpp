@@ -12,24 +12,28 @@ void BitChars(int32_t module, int32_t level, uint8_t b) {
   for (int i = 0; i < 8; i++) QZWLog(module, level, "%c", ((b >> i) & 1) ? '*' : '.');
 }
 
-}  // namespace
+void Decimal(int32_t module, int32_t level, uint8_t b) { QZWLog(module, level, "%d ", b); }
 
-void QZWLogDumpBits(int32_t module, int32_t level, int32_t byteCount, const void* data) {
-  const uint8_t* p = (const uint8_t*)data;
-  for (int32_t i = 0; p && i < byteCount; i++) {
-    Bits(module, level, p[i]);
+void Dot(int32_t module, int32_t level, uint8_t b) { QZWLog(module, level, "%c", b ? '*' : '.'); }
+
+// rows lines of rowBytes bytes, each byte put by print, then an empty line.
+void DumpRows(int32_t module, int32_t level, int32_t rowBytes, int32_t rows, const uint8_t* p,
+              void (*print)(int32_t, int32_t, uint8_t)) {
+  for (int32_t r = 0; p && r < rows; r++) {
+    for (int32_t i = 0; i < rowBytes; i++) print(module, level, p[(int64_t)r * rowBytes + i]);
     QZWLog(module, level, "\n");
   }
   QZWLog(module, level, "\n");
 }
 
+}  // namespace
+
+void QZWLogDumpBits(int32_t module, int32_t level, int32_t byteCount, const void* data) {
+  DumpRows(module, level, 1, byteCount, (const uint8_t*)data, Bits);
+}
+
 void QZWLogDumpBitRows(int32_t module, int32_t level, int32_t rowBytes, int32_t rows, const void* data) {
-  const uint8_t* p = (const uint8_t*)data;
-  for (int32_t r = 0; p && r < rows; r++) {
-    for (int32_t i = 0; i < rowBytes; i++) Bits(module, level, p[(int64_t)r * rowBytes + i]);
-    QZWLog(module, level, "\n");
-  }
-  QZWLog(module, level, "\n");
+  DumpRows(module, level, rowBytes, rows, (const uint8_t*)data, Bits);
 }
 
 void QZWLogDumpBitmap(int32_t module, int32_t level, int32_t rowBits, int32_t rows, const void* data) {
@@ -44,35 +48,20 @@ void QZWLogDumpBitmap(int32_t module, int32_t level, int32_t rowBits, int32_t ro
 }
 
 void QZWLogDumpBitChars(int32_t module, int32_t level, int32_t byteCount, const void* data) {
-  const uint8_t* p = (const uint8_t*)data;
-  for (int32_t i = 0; p && i < byteCount; i++) {
-    BitChars(module, level, p[i]);
-    QZWLog(module, level, "\n");
-  }
-  QZWLog(module, level, "\n");
+  DumpRows(module, level, 1, byteCount, (const uint8_t*)data, BitChars);
 }
 
 void QZWLogDumpBytes(int32_t module, int32_t level, int32_t count, const void* data) {
   const uint8_t* p = (const uint8_t*)data;
-  for (int32_t i = 0; p && i < count; i++) QZWLog(module, level, "%d ", p[i]);
+  for (int32_t i = 0; p && i < count; i++) Decimal(module, level, p[i]);
   QZWLog(module, level, "\n");
 }
 
 void QZWLogDumpByteRows(int32_t module, int32_t level, int32_t rowBytes, int32_t rows, const void* data) {
-  const uint8_t* p = (const uint8_t*)data;
-  for (int32_t r = 0; p && r < rows; r++) {
-    for (int32_t i = 0; i < rowBytes; i++) QZWLog(module, level, "%d ", p[(int64_t)r * rowBytes + i]);
-    QZWLog(module, level, "\n");
-  }
-  QZWLog(module, level, "\n");
+  DumpRows(module, level, rowBytes, rows, (const uint8_t*)data, Decimal);
 }
 
 void QZWLogDumpCharmap(int32_t module, int32_t level, int32_t rowBytes, int32_t rows, const void* data) {
-  const uint8_t* p = (const uint8_t*)data;
   QZWLog(module, level, "Charmap\n");
-  for (int32_t r = 0; p && r < rows; r++) {
-    for (int32_t i = 0; i < rowBytes; i++) QZWLog(module, level, "%c", p[(int64_t)r * rowBytes + i] ? '*' : '.');
-    QZWLog(module, level, "\n");
-  }
-  QZWLog(module, level, "\n");
+  DumpRows(module, level, rowBytes, rows, (const uint8_t*)data, Dot);
 }

@@ -33,127 +33,77 @@ void ReplaceChild(RbTree* tree, RbNode* parent, RbNode* oldChild, RbNode* newChi
   }
 }
 
-void RotateLeft(RbTree* tree, RbNode* node) {
-  RbNode* right = node->right;
-  RbNode* parent = Parent(node);
-  node->right = right->left;
-  if (node->right != nullptr) SetParent(node->right, node);
-  right->left = node;
-  SetParent(right, parent);
-  ReplaceChild(tree, parent, node, right);
-  SetParent(node, right);
-}
+// A node's child on the right (right set) or on the left. The fix-ups below
+// are written once for one side; the other side is their mirror image.
+inline RbNode*& Child(RbNode* n, bool right) { return right ? n->right : n->left; }
 
-void RotateRight(RbTree* tree, RbNode* node) {
-  RbNode* left = node->left;
+// Lifts node's right (or left) child into node's place: a left (or right)
+// rotation.
+void Rotate(RbTree* tree, RbNode* node, bool liftRight) {
+  RbNode* lifted = Child(node, liftRight);
   RbNode* parent = Parent(node);
-  node->left = left->right;
-  if (node->left != nullptr) SetParent(node->left, node);
-  left->right = node;
-  SetParent(left, parent);
-  ReplaceChild(tree, parent, node, left);
-  SetParent(node, left);
+  RbNode* inner = Child(lifted, !liftRight);
+  Child(node, liftRight) = inner;
+  if (inner != nullptr) SetParent(inner, node);
+  Child(lifted, !liftRight) = node;
+  SetParent(lifted, parent);
+  ReplaceChild(tree, parent, node, lifted);
+  SetParent(node, lifted);
 }
 
 void InsertFixup(RbTree* tree, RbNode* node) {
   RbNode* parent;
   while ((parent = Parent(node)) != nullptr && IsRed(parent)) {
     RbNode* grand = Parent(parent);
-    if (parent == grand->left) {
-      RbNode* uncle = grand->right;
-      if (IsRed(uncle)) {
-        SetBlack(uncle);
-        SetBlack(parent);
-        SetRed(grand);
-        node = grand;
-        continue;
-      }
-      if (parent->right == node) {
-        RotateLeft(tree, parent);
-        RbNode* tmp = parent;
-        parent = node;
-        node = tmp;
-      }
+    const bool uncleRight = parent == grand->left;
+    RbNode* uncle = Child(grand, uncleRight);
+    if (IsRed(uncle)) {
+      SetBlack(uncle);
       SetBlack(parent);
       SetRed(grand);
-      RotateRight(tree, grand);
-    } else {
-      RbNode* uncle = grand->left;
-      if (IsRed(uncle)) {
-        SetBlack(uncle);
-        SetBlack(parent);
-        SetRed(grand);
-        node = grand;
-        continue;
-      }
-      if (parent->left == node) {
-        RotateRight(tree, parent);
-        RbNode* tmp = parent;
-        parent = node;
-        node = tmp;
-      }
-      SetBlack(parent);
-      SetRed(grand);
-      RotateLeft(tree, grand);
+      node = grand;
+      continue;
     }
+    if (Child(parent, uncleRight) == node) {
+      Rotate(tree, parent, uncleRight);
+      RbNode* tmp = parent;
+      parent = node;
+      node = tmp;
+    }
+    SetBlack(parent);
+    SetRed(grand);
+    Rotate(tree, grand, !uncleRight);
   }
   SetBlack(tree->root);
 }
 
 void EraseFixup(RbTree* tree, RbNode* node, RbNode* parent) {
   while (IsBlackOrNull(node) && node != tree->root) {
-    if (parent->left == node) {
-      RbNode* other = parent->right;
-      if (IsRed(other)) {
-        SetBlack(other);
-        SetRed(parent);
-        RotateLeft(tree, parent);
-        other = parent->right;
-      }
-      if (IsBlackOrNull(other->left) && IsBlackOrNull(other->right)) {
-        SetRed(other);
-        node = parent;
-        parent = Parent(node);
-      } else {
-        if (IsBlackOrNull(other->right)) {
-          SetBlack(other->left);
-          SetRed(other);
-          RotateRight(tree, other);
-          other = parent->right;
-        }
-        SetColour(other, Colour(parent));
-        SetBlack(parent);
-        SetBlack(other->right);
-        RotateLeft(tree, parent);
-        node = tree->root;
-        break;
-      }
+    const bool otherRight = parent->left == node;
+    RbNode* other = Child(parent, otherRight);
+    if (IsRed(other)) {
+      SetBlack(other);
+      SetRed(parent);
+      Rotate(tree, parent, otherRight);
+      other = Child(parent, otherRight);
+    }
+    if (IsBlackOrNull(other->left) && IsBlackOrNull(other->right)) {
+      SetRed(other);
+      node = parent;
+      parent = Parent(node);
     } else {
-      RbNode* other = parent->left;
-      if (IsRed(other)) {
-        SetBlack(other);
-        SetRed(parent);
-        RotateRight(tree, parent);
-        other = parent->left;
-      }
-      if (IsBlackOrNull(other->left) && IsBlackOrNull(other->right)) {
+      if (IsBlackOrNull(Child(other, otherRight))) {
+        SetBlack(Child(other, !otherRight));
         SetRed(other);
-        node = parent;
-        parent = Parent(node);
-      } else {
-        if (IsBlackOrNull(other->left)) {
-          SetBlack(other->right);
-          SetRed(other);
-          RotateLeft(tree, other);
-          other = parent->left;
-        }
-        SetColour(other, Colour(parent));
-        SetBlack(parent);
-        SetBlack(other->left);
-        RotateRight(tree, parent);
-        node = tree->root;
-        break;
+        Rotate(tree, other, !otherRight);
+        other = Child(parent, otherRight);
       }
+      SetColour(other, Colour(parent));
+      SetBlack(parent);
+      SetBlack(Child(other, otherRight));
+      Rotate(tree, parent, otherRight);
+      node = tree->root;
+      break;
     }
   }
   if (node != nullptr) SetBlack(node);

@@ -15,6 +15,7 @@
 #include "platform/plat_clock.h"
 #include "qzwcomm_e2e_kit.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/byte_ring.h"
 
 namespace {
 
@@ -248,6 +249,8 @@ TEST_F(HttpTransportTest, RefusedServerCertificateIsNetworkFailure) {
   EXPECT_EQ(id, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_NETWORK, m.iParam0);
   EXPECT_EQ(0u, https.RequestCount());
+  // The server notes the failed handshake on its own thread.
+  for (int i = 0; i < 2000 && https.Server().FailedHandshakes() < 1; ++i) e2e::TickTimes(e, 1);
   EXPECT_GE(https.Server().FailedHandshakes(), 1);
 }
 
@@ -270,6 +273,46 @@ TEST_F(HttpTransportTest, UrlLongerThanItsFieldFailsInsteadOfCuttingTheToken) {
   EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
   e2e::TickTimes(e, 5);
   EXPECT_EQ(0u, http.RequestCount());
+}
+
+TEST_F(HttpTransportTest, FileDownloadIntoARingAndFilePost) {
+  auto schema = e2e::CloudSchema();
+  kit::HttpResponder http;
+  std::string content(3000, 'z');
+  http.Static("/files/a.bin", content, "application/octet-stream");
+  http.On("/upload", [](const kit::HttpRequestSeen& r) {
+    return Json(r.body == "payload-bytes" ? "{\"errorCode\":0}" : "{\"errorCode\":-7}");
+  });
+  int port = http.StartPlain();
+  TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
+  QZWCOMMUNICATION* e = cloud.Engine();
+  Queue q;
+  ByteRing ring;
+  ByteRingInit(nullptr, 0, 0, 8192, &ring);
+  int get = e->CallMethodPostFile(QZWCOMM_METHOD_TYPE_GET_FILE, "/files/a.bin", &ring, &q.q, "login", -1);
+  ASSERT_GT(get, 0);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(get, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_TRANSFER_DONE, m.iParam0);  // no parsing: the data is in the ring
+  EXPECT_EQ(0, m.iParam1);
+  EXPECT_EQ(3000, ByteRingUsed(&ring));
+  ByteRingSkip(ByteRingUsed(&ring), &ring);
+
+  ByteRingWrite("payload-bytes", 13, &ring);
+  int post = e->CallMethodPostFile(QZWCOMM_METHOD_TYPE_POST_FILE, "/upload", &ring, &q.q, "getDeviceList", -1);
+  ASSERT_GT(post, 0);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(post, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(0, m.iParam1);
+  EXPECT_EQ(13, ByteRingUsed(&ring));  // posted without being consumed
+  auto seen = http.Requests();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ("application/octet-stream", seen[1].Header("Content-Type"));
+  ByteRingReset(1, &ring);
 }
 
 TEST_F(HttpTransportTest, ReplyTimeOutThroughTheClock) {

@@ -5,6 +5,7 @@
 // is not JSON.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +18,8 @@
 #include "loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "qzwcomm_e2e_kit.h"
+#include "engine/comm/qzwcomm_executor.h"
+#include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
@@ -204,6 +207,73 @@ TEST_F(PushTest, LoginReplyThatIsNotJsonEndsWithError) {
   EXPECT_EQ(login, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
   EXPECT_EQ(0, e->bPushInited);
+  server.Stop();
+}
+
+// The channel run by the comm executor on its own thread, enabled through
+// the request class base and disabled by the owner while the executor runs.
+TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
+  auto schema = e2e::PushSchema();
+  kit::LoopbackStreamServer server;
+  server.SetTls(pki_->MakeLeaf("push.test", {"IP:127.0.0.1"}));
+  std::atomic<int> closed{0};
+  int port = server.Start([&closed](kit::KitStream& s) {
+    std::string f;
+    if (!ReadFrame(s, &f)) return;
+    s.WriteAll(Frame("{\"id\":" + IdOf(f) + ",\"errorCode\":0}"));
+    s.WriteAll(Frame("{\"id\":5,\"title\":\"door\"}"));
+    while (ReadFrame(s, &f)) {
+    }
+    closed.store(1);  // the owner's disable closed the connection
+  });
+  Queue results, pushQ, initQ, q;
+  QZWCOMMEXECUTOR ex;
+  ASSERT_EQ(0, ex.SetMaxComm(4));
+  ASSERT_EQ(0, ex.SetOutQueue(&results.q));
+  QZEXECUTORTHREAD thread;
+  ASSERT_EQ(0, thread.Init(4, 1, 1));
+  ASSERT_EQ(0, thread.RegisterExecutor(&ex));
+  ASSERT_EQ(0, ex.Start());
+  ASSERT_EQ(0, thread.Start());
+  TestRequests cloud(schema.get(), "127.0.0.1", 443, 0x40004, 0);
+  ASSERT_GE(ex.RegisterComm(cloud.GetComm()), 0);
+
+  int pushId = cloud.EnablePush("127.0.0.1", port, &pushQ.q, &initQ.q);
+  ASSERT_GT(pushId, 0);
+  EXPECT_EQ(60000, cloud.GetComm()->pushHeartbeat);
+  RecordQueueHeader m;
+  auto wait = [](Queue* queue, RecordQueueHeader* out) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (std::chrono::steady_clock::now() < end) {
+      if (queue->Take(out)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait(&initQ, &m));
+  EXPECT_EQ(0, m.iParam0);
+  int login = cloud.GetComm()->CallPushMethod("", 5000, &q.q, "postAppInfo", -1);
+  ASSERT_TRUE(wait(&q, &m));
+  EXPECT_EQ(login, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  ASSERT_TRUE(wait(&pushQ, &m));  // the pushed message, read on the executor thread
+  char title[64] = {0};
+  ASSERT_EQ(0, CommGetValueChar(title, "title", m.iID, "push", cloud.GetComm()));
+  EXPECT_STREQ("door", title);
+
+  ASSERT_EQ(0, cloud.DisablePush());
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (closed.load() == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(1, closed.load());
+
+  ASSERT_EQ(0, ex.UnregisterComm(cloud.GetComm()));
+  thread.Stop();
+  thread.Join();
+  thread.UnregisterExecutor(&ex);
+  ex.Stop();
+  ex.Join();
   server.Stop();
 }
 

@@ -86,6 +86,33 @@ TEST_F(StreamTransportTest, TcpReplyInPiecesIsParsedWhenWhole) {
   EXPECT_NE(std::string::npos, sent.find("\"param\":7"));
 }
 
+TEST_F(StreamTransportTest, CancelledTcpMethodLeavesNoStaleReplyForTheNext) {
+  auto schema = MsgIdSchema();
+  kit::LoopbackTcpServer server;
+  // The first connection answers late; the next method must not read that.
+  server.AddScript({kit::Expect("}"), kit::Delay(300), kit::Send("{\"rval\":0,\"value\":1}")});
+  server.AddScript({kit::Expect("}"), kit::Send("{\"rval\":0,\"value\":2}")});
+  ASSERT_TRUE(server.Start());
+  TestRequests dev(schema.get(), "127.0.0.1", server.Port(), 0x10001, 1);
+  QZWCOMMUNICATION* e = dev.Engine();
+  Queue q;
+  int first = e->CallMethodPlain("", 3000, &q.q, "status", -1);
+  for (int i = 0; i < 3000 && !server.WaitForReceived(0, "}", 0); ++i) e2e::TickTimes(e, 1);
+  ASSERT_EQ(0, dev.CancelMethod(first));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(QZWCOMM_RESULT_CANCELLED, m.iParam0);
+  int second = e->CallMethodPlain("", 3000, &q.q, "status", -1);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(second, m.iID);
+  EXPECT_EQ(0, m.iParam0);
+  int32_t value = 0;
+  ASSERT_EQ(0, CommGetValueInt(&value, "value", second, "status", e));
+  EXPECT_EQ(2, value);
+  EXPECT_EQ(2, server.Connections());
+}
+
 TEST_F(StreamTransportTest, FileMethodsFailOnTcpAndRingInsteadOfResending) {
   auto schema = MsgIdSchema();
   kit::LoopbackTcpServer server;

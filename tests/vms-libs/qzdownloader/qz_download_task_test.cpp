@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/plat_clock.h"
+#include "read_file.h"
 #include "temp_dir.h"
 #include "vms-libs/runtime/qz_data_collect_listener.h"
 #include "vms-libs/runtime/qz_file_cache.h"
@@ -80,12 +80,7 @@ class CountingCollector : public QZKernelDataCollectListener {
   int32_t lastError = 0;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kit::ReadFile;
 
 class DownloadTaskTest : public ::testing::Test {
  protected:

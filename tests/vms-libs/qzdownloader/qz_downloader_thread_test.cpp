@@ -7,15 +7,14 @@
 #include <string.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "http_responder.h"
 #include "platform/plat_clock.h"
+#include "read_file.h"
 #include "temp_dir.h"
 #include "vms-libs/qzdownloader/qz_downloader.h"
 #include "vms-libs/runtime/http_client.h"
@@ -109,12 +108,7 @@ class HttpProvider : public QZDOWNLOADTASKPROVIDER {
   int port_;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kit::ReadFile;
 
 struct Seen {
   RecordQueueHeader h;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "http_drive.h"
 #include "http_responder.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
@@ -20,23 +21,6 @@ using kit::HttpRequestSeen;
 using Framing = kit::HttpReply::Framing;
 
 void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
-// Steps the client until the exchange ends. With a buffer the body pieces
-// are collected into *sink.
-int Drive(QZ_HTTPCLIENT& c, char* buf = nullptr, int size = 0, std::string* sink = nullptr) {
-  for (int i = 0; i < 20000; ++i) {
-    int out = 0;
-    int r = c.Process(buf, size, buf != nullptr ? &out : nullptr);
-    if (sink != nullptr && out > 0) sink->append(buf, static_cast<size_t>(out));
-    if (r != -3 && r <= 0) return r;
-    if (r == -3) Nap();
-  }
-  return -3;
-}
-
-std::string Body(QZ_HTTPCLIENT& c) {
-  return std::string(c.GetResponseData(0), static_cast<size_t>(c.GetResponseLength(0)));
-}
 
 std::unique_ptr<QZ_HTTPCLIENT> Client(int port, bool keepAlive = false) {
   std::unique_ptr<QZ_HTTPCLIENT> c(new QZ_HTTPCLIENT());
@@ -63,8 +47,8 @@ TEST(HttpClientTest, HeadersLeaveInTableOrder) {
   c->SetHeader(6, "Keep-Alive");  // not exactly "keep-alive": keep-alive stays off
   EXPECT_EQ(0, c->keepAlive);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a?x=1", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
-  EXPECT_EQ("ok", Body(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
+  EXPECT_EQ("ok", kit::HttpBody(*c));
   ASSERT_EQ(1u, http.RequestCount());
   EXPECT_EQ("GET /a?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
             "User-Agent: orvex-test\r\nContent-Type: text/plain\r\n\r\n",
@@ -80,19 +64,19 @@ TEST(HttpClientTest, RequestBodies) {
   {
     auto c = Client(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p", nullptr, 0));
-    ASSERT_EQ(0, Drive(*c));
+    ASSERT_EQ(0, kit::DriveHttp(*c));
   }
   {
     auto c = Client(port);
     c->SetHeader(QZ_HTTP_HDR_CONTENT_LENGTH, "4");
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p", "abcd", 0));
-    ASSERT_EQ(0, Drive(*c));
+    ASSERT_EQ(0, kit::DriveHttp(*c));
   }
   {
     auto c = Client(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p", longBody.c_str(), static_cast<int>(longBody.size())));
-    ASSERT_EQ(0, Drive(*c));
-    EXPECT_EQ("done", Body(*c));
+    ASSERT_EQ(0, kit::DriveHttp(*c));
+    EXPECT_EQ("done", kit::HttpBody(*c));
   }
   {
     auto c = Client(port);
@@ -147,8 +131,8 @@ TEST(HttpClientTest, ResponseFramings) {
     int port = http.StartPlain();
     auto c = Client(port);
     ASSERT_EQ(0, c->SendRequest(k.method, "/r", nullptr, 0)) << k.what;
-    EXPECT_EQ(0, Drive(*c)) << k.what;
-    EXPECT_EQ(k.body, Body(*c)) << k.what;
+    EXPECT_EQ(0, kit::DriveHttp(*c)) << k.what;
+    EXPECT_EQ(k.body, kit::HttpBody(*c)) << k.what;
     int code = 0;
     c->GetStatusCode(&code, nullptr);
     EXPECT_EQ(200, code) << k.what;
@@ -167,11 +151,11 @@ TEST(HttpClientTest, KeepAliveReusesConnectionAfterChunkTrailers) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/one", nullptr, 0));
-    ASSERT_EQ(0, Drive(*c));
-    EXPECT_EQ(std::string(3000, 'c'), Body(*c));
+    ASSERT_EQ(0, kit::DriveHttp(*c));
+    EXPECT_EQ(std::string(3000, 'c'), kit::HttpBody(*c));
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/two", nullptr, 0));
-    ASSERT_EQ(0, Drive(*c));
-    EXPECT_EQ("second", Body(*c));
+    ASSERT_EQ(0, kit::DriveHttp(*c));
+    EXPECT_EQ("second", kit::HttpBody(*c));
   }
   EXPECT_EQ(1, http.Connections());
   EXPECT_EQ(6u, http.RequestCount());
@@ -187,8 +171,8 @@ TEST(HttpClientTest, ServerCloseOnKeepAliveKeepsPeerAddress) {
   int port = http.StartPlain();
   auto c = Client(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/c", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
-  EXPECT_EQ("bye", Body(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
+  EXPECT_EQ("bye", kit::HttpBody(*c));
   EXPECT_EQ(0, c->transport->state);
   char ip[52];
   ASSERT_EQ(0, c->GetPeerIp(ip));
@@ -201,8 +185,8 @@ TEST(HttpClientTest, CloseDelimitedWithKeepAliveEndsAsPeerClosed) {
   int port = http.StartPlain();
   auto c = Client(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/s", nullptr, 0));
-  EXPECT_EQ(-4, Drive(*c));
-  EXPECT_EQ("stream", Body(*c));
+  EXPECT_EQ(-4, kit::DriveHttp(*c));
+  EXPECT_EQ("stream", kit::HttpBody(*c));
 }
 
 TEST(HttpClientTest, Redirects) {
@@ -228,35 +212,35 @@ TEST(HttpClientTest, Redirects) {
 
   auto c = Client(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
-  EXPECT_EQ("bee", Body(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
+  EXPECT_EQ("bee", kit::HttpBody(*c));
   EXPECT_EQ(1, http.Connections());  // followed on the same connection
 
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/rel/x", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
-  EXPECT_EQ("relative", Body(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
+  EXPECT_EQ("relative", kit::HttpBody(*c));
 
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/far", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
-  EXPECT_EQ("from the other host", Body(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
+  EXPECT_EQ("from the other host", kit::HttpBody(*c));
   ASSERT_EQ(1u, other.RequestCount());
   EXPECT_EQ("127.0.0.2", other.Requests()[0].Header("Host"));
 
   auto d = Client(port);
   ASSERT_EQ(0, d->SendRequest(QZ_HTTP_GET, "/loop", nullptr, 0));
-  EXPECT_EQ(-1, Drive(*d));
+  EXPECT_EQ(-1, kit::DriveHttp(*d));
   size_t loops = 0;
   for (const auto& q : http.Requests()) loops += q.path == "/loop";
   EXPECT_EQ(6u, loops);  // the request and five redirects
 
   auto e = Client(port);
   ASSERT_EQ(0, e->SendRequest(QZ_HTTP_GET, "/nowhere", nullptr, 0));
-  EXPECT_EQ(-1, Drive(*e));
+  EXPECT_EQ(-1, kit::DriveHttp(*e));
 
   auto f = Client(port);
   ASSERT_EQ(0, f->SendRequest(QZ_HTTP_POST, "/post", "payload", 0));
-  ASSERT_EQ(0, Drive(*f));
-  EXPECT_EQ("got payload", Body(*f));
+  ASSERT_EQ(0, kit::DriveHttp(*f));
+  EXPECT_EQ("got payload", kit::HttpBody(*f));
 }
 
 TEST(HttpClientTest, StatusCodes) {
@@ -283,7 +267,7 @@ TEST(HttpClientTest, StatusCodes) {
     int port = http.StartPlain();
     auto c = Client(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-    EXPECT_EQ(k.result, Drive(*c)) << k.statusLine;
+    EXPECT_EQ(k.result, kit::DriveHttp(*c)) << k.statusLine;
     int code = 0;
     int sub = -7;
     ASSERT_EQ(0, c->GetStatusCode(&code, &sub));
@@ -313,7 +297,7 @@ TEST(HttpClientTest, MalformedResponsesFail) {
     int port = http.StartPlain();
     auto c = Client(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-    EXPECT_EQ(-1, Drive(*c)) << raw;
+    EXPECT_EQ(-1, kit::DriveHttp(*c)) << raw;
   }
 }
 
@@ -332,8 +316,8 @@ TEST(HttpClientTest, ByteRanges) {
   auto c = Client(port);
   c->SetHeader(12, "bytes=100-199");
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/f", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
-  EXPECT_EQ(content.substr(100, 100), Body(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
+  EXPECT_EQ(content.substr(100, 100), kit::HttpBody(*c));
   int64_t start = 0, end = 0, total = 0;
   ASSERT_EQ(0, c->GetContentRange(&start, &end, &total));
   EXPECT_EQ(100, start);
@@ -341,7 +325,7 @@ TEST(HttpClientTest, ByteRanges) {
   EXPECT_EQ(1000, total);
   auto d = Client(port);
   ASSERT_EQ(0, d->SendRequest(QZ_HTTP_GET, "/noranges", nullptr, 0));
-  ASSERT_EQ(0, Drive(*d));
+  ASSERT_EQ(0, kit::DriveHttp(*d));
   EXPECT_EQ(-1, d->GetContentRange(&start, &end, &total));
 }
 
@@ -359,7 +343,7 @@ TEST(HttpClientTest, BodyIntoCallerBufferAndRing) {
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, p, nullptr, 0));
     char buf[8192];
     std::string got;
-    ASSERT_EQ(0, Drive(*c, buf, sizeof(buf), &got)) << p;
+    ASSERT_EQ(0, kit::DriveHttp(*c, buf, sizeof(buf), &got)) << p;
     EXPECT_TRUE(got == big) << p << " got " << got.size();
   }
   // Into a response ring, drained as it fills.
@@ -404,7 +388,7 @@ TEST(HttpClientTest, StreamedPostCarriesOpenLength) {
     Nap();
   }
   ASSERT_TRUE(c->HasResponseHead());
-  EXPECT_EQ("len 10", Body(*c));
+  EXPECT_EQ("len 10", kit::HttpBody(*c));
   auto q = http.Requests();
   ASSERT_EQ(1u, q.size());
   EXPECT_EQ("-1", q[0].Header("Content-Length"));
@@ -450,14 +434,14 @@ TEST(HttpClientTest, HeadValuesAreCutNotOverrun) {
   int port = http.StartPlain();
   auto c = Client(port);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
   char v[QZ_HTTP_VALUE_SIZE];
   ASSERT_EQ(0, c->GetResponseHeader(18, v));
   EXPECT_EQ(std::string(1023, 'v'), v);
   ASSERT_EQ(0, c->GetResponseHeader(QZ_HTTP_HDR_SECRET_KEY_ID, v));
   EXPECT_STREQ("k1", v);
   EXPECT_EQ(-1, c->GetResponseHeader(44, v));
-  EXPECT_EQ("ok", Body(*c));
+  EXPECT_EQ("ok", kit::HttpBody(*c));
 }
 
 }  // namespace
@@ -476,8 +460,8 @@ TEST(HttpClientTest, RedirectWithUnreadBodyMovesToAFreshConnection) {
   int port = http.StartPlain();
   auto c = Client(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
-  ASSERT_EQ(0, Drive(*c));
-  EXPECT_EQ("bee", Body(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
+  EXPECT_EQ("bee", kit::HttpBody(*c));
   EXPECT_EQ(2, http.Connections());
 }
 
@@ -491,7 +475,7 @@ TEST(HttpClientTest, ReceiveClockRestartsForEachKeptAliveRequest) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
-    ASSERT_EQ(0, Drive(*c)) << i;
+    ASSERT_EQ(0, kit::DriveHttp(*c)) << i;
     PlatClockAdvanceMs(6000);  // idle between requests: longer than the time-out
   }
   EXPECT_EQ(1, http.Connections());

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "http_drive.h"
 #include "http_responder.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/password_encoder.h"
@@ -18,17 +17,6 @@ namespace {
 
 using kit::HttpReply;
 using kit::HttpRequestSeen;
-
-void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
-int Drive(QZ_HTTPCLIENT& c) {
-  for (int i = 0; i < 20000; ++i) {
-    int r = c.Process(nullptr, 0, nullptr);
-    if (r != -3 && r <= 0) return r;
-    if (r == -3) Nap();
-  }
-  return -3;
-}
 
 std::string Encoded(const char* password) {
   char out[64];
@@ -182,11 +170,11 @@ TEST_F(DigestExchangeTest, ChallengeAnsweredAndVerified) {
     ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
     c->ClearHeaders(0);  // drops the previous Authorization
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, path, nullptr, 0));
-    ASSERT_EQ(-64, Drive(*c)) << path;
+    ASSERT_EQ(-64, kit::DriveHttp(*c)) << path;
     char h[QZ_HTTP_VALUE_SIZE];
     ASSERT_EQ(0, c->GetResponseHeader(QZ_HTTP_HDR_WWW_AUTHENTICATE, h));
     ASSERT_EQ(0, c->ResendWithDigest("admin", "s3cret"));
-    ASSERT_EQ(0, Drive(*c)) << path;
+    ASSERT_EQ(0, kit::DriveHttp(*c)) << path;
     EXPECT_EQ("secret page", std::string(c->GetResponseData(0)));
   }
   EXPECT_EQ(2, http.DigestAccepted());
@@ -195,9 +183,9 @@ TEST_F(DigestExchangeTest, ChallengeAnsweredAndVerified) {
 
 TEST_F(DigestExchangeTest, ResendCarriesTheOriginalBody) {
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p?x=1", "{\"method\":\"get\"}", 0));
-  ASSERT_EQ(-64, Drive(*c));
+  ASSERT_EQ(-64, kit::DriveHttp(*c));
   ASSERT_EQ(0, c->ResendWithDigest("admin", "s3cret"));
-  ASSERT_EQ(0, Drive(*c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
   auto reqs = http.Requests();
   ASSERT_EQ(2u, reqs.size());
   EXPECT_EQ("{\"method\":\"get\"}", reqs[1].body);
@@ -207,14 +195,14 @@ TEST_F(DigestExchangeTest, ResendCarriesTheOriginalBody) {
 
 TEST_F(DigestExchangeTest, WrongPasswordGivesSecondFailure) {
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/p", nullptr, 0));
-  ASSERT_EQ(-64, Drive(*c));
+  ASSERT_EQ(-64, kit::DriveHttp(*c));
   ASSERT_EQ(0, c->ResendWithDigest("admin", "wrong"));
-  EXPECT_EQ(-65, Drive(*c));
+  EXPECT_EQ(-65, kit::DriveHttp(*c));
   EXPECT_EQ(1, http.DigestRejected());
   // A new request starts over: the first 401 is -64 again.
   ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/p", nullptr, 0));
-  EXPECT_EQ(-64, Drive(*c));
+  EXPECT_EQ(-64, kit::DriveHttp(*c));
 }
 
 }  // namespace
@@ -240,9 +228,9 @@ TEST(DigestReconnectTest, ResendReopensWhenTheServerClosedAfter401) {
   c->ClearHeaders(0);
   c->SetHeader(QZ_HTTP_HDR_CONNECTION, "keep-alive");
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_PUT, "/p", "body", 0));
-  ASSERT_EQ(-64, Drive(*c));
+  ASSERT_EQ(-64, kit::DriveHttp(*c));
   ASSERT_EQ(0, c->ResendWithDigest("u", "p"));
-  EXPECT_EQ(0, Drive(*c));
+  EXPECT_EQ(0, kit::DriveHttp(*c));
   EXPECT_EQ("in", std::string(c->GetResponseData(0)));
   EXPECT_EQ(2, http.Connections());
   EXPECT_EQ("body", http.Requests()[1].body);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "fake_resolver.h"
+#include "http_drive.h"
 #include "http_responder.h"
 #include "loopback_tls_server.h"
 #include "vms-libs/runtime/host_info.h"
@@ -18,21 +17,6 @@ namespace {
 using kit::HttpReply;
 using kit::HttpRequestSeen;
 using Framing = kit::HttpReply::Framing;
-
-void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
-int Drive(QZ_HTTPCLIENT& c) {
-  for (int i = 0; i < 20000; ++i) {
-    int r = c.Process(nullptr, 0, nullptr);
-    if (r != -3 && r <= 0) return r;
-    if (r == -3) Nap();
-  }
-  return -3;
-}
-
-std::string Body(QZ_HTTPCLIENT& c) {
-  return std::string(c.GetResponseData(0), static_cast<size_t>(c.GetResponseLength(0)));
-}
 
 kit::TestPki& Pki() {
   static kit::TestPki pki;
@@ -77,11 +61,11 @@ TEST_F(HttpsClientTest, KeepAliveRequestsShareOneHandshake) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(0, c->Open("https://web.test.example", port, nullptr));
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/c", nullptr, 0));
-    ASSERT_EQ(0, Drive(*c));
-    EXPECT_EQ(std::string(5000, 'z'), Body(*c));
+    ASSERT_EQ(0, kit::DriveHttp(*c));
+    EXPECT_EQ(std::string(5000, 'z'), kit::HttpBody(*c));
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/s", nullptr, 0));
-    ASSERT_EQ(0, Drive(*c));
-    EXPECT_EQ("sized", Body(*c));
+    ASSERT_EQ(0, kit::DriveHttp(*c));
+    EXPECT_EQ("sized", kit::HttpBody(*c));
   }
   EXPECT_EQ(1, http.Server().Handshakes());
   EXPECT_EQ((std::vector<std::string>{"web.test.example"}), http.Server().SniSeen());
@@ -107,19 +91,19 @@ TEST_F(HttpsClientTest, CloseDelimitedBodyEndsWithTheOrderlyClose) {
   {
     auto c = Client(port, false);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/orderly", nullptr, 0));
-    EXPECT_EQ(0, Drive(*c));
-    EXPECT_EQ("all of it", Body(*c));
+    EXPECT_EQ(0, kit::DriveHttp(*c));
+    EXPECT_EQ("all of it", kit::HttpBody(*c));
   }
   {
     auto c = Client(port, true);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/orderly", nullptr, 0));
-    EXPECT_EQ(-4, Drive(*c));
-    EXPECT_EQ("all of it", Body(*c));
+    EXPECT_EQ(-4, kit::DriveHttp(*c));
+    EXPECT_EQ("all of it", kit::HttpBody(*c));
   }
   {
     auto c = Client(port, false);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/cut", nullptr, 0));
-    EXPECT_EQ(-1, Drive(*c));
+    EXPECT_EQ(-1, kit::DriveHttp(*c));
   }
 }
 
@@ -129,7 +113,7 @@ TEST_F(HttpsClientTest, UntrustedServerFailsTheRequest) {
   int port = http.StartTls(Pki().MakeLeaf("", {"DNS:web.test.example"}, true));
   auto c = Client(port, false);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-  EXPECT_EQ(-1, Drive(*c));
+  EXPECT_EQ(-1, kit::DriveHttp(*c));
   EXPECT_EQ(0u, http.RequestCount());
 }
 
@@ -139,7 +123,7 @@ TEST_F(HttpsClientTest, RedirectToPlainHttpIsRefused) {
   int port = http.StartTls(Pki().MakeLeaf("", {"DNS:web.test.example"}));
   auto c = Client(port, false);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-  EXPECT_EQ(-1, Drive(*c));
+  EXPECT_EQ(-1, kit::DriveHttp(*c));
   EXPECT_EQ(1u, http.RequestCount());
 }
 

@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
+#include "read_file.h"
 #include "temp_dir.h"
 #include "vms-libs/runtime/shell_globals.h"
 #include "vms-libs/util/qzwlog.h"
@@ -63,10 +62,8 @@ TEST(ProcessGlobals, ExitDeletesTheContextBeforeTheLogCloses) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("engine context shut down"), std::string::npos) << text.str();
+  std::string text = kit::ReadFile(log);
+  EXPECT_NE(text.find("engine context shut down"), std::string::npos) << text;
 }
 
 TEST(ProcessGlobals, ClientGuidIsMadeOnceAndKept) {

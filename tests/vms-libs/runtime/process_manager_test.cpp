@@ -5,12 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "eventually.h"
 #include "platform/plat_clock.h"
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -48,10 +47,7 @@ TEST_F(ProcessManagerTest, ArgumentsArePassedAsTheyStand) {
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(kit::Eventually([&] { return p->GetState() == ManagedProcess::kExited; }, 5000));
   EXPECT_EQ(p->LastExitCode(), 0);
-  std::ifstream f(out);
-  std::stringstream s;
-  s << f.rdbuf();
-  EXPECT_EQ(s.str(), "<a b>\n<c\"d 'e'>\n<>\n<*>\n<$HOME>\n");
+  EXPECT_EQ(kit::ReadFile(out), "<a b>\n<c\"d 'e'>\n<>\n<*>\n<$HOME>\n");
 }
 
 // A helper that keeps failing is started again after a growing pause, and

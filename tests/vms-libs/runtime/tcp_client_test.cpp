@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +13,7 @@
 #include "fake_resolver.h"
 #include "loopback_tcp_server.h"
 #include "platform/plat_clock.h"
+#include "read_file.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/byte_ring.h"
@@ -40,10 +39,7 @@ class LogCapture {
   }
   std::string Text() {
     QZWLogClose();
-    std::ifstream f(path_);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return kit::ReadFile(path_);
   }
 
  private:

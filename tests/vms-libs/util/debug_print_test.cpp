@@ -4,18 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "read_file.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using kit::ReadFile;
 
 TEST(DebugPrint, ModeZeroWritesToStandardOutputOnly) {
   ASSERT_EQ(DebugPrintInit(), 0);

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "local_time.h"
 #include "platform/plat_clock.h"
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,12 +24,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using kit::ReadFile;
 
 uint32_t Be32(const std::string& s, size_t off) {
   const unsigned char* p = (const unsigned char*)s.data() + off;
@@ -152,15 +149,7 @@ TEST_F(QZWLogTest, MemoryOperationsNeedTheMemoryOutputAlone) {
 }
 
 TEST_F(QZWLogTest, FileLinesCarryLocalDateTimeConsoleLinesDoNot) {
-  struct tm want = {};
-  want.tm_year = 2025 - 1900;
-  want.tm_mon = 0;
-  want.tm_mday = 5;
-  want.tm_hour = 13;
-  want.tm_min = 4;
-  want.tm_sec = 9;
-  want.tm_isdst = -1;
-  int64_t target = (int64_t)mktime(&want) * 1000 + 300;
+  int64_t target = kit::LocalTimeMs(2025, 1, 5, 13, 4, 9) + 300;
   PlatClockSetWallOffsetMs(0);
   PlatClockSetWallOffsetMs(target - PlatClockWallMs());
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -54,16 +55,7 @@ std::string Bare(const std::string& pem) {
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
+using kit::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& data) {
   FILE* f = fopen(path.c_str(), "wb");

@@ -7,21 +7,16 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "local_time.h"
 #include "platform/plat_clock.h"
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using kit::ReadFile;
 
 TEST(CrashFileName, FollowsThePattern) {
   const PlatCrashTime t = {2025, 1, 5, 13, 4, 9};
@@ -99,15 +94,7 @@ __attribute__((noinline)) void FaultNow() {
 TEST(CrashReport, ACrashingChildLeavesItsReport) {
   kit::TempDir tmp("orvex-crashrep-");
   std::string data = tmp.Path() + "/";
-  struct tm when = {};
-  when.tm_year = 2025 - 1900;
-  when.tm_mon = 0;
-  when.tm_mday = 5;
-  when.tm_hour = 13;
-  when.tm_min = 4;
-  when.tm_sec = 9;
-  when.tm_isdst = -1;
-  int64_t targetMs = (int64_t)mktime(&when) * 1000;
+  int64_t targetMs = kit::LocalTimeMs(2025, 1, 5, 13, 4, 9);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
