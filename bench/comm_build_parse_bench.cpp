@@ -19,21 +19,11 @@
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
+#include "tests/engine/comm/comm_table_rows.h"
 
 namespace {
 
 const int kEach = 10;
-
-std::string Rows(const std::vector<std::string>& lines) {
-  std::string rows;
-  for (std::string l : lines) {
-    l.resize(256, '\0');
-    rows += l;
-  }
-  std::string eof = "EOF";
-  eof.resize(256, '\0');
-  return rows + eof;
-}
 
 std::string Name(const char* kind, int i) { return std::string(kind) + std::to_string(i); }
 
@@ -50,7 +40,7 @@ struct Fixture {
     for (int i = 0; i < kEach; ++i) lines.push_back(Name("mode", i) + " 3 e 3 off low high");
     lines.push_back("end group encode");
     lines.push_back("end comm video");
-    std::string text = Rows(lines);
+    std::string text = CommRows(lines);
     if (schema.LoadCommConfig(text.data(), nullptr, 256, 0) != 0) abort();
     engine->Init(&schema, "127.0.0.1", 80, "");
     engine->SetProtocol(0x20002, 1);

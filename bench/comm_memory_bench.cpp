@@ -11,6 +11,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
+#include "tests/engine/comm/comm_table_rows.h"
 #include "vms-libs/runtime/http_client.h"
 
 namespace {
@@ -24,23 +25,12 @@ long ResidentBytes() {
   return n == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
 }
 
-std::string Rows(const std::vector<std::string>& lines) {
-  std::string rows;
-  for (std::string l : lines) {
-    l.resize(256, '\0');
-    rows += l;
-  }
-  std::string eof = "EOF";
-  eof.resize(256, '\0');
-  return rows + eof;
-}
-
 CommConfig& Schema() {
   static CommConfig schema;
   static bool loaded = false;
   if (!loaded) {
-    std::string text = Rows({"start comm 2 2 2 4", "system 2", "end comm", "start comm system", "start group sys 3",
-                             "dev_name 3 c 0 32", "end group sys", "end comm system"});
+    std::string text = CommRows({"start comm 2 2 2 4", "system 2", "end comm", "start comm system",
+                                 "start group sys 3", "dev_name 3 c 0 32", "end group sys", "end comm system"});
     schema.LoadCommConfig(text.data(), nullptr, 256, 0);
     loaded = true;
   }

@@ -19,6 +19,7 @@
 #include "engine/comm/qzwcomm_executor.h"
 #include "http_responder.h"
 #include "platform/plat_socket.h"
+#include "tests/engine/comm/comm_table_rows.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/runtime/tcp_client.h"
@@ -28,17 +29,6 @@ namespace {
 
 const char kReply[] = "{\"error_code\":0,\"system\":{\"sys\":{\"dev_name\":\"bench\"}}}";
 const char kBody[] = "{\"method\":\"get\",\"system\":{\"name\":[\"sys\"]}}";
-
-std::string Rows(const std::vector<std::string>& lines) {
-  std::string rows;
-  for (std::string l : lines) {
-    l.resize(256, '\0');
-    rows += l;
-  }
-  std::string eof = "EOF";
-  eof.resize(256, '\0');
-  return rows + eof;
-}
 
 struct Peer {
   kit::HttpResponder http;
@@ -69,8 +59,8 @@ std::vector<double> g_directUs;
 
 void BM_RoundTrip_Executor(benchmark::State& state) {
   CommConfig schema;
-  std::string text = Rows({"start comm 2 2 2 4", "system 2", "end comm", "start comm system", "start group sys 3",
-                           "dev_name 3 c 0 32", "end group sys", "end comm system"});
+  std::string text = CommRows({"start comm 2 2 2 4", "system 2", "end comm", "start comm system",
+                               "start group sys 3", "dev_name 3 c 0 32", "end group sys", "end comm system"});
   schema.LoadCommConfig(text.data(), nullptr, 256, 0);
   std::unique_ptr<QZWCOMMUNICATION> engine(new QZWCOMMUNICATION());
   engine->Init(&schema, "127.0.0.1", P().port, "");

@@ -309,6 +309,17 @@ int RemoveTree(const std::string& path) {
   return rc;
 }
 
+// Removes a key with its values; with leafOnly, not one that has subkeys.
+int DeleteKeyFolder(int hive, const char* keyPath, bool leafOnly) {
+  std::string folder;
+  if (!KeyFolder(hive, keyPath, &folder)) return -1;
+  StoreLock lock;
+  if (!lock.ok()) return -1;
+  if (!IsFolder(folder)) return -2;
+  if (leafOnly && HasSubkeys(folder)) return -1;
+  return RemoveTree(folder);
+}
+
 }  // namespace
 
 int PlatRegGetRoot(char* out, size_t size) {
@@ -408,21 +419,6 @@ int PlatRegDeleteValue(int hive, const char* keyPath, const char* name) {
   return -2;
 }
 
-int PlatRegDeleteKey(int hive, const char* keyPath) {
-  std::string folder;
-  if (!KeyFolder(hive, keyPath, &folder)) return -1;
-  StoreLock lock;
-  if (!lock.ok()) return -1;
-  if (!IsFolder(folder)) return -2;
-  if (HasSubkeys(folder)) return -1;
-  return RemoveTree(folder);
-}
+int PlatRegDeleteKey(int hive, const char* keyPath) { return DeleteKeyFolder(hive, keyPath, true); }
 
-int PlatRegDeleteTree(int hive, const char* keyPath) {
-  std::string folder;
-  if (!KeyFolder(hive, keyPath, &folder)) return -1;
-  StoreLock lock;
-  if (!lock.ok()) return -1;
-  if (!IsFolder(folder)) return -2;
-  return RemoveTree(folder);
-}
+int PlatRegDeleteTree(int hive, const char* keyPath) { return DeleteKeyFolder(hive, keyPath, false); }

@@ -242,23 +242,23 @@ PlatSocket PlatSocketAccept(PlatSocket s, PlatSockAddr* peer) {
   return c;
 }
 
-int PlatSocketGetLocalAddr(PlatSocket s, PlatSockAddr* out) {
+namespace {
+
+// One end's address through getsockname or getpeername.
+int EndAddr(PlatSocket s, PlatSockAddr* out, int (*get)(int, sockaddr*, socklen_t*)) {
   sockaddr_storage sa;
   socklen_t len = sizeof(sa);
   if (!out) return Fail(EFAULT);
-  if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(errno);
+  if (get(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(errno);
   FromHostAddr(reinterpret_cast<sockaddr*>(&sa), out);
   return 0;
 }
 
-int PlatSocketGetPeerAddr(PlatSocket s, PlatSockAddr* out) {
-  sockaddr_storage sa;
-  socklen_t len = sizeof(sa);
-  if (!out) return Fail(EFAULT);
-  if (::getpeername(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail(errno);
-  FromHostAddr(reinterpret_cast<sockaddr*>(&sa), out);
-  return 0;
-}
+}  // namespace
+
+int PlatSocketGetLocalAddr(PlatSocket s, PlatSockAddr* out) { return EndAddr(s, out, ::getsockname); }
+
+int PlatSocketGetPeerAddr(PlatSocket s, PlatSockAddr* out) { return EndAddr(s, out, ::getpeername); }
 
 int PlatSocketPendingError(PlatSocket s) {
   int err = 0;

@@ -3,23 +3,13 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "engine/comm/comm_secret_mask.h"
+
 namespace {
 
-const char* const kSecretWords[] = {"token", "password", "passwd", "pwd", "secret",
-                                    "signature", "key", "stok", "cookie", "authorization"};
+const size_t kMarkLength = sizeof(COMM_SECRET_MARK) - 1;
 
 bool NameChar(char c) { return isalnum((unsigned char)c) || c == '_' || c == '-'; }
-
-bool IsSecretName(const char* name, size_t len) {
-  char lower[64];
-  if (len >= sizeof(lower)) len = sizeof(lower) - 1;
-  for (size_t i = 0; i < len; ++i) lower[i] = (char)tolower((unsigned char)name[i]);
-  lower[len] = '\0';
-  for (const char* w : kSecretWords) {
-    if (strstr(lower, w) != nullptr) return true;
-  }
-  return false;
-}
 
 struct Writer {
   char* out;
@@ -66,7 +56,7 @@ int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
     bool quotedName = name > text && name[-1] == '"' && *p == '"';
     bool headerName = lineStart;
     lineStart = false;
-    if (!IsSecretName(name, len)) continue;
+    if (CommIsSecretNameSpan(name, len) == 0) continue;
     const char* q = p;
     if (quotedName) ++q;
     while (*q == ' ' || *q == '\t') ++q;
@@ -75,7 +65,7 @@ int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
       w.Put(p, (size_t)(q - p) + 1);
       const char* v = q + 1;
       while (*v != '\0' && strchr("&/ \"'\r\n;,#", *v) == nullptr) ++v;
-      w.Put("***", 3);
+      w.Put(COMM_SECRET_MARK, kMarkLength);
       p = v;
     } else if (*q == ':' && quotedName) {
       const char* v = q + 1;
@@ -84,10 +74,10 @@ int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
       bool quoted = false;
       const char* end = JsonValueEnd(v, &quoted);
       if (quoted) {
-        w.Put("\"***", 4);
+        w.Put("\"" COMM_SECRET_MARK, kMarkLength + 1);
         p = end;  // the closing quote is copied next
       } else {
-        w.Put("***", 3);
+        w.Put(COMM_SECRET_MARK, kMarkLength);
         p = end;
       }
     } else if (*q == ':' && headerName) {
@@ -95,7 +85,7 @@ int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
       while (*v == ' ' || *v == '\t') ++v;
       w.Put(p, (size_t)(v - p));
       while (*v != '\0' && *v != '\r' && *v != '\n') ++v;
-      w.Put("***", 3);
+      w.Put(COMM_SECRET_MARK, kMarkLength);
       p = v;
     }
   }

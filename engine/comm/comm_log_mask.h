@@ -1,7 +1,6 @@
 // Masking of secrets in texts that go to the log: requests, replies, URLs
-// and header blocks. The value of every member whose name holds "token",
-// "password", "passwd", "pwd", "secret", "signature", "key", "stok",
-// "cookie" or "authorization" (any case) becomes "***":
+// and header blocks. The value of every member whose name is a secret name
+// (CommIsSecretNameSpan, comm_secret_mask.h) becomes "***":
 //   JSON    "password":"x"   -> "password":"***"   (numbers and literals too)
 //   query   ?token=x&a=1     -> ?token=***&a=1     ("/stok=x/ds" alike)
 //   header  Cookie: x        -> Cookie: ***

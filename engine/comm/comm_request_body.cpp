@@ -2,7 +2,6 @@
 // request values into it.
 #include "engine/comm/comm_request_body.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -13,25 +12,15 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_secret_mask.h"
+#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/percent_codec.h"
-#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
-const int kLogModule = 1;
 const int kMaxTableDepth = 8;  // tables name groups closed earlier, so this is never reached
 const int kMsgIdProtocol = QZWCOMM_PROTOCOL_TRANSPORT_HTTP | QZWCOMM_PROTOCOL_BUSINESS_MSGID;
-
-void Log(const QZWCOMMUNICATION* engine, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void Log(const QZWCOMMUNICATION* engine, int level, const char* format, ...) {
-  if (level >= 3 && engine->logLevel < level) return;
-  va_list args;
-  va_start(args, format);
-  QZWLogV(kLogModule, level, format, args);
-  va_end(args);
-}
 
 bool IsDeviceApi(const QZWCOMMUNICATION* engine) { return (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0; }
 bool IsRingChannel(const QZWCOMMUNICATION* engine) {
@@ -118,7 +107,7 @@ std::vector<int> GroupRows(QZWCOMMUNICATION* engine, int commId, int commIdx, in
   for (int s = 0; s < group->iNumSubkey; ++s) {
     std::vector<int> rows = StoredInstances(engine, commId, commIdx, groupIdx, s);
     if (logTries) {
-      Log(engine, 4, "(0x%p): Create_JSON Group: [%s], Subkey: [%s], NumInstance: [%d]\n", (void*)engine,
+      CommEngineLog(engine, 4, "(0x%p): Create_JSON Group: [%s], Subkey: [%s], NumInstance: [%d]\n", (void*)engine,
           group->acName, group->pSubkey[s].acName, (int)rows.size());
     }
     if (!rows.empty()) return rows;
@@ -166,7 +155,7 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       } else if (v.i >= 0 && v.i < 2) {
         c.text = entry->aacValueName[v.i];
       } else {
-        Log(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", (void*)engine, v.i);
+        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", (void*)engine, v.i);
       }
       break;
     case QZWCOMM_ENTRY_TYPE_E: {
@@ -174,7 +163,7 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       if (v.i >= 0 && v.i < names) {
         c.text = entry->aacValueName[v.i];
       } else {
-        Log(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", (void*)engine, v.i,
+        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", (void*)engine, v.i,
             (int)names);
       }
       break;
@@ -183,9 +172,9 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
     case QZWCOMM_ENTRY_TYPE_L: {
       c.number = entry->iType == QZWCOMM_ENTRY_TYPE_I ? (int64_t)v.i : v.ll;
       if (CommIsSecretName(entry->acName) != 0) {
-        Log(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName, COMM_SECRET_MARK);
+        CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName, COMM_SECRET_MARK);
       } else {
-        Log(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (void*)engine, entry->acName,
+        CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (void*)engine, entry->acName,
             (long long)c.number);
       }
       bool asText = (IsDeviceApi(engine) && entry->iOutFormat != COMM_OUT_JSON_NUMBER) ||
@@ -221,7 +210,7 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       break;
   }
   if (c.kind == kKindText) {
-    Log(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
+    CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
         CommLoggableValue(entry->acName, c.text.c_str()));
   }
   return c;
@@ -243,7 +232,7 @@ void Place(QZWCOMMUNICATION* engine, cJSON* container, const CommEntry* entry, c
   } else if (!array && entry->iOutFormat == COMM_OUT_EMBEDDED_JSON) {
     item = cJSON_Parse(c.text.c_str());
     if (item == nullptr) {
-      Log(engine, 2, "(0x%p): Set Value to JSON: [%s] is not JSON, not sent\n", (void*)engine, entry->acName);
+      CommEngineLog(engine, 2, "(0x%p): Set Value to JSON: [%s] is not JSON, not sent\n", (void*)engine, entry->acName);
       return;
     }
   } else {
@@ -283,7 +272,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
   int g = entry->iTableGroup;
   const CommGroup* group = engine->config->GetGroup(tag->iCommIdx, g);
   if (group == nullptr) {
-    Log(engine, 2, "(0x%p): [%s] table group missing from the schema\n", (void*)engine, entry->acName);
+    CommEngineLog(engine, 2, "(0x%p): [%s] table group missing from the schema\n", (void*)engine, entry->acName);
     return 0;
   }
   if (depth >= kMaxTableDepth) return 0;
@@ -312,7 +301,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
   }
   if (group->iIsArray != 0) {
     std::vector<int> rows = GroupRows(engine, commId, tag->iCommIdx, g, group, false);
-    Log(engine, 4, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName,
+    CommEngineLog(engine, 4, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName,
         (int)rows.size());
     cJSON* array = cJSON_CreateArray();
     if (array == nullptr) return -1;
@@ -325,7 +314,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
     AddTo(container, group->acName, array);
     return 0;
   }
-  Log(engine, 4, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName, 1);
+  CommEngineLog(engine, 4, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName, 1);
   cJSON* row = cJSON_CreateObject();
   if (row == nullptr) return -1;
   WriteAllSubkeys(engine, commId, tag->iCommIdx, g, group, tag->iInstanceIdx, row, depth);
@@ -484,7 +473,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
       AppendName(w.content, group->iIsArray != 0 ? "table" : "name", group->acName);
       return;
     case QZWCOMM_METHOD_SET: {
-      Log(engine, 4, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
+      CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
       if (group->iIsArray == 0) {
         cJSON* obj = ObjectMember(w.content, group->acName);
         if (obj != nullptr) WriteListedSubkeys(w, e, -1, obj);
@@ -492,7 +481,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
       }
       std::vector<int> rows = NamedInstances(w, e);
       if (rows.empty()) {
-        Log(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine, group->acName, g);
         return;
       }
       // Every row that was set goes out, each under its own name.
@@ -505,12 +494,12 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
     }
     case QZWCOMM_METHOD_ADD: {
       if (group->iIsArray == 0) {
-        Log(engine, 4, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
         return;
       }
       std::vector<int> rows = NamedInstances(w, e);
       if (rows.empty()) {
-        Log(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine, group->acName, g);
         return;
       }
       snprintf(name, sizeof(name), "%s_%d", group->acName, rows.front());
@@ -522,7 +511,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
     }
     case QZWCOMM_METHOD_DELETE: {
       if (group->iIsArray == 0 || w.list->instances[0] == -1) {
-        Log(engine, 4, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
         return;
       }
       cJSON* array = cJSON_GetObjectItemCaseSensitive(w.content, "name");
@@ -542,7 +531,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
 void WriteGeneralGroup(const CommWrite& w, int e, const CommGroup* group) {
   QZWCOMMUNICATION* engine = w.engine;
   int g = w.list->key[e];
-  Log(engine, 4, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
+  CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
   if (strcmp(group->acName, "null") == 0) {
     if (w.content != nullptr) WriteListedSubkeys(w, e, -1, w.content);
     return;
@@ -619,7 +608,7 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
   *rootOut = nullptr;
   int count = method->iRequestCommNum;
   if (engine->config == nullptr || count <= 0 || count > QZWCOMM_MAX_METHOD_COMMS) {
-    Log(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
+    CommEngineLog(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
     return -1;
   }
   // The comms are checked before any value is taken, so a refused method
@@ -628,16 +617,16 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
   for (int i = 0; i < count; ++i) {
     const CommInfo* ci = engine->config->GetComm(method->commIdx[i]);
     if (ci == nullptr) {
-      Log(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
+      CommEngineLog(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
       return -1;
     }
     if (i == 0) firstType = ci->iCommType;
     // Only device comms combine into one request.
     if (i > 0 && (ci->iCommType != 2 || firstType != 2)) {
       if (ci->iCommType == 0 || ci->iCommType == 1) {
-        Log(engine, 2, "(0x%p): The commtype not support the combo request !\n", (void*)engine);
+        CommEngineLog(engine, 2, "(0x%p): The commtype not support the combo request !\n", (void*)engine);
       } else {
-        Log(engine, 2, "(0x%p): The commtype not support the combo request!\n", (void*)engine);
+        CommEngineLog(engine, 2, "(0x%p): The commtype not support the combo request!\n", (void*)engine);
       }
       return -1;
     }
@@ -669,7 +658,7 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   }
   cJSON* tree = nullptr;
   if (Create_JSON(&tree, method, engine) != 0) {
-    if (first != nullptr) Log(engine, 2, "(0x%p): CreateJSONRoot failed, %p\n", (void*)engine, (void*)method);
+    if (first != nullptr) CommEngineLog(engine, 2, "(0x%p): CreateJSONRoot failed, %p\n", (void*)engine, (void*)method);
     return -1;
   }
   bool push = method->push != 0;
@@ -698,7 +687,7 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   size_t room = push ? (size_t)QZWCOMM_BUFFER_SIZE - 3 : (size_t)QZWCOMM_BUFFER_SIZE - 1;
   if (length > room) {
     // The text itself holds request values: only its size is logged.
-    Log(engine, 2, "(0x%p): Json: %zu bytes, overflow\n", (void*)engine, length);
+    CommEngineLog(engine, 2, "(0x%p): Json: %zu bytes, overflow\n", (void*)engine, length);
     cJSON_free(text);
     return -1;
   }
@@ -758,7 +747,7 @@ int CreateQueryString(CommMethod* method, std::string* out, QZWCOMMUNICATION* en
   for (int i = 0; i < count; ++i) {
     int commIdx = method->commIdx[i];
     if (engine->config->GetComm(commIdx) == nullptr) {
-      Log(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
+      CommEngineLog(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
       break;
     }
     const CommEntryList* list = &method->entries[i];

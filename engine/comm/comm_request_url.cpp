@@ -11,30 +11,20 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_signature.h"
+#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/percent_codec.h"
-#include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
 
-const int kLogModule = 1;
 const int kHeaderCookie = 7;
 const int kHeaderContentType = 15;
 const int kHeaderXToken = 18;
 const int kHeaderCsrfToken = 42;
 const int kHeaderSourceType = 43;
 const int kMaxTimespanDigits = 13;
-
-void Log(const QZWCOMMUNICATION* engine, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void Log(const QZWCOMMUNICATION* engine, int level, const char* format, ...) {
-  if (level >= 3 && engine->logLevel < level) return;
-  va_list args;
-  va_start(args, format);
-  QZWLogV(kLogModule, level, format, args);
-  va_end(args);
-}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -86,7 +76,7 @@ struct UrlBuild {
 // The token texts that go out, checked.
 int CheckedToken(UrlBuild* b, const char* token, const char* what) {
   if (HasControl(token)) {
-    Log(b->engine, 2, "(0x%p): %s refused: it holds control characters\n", (void*)b->engine, what);
+    CommEngineLog(b->engine, 2, "(0x%p): %s refused: it holds control characters\n", (void*)b->engine, what);
     return -1;
   }
   return 0;
@@ -96,7 +86,7 @@ int OrderUrl(UrlBuild* b) {
   long long t = (long long)GetTimeSeconds() * 1000;
   char signature[COMM_SIGNATURE_SIZE];
   if (OrderSignature(signature, t, b->engine->orderSalt) != 0) {
-    Log(b->engine, 2, "(0x%p): order request: the order salt is not set\n", (void*)b->engine);
+    CommEngineLog(b->engine, 2, "(0x%p): order request: the order salt is not set\n", (void*)b->engine);
     return -1;
   }
   b->url = Format("/%s/order?timespan=%lld&signature=%s", b->methodUrl, t, signature);
@@ -112,14 +102,14 @@ int FindPwdUrl(UrlBuild* b) {
   Tag tag = {commIdx, key, -1, -1, -1, -1, -1};
   // Taken out so that the body does not repeat it.
   if (key < 0 || e->requestPage.TakeChar(m->iCommID, timespan, sizeof(timespan), &tag) != 0) {
-    Log(e, 2, "(0x%p): password recovery request without \"timespan\"\n", (void*)e);
+    CommEngineLog(e, 2, "(0x%p): password recovery request without \"timespan\"\n", (void*)e);
     return -1;
   }
   size_t n = strlen(timespan);
   bool digits = n > 0 && n <= (size_t)kMaxTimespanDigits;
   for (size_t i = 0; digits && i < n; ++i) digits = timespan[i] >= '0' && timespan[i] <= '9';
   if (!digits) {
-    Log(e, 2, "(0x%p): password recovery request: \"timespan\" is not a decimal time\n", (void*)e);
+    CommEngineLog(e, 2, "(0x%p): password recovery request: \"timespan\" is not a decimal time\n", (void*)e);
     return -1;
   }
   long long seconds = strtoll(timespan, nullptr, 10) / 1000;
@@ -148,7 +138,7 @@ int TokenUrl(UrlBuild* b) {
     if (strcmp(b->comm, "logout") == 0) {
       e->loggedIn = 0;
       memset(e->token, 0, sizeof(e->token));
-      Log(e, 4, "(0x%p): logout, clear token\n", (void*)e);
+      CommEngineLog(e, 4, "(0x%p): logout, clear token\n", (void*)e);
     }
     return 0;
   }
@@ -181,14 +171,14 @@ int TokenUrl(UrlBuild* b) {
       e->loggedIn = 0;
       memset(e->token, 0, sizeof(e->token));
       memset(e->csrfToken, 0, sizeof(e->csrfToken));
-      Log(e, 4, "(0x%p): vms logout, clear token\n", (void*)e);
+      CommEngineLog(e, 4, "(0x%p): vms logout, clear token\n", (void*)e);
     }
     return 0;
   }
   if ((p & QZWCOMM_PROTOCOL_BUSINESS_ORDER) != 0) return OrderUrl(b);
   if ((p & QZWCOMM_PROTOCOL_BUSINESS_FINDPWD) != 0) return FindPwdUrl(b);
   if ((p & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0) {
-    Log(e, 4, "(0x%p): device API request, method type %d\n", (void*)e, m->iMethodType);
+    CommEngineLog(e, 4, "(0x%p): device API request, method type %d\n", (void*)e, m->iMethodType);
     if (m->iMethodType == QZWCOMM_METHOD_POST) {
       b->url = "/factory_default";
     } else {
@@ -241,7 +231,7 @@ int PathStep(UrlBuild* b) {
     if (Contains(b->url.c_str(), "token/login")) {
       if (CheckedToken(b, e->token, "token") != 0) return -1;
       SetHeader(b->client, kHeaderCookie, e->token);
-      Log(e, 4, "(0x%p): vms token login, set cookie:%s\n", (void*)e, "***");
+      CommEngineLog(e, 4, "(0x%p): vms token login, set cookie:%s\n", (void*)e, "***");
     }
     return 0;
   }
@@ -281,7 +271,7 @@ int BuildRequestUrl(CommMethod* method, QZWCOMMUNICATION* engine) {
   if (PathStep(&b) != 0) return -1;
   if (b.url.size() > COMM_URL_MAX) {
     // A cut URL would carry a cut token or signature.
-    Log(engine, 2, "(0x%p): request URL of %zu characters does not fit\n", (void*)engine, b.url.size());
+    CommEngineLog(engine, 2, "(0x%p): request URL of %zu characters does not fit\n", (void*)engine, b.url.size());
     return -1;
   }
   memcpy(engine->url, b.url.c_str(), b.url.size() + 1);

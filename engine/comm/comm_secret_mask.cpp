@@ -23,18 +23,19 @@ bool ContainsNoCase(const char* text, size_t length, const char* part) {
   return false;
 }
 
-bool IsSecretSpan(const char* name, size_t length) {
-  for (const char* part : kSecretParts) {
-    if (ContainsNoCase(name, length, part)) return true;
-  }
-  return false;
-}
-
 }  // namespace
+
+int32_t CommIsSecretNameSpan(const char* name, size_t length) {
+  if (name == nullptr) return 0;
+  for (const char* part : kSecretParts) {
+    if (ContainsNoCase(name, length, part)) return 1;
+  }
+  return 0;
+}
 
 int32_t CommIsSecretName(const char* name) {
   if (name == nullptr) return 0;
-  return IsSecretSpan(name, strlen(name)) ? 1 : 0;
+  return CommIsSecretNameSpan(name, strlen(name));
 }
 
 const char* CommLoggableValue(const char* name, const char* value) {

@@ -3,11 +3,15 @@
 // case by the parts they contain. Whole texts are masked by CommMaskSecrets
 // (comm_log_mask.h).
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #define COMM_SECRET_MARK "***"
 
 // 1 when a key, subkey, member or header name names a secret, else 0.
 int32_t CommIsSecretName(const char* name);
+// The same for a name of length bytes that need not be terminated (a name
+// inside a larger text).
+int32_t CommIsSecretNameSpan(const char* name, size_t length);
 // The value as it may be logged: the mark for a secret name, else value.
 const char* CommLoggableValue(const char* name, const char* value);

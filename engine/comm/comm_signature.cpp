@@ -1,33 +1,22 @@
 // Signed request forms of the cloud services.
 #include "engine/comm/comm_signature.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_request_body.h"
+#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/util_codec.h"
-#include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
 
-const int kLogModule = 1;
 const int kHeaderContentLength = 13;
 const int kHeaderContentMd5 = 21;
 const int kHeaderXAuthorization = 35;
-
-void Log(const QZWCOMMUNICATION* engine, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void Log(const QZWCOMMUNICATION* engine, int level, const char* format, ...) {
-  if (engine != nullptr && level >= 3 && engine->logLevel < level) return;
-  va_list args;
-  va_start(args, format);
-  QZWLogV(kLogModule, level, format, args);
-  va_end(args);
-}
 
 int Sha1OfText(char* out, const char* text) {
   if (Sha1Hex(out, text, (int32_t)strlen(text)) != 0) {
@@ -68,28 +57,28 @@ int GenV2AuthSignature(char* out, const char* md5, const char* timestamp, const 
     return -1;
   }
   if (engine->signingKey[0] == '\0') {
-    Log(engine, 2, "(0x%p): GenV2AuthSignature, the signing key is not set\n", (void*)engine);
+    CommEngineLog(engine, 2, "(0x%p): GenV2AuthSignature, the signing key is not set\n", (void*)engine);
     return -1;
   }
   char data[COMM_V2_DATA_MAX + 1];
   int n = snprintf(data, sizeof(data), "%s\n%s\n%s\n%s/%s", md5, timestamp, nonce, methodUrl, commName);
   if (n < 0 || (size_t)n >= sizeof(data)) {
-    Log(engine, 2, "(0x%p): GenV2AuthSignature, data of %d characters is too long\n", (void*)engine, n);
+    CommEngineLog(engine, 2, "(0x%p): GenV2AuthSignature, data of %d characters is too long\n", (void*)engine, n);
     return -1;
   }
-  Log(engine, 3, "GenV2AuthSignature, DataToEncrypted:\n%s\n", data);
+  CommEngineLog(engine, 3, "GenV2AuthSignature, DataToEncrypted:\n%s\n", data);
   if (HmacSha1Hex(out, engine->signingKey, data) != 40) {
     out[0] = '\0';
     return -1;
   }
-  Log(engine, 3, "GenV2AuthSignature, signatureResult: %s\n", "***");
+  CommEngineLog(engine, 3, "GenV2AuthSignature, signatureResult: %s\n", "***");
   return 0;
 }
 
 int BuildV2SignedBody(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   if (buffer == nullptr || method == nullptr || engine == nullptr) return -1;
   if (engine->signingKey[0] == '\0' || engine->accessKey[0] == '\0') {
-    Log(engine, 2, "(0x%p): V2-signed request: the signing key or the access key is not set\n", (void*)engine);
+    CommEngineLog(engine, 2, "(0x%p): V2-signed request: the signing key or the access key is not set\n", (void*)engine);
     return -1;
   }
   if (CreateJSONRoot(buffer, method, engine) != 0) return -1;

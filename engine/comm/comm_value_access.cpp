@@ -53,6 +53,13 @@ const CommEntry* EntryOf(const Tag* tag, const QZWCOMMUNICATION* engine) {
   return config->GetSubkeyEntry(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx);
 }
 
+// The schema entry of a subkey, or null (the tag failure is logged).
+const CommEntry* GroupEntry(const char* comm, const char* group, const char* subkey, const QZWCOMMUNICATION* engine) {
+  Tag tag;
+  if (CommGenGroupTag(&tag, comm, group, subkey, -1, engine) != 0) return nullptr;
+  return EntryOf(&tag, engine);
+}
+
 // ---------------------------------------------------------------------------
 // Setters
 
@@ -269,32 +276,39 @@ GetArgs MakeGet(int32_t commId, int32_t instance, int32_t arrayIndex, GetShape s
   return a;
 }
 
-int32_t GetInt(int32_t* out, GetArgs a, QZWCOMMUNICATION* engine) {
+// A number getter: takes the value with take and logs it in decimal.
+template <typename T>
+int32_t GetNumber(T* out, GetArgs a, int32_t (CommValuePage::*take)(int32_t, T*, const Tag*),
+                  QZWCOMMUNICATION* engine) {
   if (engine == nullptr || out == nullptr) return -1;
   Tag tag;
   if (GetterTag(&tag, &a, engine) != 0) return -1;
-  int32_t value = 0;
-  int32_t r = engine->replyPage.TakeInt(a.commId, &value, &tag);
-  char text[24];
-  snprintf(text, sizeof(text), "%d", value);
+  T value = 0;
+  int32_t r = (engine->replyPage.*take)(a.commId, &value, &tag);
+  char text[32];
+  snprintf(text, sizeof(text), "%" PRId64, (int64_t)value);
   LogGet(a, r == 0, text, engine);
   if (r != 0) return -1;
   *out = value;
   return 0;
 }
 
+int32_t GetInt(int32_t* out, GetArgs a, QZWCOMMUNICATION* engine) {
+  return GetNumber(out, a, &CommValuePage::TakeInt, engine);
+}
 int32_t GetLong(int64_t* out, GetArgs a, QZWCOMMUNICATION* engine) {
-  if (engine == nullptr || out == nullptr) return -1;
-  Tag tag;
-  if (GetterTag(&tag, &a, engine) != 0) return -1;
-  int64_t value = 0;
-  int32_t r = engine->replyPage.TakeLong(a.commId, &value, &tag);
-  char text[32];
-  snprintf(text, sizeof(text), "%" PRId64, value);
-  LogGet(a, r == 0, text, engine);
-  if (r != 0) return -1;
-  *out = value;
-  return 0;
+  return GetNumber(out, a, &CommValuePage::TakeLong, engine);
+}
+int32_t GetByte(uint8_t* out, GetArgs a, QZWCOMMUNICATION* engine) {
+  return GetNumber(out, a, &CommValuePage::TakeByte, engine);
+}
+
+// A text getter: takes the value and logs it; tag is left for the caller.
+int32_t GetText(std::string* value, Tag* tag, GetArgs a, QZWCOMMUNICATION* engine) {
+  if (GetterTag(tag, &a, engine) != 0) return -1;
+  int32_t r = engine->replyPage.TakeString(a.commId, value, tag);
+  LogGet(a, r == 0, value->c_str(), engine);
+  return r == 0 ? 0 : -1;
 }
 
 // The guard of the size-less char getters.
@@ -309,11 +323,8 @@ size_t CharBound(const Tag* tag, QZWCOMMUNICATION* engine) {
 int32_t GetChar(char* buffer, GetArgs a, QZWCOMMUNICATION* engine) {
   if (engine == nullptr || buffer == nullptr) return -1;
   Tag tag;
-  if (GetterTag(&tag, &a, engine) != 0) return -1;
   std::string value;
-  int32_t r = engine->replyPage.TakeString(a.commId, &value, &tag);
-  LogGet(a, r == 0, value.c_str(), engine);
-  if (r != 0) return -1;
+  if (GetText(&value, &tag, a, engine) != 0) return -1;
   size_t bound = CharBound(&tag, engine);
   size_t n = value.size() < bound - 1 ? value.size() : bound - 1;
   memcpy(buffer, value.data(), n);
@@ -324,26 +335,9 @@ int32_t GetChar(char* buffer, GetArgs a, QZWCOMMUNICATION* engine) {
 int32_t GetString(std::string* out, GetArgs a, QZWCOMMUNICATION* engine) {
   if (engine == nullptr || out == nullptr) return -1;
   Tag tag;
-  if (GetterTag(&tag, &a, engine) != 0) return -1;
   std::string value;
-  int32_t r = engine->replyPage.TakeString(a.commId, &value, &tag);
-  LogGet(a, r == 0, value.c_str(), engine);
-  if (r != 0) return -1;
+  if (GetText(&value, &tag, a, engine) != 0) return -1;
   out->swap(value);
-  return 0;
-}
-
-int32_t GetByte(uint8_t* out, GetArgs a, QZWCOMMUNICATION* engine) {
-  if (engine == nullptr || out == nullptr) return -1;
-  Tag tag;
-  if (GetterTag(&tag, &a, engine) != 0) return -1;
-  uint8_t value = 0;
-  int32_t r = engine->replyPage.TakeByte(a.commId, &value, &tag);
-  char text[8];
-  snprintf(text, sizeof(text), "%u", (unsigned)value);
-  LogGet(a, r == 0, text, engine);
-  if (r != 0) return -1;
-  *out = value;
   return 0;
 }
 
@@ -420,11 +414,15 @@ int32_t CopyField(char* out, const char* field) {
 
 // ---------------------------------------------------------------------------
 
-void CommEngineLog(const QZWCOMMUNICATION* engine, int32_t level, const char* format, ...) {
+void CommEngineLogV(const QZWCOMMUNICATION* engine, int32_t level, const char* format, va_list args) {
   if (engine != nullptr && level >= 3 && engine->logLevel < level) return;
+  QZWLogV(kLogModule, level, format, args);
+}
+
+void CommEngineLog(const QZWCOMMUNICATION* engine, int32_t level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  QZWLogV(kLogModule, level, format, args);
+  CommEngineLogV(engine, level, format, args);
   va_end(args);
 }
 
@@ -701,9 +699,7 @@ int32_t CommGetRequestGroupInstances(int32_t* count, int32_t* out, int32_t capac
 int32_t CommGetDisplayName(char* out, const char* subkey, const char* group, const char* comm,
                            const QZWCOMMUNICATION* engine) {
   if (engine == nullptr || out == nullptr) return -1;
-  Tag tag;
-  int32_t r = CommGenGroupTag(&tag, comm, group, subkey, -1, engine);
-  const CommEntry* entry = r == 0 ? EntryOf(&tag, engine) : nullptr;
+  const CommEntry* entry = GroupEntry(comm, group, subkey, engine);
   if (entry == nullptr) {
     CommEngineLog(engine, 4, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", (const void*)engine, Str(comm),
                   Str(group), Str(subkey));
@@ -718,9 +714,7 @@ int32_t CommGetDisplayName(char* out, const char* subkey, const char* group, con
 int32_t CommGetDisplayNameAt(char* out, int32_t n, const char* subkey, const char* group, const char* comm,
                              const QZWCOMMUNICATION* engine) {
   if (engine == nullptr || out == nullptr) return -1;
-  Tag tag;
-  int32_t r = CommGenGroupTag(&tag, comm, group, subkey, -1, engine);
-  const CommEntry* entry = r == 0 ? EntryOf(&tag, engine) : nullptr;
+  const CommEntry* entry = GroupEntry(comm, group, subkey, engine);
   if (entry == nullptr || n < 0 || n >= COMM_MAX_VALUE_NAMES) {
     CommEngineLog(engine, 4, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", (const void*)engine, Str(comm),
                   Str(group), Str(subkey), n);
@@ -735,9 +729,7 @@ int32_t CommGetDisplayNameAt(char* out, int32_t n, const char* subkey, const cha
 int32_t CommGetMaximumForEntry(int32_t* out, const char* subkey, const char* group, const char* comm,
                                const QZWCOMMUNICATION* engine) {
   if (engine == nullptr || out == nullptr) return -1;
-  Tag tag;
-  int32_t r = CommGenGroupTag(&tag, comm, group, subkey, -1, engine);
-  const CommEntry* entry = r == 0 ? EntryOf(&tag, engine) : nullptr;
+  const CommEntry* entry = GroupEntry(comm, group, subkey, engine);
   if (entry == nullptr) {
     CommEngineLog(engine, 4, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", (const void*)engine, Str(comm),
                   Str(group), Str(subkey));

@@ -25,6 +25,7 @@
 // COMM_GET_CHAR_DEFAULT_SIZE bytes when the entry has no finite bound;
 // callers size their buffers by the entry.
 #pragma once
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -182,3 +183,5 @@ int32_t CommGetLoginFailInfo(int32_t* code, int32_t* time, int32_t* maxTime, con
 // 4 pass only up to the engine's log level.
 void CommEngineLog(const QZWCOMMUNICATION* engine, int32_t level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+void CommEngineLogV(const QZWCOMMUNICATION* engine, int32_t level, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));

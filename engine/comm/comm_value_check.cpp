@@ -245,54 +245,61 @@ int32_t CommCheckLongValue(int64_t value, const CommEntry* entry) {
   return COMM_CHECK_VALID;
 }
 
-int32_t CommValidateInt(int32_t value, const char* key, const char* comm, char* textOut, const CommConfig* config) {
+namespace {
+
+// A validation of a key entry: the check's code, and its message in textOut
+// when it fails.
+template <typename Check>
+int32_t ValidateKey(Check check, const char* key, const char* comm, char* textOut, const CommConfig* config) {
   const CommEntry* entry = config ? config->FindEntry(key, comm) : nullptr;
   if (!entry) return COMM_CHECK_NOT_FOUND;
-  int32_t code = CommCheckIntValue(value, entry);
+  int32_t code = check(entry);
   if (code != 0 && textOut) config->GetPropertyErrorMessage(code, key, comm, textOut);
   return code;
+}
+
+// The same for a subkey entry.
+template <typename Check>
+int32_t ValidateGroup(Check check, const char* subkey, const char* group, const char* comm, char* textOut,
+                      const CommConfig* config) {
+  const CommEntry* entry = config ? config->FindGroupEntry(subkey, group, comm) : nullptr;
+  if (!entry) return COMM_CHECK_NOT_FOUND;
+  int32_t code = check(entry);
+  if (code != 0 && textOut) config->GetGroupPropertyErrorMessage(code, subkey, group, comm, textOut);
+  return code;
+}
+
+}  // namespace
+
+int32_t CommValidateInt(int32_t value, const char* key, const char* comm, char* textOut, const CommConfig* config) {
+  return ValidateKey([value](const CommEntry* e) { return CommCheckIntValue(value, e); }, key, comm, textOut,
+                     config);
 }
 
 int32_t CommValidateGroupInt(int32_t value, const char* subkey, const char* group, const char* comm, char* textOut,
                              const CommConfig* config) {
-  const CommEntry* entry = config ? config->FindGroupEntry(subkey, group, comm) : nullptr;
-  if (!entry) return COMM_CHECK_NOT_FOUND;
-  int32_t code = CommCheckIntValue(value, entry);
-  if (code != 0 && textOut) config->GetGroupPropertyErrorMessage(code, subkey, group, comm, textOut);
-  return code;
+  return ValidateGroup([value](const CommEntry* e) { return CommCheckIntValue(value, e); }, subkey, group, comm,
+                       textOut, config);
 }
 
 int32_t CommValidateChar(const char* text, const char* key, const char* comm, char* textOut,
                          const CommConfig* config) {
-  const CommEntry* entry = config ? config->FindEntry(key, comm) : nullptr;
-  if (!entry) return COMM_CHECK_NOT_FOUND;
-  int32_t code = CommCheckCharValue(text, entry);
-  if (code != 0 && textOut) config->GetPropertyErrorMessage(code, key, comm, textOut);
-  return code;
+  return ValidateKey([text](const CommEntry* e) { return CommCheckCharValue(text, e); }, key, comm, textOut, config);
 }
 
 int32_t CommValidateGroupChar(const char* text, const char* subkey, const char* group, const char* comm,
                               char* textOut, const CommConfig* config) {
-  const CommEntry* entry = config ? config->FindGroupEntry(subkey, group, comm) : nullptr;
-  if (!entry) return COMM_CHECK_NOT_FOUND;
-  int32_t code = CommCheckCharValue(text, entry);
-  if (code != 0 && textOut) config->GetGroupPropertyErrorMessage(code, subkey, group, comm, textOut);
-  return code;
+  return ValidateGroup([text](const CommEntry* e) { return CommCheckCharValue(text, e); }, subkey, group, comm,
+                       textOut, config);
 }
 
 int32_t CommValidateLong(int64_t value, const char* key, const char* comm, char* textOut, const CommConfig* config) {
-  const CommEntry* entry = config ? config->FindEntry(key, comm) : nullptr;
-  if (!entry) return COMM_CHECK_NOT_FOUND;
-  int32_t code = CommCheckLongValue(value, entry);
-  if (code != 0 && textOut) config->GetPropertyErrorMessage(code, key, comm, textOut);
-  return code;
+  return ValidateKey([value](const CommEntry* e) { return CommCheckLongValue(value, e); }, key, comm, textOut,
+                     config);
 }
 
 int32_t CommValidateGroupLong(int64_t value, const char* subkey, const char* group, const char* comm, char* textOut,
                               const CommConfig* config) {
-  const CommEntry* entry = config ? config->FindGroupEntry(subkey, group, comm) : nullptr;
-  if (!entry) return COMM_CHECK_NOT_FOUND;
-  int32_t code = CommCheckLongValue(value, entry);
-  if (code != 0 && textOut) config->GetGroupPropertyErrorMessage(code, subkey, group, comm, textOut);
-  return code;
+  return ValidateGroup([value](const CommEntry* e) { return CommCheckLongValue(value, e); }, subkey, group, comm,
+                       textOut, config);
 }

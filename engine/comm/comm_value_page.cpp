@@ -82,13 +82,18 @@ CommValue* CommValuePage::AllocValueSlot() {
   return &page->slots[0];
 }
 
-int32_t CommValuePage::PutInt(int32_t commId, int32_t value, const Tag* tag) {
-  if (!tag) return -1;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+CommValue* CommValuePage::NewSlot(int32_t commId, const Tag* tag) {
   CommValue* slot = AllocValueSlot();
   slot->iCommID = commId;
   slot->tag = *tag;
   slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  return slot;
+}
+
+int32_t CommValuePage::PutInt(int32_t commId, int32_t value, const Tag* tag) {
+  if (!tag) return -1;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValue* slot = NewSlot(commId, tag);
   slot->value.ll = 0;
   slot->value.i = value;
   return 0;
@@ -97,10 +102,7 @@ int32_t CommValuePage::PutInt(int32_t commId, int32_t value, const Tag* tag) {
 int32_t CommValuePage::PutLong(int32_t commId, int64_t value, const Tag* tag) {
   if (!tag) return -1;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = AllocValueSlot();
-  slot->iCommID = commId;
-  slot->tag = *tag;
-  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  CommValue* slot = NewSlot(commId, tag);
   slot->value.ll = value;
   return 0;
 }
@@ -116,10 +118,7 @@ int32_t CommValuePage::PutString(int32_t commId, const char* text, const Tag* ta
     memcpy(heap, text, len + 1);
   }
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = AllocValueSlot();
-  slot->iCommID = commId;
-  slot->tag = *tag;
-  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  CommValue* slot = NewSlot(commId, tag);
   if (heap) {
     slot->value.pcHeap = heap;
     slot->iOnHeap = 1;
@@ -136,10 +135,7 @@ int32_t CommValuePage::PutOwnedPointer(int32_t commId, char* heapText, const Tag
     return -1;
   }
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = AllocValueSlot();
-  slot->iCommID = commId;
-  slot->tag = *tag;
-  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  CommValue* slot = NewSlot(commId, tag);
   slot->value.pcHeap = heapText;
   slot->iOnHeap = 1;
   return 0;
@@ -183,31 +179,25 @@ int32_t CommValuePage::TakeChar(int32_t commId, char* buffer, size_t bufferSize,
   return 0;
 }
 
-int32_t CommValuePage::TakeInt(int32_t commId, int32_t* out, const Tag* tag) {
+int32_t CommValuePage::TakeNumber(int32_t commId, void* out, size_t size, const Tag* tag) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   CommValue* slot = FindValue(commId, tag);
   if (!slot) return -1;
-  if (out) memcpy(out, &slot->value, sizeof(*out));
+  if (out) memcpy(out, &slot->value, size);
   ReleaseSlot(slot);
   return 0;
+}
+
+int32_t CommValuePage::TakeInt(int32_t commId, int32_t* out, const Tag* tag) {
+  return TakeNumber(commId, out, sizeof(*out), tag);
 }
 
 int32_t CommValuePage::TakeLong(int32_t commId, int64_t* out, const Tag* tag) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = FindValue(commId, tag);
-  if (!slot) return -1;
-  if (out) memcpy(out, &slot->value, sizeof(*out));
-  ReleaseSlot(slot);
-  return 0;
+  return TakeNumber(commId, out, sizeof(*out), tag);
 }
 
 int32_t CommValuePage::TakeByte(int32_t commId, uint8_t* out, const Tag* tag) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = FindValue(commId, tag);
-  if (!slot) return -1;
-  if (out) memcpy(out, &slot->value, sizeof(*out));
-  ReleaseSlot(slot);
-  return 0;
+  return TakeNumber(commId, out, sizeof(*out), tag);
 }
 
 int32_t CommValuePage::GetInstanceSuffix(int32_t commId, int32_t* out, const Tag* tag) {

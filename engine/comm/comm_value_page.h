@@ -109,7 +109,10 @@ class CommValuePage {
   CommValuePageBlock firstPage;
 
  private:
-  int32_t TakeSlot(int32_t commId, const Tag* tag, CommValue* copy);
+  // A slot filed under commId and tag with a fresh expiry (lock held).
+  CommValue* NewSlot(int32_t commId, const Tag* tag);
+  // Takes a number of size bytes into out (may be null); 0 or -1.
+  int32_t TakeNumber(int32_t commId, void* out, size_t size, const Tag* tag);
   std::recursive_mutex lock_;
 };
 

@@ -3,10 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
-#include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/sequence_id.h"
 
 namespace {
@@ -127,11 +127,9 @@ QZWCOMMUNICATION::~QZWCOMMUNICATION() {
 }
 
 void QZWCOMMUNICATION::Log(int level, const char* format, ...) const {
-  // Info and debug lines pass only up to the engine's own level.
-  if (level >= 3 && logLevel < level) return;
   va_list args;
   va_start(args, format);
-  QZWLogV(1, level, format, args);
+  CommEngineLogV(this, level, format, args);
   va_end(args);
 }
 

@@ -23,6 +23,32 @@ void CopyCut(char* dst, size_t size, const char* src) {
 // still running on it.
 bool SlotFree(const CommMethod* m) { return m->iCommID < 0 && m->iStepping == 0; }
 
+// The fields every queueing call sets; the rest start zeroed.
+MethodOption BaseOption(const char* methodText, int timeout, RecordQueue* outQueue, const char* commName,
+                        int iCommID) {
+  MethodOption o = {};
+  o.methodText = methodText;
+  o.timeout = timeout;
+  o.outQueue = outQueue;
+  o.commName = commName;
+  o.iCommID = iCommID;
+  return o;
+}
+
+// The first method of the queue that accepts, with its index and block.
+template <typename Accept>
+CommMethod* FindMethod(MethodQueueBlock* head, Accept accepts, int* index, MethodQueueBlock** block) {
+  for (MethodQueueBlock* b = head; b != nullptr; b = b->pNext) {
+    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+      if (!accepts(&b->methods[i])) continue;
+      *index = i;
+      *block = b;
+      return &b->methods[i];
+    }
+  }
+  return nullptr;
+}
+
 bool SlotRunnable(const CommMethod* m) {
   return m->iCommID > 0 && m->iCancelled == 0 && m->iStepping == 0 &&
          (m->iStatus == QZWCOMM_METHOD_STATUS_SUBMITTED || m->iStatus == QZWCOMM_METHOD_STATUS_RUNNING);
@@ -57,34 +83,30 @@ int QZWCOMMUNICATION::BuildMethodUrl(char* out, const MethodOption* option) {
 int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   if (option == nullptr) return -1;
   UtilMutexLock(&queueMutex);
-  CommMethod* slot = nullptr;
   int slotIndex = -1;
-  for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
-      if (SlotFree(&b->methods[i])) {
-        slot = &b->methods[i];
-        slotIndex = i;
-        break;
-      }
-    }
-    if (slot != nullptr) {
-      b->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
-      Log(3, "(0x%p): MethodQueue, find a method in, %d, %p\n", (void*)this, slotIndex, (void*)b);
-      break;
-    }
-    if (b->pNext == nullptr) {
-      MethodQueueBlock* fresh = (MethodQueueBlock*)calloc(1, sizeof(MethodQueueBlock));
-      if (fresh == nullptr) break;
+  MethodQueueBlock* block = nullptr;
+  CommMethod* slot = FindMethod(&methodQueue, SlotFree, &slotIndex, &block);
+  if (slot == nullptr) {
+    // Every block is full: a new one goes at the end.
+    MethodQueueBlock* last = &methodQueue;
+    while (last->pNext != nullptr) last = last->pNext;
+    MethodQueueBlock* fresh = (MethodQueueBlock*)calloc(1, sizeof(MethodQueueBlock));
+    if (fresh != nullptr) {
       for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) fresh->methods[i].iCommID = -1;
       fresh->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
       Log(3, "(0x%p): MethodQueue, new queue, %p\n", (void*)this, (void*)fresh);
-      b->pNext = fresh;
+      last->pNext = fresh;
+      slot = &fresh->methods[0];
+      slotIndex = 0;
+      block = fresh;
     }
   }
   if (slot == nullptr) {
     UtilMutexUnlock(&queueMutex);
     return -1;
   }
+  block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
+  Log(3, "(0x%p): MethodQueue, find a method in, %d, %p\n", (void*)this, slotIndex, (void*)block);
 
   // Only a positive id is a comm id: anything else draws a new one.
   if (option->iCommID <= 0) option->iCommID = GenCommID();
@@ -151,13 +173,8 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
 
 int QZWCOMMUNICATION::CallMethodTyped(int iMethodType, const char* methodText, int timeout, RecordQueue* outQueue,
                                       const char* commName, int iCommID) {
-  MethodOption o = {};
+  MethodOption o = BaseOption(methodText, timeout, outQueue, commName, iCommID);
   o.iMethodType = iMethodType;
-  o.methodText = methodText;
-  o.timeout = timeout;
-  o.outQueue = outQueue;
-  o.commName = commName;
-  o.iCommID = iCommID;
   return CallMethod(&o);
 }
 
@@ -174,14 +191,9 @@ int QZWCOMMUNICATION::CallMethodTypedDefault(int iMethodType, const char* method
 int QZWCOMMUNICATION::CallMethodUrl(int iMethodType, const char* urlText, const char* methodText, int timeout,
                                     RecordQueue* outQueue, const char* commName, int iCommID,
                                     const char* shareId) {
-  MethodOption o = {};
+  MethodOption o = BaseOption(methodText, timeout, outQueue, commName, iCommID);
   o.iMethodType = iMethodType;
   o.url = urlText;
-  o.methodText = methodText;
-  o.timeout = timeout;
-  o.outQueue = outQueue;
-  o.commName = commName;
-  o.iCommID = iCommID;
   o.shareId = shareId;
   return CallMethod(&o);
 }
@@ -202,12 +214,7 @@ int QZWCOMMUNICATION::CallMethodPlainDefault(const char* methodText, const char*
 
 int QZWCOMMUNICATION::CallPushMethod(const char* methodText, int timeout, RecordQueue* outQueue,
                                      const char* commName, int iCommID) {
-  MethodOption o = {};
-  o.methodText = methodText;
-  o.timeout = timeout;
-  o.outQueue = outQueue;
-  o.commName = commName;
-  o.iCommID = iCommID;
+  MethodOption o = BaseOption(methodText, timeout, outQueue, commName, iCommID);
   o.push = 1;
   return CallMethod(&o);
 }
@@ -215,30 +222,20 @@ int QZWCOMMUNICATION::CallPushMethod(const char* methodText, int timeout, Record
 int QZWCOMMUNICATION::CallMethodWrapped(QZWCOMMUNICATION* innerEngine, CommMethod* innerMethod, int iMethodType,
                                         const char* methodText, int timeout, RecordQueue* outQueue,
                                         const char* commName, int iCommID) {
-  MethodOption o = {};
+  MethodOption o = BaseOption(methodText, timeout, outQueue, commName, iCommID);
   o.innerEngine = innerEngine;
   o.innerMethod = innerMethod;
   o.iMethodType = iMethodType;
-  o.methodText = methodText;
-  o.timeout = timeout;
-  o.outQueue = outQueue;
-  o.commName = commName;
-  o.iCommID = iCommID;
   return CallMethod(&o);
 }
 
 int QZWCOMMUNICATION::CallMethodWrappedUrl(QZWCOMMUNICATION* innerEngine, CommMethod* innerMethod,
                                            const char* methodText, const char* urlText, int timeout,
                                            RecordQueue* outQueue, const char* commName, int iCommID) {
-  MethodOption o = {};
+  MethodOption o = BaseOption(methodText, timeout, outQueue, commName, iCommID);
   o.innerEngine = innerEngine;
   o.innerMethod = innerMethod;
-  o.methodText = methodText;
   o.url = urlText;
-  o.timeout = timeout;
-  o.outQueue = outQueue;
-  o.commName = commName;
-  o.iCommID = iCommID;
   return CallMethod(&o);
 }
 
@@ -262,15 +259,10 @@ int QZWCOMMUNICATION::CallMethodWrappedDefault(QZWCOMMUNICATION* innerEngine, Co
 
 int QZWCOMMUNICATION::CallMethodPostFile(int iType, const char* uri, ByteRing* dataRing, RecordQueue* outQueue,
                                          const char* commName, int iCommID) {
-  MethodOption o = {};
+  MethodOption o = BaseOption(uri, defaultTimeout, outQueue, commName, iCommID);
   o.iType = iType;
-  o.methodText = uri;
   o.dataRing = dataRing;
   o.ringFlag = 1;
-  o.timeout = defaultTimeout;
-  o.outQueue = outQueue;
-  o.commName = commName;
-  o.iCommID = iCommID;
   return CallMethod(&o);
 }
 
@@ -306,20 +298,11 @@ int QZWCOMMUNICATION::CancelMethod(int iCommID) {
   // Found and released under the mutex, so the slot cannot change hands
   // between the search and the release.
   UtilMutexLock(&queueMutex);
-  CommMethod* slot = nullptr;
   int slotIndex = -1;
   MethodQueueBlock* block = nullptr;
-  for (MethodQueueBlock* b = &methodQueue; b != nullptr && slot == nullptr; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
-      CommMethod* m = &b->methods[i];
-      if (m->iCommID == iCommID && m->iCancelled == 0) {
-        slot = m;
-        slotIndex = i;
-        block = b;
-        break;
-      }
-    }
-  }
+  CommMethod* slot = FindMethod(
+      &methodQueue, [iCommID](const CommMethod* m) { return m->iCommID == iCommID && m->iCancelled == 0; },
+      &slotIndex, &block);
   if (slot == nullptr) {
     UtilMutexUnlock(&queueMutex);
     Log(3, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
@@ -391,20 +374,20 @@ void QZWCOMMUNICATION::ExpireQueues() {
 
 CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
   UtilMutexLock(&queueMutex);
-  CommMethod* found = nullptr;
-  for (MethodQueueBlock* b = &methodQueue; b != nullptr && found == nullptr; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
-      CommMethod* m = &b->methods[i];
-      if (m->iCommID > 0 && m->iStatus == QZWCOMM_METHOD_STATUS_SUBMITTED && m->iCancelled == 0 &&
-          m->iStepping == 0) {
-        b->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
-        m->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
-        currentCommId = m->iCommID;
-        found = m;
-        Log(3, "(0x%p): MethodQueue, get submitted method, %d, %p\n", (void*)this, i, (void*)b);
-        break;
-      }
-    }
+  int index = -1;
+  MethodQueueBlock* block = nullptr;
+  CommMethod* found = FindMethod(
+      &methodQueue,
+      [](const CommMethod* m) {
+        return m->iCommID > 0 && m->iStatus == QZWCOMM_METHOD_STATUS_SUBMITTED && m->iCancelled == 0 &&
+               m->iStepping == 0;
+      },
+      &index, &block);
+  if (found != nullptr) {
+    block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
+    found->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
+    currentCommId = found->iCommID;
+    Log(3, "(0x%p): MethodQueue, get submitted method, %d, %p\n", (void*)this, index, (void*)block);
   }
   UtilMutexUnlock(&queueMutex);
   return found;
@@ -446,11 +429,7 @@ void QZWCOMMUNICATION::EndMethodStep(CommMethod* method) {
   method->iStepping = 0;
   if (method->iCancelled != 0) {
     // Cancelled during the step: its -3 is out; release without a result.
-    if (method->iCommID > 0) {
-      clientPool.RecycleClient(method->pClient);
-      FreeSlot(method);
-      if ((iProtocol & QZWCOMM_PROTOCOL_TRANSPORT_TCP_EXTERNAL) != 0) commandClosePending.store(1);
-    }
+    if (method->iCommID > 0) ReleaseSlot(method);
     method->iCancelled = 0;
     method->iExecuteState = QZWCOMM_EXECUTE_STATE_DONE;
   }

@@ -53,18 +53,8 @@ const char* ReasonFor(int status) {
 class Reader {
  public:
   explicit Reader(KitStream& s) : s_(s) {}
-  // Reads until "\r\n\r\n"; false at end of stream or when too long.
-  bool ReadHead(std::string* head) {
-    for (;;) {
-      size_t p = buf_.find("\r\n\r\n");
-      if (p != std::string::npos) {
-        *head = buf_.substr(0, p + 4);
-        buf_.erase(0, p + 4);
-        return true;
-      }
-      if (buf_.size() > kMaxHead || !Fill()) return false;
-    }
-  }
+  // The head through its blank line.
+  bool ReadHead(std::string* head) { return ReadThrough("\r\n\r\n", true, head); }
   bool ReadExact(size_t n, std::string* out) {
     while (buf_.size() < n) {
       if (!Fill()) return false;
@@ -73,19 +63,23 @@ class Reader {
     buf_.erase(0, n);
     return true;
   }
-  bool ReadLine(std::string* line) {
+  // One line, without its CRLF.
+  bool ReadLine(std::string* line) { return ReadThrough("\r\n", false, line); }
+
+ private:
+  // Reads through the next delim; out gets the text before it (and the
+  // delimiter with keep). False at end of stream or when too long.
+  bool ReadThrough(const std::string& delim, bool keep, std::string* out) {
     for (;;) {
-      size_t p = buf_.find("\r\n");
+      size_t p = buf_.find(delim);
       if (p != std::string::npos) {
-        *line = buf_.substr(0, p);
-        buf_.erase(0, p + 2);
+        *out = buf_.substr(0, keep ? p + delim.size() : p);
+        buf_.erase(0, p + delim.size());
         return true;
       }
       if (buf_.size() > kMaxHead || !Fill()) return false;
     }
   }
-
- private:
   bool Fill() {
     char tmp[16384];
     int n = s_.Read(tmp, sizeof(tmp));

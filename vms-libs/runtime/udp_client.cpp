@@ -24,6 +24,16 @@ bool MakeIPv4(const char* ipText, int port, PlatSockAddr* out) {
   return true;
 }
 
+// Bytes sent, -3 when the socket would block, -1 on failure (logged).
+int SendDatagram(PlatSocket socket, const void* data, int length, const PlatSockAddr* to) {
+  int n = PlatSocketSendTo(socket, data, length, to);
+  if (n >= 0) return n;
+  int e = PlatSocketLastError();
+  if (IsSocketWouldBlock(e)) return -3;
+  QZWLog(kLogModule, 2, "UDPCLIENT sendto() failed with error (%d)\n", e);
+  return -1;
+}
+
 }  // namespace
 
 UDPCLIENT::UDPCLIENT()
@@ -106,21 +116,11 @@ int UDPCLIENT::IsBroadcastEnabled() const {
 int UDPCLIENT::SendTo(const void* data, int length, const char* ipText, int port) {
   PlatSockAddr to;
   if (!MakeIPv4(ipText, port, &to)) return -1;
-  int n = PlatSocketSendTo(socket, data, length, &to);
-  if (n >= 0) return n;
-  int e = PlatSocketLastError();
-  if (IsSocketWouldBlock(e)) return -3;
-  QZWLog(kLogModule, 2, "UDPCLIENT sendto() failed with error (%d)\n", e);
-  return -1;
+  return SendDatagram(socket, data, length, &to);
 }
 
 int UDPCLIENT::Send(const void* data, int length) {
-  int n = PlatSocketSendTo(socket, data, length, &peerAddress);
-  if (n >= 0) return n;
-  int e = PlatSocketLastError();
-  if (IsSocketWouldBlock(e)) return -3;
-  QZWLog(kLogModule, 2, "UDPCLIENT sendto() failed with error (%d)\n", e);
-  return -1;
+  return SendDatagram(socket, data, length, &peerAddress);
 }
 
 int UDPCLIENT::Receive(void* buffer, int size, PlatSockAddr* from) {

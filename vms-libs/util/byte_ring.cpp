@@ -3,23 +3,20 @@
 #include <stdlib.h>
 #include <string.h>
 
-namespace {
+#include "vms-libs/util/ring_index.h"
 
-inline int32_t Mod(int64_t a, int32_t n) {
-  int64_t m = a % n;
-  return (int32_t)(m < 0 ? m + n : m);
-}
+namespace {
 
 inline bool Valid(const ByteRing* r) { return r && r->buffer && r->size > 0; }
 
-inline int32_t UsedOf(const ByteRing* r) { return Valid(r) ? Mod((int64_t)r->writePos - r->readPos, r->size) : 0; }
+inline int32_t UsedOf(const ByteRing* r) { return Valid(r) ? RingUsed(r->readPos, r->writePos, r->size) : 0; }
 
 inline int32_t AddWrapping(int32_t counter, int32_t n) { return (int32_t)((uint32_t)counter + (uint32_t)n); }
 
 // Copies length bytes from offset after the read position, in at most two
 // pieces. The caller has checked the range.
 void CopyOut(const ByteRing* r, int32_t offset, int32_t length, void* dst) {
-  int32_t start = Mod((int64_t)r->readPos + offset, r->size);
+  int32_t start = RingMod((int64_t)r->readPos + offset, r->size);
   int32_t first = r->size - start;
   if (first > length) first = length;
   memcpy(dst, r->buffer + start, (size_t)first);
@@ -33,13 +30,13 @@ bool Readable(const ByteRing* r, int32_t offset, int32_t length) {
 
 void Commit(ByteRing* r, int32_t n) {
   r->bytesWritten = AddWrapping(r->bytesWritten, n);
-  r->writePos = Mod((int64_t)r->writePos + n, r->size);
+  r->writePos = RingMod((int64_t)r->writePos + n, r->size);
   if (r->writeNotify) NotifyEventSignal(r->writeNotify);
 }
 
 void Consume(ByteRing* r, int32_t n) {
   r->bytesRead = AddWrapping(r->bytesRead, n);
-  r->readPos = Mod((int64_t)r->readPos + n, r->size);
+  r->readPos = RingMod((int64_t)r->readPos + n, r->size);
   if (r->readNotify) NotifyEventSignal(r->readNotify);
 }
 
@@ -141,14 +138,11 @@ int32_t ByteRingUsed(const ByteRing* ring) { return UsedOf(ring); }
 int32_t ByteRingSpace(const ByteRing* ring) { return Valid(ring) ? ring->size - 1 - UsedOf(ring) : 0; }
 
 int32_t ByteRingContiguousUsed(const ByteRing* ring) {
-  if (!Valid(ring)) return 0;
-  return ring->writePos >= ring->readPos ? ring->writePos - ring->readPos : ring->size - ring->readPos;
+  return Valid(ring) ? RingContiguousUsed(ring->readPos, ring->writePos, ring->size) : 0;
 }
 
 int32_t ByteRingContiguousSpace(const ByteRing* ring) {
-  if (!Valid(ring)) return 0;
-  if (ring->writePos < ring->readPos) return ring->readPos - ring->writePos - 1;
-  return ring->size - ring->writePos - (ring->readPos == 0 ? 1 : 0);
+  return Valid(ring) ? RingContiguousSpace(ring->readPos, ring->writePos, ring->size) : 0;
 }
 
 int32_t ByteRingContiguousUsedAt(int32_t offset, const ByteRing* ring) {
@@ -163,7 +157,7 @@ int32_t ByteRingContiguousUsedAt(int32_t offset, const ByteRing* ring) {
 
 int32_t ByteRingOffsetOf(int32_t index, const ByteRing* ring) {
   if (!Valid(ring) || index < 0 || index >= ring->size) return -1;
-  int32_t d = Mod((int64_t)index - ring->readPos, ring->size);
+  int32_t d = RingMod((int64_t)index - ring->readPos, ring->size);
   return d > UsedOf(ring) ? -1 : d;
 }
 
@@ -179,17 +173,17 @@ uint8_t* ByteRingWritePointer(ByteRing* ring) { return Valid(ring) ? ring->buffe
 
 uint8_t* ByteRingPointerAt(int32_t offset, ByteRing* ring) {
   if (!Valid(ring)) return nullptr;
-  return ring->buffer + Mod((int64_t)ring->readPos + offset, ring->size);
+  return ring->buffer + RingMod((int64_t)ring->readPos + offset, ring->size);
 }
 
 uint8_t* ByteRingPointerBeforeWrite(int32_t back, ByteRing* ring) {
   if (!Valid(ring)) return nullptr;
-  return ring->buffer + Mod((int64_t)ring->writePos - back, ring->size);
+  return ring->buffer + RingMod((int64_t)ring->writePos - back, ring->size);
 }
 
 int32_t ByteRingByteAt(int32_t offset, const ByteRing* ring) {
   if (!Valid(ring)) return -1;
-  return ring->buffer[Mod((int64_t)ring->readPos + offset, ring->size)];
+  return ring->buffer[RingMod((int64_t)ring->readPos + offset, ring->size)];
 }
 
 int32_t ByteRingWrite(const void* source, int32_t length, ByteRing* ring) {
@@ -221,7 +215,7 @@ int32_t ByteRingCommitWrite(int32_t length, ByteRing* ring) {
 
 int32_t ByteRingUnwrite(int32_t length, ByteRing* ring) {
   if (!Valid(ring) || length < 0 || length > UsedOf(ring)) return -1;
-  ring->writePos = Mod((int64_t)ring->writePos - length, ring->size);
+  ring->writePos = RingMod((int64_t)ring->writePos - length, ring->size);
   return 0;
 }
 
@@ -238,7 +232,7 @@ int32_t ByteRingCopyRange(int32_t back, int32_t length, ByteRing* destination, B
   if (!Valid(source) || !Valid(destination) || back < 0 || length < 0 || back > UsedOf(source)) return -1;
   // Nothing past the write position is data.
   if (length > back) length = back;
-  int32_t pos = Mod((int64_t)source->writePos - back, source->size);
+  int32_t pos = RingMod((int64_t)source->writePos - back, source->size);
   while (length > 0) {
     int32_t n = ByteRingContiguousSpace(destination);
     if (n <= 0) break;
@@ -247,7 +241,7 @@ int32_t ByteRingCopyRange(int32_t back, int32_t length, ByteRing* destination, B
     memcpy(ByteRingWritePointer(destination), source->buffer + pos, (size_t)n);
     Commit(destination, n);
     length -= n;
-    pos = Mod((int64_t)pos + n, source->size);
+    pos = RingMod((int64_t)pos + n, source->size);
   }
   return 0;
 }
@@ -361,7 +355,7 @@ int32_t ByteRingPeekString(char* destination, int32_t destinationSize, const Byt
   int32_t used = UsedOf(ring);
   int32_t n = used;
   for (int32_t i = 0; i < used; i++) {
-    if (ring->buffer[Mod((int64_t)ring->readPos + i, ring->size)] == 0) {
+    if (ring->buffer[RingMod((int64_t)ring->readPos + i, ring->size)] == 0) {
       n = i + 1;
       break;
     }
@@ -410,7 +404,7 @@ int32_t ByteRingLinearizeAt(int32_t offset, int32_t length, ByteRing* ring) {
 uint8_t* ByteRingGetContiguous(int32_t offset, int32_t length, ByteRing* ring) {
   if (!Readable(ring, offset, length)) return nullptr;
   if (ByteRingContiguousUsedAt(offset, ring) >= length && length > 0)
-    return ring->buffer + Mod((int64_t)ring->readPos + offset, ring->size);
+    return ring->buffer + RingMod((int64_t)ring->readPos + offset, ring->size);
   if (ByteRingLinearizeAt(offset, length, ring) != 0) return nullptr;
   return ring->scratch;
 }
@@ -419,7 +413,7 @@ int32_t ByteRingDumpToFile(FILE* file, int32_t length, const ByteRing* ring) {
   if (!file || !Readable(ring, 0, length)) return -1;
   int32_t total = 0;
   while (total < length) {
-    int32_t start = Mod((int64_t)ring->readPos + total, ring->size);
+    int32_t start = RingMod((int64_t)ring->readPos + total, ring->size);
     int32_t n = ring->size - start;
     if (n > length - total) n = length - total;
     size_t put = fwrite(ring->buffer + start, 1, (size_t)n, file);
@@ -436,9 +430,9 @@ int32_t ByteRingFindWithin(const void* data, int32_t length, const ByteRing* rin
   if (limit < length) return -1;
   const uint8_t* d = (const uint8_t*)data;
   for (int32_t n = 0; n + length <= limit; n++) {
-    if (ring->buffer[Mod((int64_t)ring->readPos + n, ring->size)] != d[0]) continue;
+    if (ring->buffer[RingMod((int64_t)ring->readPos + n, ring->size)] != d[0]) continue;
     int32_t i = 1;
-    while (i < length && ring->buffer[Mod((int64_t)ring->readPos + n + i, ring->size)] == d[i]) i++;
+    while (i < length && ring->buffer[RingMod((int64_t)ring->readPos + n + i, ring->size)] == d[i]) i++;
     if (i == length) return n;
   }
   return -1;
@@ -466,7 +460,7 @@ int32_t ByteRingMatchTail(const char* text, const ByteRing* ring, int32_t limit)
   for (; i < limit; i++) {
     int32_t k = 0;
     while (i + k < limit) {
-      uint8_t b = ring->buffer[Mod((int64_t)ring->readPos + i + k, ring->size)];
+      uint8_t b = ring->buffer[RingMod((int64_t)ring->readPos + i + k, ring->size)];
       if (b >= 0x80 || b != (uint8_t)text[k]) break;
       k++;
     }

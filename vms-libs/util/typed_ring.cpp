@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vms-libs/util/ring_index.h"
+
 namespace {
 
 int32_t WidthOf(int32_t type) {
@@ -16,11 +18,6 @@ int32_t WidthOf(int32_t type) {
 
 bool Usable(const TypedRing* ring) { return ring != nullptr && ring->elements != nullptr && ring->count > 0; }
 
-int32_t Mod(int64_t value, int32_t count) {
-  int64_t m = value % count;
-  return static_cast<int32_t>(m < 0 ? m + count : m);
-}
-
 unsigned char* At(const TypedRing* ring, int32_t index) {
   return static_cast<unsigned char*>(ring->elements) + static_cast<size_t>(index) * ring->elementSize;
 }
@@ -30,7 +27,7 @@ size_t Bytes(const TypedRing* ring, int32_t n) { return static_cast<size_t>(n) *
 // Copies n elements starting offset after the read index, wrapping as often
 // as needed.
 void CopyOut(const TypedRing* ring, int32_t offset, int32_t n, unsigned char* dst) {
-  int32_t index = Mod(static_cast<int64_t>(ring->readIndex) + offset, ring->count);
+  int32_t index = RingMod(static_cast<int64_t>(ring->readIndex) + offset, ring->count);
   while (n > 0) {
     int32_t piece = ring->count - index < n ? ring->count - index : n;
     memcpy(dst, At(ring, index), Bytes(ring, piece));
@@ -50,9 +47,9 @@ int32_t ToFile(FILE* file, int32_t n, TypedRing* ring, bool consume) {
     size_t wrote = fwrite(At(ring, index), static_cast<size_t>(ring->elementSize), static_cast<size_t>(piece), file);
     done += static_cast<int32_t>(wrote);
     if (static_cast<int32_t>(wrote) < piece) break;
-    index = Mod(static_cast<int64_t>(index) + piece, ring->count);
+    index = RingMod(static_cast<int64_t>(index) + piece, ring->count);
   }
-  if (consume) ring->readIndex = Mod(static_cast<int64_t>(ring->readIndex) + done, ring->count);
+  if (consume) ring->readIndex = RingMod(static_cast<int64_t>(ring->readIndex) + done, ring->count);
   return done;
 }
 
@@ -102,8 +99,7 @@ int32_t TypedRingSetReadMode(int32_t mode, TypedRing* ring) {
 }
 
 int32_t TypedRingUsed(const TypedRing* ring) {
-  if (!Usable(ring)) return 0;
-  return Mod(static_cast<int64_t>(ring->writeIndex) - ring->readIndex, ring->count);
+  return Usable(ring) ? RingUsed(ring->readIndex, ring->writeIndex, ring->count) : 0;
 }
 
 int32_t TypedRingSpace(const TypedRing* ring) {
@@ -112,19 +108,16 @@ int32_t TypedRingSpace(const TypedRing* ring) {
 }
 
 int32_t TypedRingContiguousUsed(const TypedRing* ring) {
-  if (!Usable(ring)) return 0;
-  return ring->writeIndex >= ring->readIndex ? ring->writeIndex - ring->readIndex : ring->count - ring->readIndex;
+  return Usable(ring) ? RingContiguousUsed(ring->readIndex, ring->writeIndex, ring->count) : 0;
 }
 
 int32_t TypedRingContiguousSpace(const TypedRing* ring) {
-  if (!Usable(ring)) return 0;
-  if (ring->writeIndex < ring->readIndex) return ring->readIndex - ring->writeIndex - 1;
-  return ring->count - ring->writeIndex - (ring->readIndex == 0 ? 1 : 0);
+  return Usable(ring) ? RingContiguousSpace(ring->readIndex, ring->writeIndex, ring->count) : 0;
 }
 
 int32_t TypedRingContiguousUsedAt(int32_t offset, const TypedRing* ring) {
   if (!Usable(ring) || offset < 0 || offset >= TypedRingUsed(ring)) return 0;
-  int32_t start = Mod(static_cast<int64_t>(ring->readIndex) + offset, ring->count);
+  int32_t start = RingMod(static_cast<int64_t>(ring->readIndex) + offset, ring->count);
   return start < ring->writeIndex ? ring->writeIndex - start : ring->count - start;
 }
 
@@ -139,7 +132,7 @@ void* TypedRingWritePointer(const TypedRing* ring) {
 
 void* TypedRingPointerAt(int32_t offset, const TypedRing* ring) {
   if (!Usable(ring)) return nullptr;
-  return At(ring, Mod(static_cast<int64_t>(ring->readIndex) + offset, ring->count));
+  return At(ring, RingMod(static_cast<int64_t>(ring->readIndex) + offset, ring->count));
 }
 
 void* TypedRingPointerAt(int32_t offset, int32_t /*unused*/, const TypedRing* ring) {
@@ -148,7 +141,7 @@ void* TypedRingPointerAt(int32_t offset, int32_t /*unused*/, const TypedRing* ri
 
 void* TypedRingPointerBeforeWrite(int32_t back, const TypedRing* ring) {
   if (!Usable(ring)) return nullptr;
-  return At(ring, Mod(static_cast<int64_t>(ring->writeIndex) - back, ring->count));
+  return At(ring, RingMod(static_cast<int64_t>(ring->writeIndex) - back, ring->count));
 }
 
 int32_t TypedRingWrite(const void* source, int32_t n, TypedRing* ring) {
@@ -157,25 +150,25 @@ int32_t TypedRingWrite(const void* source, int32_t n, TypedRing* ring) {
   int32_t first = ring->count - ring->writeIndex < n ? ring->count - ring->writeIndex : n;
   if (first > 0) memcpy(At(ring, ring->writeIndex), src, Bytes(ring, first));
   if (n > first) memcpy(At(ring, 0), src + Bytes(ring, first), Bytes(ring, n - first));
-  ring->writeIndex = Mod(static_cast<int64_t>(ring->writeIndex) + n, ring->count);
+  ring->writeIndex = RingMod(static_cast<int64_t>(ring->writeIndex) + n, ring->count);
   return 0;
 }
 
 int32_t TypedRingCommitWrite(int32_t n, TypedRing* ring) {
   if (!Usable(ring)) return -1;
-  ring->writeIndex = Mod(static_cast<int64_t>(ring->writeIndex) + n, ring->count);
+  ring->writeIndex = RingMod(static_cast<int64_t>(ring->writeIndex) + n, ring->count);
   return 0;
 }
 
 int32_t TypedRingUnwrite(int32_t n, TypedRing* ring) {
   if (!Usable(ring)) return -1;
-  ring->writeIndex = Mod(static_cast<int64_t>(ring->writeIndex) - n, ring->count);
+  ring->writeIndex = RingMod(static_cast<int64_t>(ring->writeIndex) - n, ring->count);
   return 0;
 }
 
 int32_t TypedRingSkip(int32_t n, TypedRing* ring) {
   if (!Usable(ring) || n < 0 || TypedRingUsed(ring) < n) return -1;
-  ring->readIndex = Mod(static_cast<int64_t>(ring->readIndex) + n, ring->count);
+  ring->readIndex = RingMod(static_cast<int64_t>(ring->readIndex) + n, ring->count);
   return 0;
 }
 
@@ -192,7 +185,7 @@ int32_t TypedRingPeek(void* destination, int32_t n, const TypedRing* ring) {
 
 int32_t TypedRingElementAt(int32_t offset, const TypedRing* ring) {
   if (!Usable(ring)) return 0;
-  const unsigned char* p = At(ring, Mod(static_cast<int64_t>(ring->readIndex) + offset, ring->count));
+  const unsigned char* p = At(ring, RingMod(static_cast<int64_t>(ring->readIndex) + offset, ring->count));
   switch (ring->elementType) {
     case TYPED_RING_U8: return *p;
     case TYPED_RING_S8: return static_cast<int8_t>(*p);
@@ -212,7 +205,7 @@ int32_t TypedRingFillFromFile(FILE* file, int32_t n, TypedRing* ring) {
     size_t got = fread(At(ring, ring->writeIndex), static_cast<size_t>(ring->elementSize),
                        static_cast<size_t>(piece), file);
     // Only whole elements that arrived become readable.
-    ring->writeIndex = Mod(static_cast<int64_t>(ring->writeIndex) + static_cast<int32_t>(got), ring->count);
+    ring->writeIndex = RingMod(static_cast<int64_t>(ring->writeIndex) + static_cast<int32_t>(got), ring->count);
     done += static_cast<int32_t>(got);
     if (static_cast<int32_t>(got) < piece) break;
   }

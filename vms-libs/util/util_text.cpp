@@ -3,6 +3,7 @@
 
 #include <cjson/cJSON.h>
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +17,16 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+// Writes text through map into out (which may be text itself), NUL and all.
+int32_t MapCase(char (*map)(char), const char* text, char* out, size_t outSize) {
+  if (!text || !out) return -1;
+  size_t len = strlen(text);
+  if (len + 1 > outSize) return -1;
+  for (size_t i = 0; i <= len; i++) out[i] = map(text[i]);
+  return 0;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -187,32 +198,16 @@ int32_t CopyUntilDot(char* out, const char* text, size_t outSize) {
   return CopyBounded(text, len, out, outSize);
 }
 
-int32_t ToLowerInPlace(char* text) {
-  if (!text) return -1;
-  for (char* p = text; *p; p++) *p = Lower(*p);
-  return 0;
-}
+int32_t ToLowerInPlace(char* text) { return MapCase(Lower, text, text, SIZE_MAX); }
 
-int32_t ToUpperInPlace(char* text) {
-  if (!text) return -1;
-  for (char* p = text; *p; p++) *p = Upper(*p);
-  return 0;
-}
+int32_t ToUpperInPlace(char* text) { return MapCase(Upper, text, text, SIZE_MAX); }
 
 int32_t ToLowerCopy(const char* text, char* out, size_t outSize) {
-  if (!text || !out) return -1;
-  size_t len = strlen(text);
-  if (len + 1 > outSize) return -1;
-  for (size_t i = 0; i <= len; i++) out[i] = Lower(text[i]);
-  return 0;
+  return MapCase(Lower, text, out, outSize);
 }
 
 int32_t ToUpperCopy(const char* text, char* out, size_t outSize) {
-  if (!text || !out) return -1;
-  size_t len = strlen(text);
-  if (len + 1 > outSize) return -1;
-  for (size_t i = 0; i <= len; i++) out[i] = Upper(text[i]);
-  return 0;
+  return MapCase(Upper, text, out, outSize);
 }
 
 int32_t ReplaceAll(const char* text, char* out, const char* pattern, const char* replacement, size_t outSize) {

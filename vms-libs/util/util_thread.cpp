@@ -7,6 +7,15 @@ namespace {
 int32_t LoadClosed(UtilThread* t) { return __atomic_load_n(&t->closed, __ATOMIC_ACQUIRE); }
 void StoreClosed(UtilThread* t, int32_t v) { __atomic_store_n(&t->closed, v, __ATOMIC_RELEASE); }
 
+// Lets go of the thread's handle unless that was done before.
+void CloseHandleOnce(UtilThread* t) {
+  if (LoadClosed(t) == 0) {
+    StoreClosed(t, 1);
+    PlatThreadClose(t->handle);
+    t->handle = nullptr;
+  }
+}
+
 // Frees a detached thread's record when the routine returns, and also when
 // the thread is ended by force and unwinds through here.
 struct DetachedCleanup {
@@ -57,21 +66,13 @@ int32_t UtilThreadStart(UtilThreadRoutine routine, void* argument, int32_t detac
 int32_t UtilThreadJoin(UtilThread* thread) {
   if (!thread || LoadClosed(thread) != 0) return -1;
   if (PlatThreadWait(thread->handle) != 0) return -1;
-  if (LoadClosed(thread) == 0) {
-    StoreClosed(thread, 1);
-    PlatThreadClose(thread->handle);
-    thread->handle = nullptr;
-  }
+  CloseHandleOnce(thread);
   return 0;
 }
 
 int32_t UtilThreadDetach(UtilThread* thread) {
   if (!thread) return 0;
-  if (LoadClosed(thread) == 0) {
-    StoreClosed(thread, 1);
-    PlatThreadClose(thread->handle);
-    thread->handle = nullptr;
-  }
+  CloseHandleOnce(thread);
   return 0;
 }
 

@@ -23,6 +23,8 @@ TEST(CommLogMaskTest, SecretValuesAreMaskedInEveryForm) {
       {R"({"token": "abc", "csrfToken":"q"})", R"({"token": "***", "csrfToken":"***"})"},
       {R"({"login_pwd":123456,"x":[1]})", R"({"login_pwd":***,"x":[1]})"},
       {R"({"a":{"stok":"zz"}})", R"({"a":{"stok":"***"}})"},
+      // The same names as the value log lines (CommIsSecretName).
+      {R"({"sessionId":"s1","salt":"x","sign":"y"})", R"({"sessionId":"***","salt":"***","sign":"***"})"},
       {"/feedback/?token=abc&lang=en", "/feedback/?token=***&lang=en"},
       {"/stok=0123abcd/ds", "/stok=***/ds"},
       {"/app/security?timespan=1700000000000&signature=deadbeef", "/app/security?timespan=1700000000000&signature=***"},

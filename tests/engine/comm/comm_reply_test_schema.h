@@ -9,27 +9,13 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
+#include "tests/engine/comm/comm_table_rows.h"
+#include "tests/engine/comm/comm_test_schema.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace replytest {
 
-inline std::string Rows(const std::vector<std::string>& lines, int width) {
-  std::string rows;
-  for (std::string row : lines) {
-    row.resize((size_t)width, '\0');
-    rows += row;
-  }
-  std::string eof = "EOF";
-  eof.resize((size_t)width, '\0');
-  return rows + eof;
-}
-
-inline std::unique_ptr<CommConfig> Schema(const std::vector<std::string>& lines) {
-  std::unique_ptr<CommConfig> config(new CommConfig());
-  std::string text = Rows(lines, 256);
-  if (config->LoadCommConfig(text.data(), nullptr, 256, 0) != 0) return nullptr;
-  return config;
-}
+inline std::unique_ptr<CommConfig> Schema(const std::vector<std::string>& lines) { return CommSchemaFromLines(lines); }
 
 // An engine on loopback over config with the given protocol bits.
 inline std::unique_ptr<QZWCOMMUNICATION> Engine(CommConfig* config, int protocol) {
@@ -39,14 +25,7 @@ inline std::unique_ptr<QZWCOMMUNICATION> Engine(CommConfig* config, int protocol
   return engine;
 }
 
-inline CommMethod* Slot(QZWCOMMUNICATION* engine, int commId) {
-  for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
-    for (CommMethod& m : b->methods) {
-      if (m.iCommID == commId) return &m;
-    }
-  }
-  return nullptr;
-}
+inline CommMethod* Slot(QZWCOMMUNICATION* engine, int commId) { return commtest::FindMethod(engine, commId); }
 
 struct Message {
   int id;

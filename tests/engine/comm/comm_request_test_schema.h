@@ -11,20 +11,9 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_value_page.h"
 #include "engine/comm/qzwcomm.h"
+#include "tests/engine/comm/comm_table_rows.h"
 
 namespace reqtest {
-
-inline std::string Rows(const std::vector<std::string>& lines, int width) {
-  std::string rows;
-  for (const std::string& l : lines) {
-    std::string row = l;
-    row.resize((size_t)width, '\0');
-    rows += row;
-  }
-  std::string eof = "EOF";
-  eof.resize((size_t)width, '\0');
-  return rows + eof;
-}
 
 inline std::unique_ptr<CommConfig> MakeSchema() {
   static const std::vector<std::string> lines = {
@@ -154,10 +143,7 @@ inline std::unique_ptr<CommConfig> MakeSchema() {
       "phone 1 c 0 32",
       "end comm securityCode",
   };
-  std::unique_ptr<CommConfig> config(new CommConfig());
-  std::string text = Rows(lines, 256);
-  if (config->LoadCommConfig(text.data(), nullptr, 256, 0) != 0) return nullptr;
-  return config;
+  return CommSchemaFromLines(lines);
 }
 
 // One engine over the schema, with helpers that store request values the

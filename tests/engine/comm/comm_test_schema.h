@@ -1,5 +1,7 @@
-// A small comm schema for the engine tests, loaded from fixed-width rows.
+// A small comm schema for the engine tests, loaded from fixed-width rows,
+// and a fixture of an engine over it with two result queues.
 #pragma once
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>
@@ -7,20 +9,12 @@
 #include <vector>
 
 #include "engine/comm/comm_config.h"
+#include "engine/comm/qzwcomm.h"
+#include "platform/plat_clock.h"
+#include "tests/engine/comm/comm_table_rows.h"
+#include "vms-libs/util/record_queue.h"
 
 namespace commtest {
-
-inline std::string Rows(const std::vector<std::string>& lines, int width) {
-  std::string rows;
-  for (const std::string& l : lines) {
-    std::string row = l;
-    row.resize((size_t)width, '\0');
-    rows += row;
-  }
-  std::string eof = "EOF";
-  eof.resize((size_t)width, '\0');
-  return rows + eof;
-}
 
 inline std::unique_ptr<CommConfig> MakeSchema() {
   static const std::vector<std::string> comms = {
@@ -64,11 +58,46 @@ inline std::unique_ptr<CommConfig> MakeSchema() {
       "login Signed in.",
       "end successMessage",
   };
-  std::unique_ptr<CommConfig> config(new CommConfig());
-  std::string c = Rows(comms, 256);
-  std::string m = Rows(messages, 512);
-  if (config->LoadCommConfig(c.data(), m.data(), 256, 512) != 0) return nullptr;
-  return config;
+  return CommSchemaFromLines(comms, messages);
 }
+
+// The queue slot holding commId, in any block, or null.
+inline CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
+  for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
+    for (CommMethod& m : b->methods) {
+      if (m.iCommID == commId) return &m;
+    }
+  }
+  return nullptr;
+}
+
+// An engine over MakeSchema on loopback; out_ (outCapacity records) serves
+// as a method's queue and default_ (64) as the engine's default, which is
+// left unset.
+class EngineTest : public ::testing::Test {
+ protected:
+  explicit EngineTest(int outCapacity = 64) : outCapacity_(outCapacity) {}
+  void SetUp() override {
+    config_ = MakeSchema();
+    ASSERT_NE(nullptr, config_);
+    engine_.reset(new QZWCOMMUNICATION());
+    ASSERT_EQ(0, engine_->Init(config_.get(), "127.0.0.1", 80, nullptr));
+    ASSERT_EQ(0, RecordQueueInit(1, 0, outCapacity_, 0, &out_));
+    ASSERT_EQ(0, RecordQueueInit(1, 0, 64, 0, &default_));
+  }
+  void TearDown() override {
+    engine_.reset();
+    RecordQueueDestroy(&out_);
+    RecordQueueDestroy(&default_);
+    PlatClockSetManual(0);
+  }
+  CommMethod* Slot(int commId) { return FindMethod(engine_.get(), commId); }
+
+  int outCapacity_;
+  std::unique_ptr<CommConfig> config_;
+  std::unique_ptr<QZWCOMMUNICATION> engine_;
+  RecordQueue out_{};
+  RecordQueue default_{};
+};
 
 }  // namespace commtest

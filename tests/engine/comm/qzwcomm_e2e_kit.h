@@ -16,22 +16,13 @@
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
+#include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
+#include "tests/engine/comm/comm_table_rows.h"
+#include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace e2e {
-
-inline std::string Rows(const std::vector<std::string>& lines, int width) {
-  std::string rows;
-  for (const std::string& l : lines) {
-    std::string row = l;
-    row.resize((size_t)width, '\0');
-    rows += row;
-  }
-  std::string eof = "EOF";
-  eof.resize((size_t)width, '\0');
-  return rows + eof;
-}
 
 inline std::unique_ptr<CommConfig> Load(const std::vector<std::string>& comms) {
   static const std::vector<std::string> messages = {
@@ -40,11 +31,7 @@ inline std::unique_ptr<CommConfig> Load(const std::vector<std::string>& comms) {
       "-40401 1 Unknown device.",
       "end serverErrorMessage",
   };
-  std::unique_ptr<CommConfig> config(new CommConfig());
-  std::string c = Rows(comms, 256);
-  std::string m = Rows(messages, 512);
-  if (config->LoadCommConfig(c.data(), m.data(), 256, 512) != 0) return nullptr;
-  return config;
+  return CommSchemaFromLines(comms, messages);
 }
 
 // Device API: JSON bodies {"method": ..., "<module>": {...}}, token in the path.
@@ -168,6 +155,35 @@ struct Queue {
   // The next message, or false.
   bool Take(RecordQueueHeader* out) { return RecordQueueTake(out, &q) == 0; }
   int Count() { return RecordQueueCount(&q); }
+};
+
+// Takes the next message of q, waiting up to ms (real time); false when none came.
+inline bool TakeWithin(Queue* q, RecordQueueHeader* out, int ms = 8000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (q->Take(out)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// A comm executor run by an executor thread of its own.
+struct ExecutorOnThread {
+  QZWCOMMEXECUTOR ex;
+  QZEXECUTORTHREAD thread;
+  // maxComm engine slots, results as the engines' default queue; 0 or -1.
+  int Start(int maxComm, RecordQueue* results) {
+    if (ex.SetMaxComm(maxComm) != 0 || ex.SetOutQueue(results) != 0) return -1;
+    if (thread.Init(4, 1, 1) != 0 || thread.RegisterExecutor(&ex) != 0) return -1;
+    return ex.Start() == 0 && thread.Start() == 0 ? 0 : -1;
+  }
+  void Stop() {
+    thread.Stop();
+    thread.Join();
+    thread.UnregisterExecutor(&ex);
+    ex.Stop();
+    ex.Join();
+  }
 };
 
 // Ticks the engine until q holds a message (real time, at most ms).

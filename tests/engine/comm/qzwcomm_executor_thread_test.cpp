@@ -121,18 +121,12 @@ TEST(CommExecutorTest, DeviceRequestRunsToItsResultOnTheExecutorThread) {
   ASSERT_GT(port, 0);
 
   Queue results;
-  QZWCOMMEXECUTOR ex;
-  ASSERT_EQ(0, ex.SetMaxComm(8));
-  ASSERT_EQ(0, ex.SetOutQueue(&results.q));
-  QZEXECUTORTHREAD thread;
-  ASSERT_EQ(0, thread.Init(4, 1, 1));
-  ASSERT_EQ(0, thread.RegisterExecutor(&ex));
-  ASSERT_EQ(0, ex.Start());
-  ASSERT_EQ(0, thread.Start());
+  e2e::ExecutorOnThread run;
+  ASSERT_EQ(0, run.Start(8, &results.q));
 
   e2e::TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
   dev.SetToken("S1");
-  ASSERT_GE(ex.RegisterComm(dev.GetComm()), 0);
+  ASSERT_GE(run.ex.RegisterComm(dev.GetComm()), 0);
 
   // Several request threads at once; each result reaches the default queue.
   const int kThreads = 4;
@@ -145,15 +139,8 @@ TEST(CommExecutorTest, DeviceRequestRunsToItsResultOnTheExecutorThread) {
   }
   for (auto& c : callers) c.join();
   std::vector<RecordQueueHeader> got;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  while ((int)got.size() < kThreads && std::chrono::steady_clock::now() < end) {
-    RecordQueueHeader m;
-    if (results.Take(&m)) {
-      got.push_back(m);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  RecordQueueHeader next;
+  while ((int)got.size() < kThreads && e2e::TakeWithin(&results, &next)) got.push_back(next);
   ASSERT_EQ((size_t)kThreads, got.size());
   for (const RecordQueueHeader& m : got) {
     EXPECT_EQ(0, m.iParam0);
@@ -164,12 +151,8 @@ TEST(CommExecutorTest, DeviceRequestRunsToItsResultOnTheExecutorThread) {
   }
   for (int id : ids) EXPECT_GT(id, 0);
 
-  ASSERT_EQ(0, ex.UnregisterComm(dev.GetComm()));
-  thread.Stop();
-  thread.Join();
-  thread.UnregisterExecutor(&ex);
-  ex.Stop();
-  ex.Join();
+  ASSERT_EQ(0, run.ex.UnregisterComm(dev.GetComm()));
+  run.Stop();
 }
 
 }  // namespace

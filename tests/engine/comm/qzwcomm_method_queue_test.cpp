@@ -17,31 +17,12 @@
 
 namespace {
 
-class MethodQueueTest : public ::testing::Test {
+class MethodQueueTest : public commtest::EngineTest {
  protected:
+  MethodQueueTest() : EngineTest(1024) {}
   void SetUp() override {
-    config_ = commtest::MakeSchema();
-    ASSERT_NE(nullptr, config_);
-    engine_.reset(new QZWCOMMUNICATION());
-    ASSERT_EQ(0, engine_->Init(config_.get(), "127.0.0.1", 80, nullptr));
-    ASSERT_EQ(0, RecordQueueInit(1, 0, 1024, 0, &out_));
-    ASSERT_EQ(0, RecordQueueInit(1, 0, 64, 0, &default_));
-    engine_->SetOutQueue(&default_);
-  }
-  void TearDown() override {
-    engine_.reset();
-    RecordQueueDestroy(&out_);
-    RecordQueueDestroy(&default_);
-    PlatClockSetManual(0);
-  }
-
-  CommMethod* Slot(int commId) {
-    for (MethodQueueBlock* b = &engine_->methodQueue; b != nullptr; b = b->pNext) {
-      for (auto& m : b->methods) {
-        if (m.iCommID == commId) return &m;
-      }
-    }
-    return nullptr;
+    EngineTest::SetUp();
+    if (!HasFatalFailure()) engine_->SetOutQueue(&default_);
   }
 
   // Every message in the queue as (id, code, value).
@@ -58,11 +39,6 @@ class MethodQueueTest : public ::testing::Test {
     m->outQueue = q;
     return m;
   }
-
-  std::unique_ptr<CommConfig> config_;
-  std::unique_ptr<QZWCOMMUNICATION> engine_;
-  RecordQueue out_{};
-  RecordQueue default_{};
 };
 
 TEST_F(MethodQueueTest, MethodTextGivesCommsAndEntries) {

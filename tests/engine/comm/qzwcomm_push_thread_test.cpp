@@ -227,36 +227,22 @@ TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
     closed.store(1);  // the owner's disable closed the connection
   });
   Queue results, pushQ, initQ, q;
-  QZWCOMMEXECUTOR ex;
-  ASSERT_EQ(0, ex.SetMaxComm(4));
-  ASSERT_EQ(0, ex.SetOutQueue(&results.q));
-  QZEXECUTORTHREAD thread;
-  ASSERT_EQ(0, thread.Init(4, 1, 1));
-  ASSERT_EQ(0, thread.RegisterExecutor(&ex));
-  ASSERT_EQ(0, ex.Start());
-  ASSERT_EQ(0, thread.Start());
+  e2e::ExecutorOnThread run;
+  ASSERT_EQ(0, run.Start(4, &results.q));
   TestRequests cloud(schema.get(), "127.0.0.1", 443, 0x40004, 0);
-  ASSERT_GE(ex.RegisterComm(cloud.GetComm()), 0);
+  ASSERT_GE(run.ex.RegisterComm(cloud.GetComm()), 0);
 
   int pushId = cloud.EnablePush("127.0.0.1", port, &pushQ.q, &initQ.q);
   ASSERT_GT(pushId, 0);
   EXPECT_EQ(60000, cloud.GetComm()->pushHeartbeat);
   RecordQueueHeader m;
-  auto wait = [](Queue* queue, RecordQueueHeader* out) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (std::chrono::steady_clock::now() < end) {
-      if (queue->Take(out)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  };
-  ASSERT_TRUE(wait(&initQ, &m));
+  ASSERT_TRUE(e2e::TakeWithin(&initQ, &m));
   EXPECT_EQ(0, m.iParam0);
   int login = cloud.GetComm()->CallPushMethod("", 5000, &q.q, "postAppInfo", -1);
-  ASSERT_TRUE(wait(&q, &m));
+  ASSERT_TRUE(e2e::TakeWithin(&q, &m));
   EXPECT_EQ(login, m.iID);
   EXPECT_EQ(0, m.iParam0);
-  ASSERT_TRUE(wait(&pushQ, &m));  // the pushed message, read on the executor thread
+  ASSERT_TRUE(e2e::TakeWithin(&pushQ, &m));  // the pushed message, read on the executor thread
   char title[64] = {0};
   ASSERT_EQ(0, CommGetValueChar(title, "title", m.iID, "push", cloud.GetComm()));
   EXPECT_STREQ("door", title);
@@ -268,12 +254,8 @@ TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
   }
   EXPECT_EQ(1, closed.load());
 
-  ASSERT_EQ(0, ex.UnregisterComm(cloud.GetComm()));
-  thread.Stop();
-  thread.Join();
-  thread.UnregisterExecutor(&ex);
-  ex.Stop();
-  ex.Join();
+  ASSERT_EQ(0, run.ex.UnregisterComm(cloud.GetComm()));
+  run.Stop();
   server.Stop();
 }
 

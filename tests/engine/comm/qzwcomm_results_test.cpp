@@ -13,28 +13,8 @@
 
 namespace {
 
-class ResultsTest : public ::testing::Test {
+class ResultsTest : public commtest::EngineTest {
  protected:
-  void SetUp() override {
-    config_ = commtest::MakeSchema();
-    ASSERT_NE(nullptr, config_);
-    engine_.reset(new QZWCOMMUNICATION());
-    ASSERT_EQ(0, engine_->Init(config_.get(), "127.0.0.1", 80, nullptr));
-    ASSERT_EQ(0, RecordQueueInit(1, 0, 64, 0, &out_));
-    ASSERT_EQ(0, RecordQueueInit(1, 0, 64, 0, &default_));
-  }
-  void TearDown() override {
-    engine_.reset();
-    RecordQueueDestroy(&out_);
-    RecordQueueDestroy(&default_);
-    PlatClockSetManual(0);
-  }
-  CommMethod* Slot(int commId) {
-    for (auto& m : engine_->methodQueue.methods) {
-      if (m.iCommID == commId) return &m;
-    }
-    return nullptr;
-  }
   static std::vector<std::vector<int>> Drain(RecordQueue* q) {
     std::vector<std::vector<int>> all;
     RecordQueueHeader h;
@@ -46,10 +26,6 @@ class ResultsTest : public ::testing::Test {
     }
     return all;
   }
-  std::unique_ptr<CommConfig> config_;
-  std::unique_ptr<QZWCOMMUNICATION> engine_;
-  RecordQueue out_{};
-  RecordQueue default_{};
 };
 
 TEST_F(ResultsTest, FinishPostsOnceToTheMethodsQueueOrTheDefault) {
