@@ -94,7 +94,7 @@ void StoreKeys(int32_t commId, int32_t commIdx, const CommInfo* info, const cJSO
     if ((key->iFlag & QZWCOMM_FLAG_REPLY) == 0) continue;
     const cJSON* item = cJSON_GetObjectItem(source, key->acName);
     if (item == nullptr) continue;
-    Tag tag = {commIdx, k, -1, -1, -1, -1, -1};
+    Tag tag = CommKeyTag(commIdx, k);
     CommStoreReplyItem(commId, &tag, item, e);
   }
 }
@@ -167,7 +167,7 @@ bool StoreComm(int32_t i, const cJSON* root, const ResultCode& rc, CommMethod* m
         if (first == nullptr || first->string == nullptr) continue;
         int32_t k = e->config->GetKeyIdx(first->string, commIdx);
         if (k < 0) continue;
-        Tag tag = {commIdx, k, -1, -1, -1, -1, -1};
+        Tag tag = CommKeyTag(commIdx, k);
         CommStoreReplyItem(commId, &tag, first, e);
       }
       return true;
@@ -180,7 +180,7 @@ bool StoreComm(int32_t i, const cJSON* root, const ResultCode& rc, CommMethod* m
         if ((key->iFlag & QZWCOMM_FLAG_REPLY) == 0) continue;
         const cJSON* options = cJSON_GetObjectItem(cJSON_GetObjectItem(param, key->acName), "options");
         if (options == nullptr) continue;
-        Tag tag = {commIdx, k, -1, -1, -1, -1, -1};
+        Tag tag = CommKeyTag(commIdx, k);
         CommStoreReplyItem(commId, &tag, options, e);
       }
       return true;

@@ -289,14 +289,7 @@ int32_t CommStoreReplyGroupAt(int32_t commId, int32_t commIdx, int32_t groupIdx,
   if (json == nullptr || engine == nullptr || engine->config == nullptr) return -1;
   const CommGroup* group = engine->config->GetGroup(commIdx, groupIdx);
   if (group == nullptr) return -1;
-  Tag tag;
-  tag.iCommIdx = commIdx;
-  tag.iKeyIdx = groupIdx;
-  tag.iSubkeyIdx = -1;
-  tag.iInstanceIdx = -1;
-  tag.iSubInstanceIdx = -1;
-  tag.iInstanceSuffix = -1;
-  tag.iSubkeyInstanceIdx = -1;
+  Tag tag = CommKeyTag(commIdx, groupIdx);
   if (!group->iIsArray) return StoreRowSubkeys(commId, tag, group, json, engine);
   int32_t i = 0;
   for (const cJSON* element = json->child; element != nullptr; element = element->next, ++i) {

@@ -573,7 +573,7 @@ void WriteKey(const CommWrite& w, int e) {
     container = (type >= 4 && type <= 7) ? w.root : w.content;
   }
   if (container == nullptr) return;
-  Tag t = {w.commIdx, w.list->key[e], -1, -1, -1, -1, -1};
+  Tag t = CommKeyTag(w.commIdx, w.list->key[e]);
   WriteEntry(w.engine, w.method->iCommID, &t, container, 0);
 }
 
@@ -756,7 +756,7 @@ int CreateQueryString(CommMethod* method, std::string* out, QZWCOMMUNICATION* en
       if (list->firstSub[e] >= 0) continue;
       const CommEntry* entry = engine->config->GetKeyEntry(commIdx, list->key[e]);
       if (entry == nullptr || entry->iArrayCount != 0) continue;
-      Tag t = {commIdx, list->key[e], -1, -1, -1, -1, -1};
+      Tag t = CommKeyTag(commIdx, list->key[e]);
       std::string value;
       int encoded = 0;
       if (GetValue(method->iCommID, &t, &value, engine, &encoded) != 0) continue;

@@ -99,7 +99,7 @@ int FindPwdUrl(UrlBuild* b) {
   int commIdx = m->commIdx[0];
   int key = e->config != nullptr ? e->config->GetKeyIdx("timespan", commIdx) : -1;
   char timespan[32] = "";
-  Tag tag = {commIdx, key, -1, -1, -1, -1, -1};
+  Tag tag = CommKeyTag(commIdx, key);
   // Taken out so that the body does not repeat it.
   if (key < 0 || e->requestPage.TakeChar(m->iCommID, timespan, sizeof(timespan), &tag) != 0) {
     CommEngineLog(e, 2, "(0x%p): password recovery request without \"timespan\"\n", (void*)e);

@@ -18,16 +18,6 @@ const int32_t kLogModule = 1;
 
 const char* Str(const char* text) { return text != nullptr ? text : ""; }
 
-void InitTag(Tag* tag) {
-  tag->iCommIdx = -1;
-  tag->iKeyIdx = -1;
-  tag->iSubkeyIdx = -1;
-  tag->iInstanceIdx = -1;
-  tag->iSubInstanceIdx = -1;
-  tag->iInstanceSuffix = -1;
-  tag->iSubkeyInstanceIdx = -1;
-}
-
 // Group tag without the failure line (the callers log their own).
 int32_t ResolveGroupTag(Tag* tag, const char* comm, const char* group, const char* subkey,
                         const QZWCOMMUNICATION* engine) {
@@ -39,9 +29,7 @@ int32_t ResolveGroupTag(Tag* tag, const char* comm, const char* group, const cha
   if (g < 0) return -1;
   int32_t s = config->GetGroupKeyIdx(subkey, g, c);
   if (s < 0) return -1;
-  InitTag(tag);
-  tag->iCommIdx = c;
-  tag->iKeyIdx = g;
+  *tag = CommKeyTag(c, g);
   tag->iSubkeyIdx = s;
   return 0;
 }
@@ -437,9 +425,7 @@ int32_t CommGenTag(Tag* tag, const char* comm, const char* key, int32_t instance
     }
     return -1;
   }
-  InitTag(tag);
-  tag->iCommIdx = c;
-  tag->iKeyIdx = k;
+  *tag = CommKeyTag(c, k);
   tag->iInstanceIdx = instance;
   return 0;
 }

@@ -37,6 +37,9 @@ struct Tag {
   int32_t iSubkeyInstanceIdx;  // the same for a nested table's row
 };
 
+// The tag of a key's single value, or of a whole group: nothing else set.
+inline Tag CommKeyTag(int32_t commIdx, int32_t keyIdx) { return Tag{commIdx, keyIdx, -1, -1, -1, -1, -1}; }
+
 // One slot.
 struct CommValue {
   int32_t iCommID;  // -1 when free

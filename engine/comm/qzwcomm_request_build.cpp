@@ -13,22 +13,6 @@
 #include "engine/comm/comm_value_page.h"
 #include "engine/comm/qzwcomm.h"
 
-namespace {
-
-Tag KeyTag(int commIdx, int keyIdx) {
-  Tag t;
-  t.iCommIdx = commIdx;
-  t.iKeyIdx = keyIdx;
-  t.iSubkeyIdx = -1;
-  t.iInstanceIdx = -1;
-  t.iSubInstanceIdx = -1;
-  t.iInstanceSuffix = -1;
-  t.iSubkeyInstanceIdx = -1;
-  return t;
-}
-
-}  // namespace
-
 int CommRequestBuildUrl(QZWCOMMUNICATION* engine, CommMethod* method) {
   if (engine == nullptr || method == nullptr) return -1;
   return BuildRequestUrl(method, engine);
@@ -65,12 +49,12 @@ void CommRequestTakeFileInfo(QZWCOMMUNICATION* engine, CommMethod* method, int* 
   int sizeKey = engine->config->GetKeyIdx("filesize", comm);
   int md5Key = engine->config->GetKeyIdx("filemd5", comm);
   if (sizeKey >= 0 && sizeOut != nullptr) {
-    Tag t = KeyTag(comm, sizeKey);
+    Tag t = CommKeyTag(comm, sizeKey);
     int32_t v = 0;
     if (engine->requestPage.TakeInt(method->iCommID, &v, &t) == 0) *sizeOut = v;
   }
   if (md5Key >= 0 && md5Out != nullptr && md5Size > 0) {
-    Tag t = KeyTag(comm, md5Key);
+    Tag t = CommKeyTag(comm, md5Key);
     engine->requestPage.TakeChar(method->iCommID, md5Out, md5Size, &t);
   }
 }

@@ -17,6 +17,7 @@
 
 #include "fake_resolver.h"
 #include "http_responder.h"
+#include "peer_digest.h"
 #include "loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
@@ -41,24 +42,8 @@ kit::TestPki& Pki() {
   return pki;
 }
 
-std::string Base64Md5(const std::string& text) {
-  unsigned char digest[16];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-  unsigned char out[32];
-  EVP_EncodeBlock(out, digest, 16);
-  return reinterpret_cast<char*>(out);
-}
-
-std::string HmacSha1Hex(const std::string& key, const std::string& text) {
-  unsigned char md[20];
-  unsigned int n = 0;
-  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(text.data()), text.size(), md, &n);
-  char hex[41];
-  for (int i = 0; i < 20; ++i) snprintf(hex + 2 * i, 3, "%02x", md[i]);
-  return hex;
-}
+using kit::PeerBase64Md5;
+using kit::PeerHmacSha1Hex;
 
 struct Part {
   std::string head;
@@ -132,8 +117,8 @@ class QZCrashUploadTest : public ::testing::Test {
         char access[64] = {0};
         char signature[64] = {0};
         sscanf(s.authorization.c_str(), "Id=%u, AccessKey=%63[^,], Signature=%63s", &id, access, signature);
-        std::string text = Base64Md5(s.parts.back().content) + "\n" + std::to_string(id) + "\n" + r.path;
-        s.signatureOk = std::string(access) == kAccess && HmacSha1Hex(kSecret, text) == signature;
+        std::string text = PeerBase64Md5(s.parts.back().content) + "\n" + std::to_string(id) + "\n" + r.path;
+        s.signatureOk = std::string(access) == kAccess && PeerHmacSha1Hex(kSecret, text) == signature;
       }
       int n;
       {

@@ -17,6 +17,7 @@
 
 #include "fake_resolver.h"
 #include "http_responder.h"
+#include "peer_digest.h"
 #include "loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
@@ -42,24 +43,8 @@ kit::TestPki& Pki() {
   return pki;
 }
 
-std::string Base64Md5(const std::string& text) {
-  unsigned char digest[16];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-  unsigned char out[32];
-  EVP_EncodeBlock(out, digest, 16);
-  return reinterpret_cast<char*>(out);
-}
-
-std::string HmacSha1Hex(const std::string& key, const std::string& text) {
-  unsigned char md[20];
-  unsigned int n = 0;
-  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(text.data()), text.size(), md, &n);
-  char hex[41];
-  for (int i = 0; i < 20; ++i) snprintf(hex + 2 * i, 3, "%02x", md[i]);
-  return hex;
-}
+using kit::PeerBase64Md5;
+using kit::PeerHmacSha1Hex;
 
 std::string& LastHeader() {
   static std::string header;
@@ -76,7 +61,7 @@ bool SignatureOk(const HttpRequestSeen& r, const std::string& signedBody) {
   if (sscanf(header.c_str(), "Id=%u, AccessKey=%127[^,], Signature=%63s", &id, access, signature) != 3) {
     return false;
   }
-  std::string expected = HmacSha1Hex(kSecret, Base64Md5(signedBody) + "\n" + std::to_string(id) + "\n" + r.path);
+  std::string expected = PeerHmacSha1Hex(kSecret, PeerBase64Md5(signedBody) + "\n" + std::to_string(id) + "\n" + r.path);
   return std::string(access) == kAccess && expected == signature;
 }
 
@@ -216,7 +201,7 @@ TEST_F(QZDataNetServiceTest, AuthorizationIsTheHmacOfTheBodyDigestIdAndPath) {
   service->SetCredentials(kAccess, kSecret);
   char out[256];
   ASSERT_EQ(0, service->BuildAuthorization(out, sizeof(out), 0x06000005u, "{\"x\":1}", kUploadPath));
-  std::string expected = HmacSha1Hex(kSecret, Base64Md5("{\"x\":1}") + "\n100663301\n" + kUploadPath);
+  std::string expected = PeerHmacSha1Hex(kSecret, PeerBase64Md5("{\"x\":1}") + "\n100663301\n" + kUploadPath);
   EXPECT_EQ("Id=100663301, AccessKey=AK-test, Signature=" + expected, std::string(out));
   EXPECT_EQ(-1, service->BuildAuthorization(out, 20, 1, "{}", kUploadPath));
 }
