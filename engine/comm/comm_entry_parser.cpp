@@ -110,6 +110,21 @@ void CopyField(char* field, size_t size, const char* text) {
   field[len] = '\0';
 }
 
+// Reads count enum names into the rows of names (those past the last row
+// are read and dropped); 0, or -1 when the line ends first.
+template <size_t Rows, size_t Size>
+int32_t ReadNames(Tokens* tokens, int32_t count, char (&names)[Rows][Size], const char* line) {
+  for (int32_t i = 0; i < count; i++) {
+    if (!tokens->Has()) {
+      QZWLog(kLogModule, 2, "Extract entry enum value[%d] error, [%s]\n", i, line);
+      return -1;
+    }
+    const char* t = tokens->Take();
+    if ((size_t)i < Rows) CopyField(names[i], Size, t);
+  }
+  return 0;
+}
+
 int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
   if (!tokens->Has()) {
     QZWLog(kLogModule, 2, "Extract entry enum max error, [%s]\n", line);
@@ -119,14 +134,7 @@ int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
   if (n < 0) n = 0;
   int32_t held = n < COMM_MAX_VALUE_NAMES ? n : COMM_MAX_VALUE_NAMES;
   entry->llMax = held;
-  for (int32_t i = 0; i < n; i++) {
-    if (!tokens->Has()) {
-      QZWLog(kLogModule, 2, "Extract entry enum value[%d] error, [%s]\n", i, line);
-      return -1;
-    }
-    const char* t = tokens->Take();
-    if (i < held) CopyField(entry->aacValueDisplayName[i], COMM_VALUE_DISPLAY_NAME_SIZE, t);
-  }
+  if (ReadNames(tokens, n, entry->aacValueDisplayName, line) != 0) return -1;
   if (tokens->Left() < 2) {
     // The tokens just read are the value names themselves.
     for (int32_t i = 0; i < held; i++)
@@ -135,15 +143,7 @@ int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
   }
   // Display names first, then the value names: two at least, then 2 to n-1.
   int32_t names = n > 2 ? n : 2;
-  for (int32_t i = 0; i < names; i++) {
-    if (!tokens->Has()) {
-      QZWLog(kLogModule, 2, "Extract entry enum value[%d] error, [%s]\n", i, line);
-      return -1;
-    }
-    const char* t = tokens->Take();
-    if (i < COMM_MAX_VALUE_NAMES) CopyField(entry->aacValueName[i], COMM_VALUE_NAME_SIZE, t);
-  }
-  return 0;
+  return ReadNames(tokens, names, entry->aacValueName, line);
 }
 
 int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, const CommConfig* config,

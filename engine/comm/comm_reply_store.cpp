@@ -106,11 +106,16 @@ int64_t ParseInt64Text(const char* text) {
   return (int64_t)v;  // strtoll clamps out-of-range texts
 }
 
+// The member of row for subkey s of group, or null when the subkey is not
+// read from replies or the row lacks it.
+const cJSON* RowItem(const CommGroup* group, int32_t s, const cJSON* row) {
+  const CommEntry* sub = &group->pSubkey[s];
+  return IsReply(sub->iFlag) ? cJSON_GetObjectItem(row, sub->acName) : nullptr;
+}
+
 int32_t StoreRowSubkeys(int32_t commId, Tag tag, const CommGroup* group, const cJSON* row, QZWCOMMUNICATION* engine) {
   for (int32_t s = 0; s < group->iNumSubkey; ++s) {
-    const CommEntry* sub = &group->pSubkey[s];
-    if (!IsReply(sub->iFlag)) continue;
-    const cJSON* item = cJSON_GetObjectItem(row, sub->acName);
+    const cJSON* item = RowItem(group, s, row);
     if (item == nullptr) continue;
     tag.iSubkeyIdx = s;
     CommStoreReplyItem(commId, &tag, item, engine);
@@ -265,9 +270,7 @@ int32_t CommStoreReplyItem(int32_t commId, const Tag* tag, const cJSON* json, QZ
   for (const cJSON* row = json->child; row != nullptr; row = row->next, ++j) {
     int32_t suffix = group->iNamedRows ? RowSuffix(row->child != nullptr ? row->child->string : nullptr, j) : j;
     for (int32_t s = 0; s < group->iNumSubkey; ++s) {
-      const CommEntry* sub = &group->pSubkey[s];
-      if (!IsReply(sub->iFlag)) continue;
-      const cJSON* item = cJSON_GetObjectItem(row, sub->acName);
+      const cJSON* item = RowItem(group, s, row);
       if (item == nullptr) continue;
       t.iSubkeyIdx = s;
       // Row j is a sub-instance inside a row, else the instance itself, as

@@ -108,7 +108,7 @@ std::vector<int> GroupRows(QZWCOMMUNICATION* engine, int commId, int commIdx, in
     std::vector<int> rows = StoredInstances(engine, commId, commIdx, groupIdx, s);
     if (logTries) {
       CommEngineLog(engine, 4, "(0x%p): Create_JSON Group: [%s], Subkey: [%s], NumInstance: [%d]\n", (void*)engine,
-          group->acName, group->pSubkey[s].acName, (int)rows.size());
+                    group->acName, group->pSubkey[s].acName, (int)rows.size());
     }
     if (!rows.empty()) return rows;
   }
@@ -155,7 +155,8 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       } else if (v.i >= 0 && v.i < 2) {
         c.text = entry->aacValueName[v.i];
       } else {
-        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", (void*)engine, v.i);
+        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", (void*)engine,
+                      v.i);
       }
       break;
     case QZWCOMM_ENTRY_TYPE_E: {
@@ -163,8 +164,8 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       if (v.i >= 0 && v.i < names) {
         c.text = entry->aacValueName[v.i];
       } else {
-        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", (void*)engine, v.i,
-            (int)names);
+        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", (void*)engine,
+                      v.i, (int)names);
       }
       break;
     }
@@ -172,10 +173,11 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
     case QZWCOMM_ENTRY_TYPE_L: {
       c.number = entry->iType == QZWCOMM_ENTRY_TYPE_I ? (int64_t)v.i : v.ll;
       if (CommIsSecretName(entry->acName) != 0) {
-        CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName, COMM_SECRET_MARK);
+        CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
+                      COMM_SECRET_MARK);
       } else {
         CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (void*)engine, entry->acName,
-            (long long)c.number);
+                      (long long)c.number);
       }
       bool asText = (IsDeviceApi(engine) && entry->iOutFormat != COMM_OUT_JSON_NUMBER) ||
                     entry->iOutFormat == COMM_OUT_DECIMAL_TEXT;
@@ -211,7 +213,7 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
   }
   if (c.kind == kKindText) {
     CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
-        CommLoggableValue(entry->acName, c.text.c_str()));
+                  CommLoggableValue(entry->acName, c.text.c_str()));
   }
   return c;
 }
@@ -302,7 +304,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
   if (group->iIsArray != 0) {
     std::vector<int> rows = GroupRows(engine, commId, tag->iCommIdx, g, group, false);
     CommEngineLog(engine, 4, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName,
-        (int)rows.size());
+                  (int)rows.size());
     cJSON* array = cJSON_CreateArray();
     if (array == nullptr) return -1;
     for (int n : rows) {
@@ -481,7 +483,8 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
       }
       std::vector<int> rows = NamedInstances(w, e);
       if (rows.empty()) {
-        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine,
+                      group->acName, g);
         return;
       }
       // Every row that was set goes out, each under its own name.
@@ -499,7 +502,8 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
       }
       std::vector<int> rows = NamedInstances(w, e);
       if (rows.empty()) {
-        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine,
+                      group->acName, g);
         return;
       }
       snprintf(name, sizeof(name), "%s_%d", group->acName, rows.front());

@@ -78,7 +78,8 @@ int GenV2AuthSignature(char* out, const char* md5, const char* timestamp, const 
 int BuildV2SignedBody(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   if (buffer == nullptr || method == nullptr || engine == nullptr) return -1;
   if (engine->signingKey[0] == '\0' || engine->accessKey[0] == '\0') {
-    CommEngineLog(engine, 2, "(0x%p): V2-signed request: the signing key or the access key is not set\n", (void*)engine);
+    CommEngineLog(engine, 2, "(0x%p): V2-signed request: the signing key or the access key is not set\n",
+                  (void*)engine);
     return -1;
   }
   if (CreateJSONRoot(buffer, method, engine) != 0) return -1;

@@ -111,25 +111,19 @@ int32_t QZWCOMMEXECUTOR::IsIdle() {
 
 int32_t QZWCOMMEXECUTOR::OnThreadEnter() { return 0; }
 
-int32_t QZWCOMMEXECUTOR::Execute() {
+int32_t QZWCOMMEXECUTOR::Pass(int (QZWCOMMUNICATION::*step)()) {
   UtilMutexLock(&lock);
   llLastPassUs = (int64_t)PlatClockMonotonicUs();
   for (int32_t i = 0; i < iCommSlots; ++i) {
-    if (ppComm[i] != nullptr) ppComm[i]->Tick();
+    if (ppComm[i] != nullptr) (ppComm[i]->*step)();
   }
   UtilMutexUnlock(&lock);
   return 0;
 }
 
-int32_t QZWCOMMEXECUTOR::OnTick() {
-  UtilMutexLock(&lock);
-  llLastPassUs = (int64_t)PlatClockMonotonicUs();
-  for (int32_t i = 0; i < iCommSlots; ++i) {
-    if (ppComm[i] != nullptr) ppComm[i]->PushTick();
-  }
-  UtilMutexUnlock(&lock);
-  return 0;
-}
+int32_t QZWCOMMEXECUTOR::Execute() { return Pass(&QZWCOMMUNICATION::Tick); }
+
+int32_t QZWCOMMEXECUTOR::OnTick() { return Pass(&QZWCOMMUNICATION::PushTick); }
 
 int32_t QZWCOMMEXECUTOR::Idle() {
   // A slow push pass is served again at once, for a bounded number of rounds.

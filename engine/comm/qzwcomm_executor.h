@@ -58,6 +58,9 @@ class QZWCOMMEXECUTOR : public QZTASKEXECUTOR {
   int32_t GetSkipCount() const { return iSkipCount; }
 
  private:
+  // One pass: stamps its start and runs step on every registered engine.
+  int32_t Pass(int (QZWCOMMUNICATION::*step)());
+
   int32_t iCommSlots;
   UtilMutex lock;
   RecordQueue* pOutQueue;

@@ -225,8 +225,10 @@ int ParseReply(QZWCOMMUNICATION* e, CommMethod* m, const char* payload) {
        ((e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_MESSAGE) != 0 && strcmp(name, "login") == 0) ||
        ((e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_VMS) != 0 && strcmp(name, "loginPushServer") == 0))) {
     SetPushInited(e, 1);
-    CommEngineLog(e, 3, "(0x%p): PushMessageStateMachine() QZWCOMM_EXECUTE_STATE_PARSE: [PushClient.bPushInited = 1] CommName: %s \n",
-            (void*)e, name);
+    CommEngineLog(
+        e, 3,
+        "(0x%p): PushMessageStateMachine() QZWCOMM_EXECUTE_STATE_PARSE: [PushClient.bPushInited = 1] CommName: %s \n",
+        (void*)e, name);
   }
   return Finish(e, m, 0, m->resultCode);
 }
@@ -236,20 +238,21 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
     case QZWCOMM_EXECUTE_STATE_CREATE_JSON:
       m->iStatus = QZWCOMM_METHOD_STATUS_RUNNING;
       if (CreateJSONRoot(e->buffer, m, e) != 0) {
-        CommEngineLog(e, 2, "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push][%d] message create json failed\n",
-                (void*)e, e->iProtocol);
+        CommEngineLog(e, 2,
+                      "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push][%d] message create json failed\n",
+                      (void*)e, e->iProtocol);
         return Finish(e, m, QZWCOMM_RESULT_ERROR, 0);
       }
       CommEngineLog(e, 3, "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push] iProtocol: %d, CommID: %d\n",
-              (void*)e, e->iProtocol, m->iCommID);
+                    (void*)e, e->iProtocol, m->iCommID);
       e->sendLength = 0;
       return QZWCOMM_EXECUTE_STATE_SEND;
     case QZWCOMM_EXECUTE_STATE_SEND: {
       if (IsRingChannel(e)) {
         int r = e->SysbufferSend(&e->sysbuffer, m->iCommID, e->buffer, (int)strlen(e->buffer));
         if (r == -2) {
-          CommEngineLog(e, 2, "(0x%p): SysbufferClient push send timeout in [Request][%d][%d]\n", (void*)e, e->iProtocol,
-                  m->iCommID);
+          CommEngineLog(e, 2, "(0x%p): SysbufferClient push send timeout in [Request][%d][%d]\n", (void*)e,
+                        e->iProtocol, m->iCommID);
           return Finish(e, m, QZWCOMM_RESULT_NETWORK, 0);
         }
         if (r >= 0) return Finish(e, m, 0, 0);  // no reply is awaited
@@ -273,8 +276,10 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
         ReleaseSilently(e, m);  // nothing answers these
         return QZWCOMM_EXECUTE_STATE_DONE;
       }
-      CommEngineLog(e, 3, "(0x%p): PushSSLClientSend(), iTotalLength= %d, iExecuteState changed to QZWCOMM_EXECUTE_STATE_RECEIVE\n",
-              (void*)e, total);
+      CommEngineLog(
+          e, 3,
+          "(0x%p): PushSSLClientSend(), iTotalLength= %d, iExecuteState changed to QZWCOMM_EXECUTE_STATE_RECEIVE\n",
+          (void*)e, total);
       return QZWCOMM_EXECUTE_STATE_RECEIVE;
     }
     case QZWCOMM_EXECUTE_STATE_RECEIVE: {
@@ -324,7 +329,7 @@ int Listen(QZWCOMMUNICATION* e) {
   if (r == 0) return 0;
   if (r == -2) {
     CommEngineLog(e, 3, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", (void*)e, e->pushCommId,
-            e->pushHeartbeat, (long long)PlatClockMonotonicUs());
+                  e->pushHeartbeat, (long long)PlatClockMonotonicUs());
     e->CallPushMethod("", kPushRequestMs, PushQueue(e), "heartbeat", -1);
     return 0;
   }
@@ -362,8 +367,8 @@ int QZWCOMMUNICATION::EnablePush(const char* pushHostText, int portNumber, Recor
   if (UtilThreadStart(&QZWCOMMUNICATION::PushReceiveThread, this, 0, &pushThread) != 0) return -1;
   pushThreadStarted = 1;
   CommEngineLog(this, 3,
-          "(0x%p): COMM EnablePush()\n  iPushPort: %d, bPush: %d,  pPushOutQueue: %p, pInitOutQueue: %p, iSSLCommID: %d, iHeartbeat: %d \n",
-          (void*)this, portNumber, 1, (void*)outQueue, (void*)initQueue, id, heartbeat);
+                "(0x%p): COMM EnablePush()\n  iPushPort: %d, bPush: %d,  pPushOutQueue: %p, pInitOutQueue: %p, iSSLCommID: %d, iHeartbeat: %d \n",
+                (void*)this, portNumber, 1, (void*)outQueue, (void*)initQueue, id, heartbeat);
   return id;
 }
 

@@ -234,12 +234,14 @@ int StreamCreate(QZWCOMMUNICATION* e, CommMethod* m) {
     CommEngineLog(e, 2, "(0x%p): method of type %d is not supported on this transport\n", (void*)e, m->iType);
     return Finish(e, m, QZWCOMM_RESULT_ERROR);
   }
-  CommEngineLog(e, 3, "(0x%p): MethodExecuteStateMachine [METHOD_TYPE_COMMAND] this: %p, iExecuteState: %d, iStatus: %d \n",
-            (void*)e, (void*)m, m->iExecuteState, m->iStatus);
+  CommEngineLog(e, 3,
+                "(0x%p): MethodExecuteStateMachine [METHOD_TYPE_COMMAND] this: %p, iExecuteState: %d, iStatus: %d \n",
+                (void*)e, (void*)m, m->iExecuteState, m->iStatus);
   if (e->commandClient != nullptr && IsTcp(e)) {
     int r = e->commandClient->Init(e->host, e->port, nullptr);
-    CommEngineLog(e, 3, "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
-              (void*)e, r, e->commandClient->ipVersion, e->port);
+    CommEngineLog(e, 3,
+                  "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
+                  (void*)e, r, e->commandClient->ipVersion, e->port);
     e->commandClient->SetConnectTimeout(m->timeout > 0 ? m->timeout : kConnectMs);
     e->commandClient->SetRecvTimeout(m->timeout > 0 ? m->timeout : kRecvMs, kIdleMs);
     e->commandClient->SetSendTimeout(m->timeout > 0 ? m->timeout : kSendMs);
@@ -420,7 +422,7 @@ int QZWCOMMUNICATION::MethodExecuteSend(CommMethod* method, char* text) {
     }
     int r = commandClient->Send(text + sendLength, total - sendLength);
     CommEngineLog(this, 3, "(0x%p): MethodExecuteSend TCP this:%p, iRet:%d, pCommandClient->iState: %d\n", (void*)this,
-              (void*)method, r, commandClient->state);
+                  (void*)method, r, commandClient->state);
     if (r == -3) return QZWCOMM_EXECUTE_STATE_SEND;
     if (r < 0) {
       CommEngineLog(this, 2, "(0x%p): Faild in [Request][%d]\n", (void*)this, r);
@@ -431,7 +433,7 @@ int QZWCOMMUNICATION::MethodExecuteSend(CommMethod* method, char* text) {
     if (sendLength < total) return QZWCOMM_EXECUTE_STATE_SEND;
     RecordTcpPeer(this, method);
     CommEngineLog(this, 3, "(0x%p): MethodExecuteSend [TCP SEND Done] iCommID: %d, ip: %s, iTotalLength: %d \n",
-              (void*)this, method->iCommID, method->peerIp, total);
+                  (void*)this, method->iCommID, method->peerIp, total);
     tcpRecvLength = 0;
     return QZWCOMM_EXECUTE_STATE_RECEIVE;
   }
@@ -463,8 +465,9 @@ int QZWCOMMUNICATION::MethodExecuteRecv(CommMethod* method) {
       return Finish(this, method, QZWCOMM_RESULT_ERROR);
     }
     int r = commandClient->Recv(buffer + tcpRecvLength, space);
-    CommEngineLog(this, 3, "(0x%p): MethodExecuteRecv TCP this:%p, pCommandClient->Recv() iRet:%d, pCommandClient->iState: %d\n",
-              (void*)this, (void*)method, r, commandClient->state);
+    CommEngineLog(this, 3,
+                  "(0x%p): MethodExecuteRecv TCP this:%p, pCommandClient->Recv() iRet:%d, pCommandClient->iState: %d\n",
+                  (void*)this, (void*)method, r, commandClient->state);
     if (r == -3 || r == 0) return QZWCOMM_EXECUTE_STATE_RECEIVE;
     if (r < 0) {
       CommEngineLog(this, 2, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", (void*)this, r);
@@ -510,7 +513,7 @@ int QZWCOMMUNICATION::MethodExecuteRecv(CommMethod* method) {
     uri[0] = '\0';
   }
   CommEngineLog(this, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", (void*)this,
-            method->iCommID, method->peerIp, uri);
+                method->iCommID, method->peerIp, uri);
   c->Close();
   return Finish(this, method, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK);
 }
@@ -612,7 +615,7 @@ void QZWCOMMUNICATION::LogRequest(const char* text, CommMethod* method, const ch
     CommEngineLog(this, 4, "(0x%p): [Request][%d]:\n%s\n%s\n", (void*)this, commId, maskedUrl.data(), masked.data());
   } else if ((iProtocol & QZWCOMM_PROTOCOL_BUSINESS_STAT) != 0) {
     CommEngineLog(this, 4, "(0x%p): [Request][%d]:\n%s\n%s\n", (void*)this, commId, commName != nullptr ? commName : "",
-              masked.data());
+                  masked.data());
   } else {
     CommEngineLog(this, 4, "(0x%p): [Request][%d]:\n%s\n", (void*)this, commId, masked.data());
   }
