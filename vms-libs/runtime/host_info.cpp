@@ -6,6 +6,7 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_thread.h"
 
 namespace {
@@ -30,15 +31,6 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 
 bool NameOk(const char* host) { return host && strlen(host) < kNameMax; }
-
-class Lock {
- public:
-  explicit Lock(UtilMutex* m) : m_(m) { UtilMutexLock(m_); }
-  ~Lock() { UtilMutexUnlock(m_); }
-
- private:
-  UtilMutex* m_;
-};
 
 }  // namespace
 
@@ -75,7 +67,7 @@ QZHostInfo::~QZHostInfo() {
 }
 
 void QZHostInfo::SetResolver(HostResolverFn fn, void* context) {
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   resolver = fn ? fn : SystemResolver;
   resolverContext = fn ? context : nullptr;
 }
@@ -138,7 +130,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
   HostResolverFn fn;
   void* ctx;
   {
-    Lock lock(&mutex);
+    UtilMutexHold lock(&mutex);
     QZHostEntry* e = nullptr;
     if (FindCached(host, &e, nullptr) == 0) {
       CopyCurrent(e, outAddress, outFamily);
@@ -152,7 +144,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
   int n = fn(host, service, found, QZ_HOST_MAX_ADDRESSES, ctx);
   if (n > QZ_HOST_MAX_ADDRESSES) n = QZ_HOST_MAX_ADDRESSES;
 
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   QZHostEntry* e = nullptr;
   FindCached(host, &e, nullptr);  // logs a hit made meanwhile; replaced all the same
   uint64_t now = PlatClockMonotonicMs();
@@ -268,7 +260,7 @@ int QZHostInfo::GetHostInfoAsync(const char* host, const char* service, char* ou
 
 int QZHostInfo::GetNextHostInfo(const char* host, char* outAddress, int* outFamily) {
   if (!host || !outAddress) return -1;
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   QZHostEntry* e = Find(host, nullptr);
   if (!e) return -1;
   e->currentIndex += 1;
@@ -285,7 +277,7 @@ int QZHostInfo::GetNextHostInfo(const char* host, char* outAddress, int* outFami
 
 int QZHostInfo::MarkHostInfo(const char* host, const char* address, int ok) {
   if (!host || !*host || !address || !*address) return -1;
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   QZHostEntry* e = Find(host, nullptr);
   if (!e) return -1;
   if (ok) {

@@ -7,22 +7,12 @@
 
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
 
 const int32_t kLogModule = 10;
-
-class MutexHold {
- public:
-  explicit MutexHold(UtilMutex* m) : m_(m) { UtilMutexLock(m_); }
-  ~MutexHold() { UtilMutexUnlock(m_); }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-
- private:
-  UtilMutex* m_;
-};
 
 }  // namespace
 
@@ -31,7 +21,7 @@ QZDataEventGenerator::QZDataEventGenerator() : ids(6), mutex{} { UtilMutexCreate
 QZDataEventGenerator::~QZDataEventGenerator() { UtilMutexDestroy(&mutex); }
 
 size_t QZDataEventGenerator::OpenCount() {
-  MutexHold hold(&mutex);
+  UtilMutexHold hold(&mutex);
   return events.size();
 }
 
@@ -40,7 +30,7 @@ int32_t QZDataKernelEventGenerator::BeginEvent(const char* eventName, const char
   auto record = std::make_shared<QZDataEventRecord>(eventName, userName, "core", "",
                                                     QZDataOptionMap(), id);
   {
-    MutexHold hold(&mutex);
+    UtilMutexHold hold(&mutex);
     auto& list = events[id];
     list.clear();
     list.push_back(record);
@@ -53,7 +43,7 @@ int32_t QZDataKernelEventGenerator::BeginEvent(const char* eventName, const char
 int32_t QZDataKernelEventGenerator::TrackPhase(int32_t id, int32_t replaceSameName,
                                                const char* phaseName, int64_t dt, int32_t ec,
                                                const char* clip, const QZDataOptionMap* extra) {
-  MutexHold hold(&mutex);
+  UtilMutexHold hold(&mutex);
   auto found = events.find(id);
   if (found == events.end()) return 0;
   auto phase = std::make_shared<QZDataEventPhase>(phaseName, dt, ec, clip, extra);
@@ -77,7 +67,7 @@ int32_t QZDataKernelEventGenerator::TrackPhase(int32_t id, int32_t replaceSameNa
 
 bool QZDataKernelEventGenerator::EndEvent(QZDataEventRecord* out, int32_t id, int32_t error,
                                           const QZDataOptionMap& options, int64_t duration) {
-  MutexHold hold(&mutex);
+  UtilMutexHold hold(&mutex);
   auto found = events.find(id);
   if (found == events.end()) return false;
   auto& list = found->second;
@@ -109,7 +99,7 @@ bool QZDataKernelEventGenerator::EndEvent(QZDataEventRecord* out, int32_t id, in
 }
 
 int32_t QZDataKernelEventGenerator::CancelEvent(int32_t id) {
-  MutexHold hold(&mutex);
+  UtilMutexHold hold(&mutex);
   RemoveLocked(id);
   return 0;
 }

@@ -8,23 +8,13 @@
 
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_charset.h"
 #include "vms-libs/util/util_thread.h"
 
 namespace {
 
 const int32_t kLogModule = 10;
-
-class Hold {
- public:
-  explicit Hold(UtilMutex* m) : m_(m) { UtilMutexLock(m_); }
-  ~Hold() { UtilMutexUnlock(m_); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  UtilMutex* m_;
-};
 
 const char* Text(sqlite3_stmt* statement, int column) {
   const unsigned char* value = sqlite3_column_text(statement, column);
@@ -147,7 +137,7 @@ int32_t QZDataStatisticsCacheSql::OpenDb(const char* path) {
 
 int32_t QZDataStatisticsCacheSql::RecountDb() {
   if (db == nullptr) return -1;
-  Hold hold(&dbLock);
+  UtilMutexHold hold(&dbLock);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM QZEVENTCACHE", -1, &statement, nullptr) !=
       SQLITE_OK) {
@@ -165,7 +155,7 @@ int32_t QZDataStatisticsCacheSql::RecountDb() {
 void QZDataStatisticsCacheSql::Migrate() {
   int32_t version = 0;
   {
-    Hold hold(&dbLock);
+    UtilMutexHold hold(&dbLock);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK) {
       if (sqlite3_step(statement) == SQLITE_ROW) {
@@ -193,7 +183,7 @@ void QZDataStatisticsCacheSql::Migrate() {
 int32_t QZDataStatisticsCacheSql::ReadRows(const char* sql, int32_t limit, QZDataEventRecord* out,
                                            int32_t capacity) {
   if (db == nullptr || out == nullptr || capacity <= 0) return 0;
-  Hold hold(&dbLock);
+  UtilMutexHold hold(&dbLock);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) return 0;
   if (limit >= 0) sqlite3_bind_int(statement, 1, limit);
@@ -221,7 +211,7 @@ int64_t QZDataStatisticsCacheSql::WriterMain(void* argument) {
 void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& records) {
   QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Write all mem cache (num: %d) to db\n",
          static_cast<int32_t>(records.size()));
-  Hold hold(&dbLock);
+  UtilMutexHold hold(&dbLock);
   Exec(db, "begin");
   sqlite3_stmt* statement = nullptr;
   int32_t inserted = 0;
@@ -303,7 +293,7 @@ int32_t QZDataStatisticsCacheSql::FlushToDb(int32_t wait) {
 
 int32_t QZDataStatisticsCacheSql::AddRecord(const QZDataEventRecord& record) {
   if (!QZDataStatisticsModule::Instance()->CanRecord(record)) return -1;
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Add Record to memory cache. %s[%llu]\n",
          record.name.c_str(), static_cast<unsigned long long>(record.ct));
   if (queue->IsFull()) FlushToDb(0);
@@ -319,18 +309,18 @@ int32_t QZDataStatisticsCacheSql::AddRecord(const QZDataEventRecord& record) {
 int32_t QZDataStatisticsCacheSql::GetDbCount() { return dbCount.load(); }
 
 int32_t QZDataStatisticsCacheSql::GetMemoryCount() {
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   return queue->Count();
 }
 
 int32_t QZDataStatisticsCacheSql::GetCount() {
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   return queue->Count() + dbCount.load() + writing.load();
 }
 
 int32_t QZDataStatisticsCacheSql::Fetch(int32_t max, QZDataEventRecord* out) {
   if (out == nullptr || max <= 0) return 0;
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   int32_t n = 0;
   if (dbCount.load() > 0) n = ReadRows("SELECT * FROM QZEVENTCACHE LIMIT ?", max, out, max);
   n += queue->PeekN(out + n, max - n);
@@ -340,7 +330,7 @@ int32_t QZDataStatisticsCacheSql::Fetch(int32_t max, QZDataEventRecord* out) {
 int32_t QZDataStatisticsCacheSql::FetchAll(QZDataEventRecord* out, int32_t capacity,
                                            int32_t* outCount) {
   if (out == nullptr || outCount == nullptr || capacity <= 0) return -1;
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   if (queue->Count() + dbCount.load() + writing.load() == 0) return 0;
   int32_t n = queue->PeekN(out, capacity);
   if (dbCount.load() > 0 && n < capacity) {
@@ -351,7 +341,7 @@ int32_t QZDataStatisticsCacheSql::FetchAll(QZDataEventRecord* out, int32_t capac
 }
 
 int32_t QZDataStatisticsCacheSql::Flush(int32_t wait) {
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   return FlushToDb(wait);
 }
 
@@ -359,7 +349,7 @@ int32_t QZDataStatisticsCacheSql::DeleteFromDb(const QZDataEventRecord* records,
                                                int32_t includeExceptions) {
   if (db == nullptr) return -1;
   {
-    Hold hold(&dbLock);
+    UtilMutexHold hold(&dbLock);
     Exec(db, "begin");
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "DELETE FROM QZEVENTCACHE WHERE ID = ?", -1, &statement, nullptr) ==
@@ -387,7 +377,7 @@ int32_t QZDataStatisticsCacheSql::DeleteFromDb(const QZDataEventRecord* records,
 int32_t QZDataStatisticsCacheSql::Remove(const QZDataEventRecord* records, int32_t count,
                                          int32_t includeExceptions) {
   if (records == nullptr || count <= 0) return 0;
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   DeleteFromDb(records, count, includeExceptions);
   for (int32_t i = 0; i < count && !queue->IsEmpty(); ++i) {
     if (records[i].Equals(queue->Front())) queue->Pop();
@@ -399,7 +389,7 @@ int32_t QZDataStatisticsCacheSql::CollectExceptions(QZDataEventRecord* out, int3
                                                     int32_t outCapacity,
                                                     const QZDataEventRecord* records, int32_t n) {
   if (out == nullptr || count == nullptr || records == nullptr) return -1;
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   for (int32_t i = 0; i < n && *count < outCapacity; ++i) {
     if (records[i].dty == "exception") out[(*count)++] = records[i];
   }
@@ -407,7 +397,7 @@ int32_t QZDataStatisticsCacheSql::CollectExceptions(QZDataEventRecord* out, int3
 }
 
 int32_t QZDataStatisticsCacheSql::ResetQueue(int32_t capacity) {
-  Hold hold(&lock);
+  UtilMutexHold hold(&lock);
   FlushToDb(1);
   auto* fresh = new QZQueue<QZDataEventRecord>(capacity);
   for (int32_t i = 0; i < queue->Count() && !fresh->IsFull(); ++i) fresh->Push(*queue->At(i));

@@ -17,23 +17,13 @@
 #include "vms-libs/util/base64.h"
 #include "vms-libs/util/md5.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/sha1_hmac.h"
 
 namespace {
 
 const int32_t kLogModule = 10;
 const int32_t kRecvTimeoutMs = 30000;
-
-class Hold {
- public:
-  explicit Hold(UtilMutex* m) : m_(m) { UtilMutexLock(m_); }
-  ~Hold() { UtilMutexUnlock(m_); }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  UtilMutex* m_;
-};
 
 void CopyCut(char* out, size_t size, const char* text) {
   snprintf(out, size, "%s", text != nullptr ? text : "");
@@ -88,11 +78,11 @@ QZDataStatisticsNetService::~QZDataStatisticsNetService() {
   running = 0;
   stopFlag = 1;
   {
-    Hold hold(&workLock);
+    UtilMutexHold hold(&workLock);
     WaitEventSignal(&workEvent);
   }
   {
-    Hold hold(&resumeLock);
+    UtilMutexHold hold(&resumeLock);
     WaitEventSignal(&resumeEvent);
   }
   if (threadStarted) UtilThreadJoin(&thread);
@@ -140,16 +130,16 @@ void QZDataStatisticsNetService::Settings(std::string* hostOut, int32_t* portOut
 
 int32_t QZDataStatisticsNetService::Resume() {
   {
-    Hold hold(&workLock);
+    UtilMutexHold hold(&workLock);
     paused = 0;
   }
-  Hold hold(&resumeLock);
+  UtilMutexHold hold(&resumeLock);
   WaitEventSignal(&resumeEvent);
   return 0;
 }
 
 int32_t QZDataStatisticsNetService::Pause() {
-  Hold hold(&workLock);
+  UtilMutexHold hold(&workLock);
   paused = 1;
   return 0;
 }
@@ -158,14 +148,14 @@ int32_t QZDataStatisticsNetService::ScheduleUpload() {
   if (uploadState.load() != QZDS_UPLOAD_IDLE) return 0;
   std::shared_ptr<QZDataStatisticsCache> cache = QZDataStatisticsModule::Instance()->CacheRef();
   int32_t count = cache ? cache->GetCount() : 0;
-  Hold hold(&workLock);
+  UtilMutexHold hold(&workLock);
   pendingBatches = (count + QZDS_BATCH_SIZE - 1) / QZDS_BATCH_SIZE;
   WaitEventSignal(&workEvent);
   return 0;
 }
 
 int32_t QZDataStatisticsNetService::PendingBatches() {
-  Hold hold(&workLock);
+  UtilMutexHold hold(&workLock);
   return pendingBatches;
 }
 
@@ -348,7 +338,7 @@ void QZDataStatisticsNetService::AwaitStep(QZDataEventRecord* batch, int32_t cou
   if (!answered) {
     // The server never saw the batch: it stays cached for a later upload,
     // and this run ends here.
-    Hold hold(&workLock);
+    UtilMutexHold hold(&workLock);
     pendingBatches = 0;
     uploadState = QZDS_UPLOAD_IDLE;
     return;
@@ -367,7 +357,7 @@ void QZDataStatisticsNetService::Run() {
   while (running.load() != 0) {
     switch (uploadState.load()) {
       case QZDS_UPLOAD_IDLE: {
-        Hold hold(&workLock);
+        UtilMutexHold hold(&workLock);
         if (pendingBatches < 1) {
           if (running.load() != 0) WaitEventTimedWait(&workEvent, &workLock, 1000);
         } else {
@@ -397,12 +387,12 @@ void QZDataStatisticsNetService::Run() {
         count = kept;
         if (count > 0) {
           uploadState = QZDS_UPLOAD_SEND;
-          Hold hold(&workLock);
+          UtilMutexHold hold(&workLock);
           --pendingBatches;
           attempts = 0;
         } else {
           // Drained: this run is over.
-          Hold hold(&workLock);
+          UtilMutexHold hold(&workLock);
           pendingBatches = 0;
           uploadState = QZDS_UPLOAD_IDLE;
         }
@@ -423,7 +413,7 @@ void QZDataStatisticsNetService::Run() {
     if (sleepMs > 0) SleepMs(static_cast<uint32_t>(sleepMs));
     if (paused.load() != 0) {
       if (++pausedPasses > 4) {
-        Hold hold(&resumeLock);
+        UtilMutexHold hold(&resumeLock);
         while (paused.load() != 0 && running.load() != 0) {
           WaitEventTimedWait(&resumeEvent, &resumeLock, 1000);
         }

@@ -35,17 +35,6 @@ int32_t RenameFile(const char* from, const char* to) {
   return rename(a, b) == 0 ? 0 : -1;
 }
 
-class Lock {
- public:
-  explicit Lock(UtilMutex* m) : mutex(m) { UtilMutexLock(mutex); }
-  ~Lock() { UtilMutexUnlock(mutex); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  UtilMutex* mutex;
-};
-
 }  // namespace
 
 int32_t QZFileList::IndexOfDigest(const unsigned char digest[16]) const {
@@ -133,7 +122,7 @@ int32_t QZFileCache::Close() {
 
 int32_t QZFileCache::Clear() {
   if (!opened) return -1;
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   int32_t result = PlatPathIsDirectory(folder) ? DeleteFilesInFolder(folder) : 0;
   files.Clear();
   bytesUsed = 0;
@@ -150,7 +139,7 @@ int32_t QZFileCache::Lookup(char* path, const char* key) {
   if (key == nullptr || KeyDigest(digest, key) != 0) return -1;
   if (path != nullptr) NodePath(digest, path);
   if (!opened) return -1;
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   return files.IndexOfDigest(digest) >= 0 ? 0 : -1;
 }
 
@@ -164,7 +153,7 @@ void QZFileCache::RemoveNode(int32_t index) {
 int32_t QZFileCache::Add(const char* source, const char* key, int32_t inPlace) {
   unsigned char digest[16];
   if (source == nullptr || key == nullptr || !opened || KeyDigest(digest, key) != 0) return -1;
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   UtilFileInfo info;
   if (GetFileInfo(&info, source) != 0) return -1;
   int64_t size = info.size;
@@ -202,7 +191,7 @@ int32_t QZFileCache::Rename(const char* oldKey, const char* newKey) {
   NodePath(newDigest, to);
   int32_t result = RenameFile(from, to);
   if (result != 0 || !opened) return result;
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   int32_t index = files.IndexOfDigest(oldDigest);
   if (index >= 0) memcpy(files.Get(index)->digest, newDigest, 16);
   return 0;
@@ -211,7 +200,7 @@ int32_t QZFileCache::Rename(const char* oldKey, const char* newKey) {
 int32_t QZFileCache::RemoveByKey(const char* key) {
   unsigned char digest[16];
   if (key == nullptr || !opened || KeyDigest(digest, key) != 0) return -1;
-  Lock lock(&mutex);
+  UtilMutexHold lock(&mutex);
   int32_t index = files.IndexOfDigest(digest);
   if (index < 0) return -1;
   DeleteNodeFile(files.Get(index));

@@ -63,3 +63,15 @@ int32_t NotifyEventSignalUnlocked(NotifyEvent* notifyEvent);
 int32_t NotifyEventWait(NotifyEvent* notifyEvent);
 int32_t NotifyEventTimedWait(int32_t milliseconds, NotifyEvent* notifyEvent);
 int32_t NotifyEventUnlock(NotifyEvent* notifyEvent);
+
+// Holds a UtilMutex for the life of a scope.
+class UtilMutexHold {
+ public:
+  explicit UtilMutexHold(UtilMutex* mutex) : mutex_(mutex) { UtilMutexLock(mutex_); }
+  ~UtilMutexHold() { UtilMutexUnlock(mutex_); }
+  UtilMutexHold(const UtilMutexHold&) = delete;
+  UtilMutexHold& operator=(const UtilMutexHold&) = delete;
+
+ private:
+  UtilMutex* mutex_;
+};
