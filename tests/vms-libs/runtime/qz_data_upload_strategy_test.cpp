@@ -50,7 +50,8 @@ TEST_F(QZDataStrategyTest, TheFirstPassUploadsAtOnceAndTheEndIsPrompt) {
   {
     QZDataUploadStrategyCustom strategy(&service);
     ASSERT_TRUE(WaitFor([&] { return strategy.lastUploadTime.load() != 0; }));
-    EXPECT_EQ(3, service.PendingBatches());  // 120 records: 3 batches
+    // The pass stamps its time before it schedules: wait for the batches too.
+    EXPECT_TRUE(WaitFor([&] { return service.PendingBatches() == 3; }));  // 120 records
     EXPECT_LE(std::abs(strategy.lastUploadTime.load() - GetTimeSeconds()), 2);
   }  // its 180-minute wait ends with it
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
