@@ -44,7 +44,7 @@ void BM_DeviceEngine(benchmark::State& state) {
   for (auto _ : state) {
     long before = ResidentBytes();
     std::unique_ptr<QZWCOMMUNICATION> e(new QZWCOMMUNICATION());
-    e->Init(&Schema(), "192.168.1.10", 80, "");
+    e->Init(&Schema(), "127.0.0.1", 80, "");
     e->SetProtocol(0x20002, 1);
     e->clientPool.RecycleClient(e->clientPool.GetAvaliableClient());  // its one client made
     g_device = ResidentBytes() - before;

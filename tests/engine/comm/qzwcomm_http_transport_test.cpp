@@ -416,7 +416,7 @@ TEST_F(HttpTransportTest, PassthroughGivesItsResultToTheInnerComm) {
   });
   int port = http.StartPlain();
   TestRequests cloud(cloudSchema.get(), "127.0.0.1", port, 0x20004, 0);
-  TestRequests dev(deviceSchema.get(), "10.0.0.9", 80, 0x20002, 1);
+  TestRequests dev(deviceSchema.get(), "127.0.0.1", 1, 0x20002, 1);
   Queue outerQ;
   Queue innerQ;
   cloud.Engine()->SetOutQueue(&outerQ.q);

@@ -83,7 +83,7 @@ TEST(QZDataEventRecordTest, EqualityCopyAndIdFollowTheirKeys) {
 
 TEST(QZDataEventPhaseTest, JsonPutsClipAndExtraPairsAfterTheFixedMembers) {
   QZDataOptionMap extra{{"b", "2"}, {"a", "1"}};
-  QZDataEventPhase phase("connect", 120, -5, "10.0.0.1", &extra);
+  QZDataEventPhase phase("connect", 120, -5, "127.0.0.1", &extra);
   Json j(phase.ToJson());
   EXPECT_EQ((Keys{"sn", "dt", "ec", "clip", "a", "b"}), j.Keys());
   EXPECT_EQ(120, j.Get("dt")->valueint);

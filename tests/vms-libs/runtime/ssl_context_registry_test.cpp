@@ -89,7 +89,7 @@ TEST_F(SslRegistryTest, NewSslSetsServerNameAndVerification) {
   SSL_free(verified);
   // An IP host under the catch-all accepts what it is given; a DNS name
   // under it is verified (system roots) all the same.
-  SSL* device = reg->NewSsl("192.168.1.20", nullptr);
+  SSL* device = reg->NewSsl("127.0.0.20", nullptr);
   ASSERT_NE(nullptr, device);
   EXPECT_EQ(&SslContextRegistry::AcceptAllCallback, SSL_get_verify_callback(device));
   SSL_free(device);

@@ -123,7 +123,7 @@ TEST_F(TcpClientTest, InitTakesHostAndDefaultPort) {
       {"http://cam.example", 8080, 0, 1, 8080, "cam.example"},
       {"cam.example", 0, -1, 0, -1, ""},
       {"cam.example", 554, 0, 1, 554, "cam.example"},
-      {"10.0.0.9", 0, 0, 2, 80, "10.0.0.9"},
+      {"127.0.0.9", 0, 0, 2, 80, "127.0.0.9"},
       {"::1", 8443, 0, 2, 8443, "::1"},
       {"", 80, -1, 0, -1, ""},
       {nullptr, 80, -1, 0, -1, ""},
