@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/plat_file.h"
+#include "platform/plat_paths.h"
 
 namespace {
 
@@ -87,15 +88,6 @@ bool DecodeExec(const std::string& value, std::string* program) {
   return !program->empty();
 }
 
-int MakeFolders(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      if (mkdir(path.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST) return -1;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 int PlatAutostartDir(char* out, size_t size) {
@@ -109,7 +101,7 @@ int PlatAutostartDir(char* out, size_t size) {
 int PlatAutostartSet(const char* name, const char* program) {
   if (!ValidName(name) || !program || !*program || HasControl(program)) return -1;
   std::string folder = Folder();
-  if (MakeFolders(folder) != 0) return -1;
+  if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return -1;
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text += name;
   text += "\nExec=" + EncodeExec(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";

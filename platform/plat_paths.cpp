@@ -96,3 +96,16 @@ int32_t PlatPathMakeDir(const char* path) {
   if (errno == EEXIST && PlatPathIsDirectory(s.c_str())) return 0;
   return -1;
 }
+
+int32_t PlatPathMakeDirs(const char* path, int mode) {
+  if (!path || !*path) return -1;
+  std::string s(path);
+  for (size_t i = 1; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == '/') {
+      std::string prefix = s.substr(0, i);
+      if (mkdir(prefix.c_str(), (mode_t)mode) != 0 && errno != EEXIST) return -1;
+    }
+  }
+  struct stat st;
+  return stat(s.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+}

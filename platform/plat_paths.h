@@ -32,3 +32,6 @@ int PlatPathIsDirectory(const char* path);
 // Creates one directory (separators converted); 0 when made or already a
 // directory, -1 otherwise.
 int32_t PlatPathMakeDir(const char* path);
+// Creates a native path ('/' only) and every missing folder above it, each
+// new one with mode. 0 when path is a directory afterwards, -1 otherwise.
+int32_t PlatPathMakeDirs(const char* path, int mode);

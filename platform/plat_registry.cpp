@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/plat_file.h"
+#include "platform/plat_paths.h"
 
 namespace {
 
@@ -68,17 +69,6 @@ bool KeyFolder(int hive, const char* keyPath, std::string* out, bool allowEmpty 
   return true;
 }
 
-int MakeFolders(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      std::string prefix = path.substr(0, i);
-      if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-    }
-  }
-  struct stat st;
-  return (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
-}
-
 bool IsFolder(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -89,7 +79,7 @@ class StoreLock {
  public:
   StoreLock() {
     std::string root = RootFolder();
-    if (MakeFolders(root) != 0) return;
+    if (PlatPathMakeDirs(root.c_str(), 0700) != 0) return;
     fd_ = open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ >= 0) {
       while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
@@ -335,7 +325,7 @@ int PlatRegCreateKey(int hive, const char* keyPath) {
   if (!KeyFolder(hive, keyPath, &folder)) return -1;
   StoreLock lock;
   if (!lock.ok()) return -1;
-  return MakeFolders(folder);
+  return PlatPathMakeDirs(folder.c_str(), 0700);
 }
 
 int PlatRegKeyExists(int hive, const char* keyPath) {
@@ -360,7 +350,7 @@ int PlatRegSetValue(int hive, const char* keyPath, const char* name, int type, c
   }
   if ((type == PLAT_REG_DWORD && size != 4) || (type == PLAT_REG_QWORD && size != 8)) return -1;
   StoreLock lock;
-  if (!lock.ok() || MakeFolders(folder) != 0) return -1;
+  if (!lock.ok() || PlatPathMakeDirs(folder.c_str(), 0700) != 0) return -1;
   std::vector<Value> values;
   ReadValues(folder, &values);
   bool replaced = false;

@@ -49,22 +49,17 @@ void ClientPool::Log(int level, const char* format, ...) const {
 int64_t ClientPool::NowMs() const { return (int64_t)PlatClockMonotonicMs(); }
 
 int ClientPool::Init(int type, int count) {
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   if (iPoolSize >= 0) {
     Log(2, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n", (const void*)this,
         iClientType, iPoolSize);
-    UtilMutexUnlock(&lock_);
     return -1;
   }
   if (type != CLIENT_POOL_TYPE_HTTP && type != CLIENT_POOL_TYPE_HTTPS) {
     Log(2, "(0x%p): ClientPool not support client type\n", (const void*)this);
-    UtilMutexUnlock(&lock_);
     return -1;
   }
-  if (count < 1) {
-    UtilMutexUnlock(&lock_);
-    return -1;
-  }
+  if (count < 1) return -1;
   piBusy = (int32_t*)calloc((size_t)count, sizeof(int32_t));
   pClients = (QZ_HTTPCLIENT**)calloc((size_t)count, sizeof(QZ_HTTPCLIENT*));
   if (piBusy == nullptr || pClients == nullptr) {
@@ -72,7 +67,6 @@ int ClientPool::Init(int type, int count) {
     free(pClients);
     piBusy = nullptr;
     pClients = nullptr;
-    UtilMutexUnlock(&lock_);
     return -1;
   }
   iClientType = type;
@@ -80,7 +74,6 @@ int ClientPool::Init(int type, int count) {
   if (iExpiryEnabled != 0 && pllExpiry == nullptr) {
     pllExpiry = (int64_t*)calloc((size_t)count, sizeof(int64_t));
   }
-  UtilMutexUnlock(&lock_);
   return 0;
 }
 
@@ -164,17 +157,15 @@ int ClientPool::IndexOf(const QZ_HTTPCLIENT* client) const {
 
 int ClientPool::RecycleClient(QZ_HTTPCLIENT* client) {
   if (client == nullptr) return 0;
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   int i = IndexOf(client);
   if (i < 0) {
     Log(2, "(0x%p): ClientPool can not recycle %p\n", (const void*)this, (void*)client);
-    UtilMutexUnlock(&lock_);
     return -1;
   }
   if (iExpiryEnabled != 0 && pllExpiry != nullptr) pllExpiry[i] = NowMs() + CLIENT_POOL_IDLE_MS;
   piBusy[i] = 0;
   Log(3, "(0x%p): ClientPool recycle in %d, %p\n", (const void*)this, i, (void*)client);
-  UtilMutexUnlock(&lock_);
   return 0;
 }
 

@@ -488,7 +488,7 @@ int QZWCOMMUNICATION::HandleMethodResult(CommMethod* method) {
 int QZWCOMMUNICATION::MethodExecuteParse(CommMethod* method) {
   const void* self = this;
   if (method == nullptr) return QZWCOMM_EXECUTE_STATE_DONE;
-  if (logLevel >= 4 && method->response != nullptr) {
+  if (method->response != nullptr && CommEngineLogs(this, 4)) {
     // Replies go to the debug log with their secrets masked.
     std::string masked(2 * strlen(method->response) + 16, '\0');
     if (CommMaskSecrets(method->response, &masked[0], (int32_t)masked.size()) < 0) masked[0] = '\0';

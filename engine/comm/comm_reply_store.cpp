@@ -13,6 +13,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/percent_codec.h"
 #include "vms-libs/util/util_text.h"
 
@@ -57,13 +58,6 @@ int32_t RowSuffix(const char* name, int32_t fallback) {
   return (int32_t)value;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Six groups of two hex digits joined by sep (0: no separator), nothing else.
 bool ParseMac(const char* text, char sep, int64_t* out) {
   size_t expected = sep != 0 ? 17 : 12;
@@ -75,8 +69,8 @@ bool ParseMac(const char* text, char sep, int64_t* out) {
       if (*p != sep) return false;
       ++p;
     }
-    int hi = HexValue(p[0]);
-    int lo = HexValue(p[1]);
+    int32_t hi = HexDigitValue((unsigned char)p[0]);
+    int32_t lo = HexDigitValue((unsigned char)p[1]);
     if (hi < 0 || lo < 0) return false;
     value = (value << 8) | (hi << 4) | lo;
     p += 2;
@@ -219,7 +213,7 @@ int32_t CommStoreReplyValue(int32_t commId, const Tag* tag, const cJSON* json, Q
         ok = ParseMac(DecodeText(text).c_str(), ':', &mac) || ParseMac(text, '-', &mac) || ParseMac(text, 0, &mac);
       }
       if (!ok) {
-        if (engine->logLevel >= 4) CommEngineLog(engine, 4, "(0x%p): GetValue type mac error\n", (void*)engine);
+        CommEngineLog(engine, 4, "(0x%p): GetValue type mac error\n", (void*)engine);
         return -1;
       }
       return page->PutLong(commId, mac, tag);

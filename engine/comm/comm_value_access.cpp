@@ -220,7 +220,7 @@ int32_t GetterTag(Tag* tag, GetArgs* a, QZWCOMMUNICATION* engine) {
 }
 
 void LogGet(const GetArgs& a, bool found, const char* valueText, QZWCOMMUNICATION* engine) {
-  if (engine->logLevel < 4) return;
+  if (!CommEngineLogs(engine, 4)) return;
   const void* self = engine;
   if (!found) {
     if (a.logFailure) {
@@ -273,8 +273,9 @@ int32_t GetNumber(T* out, GetArgs a, int32_t (CommValuePage::*take)(int32_t, T*,
   if (GetterTag(&tag, &a, engine) != 0) return -1;
   T value = 0;
   int32_t r = (engine->replyPage.*take)(a.commId, &value, &tag);
-  char text[32];
-  snprintf(text, sizeof(text), "%" PRId64, (int64_t)value);
+  char text[32] = "";
+  // Formatted only for a line that will be written.
+  if (CommEngineLogs(engine, 4)) snprintf(text, sizeof(text), "%" PRId64, (int64_t)value);
   LogGet(a, r == 0, text, engine);
   if (r != 0) return -1;
   *out = value;
@@ -323,10 +324,8 @@ int32_t GetChar(char* buffer, GetArgs a, QZWCOMMUNICATION* engine) {
 int32_t GetString(std::string* out, GetArgs a, QZWCOMMUNICATION* engine) {
   if (engine == nullptr || out == nullptr) return -1;
   Tag tag;
-  std::string value;
-  if (GetText(&value, &tag, a, engine) != 0) return -1;
-  out->swap(value);
-  return 0;
+  // A miss leaves out as it was: the page assigns only a found value.
+  return GetText(out, &tag, a, engine);
 }
 
 // ---------------------------------------------------------------------------
@@ -402,9 +401,14 @@ int32_t CopyField(char* out, const char* field) {
 
 // ---------------------------------------------------------------------------
 
+bool CommEngineLogs(const QZWCOMMUNICATION* engine, int32_t level) {
+  if (engine != nullptr && level >= 3 && engine->logLevel < level) return false;
+  return QZWLogWouldPass(kLogModule, level) != 0;
+}
+
 void CommEngineLogV(const QZWCOMMUNICATION* engine, int32_t level, const char* format, va_list args) {
-  if (engine != nullptr && level >= 3 && engine->logLevel < level) return;
-  QZWLogV(kLogModule, level, format, args);
+  if (!CommEngineLogs(engine, level)) return;
+  QZWLogDispatch(kLogModule, level, format, args);
 }
 
 void CommEngineLog(const QZWCOMMUNICATION* engine, int32_t level, const char* format, ...) {

@@ -179,6 +179,9 @@ RecordQueue* CommGetOutQueue(const QZWCOMMUNICATION* engine);
 // The numbers of the last -2500 reply; each output may be null. 0.
 int32_t CommGetLoginFailInfo(int32_t* code, int32_t* time, int32_t* maxTime, const QZWCOMMUNICATION* engine);
 
+// Whether a line of this level would be written: levels 3 and 4 pass only up
+// to the engine's log level, and every level through the log module's filter.
+bool CommEngineLogs(const QZWCOMMUNICATION* engine, int32_t level);
 // Log line of the engine, "(0x%p): " prefixed by the caller; levels 3 and
 // 4 pass only up to the engine's log level.
 void CommEngineLog(const QZWCOMMUNICATION* engine, int32_t level, const char* format, ...)

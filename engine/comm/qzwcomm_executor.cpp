@@ -24,15 +24,12 @@ QZWCOMMEXECUTOR::~QZWCOMMEXECUTOR() {
 
 int32_t QZWCOMMEXECUTOR::SetMaxComm(int32_t n) {
   if (n < 1) return -1;
-  UtilMutexLock(&lock);
-  if (ppComm != nullptr) {
-    UtilMutexUnlock(&lock);
-    return -1;
-  }
+  UtilMutexHold hold(&lock);
+  if (ppComm != nullptr) return -1;
   ppComm = (QZWCOMMUNICATION**)calloc((size_t)n, sizeof(QZWCOMMUNICATION*));
-  if (ppComm != nullptr) iCommSlots = n;
-  UtilMutexUnlock(&lock);
-  return ppComm != nullptr ? 0 : -1;
+  if (ppComm == nullptr) return -1;
+  iCommSlots = n;
+  return 0;
 }
 
 int32_t QZWCOMMEXECUTOR::SetOutQueue(RecordQueue* queue) {
@@ -49,24 +46,21 @@ int32_t QZWCOMMEXECUTOR::RegisterComm(QZWCOMMUNICATION* engine) {
     QZWLog(1, 2, "Comm device is null, register error\n");
     return -1;
   }
-  UtilMutexLock(&lock);
+  UtilMutexHold hold(&lock);
   int32_t freeSlot = -1;
   for (int32_t i = 0; i < iCommSlots; ++i) {
     if (ppComm[i] == engine) {
-      UtilMutexUnlock(&lock);
       QZWLog(1, 2, "Comm device is registered already, register error\n");
       return -1;
     }
     if (ppComm[i] == nullptr && freeSlot < 0) freeSlot = i;
   }
   if (freeSlot < 0) {
-    UtilMutexUnlock(&lock);
     QZWLog(1, 2, "Comm device register unknow error\n");
     return -1;
   }
   ppComm[freeSlot] = engine;
   if (pOutQueue != nullptr) engine->SetOutQueue(pOutQueue);
-  UtilMutexUnlock(&lock);
   return freeSlot;
 }
 
@@ -75,49 +69,43 @@ int32_t QZWCOMMEXECUTOR::UnregisterComm(QZWCOMMUNICATION* engine) {
     QZWLog(1, 2, "Comm device is null, unregister error\n");
     return -1;
   }
-  UtilMutexLock(&lock);
+  UtilMutexHold hold(&lock);
   for (int32_t i = 0; i < iCommSlots; ++i) {
     if (ppComm[i] == engine) {
       ppComm[i] = nullptr;
-      UtilMutexUnlock(&lock);
       return 0;
     }
   }
-  UtilMutexUnlock(&lock);
   QZWLog(1, 2, "Can't not find communication, unregster failed\n");
   return -1;
 }
 
 void QZWCOMMEXECUTOR::ResetConnections() {
-  UtilMutexLock(&lock);
+  UtilMutexHold hold(&lock);
   for (int32_t i = 0; i < iCommSlots; ++i) {
     if (ppComm[i] != nullptr) ppComm[i]->ResetConnections();
   }
-  UtilMutexUnlock(&lock);
 }
 
 int32_t QZWCOMMEXECUTOR::Lock() { return UtilMutexLock(&lock); }
 int32_t QZWCOMMEXECUTOR::Unlock() { return UtilMutexUnlock(&lock); }
 
 int32_t QZWCOMMEXECUTOR::IsIdle() {
-  UtilMutexLock(&lock);
-  int32_t idle = 1;
-  for (int32_t i = 0; i < iCommSlots && idle != 0; ++i) {
-    if (ppComm[i] != nullptr && ppComm[i]->IsIdle() == 0) idle = 0;
+  UtilMutexHold hold(&lock);
+  for (int32_t i = 0; i < iCommSlots; ++i) {
+    if (ppComm[i] != nullptr && ppComm[i]->IsIdle() == 0) return 0;
   }
-  UtilMutexUnlock(&lock);
-  return idle;
+  return 1;
 }
 
 int32_t QZWCOMMEXECUTOR::OnThreadEnter() { return 0; }
 
 int32_t QZWCOMMEXECUTOR::Pass(int (QZWCOMMUNICATION::*step)()) {
-  UtilMutexLock(&lock);
+  UtilMutexHold hold(&lock);
   llLastPassUs = (int64_t)PlatClockMonotonicUs();
   for (int32_t i = 0; i < iCommSlots; ++i) {
     if (ppComm[i] != nullptr) (ppComm[i]->*step)();
   }
-  UtilMutexUnlock(&lock);
   return 0;
 }
 

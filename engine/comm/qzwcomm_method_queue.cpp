@@ -9,15 +9,11 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/sequence_id.h"
+#include "vms-libs/util/util_crash_report.h"
 
 namespace {
 
 int64_t NowMs() { return (int64_t)PlatClockMonotonicMs(); }
-
-void CopyCut(char* dst, size_t size, const char* src) {
-  if (src == nullptr) src = "";
-  snprintf(dst, size, "%s", src);
-}
 
 // A slot can take a new method: no comm id, and no step of the executor
 // still running on it.
@@ -125,11 +121,11 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   slot->firstCommIdx = -1;
   int ok = BuildMethodUrl(slot->url, option) == 0;
   if (!ok) Log(2, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
-  CopyCut(slot->shareId, sizeof(slot->shareId), option->shareId);
+  CopyTextTruncated(slot->shareId, sizeof(slot->shareId), option->shareId);
 
   if (ok && option->iType == QZWCOMM_METHOD_TYPE_POST_FILE) {
     Log(3, "(0x%p): CallMethod pMethodOption->iType QZWCOMM_METHOD_TYPE_POST_FILE\n", (void*)this);
-    CopyCut(slot->uri, sizeof(slot->uri), option->methodText);
+    CopyTextTruncated(slot->uri, sizeof(slot->uri), option->methodText);
     slot->ringFlag = option->ringFlag;
     slot->dataRing = option->dataRing;
     int idx = (config != nullptr && option->commName != nullptr) ? config->GetCommIdx(option->commName) : -1;
@@ -143,7 +139,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     }
   } else if (ok && (option->iType == QZWCOMM_METHOD_TYPE_GET_FILE || option->iType == QZWCOMM_METHOD_TYPE_PUT_FILE)) {
     Log(3, "(0x%p): CallMethod pMethodOption->iType != QZWCOMM_METHOD_TYPE_COMMAND\n", (void*)this);
-    CopyCut(slot->uri, sizeof(slot->uri), option->methodText);
+    CopyTextTruncated(slot->uri, sizeof(slot->uri), option->methodText);
     slot->ringFlag = option->ringFlag;
     slot->dataRing = option->dataRing;
     slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;

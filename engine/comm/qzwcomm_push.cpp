@@ -42,7 +42,7 @@ const int kMaxPayload = QZWCOMM_PUSH_BUFFER_SIZE - 3;
 
 // The payload with secrets masked, for the debug log.
 void LogPayload(const QZWCOMMUNICATION* e, const char* format, int commId, const char* payload) {
-  if (e->logLevel < 4) return;
+  if (!CommEngineLogs(e, 4)) return;
   static thread_local std::vector<char> masked(QZWCOMM_PUSH_BUFFER_SIZE * 2);
   if (CommMaskSecrets(payload, masked.data(), (int32_t)masked.size()) < 0) masked[0] = '\0';
   CommEngineLog(e, 4, format, (void*)e, commId, masked.data());

@@ -9,6 +9,7 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/record_queue.h"
+#include "vms-libs/util/util_crash_report.h"
 
 int QZWCOMMUNICATION::PostResult(int commId, RecordQueue* outQueue, int errorCode, int value) {
   RecordQueue* queue = outQueue != nullptr ? outQueue : defaultOutQueue;
@@ -105,7 +106,7 @@ int QZWCOMMUNICATION::SaveRequestIP(int commId, const char* address) {
   UtilMutexLock(&queueMutex);
   CommResultInfo* info = &resultInfo[FindResultInfoSlot(commId)];
   ClaimResultInfo(info, commId);
-  snprintf(info->acPeerIp, sizeof(info->acPeerIp), "%s", address != nullptr ? address : "");
+  CopyTextTruncated(info->acPeerIp, sizeof(info->acPeerIp), address);
   UtilMutexUnlock(&queueMutex);
   return 0;
 }
@@ -122,7 +123,7 @@ int QZWCOMMUNICATION::SaveSuccessMessage(int commId, int commIdx) {
 }
 
 int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, char* addressOut) {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int found = -1;
   for (int i = 0; i < QZWCOMM_RESULT_INFO_COUNT; ++i) {
     if (resultInfo[i].iCommID == commId) {
@@ -131,7 +132,6 @@ int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, char* address
     }
   }
   if (found < 0) {
-    UtilMutexUnlock(&queueMutex);
     if (textOut != nullptr) textOut[0] = '\0';
     if (addressOut != nullptr) addressOut[0] = '\0';
     return -1;
@@ -148,6 +148,5 @@ int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, char* address
   info->iCommID = -1;
   info->pSuccess = nullptr;
   info->acPeerIp[0] = '\0';
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }

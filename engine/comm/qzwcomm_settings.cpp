@@ -3,12 +3,13 @@
 #include <string.h>
 
 #include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/util_crash_report.h"
 
 namespace {
 
 int CopyCut(char* dst, size_t size, const char* src) {
   if (src == nullptr) return -1;
-  snprintf(dst, size, "%s", src);
+  CopyTextTruncated(dst, size, src);
   return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_text.h"
 
 namespace {
@@ -46,7 +47,7 @@ const int kHttpsConnectRetries = 3;
 
 // A file URI at the debug level, its secrets (signed queries) masked.
 void LogUri(const QZWCOMMUNICATION* e, const char* format, const char* uri) {
-  if (e->logLevel < 4) return;
+  if (!CommEngineLogs(e, 4)) return;
   char masked[QZWCOMM_URI_SIZE * 2];
   if (CommMaskSecrets(uri, masked, (int32_t)sizeof(masked)) < 0) masked[0] = '\0';
   QZWLog(1, 4, format, (void*)e, masked);
@@ -67,10 +68,8 @@ const char* FirstCommName(const QZWCOMMUNICATION* e, const CommMethod* m) {
   return name != nullptr ? name : "";
 }
 
-void CopyCut(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src != nullptr ? src : ""); }
-
 void RecordPeer(QZWCOMMUNICATION* e, CommMethod* m, const char* ip) {
-  CopyCut(m->peerIp, sizeof(m->peerIp), ip);
+  CopyTextTruncated(m->peerIp, sizeof(m->peerIp), ip);
   e->SaveRequestIP(m->iCommID, m->peerIp);
 }
 
@@ -114,11 +113,11 @@ int HttpSetHeaders(QZWCOMMUNICATION* e, CommMethod* m, QZ_HTTPCLIENT* c) {
     case QZWCOMM_METHOD_TYPE_GET_FILE:
       if (m->ringFlag != 1) return -1;  // nowhere to put the body
       c->SetResponseRing(m->dataRing);
-      CopyCut(e->buffer, sizeof(e->buffer), m->uri);
+      CopyTextTruncated(e->buffer, sizeof(e->buffer), m->uri);
       LogUri(e, "(0x%p): [HTTP GET]:\n%s\n", e->buffer);
       return 0;
     case QZWCOMM_METHOD_TYPE_PUT_FILE: {
-      CopyCut(e->buffer, sizeof(e->buffer), m->uri);
+      CopyTextTruncated(e->buffer, sizeof(e->buffer), m->uri);
       int putIdx = e->config != nullptr ? e->config->GetCommIdx("putfile") : -1;
       if (putIdx < 0) return -1;
       m->commIdx[0] = putIdx;
@@ -133,7 +132,7 @@ int HttpSetHeaders(QZWCOMMUNICATION* e, CommMethod* m, QZ_HTTPCLIENT* c) {
       return 0;
     }
     case QZWCOMM_METHOD_TYPE_POST_FILE:
-      CopyCut(e->buffer, sizeof(e->buffer), m->uri);
+      CopyTextTruncated(e->buffer, sizeof(e->buffer), m->uri);
       c->SetHeader(kHdrContentType, "application/octet-stream");
       return 0;
     case QZWCOMM_METHOD_TYPE_COMMAND:
@@ -598,7 +597,7 @@ int QZWCOMMUNICATION::SysbufferReadNotification(SysbufferClient* client, int* va
 // Request log: debug level, secrets masked.
 
 void QZWCOMMUNICATION::LogRequest(const char* text, CommMethod* method, const char* urlText, const char* commName) {
-  if (logLevel < 4) return;
+  if (!CommEngineLogs(this, 4)) return;
   if (method != nullptr && method->pClient != nullptr && method->pClient->transport != nullptr) {
     CommEngineLog(this, 4, "(0x%p): pcServerIP: %s\n", (void*)this, method->pClient->transport->ip);
     CommEngineLog(this, 4, "(0x%p): pcDomain: %s\n", (void*)this, method->pClient->transport->host);

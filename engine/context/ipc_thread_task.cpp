@@ -4,15 +4,10 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/qzwlog.h"
-
-namespace {
-
-int64_t NowSeconds() { return PlatClockWallMs() / 1000; }
-
-}  // namespace
+#include "vms-libs/util/util_time.h"
 
 IPCThreadTask::IPCThreadTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
-    : ullStartTick(PlatClockMonotonicMs()), llStartTime(NowSeconds()), pContext(context) {
+    : ullStartTick(PlatClockMonotonicMs()), llStartTime(GetTimeSeconds()), pContext(context) {
   SequenceIdGenerator* ids = QZTaskIdGenerator();  // null only after process exit began
   uiRequestID = ids ? ids->Next() : 0;
   if (outRequestId) *outRequestId = uiRequestID;
@@ -30,7 +25,7 @@ int32_t IPCThreadTask::Cancel() {
 }
 
 int32_t IPCThreadTask::CheckTimeout() {
-  int64_t now = NowSeconds();
+  int64_t now = GetTimeSeconds();
   if (now < llStartTime || now - llStartTime > iTimeout) {
     iErrorCode = kTaskTimeout;
     QZWLog(6, 2, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n",
@@ -41,7 +36,7 @@ int32_t IPCThreadTask::CheckTimeout() {
 }
 
 int32_t IPCThreadTask::RestartTimer() {
-  llStartTime = NowSeconds();
+  llStartTime = GetTimeSeconds();
   return 0;
 }
 

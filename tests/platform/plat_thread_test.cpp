@@ -9,6 +9,7 @@
 
 #include "platform/plat_sem.h"
 #include "platform/plat_winerr.h"
+#include "eventually.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(PlatThread, CloseWithoutWaitDetaches) {
   PlatThread* t = PlatThreadCreate(RecordSelf, &probe, nullptr);
   ASSERT_NE(nullptr, t);
   PlatThreadClose(t);
-  for (int i = 0; i < 5000 && !probe.ran; i++) PlatThreadSleepMs(1);
+  kit::Eventually([&] { return probe.ran.load() != 0; }, 5000);
   EXPECT_EQ(1, probe.ran.load());
 }
 

@@ -11,18 +11,13 @@
 #include "vms-libs/runtime/qz_data_collect_listener.h"
 #include "vms-libs/runtime/qz_file_cache.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
 
 // File paths are narrow texts of at most 259 characters.
 constexpr size_t kPathSize = DIR_SCAN_PATH_MAX + 1;
-
-void CopyText(char* dst, const char* src) {
-  size_t n = strnlen(src, QZ_DOWNLOAD_TEXT_SIZE - 1);
-  memmove(dst, src, n);
-  dst[n] = '\0';
-}
 
 int32_t RenameFile(const char* from, const char* to) {
   char a[kPathSize];
@@ -79,7 +74,7 @@ int32_t QZDOWNLOADTASK::CloseTransfer() {
       if (info->status == QZ_DOWNLOAD_STATUS_PAUSING && info->keepPartial != 0 &&
           MakeUniqueFileName(info->targetPath, unique) == 0) {
         Lock();
-        CopyText(info->finalPath, unique);
+        CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
         Unlock();
         RenameFile(tempPath, unique);
       } else {
@@ -114,7 +109,7 @@ int32_t QZDOWNLOADTASK::CanRemoveWhileTransferring() { return 1; }
 
 int32_t QZDOWNLOADTASK::GetCacheKey(char* out) {
   if (out == nullptr) return -1;
-  CopyText(out, info != nullptr ? info->name : "");
+  CopyTextTruncated(out, QZ_DOWNLOAD_TEXT_SIZE, info != nullptr ? info->name : "");
   return 0;
 }
 
@@ -142,7 +137,7 @@ int32_t QZDOWNLOADTASK::ExecutePrepare() {
     char cached[kPathSize] = "";
     Lock();
     int32_t rc = fileCache->Lookup(cached, key);
-    if (cached[0] != '\0') CopyText(info->targetPath, cached);
+    if (cached[0] != '\0') CopyTextTruncated(info->targetPath, QZ_DOWNLOAD_TEXT_SIZE, cached);
     Unlock();
     if (rc == 0) {
       ReportProgress(100, 0);
@@ -161,7 +156,7 @@ int32_t QZDOWNLOADTASK::ExecutePrepare() {
     named = DownloadTempNameClaim(info->targetPath, GetTimeSeconds(), tempPath, kPathSize);
     claimedTempName_ = named == 0 ? 1 : 0;
   } else if (strlen(info->targetPath) < kPathSize) {
-    CopyText(tempPath, info->targetPath);
+    CopyTextTruncated(tempPath, QZ_DOWNLOAD_TEXT_SIZE, info->targetPath);
   } else {
     named = -1;
   }
@@ -279,7 +274,7 @@ int32_t QZDOWNLOADTASK::MoveIntoPlace() {
   char unique[kPathSize];
   if (MakeUniqueFileName(info->targetPath, unique) != 0) return -1;
   Lock();
-  CopyText(info->finalPath, unique);
+  CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
   Unlock();
   if (RenameFile(tempPath, unique) != 0) return -1;
   movedToFinal_ = 1;

@@ -2,15 +2,7 @@
 
 #include <string.h>
 
-namespace {
-
-void CopyText(char* dst, const char* src) {
-  size_t n = strnlen(src, QZ_DOWNLOAD_TEXT_SIZE - 1);
-  memmove(dst, src, n);
-  dst[n] = '\0';
-}
-
-}  // namespace
+#include "vms-libs/util/util_crash_report.h"
 
 QZDOWNLOADTASKINFO::QZDOWNLOADTASKINFO()
     : taskId(0),
@@ -41,9 +33,9 @@ int32_t QZDOWNLOADTASKINFO::CopyFrom(const QZDOWNLOADTASKINFO* other) {
   if (other == nullptr) return -1;
   if (other == this) return 0;
   taskId = other->taskId;
-  CopyText(name, other->name);
-  CopyText(targetPath, other->targetPath);
-  CopyText(finalPath, other->finalPath);
+  CopyTextTruncated(name, QZ_DOWNLOAD_TEXT_SIZE, other->name);
+  CopyTextTruncated(targetPath, QZ_DOWNLOAD_TEXT_SIZE, other->targetPath);
+  CopyTextTruncated(finalPath, QZ_DOWNLOAD_TEXT_SIZE, other->finalPath);
   downloadedBytes = other->downloadedBytes;
   totalBytes = other->totalBytes;
   progress = other->progress;

@@ -220,21 +220,18 @@ int32_t QZDOWNLOADER::PostRequest(QZDOWNLOADBASEREQUEST* request) {
 }
 
 void QZDOWNLOADER::ReleaseSubmitReservation(int32_t count) {
-  UtilMutexLock(&admission_);
+  UtilMutexHold hold(&admission_);
   pendingInfos_ -= count;
-  UtilMutexUnlock(&admission_);
 }
 
 int32_t QZDOWNLOADER::SubmitTasks(QZDOWNLOADTASKINFO* infos, int32_t count) {
   if (running.load() == 0 || infos == nullptr || count < 1) return -1;
-  UtilMutexLock(&admission_);
-  int64_t listed = GetTaskCount();
-  if (listed + pendingInfos_ + count > static_cast<int64_t>(maxTasks)) {
-    UtilMutexUnlock(&admission_);
-    return -2;
+  {
+    UtilMutexHold hold(&admission_);
+    int64_t listed = GetTaskCount();
+    if (listed + pendingInfos_ + count > static_cast<int64_t>(maxTasks)) return -2;
+    pendingInfos_ += count;
   }
-  pendingInfos_ += count;
-  UtilMutexUnlock(&admission_);
 
   QZDOWNLOADSUBMITREQUEST* request = new (std::nothrow) QZDOWNLOADSUBMITREQUEST(this, infos, count);
   if (request == nullptr) {

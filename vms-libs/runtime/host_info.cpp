@@ -6,6 +6,7 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_thread.h"
 
@@ -22,13 +23,6 @@ struct ResolveRequest {
   char name[kNameMax];
   char* service;
 };
-
-void CopyText(char* out, size_t size, const char* text) {
-  size_t n = strlen(text);
-  if (n >= size) n = size - 1;
-  memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 bool NameOk(const char* host) { return host && strlen(host) < kNameMax; }
 
@@ -87,7 +81,7 @@ QZHostEntry* QZHostInfo::Find(const char* host, QZHostEntry** outPrevious) {
 QZHostEntry* QZHostInfo::Append(const char* host) {
   QZHostEntry* e = new QZHostEntry;
   memset(e, 0, sizeof(*e));
-  CopyText(e->name, sizeof(e->name), host);
+  CopyTextTruncated(e->name, sizeof(e->name), host);
   for (QZHostAddress& a : e->addresses) a.family = 1;
   e->lastGoodFamily = 1;
   e->state = -3;
@@ -120,7 +114,7 @@ void QZHostInfo::CopyCurrent(const QZHostEntry* entry, char* outAddress, int* ou
   if (!entry) return;
   int i = entry->currentIndex;
   if (i < 0 || i >= QZ_HOST_MAX_ADDRESSES) i = 0;
-  if (outAddress) CopyText(outAddress, 48, entry->addresses[i].text);
+  if (outAddress) CopyTextTruncated(outAddress, 48, entry->addresses[i].text);
   if (outFamily) *outFamily = entry->addresses[i].family;
 }
 
@@ -154,7 +148,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
              host, e->lastGoodAddress, e->lastGoodFamily);
       e->addressCount = 1;
       e->currentIndex = 0;
-      CopyText(e->addresses[0].text, sizeof(e->addresses[0].text), e->lastGoodAddress);
+      CopyTextTruncated(e->addresses[0].text, sizeof(e->addresses[0].text), e->lastGoodAddress);
       e->addresses[0].family = e->lastGoodFamily;
       e->expiry = now + QZ_HOST_TTL_MS;
       e->state = 0;
@@ -193,7 +187,7 @@ int QZHostInfo::StartResolve(QZHostEntry* entry, const char* host, const char* s
   ResolveRequest* req = static_cast<ResolveRequest*>(calloc(1, sizeof(ResolveRequest)));
   UtilThread* thread = static_cast<UtilThread*>(calloc(1, sizeof(UtilThread)));
   if (req) {
-    CopyText(req->name, sizeof(req->name), host);
+    CopyTextTruncated(req->name, sizeof(req->name), host);
     req->service = service ? strdup(service) : nullptr;
   }
   bool ok = req && thread && (!service || req->service);
@@ -282,7 +276,7 @@ int QZHostInfo::MarkHostInfo(const char* host, const char* address, int ok) {
   if (!e) return -1;
   if (ok) {
     if (strcmp(e->lastGoodAddress, address) != 0)
-      CopyText(e->lastGoodAddress, sizeof(e->lastGoodAddress), address);
+      CopyTextTruncated(e->lastGoodAddress, sizeof(e->lastGoodAddress), address);
     return 0;
   }
   if (strcmp(e->lastGoodAddress, address) == 0) e->lastGoodAddress[0] = '\0';

@@ -133,9 +133,9 @@ int QZ_HTTPCLIENT::Open(const char* hostOrUrl, int port, const char* serverName)
   sendState = 0;
   statusText[0] = '\0';
   peerIp[0] = '\0';
-  CopyCut(openHost_, sizeof(openHost_), hostOrUrl);
+  CopyTextTruncated(openHost_, sizeof(openHost_), hostOrUrl);
   openPort_ = port;
-  CopyCut(openServerName_, sizeof(openServerName_), serverName);
+  CopyTextTruncated(openServerName_, sizeof(openServerName_), serverName);
   return transport->Init(hostOrUrl, port, serverName);
 }
 
@@ -194,8 +194,8 @@ int QZ_HTTPCLIENT::SetResponseRing(ByteRing* ring) {
 
 int QZ_HTTPCLIENT::BuildRequestHead(int m, const char* target) {
   method = m;
-  if (target != url) CopyCut(url, sizeof(url), target);  // a re-send passes url itself
-  CopyCut(path, sizeof(path), url);
+  if (target != url) CopyTextTruncated(url, sizeof(url), target);  // a re-send passes url itself
+  CopyTextTruncated(path, sizeof(path), url);
   char* q = strchr(path, '?');
   if (q != nullptr) *q = '\0';
   int len = 0;
@@ -263,6 +263,20 @@ int QZ_HTTPCLIENT::FinishHeadWithBody(const char* body, int length, int refuseLo
 // ---------------------------------------------------------------------------
 // Sending
 
+// A new request's bytes are ready: the response state starts over, and a
+// request of the caller's own (not a redirect or Digest resend) resets the
+// follow-up counters.
+void QZ_HTTPCLIENT::MarkRequestReady() {
+  if (!internalSend_) {
+    redirects_ = 0;
+    digestTried = 0;
+  }
+  headLength = 0;
+  fill = 0;
+  statusText[0] = '\0';
+  sendState = 1;
+}
+
 int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int length) {
   if (sendState == 1) {
     QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
@@ -295,14 +309,7 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
   FreeBodyCopy();
   bodyCopy_ = keep;
   bodyCopyLength_ = length;
-  if (!internalSend_) {
-    redirects_ = 0;
-    digestTried = 0;
-  }
-  headLength = 0;
-  fill = 0;
-  statusText[0] = '\0';
-  sendState = 1;
+  MarkRequestReady();
   return 0;
 }
 
@@ -330,14 +337,7 @@ int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, 
   }
   if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return -1;
   total = len;
-  if (!internalSend_) {
-    redirects_ = 0;
-    digestTried = 0;
-  }
-  headLength = 0;
-  fill = 0;
-  statusText[0] = '\0';
-  sendState = 1;
+  MarkRequestReady();
   return 0;
 }
 
@@ -423,7 +423,7 @@ int QZ_HTTPCLIENT::Close() {
   digestTried = 0;
   char ip[52] = {0};
   transport->GetConnectedIp(ip);
-  if (ip[0] != '\0') CopyCut(peerIp, sizeof(peerIp), ip);
+  if (ip[0] != '\0') CopyTextTruncated(peerIp, sizeof(peerIp), ip);
   transport->Close();
   return 0;
 }

@@ -174,6 +174,7 @@ class QZ_HTTPCLIENT {
   int ParseHead();
   int ChunkDecode(char* data, int length, int* decoded, int* rest);
   int FinishHeadWithBody(const char* body, int length, int refuseLong);
+  void MarkRequestReady();
   int ResendCurrent();
   int CanReuseConnection();
   int EnsureOpen();

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "vms-libs/runtime/http_client.h"
+#include "vms-libs/util/util_crash_report.h"  // CopyTextTruncated
 
 namespace qzhttp {
 
@@ -25,22 +26,11 @@ inline const char* MethodWord(int method) {
   }
 }
 
-inline void CopyCut(char* out, size_t size, const char* in) {
-  snprintf(out, size, "%s", in != nullptr ? in : "");
-}
-
 // Appends formatted text at *len of buf (capacity cap); -1 when it does not fit.
 int Append(char* buf, int cap, int* len, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 
 // Strict decimal, no sign; -1 when not a number or too large.
 int ParseDecimal(const char* s, int64_t* out);
-
-inline int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 inline const char* FindBytes(const char* hay, int64_t hayLen, const char* needle) {
   size_t n = strlen(needle);

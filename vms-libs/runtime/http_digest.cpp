@@ -9,6 +9,7 @@
 #include <openssl/rand.h>
 
 #include "vms-libs/runtime/http_client.h"
+#include "vms-libs/runtime/http_client_internal.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/md5.h"
 #include "vms-libs/util/password_encoder.h"
@@ -324,14 +325,8 @@ int BuildDigestFields(const char* methodWord, char* out, int outSize, const char
 }
 
 int QZ_HTTPCLIENT::ResendWithDigest(const char* user, const char* password) {
-  const char* word = "";
-  switch (method) {
-    case QZ_HTTP_POST: word = "POST"; break;
-    case QZ_HTTP_GET: word = "GET"; break;
-    case QZ_HTTP_PUT: word = "PUT"; break;
-    case QZ_HTTP_HEAD: word = "HEAD"; break;
-    default: return -1;
-  }
+  const char* word = qzhttp::MethodWord(method);
+  if (word[0] == '\0') return -1;
   char auth[QZ_HTTP_VALUE_SIZE];
   auth[0] = '\0';
   if (BuildDigestAuthorization(word, auth, sizeof(auth), responseBuffer, user, password, path) != 0 ||

@@ -108,25 +108,25 @@ int QZ_HTTPCLIENT::Redirect() {
       if (newPort <= 0 || newPort > 65535) return Close(), -1;
     }
     rest = h + hl;
-    CopyCut(target, sizeof(target), rest[0] == '\0' ? "/" : rest);
+    CopyTextTruncated(target, sizeof(target), rest[0] == '\0' ? "/" : rest);
     if (target[0] != '/') snprintf(target, sizeof(target), "/%s", rest);
     int sameHost = strcasecmp(newHost, transport->host[0] ? transport->host : openHost_) == 0 &&
                    newPort == transport->port;
     if (!sameHost) reuse = 0;
     if (!reuse) {
-      CopyCut(openHost_, sizeof(openHost_), newHost);
+      CopyTextTruncated(openHost_, sizeof(openHost_), newHost);
       openPort_ = newPort;
       if (!sameHost) openServerName_[0] = '\0';
     }
   } else if (loc[0] == '/') {
-    CopyCut(target, sizeof(target), loc);
+    CopyTextTruncated(target, sizeof(target), loc);
   } else {
     // Relative to the current path's folder.
     char base[QZ_HTTP_VALUE_SIZE];
-    CopyCut(base, sizeof(base), path);
+    CopyTextTruncated(base, sizeof(base), path);
     char* slash = strrchr(base, '/');
     if (slash != nullptr) slash[1] = '\0';
-    else CopyCut(base, sizeof(base), "/");
+    else CopyTextTruncated(base, sizeof(base), "/");
     size_t b = strlen(base);
     size_t l = strlen(loc);
     if (b + l >= sizeof(target)) {
@@ -151,7 +151,7 @@ int QZ_HTTPCLIENT::Redirect() {
       return -1;
     }
   }
-  CopyCut(url, sizeof(url), target);
+  CopyTextTruncated(url, sizeof(url), target);
   int r = ResendCurrent();
   if (r != 0) {
     Close();

@@ -8,6 +8,7 @@
 #include "vms-libs/runtime/http_client_internal.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
+#include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/qzwlog.h"
 
 using namespace qzhttp;
@@ -50,7 +51,7 @@ int QZ_HTTPCLIENT::ParseHead() {
   const char* lineEnd = static_cast<const char*>(memchr(buf, '\r', static_cast<size_t>(len)));
   size_t n = strcspn(p, " \t\r");
   if (p + n > lineEnd) return -1;
-  CopyCut(versionText, sizeof(versionText), "");
+  CopyTextTruncated(versionText, sizeof(versionText), "");
   snprintf(versionText, sizeof(versionText), "%.*s", static_cast<int>(n < 1023 ? n : 1023), p);
   p += n;
   while (*p == ' ' || *p == '\t') ++p;
@@ -98,7 +99,7 @@ int QZ_HTTPCLIENT::GetStatusCode(int* outCode, int* outSubCode) {
     return -1;
   }
   char code[QZ_HTTP_VALUE_SIZE];
-  CopyCut(code, sizeof(code), statusText);
+  CopyTextTruncated(code, sizeof(code), statusText);
   char* cut = strchr(code, '.');
   if (cut == nullptr) cut = strchr(code, '-');
   const char* sub = nullptr;
@@ -161,12 +162,12 @@ int QZ_HTTPCLIENT::GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* 
 int QZ_HTTPCLIENT::GetPeerIp(char* out) {
   if (out == nullptr) return -1;
   if (peerIp[0] != '\0') {
-    CopyCut(out, sizeof(peerIp), peerIp);
+    CopyTextTruncated(out, sizeof(peerIp), peerIp);
     return 0;
   }
   char ip[48] = {0};
   transport->GetConnectedIp(ip);
-  CopyCut(out, sizeof(peerIp), ip);
+  CopyTextTruncated(out, sizeof(peerIp), ip);
   return 0;
 }
 
@@ -408,7 +409,7 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
     if (strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") == 0) {
       char ip[48] = {0};
       transport->GetConnectedIp(ip);
-      CopyCut(peerIp, sizeof(peerIp), ip);
+      CopyTextTruncated(peerIp, sizeof(peerIp), ip);
       transport->Close();
       QZWLog(kLog, 2, "NetClient(0x%p): http get connect close from server, close the socket\n",
              static_cast<void*>(this));
@@ -449,7 +450,7 @@ int QZ_HTTPCLIENT::ChunkDecode(char* data, int length, int* decoded, int* rest) 
       int64_t v = 0;
       int digits = 0;
       for (int i = 0; i < lineLen; ++i) {
-        int d = HexDigit(data[in + i]);
+        int d = HexDigitValue(data[in + i]);
         if (d < 0) break;
         v = v * 16 + d;
         if (v > 0x7fffffff) {

@@ -151,21 +151,16 @@ void ProcessManager::ReapLocked(ManagedProcess* p, int exitCode, int crashed) {
 
 int ProcessManager::StopProcess(const char* name) {
   if (!name) return -1;
-  UtilMutexLock(&mutex_);
+  UtilMutexHold hold(&mutex_);
   auto it = processes_.find(name);
-  if (it == processes_.end()) {
-    UtilMutexUnlock(&mutex_);
-    return -1;
-  }
+  if (it == processes_.end()) return -1;
   StopLocked(it->second);
-  UtilMutexUnlock(&mutex_);
   return 0;
 }
 
 void ProcessManager::StopAll() {
-  UtilMutexLock(&mutex_);
+  UtilMutexHold hold(&mutex_);
   for (auto& kv : processes_) StopLocked(kv.second);
-  UtilMutexUnlock(&mutex_);
 }
 
 void ProcessManager::StopLocked(ManagedProcess* p) {
@@ -178,11 +173,9 @@ void ProcessManager::StopLocked(ManagedProcess* p) {
 
 ManagedProcess* ProcessManager::Find(const char* name) {
   if (!name) return nullptr;
-  UtilMutexLock(&mutex_);
+  UtilMutexHold hold(&mutex_);
   auto it = processes_.find(name);
-  ManagedProcess* p = it == processes_.end() ? nullptr : it->second;
-  UtilMutexUnlock(&mutex_);
-  return p;
+  return it == processes_.end() ? nullptr : it->second;
 }
 
 int64_t ProcessManager::MonitorRoutine(void* self) {

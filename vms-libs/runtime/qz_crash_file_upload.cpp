@@ -22,6 +22,7 @@
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/md5.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ QZCrashFileUploadNetService::QZCrashFileUploadNetService(
     : QZDataStatisticsNetService(), paramsJson(nullptr), file(nullptr), body(nullptr),
       bodyLength(0), sendRing(nullptr), sent(0), recordCount(0), recordIndex(0), retries(0),
       state(QZ_CRASH_PREPARE), fileCount(0), lastResult(0), started(false) {
-  snprintf(basePath, sizeof(basePath), "%s", path != nullptr ? path : "");
-  snprintf(host, sizeof(host), "%s", serviceUrl != nullptr ? serviceUrl : "");
+  CopyTextTruncated(basePath, sizeof(basePath), path);
+  CopyTextTruncated(host, sizeof(host), serviceUrl);
   port = servicePort;
   SetCredentials(access, secret);
   if (crashFolderSetting != nullptr && crashFolderSetting[0] != '\0') {

@@ -315,6 +315,9 @@ int32_t QZDataStatisticsCacheSql::GetMemoryCount() {
 
 int32_t QZDataStatisticsCacheSql::GetCount() {
   UtilMutexHold hold(&lock);
+  // A writer moves its batch from writing to dbCount under dbLock: read both
+  // under it too, so a batch in flight is counted once, never zero times.
+  UtilMutexHold dbHold(&dbLock);
   return queue->Count() + dbCount.load() + writing.load();
 }
 

@@ -19,15 +19,12 @@
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/sha1_hmac.h"
+#include "vms-libs/util/util_crash_report.h"
 
 namespace {
 
 const int32_t kLogModule = 10;
 const int32_t kRecvTimeoutMs = 30000;
-
-void CopyCut(char* out, size_t size, const char* text) {
-  snprintf(out, size, "%s", text != nullptr ? text : "");
-}
 
 int HeaderIndex(const char* name) {
   for (int i = 0; i < QZ_HTTP_HEADER_COUNT; ++i) {
@@ -64,8 +61,8 @@ QZDataStatisticsNetService::QZDataStatisticsNetService()
 QZDataStatisticsNetService::QZDataStatisticsNetService(const char* path, const char* hostUrl,
                                                        int32_t servicePort)
     : QZDataStatisticsNetService() {
-  CopyCut(host, sizeof(host), hostUrl);
-  CopyCut(basePath, sizeof(basePath), path);
+  CopyTextTruncated(host, sizeof(host), hostUrl);
+  CopyTextTruncated(basePath, sizeof(basePath), path);
   port = servicePort;
   if (UtilThreadStart(&QZDataStatisticsNetService::ThreadMain, this, 0, &thread) == 0) {
     threadStarted = true;
@@ -101,8 +98,8 @@ QZDataStatisticsNetService::~QZDataStatisticsNetService() {
 
 int32_t QZDataStatisticsNetService::SetCredentials(const char* access, const char* secret) {
   std::lock_guard<std::mutex> hold(settingsLock);
-  CopyCut(accessKey, sizeof(accessKey), access);
-  CopyCut(secretKey, sizeof(secretKey), secret);
+  CopyTextTruncated(accessKey, sizeof(accessKey), access);
+  CopyTextTruncated(secretKey, sizeof(secretKey), secret);
   return 0;
 }
 
@@ -112,7 +109,7 @@ int32_t QZDataStatisticsNetService::SetServer(const char* hostUrl, int32_t servi
     return -1;
   }
   std::lock_guard<std::mutex> hold(settingsLock);
-  CopyCut(host, sizeof(host), hostUrl);
+  CopyTextTruncated(host, sizeof(host), hostUrl);
   port = servicePort;
   return 0;
 }
@@ -224,8 +221,8 @@ int32_t QZDataStatisticsNetService::ParseUploadResponse(const char* text, int32_
     }
     cJSON* msg = cJSON_GetObjectItemCaseSensitive(root, "msg");
     if (code != 0 && cJSON_IsString(msg) && outMessage != nullptr && messageSize > 0) {
-      CopyCut(outMessage, messageSize < QZDS_TEXT_SIZE ? messageSize : QZDS_TEXT_SIZE,
-              msg->valuestring);
+      CopyTextTruncated(outMessage, messageSize < QZDS_TEXT_SIZE ? messageSize : QZDS_TEXT_SIZE,
+                        msg->valuestring);
     }
     cJSON_Delete(root);
   }
@@ -316,7 +313,7 @@ void QZDataStatisticsNetService::AwaitStep(QZDataEventRecord* batch, int32_t cou
   } else {
     QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Upload socket execute status = [%d]\n", r);
     code = r == -2 ? -2 : -4;
-    CopyCut(message, sizeof(message), "network error or timeout");
+    CopyTextTruncated(message, sizeof(message), "network error or timeout");
   }
   client->Close();
   ++*attempts;

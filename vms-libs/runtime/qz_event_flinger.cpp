@@ -107,14 +107,15 @@ int32_t QZEventFlinger::DrainQueues() {
   for (int32_t i = 0; i < queueCount; ++i) {
     RecordQueue* queue = WatchedQueue(i);
     if (!queue) continue;
-    // Receivers see only iLength payload bytes: clear what an older,
-    // longer record left behind.
-    memset(record, 0, sizeof(record));
+    // A failed take writes nothing, so empty polls leave the buffer alone.
     if (RecordQueueTake(record, queue) != 0) continue;
     ++delivered;
     if (onMessage) {
       onMessage(queueNumbers[i], reinterpret_cast<const RecordQueueHeader*>(record), user);
     }
+    // Receivers see only iLength payload bytes: clear this record so a
+    // shorter one after it shows no stale bytes.
+    memset(record, 0, sizeof(record));
   }
   return delivered;
 }

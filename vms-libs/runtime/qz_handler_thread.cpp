@@ -83,19 +83,17 @@ int32_t QZHANDLERTHREAD::PostObject(QZTHREADTASK* object, int32_t key, int32_t d
   }
   // Only posts add records, so under this lock a queue that is not full
   // stays not full until the send: the lossy queue never overwrites.
-  UtilMutexLock(&postMutex);
-  int32_t result = 0;
+  UtilMutexHold hold(&postMutex);
   if (RecordQueueIsFull(1, queue)) {
     QZWLog(0, 3, "#ERROR# Queue is full\n");
-    result = -3;
-  } else if (RecordQueuePost(key, 0, deleteWhenDone ? 1 : 0, 0,
-                             static_cast<int64_t>(reinterpret_cast<intptr_t>(object)),
-                             queue) != 0) {
-    QZWLog(0, 3, "#ERROR# Failed to put into queue\n");
-    result = -1;
+    return -3;
   }
-  UtilMutexUnlock(&postMutex);
-  return result;
+  if (RecordQueuePost(key, 0, deleteWhenDone ? 1 : 0, 0,
+                      static_cast<int64_t>(reinterpret_cast<intptr_t>(object)), queue) != 0) {
+    QZWLog(0, 3, "#ERROR# Failed to put into queue\n");
+    return -1;
+  }
+  return 0;
 }
 
 int32_t QZHANDLERTHREAD::CancelTask(uint32_t requestId) {
@@ -140,21 +138,19 @@ int32_t QZHANDLERTHREAD::ClearQueue(int32_t runThem) {
       if (message.iParam0) delete object;
     }
   }
-  UtilMutexLock(&scheduleMutex);
+  UtilMutexHold hold(&scheduleMutex);
   if (scheduleTaskOwned) delete scheduleTask;
   scheduleTask = nullptr;
   scheduleTaskOwned = 0;
-  UtilMutexUnlock(&scheduleMutex);
   return 0;
 }
 
 int32_t QZHANDLERTHREAD::SetScheduleTask(QZTHREADTASK* task, int32_t owned) {
   if (tlsScheduleRunOwner == this) return -1;
-  UtilMutexLock(&scheduleMutex);
+  UtilMutexHold hold(&scheduleMutex);
   if (scheduleTaskOwned && scheduleTask != task) delete scheduleTask;
   scheduleTask = task;
   scheduleTaskOwned = task ? owned : 0;
-  UtilMutexUnlock(&scheduleMutex);
   return 0;
 }
 
@@ -183,13 +179,12 @@ int32_t QZHANDLERTHREAD::Execute() {
 }
 
 int32_t QZHANDLERTHREAD::OnTick() {
-  UtilMutexLock(&scheduleMutex);
+  UtilMutexHold hold(&scheduleMutex);
   if (scheduleTask) {
     tlsScheduleRunOwner = this;
     scheduleTask->Run();
     tlsScheduleRunOwner = nullptr;
   }
-  UtilMutexUnlock(&scheduleMutex);
   return 0;
 }
 

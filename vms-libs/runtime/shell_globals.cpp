@@ -1,6 +1,5 @@
 #include "vms-libs/runtime/shell_globals.h"
 
-#include <openssl/rand.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -8,25 +7,12 @@
 #include "vms-libs/runtime/qz_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_sysinfo.h"
+#include "vms-libs/util/util_text.h"
+#include "vms-libs/util/util_time.h"
 
 namespace {
 
 ShellGlobals* g_shellGlobals = nullptr;
-
-// A random (version 4) GUID in the registry text form.
-int32_t MakeGuid(char* out, size_t size) {
-  unsigned char b[16];
-  if (RAND_bytes(b, sizeof(b)) != 1) return -1;
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  unsigned long data1 = (static_cast<unsigned long>(b[0]) << 24) | (static_cast<unsigned long>(b[1]) << 16) |
-                        (static_cast<unsigned long>(b[2]) << 8) | b[3];
-  unsigned data2 = (static_cast<unsigned>(b[4]) << 8) | b[5];
-  unsigned data3 = (static_cast<unsigned>(b[6]) << 8) | b[7];
-  int n = snprintf(out, size, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", data1, data2,
-                   data3, b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return (n > 0 && static_cast<size_t>(n) < size) ? 0 : -1;
-}
 
 }  // namespace
 
@@ -73,7 +59,8 @@ int32_t ShellGlobals::LoadClientGuidIn(const char* folder, char* out, size_t siz
   int32_t result = -1;
   if (QZSqlite::GetString(guid, sizeof(guid), SHELL_GUID_KEY, &db) == 0 && guid[0] != '\0') {
     result = 0;
-  } else if (MakeGuid(guid, sizeof(guid)) == 0) {
+  } else if (MakeUuidText(guid, sizeof(guid), 1) == 0) {
+    ToUpperInPlace(guid);  // the registry text form
     // A key present with an empty text is filled in, not duplicated.
     int32_t rc = QZSqlite::InsertString(guid, SHELL_GUID_KEY, &db);
     if (rc == QZSQLITE_KEY_EXISTS) rc = QZSqlite::UpdateString(guid, SHELL_GUID_KEY, &db);

@@ -1,7 +1,6 @@
 #include "vms-libs/runtime/ssl_client.h"
 
 #include <errno.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <openssl/err.h>
@@ -10,14 +9,11 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 
 namespace {
 
 const int kLogModule = 3;
-
-void CopyCut(char* out, size_t size, const char* in) {
-  snprintf(out, size, "%s", in != nullptr ? in : "");
-}
 
 }  // namespace
 
@@ -35,7 +31,7 @@ int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) 
   int r = QZ_TCPCLIENT::Init(hostOrUrl, port, serverName);
   if (r != 0) return r;
   if (ssl != nullptr) SSL_free(ssl);
-  CopyCut(serverName_, sizeof(serverName_), serverName);
+  CopyTextTruncated(serverName_, sizeof(serverName_), serverName);
   ssl = SslContextRegistry::Instance()->NewSsl(host, serverName_);
   if (ssl == nullptr) {
     QZWLog(kLogModule, 2, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
@@ -92,7 +88,7 @@ int QZ_SSLCLIENT::RecvRaw(void* buffer, int size) {
 // connection with a new SSL object for the same host.
 int QZ_SSLCLIENT::RestartHandshake() {
   char savedHost[128];
-  CopyCut(savedHost, sizeof(savedHost), host);
+  CopyTextTruncated(savedHost, sizeof(savedHost), host);
   int savedPort = port;
   Close();
   if (QZ_TCPCLIENT::Init(savedHost, savedPort, nullptr) != 0) return -1;

@@ -56,13 +56,6 @@ SSL_CTX* NewClientContext(int acceptAll) {
   return ctx;
 }
 
-char* CopyText(const char* s) {
-  size_t n = strlen(s);
-  char* p = static_cast<char*>(malloc(n + 1));
-  if (p != nullptr) memcpy(p, s, n + 1);
-  return p;
-}
-
 // The domain part of a pattern: "*.a.com" -> ".a.com", "*" -> "", ".a.com"
 // stays; anything else is an exact name (returned with exact = 1).
 const char* PatternDomain(const char* pattern, int* exact) {
@@ -191,7 +184,7 @@ int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
   X509_STORE* store = SSL_CTX_get_cert_store(ctx);
   for (const char* text : texts) {
     if (text == nullptr || entry->caCount >= 8) continue;
-    entry->caTexts[entry->caCount++] = CopyText(text);
+    entry->caTexts[entry->caCount++] = strdup(text);
     if (text[0] == '\0') continue;
     // Every certificate of the text is added (a text may hold a bundle).
     BIO* bio = BIO_new_mem_buf(text, -1);
@@ -203,7 +196,7 @@ int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
     ERR_clear_error();
   }
   if (entry->caCount > 7) QZWLog(kLogModule, 2, "RootCA is full!\n");
-  entry->pattern = CopyText(pattern);
+  entry->pattern = strdup(pattern);
   if (last == nullptr) {
     entries = entry;
   } else {
@@ -216,19 +209,16 @@ int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
 SslRegistryEntry* SslContextRegistry::FindEntry(const char* host, const char* serverName) {
   if (host == nullptr) return nullptr;
   host = SkipScheme(host);
-  SslRegistryEntry* found = nullptr;
-  UtilMutexLock(&mutex);
+  UtilMutexHold lock(&mutex);
   for (SslRegistryEntry* e = entries; e != nullptr; e = e->next) {
     if (e->pattern == nullptr) continue;
     if ((serverName != nullptr && serverName[0] != '\0' &&
          strcasecmp(e->pattern, serverName) == 0) ||
         PatternCoversHost(e->pattern, host)) {
-      found = e;
-      break;
+      return e;
     }
   }
-  UtilMutexUnlock(&mutex);
-  return found;
+  return nullptr;
 }
 
 SSL_CTX* SslContextRegistry::SystemContext() {
@@ -256,9 +246,8 @@ SSL* SslContextRegistry::NewSsl(const char* host, const char* serverName) {
     if (isIp) {
       verify = 0;  // devices and the local server: self-signed certificates
     } else {
-      UtilMutexLock(&mutex);
+      UtilMutexHold lock(&mutex);
       ctx = SystemContext();
-      UtilMutexUnlock(&mutex);
       bySni = 0;
     }
   }

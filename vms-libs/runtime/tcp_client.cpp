@@ -9,17 +9,11 @@
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/net_url.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 
 namespace {
 
 const int kLogModule = 3;
-
-void CopyText(char* out, size_t size, const char* text) {
-  size_t n = strlen(text);
-  if (n >= size) n = size - 1;
-  memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 // The host text and port that Init would take from (hostOrUrl, port), and
 // whether the text is an IP literal (version 1 or 2, else 0). -1 when no
@@ -77,8 +71,8 @@ int QZ_TCPCLIENT::IsSameTarget(const char* hostOrUrl, int newPort) const {
 }
 
 int QZ_TCPCLIENT::InitLiteral(const char* literal, int version, int newPort) {
-  CopyText(host, sizeof(host), literal);
-  CopyText(ip, sizeof(ip), literal);
+  CopyTextTruncated(host, sizeof(host), literal);
+  CopyTextTruncated(ip, sizeof(ip), literal);
   ipVersion = version;
   port = newPort;
   state = 2;
@@ -123,7 +117,7 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
     QZWLog(kLogModule, 2, "NetClient(0x%p): [%s] domain too long\n", self, h);
     return -1;
   }
-  CopyText(host, sizeof(host), h);
+  CopyTextTruncated(host, sizeof(host), h);
   state = 1;
   return 0;
 }
@@ -212,8 +206,8 @@ int QZ_TCPCLIENT::FailConnect(int failure) {
   char failedIp[sizeof(ip)];
   int savedPort = port;
   bool literal = strcmp(host, ip) == 0;
-  CopyText(savedHost, sizeof(savedHost), host);
-  CopyText(failedIp, sizeof(failedIp), ip);
+  CopyTextTruncated(savedHost, sizeof(savedHost), host);
+  CopyTextTruncated(failedIp, sizeof(failedIp), ip);
   Close();
   // The address that failed is no longer the host's good one.
   if (!literal) MarkHostInfo(savedHost, failedIp, 0);
@@ -223,12 +217,12 @@ int QZ_TCPCLIENT::FailConnect(int failure) {
     QZWLog(kLogModule, 2, "NetClient(0x%p): connect error try to connect with next valid ip, [%s]\n",
            static_cast<const void*>(this), next);
     InitLiteral(next, family == 2 ? 2 : 1, savedPort);
-    CopyText(host, sizeof(host), savedHost);
+    CopyTextTruncated(host, sizeof(host), savedHost);
     return -3;
   }
   if (connectRetries > 0) {
     connectRetries--;
-    CopyText(host, sizeof(host), savedHost);
+    CopyTextTruncated(host, sizeof(host), savedHost);
     port = savedPort;
     if (literal) {
       InitLiteral(savedHost, GetIpVersion(savedHost, &family) ? family : 1, savedPort);
@@ -366,7 +360,7 @@ int QZ_TCPCLIENT::Recv(void* buffer, int size) {
 int QZ_TCPCLIENT::GetConnectedIp(char* out) const {
   if (!out) return -1;
   if (state == 4)
-    CopyText(out, 48, ip);
+    CopyTextTruncated(out, 48, ip);
   else
     out[0] = '\0';
   return 0;

@@ -2,6 +2,7 @@
 
 #include "platform/plat_clock.h"
 #include "platform/plat_keepalive.h"
+#include "vms-libs/util/net_address.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -9,10 +10,6 @@ namespace {
 const int32_t kModuleTcpServer = 16;
 const int32_t kModuleNetClients = 3;
 const int kEpipe = 32;
-
-// 10035 is Winsock's would-block; 108 is kept from the original pair of
-// codes the engine treats the same way.
-bool WouldBlock(int err) { return err == PLAT_WSAEWOULDBLOCK || err == 108; }
 
 }  // namespace
 
@@ -62,7 +59,7 @@ int32_t QZTCPSERVERCLIENT::Recv(void* buffer, int32_t size) {
     return -4;
   }
   int err = PlatSocketLastError();
-  if (!WouldBlock(err)) {
+  if (!IsSocketWouldBlock(err)) {
     QZWLog(kModuleTcpServer, QZWLOG_ERROR, "TCP OnRecv() failed with error (%d)\n", err);
     recvWaitStart_ = 0;
     return -1;
@@ -105,7 +102,7 @@ int32_t QZTCPSERVERCLIENT::Send(const void* data, int32_t length) {
     return n;
   }
   int err = PlatSocketLastError();
-  if (WouldBlock(err)) {
+  if (IsSocketWouldBlock(err)) {
     uint64_t now = PlatClockMonotonicMs();
     if (sendWaitStart_ == 0) sendWaitStart_ = now;
     if ((int64_t)(now - sendWaitStart_) <= sendTimeout_) return -3;

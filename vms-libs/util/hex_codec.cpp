@@ -1,7 +1,5 @@
 #include "vms-libs/util/hex_codec.h"
 
-#include <stdio.h>
-
 namespace {
 const char kLowerDigits[] = "0123456789abcdef";
 
@@ -51,11 +49,7 @@ int32_t HexEncode(const void* data, int32_t length, char* out) {
 }
 
 int32_t FormatHex(const void* data, int32_t length, char* out) {
-  if (data == nullptr || out == nullptr) return -1;
-  const unsigned char* in = static_cast<const unsigned char*>(data);
-  out[0] = '\0';
-  for (int32_t i = 0; i < length; i++) snprintf(out + 2 * i, 3, "%02x", in[i]);
-  return 0;
+  return HexEncode(data, length, out);
 }
 
 int32_t HexDecode(const char* text, int32_t length, void* out) {

@@ -7,7 +7,7 @@
 
 // Two lower-case digits per byte, then NUL; -1 when data or out is null, else 0.
 int32_t HexEncode(const void* data, int32_t length, char* out);
-// The same text, written with "%02x" per byte; -1 for null, else 0.
+// The same as HexEncode (kept for callers that use this name).
 int32_t FormatHex(const void* data, int32_t length, char* out);
 // length / 2 bytes from digit pairs (an odd last digit is ignored; a
 // character that is not a hex digit counts as 0); no terminator.

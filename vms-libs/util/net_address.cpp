@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "vms-libs/util/util_crash_report.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -107,10 +109,7 @@ int GetLocalIPv4Addresses(char ips[][48], char names[][64], int max) {
   for (int i = 0; i < n && count < max; ++i) {
     if (!list[i].up || list[i].address == 0x7F000001u) continue;
     FormatIPv4(list[i].address, ips[count]);
-    if (names) {
-      strncpy(names[count], list[i].name, 63);
-      names[count][63] = '\0';
-    }
+    if (names) CopyTextTruncated(names[count], 64, list[i].name);
     ++count;
   }
   return count;

@@ -10,11 +10,6 @@ bool IsAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-int DigitOrZero(unsigned char c) {
-  int v = HexDigitValue(c);
-  return v < 0 ? 0 : v;
-}
-
 const char kLower[] = "0123456789abcdef";
 const char kUpper[] = "0123456789ABCDEF";
 constexpr int kInPlaceMax = 2047;  // characters of an in-place result
@@ -44,7 +39,7 @@ int32_t UrlDecode(const char* text, char* out) {
   char* o = out;
   while (*p) {
     if (*p == '%' && p[1] != '\0' && p[2] != '\0') {
-      *o++ = static_cast<char>((DigitOrZero(p[1]) << 4) | DigitOrZero(p[2]));
+      *o++ = static_cast<char>(HexPairToByte(reinterpret_cast<const char*>(p + 1)));
       p += 3;
     } else if (*p == '+') {
       *o++ = ' ';

@@ -42,6 +42,14 @@ std::mutex g_sinkLock;
 bool PrefixOn() { return (g_log.prefixFlags.load(std::memory_order_relaxed) & 1u) != 0; }
 int32_t TimeMode() { return g_log.timeMode.load(std::memory_order_relaxed); }
 
+// Levels 1 and 2 always pass; others need their module's bit and a level
+// within the maximum.
+bool Passes(int32_t module, int32_t level) {
+  if (level == 1 || level == 2) return true;
+  return ((g_log.moduleMask.load(std::memory_order_relaxed) >> ((uint32_t)module & 31u)) & 1u) != 0 &&
+         level <= g_log.maxLevel.load(std::memory_order_relaxed);
+}
+
 void CloseFileLocked() {
   if (g_log.file) {
     fflush(g_log.file);
@@ -119,21 +127,15 @@ void WriteFilePrefix(FILE* f) {
 
 }  // namespace
 
+int32_t QZWLogWouldPass(int32_t module, int32_t level) { return Passes(module, level) ? 1 : 0; }
+
 void QZWLogV(int32_t module, int32_t level, const char* format, va_list args) {
-  if (level != 1 && level != 2) {
-    if (((g_log.moduleMask.load(std::memory_order_relaxed) >> ((uint32_t)module & 31u)) & 1u) == 0 ||
-        level > g_log.maxLevel.load(std::memory_order_relaxed))
-      return;
-  }
+  if (!Passes(module, level)) return;
   QZWLogDispatch(module, level, format, args);
 }
 
 void QZWLog(int32_t module, int32_t level, const char* format, ...) {
-  if (level != 1 && level != 2) {
-    if (((g_log.moduleMask.load(std::memory_order_relaxed) >> ((uint32_t)module & 31u)) & 1u) == 0 ||
-        level > g_log.maxLevel.load(std::memory_order_relaxed))
-      return;
-  }
+  if (!Passes(module, level)) return;
   va_list args;
   va_start(args, format);
   QZWLogDispatch(module, level, format, args);
@@ -172,21 +174,23 @@ void QZWLog2Default(const char* format, va_list args) {
 
 // The debugger sink of this platform is standard error.
 void QZWLog2Debugger(const char* format, va_list args) {
+  // Short lines take one formatting pass; only a longer one is sized and
+  // formatted again into a heap buffer.
+  char local[256];
   va_list copy;
   va_copy(copy, args);
-  int len = vsnprintf(nullptr, 0, format, copy);
+  int len = vsnprintf(local, sizeof local, format, copy);
   va_end(copy);
   if (len < 0) return;
-  char local[256];
-  char* buf = local;
-  if (len >= 256) {
-    buf = (char*)malloc((size_t)len + 1);
-    if (!buf) return;
+  if ((size_t)len < sizeof local) {
+    fputs(local, stderr);
+    return;
   }
+  char* buf = (char*)malloc((size_t)len + 1);
+  if (!buf) return;
   vsnprintf(buf, (size_t)len + 1, format, args);
-  buf[len] = '\0';
   fputs(buf, stderr);
-  if (buf != local) free(buf);
+  free(buf);
 }
 
 void QZWLog2Memory(const char* format, va_list args) {

@@ -33,6 +33,9 @@ enum QZWLogLevel {
 
 // Print operations.
 void QZWLog(int32_t module, int32_t level, const char* format, ...) QZWLOG_PRINTF(3, 4);
+// 1 when a line of this module and level would be written, else 0: lets a
+// caller skip costly preparation (masking, formatting) of a dropped line.
+int32_t QZWLogWouldPass(int32_t module, int32_t level);
 void QZWLogV(int32_t module, int32_t level, const char* format, va_list args) QZWLOG_PRINTF(3, 0);
 void QZWLogDispatch(int32_t module, int32_t level, const char* format, va_list args) QZWLOG_PRINTF(3, 0);
 void QZWLog2Default(const char* format, va_list args) QZWLOG_PRINTF(1, 0);

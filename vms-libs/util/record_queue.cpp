@@ -12,11 +12,12 @@ inline RecordQueueHeader* At(const RecordQueue* q, int32_t o) {
   return (RecordQueueHeader*)(q->ring + o);
 }
 
-inline void Lock(RecordQueue* q) {
-  if (q->locked) UtilMutexLock(&q->mutex);
+// lockIt 0 is for callers that already hold the queue (RecordQueueLock).
+inline void Lock(RecordQueue* q, int32_t lockIt = 1) {
+  if (lockIt && q->locked) UtilMutexLock(&q->mutex);
 }
-inline void Unlock(RecordQueue* q) {
-  if (q->locked) UtilMutexUnlock(&q->mutex);
+inline void Unlock(RecordQueue* q, int32_t lockIt = 1) {
+  if (lockIt && q->locked) UtilMutexUnlock(&q->mutex);
 }
 
 // Moves head over consumed slots until an unconsumed one or the tail.
@@ -33,19 +34,23 @@ void CopyOut(const RecordQueue* q, int32_t o, void* dst) {
 
 bool FullLocked(const RecordQueue* q) { return !q->ring || NextSlot(q, q->tail) == q->head; }
 
+// Marks every unconsumed record from `from` up to (not including) `to` taken
+// and hands each to the drop callback.
+void DropRange(RecordQueue* q, int32_t from, int32_t to) {
+  for (int32_t p = from; p != to; p = NextSlot(q, p)) {
+    RecordQueueHeader* h = At(q, p);
+    if (h->iConsumed) continue;
+    h->iConsumed = 1;
+    if (q->dropCallback) q->dropCallback(h);
+  }
+}
+
 // Marks the record at o taken. In strict mode everything unconsumed that is
 // older goes first, through the drop callback: a strict queue delivers in
 // order, so taking one record means nothing older is wanted any more.
 void ConsumeAt(RecordQueue* q, int32_t o) {
   At(q, o)->iConsumed = 1;
-  if (!q->lossy) {
-    for (int32_t p = q->head; p != o; p = NextSlot(q, p)) {
-      RecordQueueHeader* h = At(q, p);
-      if (h->iConsumed) continue;
-      h->iConsumed = 1;
-      if (q->dropCallback) q->dropCallback(h);
-    }
-  }
+  if (!q->lossy) DropRange(q, q->head, o);
   AdvanceHead(q);
 }
 
@@ -96,14 +101,7 @@ int32_t RecordQueueInit(int32_t locked, int32_t lossy, int32_t capacity, int32_t
 int32_t RecordQueueFlush(RecordQueue* queue) {
   if (!queue) return -1;
   Lock(queue);
-  if (queue->ring && queue->dropCallback) {
-    for (int32_t p = queue->head; p != queue->tail; p = NextSlot(queue, p)) {
-      RecordQueueHeader* h = At(queue, p);
-      if (h->iConsumed) continue;
-      h->iConsumed = 1;
-      queue->dropCallback(h);
-    }
-  }
+  if (queue->ring) DropRange(queue, queue->head, queue->tail);
   queue->head = 0;
   queue->tail = 0;
   Unlock(queue);
@@ -215,8 +213,7 @@ int32_t RecordQueueReceiveMatch(const RecordQueueHeader* key, int32_t flags, voi
                                 int32_t consume, int32_t lockIt, RecordQueue* queue) {
   if (!queue || !queue->ring) return -1;
   if (!key && (flags & 7)) return -1;
-  bool hold = lockIt && queue->locked;
-  if (hold) UtilMutexLock(&queue->mutex);
+  Lock(queue, lockIt);
   int32_t rc = -3;
   int32_t p = FindMatch(queue, key, flags & 7);
   if (p >= 0) {
@@ -224,7 +221,7 @@ int32_t RecordQueueReceiveMatch(const RecordQueueHeader* key, int32_t flags, voi
     if (consume) ConsumeAt(queue, p);
     rc = 0;
   }
-  if (hold) UtilMutexUnlock(&queue->mutex);
+  Unlock(queue, lockIt);
   return rc;
 }
 
@@ -270,19 +267,17 @@ int32_t RecordQueueReceiveNth(void* dst, int32_t n, int32_t consume, RecordQueue
 
 int32_t RecordQueueIsEmpty(int32_t lockIt, RecordQueue* queue) {
   if (!queue) return 1;
-  bool hold = lockIt && queue->locked;
-  if (hold) UtilMutexLock(&queue->mutex);
+  Lock(queue, lockIt);
   int32_t r = queue->head == queue->tail ? 1 : 0;
-  if (hold) UtilMutexUnlock(&queue->mutex);
+  Unlock(queue, lockIt);
   return r;
 }
 
 int32_t RecordQueueIsFull(int32_t lockIt, RecordQueue* queue) {
   if (!queue) return 1;
-  bool hold = lockIt && queue->locked;
-  if (hold) UtilMutexLock(&queue->mutex);
+  Lock(queue, lockIt);
   int32_t r = FullLocked(queue) ? 1 : 0;
-  if (hold) UtilMutexUnlock(&queue->mutex);
+  Unlock(queue, lockIt);
   return r;
 }
 

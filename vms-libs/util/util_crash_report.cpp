@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/plat_paths.h"
 #include "vms-libs/util/util_sysinfo.h"
 
 namespace {
@@ -75,16 +76,15 @@ void WriteReportText(int fd, const CrashExceptionInfo* info) {
   if (info) PlatCrashWriteFrames(info->frames, info->frameCount, fd);
 }
 
-// Makes the folders leading to the file (both separators count).
+// Makes the folders leading to the file; path is already native.
 void MakeParentFolders(const char* path) {
   char buf[260];
   CopyTextTruncated(buf, sizeof buf, path);
   for (char* p = buf + 1; *p; ++p) {
-    if (*p == '/' || *p == '\\') {
-      char c = *p;
+    if (*p == '/') {
       *p = 0;
       mkdir(buf, 0700);
-      *p = c;
+      *p = '/';
     }
   }
 }
@@ -107,11 +107,8 @@ int32_t InstallCrashHandlers(void) {
 int32_t SetCrashDumpPath(const char* path) {
   CopyTextTruncated(g_dumpPath, sizeof g_dumpPath, path);
   // The handler must not have to make folders; do it now.
-  char native[260];
-  size_t i = 0;
-  for (; g_dumpPath[i]; ++i) native[i] = g_dumpPath[i] == '\\' ? '/' : g_dumpPath[i];
-  native[i] = 0;
-  MakeParentFolders(native);
+  char native[sizeof g_dumpPath];
+  if (PlatPathToNative(g_dumpPath, native, sizeof native) == 0) MakeParentFolders(native);
   return InstallCrashHandlers();
 }
 
@@ -126,9 +123,7 @@ int32_t FormatCrashFileName(char* out, size_t outSize, const char* dumpPath, con
   // Split at the last '.' of the file name part (a '.' in a folder name is
   // not an extension).
   const char* dot = strrchr(dumpPath, '.');
-  const char* slash = strrchr(dumpPath, '/');
-  const char* back = strrchr(dumpPath, '\\');
-  if (back > slash) slash = back;
+  const char* slash = PlatPathLastSeparator(dumpPath);
   if (dot && slash && dot < slash) dot = nullptr;
   size_t baseLen = dot ? (size_t)(dot - dumpPath) : strlen(dumpPath);
   const char* ext = dot ? dot + 1 : "dmp";

@@ -8,13 +8,10 @@
 #include "platform/plat_autostart.h"
 #include "platform/plat_instance_lock.h"
 #include "platform/plat_paths.h"
+#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_file.h"
 
 namespace {
-
-void Copy(char* out, size_t size, const char* text) {
-  snprintf(out, size, "%s", text);
-}
 
 std::mutex g_cpuMutex;
 uint64_t g_prevIdle = 0, g_prevTotal = 0;
@@ -34,7 +31,7 @@ int32_t GetFileVersionText(char* out) {
   if (PlatSysGetFileVersion(v) == 0)
     snprintf(out, 64, "%d.%d.%d", (int)v[0], (int)v[1], (int)v[2]);
   else
-    Copy(out, 64, "Unknow Soft Version");
+    CopyTextTruncated(out, 64, "Unknow Soft Version");
   return 0;
 }
 
@@ -43,7 +40,7 @@ int32_t GetOsNameText(char* out) {
   char machine[65];
   if (PlatSysMachine(machine, sizeof machine) != 0) return 0;  // out untouched
   char name[64];
-  if (PlatSysOsName(name, sizeof name) != 0) Copy(name, sizeof name, "Unknow OS");
+  if (PlatSysOsName(name, sizeof name) != 0) CopyTextTruncated(name, sizeof name, "Unknow OS");
   bool wide = strcmp(machine, "x86_64") == 0 || strcmp(machine, "amd64") == 0 ||
               strcmp(machine, "ia64") == 0;
   // Cut a long name so the architecture always fits.
@@ -57,7 +54,7 @@ int32_t GetOsVersionText(char* out) {
   if (PlatSysKernelVersion(&major, &minor, nullptr) == 0)
     snprintf(out, 64, "%u.%u", major, minor);
   else
-    Copy(out, 64, "Unknow Version");
+    CopyTextTruncated(out, 64, "Unknow Version");
   return 0;
 }
 
@@ -67,7 +64,7 @@ int32_t GetOsBuildText(char* out) {
   if (PlatSysKernelVersion(nullptr, nullptr, &patch) == 0)
     snprintf(out, 64, "%u", patch);
   else
-    Copy(out, 64, "Unknow Build");
+    CopyTextTruncated(out, 64, "Unknow Build");
   return 0;
 }
 
@@ -95,7 +92,7 @@ float GetDisplayScale(void) { return 1.0f; }
 
 int32_t GetCpuBrandText(char* out) {
   if (!out) return -1;
-  if (PlatSysCpuBrand(out, 48) != 0) Copy(out, 48, "Unknown");
+  if (PlatSysCpuBrand(out, 48) != 0) CopyTextTruncated(out, 48, "Unknown");
   return 0;
 }
 
@@ -147,7 +144,7 @@ int32_t GetD3DAdapterNames(char (*names)[64], int32_t count) {
   if (!names || count <= 0) return -1;
   int n = PlatSysDisplayAdapters(names, count);
   if (n < 0) {
-    Copy(names[0], 64, "Unknown");
+    CopyTextTruncated(names[0], 64, "Unknown");
     return -1;
   }
   return 0;
@@ -160,26 +157,26 @@ int32_t GetSystemInfoWmi(SystemInfoWmi* info, int32_t flags) {
   // Neither /proc nor /sys: nothing can be asked.
   if (PlatSysCpuTimes(&t, &t) != 0 && PlatSysDisplayAdapters(nullptr, 0) < 0 &&
       PlatSysMachineModel(probe, sizeof probe, probe, sizeof probe) != 0) {
-    Copy(info->processorName, 64, "Unknown");
-    Copy(info->computer, 64, "Unknown");
-    Copy(info->adapterNames[0], 64, "Unknown");
+    CopyTextTruncated(info->processorName, 64, "Unknown");
+    CopyTextTruncated(info->computer, 64, "Unknown");
+    CopyTextTruncated(info->adapterNames[0], 64, "Unknown");
     info->adapterCount = 1;
     return -1;
   }
   if (flags & SYSINFO_PROCESSOR) {
-    if (PlatSysCpuBrand(info->processorName, 64) != 0) Copy(info->processorName, 64, "Unknown");
+    if (PlatSysCpuBrand(info->processorName, 64) != 0) CopyTextTruncated(info->processorName, 64, "Unknown");
   }
   if (flags & SYSINFO_COMPUTER) {
     char model[64], maker[64];
     if (PlatSysMachineModel(model, sizeof model, maker, sizeof maker) == 0)
       snprintf(info->computer, 64, "%.30s, %.30s", model, maker);
     else
-      Copy(info->computer, 64, "Unknown");
+      CopyTextTruncated(info->computer, 64, "Unknown");
   }
   if (flags & SYSINFO_ADAPTERS) {
     int n = PlatSysDisplayAdapters(info->adapterNames, 8);
     if (n <= 0) {
-      Copy(info->adapterNames[0], 64, "Unknown");
+      CopyTextTruncated(info->adapterNames[0], 64, "Unknown");
       info->adapterCount = 1;
     } else {
       info->adapterCount = n < 8 ? n : 8;

@@ -49,47 +49,31 @@ int32_t JobQueueDestroy(JobQueue* queue) {
 
 int32_t JobQueueClose(JobQueue* queue) {
   if (queue == nullptr) return -1;
-  UtilMutexLock(&queue->mutex);
+  UtilMutexHold hold(&queue->mutex);
   queue->closed = 1;
-  UtilMutexUnlock(&queue->mutex);
   return 0;
 }
 
 int32_t JobQueuePush(int32_t target, const PoolJob* job, JobQueue* queue) {
   if (queue == nullptr || job == nullptr) return -1;
-  UtilMutexLock(&queue->mutex);
-  int32_t rc = 0;
-  if (queue->closed) {
-    rc = -2;
-  } else if ((queue->writeIndex + 1) % JOB_QUEUE_SIZE == queue->readIndex) {
-    rc = -4;
-  } else {
-    queue->jobs[queue->writeIndex] = *job;
-    queue->jobs[queue->writeIndex].target = target;
-    queue->writeIndex = (queue->writeIndex + 1) % JOB_QUEUE_SIZE;
-  }
-  UtilMutexUnlock(&queue->mutex);
-  return rc;
+  UtilMutexHold hold(&queue->mutex);
+  if (queue->closed) return -2;
+  if ((queue->writeIndex + 1) % JOB_QUEUE_SIZE == queue->readIndex) return -4;
+  queue->jobs[queue->writeIndex] = *job;
+  queue->jobs[queue->writeIndex].target = target;
+  queue->writeIndex = (queue->writeIndex + 1) % JOB_QUEUE_SIZE;
+  return 0;
 }
 
 int32_t JobQueuePop(int32_t workerIndex, PoolJob* job, JobQueue* queue) {
   if (queue == nullptr || job == nullptr) return -1;
-  UtilMutexLock(&queue->mutex);
-  int32_t rc;
-  if (queue->readIndex == queue->writeIndex) {
-    rc = queue->closed ? -2 : -3;
-  } else {
-    const PoolJob* front = &queue->jobs[queue->readIndex];
-    if (front->target == POOL_JOB_ANY || front->target == workerIndex) {
-      *job = *front;
-      queue->readIndex = (queue->readIndex + 1) % JOB_QUEUE_SIZE;
-      rc = 0;
-    } else {
-      rc = -3;
-    }
-  }
-  UtilMutexUnlock(&queue->mutex);
-  return rc;
+  UtilMutexHold hold(&queue->mutex);
+  if (queue->readIndex == queue->writeIndex) return queue->closed ? -2 : -3;
+  const PoolJob* front = &queue->jobs[queue->readIndex];
+  if (front->target != POOL_JOB_ANY && front->target != workerIndex) return -3;
+  *job = *front;
+  queue->readIndex = (queue->readIndex + 1) % JOB_QUEUE_SIZE;
+  return 0;
 }
 
 int32_t PoolWorkerStart(int32_t index, JobQueue* queue, PoolWorker* worker) {

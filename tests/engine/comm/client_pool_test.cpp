@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "http_drive.h"
 #include "http_responder.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/http_client.h"
@@ -15,22 +15,13 @@
 
 namespace {
 
-int Drive(QZ_HTTPCLIENT* c) {
-  for (int i = 0; i < 20000; ++i) {
-    int r = c->Process(nullptr, 0, nullptr);
-    if (r != -3 && r <= 0) return r;
-    if (r == -3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return -3;
-}
-
 // One keep-alive GET on the client; the connection stays open afterwards.
 void Get(QZ_HTTPCLIENT* c, int port) {
   ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
   c->ClearHeaders(0);
   c->SetHeader(QZ_HTTP_HDR_CONNECTION, "keep-alive");
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
-  ASSERT_EQ(0, Drive(c));
+  ASSERT_EQ(0, kit::DriveHttp(*c));
 }
 
 bool Connected(QZ_HTTPCLIENT* c) { return c->transport->HasSocket() != 0; }

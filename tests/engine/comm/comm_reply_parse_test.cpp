@@ -11,6 +11,7 @@
 
 #include "comm_reply_test_schema.h"
 #include "engine/comm/comm_value_access.h"
+#include "read_file.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -457,17 +458,6 @@ TEST(ReplyParse, ResponseTypesFindTheirValues) {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, n);
-  fclose(f);
-  return text;
-}
-
 TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
   std::string path = ::testing::TempDir() + "reply_parse_log_test.log";
   remove(path.c_str());
@@ -484,7 +474,7 @@ TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
   }
   QZWLogClose();
   QZWLogReset();
-  std::string log = ReadFile(path);
+  std::string log = kit::ReadFile(path);
   remove(path.c_str());
   EXPECT_NE(std::string::npos, log.find("[Response]"));
   EXPECT_NE(std::string::npos, log.find("[token] refused"));

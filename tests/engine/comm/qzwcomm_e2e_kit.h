@@ -18,6 +18,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
+#include "eventually.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/util/record_queue.h"
@@ -159,12 +160,7 @@ struct Queue {
 
 // Takes the next message of q, waiting up to ms (real time); false when none came.
 inline bool TakeWithin(Queue* q, RecordQueueHeader* out, int ms = 8000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (q->Take(out)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+  return kit::Eventually([&]() { return q->Take(out); }, ms);
 }
 
 // A comm executor run by an executor thread of its own.
@@ -188,14 +184,13 @@ struct ExecutorOnThread {
 
 // Ticks the engine until q holds a message (real time, at most ms).
 inline bool TickUntil(QZWCOMMUNICATION* e, Queue* q, int ms = 5000, bool push = false) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    e->Tick();
-    if (push) e->PushTick();
-    if (q->Count() > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  return kit::Eventually(
+      [&]() {
+        e->Tick();
+        if (push) e->PushTick();
+        return q->Count() > 0;
+      },
+      ms);
 }
 
 // Ticks the engine n times, 1 ms apart.

@@ -229,8 +229,8 @@ TEST_F(MethodQueueTest, CancelPostsOnceUnderTheRightIds) {
   inner->innerMethod = innermost;
   innermost->innerMethod = bottom;
   const int innerId = inner->iCommID, innermostId = innermost->iCommID, bottomId = bottom->iCommID;
-  QZWCOMMUNICATION other;
-  int outer = engine_->CallMethodWrapped(&other, inner, 0, "request", 0, &out_, "passthrough", -1);
+  std::unique_ptr<QZWCOMMUNICATION> other(new QZWCOMMUNICATION());  // megabytes: not on the stack
+  int outer = engine_->CallMethodWrapped(other.get(), inner, 0, "request", 0, &out_, "passthrough", -1);
   ASSERT_GT(outer, 0);
   EXPECT_EQ(0, engine_->CancelMethod(outer));
   EXPECT_TRUE(Drain(&out_).empty());
@@ -277,11 +277,11 @@ TEST_F(MethodQueueTest, CancelledCurrentMethodIsNotSteppedAgain) {
 }
 
 TEST_F(MethodQueueTest, PassthroughCancelDropsOnlyTheEngineReference) {
-  QZWCOMMUNICATION inner;
+  std::unique_ptr<QZWCOMMUNICATION> inner(new QZWCOMMUNICATION());  // megabytes: not on the stack
   CommMethod* rec = NewInner(QZWCOMMUNICATION::GenCommID(), &out_);
-  int outer = engine_->CallMethodWrappedQueue(&inner, rec, "request", 0, &out_, "passthrough", -1);
+  int outer = engine_->CallMethodWrappedQueue(inner.get(), rec, "request", 0, &out_, "passthrough", -1);
   EXPECT_EQ(0, engine_->CancelPassthroughMethod(nullptr));
-  EXPECT_EQ(0, engine_->CancelPassthroughMethod(&inner));
+  EXPECT_EQ(0, engine_->CancelPassthroughMethod(inner.get()));
   CommMethod* m = Slot(outer);
   ASSERT_NE(nullptr, m);
   EXPECT_EQ(nullptr, m->innerEngine);

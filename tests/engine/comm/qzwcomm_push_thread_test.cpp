@@ -15,6 +15,7 @@
 
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
+#include "eventually.h"
 #include "loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "qzwcomm_e2e_kit.h"
@@ -94,14 +95,13 @@ class PushTest : public ::testing::Test {
   // Ticks (both passes) until pred holds, at most ms of real time.
   template <typename Pred>
   static bool TickUntil(QZWCOMMUNICATION* e, Pred pred, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      e->Tick();
-      e->PushTick();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return kit::Eventually(
+        [&]() {
+          e->Tick();
+          e->PushTick();
+          return pred();
+        },
+        ms);
   }
 
   static kit::TestPki* pki_;
@@ -136,8 +136,7 @@ TEST_F(PushTest, LoginAcknowledgementsLongFrameAndHeartbeat) {
   int pushId = e->EnablePush("127.0.0.1", port, &pushQ.q, &initQ.q, 5000);
   ASSERT_GT(pushId, 0);
   RecordQueueHeader m;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!initQ.Take(&m) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kit::Eventually([&]() { return initQ.Take(&m); }, 5000);
   EXPECT_EQ(pushId, m.iID);
   EXPECT_EQ(0, m.iParam0);
 
@@ -199,8 +198,7 @@ TEST_F(PushTest, LoginReplyThatIsNotJsonEndsWithError) {
   Queue pushQ, initQ, q;
   ASSERT_GT(e->EnablePush("127.0.0.1", port, &pushQ.q, &initQ.q, 5000), 0);
   RecordQueueHeader m;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!initQ.Take(&m) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kit::Eventually([&]() { return initQ.Take(&m); }, 5000);
   int login = e->CallPushMethod("", 5000, &q.q, "postAppInfo", -1);
   ASSERT_TRUE(TickUntil(e, [&q]() { return q.Count() > 0; }));
   ASSERT_TRUE(q.Take(&m));
@@ -248,10 +246,7 @@ TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
   EXPECT_STREQ("door", title);
 
   ASSERT_EQ(0, cloud.DisablePush());
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  while (closed.load() == 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  kit::Eventually([&]() { return closed.load() != 0; }, 8000);
   EXPECT_EQ(1, closed.load());
 
   ASSERT_EQ(0, run.ex.UnregisterComm(cloud.GetComm()));

@@ -54,8 +54,9 @@ TEST_F(ResultsTest, ForwardedRequestReportsUnderTheInnerCommIdOnly) {
   inner->iCommID = QZWCOMMUNICATION::GenCommID();
   inner->outQueue = &default_;
   int innerId = inner->iCommID;
-  QZWCOMMUNICATION device;
-  int outer = engine_->CallMethodWrapped(&device, inner, 0, "request", 0, &out_, "passthrough", -1);
+  // The engine record is megabytes: on the heap, not the test's stack.
+  std::unique_ptr<QZWCOMMUNICATION> device(new QZWCOMMUNICATION());
+  int outer = engine_->CallMethodWrapped(device.get(), inner, 0, "request", 0, &out_, "passthrough", -1);
   ASSERT_EQ(0, engine_->FinishMethod(Slot(outer), -5, 0));
   EXPECT_TRUE(Drain(&out_).empty());
   std::vector<std::vector<int>> want = {{innerId, -5, 0}};
@@ -67,8 +68,9 @@ TEST_F(ResultsTest, PassthroughReplyReleasesTheOuterMethodSilently) {
   inner->iCommID = QZWCOMMUNICATION::GenCommID();
   inner->outQueue = &default_;
   inner->innerMethod = (CommMethod*)calloc(1, sizeof(CommMethod));  // freed with the chain
-  QZWCOMMUNICATION device;
-  int outer = engine_->CallMethodWrapped(&device, inner, 0, "request", 0, &out_, "passthrough", -1);
+  // The engine record is megabytes: on the heap, not the test's stack.
+  std::unique_ptr<QZWCOMMUNICATION> device(new QZWCOMMUNICATION());
+  int outer = engine_->CallMethodWrapped(device.get(), inner, 0, "request", 0, &out_, "passthrough", -1);
   CommMethod* m = Slot(outer);
   ASSERT_EQ(1, engine_->BeginMethodStep(m, outer));
   UtilMutexLock(&engine_->queueMutex);

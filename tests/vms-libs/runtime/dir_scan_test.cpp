@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "read_file.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -101,9 +102,7 @@ TEST_F(DirScanTest, CopyParentFreeBytesAndExistence) {
   for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>(i * 7);
   std::ofstream(dir + "/src", std::ios::binary) << data;
   ASSERT_EQ(CopyFileInBlocks((dir + "/src").c_str(), (dir + "/dst").c_str()), 0);
-  std::ifstream in(dir + "/dst", std::ios::binary);
-  std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(copy, data);
+  EXPECT_EQ(kit::ReadFile(dir + "/dst"), data);
   EXPECT_EQ(CopyFileInBlocks((dir + "/missing").c_str(), (dir + "/dst2").c_str()), -1);
   EXPECT_EQ(CopyFileInBlocks((dir + "/src").c_str(), (dir + "/no/dir/dst").c_str()), -1);
 

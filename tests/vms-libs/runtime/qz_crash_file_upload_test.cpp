@@ -6,15 +6,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "fake_resolver.h"
 #include "http_responder.h"
 #include "peer_digest.h"
@@ -164,11 +163,7 @@ class QZCrashUploadTest : public ::testing::Test {
     return seen;
   }
   static bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return kit::Eventually(done, ms);
   }
   void EndBackoff() {
     ASSERT_TRUE(WaitFor([] { return QZCrashFileUploadNetService::BackoffDeadlineMs() != 0; }));

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <chrono>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "eventually.h"
+#include "temp_dir.h"
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/runtime/qz_data_statistics_cache.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
@@ -33,12 +32,6 @@ QZDataEventRecord Nth(int i, const char* dty = "common") {
 
 class QZDataStatisticsCacheTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qzds-cache-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    folder = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
   std::string DbPath() const { return folder + "/qzds.db"; }
 
   // Rows straight from the file, independent of the cache.
@@ -57,15 +50,10 @@ class QZDataStatisticsCacheTest : public ::testing::Test {
     return out;
   }
 
-  static bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  }
+  static bool WaitFor(const std::function<bool()>& done) { return kit::Eventually(done, 5000); }
 
-  std::string folder;
+  kit::TempDir tmp{"qzds-cache-"};
+  std::string folder = tmp.Path();
 };
 
 TEST_F(QZDataStatisticsCacheTest, TheRecordAfterAFullQueueMovesTheQueueToTheDatabase) {

@@ -1,13 +1,12 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 #include "vms-libs/runtime/qz_data_statistics_cache.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/runtime/qz_data_upload_strategy.h"
@@ -16,13 +15,6 @@ namespace {
 
 class QZDataModuleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qzds-module-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    folder = tmpl;
-    module = QZDataStatisticsModule::Instance();
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
   void Configure(int32_t kind = 1) {
     module->Configure(QZDataCommonParams(), "uvi", folder.c_str(), kind, 0, "a", "s");
   }
@@ -33,8 +25,9 @@ class QZDataModuleTest : public ::testing::Test {
     out.resize(static_cast<size_t>(n));
     return out;
   }
-  std::string folder;
-  QZDataStatisticsModule* module = nullptr;
+  kit::TempDir tmp{"qzds-module-"};
+  std::string folder = tmp.Path();
+  QZDataStatisticsModule* module = QZDataStatisticsModule::Instance();
 };
 
 // Declared first: it needs a module that was never configured.

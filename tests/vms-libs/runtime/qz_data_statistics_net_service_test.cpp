@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "fake_resolver.h"
 #include "http_responder.h"
 #include "peer_digest.h"
+#include "read_file.h"
 #include "loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
@@ -142,11 +144,7 @@ class QZDataNetServiceTest : public ::testing::Test {
   size_t UploadCount() { return Uploads().size(); }
 
   static bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return kit::Eventually(done, ms);
   }
 
   // Moves the manual clock to the end of the retry wait in progress.
@@ -417,8 +415,7 @@ TEST_F(QZDataNetServiceTest, NoUserNameKeyOrSignatureReachesTheLog) {
   ASSERT_TRUE(WaitFor([&] { return service->IsIdle(); }));
   QZWLogClose();
   QZWLogReset();
-  std::ifstream in(logPath);
-  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string log = kit::ReadFile(logPath);
   ASSERT_NE(std::string::npos, log.find("Send upload request")) << "the log was not written";
   std::string header = LastHeader();
   std::string signature = header.substr(header.rfind('=') + 1);

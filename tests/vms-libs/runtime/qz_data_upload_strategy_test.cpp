@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/plat_clock.h"
+#include "temp_dir.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/runtime/qz_data_statistics_net_service.h"
 #include "vms-libs/runtime/qz_data_upload_strategy.h"
@@ -27,9 +26,6 @@ bool WaitFor(const std::function<bool()>& done) {
 class QZDataStrategyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzds-strategy-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    folder = tmpl;
     module = QZDataStatisticsModule::Instance();
     // No strategy of the module's own and no upload: only the one under test.
     module->Configure(QZDataCommonParams(), "uvi", folder.c_str(), 1, 0, "a", "s");
@@ -38,9 +34,9 @@ class QZDataStrategyTest : public ::testing::Test {
   void TearDown() override {
     PlatClockSetWallOffsetMs(0);
     PlatClockSetManual(0);
-    std::filesystem::remove_all(folder);
   }
-  std::string folder;
+  kit::TempDir tmp{"qzds-strategy-"};
+  std::string folder = tmp.Path();
   QZDataStatisticsModule* module = nullptr;
   QZDataStatisticsNetService service;  // no thread: scheduling is observed
 };

@@ -185,22 +185,23 @@ TEST(UdpClient, CursorDatagrams) {
   ByteCursor in;
   ASSERT_EQ(0, ByteCursorInit(nullptr, 0, 0, 64, &in));
   ByteCursorAdvance(5, &in);  // receiving starts from position 0 again
-  int r = -3;
-  for (int i = 0; i < 2000 && r == -3; ++i) {
-    r = b.RecvToCursor(&in);
-    if (r == -3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Waits (up to 2 s) while nothing has arrived.
+  auto recvToCursor = [&] {
+    int r = -3;
+    for (int i = 0; i < 2000 && r == -3; ++i) {
+      r = b.RecvToCursor(&in);
+      if (r == -3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return r;
+  };
+  int r = recvToCursor();
   ASSERT_EQ(8, r);
   EXPECT_EQ(8, ByteCursorPosition(&in));
   EXPECT_EQ(0, memcmp(in.data, "discover", 8));
 
   // An empty datagram counts as a failure here.
   ASSERT_EQ(0, a.SendTo("", 0, "127.0.0.1", LocalPort(b)));
-  r = -3;
-  for (int i = 0; i < 2000 && r == -3; ++i) {
-    r = b.RecvToCursor(&in);
-    if (r == -3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  r = recvToCursor();
   EXPECT_EQ(-1, r);
   ByteCursorReset(1, &in);
 }
