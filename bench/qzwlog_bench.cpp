@@ -21,7 +21,7 @@ BENCHMARK(BM_EmptyCallFloor);
 void BM_RejectedLogLine(benchmark::State& state) {
   QZWLogReset();
   QZWLogSetLevel(2);
-  QZWLogSetModule(1, 3);
+  QZWLogSetModule(1, QZWLOG_MOD_NET);
   int i = 0;
   for (auto _ : state) QZWLog(3, 4, "NetClient(0x%p): %d\n", (void*)&i, i++);
 }

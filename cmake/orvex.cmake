@@ -30,8 +30,11 @@ function(orvex_tests dir)
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} orvex_testkit GTest::gtest GTest::gtest_main GTest::gmock)
     # Threaded units also run under ThreadSanitizer (label "tsan").
     # One label only: a list would split into separate property arguments.
+    # A test file that starts threads says so with the line
+    #   // orvex-test-label: tsan
     set(_labels unit)
-    if(_n MATCHES "thread|lock|queue|executor|handler|flinger|pool|log|process|statistics|upload|downloader")
+    file(STRINGS ${_t} _marker REGEX "^// orvex-test-label: tsan" LIMIT_COUNT 1)
+    if(_marker OR _n MATCHES "thread|lock|queue|executor|handler|flinger|pool|log|process|statistics|upload|downloader")
       set(_labels tsan)
     endif()
     gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60

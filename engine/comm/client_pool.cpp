@@ -10,10 +10,6 @@
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/qzwlog.h"
 
-namespace {
-const int kModule = 1;  // communication core
-}
-
 ClientPool::ClientPool()
     : iExpiryEnabled(0),
       iPoolSize(-1),
@@ -42,7 +38,7 @@ void ClientPool::Log(int level, const char* format, ...) const {
   if (iLogLevel <= level - 1) return;
   va_list args;
   va_start(args, format);
-  QZWLogV(kModule, level, format, args);
+  QZWLogV(QZWLOG_MOD_COMM, level, format, args);
   va_end(args);
 }
 
@@ -51,12 +47,12 @@ int64_t ClientPool::NowMs() const { return (int64_t)PlatClockMonotonicMs(); }
 int ClientPool::Init(int type, int count) {
   UtilMutexHold hold(&lock_);
   if (iPoolSize >= 0) {
-    Log(2, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n", (const void*)this,
+    Log(QZWLOG_ERROR, "(0x%p): ClientPool is inited, int failed, current type = %d, size = %d\n", (const void*)this,
         iClientType, iPoolSize);
     return -1;
   }
   if (type != CLIENT_POOL_TYPE_HTTP && type != CLIENT_POOL_TYPE_HTTPS) {
-    Log(2, "(0x%p): ClientPool not support client type\n", (const void*)this);
+    Log(QZWLOG_ERROR, "(0x%p): ClientPool not support client type\n", (const void*)this);
     return -1;
   }
   if (count < 1) return -1;
@@ -126,7 +122,7 @@ QZ_HTTPCLIENT* ClientPool::GetAvaliableClient() {
     piBusy[i] = 1;
     if (iExpiryEnabled != 0 && pllExpiry != nullptr) pllExpiry[i] = NowMs() + CLIENT_POOL_IDLE_MS;
     client = pClients[i];
-    Log(3, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", (const void*)this, i, (void*)client);
+    Log(QZWLOG_INFO, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", (const void*)this, i, (void*)client);
     break;
   }
   UtilMutexUnlock(&lock_);
@@ -142,7 +138,7 @@ int ClientPool::HasAvaliableClient() {
       break;
     }
   }
-  if (any == 0) Log(3, "(0x%p): HasAvaliableClient iPoolSize %d\n", (const void*)this, iPoolSize);
+  if (any == 0) Log(QZWLOG_INFO, "(0x%p): HasAvaliableClient iPoolSize %d\n", (const void*)this, iPoolSize);
   UtilMutexUnlock(&lock_);
   return any;
 }
@@ -160,12 +156,12 @@ int ClientPool::RecycleClient(QZ_HTTPCLIENT* client) {
   UtilMutexHold hold(&lock_);
   int i = IndexOf(client);
   if (i < 0) {
-    Log(2, "(0x%p): ClientPool can not recycle %p\n", (const void*)this, (void*)client);
+    Log(QZWLOG_ERROR, "(0x%p): ClientPool can not recycle %p\n", (const void*)this, (void*)client);
     return -1;
   }
   if (iExpiryEnabled != 0 && pllExpiry != nullptr) pllExpiry[i] = NowMs() + CLIENT_POOL_IDLE_MS;
   piBusy[i] = 0;
-  Log(3, "(0x%p): ClientPool recycle in %d, %p\n", (const void*)this, i, (void*)client);
+  Log(QZWLOG_INFO, "(0x%p): ClientPool recycle in %d, %p\n", (const void*)this, i, (void*)client);
   return 0;
 }
 
@@ -178,7 +174,7 @@ int ClientPool::ExpireClients() {
       if (piBusy[i] != 0 || pllExpiry[i] == 0 || pllExpiry[i] > now) continue;
       if (pClients[i] != nullptr) pClients[i]->Close();
       pllExpiry[i] = 0;
-      Log(3, "(0x%p): ClientPool expire %d, %p\n", (const void*)this, i, (void*)pClients[i]);
+      Log(QZWLOG_INFO, "(0x%p): ClientPool expire %d, %p\n", (const void*)this, i, (void*)pClients[i]);
     }
   }
   UtilMutexUnlock(&lock_);
@@ -188,7 +184,7 @@ int ClientPool::ExpireClients() {
 void ClientPool::ResetConnections() {
   UtilMutexLock(&lock_);
   int on = iExpiryEnabled;
-  if (on != 0) Log(3, "(0x%p): ClientPool connectivity changed\n", (const void*)this);
+  if (on != 0) Log(QZWLOG_INFO, "(0x%p): ClientPool connectivity changed\n", (const void*)this);
   UtilMutexUnlock(&lock_);
   if (on != 0) resetPending_.store(1);
 }

@@ -8,7 +8,6 @@
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
-const int32_t kLogModule = 1;
 // File rows are read with the widest row any shipped table uses.
 const int32_t kCommFileWidth = 256;
 const int32_t kMessageFileWidth = 512;
@@ -52,7 +51,7 @@ void CommConfig::Reset() {
 int32_t CommConfig::LoadCommConfig(const char* commText, const char* messageText, int32_t commLineWidth,
                                    int32_t messageLineWidth) {
   if (!commText || commLineWidth <= 0) {
-    QZWLog(kLogModule, 2, "Comm Config open failed, %p(%d)\n", (const void*)commText, commLineWidth);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm Config open failed, %p(%d)\n", (const void*)commText, commLineWidth);
     return -1;
   }
   if (pCommInfo) Reset();
@@ -66,7 +65,7 @@ int32_t CommConfig::LoadCommConfig(const char* commText, const char* messageText
 int32_t CommConfig::LoadCommConfigFile(const char* commPath, const char* messagePath) {
   FILE* file = commPath ? fopen(commPath, "r") : nullptr;
   if (!file) {
-    QZWLog(kLogModule, 2, "Comm Config open file failed, %s\n", commPath ? commPath : "(null)");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm Config open file failed, %s\n", commPath ? commPath : "(null)");
     return -1;
   }
   if (pCommInfo) Reset();
@@ -93,7 +92,7 @@ int32_t CommConfig::GetCommIdx(const char* name) const {
       if (strcmp(pCommInfo[c].acName, name) == 0) return c;
     }
   }
-  QZWLog(kLogModule, 2, "Could not get comidx by name [ %s ]\n", name ? name : "pcName is nullptr");
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Could not get comidx by name [ %s ]\n", name ? name : "pcName is nullptr");
   return -1;
 }
 
@@ -105,7 +104,7 @@ const CommInfo* CommConfig::GetComm(int32_t commIdx) const {
 const char* CommConfig::GetCommName(int32_t commIdx) const {
   const CommInfo* info = GetComm(commIdx);
   if (!info) {
-    QZWLog(kLogModule, 2, "OutOfBound, GetCommFaild [%d]\n", commIdx);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "OutOfBound, GetCommFaild [%d]\n", commIdx);
     return nullptr;
   }
   return info->acName;
@@ -118,7 +117,7 @@ int32_t CommConfig::GetGroupIdx(const char* groupName, int32_t commIdx) const {
       if (strcmp(info->pGroup[g].acName, groupName) == 0) return g;
     }
   }
-  QZWLog(kLogModule, 2, "Could not get groupIdx by name [%s][%s]\n", info ? info->acName : "",
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Could not get groupIdx by name [%s][%s]\n", info ? info->acName : "",
          groupName ? groupName : "");
   return -1;
 }
@@ -140,7 +139,7 @@ int32_t CommConfig::GetGroupKeyIdx(const char* subkeyName, int32_t groupIdx, int
     }
   }
   const CommInfo* info = GetComm(commIdx);
-  QZWLog(kLogModule, 2, "Could not get keyIdx by name [%s][%s][%s]\n", info ? info->acName : "",
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Could not get keyIdx by name [%s][%s][%s]\n", info ? info->acName : "",
          group ? group->acName : "", subkeyName ? subkeyName : "");
   return -1;
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-const int32_t kLogModule = 1;
 
 std::vector<std::string> SplitTokens(const char* line) {
   std::vector<std::string> tokens;
@@ -57,13 +56,13 @@ int64_t Bound64(const char* token, bool upper) {
 
 int32_t ReadBounds(Tokens* tokens, CommEntry* entry, const char* line, bool wide) {
   if (!tokens->Has()) {
-    QZWLog(kLogModule, 2, wide ? "Extract entry long min error, [%s]\n" : "Extract entry char min error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, wide ? "Extract entry long min error, [%s]\n" : "Extract entry char min error, [%s]\n", line);
     return -1;
   }
   const char* t = tokens->Take();
   entry->llMin = wide ? Bound64(t, false) : Bound32(t, false);
   if (!tokens->Has()) {
-    QZWLog(kLogModule, 2, wide ? "Extract entry long max error, [%s]\n" : "Extract entry char max error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, wide ? "Extract entry long max error, [%s]\n" : "Extract entry char max error, [%s]\n", line);
     return -1;
   }
   t = tokens->Take();
@@ -85,11 +84,11 @@ void TextModifiers(const char* letters, CommEntry* entry, const char* line) {
         break;
       case 'p':
         if (next >= '1' && next <= '4') entry->iSubtype = COMM_SUBTYPE_PASSWORD1 + (next - '1');
-        else QZWLog(kLogModule, 2, "Extract entry type char subtype password error, [%s]\n", line);
+        else QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry type char subtype password error, [%s]\n", line);
         break;
       case 'n':
         if (next >= '1' && next <= '9') entry->iSubtype = COMM_SUBTYPE_NAME1 + (next - '1');
-        else QZWLog(kLogModule, 2, "Extract entry type char subtype name error, [%s]\n", line);
+        else QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry type char subtype name error, [%s]\n", line);
         break;
       case 'd':
         entry->iSubtype = COMM_SUBTYPE_DIGITS;
@@ -116,7 +115,7 @@ template <size_t Rows, size_t Size>
 int32_t ReadNames(Tokens* tokens, int32_t count, char (&names)[Rows][Size], const char* line) {
   for (int32_t i = 0; i < count; i++) {
     if (!tokens->Has()) {
-      QZWLog(kLogModule, 2, "Extract entry enum value[%d] error, [%s]\n", i, line);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry enum value[%d] error, [%s]\n", i, line);
       return -1;
     }
     const char* t = tokens->Take();
@@ -127,7 +126,7 @@ int32_t ReadNames(Tokens* tokens, int32_t count, char (&names)[Rows][Size], cons
 
 int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
   if (!tokens->Has()) {
-    QZWLog(kLogModule, 2, "Extract entry enum max error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry enum max error, [%s]\n", line);
     return -1;
   }
   int32_t n = ParseIntText(tokens->Take());
@@ -149,7 +148,7 @@ int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
 int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, const CommConfig* config,
                           const char* line) {
   if (!tokens->Has()) {
-    QZWLog(kLogModule, 2, "Extract entry type error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry type error, [%s]\n", line);
     return -1;
   }
   const char* letters = tokens->Take();
@@ -170,7 +169,7 @@ int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, con
       if (!tokens->Has()) return 0;
       CopyField(entry->aacValueName[0], COMM_VALUE_NAME_SIZE, tokens->Take());
       if (!tokens->Has()) {
-        QZWLog(kLogModule, 2, "Extract entry bool value1(true) error, [%s]\n", line);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry bool value1(true) error, [%s]\n", line);
         return -1;
       }
       CopyField(entry->aacValueName[1], COMM_VALUE_NAME_SIZE, tokens->Take());
@@ -211,7 +210,7 @@ int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, con
       entry->iType = QZWCOMM_ENTRY_TYPE_T;
       entry->iTableGroup = -1;
       if (!tokens->Has()) {
-        QZWLog(kLogModule, 2, "Extract entry type error, [%s]\n", line);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry type error, [%s]\n", line);
         return -1;
       }
       entry->iTableGroup = config->GetGroupIdx(tokens->Take(), commIdx);
@@ -230,18 +229,18 @@ int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, cons
   memset(entry, 0, sizeof(*entry));
   Tokens tokens(line);
   if (!tokens.Has()) {
-    QZWLog(kLogModule, 2, "Extract entry key error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry key error, [%s]\n", line);
     return -1;
   }
   CopyField(entry->acName, COMM_NAME_SIZE, tokens.Take());
   if (!tokens.Has()) {
-    QZWLog(kLogModule, 2, "Extract entry flag error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry flag error, [%s]\n", line);
     return -1;
   }
   if (!IsFlagToken(tokens.Peek())) {
     CopyField(entry->acDisplayName, COMM_DISPLAY_NAME_SIZE, tokens.Take());
     if (!tokens.Has()) {
-      QZWLog(kLogModule, 2, "Extract entry flag error, [%s]\n", line);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry flag error, [%s]\n", line);
       return -1;
     }
   }

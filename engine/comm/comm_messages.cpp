@@ -11,7 +11,6 @@
 
 namespace {
 
-const int32_t kLogModule = 1;
 const size_t kTokenSize = 512;
 
 enum Section { kNone, kServerError, kPropertyError, kSuccess };
@@ -38,7 +37,7 @@ int32_t SectionCapacity(const char* afterKeyword, int32_t fallback, const char* 
   if (ReadToken(&cursor, token, sizeof(token)) != 0) return fallback;
   int32_t n = ParseIntText(token);
   if (n < 0) return fallback;
-  QZWLog(kLogModule, 4, logFormat, n);
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, logFormat, n);
   return n;
 }
 
@@ -52,12 +51,12 @@ void MakeArray(T** array, int32_t* capacity, int32_t n) {
 int32_t ReadCodeLevel(const char** cursor, int32_t row, int32_t* code, int32_t* level) {
   char token[kTokenSize];
   if (ReadToken(cursor, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract error code error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract error code error\n");
     return -1;
   }
   *code = ParseIntText(token);
   if (ReadToken(cursor, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract error level error, [%d]\n", row);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract error level error, [%d]\n", row);
     return -1;
   }
   *level = ParseIntText(token);
@@ -66,54 +65,54 @@ int32_t ReadCodeLevel(const char** cursor, int32_t row, int32_t* code, int32_t* 
 
 int32_t ServerErrorRow(const char* line, int32_t row, CommMessageTables* t) {
   if (row >= t->iMaxServerError) {
-    QZWLog(kLogModule, 2, "Server error index outOfBound, load error, [%d >= %d]\n", row, t->iMaxServerError);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Server error index outOfBound, load error, [%d >= %d]\n", row, t->iMaxServerError);
     return -1;
   }
   ServerErrorInfo& info = t->pServerError[row];
   const char* cursor = line;
   if (ReadCodeLevel(&cursor, row, &info.iCode, &info.iLevel) != 0) return -1;
   size_t len = StoreText(info.acText, RowText(cursor));
-  if (len >= COMM_MESSAGE_TEXT_SIZE) QZWLog(kLogModule, 2, "error msg is overflow, [%d][%d]\n", info.iCode, (int)len);
+  if (len >= COMM_MESSAGE_TEXT_SIZE) QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "error msg is overflow, [%d][%d]\n", info.iCode, (int)len);
   return 0;
 }
 
 int32_t SuccessRow(const char* line, int32_t row, const CommConfig* config, CommMessageTables* t) {
   if (row >= t->iMaxServerSuccess) {
-    QZWLog(kLogModule, 2, "Server success index outOfBound, load error, [%d >= %d]\n", row, t->iMaxServerSuccess);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Server success index outOfBound, load error, [%d >= %d]\n", row, t->iMaxServerSuccess);
     return -1;
   }
   SuccessInfo& info = t->pServerSuccess[row];
   char token[kTokenSize];
   const char* cursor = line;
   if (ReadToken(&cursor, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract success comm error, [%d]\n", row);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract success comm error, [%d]\n", row);
     return -1;
   }
   info.iCommIdx = config->GetCommIdx(token);
   size_t len = StoreText(info.acText, RowText(cursor));
-  if (len >= COMM_MESSAGE_TEXT_SIZE) QZWLog(kLogModule, 2, "success msg is overflow, [%d][%d]\n", row, (int)len);
+  if (len >= COMM_MESSAGE_TEXT_SIZE) QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "success msg is overflow, [%d][%d]\n", row, (int)len);
   return 0;
 }
 
 int32_t PropertyErrorRow(const char* line, int32_t row, const CommConfig* config, CommMessageTables* t) {
   if (row >= t->iMaxPropertyError) {
-    QZWLog(kLogModule, 2, "Property error index outOfBound, load error, [%d >= %d]\n", row, t->iMaxPropertyError);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Property error index outOfBound, load error, [%d >= %d]\n", row, t->iMaxPropertyError);
     return -1;
   }
   PropertyErrorInfo& info = t->pPropertyError[row];
   char token[kTokenSize];
   const char* cursor = line;
   if (ReadToken(&cursor, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract error comm error, [%d]\n", row);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract error comm error, [%d]\n", row);
     return -1;
   }
   info.iCommIdx = config->GetCommIdx(token);
   if (info.iCommIdx < 0) {
-    QZWLog(kLogModule, 2, "Get error comm error, [%d][%s]\n", row, token);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Get error comm error, [%d][%s]\n", row, token);
     return -1;
   }
   if (ReadToken(&cursor, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract error key error, [%d]\n", row);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract error key error, [%d]\n", row);
     return -1;
   }
   info.iKeyIdx = config->GetKeyIdx(token, info.iCommIdx);
@@ -122,22 +121,22 @@ int32_t PropertyErrorRow(const char* line, int32_t row, const CommConfig* config
     // Not a key of the comm: a group, followed by one of its subkeys.
     info.iKeyIdx = config->GetGroupIdx(token, info.iCommIdx);
     if (info.iKeyIdx < 0) {
-      QZWLog(kLogModule, 2, "Get error key error, [%d][%s]\n", row, token);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Get error key error, [%d][%s]\n", row, token);
       return -1;
     }
     if (ReadToken(&cursor, token, sizeof(token)) != 0) {
-      QZWLog(kLogModule, 2, "Extract error sub key error, [%d]\n", row);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract error sub key error, [%d]\n", row);
       return -1;
     }
     info.iSubkeyIdx = config->GetGroupKeyIdx(token, info.iKeyIdx, info.iCommIdx);
     if (info.iSubkeyIdx < 0) {
-      QZWLog(kLogModule, 2, "Get error sub key error, [%d][%s]\n", row, token);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Get error sub key error, [%d][%s]\n", row, token);
       return -1;
     }
   }
   if (ReadCodeLevel(&cursor, row, &info.iCode, &info.iLevel) != 0) return -1;
   size_t len = StoreText(info.acText, RowText(cursor));
-  if (len >= COMM_MESSAGE_TEXT_SIZE) QZWLog(kLogModule, 2, "error msg is overflow, [%d][%d]\n", info.iCode, (int)len);
+  if (len >= COMM_MESSAGE_TEXT_SIZE) QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "error msg is overflow, [%d][%d]\n", info.iCode, (int)len);
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/byte_ring.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -45,16 +46,16 @@ ResultCode ReadResultCode(const cJSON* root, QZWCOMMUNICATION* e) {
   if ((p & kProtocolErrorCode) != 0) {
     item = cJSON_GetObjectItem(root, "error_code");
     if (item == nullptr) {
-      CommEngineLog(e, 2, "(0x%p): QZWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
+      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): QZWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
     }
     r.errorKey = item != nullptr;
   } else if ((p & kProtocolCloud) != 0) {
     item = cJSON_GetObjectItem(root, "errorCode");
     if (item == nullptr) {
-      CommEngineLog(e, 3, "(0x%p): QZWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
+      CommEngineLog(e, QZWLOG_INFO, "(0x%p): QZWCOMMUNICATION::ParseResponse():: not contain errorCode \n", self);
       item = cJSON_GetObjectItem(root, "error_code");
       if (item == nullptr) {
-        CommEngineLog(e, 3, "(0x%p): QZWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
+        CommEngineLog(e, QZWLOG_INFO, "(0x%p): QZWCOMMUNICATION::ParseResponse():: not contain error_code \n", self);
       }
     }
     r.errorKey = item != nullptr;
@@ -122,12 +123,12 @@ bool StoreComm(int32_t i, const cJSON* root, const ResultCode& rc, CommMethod* m
   int32_t type = info->iResponseType;
   if (i > 0) {
     if (type == 0 && IsCloudCommType(info->iCommType)) {
-      CommEngineLog(e, 2, "(0x%p): The QZWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more than one\n",
+      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): The QZWCOMM_PROTOCOL_BUSINESS_CLOUD, not support the combo requests more than one\n",
                     self);
       return true;
     }
     if (type >= 1 && type <= 6) {
-      CommEngineLog(e, 2, "(0x%p): The QZWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n", self,
+      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): The QZWCOMM_RESPONSE_TYPE_%d, not support the combo requests more than one\n", self,
                     type);
       return true;
     }
@@ -219,7 +220,7 @@ bool ListsGroup(const CommMethod* m, int32_t i, const char* groupName, const Com
 bool TakeToken(QZWCOMMUNICATION* e, const std::string& value, const char* entry, bool csrf) {
   int32_t r = csrf ? e->SetCsrfToken(value.c_str()) : e->SetToken(value.c_str());
   if (r == 0) return true;
-  CommEngineLog(e, 2, "(0x%p): login reply [%s] refused, not a usable token\n", (const void*)e, entry);
+  CommEngineLog(e, QZWLOG_ERROR, "(0x%p): login reply [%s] refused, not a usable token\n", (const void*)e, entry);
   return false;
 }
 
@@ -289,7 +290,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
     } else if (strcmp(name, "user_management") == 0) {
       if (succeeded && ListsGroup(m, i, "change_user_info", config)) {
         e->ClearLogin();
-        CommEngineLog(e, 4, "(0x%p): change_user_info, clear token\n", self);
+        CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): change_user_info, clear token\n", self);
       }
     } else if (strcmp(name, "login") == 0) {
       int32_t p = e->iProtocol;
@@ -301,7 +302,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
         }
         if (!succeeded) {
           e->ClearLogin();
-          CommEngineLog(e, 4, "(0x%p): login error, clear token\n", self);
+          CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): login error, clear token\n", self);
         } else {
           e->SetLoggedIn(1);
         }
@@ -346,7 +347,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
             e->SetHost(region.c_str());  // resets the pool's connections
             e->SetRegionUnchanged(0);
           } else {
-            CommEngineLog(e, 2, "(0x%p): login reply [regionUrl] refused, not an https URL\n", self);
+            CommEngineLog(e, QZWLOG_ERROR, "(0x%p): login reply [regionUrl] refused, not an https URL\n", self);
             e->SetRegionUnchanged(1);
           }
         } else {
@@ -357,7 +358,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
         e->SetUrlForwardMode(qems ? 1 : 0);
         e->SetLoggedIn(1);
       } else {
-        CommEngineLog(e, 2, "(0x%p): unknow protocol for login, [0x%X]\n", self, (unsigned)p);
+        CommEngineLog(e, QZWLOG_ERROR, "(0x%p): unknow protocol for login, [0x%X]\n", self, (unsigned)p);
       }
     } else if (strcmp(name, "getmediadata") == 0) {
       if (succeeded) {
@@ -371,13 +372,13 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
       }
     } else if (outer && (strstr(name, "passthrough") != nullptr || strstr(m->url, "checkPassthrough") != nullptr)) {
       if (!succeeded) {
-        CommEngineLog(e, 2, "(0x%p): passthrough get responseData error", self);
+        CommEngineLog(e, QZWLOG_ERROR, "(0x%p): passthrough get responseData error", self);
         continue;
       }
       if (CommGetValueString(&text, "result", commId, name, e) == 0) {
         int32_t done = FinishForwarded(e, m, commId, text, true);
         if (done > 0) return 5;
-        if (done == 0) CommEngineLog(e, 2, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
+        if (done == 0) CommEngineLog(e, QZWLOG_ERROR, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
         continue;
       }
       int32_t code = 0;
@@ -404,9 +405,9 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
       if (succeeded && CommGetValueString(&text, "content", commId, name, e) == 0) {
         int32_t done = FinishForwarded(e, m, commId, text, false);
         if (done > 0) return 5;
-        if (done == 0) CommEngineLog(e, 2, "(0x%p): Method param is NULL, forward response parse error\n", self);
+        if (done == 0) CommEngineLog(e, QZWLOG_ERROR, "(0x%p): Method param is NULL, forward response parse error\n", self);
       } else {
-        CommEngineLog(e, 2, "(0x%p): forward get content error", self);
+        CommEngineLog(e, QZWLOG_ERROR, "(0x%p): forward get content error", self);
       }
     }
   }
@@ -435,12 +436,12 @@ int32_t CommIsHttpsRegionUrl(const char* text) {
 int QZWCOMMUNICATION::ParseResponse(const char* text, CommMethod* method) {
   const void* self = this;
   if (text == nullptr || method == nullptr || config == nullptr) {
-    CommEngineLog(this, 2, "(0x%p): Param is null, parse response faild\n", self);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): Param is null, parse response faild\n", self);
     return -1;
   }
   cJSON* root = cJSON_Parse(text);
   if (root == nullptr) {
-    CommEngineLog(this, 2, "(0x%p): json is not valid to build a json object\n", self);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): json is not valid to build a json object\n", self);
     return -1;
   }
   ResultCode rc = ReadResultCode(root, this);
@@ -465,7 +466,7 @@ int QZWCOMMUNICATION::ParseResponse(const char* text, CommMethod* method) {
   method->resultCode = rc.code;
   for (int32_t i = 0; i < method->iRequestCommNum && i < QZWCOMM_MAX_METHOD_COMMS; ++i) {
     const char* name = config->GetCommName(method->commIdx[i]);
-    CommEngineLog(this, 3, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
+    CommEngineLog(this, QZWLOG_INFO, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
                   name != nullptr ? name : "", method->iRequestCommNum);
     if (!StoreComm(i, source, rc, method, this)) break;
   }
@@ -492,15 +493,15 @@ int QZWCOMMUNICATION::MethodExecuteParse(CommMethod* method) {
     // Replies go to the debug log with their secrets masked.
     std::string masked(2 * strlen(method->response) + 16, '\0');
     if (CommMaskSecrets(method->response, &masked[0], (int32_t)masked.size()) < 0) masked[0] = '\0';
-    CommEngineLog(this, 4, "(0x%p): [Response][%d]:\n%s\n", self, method->iCommID, masked.c_str());
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Response][%d]:\n%s\n", self, method->iCommID, masked.c_str());
   }
   int32_t r = ParseResponse(method->response, method);
   if (r == -7 && (iProtocol & QZWCOMM_PROTOCOL_BUSINESS_PLAYER) != 0) {
-    CommEngineLog(this, 2, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): State parse response error, the seq may not match, try to recvive again\n", self);
     return QZWCOMM_EXECUTE_STATE_RECEIVE;
   }
   if (r != 0) {
-    CommEngineLog(this, 2, "(0x%p): State parse response error\n", self);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): State parse response error\n", self);
     FinishMethod(method, QZWCOMM_RESULT_ERROR, 0);
     return QZWCOMM_EXECUTE_STATE_DONE;
   }
@@ -511,7 +512,7 @@ int QZWCOMMUNICATION::MethodExecuteParse(CommMethod* method) {
   }
   if (method->resultCode == kUnauthorized || method->resultCode == kUnauthorizedSession) {
     loggedIn = 0;
-    CommEngineLog(this, 4, "(0x%p): rval is unauth, clear token\n", self);
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): rval is unauth, clear token\n", self);
     if (defaultOutQueue != nullptr) PostResult(-1, defaultOutQueue, 0, QZWCOMM_UNAUTHORIZED_VALUE);
   }
   if (HandleMethodResult(method) != QZWCOMM_EXECUTE_STATE_DONE) FinishMethod(method, 0, method->resultCode);

@@ -16,6 +16,7 @@
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/percent_codec.h"
 #include "vms-libs/util/util_text.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ int32_t CommStoreReplyValue(int32_t commId, const Tag* tag, const cJSON* json, Q
         ok = ParseMac(DecodeText(text).c_str(), ':', &mac) || ParseMac(text, '-', &mac) || ParseMac(text, 0, &mac);
       }
       if (!ok) {
-        CommEngineLog(engine, 4, "(0x%p): GetValue type mac error\n", (void*)engine);
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): GetValue type mac error\n", (void*)engine);
         return -1;
       }
       return page->PutLong(commId, mac, tag);

@@ -16,6 +16,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/percent_codec.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ std::vector<int> GroupRows(QZWCOMMUNICATION* engine, int commId, int commIdx, in
   for (int s = 0; s < group->iNumSubkey; ++s) {
     std::vector<int> rows = StoredInstances(engine, commId, commIdx, groupIdx, s);
     if (logTries) {
-      CommEngineLog(engine, 4, "(0x%p): Create_JSON Group: [%s], Subkey: [%s], NumInstance: [%d]\n", (void*)engine,
+      CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON Group: [%s], Subkey: [%s], NumInstance: [%d]\n", (void*)engine,
                     group->acName, group->pSubkey[s].acName, (int)rows.size());
     }
     if (!rows.empty()) return rows;
@@ -155,7 +156,7 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       } else if (v.i >= 0 && v.i < 2) {
         c.text = entry->aacValueName[v.i];
       } else {
-        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", (void*)engine,
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", (void*)engine,
                       v.i);
       }
       break;
@@ -164,7 +165,7 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       if (v.i >= 0 && v.i < names) {
         c.text = entry->aacValueName[v.i];
       } else {
-        CommEngineLog(engine, 4, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", (void*)engine,
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", (void*)engine,
                       v.i, (int)names);
       }
       break;
@@ -173,10 +174,10 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
     case QZWCOMM_ENTRY_TYPE_L: {
       c.number = entry->iType == QZWCOMM_ENTRY_TYPE_I ? (int64_t)v.i : v.ll;
       if (CommIsSecretName(entry->acName) != 0) {
-        CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
                       COMM_SECRET_MARK);
       } else {
-        CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (void*)engine, entry->acName,
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (void*)engine, entry->acName,
                       (long long)c.number);
       }
       bool asText = (IsDeviceApi(engine) && entry->iOutFormat != COMM_OUT_JSON_NUMBER) ||
@@ -212,7 +213,7 @@ Converted Convert(QZWCOMMUNICATION* engine, const CommEntry* entry, const Picked
       break;
   }
   if (c.kind == kKindText) {
-    CommEngineLog(engine, 4, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
+    CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (void*)engine, entry->acName,
                   CommLoggableValue(entry->acName, c.text.c_str()));
   }
   return c;
@@ -234,7 +235,7 @@ void Place(QZWCOMMUNICATION* engine, cJSON* container, const CommEntry* entry, c
   } else if (!array && entry->iOutFormat == COMM_OUT_EMBEDDED_JSON) {
     item = cJSON_Parse(c.text.c_str());
     if (item == nullptr) {
-      CommEngineLog(engine, 2, "(0x%p): Set Value to JSON: [%s] is not JSON, not sent\n", (void*)engine, entry->acName);
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set Value to JSON: [%s] is not JSON, not sent\n", (void*)engine, entry->acName);
       return;
     }
   } else {
@@ -274,7 +275,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
   int g = entry->iTableGroup;
   const CommGroup* group = engine->config->GetGroup(tag->iCommIdx, g);
   if (group == nullptr) {
-    CommEngineLog(engine, 2, "(0x%p): [%s] table group missing from the schema\n", (void*)engine, entry->acName);
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): [%s] table group missing from the schema\n", (void*)engine, entry->acName);
     return 0;
   }
   if (depth >= kMaxTableDepth) return 0;
@@ -303,7 +304,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
   }
   if (group->iIsArray != 0) {
     std::vector<int> rows = GroupRows(engine, commId, tag->iCommIdx, g, group, false);
-    CommEngineLog(engine, 4, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName,
+    CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName,
                   (int)rows.size());
     cJSON* array = cJSON_CreateArray();
     if (array == nullptr) return -1;
@@ -316,7 +317,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
     AddTo(container, group->acName, array);
     return 0;
   }
-  CommEngineLog(engine, 4, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName, 1);
+  CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName, 1);
   cJSON* row = cJSON_CreateObject();
   if (row == nullptr) return -1;
   WriteAllSubkeys(engine, commId, tag->iCommIdx, g, group, tag->iInstanceIdx, row, depth);
@@ -475,7 +476,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
       AppendName(w.content, group->iIsArray != 0 ? "table" : "name", group->acName);
       return;
     case QZWCOMM_METHOD_SET: {
-      CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
+      CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
       if (group->iIsArray == 0) {
         cJSON* obj = ObjectMember(w.content, group->acName);
         if (obj != nullptr) WriteListedSubkeys(w, e, -1, obj);
@@ -483,7 +484,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
       }
       std::vector<int> rows = NamedInstances(w, e);
       if (rows.empty()) {
-        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine,
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine,
                       group->acName, g);
         return;
       }
@@ -497,12 +498,12 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
     }
     case QZWCOMM_METHOD_ADD: {
       if (group->iIsArray == 0) {
-        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
         return;
       }
       std::vector<int> rows = NamedInstances(w, e);
       if (rows.empty()) {
-        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine,
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Instance Name invalid: [%s][%d]\n", (void*)engine,
                       group->acName, g);
         return;
       }
@@ -515,7 +516,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
     }
     case QZWCOMM_METHOD_DELETE: {
       if (group->iIsArray == 0 || w.list->instances[0] == -1) {
-        CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
         return;
       }
       cJSON* array = cJSON_GetObjectItemCaseSensitive(w.content, "name");
@@ -535,7 +536,7 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
 void WriteGeneralGroup(const CommWrite& w, int e, const CommGroup* group) {
   QZWCOMMUNICATION* engine = w.engine;
   int g = w.list->key[e];
-  CommEngineLog(engine, 4, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
+  CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
   if (strcmp(group->acName, "null") == 0) {
     if (w.content != nullptr) WriteListedSubkeys(w, e, -1, w.content);
     return;
@@ -612,7 +613,7 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
   *rootOut = nullptr;
   int count = method->iRequestCommNum;
   if (engine->config == nullptr || count <= 0 || count > QZWCOMM_MAX_METHOD_COMMS) {
-    CommEngineLog(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Comm is null, create json error\n", (void*)engine);
     return -1;
   }
   // The comms are checked before any value is taken, so a refused method
@@ -621,16 +622,16 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
   for (int i = 0; i < count; ++i) {
     const CommInfo* ci = engine->config->GetComm(method->commIdx[i]);
     if (ci == nullptr) {
-      CommEngineLog(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Comm is null, create json error\n", (void*)engine);
       return -1;
     }
     if (i == 0) firstType = ci->iCommType;
     // Only device comms combine into one request.
     if (i > 0 && (ci->iCommType != 2 || firstType != 2)) {
       if (ci->iCommType == 0 || ci->iCommType == 1) {
-        CommEngineLog(engine, 2, "(0x%p): The commtype not support the combo request !\n", (void*)engine);
+        CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): The commtype not support the combo request !\n", (void*)engine);
       } else {
-        CommEngineLog(engine, 2, "(0x%p): The commtype not support the combo request!\n", (void*)engine);
+        CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): The commtype not support the combo request!\n", (void*)engine);
       }
       return -1;
     }
@@ -662,7 +663,7 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   }
   cJSON* tree = nullptr;
   if (Create_JSON(&tree, method, engine) != 0) {
-    if (first != nullptr) CommEngineLog(engine, 2, "(0x%p): CreateJSONRoot failed, %p\n", (void*)engine, (void*)method);
+    if (first != nullptr) CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): CreateJSONRoot failed, %p\n", (void*)engine, (void*)method);
     return -1;
   }
   bool push = method->push != 0;
@@ -691,7 +692,7 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   size_t room = push ? (size_t)QZWCOMM_BUFFER_SIZE - 3 : (size_t)QZWCOMM_BUFFER_SIZE - 1;
   if (length > room) {
     // The text itself holds request values: only its size is logged.
-    CommEngineLog(engine, 2, "(0x%p): Json: %zu bytes, overflow\n", (void*)engine, length);
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Json: %zu bytes, overflow\n", (void*)engine, length);
     cJSON_free(text);
     return -1;
   }
@@ -751,7 +752,7 @@ int CreateQueryString(CommMethod* method, std::string* out, QZWCOMMUNICATION* en
   for (int i = 0; i < count; ++i) {
     int commIdx = method->commIdx[i];
     if (engine->config->GetComm(commIdx) == nullptr) {
-      CommEngineLog(engine, 2, "(0x%p): Comm is null, create json error\n", (void*)engine);
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Comm is null, create json error\n", (void*)engine);
       break;
     }
     const CommEntryList* list = &method->entries[i];

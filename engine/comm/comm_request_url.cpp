@@ -16,6 +16,7 @@
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/percent_codec.h"
 #include "vms-libs/util/util_time.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ struct UrlBuild {
 // The token texts that go out, checked.
 int CheckedToken(UrlBuild* b, const char* token, const char* what) {
   if (HasControl(token)) {
-    CommEngineLog(b->engine, 2, "(0x%p): %s refused: it holds control characters\n", (void*)b->engine, what);
+    CommEngineLog(b->engine, QZWLOG_ERROR, "(0x%p): %s refused: it holds control characters\n", (void*)b->engine, what);
     return -1;
   }
   return 0;
@@ -86,7 +87,7 @@ int OrderUrl(UrlBuild* b) {
   long long t = (long long)GetTimeSeconds() * 1000;
   char signature[COMM_SIGNATURE_SIZE];
   if (OrderSignature(signature, t, b->engine->orderSalt) != 0) {
-    CommEngineLog(b->engine, 2, "(0x%p): order request: the order salt is not set\n", (void*)b->engine);
+    CommEngineLog(b->engine, QZWLOG_ERROR, "(0x%p): order request: the order salt is not set\n", (void*)b->engine);
     return -1;
   }
   b->url = Format("/%s/order?timespan=%lld&signature=%s", b->methodUrl, t, signature);
@@ -102,14 +103,14 @@ int FindPwdUrl(UrlBuild* b) {
   Tag tag = CommKeyTag(commIdx, key);
   // Taken out so that the body does not repeat it.
   if (key < 0 || e->requestPage.TakeChar(m->iCommID, timespan, sizeof(timespan), &tag) != 0) {
-    CommEngineLog(e, 2, "(0x%p): password recovery request without \"timespan\"\n", (void*)e);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): password recovery request without \"timespan\"\n", (void*)e);
     return -1;
   }
   size_t n = strlen(timespan);
   bool digits = n > 0 && n <= (size_t)kMaxTimespanDigits;
   for (size_t i = 0; digits && i < n; ++i) digits = timespan[i] >= '0' && timespan[i] <= '9';
   if (!digits) {
-    CommEngineLog(e, 2, "(0x%p): password recovery request: \"timespan\" is not a decimal time\n", (void*)e);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): password recovery request: \"timespan\" is not a decimal time\n", (void*)e);
     return -1;
   }
   long long seconds = strtoll(timespan, nullptr, 10) / 1000;
@@ -138,7 +139,7 @@ int TokenUrl(UrlBuild* b) {
     if (strcmp(b->comm, "logout") == 0) {
       e->loggedIn = 0;
       memset(e->token, 0, sizeof(e->token));
-      CommEngineLog(e, 4, "(0x%p): logout, clear token\n", (void*)e);
+      CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): logout, clear token\n", (void*)e);
     }
     return 0;
   }
@@ -171,14 +172,14 @@ int TokenUrl(UrlBuild* b) {
       e->loggedIn = 0;
       memset(e->token, 0, sizeof(e->token));
       memset(e->csrfToken, 0, sizeof(e->csrfToken));
-      CommEngineLog(e, 4, "(0x%p): vms logout, clear token\n", (void*)e);
+      CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): vms logout, clear token\n", (void*)e);
     }
     return 0;
   }
   if ((p & QZWCOMM_PROTOCOL_BUSINESS_ORDER) != 0) return OrderUrl(b);
   if ((p & QZWCOMM_PROTOCOL_BUSINESS_FINDPWD) != 0) return FindPwdUrl(b);
   if ((p & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0) {
-    CommEngineLog(e, 4, "(0x%p): device API request, method type %d\n", (void*)e, m->iMethodType);
+    CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): device API request, method type %d\n", (void*)e, m->iMethodType);
     if (m->iMethodType == QZWCOMM_METHOD_POST) {
       b->url = "/factory_default";
     } else {
@@ -231,7 +232,7 @@ int PathStep(UrlBuild* b) {
     if (Contains(b->url.c_str(), "token/login")) {
       if (CheckedToken(b, e->token, "token") != 0) return -1;
       SetHeader(b->client, kHeaderCookie, e->token);
-      CommEngineLog(e, 4, "(0x%p): vms token login, set cookie:%s\n", (void*)e, "***");
+      CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): vms token login, set cookie:%s\n", (void*)e, "***");
     }
     return 0;
   }
@@ -271,7 +272,7 @@ int BuildRequestUrl(CommMethod* method, QZWCOMMUNICATION* engine) {
   if (PathStep(&b) != 0) return -1;
   if (b.url.size() > COMM_URL_MAX) {
     // A cut URL would carry a cut token or signature.
-    CommEngineLog(engine, 2, "(0x%p): request URL of %zu characters does not fit\n", (void*)engine, b.url.size());
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): request URL of %zu characters does not fit\n", (void*)engine, b.url.size());
     return -1;
   }
   memcpy(engine->url, b.url.c_str(), b.url.size() + 1);

@@ -11,6 +11,7 @@
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/util_codec.h"
 #include "vms-libs/util/util_time.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -57,28 +58,28 @@ int GenV2AuthSignature(char* out, const char* md5, const char* timestamp, const 
     return -1;
   }
   if (engine->signingKey[0] == '\0') {
-    CommEngineLog(engine, 2, "(0x%p): GenV2AuthSignature, the signing key is not set\n", (void*)engine);
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): GenV2AuthSignature, the signing key is not set\n", (void*)engine);
     return -1;
   }
   char data[COMM_V2_DATA_MAX + 1];
   int n = snprintf(data, sizeof(data), "%s\n%s\n%s\n%s/%s", md5, timestamp, nonce, methodUrl, commName);
   if (n < 0 || (size_t)n >= sizeof(data)) {
-    CommEngineLog(engine, 2, "(0x%p): GenV2AuthSignature, data of %d characters is too long\n", (void*)engine, n);
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): GenV2AuthSignature, data of %d characters is too long\n", (void*)engine, n);
     return -1;
   }
-  CommEngineLog(engine, 3, "GenV2AuthSignature, DataToEncrypted:\n%s\n", data);
+  CommEngineLog(engine, QZWLOG_INFO, "GenV2AuthSignature, DataToEncrypted:\n%s\n", data);
   if (HmacSha1Hex(out, engine->signingKey, data) != 40) {
     out[0] = '\0';
     return -1;
   }
-  CommEngineLog(engine, 3, "GenV2AuthSignature, signatureResult: %s\n", "***");
+  CommEngineLog(engine, QZWLOG_INFO, "GenV2AuthSignature, signatureResult: %s\n", "***");
   return 0;
 }
 
 int BuildV2SignedBody(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   if (buffer == nullptr || method == nullptr || engine == nullptr) return -1;
   if (engine->signingKey[0] == '\0' || engine->accessKey[0] == '\0') {
-    CommEngineLog(engine, 2, "(0x%p): V2-signed request: the signing key or the access key is not set\n",
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): V2-signed request: the signing key or the access key is not set\n",
                   (void*)engine);
     return -1;
   }

@@ -10,7 +10,6 @@
 
 namespace {
 
-const int32_t kLogModule = 1;
 const size_t kTokenSize = 256;
 
 // Copies a name, cut to fit its field.
@@ -107,32 +106,32 @@ int32_t TableParser::Header(const char* rest) {
   if (n > 3 && numbers[3] >= 0) defaultMaxSubkey_ = numbers[3];
   config_->pCommInfo = new CommInfo[config_->iMaxComm > 0 ? config_->iMaxComm : 0]();
   config_->iNumComm = 0;
-  QZWLog(kLogModule, 4, "iMaxComm = %d, iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", config_->iMaxComm,
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, "iMaxComm = %d, iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", config_->iMaxComm,
          defaultMaxKey_, defaultMaxGroup_, defaultMaxSubkey_);
   return 0;
 }
 
 int32_t TableParser::CommLine(const char* line) {
   if (config_->iNumComm >= config_->iMaxComm) {
-    QZWLog(kLogModule, 2, "comm index outOfBound, load error, [%d >= %d]\n", config_->iNumComm, config_->iMaxComm);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "comm index outOfBound, load error, [%d >= %d]\n", config_->iNumComm, config_->iMaxComm);
     return -1;
   }
   CommInfo& info = config_->pCommInfo[config_->iNumComm];
   char token[kTokenSize];
   const char* cursor = line;
   if (ReadToken(&cursor, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract com name error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract com name error\n");
     return -1;
   }
   CopyName(info.acName, token);
   if (ReadToken(&cursor, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract com type error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract com type error, [%s]\n", line);
     return -1;
   }
   info.iCommType = ParseIntText(token);
   if (info.iCommType < 2) {
     if (ReadToken(&cursor, token, sizeof(token)) != 0) {
-      QZWLog(kLogModule, 2, "Extract com msgId error, [%s]\n", line);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract com msgId error, [%s]\n", line);
       return -1;
     }
     info.iMsgId = ParseIntText(token);
@@ -150,12 +149,12 @@ int32_t TableParser::CommLine(const char* line) {
 int32_t TableParser::StartBlock(const char* rest, const char* line) {
   char name[kTokenSize];
   if (ReadToken(&rest, name, sizeof(name)) != 0) {
-    QZWLog(kLogModule, 2, "Extract start com name error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract start com name error, [%s]\n", line);
     return -1;
   }
   int32_t c = config_->GetCommIdx(name);
   if (c < 0) {
-    QZWLog(kLogModule, 2, "get com index error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "get com index error, [%s]\n", line);
     return -1;
   }
   CommInfo& info = config_->pCommInfo[c];
@@ -172,7 +171,7 @@ int32_t TableParser::StartBlock(const char* rest, const char* line) {
   if (n > 1 && numbers[1] >= 0) info.iMaxGroup = numbers[1];
   if (n > 2 && numbers[2] >= 0) info.iMaxSubkey = numbers[2];
   if (n > 0) {
-    QZWLog(kLogModule, 4, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", info.acName, info.iMaxKey,
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", info.acName, info.iMaxKey,
            info.iMaxGroup, info.iMaxSubkey);
   }
   info.pKey = new CommEntry[info.iMaxKey]();
@@ -190,18 +189,18 @@ int32_t TableParser::StartBlock(const char* rest, const char* line) {
 int32_t TableParser::StartGroup(const char* rest, const char* line) {
   CommInfo& info = config_->pCommInfo[comm_];
   if (info.iNumGroup >= info.iMaxGroup) {
-    QZWLog(kLogModule, 2, "GroupIdx index outOfBound, load error, [%d >= %d]\n", info.iNumGroup, info.iMaxGroup);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "GroupIdx index outOfBound, load error, [%d >= %d]\n", info.iNumGroup, info.iMaxGroup);
     return -1;
   }
   CommGroup& group = info.pGroup[info.iNumGroup];
   char token[kTokenSize];
   if (ReadToken(&rest, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract start group name error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract start group name error, [%s]\n", line);
     return -1;
   }
   CopyName(group.acName, token);
   if (ReadToken(&rest, token, sizeof(token)) != 0) {
-    QZWLog(kLogModule, 2, "Extract group flag error, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract group flag error, [%s]\n", line);
     return -1;
   }
   group.iFlag = ParseIntText(token);
@@ -223,19 +222,19 @@ int32_t TableParser::Replicate(int32_t source, const char* format, int32_t first
   CommGroup* groups = info.pGroup;
   if (renameSource) {
     if (!FormatGroupName(format, first, groups[source].acName)) {
-      QZWLog(kLogModule, 2, "Group name format refused, [%s]\n", format);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Group name format refused, [%s]\n", format);
       return -1;
     }
     first++;
   }
   for (int32_t number = first; number <= last; number++) {
     if (info.iNumGroup >= info.iMaxGroup) {
-      QZWLog(kLogModule, 2, "GroupIdx index outOfBound, load error, [%d >= %d]\n", info.iNumGroup, info.iMaxGroup);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "GroupIdx index outOfBound, load error, [%d >= %d]\n", info.iNumGroup, info.iMaxGroup);
       return -1;
     }
     CommGroup& copy = groups[info.iNumGroup];
     if (!FormatGroupName(format, number, copy.acName)) {
-      QZWLog(kLogModule, 2, "Group name format refused, [%s]\n", format);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Group name format refused, [%s]\n", format);
       return -1;
     }
     const CommGroup& from = groups[source];
@@ -279,7 +278,7 @@ int32_t TableParser::EntryLine(const char* line) {
   CommInfo& info = config_->pCommInfo[comm_];
   if (group_ < 0) {
     if (info.iNumKey >= info.iMaxKey) {
-      QZWLog(kLogModule, 2,
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR,
              "Key index outOfBound, load error, [%d >= %d]\nCommInfo: CommName:[%s], KeyName: [%s]", info.iNumKey,
              info.iMaxKey, info.acName, info.iMaxKey > 0 ? info.pKey[0].acName : "");
       return -1;
@@ -291,7 +290,7 @@ int32_t TableParser::EntryLine(const char* line) {
   }
   CommGroup& group = info.pGroup[group_];
   if (subkey_ >= info.iMaxSubkey) {
-    QZWLog(kLogModule, 2, "SubKey index outOfBound, load error, [%d >= %d]\nCommName:[%s], GroupName: [%s]", subkey_,
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "SubKey index outOfBound, load error, [%d >= %d]\nCommName:[%s], GroupName: [%s]", subkey_,
            info.iMaxSubkey, info.acName, group.acName);
     return -1;
   }
@@ -305,7 +304,7 @@ int32_t TableParser::Run(CommLineSource* source) {
   if (!line) return 0;
   const char* rest = After(line, "start comm");
   if (!rest) {
-    QZWLog(kLogModule, 2, "Comm table does not start with its header, [%s]\n", line);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm table does not start with its header, [%s]\n", line);
     return -1;
   }
   Header(rest);
@@ -317,7 +316,7 @@ int32_t TableParser::Run(CommLineSource* source) {
       break;
     }
     if (strstr(line, "start comm")) {
-      QZWLog(kLogModule, 2, "Comm list not closed before a block, [%s]\n", line);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm list not closed before a block, [%s]\n", line);
       return -1;
     }
     if (CommLine(line) != 0) return -1;
@@ -331,20 +330,20 @@ int32_t TableParser::Run(CommLineSource* source) {
     } else if (strstr(line, "end comm")) {
       // Counters are kept current as lines are read; the block just closes.
       if (comm_ < 0) {
-        QZWLog(kLogModule, 2, "End of a comm block that was not opened, [%s]\n", line);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "End of a comm block that was not opened, [%s]\n", line);
         return -1;
       }
       comm_ = -1;
       group_ = -1;
       r = 0;
     } else if (comm_ < 0) {
-      QZWLog(kLogModule, 2, "Line outside a comm block, [%s]\n", line);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Line outside a comm block, [%s]\n", line);
       return -1;
     } else if ((rest = After(line, "start group")) != nullptr) {
       r = StartGroup(rest, line);
     } else if ((rest = After(line, "end group")) != nullptr) {
       if (group_ < 0) {
-        QZWLog(kLogModule, 2, "End of a group that was not opened, [%s]\n", line);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "End of a group that was not opened, [%s]\n", line);
         return -1;
       }
       r = EndGroup(rest);

@@ -14,7 +14,6 @@
 
 namespace {
 
-const int32_t kLogModule = 1;
 
 const char* Str(const char* text) { return text != nullptr ? text : ""; }
 
@@ -99,20 +98,20 @@ int32_t SetValue(const SetArgs& a, QZWCOMMUNICATION* engine) {
   const CommEntry* entry = EntryOf(&tag, engine);
   if (entry == nullptr) {
     if (a.group == nullptr) {
-      CommEngineLog(engine, 2, "(0x%p): Set value %s entry not found, [%s][%s] %d\n", (const void*)engine,
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set value %s entry not found, [%s][%s] %d\n", (const void*)engine,
                     KindName(a.kind), Str(a.comm), Str(a.key), a.instance);
     } else if (a.arraySetter) {
-      CommEngineLog(engine, 2, "(0x%p): Set value %s entry not found, [%s][%s][%s] %d:%d\n", (const void*)engine,
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set value %s entry not found, [%s][%s][%s] %d:%d\n", (const void*)engine,
                     KindName(a.kind), Str(a.comm), Str(a.group), Str(a.key), a.instance, a.arrayIndex);
     } else {
-      CommEngineLog(engine, 2, "(0x%p): Set value %s entry not found, [%s][%s][%s] %d\n", (const void*)engine,
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set value %s entry not found, [%s][%s][%s] %d\n", (const void*)engine,
                     KindName(a.kind), Str(a.comm), Str(a.group), Str(a.key), a.instance);
     }
     return -1;
   }
   if (!TypeAccepted(a.kind, entry->iType)) {
     // The entry and its type only: a refused value is not logged.
-    CommEngineLog(engine, 2, "(0x%p): Set value %s wrong type, [%s] %d\n", (const void*)engine, KindName(a.kind),
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set value %s wrong type, [%s] %d\n", (const void*)engine, KindName(a.kind),
                   entry->acName, entry->iType);
     return COMM_CHECK_WRONG_TYPE;
   }
@@ -124,7 +123,7 @@ int32_t SetValue(const SetArgs& a, QZWCOMMUNICATION* engine) {
   }
   if (check < 0) {
     if (a.logFail) {
-      CommEngineLog(engine, 2, "(0x%p): Set value %s fail, [%s][%s] %d\n", (const void*)engine,
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set value %s fail, [%s][%s] %d\n", (const void*)engine,
                     a.kind == kKindChar ? "string" : KindName(a.kind), Str(a.group), Str(a.key), check);
     }
     // A request with one bad value loses all its values.
@@ -224,7 +223,7 @@ void LogGet(const GetArgs& a, bool found, const char* valueText, QZWCOMMUNICATIO
   const void* self = engine;
   if (!found) {
     if (a.logFailure) {
-      CommEngineLog(engine, 4, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, a.commId, Str(a.group), Str(a.key),
+      CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Failed][Get]:%d:%s:%s[%d]\n", self, a.commId, Str(a.group), Str(a.key),
                     a.instance);
       return;
     }
@@ -233,19 +232,19 @@ void LogGet(const GetArgs& a, bool found, const char* valueText, QZWCOMMUNICATIO
   const char* shown = CommLoggableValue(a.key, valueText);
   if (a.shape == kShapeKey) {
     if (a.instance < 0) {
-      CommEngineLog(engine, 4, "(0x%p): [Get]:%d:%s = %s\n", self, a.commId, Str(a.key), shown);
+      CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s = %s\n", self, a.commId, Str(a.key), shown);
     } else {
-      CommEngineLog(engine, 4, "(0x%p): [Get]:%d:%s[%d] = %s\n", self, a.commId, Str(a.key), a.instance, shown);
+      CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s[%d] = %s\n", self, a.commId, Str(a.key), a.instance, shown);
     }
   } else if (a.shape == kShapeGroup) {
     if (a.instance < 0) {
-      CommEngineLog(engine, 4, "(0x%p): [Get]:%d:%s:%s = %s\n", self, a.commId, Str(a.group), Str(a.key), shown);
+      CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s = %s\n", self, a.commId, Str(a.group), Str(a.key), shown);
     } else {
-      CommEngineLog(engine, 4, "(0x%p): [Get]:%d:%s:%s[%d] = %s\n", self, a.commId, Str(a.group), Str(a.key),
+      CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s[%d] = %s\n", self, a.commId, Str(a.group), Str(a.key),
                     a.instance, shown);
     }
   } else {
-    CommEngineLog(engine, 4, "(0x%p): [Get]:%d:%s:%s[%d][%d] = %s\n", self, a.commId, Str(a.group), Str(a.key),
+    CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s[%d][%d] = %s\n", self, a.commId, Str(a.group), Str(a.key),
                   a.instance, a.arrayIndex, shown);
   }
 }
@@ -403,12 +402,12 @@ int32_t CopyField(char* out, const char* field) {
 
 bool CommEngineLogs(const QZWCOMMUNICATION* engine, int32_t level) {
   if (engine != nullptr && level >= 3 && engine->logLevel < level) return false;
-  return QZWLogWouldPass(kLogModule, level) != 0;
+  return QZWLogWouldPass(QZWLOG_MOD_COMM, level) != 0;
 }
 
 void CommEngineLogV(const QZWCOMMUNICATION* engine, int32_t level, const char* format, va_list args) {
   if (!CommEngineLogs(engine, level)) return;
-  QZWLogDispatch(kLogModule, level, format, args);
+  QZWLogDispatch(QZWLOG_MOD_COMM, level, format, args);
 }
 
 void CommEngineLog(const QZWCOMMUNICATION* engine, int32_t level, const char* format, ...) {
@@ -425,7 +424,7 @@ int32_t CommGenTag(Tag* tag, const char* comm, const char* key, int32_t instance
   int32_t k = (c >= 0 && key != nullptr) ? config->GetKeyIdx(key, c) : -1;
   if (k < 0) {
     if (engine->logLevel > 1) {
-      CommEngineLog(engine, 2, "(0x%p): Gen tag failed, [%s][%s]\n", (const void*)engine, Str(comm), Str(key));
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s]\n", (const void*)engine, Str(comm), Str(key));
     }
     return -1;
   }
@@ -439,7 +438,7 @@ int32_t CommGenGroupTag(Tag* tag, const char* comm, const char* group, const cha
   if (tag == nullptr || engine == nullptr) return -1;
   if (ResolveGroupTag(tag, comm, group, subkey, engine) != 0) {
     if (engine->logLevel > 1) {
-      CommEngineLog(engine, 2, "(0x%p): Gen tag failed, [%s][%s][%s]\n", (const void*)engine, Str(comm), Str(group),
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s][%s]\n", (const void*)engine, Str(comm), Str(group),
                     Str(subkey));
     }
     return -1;
@@ -640,7 +639,7 @@ int32_t CommGetInstanceSuffix(int32_t* out, int32_t instance, const char* subkey
   if (comm == nullptr || CommGenGroupTag(&tag, comm, group, subkey, instance, engine) != 0) return -1;
   int32_t value = -1;
   int32_t r = engine->replyPage.GetInstanceSuffix(commId, &value, &tag);
-  CommEngineLog(engine, 4, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", (const void*)engine, commId,
+  CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", (const void*)engine, commId,
                 Str(group), Str(subkey), instance, r == 0 ? value : -1);
   if (r != 0) return -1;
   *out = value;
@@ -657,7 +656,7 @@ int32_t CommGetSubkeyInstanceIdx(int32_t* out, int32_t instance, int32_t subInst
   }
   int32_t value = -1;
   int32_t r = engine->replyPage.GetSubkeyInstanceIdx(commId, &value, &tag);
-  CommEngineLog(engine, 4, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", (const void*)engine, commId,
+  CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", (const void*)engine, commId,
                 Str(group), Str(subkey), instance, subInstance, r == 0 ? value : -1);
   if (r != 0) return -1;
   *out = value;
@@ -691,12 +690,12 @@ int32_t CommGetDisplayName(char* out, const char* subkey, const char* group, con
   if (engine == nullptr || out == nullptr) return -1;
   const CommEntry* entry = GroupEntry(comm, group, subkey, engine);
   if (entry == nullptr) {
-    CommEngineLog(engine, 4, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", (const void*)engine, Str(comm),
+    CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", (const void*)engine, Str(comm),
                   Str(group), Str(subkey));
     return -1;
   }
   snprintf(out, COMM_DISPLAY_NAME_SIZE, "%s", entry->acDisplayName);
-  CommEngineLog(engine, 4, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", (const void*)engine, Str(comm),
+  CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", (const void*)engine, Str(comm),
                 Str(group), Str(subkey), out);
   return 0;
 }
@@ -706,12 +705,12 @@ int32_t CommGetDisplayNameAt(char* out, int32_t n, const char* subkey, const cha
   if (engine == nullptr || out == nullptr) return -1;
   const CommEntry* entry = GroupEntry(comm, group, subkey, engine);
   if (entry == nullptr || n < 0 || n >= COMM_MAX_VALUE_NAMES) {
-    CommEngineLog(engine, 4, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", (const void*)engine, Str(comm),
+    CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", (const void*)engine, Str(comm),
                   Str(group), Str(subkey), n);
     return -1;
   }
   snprintf(out, COMM_VALUE_DISPLAY_NAME_SIZE, "%s", entry->aacValueDisplayName[n]);
-  CommEngineLog(engine, 4, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", (const void*)engine,
+  CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", (const void*)engine,
                 Str(comm), Str(group), Str(subkey), n, out);
   return 0;
 }
@@ -721,13 +720,13 @@ int32_t CommGetMaximumForEntry(int32_t* out, const char* subkey, const char* gro
   if (engine == nullptr || out == nullptr) return -1;
   const CommEntry* entry = GroupEntry(comm, group, subkey, engine);
   if (entry == nullptr) {
-    CommEngineLog(engine, 4, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", (const void*)engine, Str(comm),
+    CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", (const void*)engine, Str(comm),
                   Str(group), Str(subkey));
     return -1;
   }
   int64_t max = entry->llMax;
   *out = max > INT32_MAX ? INT32_MAX : (max < INT32_MIN ? INT32_MIN : (int32_t)max);
-  CommEngineLog(engine, 4, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", (const void*)engine, Str(comm),
+  CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", (const void*)engine, Str(comm),
                 Str(group), Str(subkey), *out);
   return 0;
 }

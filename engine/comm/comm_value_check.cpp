@@ -13,7 +13,6 @@
 
 namespace {
 
-const int32_t kLogModule = 1;
 const size_t kUnicodeMaxBytes = 287;
 
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -62,7 +61,7 @@ const std::regex& DomainPattern() {
 int32_t CheckUnicodeName(const char* text, const CommEntry* entry) {
   size_t bytes = strlen(text);
   if (bytes > kUnicodeMaxBytes) {
-    QZWLog(kLogModule, 3, "Set value unicode check too long [%s] >= [%d]\n", entry->acName,
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value unicode check too long [%s] >= [%d]\n", entry->acName,
            (int)kUnicodeMaxBytes + 1);
     return COMM_CHECK_TOO_LONG;
   }
@@ -80,23 +79,23 @@ int32_t CheckBySubtype(const char* text, int64_t len, const CommEntry* entry) {
   switch (entry->iSubtype) {
     case COMM_SUBTYPE_PASSWORD1:
       if (!AllBytes(text, [](unsigned char c) { return c >= 32 && c <= 126; })) {
-        QZWLog(kLogModule, 3, "Set value char password type1 invalid, [%s] %c~%c\n", name, ' ', '~');
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char password type1 invalid, [%s] %c~%c\n", name, ' ', '~');
         return COMM_CHECK_INVALID;
       }
       if (len >= 1 && len <= 7) {
-        QZWLog(kLogModule, 3, "Set value char password type1 too short, [%s] 0~8 \n", name);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char password type1 too short, [%s] 0~8 \n", name);
         return COMM_CHECK_TOO_SHORT;
       }
       return StrengthCode(text, 12);
     case COMM_SUBTYPE_PASSWORD2:
       if (!AllBytes(text, [](unsigned char c) { return c >= 33 && c <= 126; })) {
-        QZWLog(kLogModule, 3, "Set value char password type2 invalid, [%s] %c~%c\n", name, '!', '~');
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char password type2 invalid, [%s] %c~%c\n", name, '!', '~');
         return COMM_CHECK_INVALID;
       }
       return StrengthCode(text, 10);
     case COMM_SUBTYPE_NAME1:
       if (AllSpaces(text)) {
-        QZWLog(kLogModule, 3, "Set value char name type1 every char is space, [%s]\n", name);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char name type1 every char is space, [%s]\n", name);
         return COMM_CHECK_INVALID;
       }
       return COMM_CHECK_VALID;
@@ -104,7 +103,7 @@ int32_t CheckBySubtype(const char* text, int64_t len, const CommEntry* entry) {
       if (!AllBytes(text, [](unsigned char c) {
             return IsLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '@' || c == '_';
           })) {
-        QZWLog(kLogModule, 3, "Set value char name type2 invalid, [%s], 0-9/a-z/A-Z\n", name);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char name type2 invalid, [%s], 0-9/a-z/A-Z\n", name);
         return COMM_CHECK_INVALID;
       }
       if (IsValidEmail(text)) return COMM_CHECK_EMAIL;
@@ -112,13 +111,13 @@ int32_t CheckBySubtype(const char* text, int64_t len, const CommEntry* entry) {
       return COMM_CHECK_NOT_ACCOUNT;
     case COMM_SUBTYPE_NAME3:
       if (!AllBytes(text, [](unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '-'; })) {
-        QZWLog(kLogModule, 3, "Set value char name type3 invalid, [%s], 0-9/a-z/A-Z\n", name);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char name type3 invalid, [%s], 0-9/a-z/A-Z\n", name);
         return COMM_CHECK_INVALID;
       }
       return COMM_CHECK_VALID;
     case COMM_SUBTYPE_NAME4:
       if (!AllBytes(text, [](unsigned char c) { return IsLetter(c) || IsDigit(c); })) {
-        QZWLog(kLogModule, 3, "Set value char name type4 invalid, [%s], 0-9/a-z/A-Z\n", name);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char name type4 invalid, [%s], 0-9/a-z/A-Z\n", name);
         return COMM_CHECK_INVALID;
       }
       return COMM_CHECK_VALID;
@@ -137,7 +136,7 @@ int32_t CheckBySubtype(const char* text, int64_t len, const CommEntry* entry) {
       return (IsValidMobileNumber(text) || IsValidLandline(text)) ? COMM_CHECK_PHONE : COMM_CHECK_INVALID;
     case COMM_SUBTYPE_DIGITS:
       if (!AllBytes(text, [](unsigned char c) { return IsDigit(c); })) {
-        QZWLog(kLogModule, 3, "Set value char str digital invalid, [%s], 0~9\n", name);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char str digital invalid, [%s], 0~9\n", name);
         return COMM_CHECK_INVALID;
       }
       if (strcmp(name, "port") == 0 && strlen(text) == 5 && atol(text) > 65535) return COMM_CHECK_INVALID;
@@ -187,20 +186,20 @@ int32_t CommCheckIntValue(int32_t value, const CommEntry* entry) {
     case QZWCOMM_ENTRY_TYPE_I: {
       int32_t lo = (int32_t)entry->llMin, hi = (int32_t)entry->llMax;
       if (value < lo || value > hi) {
-        QZWLog(kLogModule, 3, "Set value int [%s] not in %d~%d\n", entry->acName, lo, hi);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value int [%s] not in %d~%d\n", entry->acName, lo, hi);
         return COMM_CHECK_INVALID;
       }
       return COMM_CHECK_VALID;
     }
     case QZWCOMM_ENTRY_TYPE_B:
       if ((uint32_t)value > 1) {
-        QZWLog(kLogModule, 3, "Set value bool [%s] not 0/1\n", entry->acName);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value bool [%s] not 0/1\n", entry->acName);
         return COMM_CHECK_INVALID;
       }
       return COMM_CHECK_VALID;
     case QZWCOMM_ENTRY_TYPE_E:
       if (value < 0 || value >= entry->llMax) {
-        QZWLog(kLogModule, 3, "Set value bool [%s] >= %d\n", entry->acName, (int)entry->llMax);
+        QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value bool [%s] >= %d\n", entry->acName, (int)entry->llMax);
         return COMM_CHECK_INVALID;
       }
       return COMM_CHECK_VALID;
@@ -222,13 +221,13 @@ int32_t CommCheckCharValue(const char* text, const CommEntry* entry) {
   }
   if (len == 0 && entry->llMin != 0) return COMM_CHECK_EMPTY;
   if (len > entry->llMax) {
-    QZWLog(kLogModule, 3, "Set value char too long, [%s][length:%d] > %d\n", entry->acName, (int)len,
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char too long, [%s][length:%d] > %d\n", entry->acName, (int)len,
            (int)entry->llMax);
     return COMM_CHECK_TOO_LONG;
   }
   int32_t result = CheckBySubtype(text, len, entry);
   if (result >= 0 && len < entry->llMin) {
-    QZWLog(kLogModule, 3, "Set value char too short, [%s] < %d\n", entry->acName, (int)entry->llMin);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value char too short, [%s] < %d\n", entry->acName, (int)entry->llMin);
     return COMM_CHECK_TOO_SHORT;
   }
   return result;
@@ -238,7 +237,7 @@ int32_t CommCheckLongValue(int64_t value, const CommEntry* entry) {
   if (!entry) return COMM_CHECK_NOT_FOUND;
   if (entry->iType == QZWCOMM_ENTRY_TYPE_M) return COMM_CHECK_VALID;
   if (value < entry->llMin || value > entry->llMax) {
-    QZWLog(kLogModule, 3, "Set value int [%s] not in %lld~%lld\n", entry->acName, (long long)entry->llMin,
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "Set value int [%s] not in %lld~%lld\n", entry->acName, (long long)entry->llMin,
            (long long)entry->llMax);
     return COMM_CHECK_INVALID;
   }

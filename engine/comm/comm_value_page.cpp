@@ -9,7 +9,6 @@
 
 namespace {
 
-const int32_t kLogModule = 1;
 
 int64_t NowSeconds() { return PlatClockWallMs() / 1000; }
 
@@ -78,7 +77,7 @@ CommValue* CommValuePage::AllocValueSlot() {
   CommValuePageBlock* page = new CommValuePageBlock;
   InitPage(page);
   last->next = page;
-  if (iLogLevel > 2) QZWLog(kLogModule, 3, "(0x%p): CommValuePage, new page, %p\n", (void*)this, (void*)page);
+  if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, new page, %p\n", (void*)this, (void*)page);
   return &page->slots[0];
 }
 
@@ -147,7 +146,7 @@ CommValue* CommValuePage::FindValue(int32_t commId, const Tag* tag) {
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
     for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
       if (!Matches(page->slots[i], commId, tag)) continue;
-      if (iLogLevel > 2) QZWLog(kLogModule, 3, "(0x%p): CommValuePage, find value\n", (void*)this);
+      if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, find value\n", (void*)this);
       page->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
       return &page->slots[i];
     }
@@ -224,7 +223,7 @@ int32_t CommValuePage::GetCommIndex(int32_t commId) {
     }
   }
   if (iLogLevel > 2)
-    QZWLog(kLogModule, 3, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", (void*)this, commId);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", (void*)this, commId);
   return -1;
 }
 
@@ -248,7 +247,7 @@ void CommValuePage::SweepExpiredPages() {
     if (page->llExpiry < now) {
       for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&page->slots[i]);
       prev->next = next;
-      if (iLogLevel > 2) QZWLog(kLogModule, 3, "(0x%p): CommValuePage, delete page, %p\n", (void*)this, (void*)page);
+      if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, delete page, %p\n", (void*)this, (void*)page);
       delete page;
     } else {
       prev = page;

@@ -8,6 +8,7 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/sequence_id.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -135,10 +136,10 @@ void QZWCOMMUNICATION::Log(int level, const char* format, ...) const {
 
 int QZWCOMMUNICATION::Init(CommConfig* schema, const char* hostText, int portNumber, const char* name) {
   if (schema == nullptr || hostText == nullptr) {
-    Log(2, "(0x%p): Param is NULL, init faild\n", (void*)this);
+    Log(QZWLOG_ERROR, "(0x%p): Param is NULL, init faild\n", (void*)this);
     return -1;
   }
-  Log(3, "(0x%p): qzwcomm init, pcIPDomain=[%s], port=[%d]\n", (void*)this, hostText, portNumber);
+  Log(QZWLOG_INFO, "(0x%p): qzwcomm init, pcIPDomain=[%s], port=[%d]\n", (void*)this, hostText, portNumber);
   config = schema;
   if (SetServer(hostText, portNumber, name) != 0) return -1;
   initialized = 1;

@@ -34,7 +34,7 @@ int32_t QZWCOMMEXECUTOR::SetMaxComm(int32_t n) {
 
 int32_t QZWCOMMEXECUTOR::SetOutQueue(RecordQueue* queue) {
   if (queue == nullptr) {
-    QZWLog(1, 2, "pOutQueue is null, set error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "pOutQueue is null, set error\n");
     return -1;
   }
   pOutQueue = queue;
@@ -43,20 +43,20 @@ int32_t QZWCOMMEXECUTOR::SetOutQueue(RecordQueue* queue) {
 
 int32_t QZWCOMMEXECUTOR::RegisterComm(QZWCOMMUNICATION* engine) {
   if (engine == nullptr) {
-    QZWLog(1, 2, "Comm device is null, register error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm device is null, register error\n");
     return -1;
   }
   UtilMutexHold hold(&lock);
   int32_t freeSlot = -1;
   for (int32_t i = 0; i < iCommSlots; ++i) {
     if (ppComm[i] == engine) {
-      QZWLog(1, 2, "Comm device is registered already, register error\n");
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm device is registered already, register error\n");
       return -1;
     }
     if (ppComm[i] == nullptr && freeSlot < 0) freeSlot = i;
   }
   if (freeSlot < 0) {
-    QZWLog(1, 2, "Comm device register unknow error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm device register unknow error\n");
     return -1;
   }
   ppComm[freeSlot] = engine;
@@ -66,7 +66,7 @@ int32_t QZWCOMMEXECUTOR::RegisterComm(QZWCOMMUNICATION* engine) {
 
 int32_t QZWCOMMEXECUTOR::UnregisterComm(QZWCOMMUNICATION* engine) {
   if (engine == nullptr) {
-    QZWLog(1, 2, "Comm device is null, unregister error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm device is null, unregister error\n");
     return -1;
   }
   UtilMutexHold hold(&lock);
@@ -76,7 +76,7 @@ int32_t QZWCOMMEXECUTOR::UnregisterComm(QZWCOMMUNICATION* engine) {
       return 0;
     }
   }
-  QZWLog(1, 2, "Can't not find communication, unregster failed\n");
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Can't not find communication, unregster failed\n");
   return -1;
 }
 
@@ -125,7 +125,7 @@ int32_t QZWCOMMEXECUTOR::Idle() {
 }
 
 int32_t QZWCOMMEXECUTOR::OnThreadExit() {
-  QZWLog(1, 4, "comm executor thread stopped\n");
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, "comm executor thread stopped\n");
   return 0;
 }
 

@@ -75,7 +75,7 @@ static int ParseEntryTokens(const QZWCOMMUNICATION* engine, const CommConfig* co
     }
     int g = config->GetGroupIdx(tok, c);
     if (g < 0) {
-      QZWLog(1, 2, "(0x%p): [%s] Could not find group or key name [%s]\n", (const void*)engine, commName, tok);
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "(0x%p): [%s] Could not find group or key name [%s]\n", (const void*)engine, commName, tok);
       return -1;
     }
     const int first = subPos;
@@ -87,7 +87,7 @@ static int ParseEntryTokens(const QZWCOMMUNICATION* engine, const CommConfig* co
       while (t < n && !Is(tokens[t], ")")) {
         int sk = config->GetGroupKeyIdx(tokens[t], g, c);
         if (sk < 0) {
-          QZWLog(1, 2, "(0x%p): %s Could not find group sub key %s\n", (const void*)engine, commName, tokens[t]);
+          QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "(0x%p): %s Could not find group sub key %s\n", (const void*)engine, commName, tokens[t]);
           return -1;
         }
         if (subPos >= QZWCOMM_MAX_SUBKEYS) return -1;
@@ -136,7 +136,7 @@ int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, co
                                 : snprintf(work, sizeof(work), "%s", text);
   // A text that does not fit would lose entries: refused, not cut.
   if (len < 0 || len >= (int)sizeof(work)) {
-    Log(2, "(0x%p): Analyze method text too long\n", (void*)this);
+    Log(QZWLOG_ERROR, "(0x%p): Analyze method text too long\n", (void*)this);
     return -1;
   }
   char* tokens[MAX_TOKENS];
@@ -152,11 +152,11 @@ int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, co
       const char* name = bracket + 1;
       int idx = config->GetCommIdx(name);
       if (idx < 0) {
-        Log(3, "(0x%p): Analyze not find comm %s!\n", (void*)this, name);
+        Log(QZWLOG_INFO, "(0x%p): Analyze not find comm %s!\n", (void*)this, name);
         return -1;
       }
       if (method->iRequestCommNum >= QZWCOMM_MAX_METHOD_COMMS) {
-        Log(2, "(0x%p): Analyze Append to many comm!!!\n", (void*)this);
+        Log(QZWLOG_ERROR, "(0x%p): Analyze Append to many comm!!!\n", (void*)this);
         return -1;
       }
       current = method->iRequestCommNum++;
@@ -167,11 +167,11 @@ int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, co
     }
     if (current >= 0) tokenCount[current]++;  // tokens before the first comm belong to none
   }
-  Log(3, "(0x%p): Analyze the comboMethod, finished!\n", (void*)this);
-  Log(3, "(0x%p): Analyze the comm info, count : %d!\n", (void*)this, method->iRequestCommNum);
+  Log(QZWLOG_INFO, "(0x%p): Analyze the comboMethod, finished!\n", (void*)this);
+  Log(QZWLOG_INFO, "(0x%p): Analyze the comm info, count : %d!\n", (void*)this, method->iRequestCommNum);
   int result = 0;
   for (int i = 0; i < method->iRequestCommNum; ++i) {
-    Log(3, "(0x%p): Analyze combocom index : %d comidx : %d\n", (void*)this, i, method->commIdx[i]);
+    Log(QZWLOG_INFO, "(0x%p): Analyze combocom index : %d comidx : %d\n", (void*)this, i, method->commIdx[i]);
     result = ParseEntryTokens(this, config, method->commIdx[i], tokens + firstToken[i], tokenCount[i],
                               &method->entries[i]);
     if (result != 0) break;
@@ -180,6 +180,6 @@ int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, co
     method->firstCommIdx = method->commIdx[0];
     memcpy(&method->firstEntries, &method->entries[0], sizeof(CommEntryList));
   }
-  Log(3, "(0x%p): Analyze the comm info, iRet = %d \n", (void*)this, result);
+  Log(QZWLOG_INFO, "(0x%p): Analyze the comm info, iRet = %d \n", (void*)this, result);
   return result;
 }

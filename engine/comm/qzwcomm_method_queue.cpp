@@ -10,6 +10,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/sequence_id.h"
 #include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     if (fresh != nullptr) {
       for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) fresh->methods[i].iCommID = -1;
       fresh->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
-      Log(3, "(0x%p): MethodQueue, new queue, %p\n", (void*)this, (void*)fresh);
+      Log(QZWLOG_INFO, "(0x%p): MethodQueue, new queue, %p\n", (void*)this, (void*)fresh);
       last->pNext = fresh;
       slot = &fresh->methods[0];
       slotIndex = 0;
@@ -102,7 +103,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     return -1;
   }
   block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
-  Log(3, "(0x%p): MethodQueue, find a method in, %d, %p\n", (void*)this, slotIndex, (void*)block);
+  Log(QZWLOG_INFO, "(0x%p): MethodQueue, find a method in, %d, %p\n", (void*)this, slotIndex, (void*)block);
 
   // Only a positive id is a comm id: anything else draws a new one.
   if (option->iCommID <= 0) option->iCommID = GenCommID();
@@ -120,11 +121,11 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   slot->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
   slot->firstCommIdx = -1;
   int ok = BuildMethodUrl(slot->url, option) == 0;
-  if (!ok) Log(2, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
+  if (!ok) Log(QZWLOG_ERROR, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
   CopyTextTruncated(slot->shareId, sizeof(slot->shareId), option->shareId);
 
   if (ok && option->iType == QZWCOMM_METHOD_TYPE_POST_FILE) {
-    Log(3, "(0x%p): CallMethod pMethodOption->iType QZWCOMM_METHOD_TYPE_POST_FILE\n", (void*)this);
+    Log(QZWLOG_INFO, "(0x%p): CallMethod pMethodOption->iType QZWCOMM_METHOD_TYPE_POST_FILE\n", (void*)this);
     CopyTextTruncated(slot->uri, sizeof(slot->uri), option->methodText);
     slot->ringFlag = option->ringFlag;
     slot->dataRing = option->dataRing;
@@ -138,17 +139,17 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
       slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;
     }
   } else if (ok && (option->iType == QZWCOMM_METHOD_TYPE_GET_FILE || option->iType == QZWCOMM_METHOD_TYPE_PUT_FILE)) {
-    Log(3, "(0x%p): CallMethod pMethodOption->iType != QZWCOMM_METHOD_TYPE_COMMAND\n", (void*)this);
+    Log(QZWLOG_INFO, "(0x%p): CallMethod pMethodOption->iType != QZWCOMM_METHOD_TYPE_COMMAND\n", (void*)this);
     CopyTextTruncated(slot->uri, sizeof(slot->uri), option->methodText);
     slot->ringFlag = option->ringFlag;
     slot->dataRing = option->dataRing;
     slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;
   } else if (ok && option->iType == QZWCOMM_METHOD_TYPE_COMMAND) {
     if (ParseMethod(slot, option->methodText, option->commName) != 0) {
-      Log(3, "(0x%p): CallMethod ParseMethod failed\n", (void*)this);
+      Log(QZWLOG_INFO, "(0x%p): CallMethod ParseMethod failed\n", (void*)this);
       ok = 0;
     } else {
-      Log(3, "(0x%p): CallMethod pMethod->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED\n", (void*)this);
+      Log(QZWLOG_INFO, "(0x%p): CallMethod pMethod->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED\n", (void*)this);
       slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;
     }
   } else {
@@ -162,7 +163,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     slot->iStatus = QZWCOMM_METHOD_STATUS_FINISHED;
   }
   int result = slot->iCommID;
-  Log(3, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", (void*)this, slot->iStatus, (void*)this);
+  Log(QZWLOG_INFO, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", (void*)this, slot->iStatus, (void*)this);
   UtilMutexUnlock(&queueMutex);
   return result;
 }
@@ -288,7 +289,7 @@ void QZWCOMMUNICATION::ApplyDeferredCloses() {
 
 int QZWCOMMUNICATION::CancelMethod(int iCommID) {
   if (iCommID <= 0) {
-    Log(3, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
+    Log(QZWLOG_INFO, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
     return -1;
   }
   // Found and released under the mutex, so the slot cannot change hands
@@ -301,10 +302,10 @@ int QZWCOMMUNICATION::CancelMethod(int iCommID) {
       &slotIndex, &block);
   if (slot == nullptr) {
     UtilMutexUnlock(&queueMutex);
-    Log(3, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
+    Log(QZWLOG_INFO, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
     return -1;
   }
-  Log(3, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", (void*)this, iCommID, slotIndex, (void*)block);
+  Log(QZWLOG_INFO, "(0x%p): MethodQueue, cancel a method: %d, in: %d, %p\n", (void*)this, iCommID, slotIndex, (void*)block);
   PostChainLocked(slot, QZWCOMM_RESULT_CANCELLED, 0);
   if (slot->iStepping != 0) {
     // The executor is inside a step of this method: the result is out, the
@@ -326,7 +327,7 @@ int QZWCOMMUNICATION::CancelPassthroughMethod(QZWCOMMUNICATION* engine) {
       CommMethod* m = &b->methods[i];
       if (m->innerEngine != engine) continue;
       m->innerEngine = nullptr;
-      Log(3, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n", (void*)this, m->iCommID, i,
+      Log(QZWLOG_INFO, "(0x%p): MethodQueue, cancel passthrough method: %d, in: %d, %p\n", (void*)this, m->iCommID, i,
           (void*)b);
     }
   }
@@ -352,11 +353,11 @@ void QZWCOMMUNICATION::ExpireQueues() {
       }
       if (busy != 0) {
         b->llExpiry = now + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
-        Log(3, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n", (void*)this,
+        Log(QZWLOG_INFO, "(0x%p): MethodQueue, up to expire, still have method, just update time queue, %p\n", (void*)this,
             (void*)b);
       } else {
         prev->pNext = next;
-        Log(3, "(0x%p): MethodQueue, delete queue, %p\n", (void*)this, (void*)b);
+        Log(QZWLOG_INFO, "(0x%p): MethodQueue, delete queue, %p\n", (void*)this, (void*)b);
         free(b);
         b = next;
         continue;
@@ -383,7 +384,7 @@ CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
     block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
     found->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
     currentCommId = found->iCommID;
-    Log(3, "(0x%p): MethodQueue, get submitted method, %d, %p\n", (void*)this, index, (void*)block);
+    Log(QZWLOG_INFO, "(0x%p): MethodQueue, get submitted method, %d, %p\n", (void*)this, index, (void*)block);
   }
   UtilMutexUnlock(&queueMutex);
   return found;

@@ -32,6 +32,7 @@
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void LogPayload(const QZWCOMMUNICATION* e, const char* format, int commId, const
   if (!CommEngineLogs(e, 4)) return;
   static thread_local std::vector<char> masked(QZWCOMM_PUSH_BUFFER_SIZE * 2);
   if (CommMaskSecrets(payload, masked.data(), (int32_t)masked.size()) < 0) masked[0] = '\0';
-  CommEngineLog(e, 4, format, (void*)e, commId, masked.data());
+  CommEngineLog(e, QZWLOG_DEBUG, format, (void*)e, commId, masked.data());
 }
 
 bool IsRingChannel(const QZWCOMMUNICATION* e) { return (e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_PLAYER) != 0; }
@@ -132,7 +133,7 @@ int ReceiveFrame(QZWCOMMUNICATION* e, char* out) {
       int n = ((unsigned char)buf[0] << 8) | (unsigned char)buf[1];
       if (n > kMaxPayload) {
         // Too long to hold: read past it.
-        CommEngineLog(e, 2, "(0x%p): [Push] frame of %d bytes skipped\n", (void*)e, n);
+        CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push] frame of %d bytes skipped\n", (void*)e, n);
         int have = e->pushRecvLength - 2;
         int skipLeft = n - have;
         e->pushRecvLength = skipLeft > 0 ? -skipLeft : 0;
@@ -198,7 +199,7 @@ int HandleMessage(QZWCOMMUNICATION* e, const char* payload) {
   const char* comm = MessageComm(e);
   e->pushMethod.iCommID = QZWCOMMUNICATION::GenCommID();
   if (e->ParseMethod(&e->pushMethod, "", comm) != 0 || e->ParseResponse(payload, &e->pushMethod) != 0) {
-    CommEngineLog(e, 2, "(0x%p): [Push][%d] message parse error\n", (void*)e, e->pushCommId);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] message parse error\n", (void*)e, e->pushCommId);
     return -1;
   }
   int64_t id = -1;
@@ -216,7 +217,7 @@ int ParseReply(QZWCOMMUNICATION* e, CommMethod* m, const char* payload) {
   LogPayload(e, "(0x%p): QZWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", m->iCommID, payload);
   if (e->ParseResponse(payload, m) != 0) {
     // A reply that is not JSON is unusable, not late.
-    CommEngineLog(e, 2, "(0x%p): [Push][%d] request parse error\n", (void*)e, m->iCommID);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] request parse error\n", (void*)e, m->iCommID);
     return Finish(e, m, QZWCOMM_RESULT_ERROR, 0);
   }
   const char* name = FirstComm(e, m);
@@ -226,7 +227,7 @@ int ParseReply(QZWCOMMUNICATION* e, CommMethod* m, const char* payload) {
        ((e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_VMS) != 0 && strcmp(name, "loginPushServer") == 0))) {
     SetPushInited(e, 1);
     CommEngineLog(
-        e, 3,
+        e, QZWLOG_INFO,
         "(0x%p): PushMessageStateMachine() QZWCOMM_EXECUTE_STATE_PARSE: [PushClient.bPushInited = 1] CommName: %s \n",
         (void*)e, name);
   }
@@ -238,12 +239,12 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
     case QZWCOMM_EXECUTE_STATE_CREATE_JSON:
       m->iStatus = QZWCOMM_METHOD_STATUS_RUNNING;
       if (CreateJSONRoot(e->buffer, m, e) != 0) {
-        CommEngineLog(e, 2,
+        CommEngineLog(e, QZWLOG_ERROR,
                       "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push][%d] message create json failed\n",
                       (void*)e, e->iProtocol);
         return Finish(e, m, QZWCOMM_RESULT_ERROR, 0);
       }
-      CommEngineLog(e, 3, "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push] iProtocol: %d, CommID: %d\n",
+      CommEngineLog(e, QZWLOG_INFO, "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push] iProtocol: %d, CommID: %d\n",
                     (void*)e, e->iProtocol, m->iCommID);
       e->sendLength = 0;
       return QZWCOMM_EXECUTE_STATE_SEND;
@@ -251,7 +252,7 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
       if (IsRingChannel(e)) {
         int r = e->SysbufferSend(&e->sysbuffer, m->iCommID, e->buffer, (int)strlen(e->buffer));
         if (r == -2) {
-          CommEngineLog(e, 2, "(0x%p): SysbufferClient push send timeout in [Request][%d][%d]\n", (void*)e,
+          CommEngineLog(e, QZWLOG_ERROR, "(0x%p): SysbufferClient push send timeout in [Request][%d][%d]\n", (void*)e,
                         e->iProtocol, m->iCommID);
           return Finish(e, m, QZWCOMM_RESULT_NETWORK, 0);
         }
@@ -263,7 +264,7 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
       if (r == -3) return QZWCOMM_EXECUTE_STATE_SEND;
       if (r < 0) {
         RecordPeer(e, m);
-        CommEngineLog(e, 2, "(0x%p): Faild in [Push Request][%d][%d]: %d\n", (void*)e, e->iProtocol, m->iCommID, r);
+        CommEngineLog(e, QZWLOG_ERROR, "(0x%p): Faild in [Push Request][%d][%d]: %d\n", (void*)e, e->iProtocol, m->iCommID, r);
         Finish(e, m, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK, 0);
         DisableHere(e);
         return QZWCOMM_EXECUTE_STATE_DONE;
@@ -277,7 +278,7 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
         return QZWCOMM_EXECUTE_STATE_DONE;
       }
       CommEngineLog(
-          e, 3,
+          e, QZWLOG_INFO,
           "(0x%p): PushSSLClientSend(), iTotalLength= %d, iExecuteState changed to QZWCOMM_EXECUTE_STATE_RECEIVE\n",
           (void*)e, total);
       return QZWCOMM_EXECUTE_STATE_RECEIVE;
@@ -288,7 +289,7 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
       int r = ReceiveFrame(e, payload);
       if (r == 0) return QZWCOMM_EXECUTE_STATE_RECEIVE;
       if (r < 0) {
-        CommEngineLog(e, 2, "(0x%p): [Push][%d] reply receive status = [%d]\n", (void*)e, m->iCommID, r);
+        CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] reply receive status = [%d]\n", (void*)e, m->iCommID, r);
         Finish(e, m, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK, 0);
         DisableHere(e);
         return QZWCOMM_EXECUTE_STATE_DONE;
@@ -316,7 +317,7 @@ int Listen(QZWCOMMUNICATION* e) {
     e->pushMethod.iCommID = QZWCOMMUNICATION::GenCommID();
     if (e->ParseMethod(&e->pushMethod, "", "playerPrototol") != 0 ||
         e->ParseResponse(e->pushBuffer, &e->pushMethod) != 0) {
-      CommEngineLog(e, 2, "(0x%p): [Push][%d], playing push message parse error\n", (void*)e, e->pushCommId);
+      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d], playing push message parse error\n", (void*)e, e->pushCommId);
       return -1;
     }
     PostPush(e, e->pushMethod.iCommID, 0, value);
@@ -328,12 +329,12 @@ int Listen(QZWCOMMUNICATION* e) {
   if (r == 1) return HandleMessage(e, payload);
   if (r == 0) return 0;
   if (r == -2) {
-    CommEngineLog(e, 3, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", (void*)e, e->pushCommId,
+    CommEngineLog(e, QZWLOG_INFO, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", (void*)e, e->pushCommId,
                   e->pushHeartbeat, (long long)PlatClockMonotonicUs());
     e->CallPushMethod("", kPushRequestMs, PushQueue(e), "heartbeat", -1);
     return 0;
   }
-  CommEngineLog(e, 2, "(0x%p): [Push][%d] SSL receive status = [%d]\n", (void*)e, e->pushCommId, r);
+  CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", (void*)e, e->pushCommId, r);
   PostPush(e, 0, QZWCOMM_RESULT_NETWORK, 0);
   DisableHere(e);
   return 0;
@@ -366,7 +367,7 @@ int QZWCOMMUNICATION::EnablePush(const char* pushHostText, int portNumber, Recor
   UtilMutexUnlock(&queueMutex);
   if (UtilThreadStart(&QZWCOMMUNICATION::PushReceiveThread, this, 0, &pushThread) != 0) return -1;
   pushThreadStarted = 1;
-  CommEngineLog(this, 3,
+  CommEngineLog(this, QZWLOG_INFO,
                 "(0x%p): COMM EnablePush()\n  iPushPort: %d, bPush: %d,  pPushOutQueue: %p, pInitOutQueue: %p, iSSLCommID: %d, iHeartbeat: %d \n",
                 (void*)this, portNumber, 1, (void*)outQueue, (void*)initQueue, id, heartbeat);
   return id;

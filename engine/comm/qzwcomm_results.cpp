@@ -10,6 +10,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/record_queue.h"
 #include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/qzwlog.h"
 
 int QZWCOMMUNICATION::PostResult(int commId, RecordQueue* outQueue, int errorCode, int value) {
   RecordQueue* queue = outQueue != nullptr ? outQueue : defaultOutQueue;
@@ -19,7 +20,7 @@ int QZWCOMMUNICATION::PostResult(int commId, RecordQueue* outQueue, int errorCod
   message.iID = commId;
   message.iParam0 = errorCode;
   message.iParam1 = value;
-  Log(3, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n", (void*)this, (void*)queue,
+  Log(QZWLOG_INFO, "(0x%p): send message to queue[%p], id=[%d], errorcode=[%d], rval=[%d]\n", (void*)this, (void*)queue,
       commId, errorCode, value);
   return RecordQueueSend(&message, queue);
 }
@@ -139,11 +140,11 @@ int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, char* address
   CommResultInfo* info = &resultInfo[found];
   if (textOut != nullptr && info->pSuccess != nullptr) {
     snprintf(textOut, COMM_MESSAGE_TEXT_SIZE, "%s", info->pSuccess->acText);
-    Log(4, "(0x%p): GetSuccessMessage: [%d]%s\n", (void*)this, commId, textOut);
+    Log(QZWLOG_DEBUG, "(0x%p): GetSuccessMessage: [%d]%s\n", (void*)this, commId, textOut);
   }
   if (addressOut != nullptr) {
     snprintf(addressOut, QZWCOMM_PEER_IP_SIZE, "%s", info->acPeerIp);
-    Log(4, "(0x%p): GetIP: [%d]%s\n", (void*)this, commId, addressOut);
+    Log(QZWLOG_DEBUG, "(0x%p): GetIP: [%d]%s\n", (void*)this, commId, addressOut);
   }
   info->iCommID = -1;
   info->pSuccess = nullptr;

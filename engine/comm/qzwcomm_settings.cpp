@@ -4,6 +4,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int QZWCOMMUNICATION::SetDefaultTimeout(int ms) {
 
 int QZWCOMMUNICATION::SetOutQueue(RecordQueue* queue) {
   if (queue == nullptr) {
-    Log(2, "(0x%p): pOutQueue is null, set error\n", (void*)this);
+    Log(QZWLOG_ERROR, "(0x%p): pOutQueue is null, set error\n", (void*)this);
     return -1;
   }
   defaultOutQueue = queue;

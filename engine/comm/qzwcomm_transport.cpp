@@ -50,7 +50,7 @@ void LogUri(const QZWCOMMUNICATION* e, const char* format, const char* uri) {
   if (!CommEngineLogs(e, 4)) return;
   char masked[QZWCOMM_URI_SIZE * 2];
   if (CommMaskSecrets(uri, masked, (int32_t)sizeof(masked)) < 0) masked[0] = '\0';
-  QZWLog(1, 4, format, (void*)e, masked);
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, format, (void*)e, masked);
 }
 
 bool IsHttp(const QZWCOMMUNICATION* e) {
@@ -190,27 +190,27 @@ int HttpCreate(QZWCOMMUNICATION* e, CommMethod* m) {
   c->SetSendTimeout(m->timeout > 0 ? m->timeout : kSendMs);
   int r = c->Open(host, e->port, e->serverName);
   if (r != 0) {
-    CommEngineLog(e, 2, "(0x%p): http init failed: %d, %s, %d\n", (void*)e, r, host, e->port);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): http init failed: %d, %s, %d\n", (void*)e, r, host, e->port);
     bool logout = IsHttps(e) && strcmp(FirstCommName(e, m), "logout") == 0;
     Finish(e, m, QZWCOMM_RESULT_NETWORK);
     if (logout) {
       e->ClearLogin();
-      CommEngineLog(e, 4, "(0x%p): logout, clear token\n", (void*)e);
+      CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): logout, clear token\n", (void*)e);
     }
     return QZWCOMM_EXECUTE_STATE_DONE;
   }
   if (HttpSetHeaders(e, m, c) != 0) {
-    CommEngineLog(e, 2, "(0x%p): method of type %d has nothing to send\n", (void*)e, m->iType);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): method of type %d has nothing to send\n", (void*)e, m->iType);
     return Finish(e, m, QZWCOMM_RESULT_ERROR);
   }
   if (m->iType == QZWCOMM_METHOD_TYPE_COMMAND) {
     // A URL that does not fit is refused rather than sent with a cut token.
     if (CommRequestBuildUrl(e, m) != 0) {
-      CommEngineLog(e, 2, "(0x%p): request url of [%s] cannot be built\n", (void*)e, FirstCommName(e, m));
+      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): request url of [%s] cannot be built\n", (void*)e, FirstCommName(e, m));
       return Finish(e, m, QZWCOMM_RESULT_ERROR);
     }
     if (CommRequestBuildHttpBody(e, m) != 0) {
-      CommEngineLog(e, 2, "(0x%p): request body of [%s] cannot be built\n", (void*)e, FirstCommName(e, m));
+      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): request body of [%s] cannot be built\n", (void*)e, FirstCommName(e, m));
       return Finish(e, m, QZWCOMM_RESULT_ERROR);
     }
     if (m->iMethodType != QZWCOMM_METHOD_POST && m->iMethodType != QZWCOMM_METHOD_QUERY) {
@@ -219,7 +219,7 @@ int HttpCreate(QZWCOMMUNICATION* e, CommMethod* m) {
   }
   r = HttpSend(e, m, c);
   if (r < 0) {
-    CommEngineLog(e, 2, "(0x%p): Faild in [HTTP %d]: %d\n", (void*)e, m->iType, r);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): Faild in [HTTP %d]: %d\n", (void*)e, m->iType, r);
     return Finish(e, m, QZWCOMM_RESULT_NETWORK);
   }
   return QZWCOMM_EXECUTE_STATE_RECEIVE;
@@ -230,15 +230,15 @@ int HttpCreate(QZWCOMMUNICATION* e, CommMethod* m) {
 int StreamCreate(QZWCOMMUNICATION* e, CommMethod* m) {
   if (m->iType != QZWCOMM_METHOD_TYPE_COMMAND) {
     // The shared buffer still holds the previous request: never send it again.
-    CommEngineLog(e, 2, "(0x%p): method of type %d is not supported on this transport\n", (void*)e, m->iType);
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): method of type %d is not supported on this transport\n", (void*)e, m->iType);
     return Finish(e, m, QZWCOMM_RESULT_ERROR);
   }
-  CommEngineLog(e, 3,
+  CommEngineLog(e, QZWLOG_INFO,
                 "(0x%p): MethodExecuteStateMachine [METHOD_TYPE_COMMAND] this: %p, iExecuteState: %d, iStatus: %d \n",
                 (void*)e, (void*)m, m->iExecuteState, m->iStatus);
   if (e->commandClient != nullptr && IsTcp(e)) {
     int r = e->commandClient->Init(e->host, e->port, nullptr);
-    CommEngineLog(e, 3,
+    CommEngineLog(e, QZWLOG_INFO,
                   "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
                   (void*)e, r, e->commandClient->ipVersion, e->port);
     e->commandClient->SetConnectTimeout(m->timeout > 0 ? m->timeout : kConnectMs);
@@ -392,7 +392,7 @@ int QZWCOMMUNICATION::MethodExecuteStateMachine(CommMethod* method) {
       } else if (IsTcp(this) || IsRing(this)) {
         state = StreamCreate(this, method);
       } else {
-        CommEngineLog(this, 2, "(0x%p): no transport in protocol 0x%X\n", (void*)this, (unsigned)iProtocol);
+        CommEngineLog(this, QZWLOG_ERROR, "(0x%p): no transport in protocol 0x%X\n", (void*)this, (unsigned)iProtocol);
         state = Finish(this, method, QZWCOMM_RESULT_NETWORK);
       }
       break;
@@ -416,22 +416,22 @@ int QZWCOMMUNICATION::MethodExecuteSend(CommMethod* method, char* text) {
   if (IsTcp(this)) {
     int total = (int)strlen(text);
     if (commandClient == nullptr) {
-      CommEngineLog(this, 2, "(0x%p): Faild in [Request][%d]: no command client\n", (void*)this, -1);
+      CommEngineLog(this, QZWLOG_ERROR, "(0x%p): Faild in [Request][%d]: no command client\n", (void*)this, -1);
       return Finish(this, method, QZWCOMM_RESULT_NETWORK);
     }
     int r = commandClient->Send(text + sendLength, total - sendLength);
-    CommEngineLog(this, 3, "(0x%p): MethodExecuteSend TCP this:%p, iRet:%d, pCommandClient->iState: %d\n", (void*)this,
+    CommEngineLog(this, QZWLOG_INFO, "(0x%p): MethodExecuteSend TCP this:%p, iRet:%d, pCommandClient->iState: %d\n", (void*)this,
                   (void*)method, r, commandClient->state);
     if (r == -3) return QZWCOMM_EXECUTE_STATE_SEND;
     if (r < 0) {
-      CommEngineLog(this, 2, "(0x%p): Faild in [Request][%d]\n", (void*)this, r);
+      CommEngineLog(this, QZWLOG_ERROR, "(0x%p): Faild in [Request][%d]\n", (void*)this, r);
       RecordTcpPeer(this, method);
       return Finish(this, method, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK);
     }
     sendLength += r;
     if (sendLength < total) return QZWCOMM_EXECUTE_STATE_SEND;
     RecordTcpPeer(this, method);
-    CommEngineLog(this, 3, "(0x%p): MethodExecuteSend [TCP SEND Done] iCommID: %d, ip: %s, iTotalLength: %d \n",
+    CommEngineLog(this, QZWLOG_INFO, "(0x%p): MethodExecuteSend [TCP SEND Done] iCommID: %d, ip: %s, iTotalLength: %d \n",
                   (void*)this, method->iCommID, method->peerIp, total);
     tcpRecvLength = 0;
     return QZWCOMM_EXECUTE_STATE_RECEIVE;
@@ -440,7 +440,7 @@ int QZWCOMMUNICATION::MethodExecuteSend(CommMethod* method, char* text) {
     sysbuffer.timeout = method->timeout;
     int r = SysbufferSend(&sysbuffer, method->iCommID, text, (int)strlen(text));
     if (r == -2) {
-      CommEngineLog(this, 2, "(0x%p): SysbufferClient send timeout in [Request][%d]\n", (void*)this, method->iCommID);
+      CommEngineLog(this, QZWLOG_ERROR, "(0x%p): SysbufferClient send timeout in [Request][%d]\n", (void*)this, method->iCommID);
       return Finish(this, method, QZWCOMM_RESULT_TIMEOUT);
     }
     if (r < 0) return QZWCOMM_EXECUTE_STATE_SEND;
@@ -454,22 +454,22 @@ int QZWCOMMUNICATION::MethodExecuteSend(CommMethod* method, char* text) {
 int QZWCOMMUNICATION::MethodExecuteRecv(CommMethod* method) {
   if (IsTcp(this)) {
     if (commandClient == nullptr) {
-      CommEngineLog(this, 2, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", (void*)this, -1);
+      CommEngineLog(this, QZWLOG_ERROR, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", (void*)this, -1);
       return Finish(this, method, QZWCOMM_RESULT_NETWORK);
     }
     int space = QZWCOMM_BUFFER_SIZE - 1 - tcpRecvLength;
     if (space <= 0) {
       // The reply fills the buffer without closing its object: unusable.
-      CommEngineLog(this, 2, "(0x%p): TCP reply longer than %d bytes\n", (void*)this, QZWCOMM_BUFFER_SIZE - 1);
+      CommEngineLog(this, QZWLOG_ERROR, "(0x%p): TCP reply longer than %d bytes\n", (void*)this, QZWCOMM_BUFFER_SIZE - 1);
       return Finish(this, method, QZWCOMM_RESULT_ERROR);
     }
     int r = commandClient->Recv(buffer + tcpRecvLength, space);
-    CommEngineLog(this, 3,
+    CommEngineLog(this, QZWLOG_INFO,
                   "(0x%p): MethodExecuteRecv TCP this:%p, pCommandClient->Recv() iRet:%d, pCommandClient->iState: %d\n",
                   (void*)this, (void*)method, r, commandClient->state);
     if (r == -3 || r == 0) return QZWCOMM_EXECUTE_STATE_RECEIVE;
     if (r < 0) {
-      CommEngineLog(this, 2, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", (void*)this, r);
+      CommEngineLog(this, QZWLOG_ERROR, "(0x%p): TCP pCommandClient->Recv() return iRet = [%d] \n", (void*)this, r);
       return Finish(this, method, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK);
     }
     tcpRecvLength += r;
@@ -485,7 +485,7 @@ int QZWCOMMUNICATION::MethodExecuteRecv(CommMethod* method) {
       return QZWCOMM_EXECUTE_STATE_PARSE;
     }
     if (r == -2) {
-      CommEngineLog(this, 2, "(0x%p): SysbufferClient recv timeout in [Request][%d]\n", (void*)this, method->iCommID);
+      CommEngineLog(this, QZWLOG_ERROR, "(0x%p): SysbufferClient recv timeout in [Request][%d]\n", (void*)this, method->iCommID);
       return Finish(this, method, QZWCOMM_RESULT_TIMEOUT);
     }
     return QZWCOMM_EXECUTE_STATE_RECEIVE;
@@ -505,13 +505,13 @@ int QZWCOMMUNICATION::MethodExecuteRecv(CommMethod* method) {
     return QZWCOMM_EXECUTE_STATE_PARSE;
   }
   if (r == -3 || r >= 0) return QZWCOMM_EXECUTE_STATE_RECEIVE;
-  CommEngineLog(this, 2, "(0x%p): qzwcomm socket execute status = [%d]\n", (void*)this, r);
+  CommEngineLog(this, QZWLOG_ERROR, "(0x%p): qzwcomm socket execute status = [%d]\n", (void*)this, r);
   RecordHttpPeer(this, method);
   char uri[QZWCOMM_URI_SIZE * 2] = {0};  // a signed URI carries secrets in its query
   if (method->iType != QZWCOMM_METHOD_TYPE_COMMAND && CommMaskSecrets(method->uri, uri, (int32_t)sizeof(uri)) < 0) {
     uri[0] = '\0';
   }
-  CommEngineLog(this, 2, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", (void*)this,
+  CommEngineLog(this, QZWLOG_ERROR, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", (void*)this,
                 method->iCommID, method->peerIp, uri);
   c->Close();
   return Finish(this, method, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK);
@@ -530,11 +530,11 @@ int QZWCOMMUNICATION::StreamRecvTick() {
       result = QZWCOMM_RESULT_TRANSFER_DONE;
     }
   } else if (r == -5) {
-    CommEngineLog(this, 2, "(0x%p): recv tcp data client buffer full, outside need to resume the data\n", (void*)this);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): recv tcp data client buffer full, outside need to resume the data\n", (void*)this);
     result = QZWCOMM_RESULT_RING_FULL;
   } else {
     tcpRecvMode = 8;
-    CommEngineLog(this, 2, "(0x%p): Faild to recv tcp data client %d\n", (void*)this, r);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): Faild to recv tcp data client %d\n", (void*)this, r);
     result = QZWCOMM_RESULT_TIMEOUT;
   }
   if (result != 0) PostResult(streamCommId, streamOutQueue, result, 0);
@@ -564,7 +564,7 @@ int QZWCOMMUNICATION::SysbufferRecv(SysbufferClient* client, char* out) {
   client->waitStart = -1;
   if (nul + 1 > QZWCOMM_BUFFER_SIZE) {
     // Cannot be held: dropped whole, so the next reply starts in step.
-    CommEngineLog(this, 2, "(0x%p): SysbufferClient reply of %d bytes dropped\n", (void*)this, nul + 1);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): SysbufferClient reply of %d bytes dropped\n", (void*)this, nul + 1);
     ByteRingSkip(nul + 1, client->replyRing);
     return -1;
   }
@@ -584,7 +584,7 @@ int QZWCOMMUNICATION::SysbufferReadNotification(SysbufferClient* client, int* va
   ByteRingReadU32BE(&value, ring);
   int length = nul - 4 + 1;
   if (length > QZWCOMM_PUSH_BUFFER_SIZE) {
-    CommEngineLog(this, 2, "(0x%p): SysbufferClient notification of %d bytes dropped\n", (void*)this, length);
+    CommEngineLog(this, QZWLOG_ERROR, "(0x%p): SysbufferClient notification of %d bytes dropped\n", (void*)this, length);
     ByteRingSkip(length, ring);
     return -1;
   }
@@ -599,8 +599,8 @@ int QZWCOMMUNICATION::SysbufferReadNotification(SysbufferClient* client, int* va
 void QZWCOMMUNICATION::LogRequest(const char* text, CommMethod* method, const char* urlText, const char* commName) {
   if (!CommEngineLogs(this, 4)) return;
   if (method != nullptr && method->pClient != nullptr && method->pClient->transport != nullptr) {
-    CommEngineLog(this, 4, "(0x%p): pcServerIP: %s\n", (void*)this, method->pClient->transport->ip);
-    CommEngineLog(this, 4, "(0x%p): pcDomain: %s\n", (void*)this, method->pClient->transport->host);
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): pcServerIP: %s\n", (void*)this, method->pClient->transport->ip);
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): pcDomain: %s\n", (void*)this, method->pClient->transport->host);
   }
   // Tokens, passwords, keys and signatures never reach the log.
   static thread_local std::vector<char> masked(QZWCOMM_BUFFER_SIZE);
@@ -611,11 +611,11 @@ void QZWCOMMUNICATION::LogRequest(const char* text, CommMethod* method, const ch
   }
   int commId = method != nullptr ? method->iCommID : 0;
   if ((iProtocol & (QZWCOMM_PROTOCOL_BUSINESS_SERVICE | QZWCOMM_PROTOCOL_BUSINESS_VMS)) != 0) {
-    CommEngineLog(this, 4, "(0x%p): [Request][%d]:\n%s\n%s\n", (void*)this, commId, maskedUrl.data(), masked.data());
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Request][%d]:\n%s\n%s\n", (void*)this, commId, maskedUrl.data(), masked.data());
   } else if ((iProtocol & QZWCOMM_PROTOCOL_BUSINESS_STAT) != 0) {
-    CommEngineLog(this, 4, "(0x%p): [Request][%d]:\n%s\n%s\n", (void*)this, commId, commName != nullptr ? commName : "",
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Request][%d]:\n%s\n%s\n", (void*)this, commId, commName != nullptr ? commName : "",
                   masked.data());
   } else {
-    CommEngineLog(this, 4, "(0x%p): [Request][%d]:\n%s\n", (void*)this, commId, masked.data());
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Request][%d]:\n%s\n", (void*)this, commId, masked.data());
   }
 }

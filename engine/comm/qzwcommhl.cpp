@@ -52,7 +52,7 @@ int QZWCOMMHL::GetServerErrorMessage(int code, char* textOut, int* levelOut) {
 
 int QZWCOMMHL::SetDeviceID(const char* text) {
   if (text == nullptr) {
-    QZWLog(1, 2, "deviceID is null, set error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "deviceID is null, set error\n");
     return -1;
   }
   snprintf(acDeviceID, sizeof(acDeviceID), "%s", text);
@@ -234,9 +234,9 @@ void LogWalk(const char* const* path, int n, int index, const cJSON* found) {
   const char* first = (path != nullptr && n > 0 && path[0] != nullptr) ? path[0] : "";
   const char* last = (path != nullptr && n > 0 && path[n - 1] != nullptr) ? path[n - 1] : "";
   if (found != nullptr) {
-    QZWLog(1, 4, "[Get]:%s:%s[%d] found\n", first, last, index);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, "[Get]:%s:%s[%d] found\n", first, last, index);
   } else {
-    QZWLog(1, 4, "[Failed][Get]:%s:%s[%d]\n", first, last, index);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, "[Failed][Get]:%s:%s[%d]\n", first, last, index);
   }
 }
 

@@ -33,14 +33,14 @@ int32_t IPCOutQueuePayloadLimit(int32_t number) {
 IPCOutQueues* IPCOutQueuesCreate(RecordQueueTable* table) {
   IPCOutQueues* block = table ? new (std::nothrow) IPCOutQueues() : nullptr;
   if (!block) {
-    QZWLog(6, 2, "IPCAppContext:: Failed to create out queues\n");
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to create out queues\n");
     return nullptr;
   }
   for (int32_t i = 0; i < IPC_OUTQ_COUNT; ++i) {
     RecordQueue* queue = &block->queues[i];
     if (RecordQueueInit(1, 1, kIPCOutQueueCapacity, IPCOutQueuePayloadLimit(i), queue) != 0 ||
         RecordQueueTableSet(queue, i, table) != i) {
-      QZWLog(6, 2, "IPCAppContext:: Failed to init %s queue\n", kNames[i]);
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init %s queue\n", kNames[i]);
       if (RecordQueueTableGet(i, table) == queue) table->queues[i] = nullptr;
     }
   }

@@ -28,7 +28,7 @@ int32_t IPCThreadTask::CheckTimeout() {
   int64_t now = GetTimeSeconds();
   if (now < llStartTime || now - llStartTime > iTimeout) {
     iErrorCode = kTaskTimeout;
-    QZWLog(6, 2, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n",
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n",
            static_cast<int32_t>(uiRequestID), iCommRequestId);
     return 1;
   }

@@ -83,7 +83,7 @@ int32_t QZDOWNLOADER::Start(int32_t withThread) {
   if (UtilThreadStart(&QZDOWNLOADER::ThreadMain, this, 0, &thread) != 0) {
     running.store(0);
     memset(&thread, 0, sizeof(thread));
-    QZWLog(2, QZWLOG_ERROR, "Create QZDownload Working Thread error\n");
+    QZWLog(QZWLOG_MOD_DOWNLOADER, QZWLOG_ERROR, "Create QZDownload Working Thread error\n");
     return -1;
   }
   threadStarted_ = 1;

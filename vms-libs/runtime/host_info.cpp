@@ -12,7 +12,6 @@
 
 namespace {
 
-const int kLogModule = 9;
 const size_t kNameMax = 128;
 
 int SystemResolver(const char* host, const char* service, PlatSockAddr* out, int max, void*) {
@@ -104,7 +103,7 @@ int QZHostInfo::FindCached(const char* host, QZHostEntry** outEntry, QZHostEntry
   if (outPrevious) *outPrevious = prev;
   if (!e || !IsValid(e, PlatClockMonotonicMs())) return -1;
   const QZHostAddress& a = e->addresses[e->currentIndex];
-  QZWLog(kLogModule, 3, "QZHostInfo getaddrinfo from cache, (%s -> %s), Version:%d\n", host, a.text,
+  QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo getaddrinfo from cache, (%s -> %s), Version:%d\n", host, a.text,
          a.family);
   e->state = 0;
   return 0;
@@ -144,7 +143,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
   uint64_t now = PlatClockMonotonicMs();
   if (n <= 0) {
     if (e && e->lastGoodAddress[0]) {
-      QZWLog(kLogModule, 3, "QZHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d\n",
+      QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo getaddrinfo error, use last valid address, (%s -> %s), Version:%d\n",
              host, e->lastGoodAddress, e->lastGoodFamily);
       e->addressCount = 1;
       e->currentIndex = 0;
@@ -155,7 +154,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
       CopyCurrent(e, outAddress, outFamily);
       return 0;
     }
-    QZWLog(kLogModule, 2, "QZHostInfo getaddrinfo error, %s, %d\n", host, -1);
+    QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_ERROR, "QZHostInfo getaddrinfo error, %s, %d\n", host, -1);
     if (e) e->state = -1;
     return -1;
   }
@@ -172,7 +171,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
       if (!InetNtop(PLAT_AF_INET, found[i].addr, a.text, sizeof(a.text))) continue;
       a.family = 1;
     }
-    QZWLog(kLogModule, 3, "QZHostInfo getaddrinfo (%s -> %s(%d))[%d]\n", host, a.text, a.family,
+    QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo getaddrinfo (%s -> %s(%d))[%d]\n", host, a.text, a.family,
            e->addressCount);
     e->addressCount++;
   }
@@ -210,9 +209,9 @@ int QZHostInfo::StartResolve(QZHostEntry* entry, const char* host, const char* s
 int64_t QZHostInfo::ResolveThread(void* p) {
   ResolveRequest* req = static_cast<ResolveRequest*>(p);
   QZHostInfo& self = Instance();
-  QZWLog(kLogModule, 3, "QZHostInfo GetHostInfoAsyncFunc start! [%s]\n", req->name);
+  QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo GetHostInfoAsyncFunc start! [%s]\n", req->name);
   self.GetHostInfo(req->name, req->service, nullptr, nullptr);
-  QZWLog(kLogModule, 3, "QZHostInfo GetHostInfoAsyncFunc end! [%s]\n", req->name);
+  QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo GetHostInfoAsyncFunc end! [%s]\n", req->name);
   free(req->service);
   free(req);
   UtilMutexLock(&self.mutex);
@@ -246,7 +245,7 @@ int QZHostInfo::GetHostInfoAsync(const char* host, const char* service, char* ou
   CopyCurrent(e, text, nullptr);
   int count = e->addressCount, index = e->currentIndex;
   UtilMutexUnlock(&mutex);
-  QZWLog(kLogModule, 3,
+  QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO,
          "QZHostInfo getaddrinfo async in cache, (%s -> %s), iAddrListNum: %d, iCurrentIndex: %d\n",
          host, text, count, index);
   return 0;
@@ -260,7 +259,7 @@ int QZHostInfo::GetNextHostInfo(const char* host, char* outAddress, int* outFami
   e->currentIndex += 1;
   if (e->currentIndex > 0 && e->currentIndex < e->addressCount) {
     const QZHostAddress& a = e->addresses[e->currentIndex];
-    QZWLog(kLogModule, 3, "QZHostInfo GetNextHostInfo %s -> %s, Version:%d\n", host, a.text,
+    QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo GetNextHostInfo %s -> %s, Version:%d\n", host, a.text,
            a.family);
     CopyCurrent(e, outAddress, outFamily);
     return 0;

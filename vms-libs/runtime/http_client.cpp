@@ -240,11 +240,11 @@ int QZ_HTTPCLIENT::FinishHeadWithBody(const char* body, int length, int refuseLo
   if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return -1;
   if (len + length >= QZ_HTTP_HEAD_SIZE) {
     if (refuseLong) {
-      QZWLog(kLog, 2, "NetClient(0x%p): Request Data Length Error: length=%d\n",
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Request Data Length Error: length=%d\n",
              static_cast<void*>(this), length);
       return -1;
     }
-    QZWLog(kLog, 2, "NetClient(0x%p): Send request too long, attach outside buffer, [%d]\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Send request too long, attach outside buffer, [%d]\n",
            static_cast<void*>(this), len + length);
     FreeOverflow();
     overflowBuffer = static_cast<char*>(malloc(static_cast<size_t>(len) + length + 1));
@@ -279,7 +279,7 @@ void QZ_HTTPCLIENT::MarkRequestReady() {
 
 int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int length) {
   if (sendState == 1) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
     return -6;
   }
@@ -295,7 +295,7 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
   FreeOverflow();
   int head = BuildRequestHead(m, target);
   if (head < 0) {
-    QZWLog(kLog, 2, "NetClient(0x%p): request head too long\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): request head too long\n", static_cast<void*>(this));
     free(keep);
     return -1;
   }
@@ -315,12 +315,12 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
 
 int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, int defer) {
   if (sendState != 0) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
     return -6;
   }
   if (ring == nullptr) {
-    QZWLog(kLog, 2, "NetClient(0x%p): pSYSBuffer2Post is NULL, send request error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): pSYSBuffer2Post is NULL, send request error\n",
            static_cast<void*>(this));
     return -1;
   }

@@ -11,7 +11,6 @@
 
 namespace qzhttp {
 
-const int kLog = 3;  // log module: network clients
 const int kRespMax = QZ_HTTP_RESPONSE_SIZE - 1;  // one byte stays for the NUL
 const int kChunkLineMax = 1024;
 const int kNameMax = 127;

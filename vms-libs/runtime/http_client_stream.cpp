@@ -54,7 +54,7 @@ int QZ_HTTPCLIENT::WritePartFromRing(const char* boundary, ByteRing* source, int
 
 int QZ_HTTPCLIENT::QueuePartHead(const char* boundary, const char* text, int length) {
   if (sendState == 1) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
     return -6;
   }
@@ -71,7 +71,7 @@ int QZ_HTTPCLIENT::QueuePartHead(const char* boundary, const char* text, int len
 
 int QZ_HTTPCLIENT::QueueRaw(const void* data, int length) {
   if (sendState == 1) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
     return -6;
   }
@@ -114,7 +114,7 @@ int QZ_HTTPCLIENT::ReadResponseToRing(ByteRing* ring) {
   if (ring == nullptr) return -1;
   int space = ByteRingContiguousSpace(ring);
   if (space <= 0) {
-    QZWLog(kLog, 2, "NetClient(0x%p): pSYSBuffer is full, recv failed\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): pSYSBuffer is full, recv failed\n", static_cast<void*>(this));
     return -5;
   }
   int count = 0;

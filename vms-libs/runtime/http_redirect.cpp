@@ -57,19 +57,19 @@ int QZ_HTTPCLIENT::Redirect() {
   const char* loc = responseHeaders[QZ_HTTP_HDR_LOCATION];
   if (loc[0] == '\0') {
     Close();
-    QZWLog(kLog, 2, "NetClient(0x%p): http redirection pcStatusCode is [%s] missing location\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http redirection pcStatusCode is [%s] missing location\n",
            static_cast<void*>(this), statusText);
     return -1;
   }
   if (++redirects_ > QZ_HTTP_MAX_REDIRECTS) {
     Close();
-    QZWLog(kLog, 2, "NetClient(0x%p): too many redirections (%d)\n", static_cast<void*>(this),
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): too many redirections (%d)\n", static_cast<void*>(this),
            QZ_HTTP_MAX_REDIRECTS);
     return -1;
   }
   if (bodyRing != nullptr && method != QZ_HTTP_GET && method != QZ_HTTP_HEAD) {
     Close();
-    QZWLog(kLog, 2, "NetClient(0x%p): a streamed body cannot follow a redirection\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): a streamed body cannot follow a redirection\n",
            static_cast<void*>(this));
     return -1;
   }
@@ -84,7 +84,7 @@ int QZ_HTTPCLIENT::Redirect() {
     int locTls = strncasecmp(loc, "https://", 8) == 0 ? 1 : 0;
     if (locTls != tls) {
       Close();
-      QZWLog(kLog, 2, "NetClient(0x%p): redirection to another scheme refused\n",
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): redirection to another scheme refused\n",
              static_cast<void*>(this));
       return -1;
     }
@@ -139,7 +139,7 @@ int QZ_HTTPCLIENT::Redirect() {
   headLength = 0;
   fill = 0;
   if (sendState == 1) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Current state is sending, send request error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
     recvState = 0;
     return -3;

@@ -94,7 +94,7 @@ int QZ_HTTPCLIENT::ParseHead() {
 
 int QZ_HTTPCLIENT::GetStatusCode(int* outCode, int* outSubCode) {
   if (outCode == nullptr) {
-    QZWLog(kLog, 2, "NetClient(0x%p): param is NULL, get status code error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): param is NULL, get status code error\n",
            static_cast<void*>(this));
     return -1;
   }
@@ -132,12 +132,12 @@ int QZ_HTTPCLIENT::GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* 
   const char* unit = responseHeaders[QZ_HTTP_HDR_ACCEPT_RANGES];
   const char* range = responseHeaders[QZ_HTTP_HDR_CONTENT_RANGE];
   if (unit[0] == '\0' || range[0] == '\0') {
-    QZWLog(kLog, 2, "NetClient(0x%p): Response range param, get error\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range param, get error\n", static_cast<void*>(this));
     return -1;
   }
   const char* at = strstr(range, unit);
   if (at == nullptr) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Response range ACCEPT_RANGES, get error\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range ACCEPT_RANGES, get error\n",
            static_cast<void*>(this));
     return -1;
   }
@@ -145,12 +145,12 @@ int QZ_HTTPCLIENT::GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* 
   if (*p != '\0') ++p;
   const char* dash = strchr(p, '-');
   if (dash == nullptr) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Response range -, get error\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range -, get error\n", static_cast<void*>(this));
     return -1;
   }
   const char* slash = strchr(dash, '/');
   if (slash == nullptr) {
-    QZWLog(kLog, 2, "NetClient(0x%p): Response range /, get error\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range /, get error\n", static_cast<void*>(this));
     return -1;
   }
   *outStart = strtoll(p, nullptr, 10);
@@ -189,7 +189,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   if (recvState == 1) {
     int room = kRespMax - static_cast<int>(fill);
     if (room <= 0) {
-      QZWLog(kLog, 2, "NetClient(0x%p): response head too long\n", static_cast<void*>(this));
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response head too long\n", static_cast<void*>(this));
       Close();
       return -1;
     }
@@ -204,7 +204,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
     for (;;) {
       int h = ParseHead();
       if (h < 0) {
-        QZWLog(kLog, 2, "NetClient(0x%p): malformed response head\n", static_cast<void*>(this));
+        QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): malformed response head\n", static_cast<void*>(this));
         Close();
         return -1;
       }
@@ -233,7 +233,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       if (first > 0 && !chunked && !code3xx) {
         if (responseRing != nullptr) {
           if (ByteRingWrite(responseBuffer + headLength, first, responseRing) != 0) {
-            QZWLog(kLog, 2, "NetClient(0x%p): response ring full\n", static_cast<void*>(this));
+            QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response ring full\n", static_cast<void*>(this));
             Close();
             return -6;
           }
@@ -246,7 +246,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
     }
     if (headLength == 0) {
       // The connection ended before a complete head.
-      QZWLog(kLog, 2, "NetClient(0x%p): http pcStatusCode is [%s]\n", static_cast<void*>(this),
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http pcStatusCode is [%s]\n", static_cast<void*>(this),
              statusText);
       Close();
       return -1;
@@ -264,7 +264,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   } else if (chunked) {
     int room = kRespMax - static_cast<int>(fill);
     if (room <= 0) {
-      QZWLog(kLog, 2, "NetClient(0x%p): no availiable buffer, size:%d\n", static_cast<void*>(this),
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): no availiable buffer, size:%d\n", static_cast<void*>(this),
              room);
       Close();
       return -5;
@@ -285,7 +285,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       want = static_cast<int>(expect - (fill - headLength));
     }
     if (want <= 0) {
-      QZWLog(kLog, 2, "NetClient(0x%p): no availiable buffer, size:%d\n", static_cast<void*>(this),
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): no availiable buffer, size:%d\n", static_cast<void*>(this),
              want);
       Close();
       return -5;
@@ -314,14 +314,14 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
   }
   if (!((code >= 200 && code <= 299) || code == 401)) {
     Close();
-    QZWLog(kLog, 2, "NetClient(0x%p): http pcStatusCode is [%s]\n", static_cast<void*>(this),
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http pcStatusCode is [%s]\n", static_cast<void*>(this),
            statusText);
     return -1;
   }
   if (IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING])) {
     if (n == -4) {
       // The connection ended inside a chunked body: it is incomplete.
-      QZWLog(kLog, 2, "NetClient(0x%p): http ChunkParse failed\n", static_cast<void*>(this));
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http ChunkParse failed\n", static_cast<void*>(this));
       Close();
       return chunkState == 4 ? 0 : -1;
     }
@@ -331,7 +331,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
     int rest = 0;
     int r = ChunkDecode(data, length, &decoded, &rest);
     if (r == -1) {
-      QZWLog(kLog, 2, "NetClient(0x%p): http ChunkParse failed\n", static_cast<void*>(this));
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http ChunkParse failed\n", static_cast<void*>(this));
       Close();
       return -1;
     }
@@ -343,7 +343,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
     } else {
       if (responseRing != nullptr) {
         if (decoded > 0 && ByteRingWrite(data, decoded, responseRing) != 0) {
-          QZWLog(kLog, 2, "NetClient(0x%p): response ring full\n", static_cast<void*>(this));
+          QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response ring full\n", static_cast<void*>(this));
           Close();
           return -6;
         }
@@ -361,7 +361,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
   int64_t expect = 0;
   int hasLength = ExpectedLength(&expect);
   if (hasLength < 0) {
-    QZWLog(kLog, 2, "NetClient(0x%p): malformed Content-Length\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): malformed Content-Length\n", static_cast<void*>(this));
     Close();
     return -1;
   }
@@ -371,7 +371,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
     }
     if (n == -4) {
       // Closed before Content-Length bytes arrived: the body is cut short.
-      QZWLog(kLog, 2, "NetClient(0x%p): connection closed inside the body\n",
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): connection closed inside the body\n",
              static_cast<void*>(this));
       Close();
       return -1;
@@ -389,7 +389,7 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
   if (code == 401) {
     if (!digestTried) return -64;
     Close();
-    QZWLog(kLog, 2, "NetClient(0x%p): http auth failed\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http auth failed\n", static_cast<void*>(this));
     return -65;
   }
   if (responseRing == nullptr) {
@@ -411,7 +411,7 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
       transport->GetConnectedIp(ip);
       CopyTextTruncated(peerIp, sizeof(peerIp), ip);
       transport->Close();
-      QZWLog(kLog, 2, "NetClient(0x%p): http get connect close from server, close the socket\n",
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http get connect close from server, close the socket\n",
              static_cast<void*>(this));
     }
   }

@@ -13,7 +13,6 @@
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
-const int kLog = 3;
 }
 
 ICMPClient::ICMPClient() {
@@ -31,7 +30,7 @@ ICMPClient::~ICMPClient() { Close(); }
 
 int ICMPClient::SetTarget(const char* hostOrIp) {
   if (!hostOrIp || !*hostOrIp) {
-    QZWLog(kLog, 2, "ICMPClient(0x%p): ip or domain not valid\n", (void*)this);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): ip or domain not valid\n", (void*)this);
     return -1;
   }
   Close();
@@ -40,7 +39,7 @@ int ICMPClient::SetTarget(const char* hostOrIp) {
     if (strlen(hostOrIp) >= sizeof ip) return -1;
     ipVersion = version;
     snprintf(ip, sizeof ip, "%s", hostOrIp);
-    QZWLog(kLog, 3, "ICMPClient(0x%p): just the [%s] is a valid ip, version:%d\n", (void*)this, ip,
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "ICMPClient(0x%p): just the [%s] is a valid ip, version:%d\n", (void*)this, ip,
            ipVersion);
     targetState = 2;
     return 0;
@@ -52,7 +51,7 @@ int ICMPClient::SetTarget(const char* hostOrIp) {
     name += 8;
   // A cut name would be another host: refuse it instead.
   if (!*name || strlen(name) >= sizeof host) {
-    QZWLog(kLog, 2, "ICMPClient(0x%p): ip or domain not valid\n", (void*)this);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): ip or domain not valid\n", (void*)this);
     return -1;
   }
   snprintf(host, sizeof host, "%s", name);
@@ -71,12 +70,12 @@ void ICMPClient::Close() {
   delaySum = 0;
   pingsDone = 0;
   averageDelay = 0;
-  QZWLog(kLog, 3, "ICMPClient(0x%p): close the client\n", (void*)this);
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "ICMPClient(0x%p): close the client\n", (void*)this);
 }
 
 int ICMPClient::OpenSocket() {
   if (targetState == 0) {
-    QZWLog(kLog, 2, "ICMPClient(0x%p): Please init the client first!\n", (void*)this);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): Please init the client first!\n", (void*)this);
     return -1;
   }
   if (targetState == 1) {
@@ -84,25 +83,25 @@ int ICMPClient::OpenSocket() {
     int rc = GetHostInfoAsync(host, nullptr, ip, &family);
     if (rc == 0) {
       ipVersion = family;
-      QZWLog(kLog, 3, "ICMPClient(0x%p): %p, gethostbyname, [%s -> %s]\n", (void*)this,
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "ICMPClient(0x%p): %p, gethostbyname, [%s -> %s]\n", (void*)this,
              (void*)this, host, ip);
       targetState = 2;
       return -3;
     }
     if (rc == -2) return -3;
-    QZWLog(kLog, 2, "ICMPClient(0x%p): gethostbyname error in async, [%s]\n", (void*)this, host);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): gethostbyname error in async, [%s]\n", (void*)this, host);
     return -1;
   }
   struct in_addr a;
   if (inet_pton(AF_INET, ip, &a) != 1) {
-    QZWLog(kLog, 2, "ICMPClient(0x%p): [%s] is not an IPv4 address\n", (void*)this, ip);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): [%s] is not an IPv4 address\n", (void*)this, ip);
     return -1;
   }
   int raw = 0;
   int fd = PlatIcmpOpen(&raw);
   if (fd < 0) {
     int e = errno;
-    QZWLog(kLog, 2, "ICMPClient(0x%p): client socket failed with error (%d), %s\n", (void*)this, e,
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): client socket failed with error (%d), %s\n", (void*)this, e,
            strerror(e));
     return -1;
   }
@@ -156,14 +155,14 @@ void ICMPClient::RecordDelay(uint64_t ms) {
   delaySum += ms;
   pingsDone += 1;
   averageDelay = (int32_t)(delaySum / (uint64_t)pingsDone);
-  QZWLog(kLog, 3, "ICMPClient(0x%p): delay: %lld, sum: %lld, count: %d, iPingAverage: %d\n",
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "ICMPClient(0x%p): delay: %lld, sum: %lld, count: %d, iPingAverage: %d\n",
          (void*)this, (long long)ms, (long long)delaySum, pingsDone, averageDelay);
 }
 
 int ICMPClient::IsEchoReply(const uint8_t* packet, int length, int flag) {
   if (flag != 0 || !packet) return -1;
   if (length < 28) {
-    QZWLog(kLog, 2, "ICMPClient(0x%p): The length of received ICMP packet is too short!\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): The length of received ICMP packet is too short!\n",
            (void*)this);
     return -1;
   }
@@ -187,7 +186,7 @@ int ICMPClient::Ping(int count, int replyTimeoutMs, int intervalMs) {
     }
     case 0:
       if (pingsDone >= count) {
-        QZWLog(kLog, 3, "ICMPClient(0x%p): no more times to ping\n", (void*)this);
+        QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "ICMPClient(0x%p): no more times to ping\n", (void*)this);
         return 0;
       }
       memset(request, 0, sizeof request);
@@ -201,7 +200,7 @@ int ICMPClient::Ping(int count, int replyTimeoutMs, int intervalMs) {
         pingState = 2;
       } else if (n != -3) {
         int e = errno;
-        QZWLog(kLog, 2, "ICMPClient(0x%p): send ping failed with error (%d), %s\n", (void*)this, e,
+        QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): send ping failed with error (%d), %s\n", (void*)this, e,
                strerror(e));
       }
       break;
@@ -218,7 +217,7 @@ int ICMPClient::Ping(int count, int replyTimeoutMs, int intervalMs) {
         }
       } else if (n != -3) {
         int e = errno;
-        QZWLog(kLog, 2, "ICMPClient(0x%p): recv ping failed with error (%d), %s\n", (void*)this, e,
+        QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): recv ping failed with error (%d), %s\n", (void*)this, e,
                strerror(e));
       }
       break;

@@ -58,7 +58,7 @@ int32_t ReadPair(const std::string& path, std::string* pub, std::string* priv) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
       st.st_size > static_cast<off_t>(kFileMax)) {
     close(fd);
-    QZWLog(0, 2, "NvramKeyPair: refusing key file %s\n", path.c_str());
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "NvramKeyPair: refusing key file %s\n", path.c_str());
     return -1;
   }
   if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
@@ -152,7 +152,7 @@ int32_t NvramKeyPairLoadOrCreate(const char* folder, char* publicOut, size_t pub
     read = ReadPair(path, &pub, &priv);
   }
   if (read != 0) {
-    QZWLog(0, 2, "NvramKeyPair: no usable key pair in %s\n", path.c_str());
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "NvramKeyPair: no usable key pair in %s\n", path.c_str());
     return -1;
   }
   if (CopyOut(pub, publicOut, publicSize) != 0 || CopyOut(priv, privateOut, privateSize) != 0) {

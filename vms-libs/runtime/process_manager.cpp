@@ -10,7 +10,6 @@
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
-const int kLogModule = 12;
 // Time a process gets to end after SIGTERM before it is killed, when the
 // manager must be sure it is gone (restart of a stopping name, teardown).
 const int kTerminateGraceMs = 2000;
@@ -28,11 +27,11 @@ ProcessManager::ProcessManager() {
   UtilMutexCreate(&mutex_);
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe_[0] = wakePipe_[1] = -1;
-    QZWLog(kLogModule, 2, "ProcessManager(0x%p): no wake pipe, errno %d\n", (void*)this, errno);
+    QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager(0x%p): no wake pipe, errno %d\n", (void*)this, errno);
   }
   monitorStarted_ = UtilThreadStart(MonitorRoutine, this, 0, &monitor_) == 0;
   if (!monitorStarted_)
-    QZWLog(kLogModule, 2, "ProcessManager(0x%p): monitor thread not started\n", (void*)this);
+    QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager(0x%p): monitor thread not started\n", (void*)this);
 }
 
 ProcessManager::~ProcessManager() {
@@ -128,7 +127,7 @@ int ProcessManager::SpawnLocked(ManagedProcess* p) {
   for (const auto& a : p->arguments_) args.push_back(a.c_str());
   int pid = 0;
   if (PlatProcessSpawn(p->program_.c_str(), args.data(), (int)args.size(), &pid) != 0) {
-    QZWLog(kLogModule, 2, "ProcessManager: proccess %s could not be started (%s)\n",
+    QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager: proccess %s could not be started (%s)\n",
            p->name_.c_str(), p->program_.c_str());
     return -1;
   }
@@ -137,7 +136,7 @@ int ProcessManager::SpawnLocked(ManagedProcess* p) {
   p->pid_.store(pid);
   p->startedAtMs_ = PlatClockMonotonicMs();
   p->state_.store(ManagedProcess::kRunning);
-  QZWLog(kLogModule, 2, "ProcessManager: proccess %s started\n", p->name_.c_str());
+  QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager: proccess %s started\n", p->name_.c_str());
   return 0;
 }
 
@@ -164,7 +163,7 @@ void ProcessManager::StopAll() {
 }
 
 void ProcessManager::StopLocked(ManagedProcess* p) {
-  QZWLog(kLogModule, 3, "ProcessManager(0x%p): stop proccess %s\n", (void*)this, p->name_.c_str());
+  QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_INFO, "ProcessManager(0x%p): stop proccess %s\n", (void*)this, p->name_.c_str());
   p->keepAlive_ = false;  // no restart when it ends
   int pid = p->pid_.load();
   if (pid > 0) PlatProcessTerminate(pid);
@@ -224,13 +223,13 @@ void ProcessManager::Monitor() {
         if (PlatProcessWait(pid, 0, &code, &crashed) == 1) {
           ReapLocked(p, code, crashed);
           if (p->keepAlive_ && p->state_.load() == ManagedProcess::kRunning) {
-            QZWLog(kLogModule, 2,
+            QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR,
                    "ProcessManager: proccess %s was terminated! Exit code : %d, status : %d\n",
                    p->name_.c_str(), code, crashed ? 1 : 0);
             // A run as long as the window refills the budget.
             if (now - p->startedAtMs_ >= (uint64_t)kRestartWindowMs) p->restartsInWindow_ = 0;
             if (p->restartsInWindow_ >= kRestartBudget) {
-              QZWLog(kLogModule, 2,
+              QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR,
                      "ProcessManager: proccess %s ended %d times in a row, not restarted\n",
                      p->name_.c_str(), p->restartsInWindow_ + 1);
               p->state_.store(ManagedProcess::kGaveUp);
@@ -239,7 +238,7 @@ void ProcessManager::Monitor() {
               if (delay > (uint64_t)kRestartMaxDelayMs) delay = kRestartMaxDelayMs;
               p->restartDueMs_ = now + delay;
               p->state_.store(ManagedProcess::kRestartWait);
-              QZWLog(kLogModule, 2, "ProcessManager: proccess %s will restart...\n",
+              QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager: proccess %s will restart...\n",
                      p->name_.c_str());
             }
           } else if (p->state_.load() == ManagedProcess::kRunning) {

@@ -26,7 +26,6 @@
 
 namespace {
 
-const int32_t kLogModule = 10;
 const int32_t kRingSize = 4096;
 const int32_t kRecvTimeoutMs = 30000;
 
@@ -126,7 +125,7 @@ QZCrashFileUploadNetService::QZCrashFileUploadNetService(
   if (!ok) {
     started = false;
     free(record);
-    QZWLog(kLogModule, 3, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
   }
 }
 
@@ -206,7 +205,7 @@ void QZCrashFileUploadNetService::Run() {
     }
   }
   client->Close();
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: crash log delete event record and files\n");
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: crash log delete event record and files\n");
   if (!crashFolder.empty()) DeleteRegularFiles(crashFolder);
   std::shared_ptr<QZDataStatisticsCache> cache = QZDataStatisticsModule::Instance()->CacheRef();
   if (cache) cache->Remove(records, recordCount, 1);
@@ -286,7 +285,7 @@ void QZCrashFileUploadNetService::Prepare() {
     Backoff();
     return;
   }
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Send upload request(id: %u): %s\n", id, paramsJson);
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Send upload request(id: %u): %s\n", id, paramsJson);
   char authorization[512];
   BuildAuthorization(authorization, sizeof(authorization), id, paramsJson, pathNow.c_str());
   client->ClearHeaders(0);
@@ -331,20 +330,20 @@ bool QZCrashFileUploadNetService::AppendBody(const void* data, int64_t length) {
 }
 
 int32_t QZCrashFileUploadNetService::BuildMultipart() {
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: crash log file init\n");
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: crash log file init\n");
   if (fileCount < 1) return QZ_CRASH_SKIP;
   for (int32_t i = 0; i < fileCount; ++i) {
     int error = 0;
     std::string canonical = Confined(filePaths[i], &error);
     if (canonical.empty()) {
-      QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
              filePaths[i].c_str(), error);
       return QZ_CRASH_SKIP;  // missing, or not a file of the crash folder
     }
     file = fopen(canonical.c_str(), "rb");
     if (file == nullptr) {
       error = errno;
-      QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Failed to Open File: %s, error number = %d\n",
              filePaths[i].c_str(), error);
       return error == ENOENT ? QZ_CRASH_SKIP : -1;
     }
@@ -371,7 +370,7 @@ int32_t QZCrashFileUploadNetService::BuildMultipart() {
     if (!fits) {
       fclose(file);
       file = nullptr;
-      QZWLog(kLogModule, 2, "QZDataStatisticsModule:: crash files of record too large: %s\n",
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: crash files of record too large: %s\n",
              filePaths[i].c_str());
       return QZ_CRASH_SKIP;
     }
@@ -389,7 +388,7 @@ int32_t QZCrashFileUploadNetService::BuildMultipart() {
                       (paramsJson != nullptr ? paramsJson : "") + "\r\n--" + QZ_CRASH_BOUNDARY +
                       "--\r\n";
   if (!AppendBody(block.data(), static_cast<int64_t>(block.size()))) {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: crash files of record too large: %s\n",
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: crash files of record too large: %s\n",
            filePaths[0].c_str());
     return QZ_CRASH_SKIP;
   }
@@ -476,14 +475,14 @@ void QZCrashFileUploadNetService::StreamStep() {
       state = QZ_CRASH_DELETE;
       return;
     }
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Upload failed(%d): %s\n", code, message);
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Upload failed(%d): %s\n", code, message);
   }
   client->Close();
   Backoff();
 }
 
 void QZCrashFileUploadNetService::DeleteFiles() {
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: start del file\n");
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: start del file\n");
   if (file != nullptr) {
     fclose(file);
     file = nullptr;
@@ -494,18 +493,18 @@ void QZCrashFileUploadNetService::DeleteFiles() {
     std::string canonical = Confined(filePaths[i], &error);
     if (canonical.empty()) {
       if (error == ENOENT) {
-        QZWLog(kLogModule, 2, "QZDataStatisticsModule:: del file %s fail for err no %d\n",
+        QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: del file %s fail for err no %d\n",
                filePaths[i].c_str(), error);
         result = QZ_CRASH_SKIP;
       } else {
-        QZWLog(kLogModule, 2, "QZDataStatisticsModule:: del file %s kept: not in the crash folder\n",
+        QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: del file %s kept: not in the crash folder\n",
                filePaths[i].c_str());
       }
       continue;
     }
     if (remove(canonical.c_str()) != 0) {
       error = errno;
-      QZWLog(kLogModule, 2, "QZDataStatisticsModule:: del file %s fail for err no %d\n",
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: del file %s fail for err no %d\n",
              filePaths[i].c_str(), error);
       if (error == ENOENT) {
         if (result == 0) result = QZ_CRASH_SKIP;

@@ -13,7 +13,6 @@
 
 namespace {
 
-const int32_t kLogModule = 10;
 
 std::string PrintAndDelete(cJSON* object) {
   std::string text;
@@ -53,10 +52,10 @@ QZDataEventRecord::QZDataEventRecord(const char* eventName, const char* userName
   Md5Hex(user, static_cast<int32_t>(strlen(user)), hex);
   usi = hex;
   // Neither the user name nor its digest goes to the log.
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: username md5 encrypted\n");
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: username md5 encrypted\n");
   if (!options.empty()) {
     ep = QZDataOptionMapToJson(options);
-    QZWLog(kLogModule, 3, "QZDataStatisticsModule:: [%d]Event (%s) has ep: %s \n", sequenceId,
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: [%d]Event (%s) has ep: %s \n", sequenceId,
            name.c_str(), ep.c_str());
   }
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-const int32_t kLogModule = 10;
 
 }  // namespace
 
@@ -35,7 +34,7 @@ int32_t QZDataKernelEventGenerator::BeginEvent(const char* eventName, const char
     list.clear();
     list.push_back(record);
   }
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: [%u] the event (%s) recorded begin\n",
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: [%u] the event (%s) recorded begin\n",
          static_cast<uint32_t>(id), record->name.c_str());
   return id;
 }
@@ -60,7 +59,7 @@ int32_t QZDataKernelEventGenerator::TrackPhase(int32_t id, int32_t replaceSameNa
     }
   }
   if (!replaced) list.push_back(phase);
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: [%u] track phase (%s) with result: %d\n",
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: [%u] track phase (%s) with result: %d\n",
          static_cast<uint32_t>(id), phase->name.c_str(), ec);
   return 0;
 }
@@ -91,7 +90,7 @@ bool QZDataKernelEventGenerator::EndEvent(QZDataEventRecord* out, int32_t id, in
   out->ep = printed != nullptr ? printed : "";
   cJSON_free(printed);
   cJSON_Delete(object);
-  QZWLog(kLogModule, 3,
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO,
          "QZDataStatisticsModule:: [%u] the event end record with error: %d and duration %lld ms\n",
          static_cast<uint32_t>(id), error, static_cast<long long>(duration));
   RemoveLocked(id);
@@ -107,7 +106,7 @@ int32_t QZDataKernelEventGenerator::CancelEvent(int32_t id) {
 // The caller holds the mutex.
 void QZDataKernelEventGenerator::RemoveLocked(int32_t id) {
   events.erase(id);
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: [%u] the event canceled\n",
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: [%u] the event canceled\n",
          static_cast<uint32_t>(id));
 }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-const int32_t kLogModule = 10;
 
 const char* Text(sqlite3_stmt* statement, int column) {
   const unsigned char* value = sqlite3_column_text(statement, column);
@@ -87,7 +86,7 @@ QZDataStatisticsCacheSql::QZDataStatisticsCacheSql(int32_t capacity, const char*
   UtilMutexCreate(&lock);
   std::string path = std::string(folder != nullptr ? folder : "") + "/" + QZDS_DB_FILE_NAME;
   if (folder == nullptr || folder[0] == '\0' || OpenDb(path.c_str()) != 0) {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Failed to Init Cache Database: %s/%s\n",
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Failed to Init Cache Database: %s/%s\n",
            folder != nullptr ? folder : "", QZDS_DB_FILE_NAME);
   }
 }
@@ -113,7 +112,7 @@ int32_t QZDataStatisticsCacheSql::OpenDb(const char* path) {
   sqlite3* handle = nullptr;
   if (sqlite3_open_v2(utf8, &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: can't open database: %s\n",
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: can't open database: %s\n",
            handle != nullptr ? sqlite3_errmsg(handle) : "out of memory");
     sqlite3_close(handle);
     return -1;
@@ -123,7 +122,7 @@ int32_t QZDataStatisticsCacheSql::OpenDb(const char* path) {
       "CREATE TABLE IF NOT EXISTS QZEVENTCACHE (ID TEXT PRIMARY KEY, EID TEXT NOT NULL, "
       "USI TEXT NOT NULL, CT INTEGER NOT NULL, PATH TEXT, PVI TEXT, EP TEXT, DTY TEXT)";
   if (Exec(handle, create) != 0) {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: can't open database: %s\n",
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: can't open database: %s\n",
            sqlite3_errmsg(handle));
     sqlite3_close(handle);
     return -1;
@@ -209,7 +208,7 @@ int64_t QZDataStatisticsCacheSql::WriterMain(void* argument) {
 }
 
 void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& records) {
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Write all mem cache (num: %d) to db\n",
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Write all mem cache (num: %d) to db\n",
          static_cast<int32_t>(records.size()));
   UtilMutexHold hold(&dbLock);
   Exec(db, "begin");
@@ -232,7 +231,7 @@ void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& re
       if (sqlite3_step(statement) == SQLITE_DONE) {
         ++inserted;
       } else {
-        QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Insert Event to db meeting errors: %s \n",
+        QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Insert Event to db meeting errors: %s \n",
                sqlite3_errmsg(db));
       }
       sqlite3_reset(statement);
@@ -240,7 +239,7 @@ void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& re
     }
     sqlite3_finalize(statement);
   } else {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Insert Event to db meeting errors: %s \n",
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Insert Event to db meeting errors: %s \n",
            sqlite3_errmsg(db));
   }
   Exec(db, "commit");
@@ -273,7 +272,7 @@ int32_t QZDataStatisticsCacheSql::FlushToDb(int32_t wait) {
   auto* record = static_cast<UtilThread*>(calloc(1, sizeof(UtilThread)));
   if (record == nullptr ||
       UtilThreadStart(&QZDataStatisticsCacheSql::WriterMain, job, 1, record) != 0) {
-    QZWLog(kLogModule, 3, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
     free(record);
     writing -= count;
     {
@@ -294,12 +293,12 @@ int32_t QZDataStatisticsCacheSql::FlushToDb(int32_t wait) {
 int32_t QZDataStatisticsCacheSql::AddRecord(const QZDataEventRecord& record) {
   if (!QZDataStatisticsModule::Instance()->CanRecord(record)) return -1;
   UtilMutexHold hold(&lock);
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Add Record to memory cache. %s[%llu]\n",
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Add Record to memory cache. %s[%llu]\n",
          record.name.c_str(), static_cast<unsigned long long>(record.ct));
   if (queue->IsFull()) FlushToDb(0);
   if (queue->Push(record) != 0) {
     // The flush could not start: the queued records are kept, this one is not.
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: memory cache full, event %s dropped\n",
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: memory cache full, event %s dropped\n",
            record.name.c_str());
     return -1;
   }
@@ -362,14 +361,14 @@ int32_t QZDataStatisticsCacheSql::DeleteFromDb(const QZDataEventRecord* records,
         std::string id = records[i].CacheId();
         sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(statement) != SQLITE_DONE) {
-          QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Delete Records from db errors: %s \n",
+          QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Delete Records from db errors: %s \n",
                  sqlite3_errmsg(db));
         }
         sqlite3_reset(statement);
       }
       sqlite3_finalize(statement);
     } else {
-      QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Delete Records from db errors: %s \n",
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Delete Records from db errors: %s \n",
              sqlite3_errmsg(db));
     }
     Exec(db, "commit");

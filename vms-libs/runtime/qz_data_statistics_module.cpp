@@ -14,7 +14,6 @@
 
 namespace {
 
-const int32_t kLogModule = 10;
 
 const char* Safe(const char* text) { return text != nullptr ? text : ""; }
 
@@ -94,7 +93,7 @@ int32_t QZDataStatisticsModule::TrackExceptionEvent(const char* eventName, const
 }
 
 void QZDataStatisticsModule::HandOn(const QZDataEventRecord& record) {
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Track an Event(%s) at %s\n", record.name.c_str(),
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Track an Event(%s) at %s\n", record.name.c_str(),
          record.path.c_str());
   std::shared_ptr<QZDataStatisticsCache> cacheNow;
   std::shared_ptr<QZDataUploadStrategy> strategyNow;
@@ -286,7 +285,7 @@ void QZDataStatisticsModule::RegeneratePvi() {
     snprintf(text, sizeof(text), "p%05d%13llu", n, static_cast<unsigned long long>(seed));
     pvi = text;
   }
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Update Pvi: %s \n", text);
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Update Pvi: %s \n", text);
 }
 
 cJSON* QZDataStatisticsModule::BuildPlatformObject(const QZDataCommonParams& params) {

@@ -23,7 +23,6 @@
 
 namespace {
 
-const int32_t kLogModule = 10;
 const int32_t kRecvTimeoutMs = 30000;
 
 int HeaderIndex(const char* name) {
@@ -67,7 +66,7 @@ QZDataStatisticsNetService::QZDataStatisticsNetService(const char* path, const c
   if (UtilThreadStart(&QZDataStatisticsNetService::ThreadMain, this, 0, &thread) == 0) {
     threadStarted = true;
   } else {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
   }
 }
 
@@ -190,7 +189,7 @@ int32_t QZDataStatisticsNetService::BuildAuthorization(char* out, size_t outSize
   Md5Digest(text, static_cast<int32_t>(strlen(text)), digest);
   char contentMd5[32];
   Base64Encode(digest, 16, contentMd5);
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Auth:Content-MD5 is %s\n", contentMd5);
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Auth:Content-MD5 is %s\n", contentMd5);
   std::string access;
   std::string secret;
   Settings(nullptr, nullptr, nullptr, &access, &secret);
@@ -199,10 +198,10 @@ int32_t QZDataStatisticsNetService::BuildAuthorization(char* out, size_t outSize
   char signature[48];
   int32_t length = HmacSha1Hex(signature, secret.c_str(), toSign.c_str());
   // The signature and the keys stay out of the log.
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Auth:hmac-sha1 signature made(%d)\n", length);
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Auth:hmac-sha1 signature made(%d)\n", length);
   int n = snprintf(out, outSize, "Id=%u, AccessKey=%s, Signature=%s", id, access.c_str(), signature);
   if (n < 0 || static_cast<size_t>(n) >= outSize) return -1;
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: X-Authorization: Id=%u, AccessKey=***, Signature=***\n",
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: X-Authorization: Id=%u, AccessKey=***, Signature=***\n",
          id);
   return 0;
 }
@@ -217,7 +216,7 @@ int32_t QZDataStatisticsNetService::ParseUploadResponse(const char* text, int32_
     if (cJSON_IsNumber(item)) {
       code = item->valueint;
     } else {
-      QZWLog(kLogModule, 3, "QZDataStatisticsModule:: %s not contain error_code\n", text);
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: %s not contain error_code\n", text);
     }
     cJSON* msg = cJSON_GetObjectItemCaseSensitive(root, "msg");
     if (code != 0 && cJSON_IsString(msg) && outMessage != nullptr && messageSize > 0) {
@@ -240,7 +239,7 @@ uint32_t QZDataStatisticsNetService::SendUploadRequest(const QZDataEventRecord* 
   uint32_t id = ids.Next();
   client->Open(hostNow.c_str(), portNow, nullptr);
   char* body = BuildBody(records, count);
-  QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Send upload request(id: %u): %s\n", id,
+  QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Send upload request(id: %u): %s\n", id,
          body != nullptr ? body : "");
   char authorization[512];
   if (body == nullptr || BuildAuthorization(authorization, sizeof(authorization), id, body,
@@ -308,20 +307,20 @@ void QZDataStatisticsNetService::AwaitStep(QZDataEventRecord* batch, int32_t cou
     answered = true;
     int length = client->GetResponseLength(0);
     std::string text(client->GetResponseData(0), static_cast<size_t>(length > 0 ? length : 0));
-    QZWLog(kLogModule, 3, "QZDataStatisticsModule:: Upload response is: %s\n", text.c_str());
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Upload response is: %s\n", text.c_str());
     ParseUploadResponse(text.c_str(), &code, message, sizeof(message));
   } else {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Upload socket execute status = [%d]\n", r);
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Upload socket execute status = [%d]\n", r);
     code = r == -2 ? -2 : -4;
     CopyTextTruncated(message, sizeof(message), "network error or timeout");
   }
   client->Close();
   ++*attempts;
   if (code != 0) {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: Upload failed(%d): %s\n", code, message);
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Upload failed(%d): %s\n", code, message);
     if (*attempts < QZDataStatisticsModule::Instance()->GetMaxRetries()) {
       int32_t seconds = 5 + rand() % 26;
-      QZWLog(kLogModule, 3, "QZDataStatisticsModule:: retry upload after %d seconds\n", seconds);
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: retry upload after %d seconds\n", seconds);
       lastRetryDelay = seconds;
       retryWaiting = 1;
       WaitSeconds(seconds, &retryDeadline);

@@ -10,7 +10,6 @@
 #include "vms-libs/util/util_time.h"
 
 namespace {
-const int32_t kLogModule = 10;
 }
 
 QZDataUploadStrategy::QZDataUploadStrategy(QZDataStatisticsNetService* service)
@@ -61,7 +60,7 @@ int32_t QZDataUploadStrategyCustom::Restart() {
   StopThread();
   stopRequested = 0;
   if (UtilThreadStart(&QZDataUploadStrategyCustom::ThreadMain, this, 0, &thread) != 0) {
-    QZWLog(kLogModule, 2, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
+    QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: QZDataStatistics Anonymous Thread create failed\n");
     return -1;
   }
   threadStarted = true;
@@ -84,7 +83,7 @@ void QZDataUploadStrategyCustom::Run() {
       QZDataClockWait(static_cast<uint64_t>(period - elapsed) * 1000, &wake, &wakeLock,
                       &stopRequested);
     } else {
-      QZWLog(kLogModule, 3, "QZDataStatisticsModule:: upload events timely at time %llu\n",
+      QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: upload events timely at time %llu\n",
              static_cast<unsigned long long>(now));
       UploadNow();
       QZDataClockWait(static_cast<uint64_t>(period) * 1000, &wake, &wakeLock, &stopRequested);

@@ -29,7 +29,7 @@ int32_t QZERRORMESSAGESTASH::Init(int32_t capacity, int32_t maxText) {
   maxTextLength = maxText;
   memset(&queue, 0, sizeof(queue));
   if (RecordQueueInit(1, 1, capacity, maxText, &queue) != 0) {
-    QZWLog(0, 2, "Failed to init stash.\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "Failed to init stash.\n");
     maxTextLength = 0;
     return -1;
   }

@@ -50,12 +50,12 @@ int32_t QZEventFlinger::SetDrainCallbacks(QZEventFlingerDrainCallback drainCallb
 
 int32_t QZEventFlinger::Start() {
   if (pollStarted) {
-    QZWLog(0, 3, "(%s) Failed to start thread\n", name);
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "(%s) Failed to start thread\n", name);
     return -1;
   }
   stopRequested.store(0, std::memory_order_release);
   if (UtilThreadStart(&QZEventFlinger::PollThreadMain, this, 0, &pollThread) != 0) {
-    QZWLog(0, 3, "(%s) Failed to start thread\n", name);
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "(%s) Failed to start thread\n", name);
     return -1;
   }
   pollStarted = 1;
@@ -121,20 +121,20 @@ int32_t QZEventFlinger::DrainQueues() {
 }
 
 int32_t QZEventFlinger::OnThreadEnter() {
-  QZWLog(12, 3, "QZEventFlinger::  (%s) thread enter\n", name);
+  QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_INFO, "QZEventFlinger::  (%s) thread enter\n", name);
   return 0;
 }
 
 int32_t QZEventFlinger::OnThreadExit() {
   if (onThreadExit) onThreadExit(user);
-  QZWLog(12, 3, "QZEventFlinger::  (%s) thread exit\n", name);
+  QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_INFO, "QZEventFlinger::  (%s) thread exit\n", name);
   return 0;
 }
 
 int64_t QZEventFlinger::PollThreadMain(void* argument) {
   QZEventFlinger* self = static_cast<QZEventFlinger*>(argument);
   UtilThreadSetName("QZEventFlinger");
-  QZWLog(0, 3, "(%s) thread enter\n", self->name);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "(%s) thread enter\n", self->name);
   if (self->onThreadEnter) self->onThreadEnter(self->user);
   for (;;) {
     self->Execute();
@@ -142,6 +142,6 @@ int64_t QZEventFlinger::PollThreadMain(void* argument) {
     SleepMs(1);
   }
   if (self->onThreadExit) self->onThreadExit(self->user);
-  QZWLog(0, 3, "(%s) thread exit\n", self->name);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "(%s) thread exit\n", self->name);
   return 0;
 }

@@ -73,16 +73,16 @@ int32_t QZEXECUTORTHREAD::SetSleepTime(int32_t ms) {
 
 int32_t QZEXECUTORTHREAD::Start() {
   if (!tasks || !deleteWhenDone || !cancelRequested) {
-    QZWLog(0, 3, "#ERROR# Task executor is not properly initialized\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is not properly initialized\n");
     return -1;
   }
   if (threadStarted) {
-    QZWLog(0, 3, "#ERROR# Task executor is already started\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is already started\n");
     return -1;
   }
   running.store(1, std::memory_order_release);
   if (UtilThreadStart(&QZEXECUTORTHREAD::ThreadMain, this, 0, &thread) != 0) {
-    QZWLog(0, 3, "#ERROR# Failed to start thread\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to start thread\n");
     running.store(0, std::memory_order_release);
     return -1;
   }
@@ -97,11 +97,11 @@ int32_t QZEXECUTORTHREAD::Stop() {
 
 int32_t QZEXECUTORTHREAD::Join() {
   if (UtilThreadJoin(&thread) != 0) {
-    QZWLog(0, 3, "%p, executorthread join failed\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "%p, executorthread join failed\n", static_cast<void*>(this));
     return -1;
   }
   threadStarted = 0;
-  QZWLog(0, 3, "%p, executorthread join succeed\n", static_cast<void*>(this));
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "%p, executorthread join succeed\n", static_cast<void*>(this));
   return 0;
 }
 
@@ -109,13 +109,13 @@ int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock
   if (lock) UtilMutexLock(&taskMutex);
   int32_t result = 0;
   if (!tasks || !deleteWhenDone || !cancelRequested) {
-    QZWLog(0, 3, "#ERROR# Task executor is not properly initialized\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is not properly initialized\n");
     result = -1;
   } else if (!task) {
-    QZWLog(0, 3, "#ERROR# Task is null\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task is null\n");
     result = -1;
   } else if (!running.load(std::memory_order_acquire)) {
-    QZWLog(0, 3, "#ERROR# Task executor is stopped\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is stopped\n");
     result = -2;
   } else {
     int32_t slot = -1;
@@ -126,7 +126,7 @@ int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock
       }
     }
     if (slot < 0) {
-      QZWLog(0, 3, "#ERROR# Task executor busy\n");
+      QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor busy\n");
       result = -3;
     } else {
       deleteWhenDone[slot] = flag;
@@ -159,7 +159,7 @@ int32_t QZEXECUTORTHREAD::CancelTaskById(uint32_t requestId, int32_t lock) {
   if (slot >= 0) StoreFlag(&cancelRequested[slot], 1);
   if (lock) UtilMutexUnlock(&taskMutex);
   if (slot < 0) {
-    QZWLog(0, 3, "#ERROR# task not found.\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# task not found.\n");
     return -1;
   }
   return 0;
@@ -208,7 +208,7 @@ int32_t QZEXECUTORTHREAD::UnlockExecutors() {
 int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
   if (!executor || !executors) return -1;
   if (tlsWakePassOwner == this) {
-    QZWLog(0, 2, "#ERROR# RegisterExecutor called from IsIdle, refused\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# RegisterExecutor called from IsIdle, refused\n");
     return -1;
   }
   if (lockExecutors) UtilMutexLock(&executorMutex);
@@ -228,7 +228,7 @@ int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
 int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
   if (!executor || !executors) return -1;
   if (tlsWakePassOwner == this) {
-    QZWLog(0, 2, "#ERROR# UnregisterExecutor called from IsIdle, refused\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# UnregisterExecutor called from IsIdle, refused\n");
     return -1;
   }
   if (lockExecutors) UtilMutexLock(&executorMutex);
@@ -309,7 +309,7 @@ int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
   uint64_t lastWake[kMaxExecutors];
   const uint64_t start = PlatClockMonotonicMs();
   for (int32_t k = 0; k < kMaxExecutors; ++k) lastWake[k] = start;
-  QZWLog(0, 3, "Task executor thread enter\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "Task executor thread enter\n");
 
   while (self->running.load(std::memory_order_acquire)) {
     self->TaskPass(n);
@@ -330,6 +330,6 @@ int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
     task->Cancel();
     if (owned) delete task;
   }
-  QZWLog(0, 3, "Task executor thread exit\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "Task executor thread exit\n");
   return 0;
 }

@@ -49,7 +49,7 @@ int32_t QZHANDLERTHREAD::InitQueue(int32_t capacity) {
   RecordQueue* created = new RecordQueue();
   if (RecordQueueInit(1, 1, capacity, 0, created) != 0) {
     delete created;
-    QZWLog(0, 3, "#ERROR# Failed to set queue params\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to set queue params\n");
     return -1;
   }
   queue = created;
@@ -58,7 +58,7 @@ int32_t QZHANDLERTHREAD::InitQueue(int32_t capacity) {
 
 int32_t QZHANDLERTHREAD::Start() {
   if (!queue) {
-    QZWLog(0, 3, "#ERROR# Failed to start handler. Message queue not initialized\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to start handler. Message queue not initialized\n");
     return -1;
   }
   return QZTASKEXECUTOR::Start();
@@ -66,7 +66,7 @@ int32_t QZHANDLERTHREAD::Start() {
 
 int32_t QZHANDLERTHREAD::PostTask(QZTHREADTASK* task, int32_t deleteWhenDone) {
   if (!task) {
-    QZWLog(0, 3, "#ERROR# Failed to put into queue\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
   return PostObject(task, static_cast<int32_t>(task->uiRequestID), deleteWhenDone);
@@ -74,40 +74,40 @@ int32_t QZHANDLERTHREAD::PostTask(QZTHREADTASK* task, int32_t deleteWhenDone) {
 
 int32_t QZHANDLERTHREAD::PostObject(QZTHREADTASK* object, int32_t key, int32_t deleteWhenDone) {
   if (!running.load(std::memory_order_acquire)) {
-    QZWLog(0, 3, "#ERROR# Handler thread is stopped\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Handler thread is stopped\n");
     return -2;
   }
   if (!object || !queue) {
-    QZWLog(0, 3, "#ERROR# Failed to put into queue\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
   // Only posts add records, so under this lock a queue that is not full
   // stays not full until the send: the lossy queue never overwrites.
   UtilMutexHold hold(&postMutex);
   if (RecordQueueIsFull(1, queue)) {
-    QZWLog(0, 3, "#ERROR# Queue is full\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Queue is full\n");
     return -3;
   }
   if (RecordQueuePost(key, 0, deleteWhenDone ? 1 : 0, 0,
                       static_cast<int64_t>(reinterpret_cast<intptr_t>(object)), queue) != 0) {
-    QZWLog(0, 3, "#ERROR# Failed to put into queue\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to put into queue\n");
     return -1;
   }
   return 0;
 }
 
 int32_t QZHANDLERTHREAD::CancelTask(uint32_t requestId) {
-  QZWLog(0, 3, "##Try to cancel the task[uiRequestID]:%d\n", static_cast<int32_t>(requestId));
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "##Try to cancel the task[uiRequestID]:%d\n", static_cast<int32_t>(requestId));
   RecordQueueHeader message;
   memset(&message, 0, sizeof(message));
   int32_t result = queue ? RecordQueueReceiveById(static_cast<int32_t>(requestId), &message, 1, queue)
                          : -1;
   if (result != 0) {
-    QZWLog(0, 3, "##Find and cancel tag error\n");
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "##Find and cancel tag error\n");
     return result;
   }
   if (message.iParam0) delete ObjectOf(message);
-  QZWLog(0, 3, "##Find and cancel tag success\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "##Find and cancel tag success\n");
   return 0;
 }
 
@@ -163,7 +163,7 @@ int32_t QZHANDLERTHREAD::StopAfterQueue() {
 int32_t QZHANDLERTHREAD::IsIdle() { return queue ? RecordQueueIsEmpty(1, queue) : 1; }
 
 int32_t QZHANDLERTHREAD::OnThreadEnter() {
-  QZWLog(0, 3, "Handler thread enter\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "Handler thread enter\n");
   return 0;
 }
 
@@ -190,6 +190,6 @@ int32_t QZHANDLERTHREAD::OnTick() {
 
 int32_t QZHANDLERTHREAD::OnThreadExit() {
   ClearQueue(runPendingOnExit.load(std::memory_order_acquire));
-  QZWLog(0, 3, "Handler thread exit\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "Handler thread exit\n");
   return 0;
 }

@@ -200,7 +200,7 @@ int32_t RunBatch(int id, int32_t count, const char* failText, QZSqlite* backend,
     }
     if (status != 0) {
       status = -1;
-      if (failText != nullptr) QZWLog(0, 2, failText, sqlite3_errmsg(db));
+      if (failText != nullptr) QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, failText, sqlite3_errmsg(db));
     }
   }
   // Statements must not stay active across the end of the transaction.

@@ -16,12 +16,12 @@ QZTASKEXECUTOR::~QZTASKEXECUTOR() {
 
 int32_t QZTASKEXECUTOR::Start() {
   if (threadStarted) {
-    QZWLog(1, 2, "Task executor thread already started\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Task executor thread already started\n");
     return -1;
   }
   running.store(1, std::memory_order_release);
   if (UtilThreadStart(&QZTASKEXECUTOR::ThreadMain, this, 0, &thread) != 0) {
-    QZWLog(1, 2, "Create task executor thread error\n");
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Create task executor thread error\n");
     running.store(0, std::memory_order_release);
     return -1;
   }

@@ -13,7 +13,6 @@
 
 namespace {
 
-const int kLogModule = 3;
 
 }  // namespace
 
@@ -34,7 +33,7 @@ int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) 
   CopyTextTruncated(serverName_, sizeof(serverName_), serverName);
   ssl = SslContextRegistry::Instance()->NewSsl(host, serverName_);
   if (ssl == nullptr) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
     return -1;
   }
   return 0;
@@ -59,7 +58,7 @@ int QZ_SSLCLIENT::SendRaw(const void* data, int length) {
   unsigned long e = ERR_get_error();
   char text[256];
   ERR_error_string_n(e, text, sizeof(text));
-  QZWLog(kLogModule, 2, "NetClient(0x%p): ssl write failed, iErr: %d, %s, ERR_get_error: %lu(%s)\n",
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl write failed, iErr: %d, %s, ERR_get_error: %lu(%s)\n",
          static_cast<void*>(this), err, strerror(errno), e, text);
   ERR_clear_error();
   return -1;
@@ -76,7 +75,7 @@ int QZ_SSLCLIENT::RecvRaw(void* buffer, int size) {
   unsigned long e = ERR_get_error();
   char text[256];
   ERR_error_string_n(e, text, sizeof(text));
-  QZWLog(kLogModule, 2,
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR,
          "NetClient(0x%p): ssl read failed, SSL_read() returned iNumBytes:%d, iErr: %d, %s, "
          "ERR_get_error: %lu(%s)\n",
          static_cast<void*>(this), n, err, strerror(errno), e, text);
@@ -99,7 +98,7 @@ int QZ_SSLCLIENT::RestartHandshake() {
 
 int QZ_SSLCLIENT::ConnectSocket() {
   if (ssl == nullptr) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): ssl context can not found\n", static_cast<void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl context can not found\n", static_cast<void*>(this));
     return -1;
   }
   if (tlsState == 1) {
@@ -120,7 +119,7 @@ int QZ_SSLCLIENT::ConnectSocket() {
   int err = SSL_get_error(ssl, r);
   if (asyncMode) {
     if (PlatClockMonotonicMs() - startTime > static_cast<uint64_t>(connectTimeout)) {
-      QZWLog(kLogModule, 2, "NetClient(0x%p): ssl connect timeout\n", static_cast<void*>(this));
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl connect timeout\n", static_cast<void*>(this));
       ERR_clear_error();
       return -2;
     }
@@ -135,9 +134,9 @@ int QZ_SSLCLIENT::ConnectSocket() {
   unsigned long e = ERR_peek_error();
   char text[256];
   ERR_error_string_n(e, text, sizeof(text));
-  QZWLog(kLogModule, 2, "NetClient(0x%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %lu(%s)\n",
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %lu(%s)\n",
          static_cast<void*>(this), err, sysText, e, text);
-  QZWLog(kLogModule, 2, "NetClient(0x%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %d\n",
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl connect failed, iErr: %d, %s, ERR_get_error: %d\n",
          static_cast<void*>(this), err, sysText, static_cast<int>(ERR_get_error()));
   ERR_clear_error();
   Close();

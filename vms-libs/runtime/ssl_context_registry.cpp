@@ -17,7 +17,6 @@
 
 namespace {
 
-const int kLogModule = 3;
 
 const char* SkipScheme(const char* host) {
   if (strncasecmp(host, "https://", 8) == 0) return host + 8;
@@ -164,7 +163,7 @@ int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
     last = e;
     if (e->pattern != nullptr && PatternCoversPattern(e->pattern, pattern)) {
       UtilMutexUnlock(&mutex);
-      QZWLog(kLogModule, 2, "Domain has been added to SSLCtx!\n");
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "Domain has been added to SSLCtx!\n");
       return -1;
     }
   }
@@ -195,7 +194,7 @@ int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
     BIO_free(bio);
     ERR_clear_error();
   }
-  if (entry->caCount > 7) QZWLog(kLogModule, 2, "RootCA is full!\n");
+  if (entry->caCount > 7) QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "RootCA is full!\n");
   entry->pattern = strdup(pattern);
   if (last == nullptr) {
     entries = entry;
@@ -226,7 +225,7 @@ SSL_CTX* SslContextRegistry::SystemContext() {
   if (systemContext == nullptr) {
     systemContext = NewClientContext(0);
     if (systemContext != nullptr && SSL_CTX_set_default_verify_paths(systemContext) != 1) {
-      QZWLog(kLogModule, 2, "SslContextRegistry: system trust store not available\n");
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "SslContextRegistry: system trust store not available\n");
     }
     ERR_clear_error();
   }
@@ -318,11 +317,11 @@ int SslContextRegistry::VerifyCallback(int preverifyOk, X509_STORE_CTX* store) {
     X509_NAME_oneline(X509_get_subject_name(cert), subject, sizeof(subject));
     X509_NAME_oneline(X509_get_issuer_name(cert), issuer, sizeof(issuer));
   }
-  QZWLog(kLogModule, 4, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s\n", preverifyOk, depth,
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "iPreverifyOk:%d, iDepth: %d, name: %s, issuer: %s\n", preverifyOk, depth,
          subject, issuer);
   if (!preverifyOk) {
     int err = X509_STORE_CTX_get_error(store);
-    QZWLog(kLogModule, 2, "verify error:num=%d:%s\n", err, X509_verify_cert_error_string(err));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "verify error:num=%d:%s\n", err, X509_verify_cert_error_string(err));
     return 0;
   }
   if (depth != 0) return preverifyOk;
@@ -332,7 +331,7 @@ int SslContextRegistry::VerifyCallback(int preverifyOk, X509_STORE_CTX* store) {
   auto* entry = static_cast<SslRegistryEntry*>(SSL_get_ex_data(ssl, EntryIndex()));
   if (entry == nullptr || entry->pattern == nullptr || cert == nullptr ||
       !CertNameUnderPattern(cert, entry->pattern)) {
-    QZWLog(kLogModule, 2, "verify error:CN mismatch: %s\n", subject);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "verify error:CN mismatch: %s\n", subject);
     X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
     return 0;
   }

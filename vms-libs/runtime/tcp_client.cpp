@@ -13,7 +13,6 @@
 
 namespace {
 
-const int kLogModule = 3;
 
 // The host text and port that Init would take from (hostOrUrl, port), and
 // whether the text is an IP literal (version 1 or 2, else 0). -1 when no
@@ -82,11 +81,11 @@ int QZ_TCPCLIENT::InitLiteral(const char* literal, int version, int newPort) {
 int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverName*/) {
   const void* self = this;
   if (!hostOrUrl || !*hostOrUrl) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): ip or domain not valid\n", self);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ip or domain not valid\n", self);
     return -1;
   }
   if (InitWinsock() != 0) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): network start up error\n", self);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): network start up error\n", self);
     return -1;
   }
   startTime = 0;
@@ -94,19 +93,19 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
   const char* h;
   int p, version;
   if (Target(hostOrUrl, newPort, &h, &p, &version) != 0) {
-    QZWLog(kLogModule, 2,
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR,
            "NetClient(0x%p): [%s] cound not get the default port without prefix(http/https) and port:%d\n",
            self, hostOrUrl, newPort);
     return -1;
   }
   if (!*h) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): ip or domain not valid\n", self);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ip or domain not valid\n", self);
     return -1;
   }
   // Same host and port: keep the connection (keep-alive). Another port is
   // another server and must not get this connection.
   if (IsSameTarget(hostOrUrl, newPort)) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): %s:%d domain is the same and not close, reuse the client\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): %s:%d domain is the same and not close, reuse the client\n",
            self, h, p);
     return 0;
   }
@@ -114,7 +113,7 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
   if (version != 0) return InitLiteral(h, version, p);
   port = p;
   if (strlen(h) >= sizeof(host)) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): [%s] domain too long\n", self, h);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): [%s] domain too long\n", self, h);
     return -1;
   }
   CopyTextTruncated(host, sizeof(host), h);
@@ -126,7 +125,7 @@ int QZ_TCPCLIENT::Connect() {
   const void* self = this;
   switch (state) {
     case 0:
-      QZWLog(kLogModule, 2, "NetClient(0x%p): before connect you need to init the client\n", self);
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): before connect you need to init the client\n", self);
       return -1;
     case 1: {
       int family = 1;
@@ -134,11 +133,11 @@ int QZ_TCPCLIENT::Connect() {
         int r = GetHostInfoAsync(host, nullptr, ip, &family);
         if (r == -2) return -3;
         if (r != 0) {
-          QZWLog(kLogModule, 2, "NetClient(0x%p): gethostbyname error in async, [%s]\n", self, host);
+          QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): gethostbyname error in async, [%s]\n", self, host);
           return -1;
         }
       } else if (GetHostInfo(host, nullptr, ip, &family) != 0) {
-        QZWLog(kLogModule, 2, "NetClient(0x%p): gethostbyname error, [%s]\n", self, host);
+        QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): gethostbyname error, [%s]\n", self, host);
         return -1;
       }
       ipVersion = family == 2 ? 2 : 1;
@@ -151,7 +150,7 @@ int QZ_TCPCLIENT::Connect() {
       socket = PlatSocketOpen(ipVersion == 2 ? PLAT_AF_INET6 : PLAT_AF_INET, PLAT_SOCK_STREAM, 0);
       if (socket == PLAT_INVALID_SOCKET) {
         int e = PlatSocketLastError();
-        QZWLog(kLogModule, 2,
+        QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR,
                "NetClient(0x%p): get socket fd error, connect failed, version:%d, error:(%d), %s\n",
                self, ipVersion, e, PlatSocketErrorText(e));
         return -1;
@@ -195,7 +194,7 @@ int QZ_TCPCLIENT::ConnectSocket() {
   }
   if (asyncMode && PlatClockMonotonicMs() - startTime <= static_cast<uint64_t>(connectTimeout))
     return -3;
-  QZWLog(kLogModule, 2, "NetClient(0x%p): socket connect timeout\n", static_cast<const void*>(this));
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): socket connect timeout\n", static_cast<const void*>(this));
   return FailConnect(-2);
 }
 
@@ -214,7 +213,7 @@ int QZ_TCPCLIENT::FailConnect(int failure) {
   char next[48];
   int family = 1;
   if (!literal && GetNextHostInfo(savedHost, next, &family) == 0) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): connect error try to connect with next valid ip, [%s]\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): connect error try to connect with next valid ip, [%s]\n",
            static_cast<const void*>(this), next);
     InitLiteral(next, family == 2 ? 2 : 1, savedPort);
     CopyTextTruncated(host, sizeof(host), savedHost);
@@ -254,11 +253,11 @@ int QZ_TCPCLIENT::SendRaw(const void* data, int length) {
   int e = PlatSocketLastError();
   if (IsSocketWouldBlock(e)) {
     // Routine while the peer drains; kept at debug level.
-    QZWLog(kLogModule, 4, "NetClient(0x%p): Not SENT yet, (int)send() iNumBytes= %d, iError =%d \n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "NetClient(0x%p): Not SENT yet, (int)send() iNumBytes= %d, iError =%d \n",
            static_cast<const void*>(this), n, e);
     return -3;
   }
-  QZWLog(kLogModule, 2, "NetClient(0x%p): client send failed with error (%d), %s\n",
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): client send failed with error (%d), %s\n",
          static_cast<const void*>(this), e, PlatSocketErrorText(e));
   return -1;
 }
@@ -268,7 +267,7 @@ int QZ_TCPCLIENT::RecvRaw(void* buffer, int size) {
   if (n >= 0) return n;
   int e = PlatSocketLastError();
   if (IsSocketWouldBlock(e)) return -3;
-  QZWLog(kLogModule, 2, "NetClient(0x%p): client recv failed with error (%d), %s\n",
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): client recv failed with error (%d), %s\n",
          static_cast<const void*>(this), e, PlatSocketErrorText(e));
   return -1;
 }
@@ -297,13 +296,13 @@ int QZ_TCPCLIENT::Send(const void* data, int length) {
   if (n == -3) {
     if (sendNoTimeout || sendTimeout < 0) return -3;
     if (now - startTime > static_cast<uint64_t>(sendTimeout)) {
-      QZWLog(kLogModule, 2, "NetClient(0x%p): socket send timeout\n", static_cast<const void*>(this));
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): socket send timeout\n", static_cast<const void*>(this));
       return -2;
     }
     return -3;
   }
   if (n == 0) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): client send got socket closed\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): client send got socket closed\n",
            static_cast<const void*>(this));
     Close();
     return -4;
@@ -314,7 +313,7 @@ int QZ_TCPCLIENT::Send(const void* data, int length) {
 
 int QZ_TCPCLIENT::Recv(void* buffer, int size) {
   if (size <= 0 || !buffer) {
-    QZWLog(kLogModule, 2, "NetClient(0x%p): no availiable buffer, size:%d\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): no availiable buffer, size:%d\n",
            static_cast<const void*>(this), size);
     return -5;
   }
@@ -344,14 +343,14 @@ int QZ_TCPCLIENT::Recv(void* buffer, int size) {
     if (!timedOut) return -3;
     startTime = 0;
     timing = kTimingNone;
-    QZWLog(kLogModule, 2, "NetClient(0x%p): socket recv timeout\n", static_cast<const void*>(this));
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): socket recv timeout\n", static_cast<const void*>(this));
     return -2;
   }
   if (n == 0) {
     Close();
     return -4;
   }
-  QZWLog(kLogModule, 2, "NetClient(0x%p):  **********  iNumBytesReceived: %d \n",
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p):  **********  iNumBytesReceived: %d \n",
          static_cast<const void*>(this), n);
   Close();
   return n;

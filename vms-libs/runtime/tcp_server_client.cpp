@@ -7,8 +7,6 @@
 
 namespace {
 
-const int32_t kModuleTcpServer = 16;
-const int32_t kModuleNetClients = 3;
 const int kEpipe = 32;
 
 }  // namespace
@@ -40,7 +38,7 @@ int32_t QZTCPSERVERCLIENT::SetSocket(PlatSocket socket) {
 
 int32_t QZTCPSERVERCLIENT::Recv(void* buffer, int32_t size) {
   if (size == 0) {
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "TCPCLIENT Recv() buffer size is 0\n");
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "TCPCLIENT Recv() buffer size is 0\n");
     return -5;
   }
   if (buffer == nullptr || size < 0 || socket_ == PLAT_INVALID_SOCKET) {
@@ -53,21 +51,21 @@ int32_t QZTCPSERVERCLIENT::Recv(void* buffer, int32_t size) {
     return n;
   }
   if (n == 0) {
-    QZWLog(kModuleNetClients, QZWLOG_ERROR, "TCP Recv() socket closed. pcBuffer=[0x%x], iSize=%d\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "TCP Recv() socket closed. pcBuffer=[0x%x], iSize=%d\n",
            (unsigned)(uintptr_t)buffer, size);
     recvWaitStart_ = 0;
     return -4;
   }
   int err = PlatSocketLastError();
   if (!IsSocketWouldBlock(err)) {
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "TCP OnRecv() failed with error (%d)\n", err);
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "TCP OnRecv() failed with error (%d)\n", err);
     recvWaitStart_ = 0;
     return -1;
   }
   uint64_t now = PlatClockMonotonicMs();
   if (recvWaitStart_ == 0) recvWaitStart_ = now;
   if (recvNoTimeout_ || (int64_t)(now - recvWaitStart_) <= recvTimeout_) return -3;
-  QZWLog(kModuleTcpServer, QZWLOG_ERROR, "TCP socket recv timeout\n");
+  QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "TCP socket recv timeout\n");
   recvWaitStart_ = 0;
   return -2;
 }
@@ -106,12 +104,12 @@ int32_t QZTCPSERVERCLIENT::Send(const void* data, int32_t length) {
     uint64_t now = PlatClockMonotonicMs();
     if (sendWaitStart_ == 0) sendWaitStart_ = now;
     if ((int64_t)(now - sendWaitStart_) <= sendTimeout_) return -3;
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "TCP socket send timeout\n");
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "TCP socket send timeout\n");
     sendWaitStart_ = 0;
     return -2;
   }
   if (PlatSocketLastSystemError() != kEpipe) {
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "Failed to send TCP data, ret %d, error = %d\n", n, err);
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "Failed to send TCP data, ret %d, error = %d\n", n, err);
   }
   sendWaitStart_ = 0;
   return -1;
@@ -130,12 +128,12 @@ int32_t QZTCPSERVERCLIENT::SendFromCursor(ByteCursor* cursor) {
 int32_t QZTCPSERVERCLIENT::SetKeepAlive(int32_t idleSeconds, int32_t intervalSeconds) {
   int on = 1;
   if (PlatSocketSetOption(socket_, PLAT_SOL_SOCKET, PLAT_SO_KEEPALIVE, &on, sizeof on) != 0) {
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "Failed to set SO_KEEPALIVE\n");
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "Failed to set SO_KEEPALIVE\n");
     return -1;
   }
   if (idleSeconds < 0 || intervalSeconds < 0 ||
       PlatSocketSetKeepAliveTimes(socket_, (uint32_t)idleSeconds * 1000u, (uint32_t)intervalSeconds * 1000u) != 0) {
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "Failed to set SIO_KEEPALIVE_VALS\n");
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "Failed to set SIO_KEEPALIVE_VALS\n");
     return -1;
   }
   return 0;
@@ -143,7 +141,7 @@ int32_t QZTCPSERVERCLIENT::SetKeepAlive(int32_t idleSeconds, int32_t intervalSec
 
 int32_t QZTCPSERVERCLIENT::SetRecvBufferSize(int32_t bytes) {
   if (PlatSocketSetOption(socket_, PLAT_SOL_SOCKET, PLAT_SO_RCVBUF, &bytes, sizeof bytes) != 0) {
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "Failed to set SO_RCVBUF\n");
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "Failed to set SO_RCVBUF\n");
     return -1;
   }
   return 0;
@@ -151,7 +149,7 @@ int32_t QZTCPSERVERCLIENT::SetRecvBufferSize(int32_t bytes) {
 
 int32_t QZTCPSERVERCLIENT::SetSendBufferSize(int32_t bytes) {
   if (PlatSocketSetOption(socket_, PLAT_SOL_SOCKET, PLAT_SO_SNDBUF, &bytes, sizeof bytes) != 0) {
-    QZWLog(kModuleTcpServer, QZWLOG_ERROR, "Failed to set SO_SNDBUF\n");
+    QZWLog(QZWLOG_MOD_TCP_SERVER, QZWLOG_ERROR, "Failed to set SO_SNDBUF\n");
     return -1;
   }
   return 0;

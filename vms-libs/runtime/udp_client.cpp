@@ -10,7 +10,6 @@
 
 namespace {
 
-const int kLogModule = 3;
 const int kRecvBufferBytes = 10 * 1024 * 1024;
 
 bool MakeIPv4(const char* ipText, int port, PlatSockAddr* out) {
@@ -30,7 +29,7 @@ int SendDatagram(PlatSocket socket, const void* data, int length, const PlatSock
   if (n >= 0) return n;
   int e = PlatSocketLastError();
   if (IsSocketWouldBlock(e)) return -3;
-  QZWLog(kLogModule, 2, "UDPCLIENT sendto() failed with error (%d)\n", e);
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UDPCLIENT sendto() failed with error (%d)\n", e);
   return -1;
 }
 
@@ -78,7 +77,7 @@ int UDPCLIENT::Open(int localPort, uint32_t localAddr) {
   if (!ok) {
     int e = PlatSocketLastError();
     printf("error haapen when construct udp client\n");
-    QZWLog(kLogModule, 2, "UDPCLIENT Open() failed with error (%d)\n", e);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UDPCLIENT Open() failed with error (%d)\n", e);
     PlatSocketClose(socket);
     socket = PLAT_INVALID_SOCKET;
     PlatSocketSetLastError(e);
@@ -140,7 +139,7 @@ int UDPCLIENT::Receive(void* buffer, int size, PlatSockAddr* from) {
     waitStart = now;  // the next time-out is a full period away
     return -2;
   }
-  QZWLog(kLogModule, 2, "UDPCLIENT OnRecv() failed with error (%d)\n", e);
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UDPCLIENT OnRecv() failed with error (%d)\n", e);
   return -1;
 }
 

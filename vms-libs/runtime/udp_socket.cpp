@@ -8,7 +8,6 @@
 
 namespace {
 
-const int32_t kModuleNetClients = 3;
 
 void ClearAddress(PlatSockAddr* a) {
   memset(a, 0, sizeof(*a));
@@ -31,7 +30,7 @@ int32_t UdpSocket::Open() {
   PlatSocket s = PlatSocketOpen(PLAT_AF_INET, PLAT_SOCK_DGRAM, 0);
   if (s == PLAT_INVALID_SOCKET) return -1;
   if (PlatSocketSetNonBlocking(s, 1) != 0 || PlatSocketBind(s, &localAddress_) != 0) {
-    QZWLog(kModuleNetClients, QZWLOG_ERROR, "UdpSocket(0x%p): bind to port %u failed with error (%d)\n",
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UdpSocket(0x%p): bind to port %u failed with error (%d)\n",
            (void*)this, (unsigned)localAddress_.port, PlatSocketLastError());
     PlatSocketClose(s);
     return -1;
@@ -87,7 +86,7 @@ int32_t UdpSocket::RecvFrom(void* buffer, int32_t size) {
     waitStart_ = now;
     return -2;
   }
-  QZWLog(kModuleNetClients, QZWLOG_ERROR, "UDP Recv() failed with error (%d)\n", err);
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UDP Recv() failed with error (%d)\n", err);
   return -1;
 }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-const int32_t kModuleEngine = 6;
 
 // Empties the open folder dirFd (closed here). Every entry is looked at
 // relative to its folder's descriptor without following links, so a link
@@ -47,12 +46,12 @@ int EmptyFolder(int dirFd, const std::string& shown) {
         failures++;
       }
       if (unlinkat(dirFd, name, AT_REMOVEDIR) != 0) {
-        QZWLog(kModuleEngine, QZWLOG_INFO, "******** delete empty directory %s error********\n", sub.c_str());
+        QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "******** delete empty directory %s error********\n", sub.c_str());
         failures++;
       }
     } else if (unlinkat(dirFd, name, 0) != 0) {
       std::string file = shown + name;
-      QZWLog(kModuleEngine, QZWLOG_INFO, "******** delete file %s error ********\n", file.c_str());
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "******** delete file %s error ********\n", file.c_str());
       failures++;
     }
   }
@@ -74,14 +73,14 @@ int32_t QZFileDeleteUtil::DeleteFolderContents(const char* path) {
     struct stat st;
     if (lstat(bare.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) {
-        QZWLog(kModuleEngine, QZWLOG_INFO,
+        QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
                "******** no file found when try to delete file from %s ********\n", path);
         return 0;
       }
       return -1;
     }
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-      QZWLog(kModuleEngine, QZWLOG_INFO,
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
              "******** %s is not a folder, nothing deleted ********\n", path);
       return -1;
     }
@@ -89,7 +88,7 @@ int32_t QZFileDeleteUtil::DeleteFolderContents(const char* path) {
     if (fd < 0) return -1;
     return EmptyFolder(fd, shown) == 0 ? 0 : -1;
   } catch (const std::exception& ex) {
-    QZWLog(kModuleEngine, QZWLOG_INFO,
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
            "******** catch exception %s when try to delete files from %s , File: %s Line: %d ********\n",
            ex.what(), path, __FILE__, __LINE__);
     return -1;

@@ -12,7 +12,6 @@
 
 namespace {
 
-const int32_t kModuleNumericOrder = 18;
 
 // round(atan(i / 128)) in degrees, i = 0..128.
 const uint8_t kAtanTable[129] = {
@@ -233,7 +232,7 @@ int32_t MinInt(int32_t count, const int32_t* values) { return ExtremeInt(count, 
 
 int32_t QuickSortWithIndex(int32_t* values, int32_t* companions, int32_t order, int32_t lo, int32_t hi) {
   if (order != 0 && order != 1) {
-    QZWLog(kModuleNumericOrder, QZWLOG_INFO, "wrong order.\n");
+    QZWLog(QZWLOG_MOD_NUMERIC, QZWLOG_INFO, "wrong order.\n");
     return -1;
   }
   if (values == nullptr) return -1;

@@ -23,7 +23,23 @@ enum QZWLogOutput {
   QZWLOG_OUT_DEBUGGER = 16  // debugger sink (standard error here)
 };
 
-// Levels.
+// Modules: the first argument of QZWLog. The bit (module mod 32) of the
+// module mask enables a module's info and debug lines.
+enum QZWLogModule {
+  QZWLOG_MOD_GENERAL = 0,     // downloader, stash, NVRAM, executor and handler threads
+  QZWLOG_MOD_COMM = 1,        // communication core; the shell's WebSocket link
+  QZWLOG_MOD_DOWNLOADER = 2,  // the downloader's worker-thread creation
+  QZWLOG_MOD_NET = 3,         // TCP, TLS and HTTP(S) clients, certificate checks
+  QZWLOG_MOD_CRASH = 4,       // crash report writer
+  QZWLOG_MOD_ENGINE = 6,      // app context, tasks, handlers, request classes, devices
+  QZWLOG_MOD_HOST_CACHE = 9,  // host-name cache
+  QZWLOG_MOD_STATISTICS = 10, // usage statistics
+  QZWLOG_MOD_PROCESS = 12,    // process manager
+  QZWLOG_MOD_TCP_SERVER = 16, // TCP server
+  QZWLOG_MOD_NUMERIC = 18     // numeric order check
+};
+
+// Levels: the second argument of QZWLog.
 enum QZWLogLevel {
   QZWLOG_NOTICE = 1,
   QZWLOG_ERROR = 2,

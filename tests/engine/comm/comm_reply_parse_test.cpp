@@ -462,7 +462,7 @@ TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
   std::string path = ::testing::TempDir() + "reply_parse_log_test.log";
   remove(path.c_str());
   ASSERT_EQ(0, QZWLogSetFile(path.c_str()));
-  QZWLogSetModule(1, 1);
+  QZWLogSetModule(1, QZWLOG_MOD_COMM);
   QZWLogSetLevel(4);
   {
     Peer peer(kCloudSchema, kCloud);

@@ -44,7 +44,7 @@ TEST(ProcessGlobals, SettingsRecordsAndShellRecordExistBeforeMain) {
   EXPECT_EQ(shell->serverPort(), 8100);
 }
 
-void LogShutdown(IPCAPPCONTEXT*) { QZWLog(0, 1, "engine context shut down\n"); }
+void LogShutdown(IPCAPPCONTEXT*) { QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "engine context shut down\n"); }
 
 TEST(ProcessGlobals, ExitDeletesTheContextBeforeTheLogCloses) {
   kit::TempDir tmp("globals-");

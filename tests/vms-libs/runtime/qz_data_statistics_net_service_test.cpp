@@ -402,7 +402,7 @@ TEST_F(QZDataNetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessful
 TEST_F(QZDataNetServiceTest, NoUserNameKeyOrSignatureReachesTheLog) {
   std::string logPath = folder + "/log.txt";
   ASSERT_EQ(0, QZWLogSetFile(logPath.c_str()));
-  QZWLogSetModule(1, 10);
+  QZWLogSetModule(1, QZWLOG_MOD_STATISTICS);
   QZWLogSetLevel(4);
   Serve("{\"error_code\":0}");
   Start();

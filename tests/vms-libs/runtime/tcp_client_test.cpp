@@ -29,7 +29,7 @@ class LogCapture {
  public:
   LogCapture()
       : path_(::testing::TempDir() + "tcp_client_log_" + std::to_string(getpid()) + ".txt") {
-    QZWLogSetModule(1, 3);
+    QZWLogSetModule(1, QZWLOG_MOD_NET);
     QZWLogSetLevel(4);
     QZWLogSetFile(path_.c_str());
   }

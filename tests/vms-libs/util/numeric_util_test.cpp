@@ -134,7 +134,7 @@ TEST(NumericUtil, QuickSortWithIndexMovesCompanions) {
 
 TEST(NumericUtil, QuickSortWrongOrderIsLogged) {
   QZWLogReset();
-  QZWLogSetModule(1, 18);
+  QZWLogSetModule(1, QZWLOG_MOD_NUMERIC);
   QZWLogSetLevel(3);
   QZWLogSetTimeMode(2);
   int32_t v[] = {2, 1};
