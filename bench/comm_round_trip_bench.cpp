@@ -17,7 +17,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
-#include "http_responder.h"
+#include "tests/kit/peers/http_responder.h"
 #include "platform/plat_socket.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "vms-libs/runtime/http_client.h"

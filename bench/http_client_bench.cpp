@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "http_responder.h"
-#include "loopback_tls_server.h"
+#include "tests/kit/peers/http_responder.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_socket.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -21,7 +21,7 @@
 namespace {
 
 struct Servers {
-  kit::TestPki pki;
+  const kit::TestPki& pki = kit::TestPki::Shared();
   kit::HttpResponder http;
   kit::HttpResponder https;
   int httpPort = 0;

@@ -1,40 +1,76 @@
 # orvex_library(NAME DIR DEPS ...): a static library made of every source in
 # DIR. A folder that has no sources yet gives an interface target, so later
-# folders can already name it as a dependency.
+# folders can already name it as a dependency. The only include path is the
+# source root: every include names its header from there
+# ("vms-libs/util/qzwlog.h"), so a header's layer shows at the include.
 function(orvex_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 
+# Test programs compile without optimisation or debug information in the
+# optimised trees: most of CI's time is compiling tests, whose speed and
+# stack traces matter little there, while the libraries under test keep
+# their flags. The Debug (sanitizer) trees keep -g for their reports.
+function(_orvex_test_flags target)
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O0;-g0>")
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+endfunction()
+
+# One precompiled header for every test program: the GoogleTest header and
+# the standard headers most tests include. Its host is a program, so that it
+# is compiled with the same flags (PIE included) as the programs reusing it.
+function(_orvex_test_pch_host)
+  if(TARGET orvex_test_pch)
+    return()
+  endif()
+  add_executable(orvex_test_pch ${CMAKE_SOURCE_DIR}/tests/test_pch_host.cpp)
+  _orvex_test_flags(orvex_test_pch)
+  target_include_directories(orvex_test_pch PRIVATE ${CMAKE_SOURCE_DIR})
+  target_precompile_headers(orvex_test_pch PRIVATE
+    <gtest/gtest.h> <atomic> <chrono> <functional> <memory> <mutex> <string> <thread> <vector>)
+endfunction()
+
 # orvex_tests(DIR LIBS ...): one test program per *_test.cpp in DIR, so a
 # test file under work never holds up the others.
+#
+# A test file that starts threads says so with the line
+#   // orvex-test-label: tsan
+# (scripts/check_thread_labels.sh fails a run where one does not). Its tests
+# get the label "tsan"; the others "unit". The ThreadSanitizer tree defines
+# only the labelled programs, and every tree collects its programs in the
+# target orvex_test_programs.
 function(orvex_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  _orvex_test_pch_host()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   foreach(_t ${_tests})
     get_filename_component(_n ${_t} NAME_WE)
     string(REPLACE "/" "_" _prefix ${dir})
     string(REPLACE "-" "_" _prefix ${_prefix})
     set(_exe ${_prefix}_${_n})
-    add_executable(${_exe} ${_t})
-    target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} orvex_testkit GTest::gtest GTest::gtest_main GTest::gmock)
-    # Threaded units also run under ThreadSanitizer (label "tsan").
-    # One label only: a list would split into separate property arguments.
-    # A test file that starts threads says so with the line
-    #   // orvex-test-label: tsan
-    set(_labels unit)
     file(STRINGS ${_t} _marker REGEX "^// orvex-test-label: tsan" LIMIT_COUNT 1)
-    if(_marker OR _n MATCHES "thread|lock|queue|executor|handler|flinger|pool|log|process|statistics|upload|downloader")
+    if(ORVEX_TSAN AND NOT _marker)
+      continue()
+    endif()
+    add_executable(${_exe} ${_t})
+    target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} orvex_testkit)
+    _orvex_test_flags(${_exe})
+    target_precompile_headers(${_exe} REUSE_FROM orvex_test_pch)
+    set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS ${_exe})
+    # One label only: a list would split into separate property arguments.
+    set(_labels unit)
+    if(_marker)
       set(_labels tsan)
     endif()
     gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60

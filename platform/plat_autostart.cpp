@@ -1,4 +1,4 @@
-#include "plat_autostart.h"
+#include "platform/plat_autostart.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "plat_clock.h"
+#include "platform/plat_clock.h"
 
 #include <atomic>
 #include <time.h>

@@ -1,5 +1,6 @@
-#include "plat_crash.h"
+#include "platform/plat_crash.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 
 #include <atomic>
 
-#include "plat_clock.h"
+#include "platform/plat_clock.h"
 #include "platform/plat_file.h"
 
 namespace {
@@ -132,11 +133,7 @@ void PlatCrashLocalTime(PlatCrashTime* t) {
 
 int PlatCrashOpenReport(const char* path) {
   if (!path || !*path) return -1;
-  int fd;
-  do {
-    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return PlatFileOpenPrivate(path, PLAT_PRIVATE_TRUNCATE);
 }
 
 int PlatCrashWriteText(int fd, const char* text) {
@@ -155,4 +152,26 @@ void PlatCrashWriteFrames(void* const* frames, int count, int fd) {
 int PlatCrashCaptureFrames(void** frames, int max) {
   if (!frames || max <= 0) return 0;
   return backtrace(frames, max);
+}
+
+namespace {
+
+void CopyCut(char* out, size_t size, const char* text) {
+  if (!out || size == 0) return;
+  size_t i = 0;
+  for (; text && i + 1 < size && text[i]; ++i) out[i] = text[i];
+  out[i] = 0;
+}
+
+}  // namespace
+
+int PlatCrashLookupSymbol(const void* address, char* module, size_t moduleSize, char* function,
+                          size_t functionSize) {
+  CopyCut(module, moduleSize, "");
+  CopyCut(function, functionSize, "");
+  Dl_info di;
+  if (!address || !dladdr(address, &di)) return -1;
+  CopyCut(module, moduleSize, di.dli_fname);
+  CopyCut(function, functionSize, di.dli_sname);
+  return 0;
 }

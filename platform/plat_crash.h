@@ -38,7 +38,7 @@ typedef struct PlatCrashTime {
 // Local time now: the wall clock (plat_clock) with the cached zone offset.
 void PlatCrashLocalTime(PlatCrashTime* t);
 // Creates or truncates a report file for writing (mode 0600); -1 on failure.
-int PlatCrashOpenReport(const char* path);
+[[nodiscard]] int PlatCrashOpenReport(const char* path);
 // Writes all of text; -1 on failure.
 int PlatCrashWriteText(int fd, const char* text);
 void PlatCrashCloseReport(int fd);
@@ -46,3 +46,9 @@ void PlatCrashCloseReport(int fd);
 void PlatCrashWriteFrames(void* const* frames, int count, int fd);
 // Captures the calling thread's stack (normal context too).
 int PlatCrashCaptureFrames(void** frames, int max);
+// The module file and the function symbol that hold address (the dynamic
+// linker's tables: exported symbols only, no debug information). Each text
+// is cut to its buffer and left empty when unknown; either buffer may be
+// null. 0 when the address lies in a loaded module, else -1.
+int PlatCrashLookupSymbol(const void* address, char* module, size_t moduleSize, char* function,
+                          size_t functionSize);

@@ -1,11 +1,36 @@
-#include "plat_icmp.h"
+#include "platform/plat_icmp.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/icmp.h>
+#include <netinet/in.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+bool ToSystem(const PlatSockAddr* in, struct sockaddr_in* out) {
+  if (in->family != PLAT_AF_INET) return false;
+  memset(out, 0, sizeof *out);
+  out->sin_family = AF_INET;
+  out->sin_port = htons(in->port);
+  memcpy(&out->sin_addr, in->addr, 4);
+  return true;
+}
+
+void FromSystem(const struct sockaddr_in* in, PlatSockAddr* out) {
+  memset(out, 0, sizeof *out);
+  out->family = PLAT_AF_INET;
+  out->port = ntohs(in->sin_port);
+  memcpy(out->addr, &in->sin_addr, 4);
+}
+
+int FailureCode() {
+  return (errno == EAGAIN || errno == EWOULDBLOCK) ? PLAT_ERR_AGAIN : PLAT_ERR_FAILED;
+}
+
+}  // namespace
 
 int PlatIcmpOpen(int* rawSocket) {
   int fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -31,20 +56,24 @@ int PlatIcmpSetNonBlocking(int fd, int on) {
   return fcntl(fd, F_SETFL, flags) == 0 ? 0 : -1;
 }
 
-int PlatIcmpSend(int fd, const void* data, size_t size, const struct sockaddr_in* to) {
-  if (fd < 0 || !data || !to) return -1;
+int PlatIcmpSend(int fd, const void* data, size_t size, const PlatSockAddr* to) {
+  struct sockaddr_in target;
+  if (fd < 0 || !data || !to || !ToSystem(to, &target)) {
+    errno = EINVAL;
+    return PLAT_ERR_FAILED;
+  }
   ssize_t n;
   do {
-    n = sendto(fd, data, size, MSG_NOSIGNAL, (const struct sockaddr*)to, sizeof *to);
+    n = sendto(fd, data, size, MSG_NOSIGNAL, (const struct sockaddr*)&target, sizeof target);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? -3 : -1;
+  if (n < 0) return FailureCode();
   return (int)n;
 }
 
 int PlatIcmpReceive(int fd, int rawSocket, uint16_t identifier, void* buffer, size_t size,
-                    struct sockaddr_in* from) {
-  if (fd < 0 || !buffer) return -1;
-  if (size < 28) return -5;
+                    PlatSockAddr* from) {
+  if (fd < 0 || !buffer) return PLAT_ERR_FAILED;
+  if (size < 28) return PLAT_ERR_NO_ROOM;
   unsigned char* out = (unsigned char*)buffer;
   struct sockaddr_in peer;
   socklen_t plen = sizeof peer;
@@ -60,8 +89,8 @@ int PlatIcmpReceive(int fd, int rawSocket, uint16_t identifier, void* buffer, si
       n = recvfrom(fd, out + 20, size - 20, 0, (struct sockaddr*)&peer, &plen);
     } while (n < 0 && errno == EINTR);
   }
-  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? -3 : -1;
-  if (from) *from = peer;
+  if (n < 0) return FailureCode();
+  if (from) FromSystem(&peer, from);
   size_t len = (size_t)n;
   if (rawSocket) {
     // Options make the header longer than 20 bytes: move the ICMP part up.

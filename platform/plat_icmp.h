@@ -9,20 +9,27 @@
 // of what it sends (and drop replies that do not carry it); a reply with
 // that identifier is given back with the caller's identifier in its place,
 // so one reply test serves both kinds.
+//
+// Addresses are the socket seam's own (PlatSockAddr, family PLAT_AF_INET),
+// so callers include no system socket header.
 #pragma once
-#include <netinet/in.h>
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/plat_result.h"
+#include "platform/plat_socket.h"
+
 // The descriptor (close-on-exec), with *rawSocket 1 for raw, 0 for
 // datagram; -1 when neither kind may be opened (errno from the last try).
-int PlatIcmpOpen(int* rawSocket);
+[[nodiscard]] int PlatIcmpOpen(int* rawSocket);
 int PlatIcmpSetNonBlocking(int fd, int on);
-// Bytes sent, -3 would block, -1 error (errno set).
-int PlatIcmpSend(int fd, const void* data, size_t size, const struct sockaddr_in* to);
-// One packet in the normalised shape: its length, -3 nothing there
-// (would block), -1 error (errno set), -5 the buffer is under 28 bytes.
+// Bytes sent, PLAT_ERR_AGAIN would block, PLAT_ERR_FAILED error (errno set;
+// also for an address that is not IPv4).
+[[nodiscard]] int PlatIcmpSend(int fd, const void* data, size_t size, const PlatSockAddr* to);
+// One packet in the normalised shape: its length, PLAT_ERR_AGAIN nothing
+// there (would block), PLAT_ERR_FAILED error (errno set), PLAT_ERR_NO_ROOM
+// the buffer is under 28 bytes. from (may be null) gets the sender.
 // identifier is the 16-bit field as the caller stores it in its requests.
 int PlatIcmpReceive(int fd, int rawSocket, uint16_t identifier, void* buffer, size_t size,
-                    struct sockaddr_in* from);
+                    PlatSockAddr* from);
 void PlatIcmpClose(int fd);

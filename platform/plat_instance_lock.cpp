@@ -1,4 +1,4 @@
-#include "plat_instance_lock.h"
+#include "platform/plat_instance_lock.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,9 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
+
+// Descriptors of the locks held, by lock path, so one can be given up.
+std::mutex g_heldLock;
+std::map<std::string, int> g_held;
 
 bool IsPrivateFolder(const char* dir) {
   struct stat st;
@@ -66,5 +72,17 @@ int PlatInstanceLockAcquire(const char* name) {
     return busy ? 0 : -1;
   }
   // Deliberately left open: the descriptor is the lock.
+  std::lock_guard<std::mutex> hold(g_heldLock);
+  g_held[path] = fd;
   return 1;
+}
+
+int PlatInstanceLockRelease(const char* name) {
+  if (!name || !*name) return -1;
+  std::lock_guard<std::mutex> hold(g_heldLock);
+  auto it = g_held.find(LockPath(name));
+  if (it == g_held.end()) return -1;
+  close(it->second);  // closing drops the flock
+  g_held.erase(it);
+  return 0;
 }

@@ -1,4 +1,4 @@
-#include "plat_process.h"
+#include "platform/plat_process.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
 extern char** environ;
@@ -125,4 +126,91 @@ int PlatProcessWait(int pid, int timeoutMs, int* exitCode, int* crashed) {
   if (fd >= 0) close(fd);
   if (r == 0) r = Reap(pid, exitCode, crashed);
   return r;
+}
+
+struct PlatProcessWaiter {
+  int wake[2] = {-1, -1};     // a self-pipe: Wake writes, WaitAny drains
+  std::map<int, int> pidFds;  // pid -> process descriptor (-1: none)
+};
+
+namespace {
+
+// A child without a process descriptor (or a waiter without its pipe) is
+// looked at this often.
+const int kFallbackPollMs = 50;
+
+void CloseFd(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+// Keeps one descriptor per watched child and drops those of children that
+// are no longer watched (reaped by the caller since the last wait).
+void SyncDescriptors(PlatProcessWaiter* w, const int* pids, int count) {
+  std::map<int, int> kept;
+  for (int i = 0; i < count; ++i) {
+    int pid = pids[i];
+    if (pid <= 0 || kept.count(pid)) continue;
+    auto it = w->pidFds.find(pid);
+    if (it != w->pidFds.end()) {
+      kept[pid] = it->second;
+      w->pidFds.erase(it);
+    } else {
+      kept[pid] = PlatProcessWaitFd(pid);
+    }
+  }
+  for (auto& kv : w->pidFds) CloseFd(kv.second);
+  w->pidFds.swap(kept);
+}
+
+}  // namespace
+
+PlatProcessWaiter* PlatProcessWaiterCreate(void) {
+  PlatProcessWaiter* w = new PlatProcessWaiter;
+  if (pipe2(w->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    delete w;
+    return nullptr;
+  }
+  return w;
+}
+
+void PlatProcessWaiterDestroy(PlatProcessWaiter* waiter) {
+  if (!waiter) return;
+  for (auto& kv : waiter->pidFds) CloseFd(kv.second);
+  CloseFd(waiter->wake[0]);
+  CloseFd(waiter->wake[1]);
+  delete waiter;
+}
+
+int PlatProcessWaiterWake(PlatProcessWaiter* waiter) {
+  if (!waiter) return -1;
+  char c = 1;
+  ssize_t n;
+  do {
+    n = write(waiter->wake[1], &c, 1);
+  } while (n < 0 && errno == EINTR);
+  // A full pipe already holds a wake-up.
+  return n == 1 || errno == EAGAIN ? 0 : -1;
+}
+
+int PlatProcessWaitAny(PlatProcessWaiter* waiter, const int* pids, int count, int timeoutMs) {
+  if (!waiter || count < 0 || (count > 0 && !pids)) return -1;
+  SyncDescriptors(waiter, pids, count);
+  std::vector<struct pollfd> fds;
+  fds.push_back({waiter->wake[0], POLLIN, 0});
+  int timeout = timeoutMs < 0 ? -1 : timeoutMs;
+  for (auto& kv : waiter->pidFds) {
+    if (kv.second >= 0) {
+      fds.push_back({kv.second, POLLIN, 0});
+    } else if (timeout < 0 || timeout > kFallbackPollMs) {
+      timeout = kFallbackPollMs;
+    }
+  }
+  int n = poll(fds.data(), (nfds_t)fds.size(), timeout);
+  if (n < 0) return errno == EINTR ? 1 : -1;
+  char buf[64];
+  while (read(waiter->wake[0], buf, sizeof buf) > 0) {
+  }
+  // A fallback pass that ran out may have missed an end: let the caller look.
+  if (n == 0 && timeout != timeoutMs) return 1;
+  return n > 0 ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-#include "plat_registry.h"
+#include "platform/plat_registry.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -412,3 +413,28 @@ int PlatRegDeleteValue(int hive, const char* keyPath, const char* name) {
 int PlatRegDeleteKey(int hive, const char* keyPath) { return DeleteKeyFolder(hive, keyPath, true); }
 
 int PlatRegDeleteTree(int hive, const char* keyPath) { return DeleteKeyFolder(hive, keyPath, false); }
+
+int PlatRegView32Path(int hive, const char* keyPath, char* out, size_t size) {
+  if (hive < 0 || hive > 3 || !keyPath || !out || size == 0) return -1;
+  // Split into names the way key folders are made, so "\\SOFTWARE\\x" and
+  // "SOFTWARE/x" map alike.
+  std::vector<std::string> names;
+  std::string part;
+  for (const char* p = keyPath;; ++p) {
+    if (*p == '\\' || *p == '/' || *p == 0) {
+      if (!part.empty()) names.push_back(part);
+      part.clear();
+      if (*p == 0) break;
+    } else {
+      part += *p;
+    }
+  }
+  if (hive == PLAT_REG_HKLM && !names.empty() && strcasecmp(names[0].c_str(), "SOFTWARE") == 0 &&
+      !(names.size() > 1 && strcasecmp(names[1].c_str(), "WOW6432Node") == 0))
+    names.insert(names.begin() + 1, "WOW6432Node");
+  std::string mapped;
+  for (const auto& n : names) mapped += (mapped.empty() ? "" : "\\") + n;
+  if (mapped.size() + 1 > size) return -1;
+  memcpy(out, mapped.c_str(), mapped.size() + 1);
+  return 0;
+}

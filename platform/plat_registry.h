@@ -50,6 +50,16 @@ enum PlatRegType {
   PLAT_REG_QWORD = 11,
 };
 
+// The 32-bit registry view. A 32-bit program on 64-bit Windows sees
+// HKEY_LOCAL_MACHINE "SOFTWARE\\<rest>" at "SOFTWARE\\WOW6432Node\\<rest>";
+// programs that stand for 32-bit ones (the uninstaller, and whatever writes
+// its Uninstall key) map their HKEY_LOCAL_MACHINE paths through this before
+// every call. Other hives, paths outside SOFTWARE, and paths already under
+// WOW6432Node stay as they are. "SOFTWARE" is matched without regard to
+// case, as the registry does. 0 with the mapped path in out, -1 on a bad
+// argument or a too small buffer.
+int PlatRegView32Path(int hive, const char* keyPath, char* out, size_t size);
+
 // Results: 0 success, -1 bad argument or I/O failure, -2 key or value not
 // found, -3 the caller's buffer is too small (its size is set to the need).
 

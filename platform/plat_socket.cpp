@@ -472,3 +472,8 @@ int PlatGetAdapterIPv4(PlatAdapterAddress* out, int max) {
   ::freeifaddrs(list);
   return count;
 }
+
+uint32_t PlatSocketInetAddr(const char* text) {
+  if (!text) return 0xFFFFFFFFu;
+  return ntohl(inet_addr(text));
+}

@@ -73,7 +73,7 @@ int PlatSocketMapErrno(int hostErrno);             // errno -> Winsock number
 const char* PlatSocketErrorText(int wsaError);     // text of a Winsock number
 
 // Socket life. Sockets are made close-on-exec.
-PlatSocket PlatSocketOpen(int family, int type, int protocol);
+[[nodiscard]] PlatSocket PlatSocketOpen(int family, int type, int protocol);
 int PlatSocketClose(PlatSocket s);  // 0 or -1
 int PlatSocketSetNonBlocking(PlatSocket s, int on);  // 0 or -1
 
@@ -92,9 +92,9 @@ int PlatSocketPendingError(PlatSocket s);
 
 // Data calls: byte count, 0 (recv: peer closed), or -1 with the error set.
 // Sends never raise SIGPIPE.
-int PlatSocketSend(PlatSocket s, const void* data, int length);
+[[nodiscard]] int PlatSocketSend(PlatSocket s, const void* data, int length);
 int PlatSocketRecv(PlatSocket s, void* buffer, int size);
-int PlatSocketSendTo(PlatSocket s, const void* data, int length, const PlatSockAddr* to);
+[[nodiscard]] int PlatSocketSendTo(PlatSocket s, const void* data, int length, const PlatSockAddr* to);
 int PlatSocketRecvFrom(PlatSocket s, void* buffer, int size, PlatSockAddr* from);
 
 // Socket options with Winsock level/option numbers (see above). value and
@@ -134,6 +134,11 @@ int PlatSocketSelect(PlatSocketSet* readSet, PlatSocketSet* writeSet, PlatSocket
 // count (0 when the name has no address of that family), or -1 on failure.
 int PlatSocketResolve(const char* host, const char* service, int family, PlatSockAddr* out,
                       int max);
+
+// The classic inet_addr(3) reading of an IPv4 text (it also takes short
+// and octal or hex forms such as "10.1" or "0x7f.1") in host order;
+// 0xFFFFFFFF for invalid text, as for 255.255.255.255.
+uint32_t PlatSocketInetAddr(const char* text);
 
 // IPv4 addresses of the adapters, from getifaddrs.
 typedef struct PlatAdapterAddress {

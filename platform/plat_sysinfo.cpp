@@ -1,6 +1,6 @@
-#include "plat_sysinfo.h"
+#include "platform/plat_sysinfo.h"
 
-#include "plat_paths.h"
+#include "platform/plat_paths.h"
 
 #include <dirent.h>
 #include <limits.h>

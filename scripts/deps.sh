@@ -6,6 +6,7 @@ PKGS=(cmake g++ make pkg-config libssl-dev openssl libsqlite3-dev libcjson-dev
       qtbase5-dev libqt5websockets5-dev qttools5-dev-tools
       libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
       xvfb xauth python3)
+PKGS+=("$@")  # extra packages a caller needs (scripts/fuzz.sh: clang)
 missing=()
 for p in "${PKGS[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -16,7 +16,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_log_mask.h"
 #include "engine/comm/comm_reply_store.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/byte_ring.h"
@@ -96,7 +96,7 @@ void StoreKeys(int32_t commId, int32_t commIdx, const CommInfo* info, const cJSO
     const cJSON* item = cJSON_GetObjectItem(source, key->acName);
     if (item == nullptr) continue;
     Tag tag = CommKeyTag(commIdx, k);
-    CommStoreReplyItem(commId, &tag, item, e);
+    e->StoreReplyItem(commId, &tag, item);
   }
 }
 
@@ -106,7 +106,7 @@ void StoreGroups(int32_t commId, int32_t commIdx, const CommInfo* info, const cJ
     if ((group->iFlag & QZWCOMM_FLAG_REPLY) == 0) continue;
     const cJSON* item = cJSON_GetObjectItem(source, group->acName);
     if (item == nullptr) continue;
-    CommStoreReplyGroupAt(commId, commIdx, g, item, e);
+    e->StoreReplyGroupAt(commId, commIdx, g, item);
   }
 }
 
@@ -169,7 +169,7 @@ bool StoreComm(int32_t i, const cJSON* root, const ResultCode& rc, CommMethod* m
         int32_t k = e->config->GetKeyIdx(first->string, commIdx);
         if (k < 0) continue;
         Tag tag = CommKeyTag(commIdx, k);
-        CommStoreReplyItem(commId, &tag, first, e);
+        e->StoreReplyItem(commId, &tag, first);
       }
       return true;
     }
@@ -182,7 +182,7 @@ bool StoreComm(int32_t i, const cJSON* root, const ResultCode& rc, CommMethod* m
         const cJSON* options = cJSON_GetObjectItem(cJSON_GetObjectItem(param, key->acName), "options");
         if (options == nullptr) continue;
         Tag tag = CommKeyTag(commIdx, k);
-        CommStoreReplyItem(commId, &tag, options, e);
+        e->StoreReplyItem(commId, &tag, options);
       }
       return true;
     }
@@ -279,9 +279,9 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
     std::string text;
     if (strcmp(name, "startsession") == 0) {
       int32_t number = 0;
-      if (succeeded && CommGetValueInt(&number, "param", commId, name, e) == 0) e->SetLoginNumber(number);
+      if (succeeded && e->GetValueInt(&number, "param", commId, name) == 0) e->SetLoginNumber(number);
     } else if (strcmp(name, "startdialog") == 0) {
-      if (succeeded && CommGetValueString(&text, "token", commId, name, e) == 0 &&
+      if (succeeded && e->GetValueString(&text, "token", commId, name) == 0 &&
           !TakeToken(e, text, "token", false)) {
         e->ClearLogin();
         *refused = true;
@@ -295,7 +295,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
     } else if (strcmp(name, "login") == 0) {
       int32_t p = e->iProtocol;
       if ((p & QZWCOMM_PROTOCOL_BUSINESS_APP) != 0) {
-        if (CommGetValueString(&text, "token", commId, name, e) == 0 && !TakeToken(e, text, "token", false)) {
+        if (e->GetValueString(&text, "token", commId, name) == 0 && !TakeToken(e, text, "token", false)) {
           e->ClearLogin();
           *refused = true;
           return 4;
@@ -311,8 +311,8 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
           e->SetLoggedIn(0);
           continue;
         }
-        if (CommGetValueString(&text, "stok", commId, name, e) == 0 ||
-            CommGetGroupValueStringAt(&text, -1, "stok", "null", commId, name, e) == 0) {
+        if (e->GetValueString(&text, "stok", commId, name) == 0 ||
+            e->GetGroupValueStringAt(&text, -1, "stok", "null", commId, name) == 0) {
           if (!TakeToken(e, text, "stok", false)) {
             e->ClearLogin();
             *refused = true;
@@ -335,14 +335,14 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
             return 4;
           }
         }
-        if (CommGetGroupValueStringAt(&text, -1, "csrfToken", "result", commId, name, e) == 0 &&
+        if (e->GetGroupValueStringAt(&text, -1, "csrfToken", "result", commId, name) == 0 &&
             !TakeToken(e, text, "csrfToken", true)) {
           e->ClearLogin();
           *refused = true;
           return 4;
         }
         std::string region;
-        if (CommGetGroupValueStringAt(&region, -1, "regionUrl", "result", commId, name, e) == 0 && !region.empty()) {
+        if (e->GetGroupValueStringAt(&region, -1, "regionUrl", "result", commId, name) == 0 && !region.empty()) {
           if (CommIsHttpsRegionUrl(region.c_str()) && region.size() < sizeof(e->host)) {
             e->SetHost(region.c_str());  // resets the pool's connections
             e->SetRegionUnchanged(0);
@@ -354,7 +354,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
           e->SetRegionUnchanged(1);
         }
         std::string type;
-        int32_t qems = CommGetGroupValueStringAt(&type, -1, "type", "result", commId, name, e) == 0 && type == "QEMS";
+        int32_t qems = e->GetGroupValueStringAt(&type, -1, "type", "result", commId, name) == 0 && type == "QEMS";
         e->SetUrlForwardMode(qems ? 1 : 0);
         e->SetLoggedIn(1);
       } else {
@@ -363,26 +363,22 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
     } else if (strcmp(name, "getmediadata") == 0) {
       if (succeeded) {
         int32_t remaining = 0;
-        CommGetValueInt(&remaining, "rem_size", commId, name, e);
-        e->streamExpected = remaining;
-        e->tcpRecvMode = 7;
-        e->streamCommId = commId;
-        e->streamOutQueue = m->outQueue;
-        if (e->streamRing != nullptr) ByteRingReset(0, e->streamRing);
+        e->GetValueInt(&remaining, "rem_size", commId, name);
+        e->BeginMediaStream(commId, m->outQueue, remaining);
       }
     } else if (outer && (strstr(name, "passthrough") != nullptr || strstr(m->url, "checkPassthrough") != nullptr)) {
       if (!succeeded) {
         CommEngineLog(e, QZWLOG_ERROR, "(0x%p): passthrough get responseData error", self);
         continue;
       }
-      if (CommGetValueString(&text, "result", commId, name, e) == 0) {
+      if (e->GetValueString(&text, "result", commId, name) == 0) {
         int32_t done = FinishForwarded(e, m, commId, text, true);
         if (done > 0) return 5;
         if (done == 0) CommEngineLog(e, QZWLOG_ERROR, "(0x%p): Method param is NULL, passthrough response parse error\n", self);
         continue;
       }
       int32_t code = 0;
-      if (CommGetValueInt(&code, "errorCode", commId, name, e) == 0) {
+      if (e->GetValueInt(&code, "errorCode", commId, name) == 0) {
         // The result goes under the method's own comm id; the inner
         // method is freed without one.
         UtilMutexLock(&e->queueMutex);
@@ -402,7 +398,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
         return 5;
       }
     } else if (outer && strstr(name, "forward") != nullptr) {
-      if (succeeded && CommGetValueString(&text, "content", commId, name, e) == 0) {
+      if (succeeded && e->GetValueString(&text, "content", commId, name) == 0) {
         int32_t done = FinishForwarded(e, m, commId, text, false);
         if (done > 0) return 5;
         if (done == 0) CommEngineLog(e, QZWLOG_ERROR, "(0x%p): Method param is NULL, forward response parse error\n", self);

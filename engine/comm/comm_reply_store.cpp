@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/percent_codec.h"
@@ -28,7 +28,7 @@ bool DeviceProtocol(const QZWCOMMUNICATION* engine) {
 
 const CommEntry* EntryOfTag(const Tag* tag, const QZWCOMMUNICATION* engine) {
   const CommEntry* entry = nullptr;
-  CommGetEntryByTag(&entry, tag, engine);
+  engine->GetEntryByTag(&entry, tag);
   return entry;
 }
 
@@ -113,7 +113,7 @@ int32_t StoreRowSubkeys(int32_t commId, Tag tag, const CommGroup* group, const c
     const cJSON* item = RowItem(group, s, row);
     if (item == nullptr) continue;
     tag.iSubkeyIdx = s;
-    CommStoreReplyItem(commId, &tag, item, engine);
+    engine->StoreReplyItem(commId, &tag, item);
   }
   return 0;
 }
@@ -158,8 +158,9 @@ int32_t CommJsonToInt32(const cJSON* item) {
   return (int32_t)v;
 }
 
-int32_t CommStoreReplyValue(int32_t commId, const Tag* tag, const cJSON* json, QZWCOMMUNICATION* engine) {
-  if (tag == nullptr || json == nullptr || engine == nullptr) return -1;
+int QZWCOMMUNICATION::StoreReplyValue(int commId, const Tag* tag, const cJSON* json) {
+  QZWCOMMUNICATION* engine = this;
+  if (tag == nullptr || json == nullptr) return -1;
   const CommEntry* entry = EntryOfTag(tag, engine);
   if (entry == nullptr) return -1;
   CommValuePage* page = &engine->replyPage;
@@ -228,11 +229,12 @@ int32_t CommStoreReplyValue(int32_t commId, const Tag* tag, const cJSON* json, Q
   }
 }
 
-int32_t CommStoreReplyItem(int32_t commId, const Tag* tag, const cJSON* json, QZWCOMMUNICATION* engine) {
-  if (tag == nullptr || json == nullptr || engine == nullptr) return -1;
+int QZWCOMMUNICATION::StoreReplyItem(int commId, const Tag* tag, const cJSON* json) {
+  QZWCOMMUNICATION* engine = this;
+  if (tag == nullptr || json == nullptr) return -1;
   const CommEntry* entry = EntryOfTag(tag, engine);
   if (entry == nullptr) return -1;
-  if (entry->iArrayCount == 0) return CommStoreReplyValue(commId, tag, json, engine);
+  if (entry->iArrayCount == 0) return engine->StoreReplyValue(commId, tag, json);
   if (entry->iType != QZWCOMM_ENTRY_TYPE_T) {
     Tag t = *tag;
     bool inRow = tag->iInstanceIdx != -1;
@@ -244,7 +246,7 @@ int32_t CommStoreReplyItem(int32_t commId, const Tag* tag, const cJSON* json, QZ
         } else {
           t.iInstanceIdx = j;
         }
-        CommStoreReplyValue(commId, &t, e, engine);
+        engine->StoreReplyValue(commId, &t, e);
       }
       return 0;
     }
@@ -254,7 +256,7 @@ int32_t CommStoreReplyItem(int32_t commId, const Tag* tag, const cJSON* json, QZ
     } else {
       t.iInstanceIdx = 0;
     }
-    return CommStoreReplyValue(commId, &t, json, engine);
+    return engine->StoreReplyValue(commId, &t, json);
   }
   // A table array: rows of the entry's table group.
   const CommGroup* group = engine->config->GetGroup(tag->iCommIdx, entry->iTableGroup);
@@ -276,15 +278,15 @@ int32_t CommStoreReplyItem(int32_t commId, const Tag* tag, const cJSON* json, QZ
         t.iInstanceIdx = j;
       }
       t.iSubkeyInstanceIdx = suffix;
-      CommStoreReplyValue(commId, &t, item, engine);
+      engine->StoreReplyValue(commId, &t, item);
     }
   }
   return 0;
 }
 
-int32_t CommStoreReplyGroupAt(int32_t commId, int32_t commIdx, int32_t groupIdx, const cJSON* json,
-                              QZWCOMMUNICATION* engine) {
-  if (json == nullptr || engine == nullptr || engine->config == nullptr) return -1;
+int QZWCOMMUNICATION::StoreReplyGroupAt(int commId, int commIdx, int groupIdx, const cJSON* json) {
+  QZWCOMMUNICATION* engine = this;
+  if (json == nullptr || config == nullptr) return -1;
   const CommGroup* group = engine->config->GetGroup(commIdx, groupIdx);
   if (group == nullptr) return -1;
   Tag tag = CommKeyTag(commIdx, groupIdx);
@@ -306,15 +308,11 @@ int32_t CommStoreReplyGroupAt(int32_t commId, int32_t commIdx, int32_t groupIdx,
   return 0;
 }
 
-int32_t CommStoreReplyGroup(int32_t commId, const char* groupName, const char* commName, const cJSON* json,
-                            QZWCOMMUNICATION* engine) {
-  if (json == nullptr || engine == nullptr || engine->config == nullptr || groupName == nullptr ||
-      commName == nullptr) {
-    return -1;
-  }
-  int32_t c = engine->config->GetCommIdx(commName);
+int QZWCOMMUNICATION::StoreReplyGroup(int commId, const char* groupName, const char* commName, const cJSON* json) {
+  if (json == nullptr || config == nullptr || groupName == nullptr || commName == nullptr) return -1;
+  int32_t c = config->GetCommIdx(commName);
   if (c < 0) return -1;
-  int32_t g = engine->config->GetGroupIdx(groupName, c);
+  int32_t g = config->GetGroupIdx(groupName, c);
   if (g < 0) return -1;
-  return CommStoreReplyGroupAt(commId, c, g, json, engine);
+  return StoreReplyGroupAt(commId, c, g, json);
 }

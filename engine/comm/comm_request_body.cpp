@@ -12,7 +12,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_secret_mask.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/percent_codec.h"

@@ -11,7 +11,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_signature.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/percent_codec.h"
@@ -71,6 +71,7 @@ struct UrlBuild {
   QZ_HTTPCLIENT* client;
   const char* comm;  // first comm's name, "" when missing
   const char* methodUrl;
+  const char* orderSalt;  // a deployment secret of the engine
   std::string url;
 };
 
@@ -86,7 +87,7 @@ int CheckedToken(UrlBuild* b, const char* token, const char* what) {
 int OrderUrl(UrlBuild* b) {
   long long t = (long long)GetTimeSeconds() * 1000;
   char signature[COMM_SIGNATURE_SIZE];
-  if (OrderSignature(signature, t, b->engine->orderSalt) != 0) {
+  if (OrderSignature(signature, t, b->orderSalt) != 0) {
     CommEngineLog(b->engine, QZWLOG_ERROR, "(0x%p): order request: the order salt is not set\n", (void*)b->engine);
     return -1;
   }
@@ -264,6 +265,7 @@ int BuildRequestUrl(CommMethod* method, QZWCOMMUNICATION* engine) {
   char methodUrl[QZWCOMM_METHOD_URL_SIZE];
   snprintf(methodUrl, sizeof(methodUrl), "%s", method->url);
   b.methodUrl = methodUrl;
+  b.orderSalt = engine->orderSalt;
   if (engine->token[0] == '\0' || strcmp(b.comm, "login") == 0) {
     b.url = "/";
   } else if (TokenUrl(&b) != 0) {

@@ -6,7 +6,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/util_codec.h"

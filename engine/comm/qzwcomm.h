@@ -9,8 +9,8 @@
 // The engine is one large flat record (its method queue's first block of 128
 // slots and its 32 KiB buffer live inside it): make it with new.
 //
-// Threads. The method queue, the result records and the inner-method chains
-// are guarded by queueMutex; the pages and the pool have their own locks.
+// Threads. The method queue, the result records, the inner-method chains
+// and the push channel's flags are guarded by queueMutex; the pages and the pool have their own locks.
 // Request threads queue and cancel; the comm executor steps methods. The
 // executor claims a slot before a step (BeginMethodStep / ClaimRunnableMethods)
 // and releases it after (EndMethodStep): while a slot is claimed it is not
@@ -26,18 +26,24 @@
 // extra hosts are settings, empty until set.
 //
 // Logging: nothing goes to standard output; everything goes through QZWLog
-// (module 1). Values of tokens, passwords, keys and signatures are never
-// logged; request and reply texts belong at the debug level with those
-// values masked.
+// (module 1, comm_engine_log.h). Values of tokens, passwords, keys and
+// signatures are never logged; request and reply texts belong at the debug
+// level with those values masked.
+//
+// What only the comm executor drives (the method being run alone, the
+// media stream and the push channel, the shared request buffer, the
+// deployment secrets) is private; the few things tests stage or look at
+// are the members marked as test seams.
 #pragma once
 #include <stdint.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "engine/comm/client_pool.h"
-#include "engine/comm/comm_reply_store.h"
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/comm_value_page.h"
+#include "engine/comm/qzwcomm_result.h"
 #include "engine/comm/qzwcomm_types.h"
 #include "vms-libs/runtime/ssl_client.h"
 #include "vms-libs/runtime/tcp_client.h"
@@ -45,7 +51,9 @@
 #include "vms-libs/util/util_thread.h"
 
 class CommConfig;
+class QZ_HTTPCLIENT;
 class SequenceIdGenerator;
+struct CommEntry;
 struct cJSON;
 
 // iProtocol bits: one business bit and one transport bit.
@@ -77,18 +85,55 @@ enum {
 #define QZWCOMM_PUSH_BUFFER_SIZE 2048
 #define QZWCOMM_SECRET_SIZE 128
 
-// Result codes of the communication core (error code of a result message).
+#define QZWCOMM_UNAUTHORIZED_VALUE (-2500)
+
+// Text getters into a char buffer carry no size: a text is cut to the
+// entry's longest length (llMax) plus the terminator, or to this many bytes
+// when the entry has no finite bound.
+#define COMM_GET_CHAR_DEFAULT_SIZE 1024
+
+// tcpRecvMode.
 enum {
-  QZWCOMM_RESULT_OK = 0,
-  QZWCOMM_RESULT_TRANSFER_DONE = 1,
-  QZWCOMM_RESULT_ERROR = -1,
-  QZWCOMM_RESULT_TIMEOUT = -2,
-  QZWCOMM_RESULT_CANCELLED = -3,
-  QZWCOMM_RESULT_RING_FULL = -4,
-  QZWCOMM_RESULT_NETWORK = -5,
+  QZWCOMM_RECV_MODE_STREAM = 7,   // the stream client receives a media stream
+  QZWCOMM_RECV_MODE_COMMAND = 8,  // the TCP transport carries command replies
 };
 
-#define QZWCOMM_UNAUTHORIZED_VALUE (-2500)
+// The media-stream receive of the TCP transport (started by a
+// "getmediadata" reply) and the TCP and ring transports' progress through
+// the shared request buffer.
+struct CommStreamState {
+  QZ_TCPCLIENT client;
+  int32_t port = 0;
+  int32_t expected = 0;    // media-stream bytes to receive ("rem_size")
+  int32_t recvMode = 0;    // QZWCOMM_RECV_MODE_*; 0 until a TCP protocol is set
+  int32_t commId = 0;      // the stream result is posted under it
+  RecordQueue* outQueue = nullptr;
+  ByteRing* ring = nullptr;
+  int32_t recvLength = 0;  // bytes of the current TCP reply received so far
+  int32_t sendLength = 0;  // bytes of the current request sent so far
+};
+
+// The push channel: a TLS connection (or the ring's notification ring),
+// its connect thread and its receive state. Push methods are built and
+// sent from a text of their own, so that HTTP methods stepping meanwhile
+// never overwrite a push frame that is still going out.
+struct CommPushChannel {
+  int32_t commId = 0;  // iSSLCommID
+  UtilThread thread{};
+  int32_t threadStarted = 0;  // the destructor joins a started thread
+  char host[QZWCOMM_TEXT_SIZE] = {0};
+  int32_t port = 0;
+  RecordQueue* outQueue = nullptr;  // under queueMutex
+  RecordQueue* initOutQueue = nullptr;
+  QZ_SSLCLIENT client;
+  char buffer[QZWCOMM_PUSH_BUFFER_SIZE] = {0};
+  CommMethod method;           // received messages are parsed into it; its push flag is bPush
+  int32_t recvLength = 0;      // bytes of the current frame; negative: bytes still to skip
+  int32_t inited = 0;          // bPushInited, under queueMutex
+  int32_t heartbeat = 0;       // ms of silence before a heartbeat goes out
+  std::vector<char> text;      // the frame being sent
+  int32_t sendLength = 0;
+};
 
 class QZWCOMMUNICATION {
  public:
@@ -98,7 +143,7 @@ class QZWCOMMUNICATION {
   QZWCOMMUNICATION& operator=(const QZWCOMMUNICATION&) = delete;
 
   // ---- Object ----
-  int Init(CommConfig* config, const char* host, int port, const char* serverName);
+  [[nodiscard]] int Init(CommConfig* config, const char* host, int port, const char* serverName);
   int IsInitialized() const { return initialized; }
   // 1 when no slot of any block holds a comm id above 0.
   int IsIdle();
@@ -156,11 +201,9 @@ class QZWCOMMUNICATION {
 
   // ---- Executor hand-over (comm executor thread) ----
   // How a pass steps methods:
-  //   one at a time: when currentMethod is null, currentMethod =
-  //     GetSubmittedMethod() (which also sets currentCommId); then
-  //     if (!BeginMethodStep(currentMethod, currentCommId)) currentMethod =
-  //     null; else step it, read its execute state, EndMethodStep, and clear
-  //     currentMethod when the state was 5.
+  //   one at a time: when no method runs alone, take GetSubmittedMethod()
+  //     (which also notes its comm id); then step it when BeginMethodStep
+  //     claims it, else drop it; EndMethodStep; drop it once it is done.
   //   otherwise: n = ClaimRunnableMethods(list, max); step (or skip) each;
   //     EndMethodSteps(list, n).
   // Within a step the method's fields belong to the executor; FinishMethod
@@ -228,13 +271,16 @@ class QZWCOMMUNICATION {
   int SetFeedbackHost(const char* text);
   int SetPlatformInfoHost(const char* text);
 
-  // ---- Method execution and transports (built with the transports) ----
+  // ---- Method execution and transports ----
   int SetProtocol(int iProtocol, int oneAtATime);
   int Tick();
   int MethodExecuteStateMachine(CommMethod* method);
   int MethodExecuteSend(CommMethod* method, char* buffer);
   int MethodExecuteRecv(CommMethod* method);
   int MethodExecuteParse(CommMethod* method);
+  // The one way a method's execute state changes; the transition is logged
+  // at the debug level. The new state.
+  int SetExecuteState(CommMethod* method, int state);
   int StreamRecvTick();
   int SetSysbufferClient(const SysbufferClient* record);
   int SysbufferSend(SysbufferClient* client, int commId, const char* text, int length);
@@ -242,6 +288,9 @@ class QZWCOMMUNICATION {
   int SysbufferReadNotification(SysbufferClient* client, int* valueOut, char* textOut);
   int SetStreamRing(ByteRing* ring);
   int SetStreamPort(int port);
+  // A "getmediadata" reply: the stream client now receives expected bytes
+  // into the stream ring (emptied first) and reports under commId to queue.
+  void BeginMediaStream(int commId, RecordQueue* queue, int expected);
   void LogRequest(const char* text, CommMethod* method, const char* url, const char* commName);
 
   // ---- Reply parsing ----
@@ -255,6 +304,162 @@ class QZWCOMMUNICATION {
   int PushTick();
   int PushMessageStateMachine(CommMethod* method);
   static int64_t PushReceiveThread(void* engine);
+  // 1 once the push channel is logged in (bPushInited).
+  int IsPushInited();
+
+  // ---- Tag builders (0, or -1 when a name does not resolve) ----
+  int GenTag(Tag* tag, const char* comm, const char* key, int instance) const;
+  int GenGroupTag(Tag* tag, const char* comm, const char* group, const char* subkey, int instance) const;
+  int GenGroupArrayTag(Tag* tag, const char* comm, const char* group, const char* subkey, int instance,
+                       int arrayIndex) const;
+  int GenRowTag(Tag* tag, const char* comm, const char* group, const char* subkey, int row, int rowSuffix) const;
+
+  // ---- Setters of the request page ----
+  // A negative error (-1 unknown name or no entry, -5 wrong type, or the
+  // value check's code, after which every request value of the comm id is
+  // dropped) or the check's result >= 0. Instance -1 names a single value;
+  // the forms without "At" are the "At" forms with instance -1.
+  int SetValueInt(int commId, int value, const char* key, const char* comm);
+  int SetValueIntAt(int commId, int value, int instance, const char* key, const char* comm);
+  int SetGroupValueInt(int commId, int value, const char* subkey, const char* group, const char* comm);
+  int SetGroupValueIntAt(int commId, int value, int instance, const char* subkey, const char* group,
+                         const char* comm);
+  int SetGroupArrayValueInt(int commId, int value, int instance, int arrayIndex, const char* subkey,
+                            const char* group, const char* comm);
+  int SetValueChar(int commId, const char* value, const char* key, const char* comm);
+  int SetValueCharAt(int commId, const char* value, int instance, const char* key, const char* comm);
+  int SetGroupValueChar(int commId, const char* value, const char* subkey, const char* group, const char* comm);
+  int SetGroupValueCharAt(int commId, const char* value, int instance, const char* subkey, const char* group,
+                          const char* comm);
+  int SetGroupArrayValueChar(int commId, const char* value, int instance, int arrayIndex, const char* subkey,
+                             const char* group, const char* comm);
+  int SetValueLong(int commId, int64_t value, const char* key, const char* comm);
+  int SetValueLongAt(int commId, int64_t value, int instance, const char* key, const char* comm);
+  int SetGroupValueLong(int commId, int64_t value, const char* subkey, const char* group, const char* comm);
+  int SetGroupValueLongAt(int commId, int64_t value, int instance, const char* subkey, const char* group,
+                          const char* comm);
+  int SetGroupArrayValueLong(int commId, int64_t value, int instance, int arrayIndex, const char* subkey,
+                             const char* group, const char* comm);
+
+  // ---- Getters of the reply page ----
+  // 0 when found and taken (a value is found once), -1 otherwise with the
+  // output untouched. A null comm names the comm of the comm id's first
+  // reply value. An array getter with an instance below 0 reads like the
+  // "At" getter with the array index as its instance.
+  int GetValueInt(int* out, const char* key, int commId, const char* comm);
+  int GetValueIntAt(int* out, int instance, const char* key, int commId, const char* comm);
+  int GetGroupValueInt(int* out, const char* subkey, const char* group, int commId, const char* comm);
+  int GetGroupValueIntAt(int* out, int instance, const char* subkey, const char* group, int commId, const char* comm);
+  int GetGroupArrayValueInt(int* out, int instance, int arrayIndex, const char* subkey, const char* group, int commId,
+                            const char* comm);
+  int GetValueLong(int64_t* out, const char* key, int commId, const char* comm);
+  int GetValueLongAt(int64_t* out, int instance, const char* key, int commId, const char* comm);
+  int GetGroupValueLong(int64_t* out, const char* subkey, const char* group, int commId, const char* comm);
+  int GetGroupValueLongAt(int64_t* out, int instance, const char* subkey, const char* group, int commId,
+                          const char* comm);
+  int GetGroupArrayValueLong(int64_t* out, int instance, int arrayIndex, const char* subkey, const char* group,
+                             int commId, const char* comm);
+  int GetValueChar(char* buffer, const char* key, int commId, const char* comm);
+  int GetValueCharAt(char* buffer, int instance, const char* key, int commId, const char* comm);
+  int GetGroupValueChar(char* buffer, const char* subkey, const char* group, int commId, const char* comm);
+  int GetGroupValueCharAt(char* buffer, int instance, const char* subkey, const char* group, int commId,
+                          const char* comm);
+  int GetGroupArrayValueChar(char* buffer, int instance, int arrayIndex, const char* subkey, const char* group,
+                             int commId, const char* comm);
+  int GetValueString(std::string* out, const char* key, int commId, const char* comm);
+  int GetValueStringAt(std::string* out, int instance, const char* key, int commId, const char* comm);
+  int GetGroupValueStringAt(std::string* out, int instance, const char* subkey, const char* group, int commId,
+                            const char* comm);
+  int GetGroupValueByte(uint8_t* out, const char* subkey, const char* group, int commId, const char* comm);
+  int GetGroupValueByteAt(uint8_t* out, int instance, const char* subkey, const char* group, int commId,
+                          const char* comm);
+
+  // ---- Queries of the reply page (values stay) ----
+  // Key values (not subkey values) of the comm id named key.
+  int GetValueCount(const char* key, int commId, const char* comm);
+  // Subkey values of the comm id in group/subkey: the rows or elements a reply held.
+  int GetGroupValueCount(const char* subkey, const char* group, int commId, const char* comm);
+  // The same within one row; an instance below 0 counts all rows.
+  int GetGroupValueCountAt(int instance, const char* subkey, const char* group, int commId, const char* comm);
+  int GetInstanceSuffix(int* out, int instance, const char* subkey, const char* group, int commId, const char* comm);
+  int GetSubkeyInstanceIdx(int* out, int instance, int subInstance, const char* subkey, const char* group,
+                           int commId, const char* comm);
+
+  // ---- Queries of the request page ----
+  int CountRequestGroupValues(const char* subkey, const char* group, int commId, const char* comm);
+  // The iInstanceIdx of every such value in page order into out (at most
+  // capacity numbers; the body writer passes QZWCOMM_MAX_INSTANCES) and
+  // their number into *count. 0, or -1 for a null output or a name that
+  // does not resolve.
+  int GetRequestGroupInstances(int* count, int* out, const char* subkey, const char* group, int commId,
+                               const char* comm, int capacity = QZWCOMM_MAX_INSTANCES);
+
+  // ---- Schema queries ----
+  // out: COMM_DISPLAY_NAME_SIZE bytes.
+  int GetDisplayName(char* out, const char* subkey, const char* group, const char* comm) const;
+  // n 0..13; out: COMM_VALUE_DISPLAY_NAME_SIZE bytes.
+  int GetDisplayNameAt(char* out, int n, const char* subkey, const char* group, const char* comm) const;
+  int GetMaximumForEntry(int* out, const char* subkey, const char* group, const char* comm) const;
+  // The key entry of the tag (iSubkeyIdx -1) or its subkey entry, null when
+  // out of range; 0 (-1 for null arguments).
+  int GetEntryByTag(const CommEntry** out, const Tag* tag) const;
+
+  // ---- Value checks (the rules of the entry; log lines name the entry,
+  // never the value) ----
+  // 0 valid, a positive kind (1 e-mail, 2 phone, 3..5 password strength) or
+  // a negative refusal; -1 for a null entry.
+  static int CheckIntValue(int value, const CommEntry* entry);
+  static int CheckCharValue(const char* text, const CommEntry* entry);
+  // 0 or -2: MAC entries pass, others must lie within llMin..llMax.
+  static int CheckLongValue(int64_t value, const CommEntry* entry);
+  // The entry by name (-1 when there is none) and its check; for every
+  // result other than 0 the property error text of that code goes to
+  // textOut (at least 512 bytes; may be null).
+  int ValidateInt(int value, const char* key, const char* comm, char* textOut) const;
+  int ValidateGroupInt(int value, const char* subkey, const char* group, const char* comm, char* textOut) const;
+  int ValidateChar(const char* text, const char* key, const char* comm, char* textOut) const;
+  int ValidateGroupChar(const char* text, const char* subkey, const char* group, const char* comm,
+                        char* textOut) const;
+  int ValidateLong(int64_t value, const char* key, const char* comm, char* textOut) const;
+  int ValidateGroupLong(int64_t value, const char* subkey, const char* group, const char* comm, char* textOut) const;
+
+  // ---- Reply store (comm_reply_store.cpp) ----
+  // The values of one group from the item under the group's name: an
+  // object, or the rows of an array group.
+  int StoreReplyGroup(int commId, const char* groupName, const char* commName, const cJSON* json);
+  // By index, for the reply parser (the names are already resolved).
+  int StoreReplyGroupAt(int commId, int commIdx, int groupIdx, const cJSON* json);
+  // One entry's item, an array spread over instances.
+  int StoreReplyItem(int commId, const Tag* tag, const cJSON* json);
+  // One item converted for the entry of the tag.
+  int StoreReplyValue(int commId, const Tag* tag, const cJSON* json);
+
+  // ---- Engine accessors ----
+  CommConfig* GetCommConfig() const { return config; }
+  // Copy the engine's text into out (which must hold the engine's field:
+  // 288 bytes for host, user name and password, 64 for the tokens); 0, -1
+  // for a null buffer.
+  int GetHost(char* out) const;
+  int GetUserName(char* out) const;
+  int GetPassword(char* out) const;
+  int GetToken(char* out) const;
+  int GetCsrfToken(char* out) const;
+  char* GetHostBuffer() { return host; }
+  int GetPort() const { return port; }
+  // The first four bytes of the token field as a number (older device login).
+  int GetTokenNumber() const;
+  RecordQueue* GetOutQueue() const { return defaultOutQueue; }
+  // The numbers of the last -2500 reply; each output may be null. 0.
+  int GetLoginFailInfo(int* code, int* time, int* maxTime) const;
+
+  // ---- Test seams: executor state that tests stage or look at ----
+  // The method the executor runs alone and the comm id it held when taken.
+  void SetCurrentMethodForTest(CommMethod* method) { currentMethod = method; }
+  int GetCurrentCommIdForTest() const { return currentCommId; }
+  // The media stream: its mode (QZWCOMM_RECV_MODE_*), expected bytes, comm
+  // id and queue.
+  const CommStreamState& GetStreamForTest() const { return stream; }
+  int GetPushHeartbeatForTest() const { return push.heartbeat; }
 
   // ---- Fields ----
   SequenceIdGenerator* sequenceGenerator;
@@ -281,54 +486,59 @@ class QZWCOMMUNICATION {
   int32_t oneAtATime;
   int32_t port;
   int32_t iProtocol;
-  int32_t tcpRecvMode;  // 8 command replies, 7 media stream
   int32_t loginFailCode;
   int32_t loginFailTime;
   int32_t loginFailMaxTime;
-  int32_t pushCommId;
-  UtilThread pushThread;
-  int32_t pushThreadStarted;  // set by whoever starts pushThread: the destructor joins it
-  char pushHost[QZWCOMM_TEXT_SIZE];
-  int32_t pushPort;
-  RecordQueue* pushOutQueue;
-  RecordQueue* initOutQueue;
-  QZ_SSLCLIENT pushClient;
-  char pushBuffer[QZWCOMM_PUSH_BUFFER_SIZE];
-  CommMethod pushMethod;  // its push flag doubles as bPush
-  int32_t pushRecvLength;
-  int32_t bPushInited;
-  int32_t pushHeartbeat;
   SysbufferClient sysbuffer;
   QZ_TCPCLIENT* commandClient;
-  QZ_TCPCLIENT streamClient;
-  int32_t streamPort;
-  int32_t streamExpected;
-  int32_t tcpRecvLength;
-  int32_t sendLength;
-  int32_t streamCommId;
-  RecordQueue* streamOutQueue;
-  ByteRing* streamRing;
   char url[QZWCOMM_TEXT_SIZE];
-  CommMethod* currentMethod;
-  int32_t currentCommId;  // comm id currentMethod held when it was taken
   UtilMutex queueMutex;
   CommConfig* config;
-  char buffer[QZWCOMM_BUFFER_SIZE];
   char host[QZWCOMM_TEXT_SIZE];
-  // Deployment settings.
-  char orderSalt[QZWCOMM_SECRET_SIZE];
-  char signingKey[QZWCOMM_SECRET_SIZE];
-  char accessKey[QZWCOMM_SECRET_SIZE];
   char feedbackHost[QZWCOMM_TEXT_SIZE];
   char platformInfoHost[QZWCOMM_TEXT_SIZE];
   std::atomic<int> commandClosePending;
 
-  // Value access, reply store and accessors under their own names.
-#include "engine/comm/comm_value_access_members.h"
-
  private:
-  void FreeSlot(CommMethod* method);     // under queueMutex
-  void ReleaseSlot(CommMethod* method);  // under queueMutex: TCP close, client back, slot free
+  // The request builders of the URL and the V2-signed body read the
+  // deployment secrets.
+  friend int BuildRequestUrl(CommMethod* method, QZWCOMMUNICATION* engine);
+  friend int BuildV2SignedBody(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine);
+  friend int GenV2AuthSignature(char* out, const char* md5, const char* timestamp, const char* nonce,
+                                const char* methodUrl, const char* commName, QZWCOMMUNICATION* engine);
+
+  // Queue slots (under queueMutex).
+  void FreeSlot(CommMethod* method);
+  void ReleaseSlot(CommMethod* method);  // TCP close, client back, slot free
   void PostChainLocked(CommMethod* method, int errorCode, int value);
   void Log(int level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+  // The create step per transport, and the TCP and ring send and receive.
+  int HttpCreate(CommMethod* method);
+  int HttpSetHeaders(CommMethod* method, QZ_HTTPCLIENT* client);
+  int HttpSend(CommMethod* method, QZ_HTTPCLIENT* client);
+  int HttpRecv(CommMethod* method);
+  int StreamCreate(CommMethod* method);
+  int TcpSend(CommMethod* method, const char* text);
+  int TcpRecv(CommMethod* method);
+  int RingSend(CommMethod* method, const char* text);
+  int RingRecv(CommMethod* method);
+  // The body of an HTTP command in buffer (empty for "/factory_default"
+  // and query-string methods, whose query string goes onto the URL).
+  int BuildHttpBody(CommMethod* method);
+  // Takes the request values "filesize" and "filemd5" of the method's first
+  // comm (0 and empty when absent).
+  void TakeFileInfo(CommMethod* method, int* sizeOut, char* md5Out, size_t md5Size);
+  // The push method's create, send and receive steps; the listener.
+  int PushStep(CommMethod* method);
+  int PushListen();
+
+  CommMethod* currentMethod;  // the method run alone, or the push method being sent
+  int32_t currentCommId;      // the comm id currentMethod held when it was taken
+  CommStreamState stream;
+  CommPushChannel push;
+  char buffer[QZWCOMM_BUFFER_SIZE];  // request text being built and sent; TCP and ring replies
+  char orderSalt[QZWCOMM_SECRET_SIZE];
+  char signingKey[QZWCOMM_SECRET_SIZE];
+  char accessKey[QZWCOMM_SECRET_SIZE];
 };

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
@@ -44,32 +44,15 @@ QZWCOMMUNICATION::QZWCOMMUNICATION()
       oneAtATime(0),
       port(0),
       iProtocol(0),
-      tcpRecvMode(0),
       loginFailCode(0),
       loginFailTime(0),
       loginFailMaxTime(0),
-      pushCommId(0),
-      pushThread(),
-      pushThreadStarted(0),
-      pushPort(0),
-      pushOutQueue(nullptr),
-      initOutQueue(nullptr),
-      pushRecvLength(0),
-      bPushInited(0),
-      pushHeartbeat(0),
       commandClient(nullptr),
-      streamPort(0),
-      streamExpected(0),
-      tcpRecvLength(0),
-      sendLength(0),
-      streamCommId(0),
-      streamOutQueue(nullptr),
-      streamRing(nullptr),
-      currentMethod(nullptr),
-      currentCommId(-1),
       queueMutex(),
       config(nullptr),
-      commandClosePending(0) {
+      commandClosePending(0),
+      currentMethod(nullptr),
+      currentCommId(-1) {
   clientPool.SetLogLevel(4);
   // Only the fields a free slot is read by are set: the slots are large and
   // mostly untouched until a method fills them (CallMethod clears it whole).
@@ -86,10 +69,8 @@ QZWCOMMUNICATION::QZWCOMMUNICATION()
   csrfToken[0] = '\0';
   bizToken[0] = '\0';
   vmsId[0] = '\0';
-  pushHost[0] = '\0';
-  memset(pushBuffer, 0, sizeof(pushBuffer));
-  ClearSlot(&pushMethod);
-  pushMethod.push = 1;  // bPush
+  ClearSlot(&push.method);
+  push.method.push = 1;  // bPush
   sysbuffer.timeout = 0;
   sysbuffer.waitStart = -1;
   sysbuffer.replyRing = nullptr;
@@ -107,7 +88,7 @@ QZWCOMMUNICATION::QZWCOMMUNICATION()
 }
 
 QZWCOMMUNICATION::~QZWCOMMUNICATION() {
-  if (pushThreadStarted != 0) UtilThreadJoin(&pushThread);
+  if (push.threadStarted != 0) UtilThreadJoin(&push.thread);
   UtilMutexDestroy(&queueMutex);
   delete commandClient;
   commandClient = nullptr;

@@ -118,7 +118,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   slot->innerEngine = option->innerEngine;
   slot->innerMethod = option->innerMethod;
   slot->push = option->push;
-  slot->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
+  SetExecuteState(slot, QZWCOMM_EXECUTE_STATE_CREATE_JSON);
   slot->firstCommIdx = -1;
   int ok = BuildMethodUrl(slot->url, option) == 0;
   if (!ok) Log(QZWLOG_ERROR, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
@@ -313,7 +313,7 @@ int QZWCOMMUNICATION::CancelMethod(int iCommID) {
     slot->iCancelled = 1;
   } else {
     ReleaseSlot(slot);
-    slot->iExecuteState = QZWCOMM_EXECUTE_STATE_DONE;
+    SetExecuteState(slot, QZWCOMM_EXECUTE_STATE_DONE);
   }
   UtilMutexUnlock(&queueMutex);
   return 0;
@@ -382,7 +382,7 @@ CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
       &index, &block);
   if (found != nullptr) {
     block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
-    found->iExecuteState = QZWCOMM_EXECUTE_STATE_CREATE_JSON;
+    SetExecuteState(found, QZWCOMM_EXECUTE_STATE_CREATE_JSON);
     currentCommId = found->iCommID;
     Log(QZWLOG_INFO, "(0x%p): MethodQueue, get submitted method, %d, %p\n", (void*)this, index, (void*)block);
   }
@@ -428,7 +428,7 @@ void QZWCOMMUNICATION::EndMethodStep(CommMethod* method) {
     // Cancelled during the step: its -3 is out; release without a result.
     if (method->iCommID > 0) ReleaseSlot(method);
     method->iCancelled = 0;
-    method->iExecuteState = QZWCOMM_EXECUTE_STATE_DONE;
+    SetExecuteState(method, QZWCOMM_EXECUTE_STATE_DONE);
   }
   UtilMutexUnlock(&queueMutex);
   ApplyDeferredCloses();

@@ -7,9 +7,9 @@
 // heartbeat interval.
 //
 // Frames: a 2-byte big-endian payload length, then the payload. A frame is
-// assembled across calls in pushBuffer; bytes of a following frame that
+// assembled across calls in the channel's buffer; bytes of a following frame that
 // arrive with it are kept. A frame whose payload cannot be held is read
-// past and dropped (pushRecvLength is then the negative count of its bytes
+// past and dropped (the channel's recvLength is then the negative count of its bytes
 // still to skip), so the channel stays up.
 //
 // Threads: EnablePush, DisablePush and SetPushOutQueue run on the owner's
@@ -29,7 +29,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_log_mask.h"
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/util/qzwlog.h"
@@ -62,44 +62,44 @@ const char* MessageComm(const QZWCOMMUNICATION* e) {
   return (e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_MESSAGE) != 0 ? "pushMsg" : "push";
 }
 
-RecordQueue* PushQueue(QZWCOMMUNICATION* e) {
+RecordQueue* PushQueue(QZWCOMMUNICATION* e, CommPushChannel* p) {
   UtilMutexLock(&e->queueMutex);
-  RecordQueue* q = e->pushOutQueue;
+  RecordQueue* q = p->outQueue;
   UtilMutexUnlock(&e->queueMutex);
   return q;
 }
 
-int PushInited(QZWCOMMUNICATION* e) {
+int PushInited(QZWCOMMUNICATION* e, CommPushChannel* p) {
   UtilMutexLock(&e->queueMutex);
-  int v = e->bPushInited;
+  int v = p->inited;
   UtilMutexUnlock(&e->queueMutex);
   return v;
 }
 
-void SetPushInited(QZWCOMMUNICATION* e, int value) {
+void SetPushInited(QZWCOMMUNICATION* e, CommPushChannel* p, int value) {
   UtilMutexLock(&e->queueMutex);
-  e->bPushInited = value;
+  p->inited = value;
   UtilMutexUnlock(&e->queueMutex);
 }
 
 // A message for the push out queue; nothing when the owner has dropped it
 // (a null queue would fall back to the default out queue).
-void PostPush(QZWCOMMUNICATION* e, int id, int errorCode, int value) {
+void PostPush(QZWCOMMUNICATION* e, CommPushChannel* p, int id, int errorCode, int value) {
   UtilMutexLock(&e->queueMutex);
-  RecordQueue* q = e->pushOutQueue;
+  RecordQueue* q = p->outQueue;
   if (q != nullptr) e->PostResult(id, q, errorCode, value);
   UtilMutexUnlock(&e->queueMutex);
 }
 
 // The channel goes off; on the executor the connection closes at once.
-void DisableHere(QZWCOMMUNICATION* e) {
+void DisableHere(QZWCOMMUNICATION* e, CommPushChannel* p) {
   UtilMutexLock(&e->queueMutex);
-  e->pushOutQueue = nullptr;
-  e->bPushInited = 0;
-  e->pushMethod.push = 0;
-  e->pushMethod.iCancelled = 0;
-  e->pushClient.Close();
-  e->pushRecvLength = 0;
+  p->outQueue = nullptr;
+  p->inited = 0;
+  p->method.push = 0;
+  p->method.iCancelled = 0;
+  p->client.Close();
+  p->recvLength = 0;
   UtilMutexUnlock(&e->queueMutex);
 }
 
@@ -115,9 +115,9 @@ int Finish(QZWCOMMUNICATION* e, CommMethod* m, int errorCode, int value) {
   return QZWCOMM_EXECUTE_STATE_DONE;
 }
 
-void RecordPeer(QZWCOMMUNICATION* e, CommMethod* m) {
+void RecordPeer(QZWCOMMUNICATION* e, CommPushChannel* p, CommMethod* m) {
   char ip[QZWCOMM_PEER_IP_SIZE] = {0};
-  e->pushClient.GetConnectedIp(ip);
+  p->client.GetConnectedIp(ip);
   snprintf(m->peerIp, sizeof(m->peerIp), "%s", ip);
   e->SaveRequestIP(m->iCommID, m->peerIp);
 }
@@ -125,47 +125,47 @@ void RecordPeer(QZWCOMMUNICATION* e, CommMethod* m) {
 // One receive step into the frame buffer. 1 with a whole frame's payload in
 // out (NUL-terminated), 0 when more is needed (or a long frame is being
 // skipped), else the client's failure (-2 time-out, -4 closed, -1).
-int ReceiveFrame(QZWCOMMUNICATION* e, char* out) {
-  char* buf = e->pushBuffer;
+int ReceiveFrame(QZWCOMMUNICATION* e, CommPushChannel* p, char* out) {
+  char* buf = p->buffer;
   // A complete frame may already wait behind the previous one.
   for (int pass = 0; pass < 2; ++pass) {
-    if (e->pushRecvLength >= 2) {
+    if (p->recvLength >= 2) {
       int n = ((unsigned char)buf[0] << 8) | (unsigned char)buf[1];
       if (n > kMaxPayload) {
         // Too long to hold: read past it.
         CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push] frame of %d bytes skipped\n", (void*)e, n);
-        int have = e->pushRecvLength - 2;
+        int have = p->recvLength - 2;
         int skipLeft = n - have;
-        e->pushRecvLength = skipLeft > 0 ? -skipLeft : 0;
+        p->recvLength = skipLeft > 0 ? -skipLeft : 0;
         if (skipLeft < 0) {
           memmove(buf, buf + 2 + n, (size_t)(-skipLeft));
-          e->pushRecvLength = -skipLeft;
+          p->recvLength = -skipLeft;
           continue;
         }
         return 0;
       }
-      if (e->pushRecvLength >= 2 + n) {
+      if (p->recvLength >= 2 + n) {
         memcpy(out, buf + 2, (size_t)n);
         out[n] = '\0';
-        int rest = e->pushRecvLength - 2 - n;
+        int rest = p->recvLength - 2 - n;
         if (rest > 0) memmove(buf, buf + 2 + n, (size_t)rest);
-        e->pushRecvLength = rest;
+        p->recvLength = rest;
         return 1;
       }
     }
     if (pass == 1) break;
     int r;
-    if (e->pushRecvLength < 0) {
-      int want = -e->pushRecvLength;
+    if (p->recvLength < 0) {
+      int want = -p->recvLength;
       if (want > QZWCOMM_PUSH_BUFFER_SIZE) want = QZWCOMM_PUSH_BUFFER_SIZE;
-      r = e->pushClient.Recv(buf, want);
-      if (r > 0) e->pushRecvLength += r;
+      r = p->client.Recv(buf, want);
+      if (r > 0) p->recvLength += r;
       return r > 0 || r == -3 ? 0 : r;
     }
-    r = e->pushClient.Recv(buf + e->pushRecvLength, QZWCOMM_PUSH_BUFFER_SIZE - e->pushRecvLength);
+    r = p->client.Recv(buf + p->recvLength, QZWCOMM_PUSH_BUFFER_SIZE - p->recvLength);
     if (r == -3 || r == 0) return 0;
     if (r < 0) return r;
-    e->pushRecvLength += r;
+    p->recvLength += r;
   }
   return 0;
 }
@@ -194,26 +194,26 @@ int PayloadId(const char* payload, int64_t* out) {
 
 // A received message: parsed into the reply page under a new comm id,
 // acknowledged by its id and reported. 0, or -1 when it is not accepted.
-int HandleMessage(QZWCOMMUNICATION* e, const char* payload) {
-  LogPayload(e, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", e->pushCommId, payload);
+int HandleMessage(QZWCOMMUNICATION* e, CommPushChannel* p, const char* payload) {
+  LogPayload(e, "(0x%p): [Message][%d]: PushMessageContent:\n%s\n", p->commId, payload);
   const char* comm = MessageComm(e);
-  e->pushMethod.iCommID = QZWCOMMUNICATION::GenCommID();
-  if (e->ParseMethod(&e->pushMethod, "", comm) != 0 || e->ParseResponse(payload, &e->pushMethod) != 0) {
-    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] message parse error\n", (void*)e, e->pushCommId);
+  p->method.iCommID = QZWCOMMUNICATION::GenCommID();
+  if (e->ParseMethod(&p->method, "", comm) != 0 || e->ParseResponse(payload, &p->method) != 0) {
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] message parse error\n", (void*)e, p->commId);
     return -1;
   }
   int64_t id = -1;
   if (PayloadId(payload, &id) != 1) return -1;
   int ack = QZWCOMMUNICATION::GenCommID();
-  CommSetValueInt(ack, 0, "error_code", comm, e);
-  CommSetValueLong(ack, id, "id", comm, e);
+  e->SetValueInt(ack, 0, "error_code", comm);
+  e->SetValueLong(ack, id, "id", comm);
   e->CallPushMethod("id error_code", kPushRequestMs, nullptr, comm, ack);
-  PostPush(e, e->pushMethod.iCommID, 0, 0);
+  PostPush(e, p->method.iCommID, 0, 0);
   return 0;
 }
 
 // The reply to a push method. 5.
-int ParseReply(QZWCOMMUNICATION* e, CommMethod* m, const char* payload) {
+int ParseReply(QZWCOMMUNICATION* e, CommPushChannel* p, CommMethod* m, const char* payload) {
   LogPayload(e, "(0x%p): QZWCOMM_EXECUTE_STATE_PARSE: [Message][%d]:\n%s\n", m->iCommID, payload);
   if (e->ParseResponse(payload, m) != 0) {
     // A reply that is not JSON is unusable, not late.
@@ -225,7 +225,7 @@ int ParseReply(QZWCOMMUNICATION* e, CommMethod* m, const char* payload) {
       (((e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_APP) != 0 && strcmp(name, "postAppInfo") == 0) ||
        ((e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_MESSAGE) != 0 && strcmp(name, "login") == 0) ||
        ((e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_VMS) != 0 && strcmp(name, "loginPushServer") == 0))) {
-    SetPushInited(e, 1);
+    SetPushInited(e, p, 1);
     CommEngineLog(
         e, QZWLOG_INFO,
         "(0x%p): PushMessageStateMachine() QZWCOMM_EXECUTE_STATE_PARSE: [PushClient.bPushInited = 1] CommName: %s \n",
@@ -234,11 +234,17 @@ int ParseReply(QZWCOMMUNICATION* e, CommMethod* m, const char* payload) {
   return Finish(e, m, 0, m->resultCode);
 }
 
-int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
+}  // namespace
+
+int QZWCOMMUNICATION::PushStep(CommMethod* m) {
+  QZWCOMMUNICATION* e = this;
+  CommPushChannel* p = &push;
   switch (m->iExecuteState) {
     case QZWCOMM_EXECUTE_STATE_CREATE_JSON:
       m->iStatus = QZWCOMM_METHOD_STATUS_RUNNING;
-      if (CreateJSONRoot(e->buffer, m, e) != 0) {
+      // A frame of its own: HTTP methods stepping meanwhile use the shared buffer.
+      if (p->text.size() < QZWCOMM_BUFFER_SIZE) p->text.resize(QZWCOMM_BUFFER_SIZE);
+      if (CreateJSONRoot(p->text.data(), m, e) != 0) {
         CommEngineLog(e, QZWLOG_ERROR,
                       "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push][%d] message create json failed\n",
                       (void*)e, e->iProtocol);
@@ -246,11 +252,11 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
       }
       CommEngineLog(e, QZWLOG_INFO, "(0x%p): PushMessageStateMachine(): [STATE_CREATE_JSON] [Push] iProtocol: %d, CommID: %d\n",
                     (void*)e, e->iProtocol, m->iCommID);
-      e->sendLength = 0;
+      p->sendLength = 0;
       return QZWCOMM_EXECUTE_STATE_SEND;
     case QZWCOMM_EXECUTE_STATE_SEND: {
       if (IsRingChannel(e)) {
-        int r = e->SysbufferSend(&e->sysbuffer, m->iCommID, e->buffer, (int)strlen(e->buffer));
+        int r = e->SysbufferSend(&e->sysbuffer, m->iCommID, p->text.data(), (int)strlen(p->text.data()));
         if (r == -2) {
           CommEngineLog(e, QZWLOG_ERROR, "(0x%p): SysbufferClient push send timeout in [Request][%d][%d]\n", (void*)e,
                         e->iProtocol, m->iCommID);
@@ -259,19 +265,19 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
         if (r >= 0) return Finish(e, m, 0, 0);  // no reply is awaited
         return QZWCOMM_EXECUTE_STATE_SEND;
       }
-      int total = RequestTextLength(e->buffer, m, e);
-      int r = e->pushClient.Send(e->buffer + e->sendLength, total - e->sendLength);
+      int total = RequestTextLength(p->text.data(), m, e);
+      int r = p->client.Send(p->text.data() + p->sendLength, total - p->sendLength);
       if (r == -3) return QZWCOMM_EXECUTE_STATE_SEND;
       if (r < 0) {
-        RecordPeer(e, m);
+        RecordPeer(e, p, m);
         CommEngineLog(e, QZWLOG_ERROR, "(0x%p): Faild in [Push Request][%d][%d]: %d\n", (void*)e, e->iProtocol, m->iCommID, r);
         Finish(e, m, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK, 0);
-        DisableHere(e);
+        DisableHere(e, p);
         return QZWCOMM_EXECUTE_STATE_DONE;
       }
-      if (r > 0) RecordPeer(e, m);
-      e->sendLength += r;
-      if (e->sendLength < total) return QZWCOMM_EXECUTE_STATE_SEND;
+      if (r > 0) RecordPeer(e, p, m);
+      p->sendLength += r;
+      if (p->sendLength < total) return QZWCOMM_EXECUTE_STATE_SEND;
       const char* name = FirstComm(e, m);
       if (strcmp(name, "heartbeat") == 0 || strcmp(name, "push") == 0 || strcmp(name, "pushMsg") == 0) {
         ReleaseSilently(e, m);  // nothing answers these
@@ -284,14 +290,14 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
       return QZWCOMM_EXECUTE_STATE_RECEIVE;
     }
     case QZWCOMM_EXECUTE_STATE_RECEIVE: {
-      e->pushClient.SetRecvTimeout(m->timeout > 0 ? m->timeout : kPushIdleMs, kPushIdleMs);
+      p->client.SetRecvTimeout(m->timeout > 0 ? m->timeout : kPushIdleMs, kPushIdleMs);
       char payload[QZWCOMM_PUSH_BUFFER_SIZE];
       int r = ReceiveFrame(e, payload);
       if (r == 0) return QZWCOMM_EXECUTE_STATE_RECEIVE;
       if (r < 0) {
         CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] reply receive status = [%d]\n", (void*)e, m->iCommID, r);
         Finish(e, m, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK, 0);
-        DisableHere(e);
+        DisableHere(e, p);
         return QZWCOMM_EXECUTE_STATE_DONE;
       }
       // The reply carries the request's id; a frame with another id is a
@@ -301,72 +307,72 @@ int StepWithMethod(QZWCOMMUNICATION* e, CommMethod* m) {
         HandleMessage(e, payload);
         return QZWCOMM_EXECUTE_STATE_RECEIVE;
       }
-      return ParseReply(e, m, payload);
+      return ParseReply(e, p, m, payload);
     }
     default:
       return m->iExecuteState;
   }
 }
 
-int Listen(QZWCOMMUNICATION* e) {
-  if (PushInited(e) == 0) return -1;
+int QZWCOMMUNICATION::PushListen() {
+  QZWCOMMUNICATION* e = this;
+  CommPushChannel* p = &push;
+  if (PushInited(e, p) == 0) return -1;
   if (IsRingChannel(e)) {
     int value = 0;
-    if (e->SysbufferReadNotification(&e->sysbuffer, &value, e->pushBuffer) != 0) return 0;
-    LogPayload(e, "(0x%p): [Message][%d]:\n%s\n", e->pushCommId, e->pushBuffer);
-    e->pushMethod.iCommID = QZWCOMMUNICATION::GenCommID();
-    if (e->ParseMethod(&e->pushMethod, "", "playerPrototol") != 0 ||
-        e->ParseResponse(e->pushBuffer, &e->pushMethod) != 0) {
-      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d], playing push message parse error\n", (void*)e, e->pushCommId);
+    if (e->SysbufferReadNotification(&e->sysbuffer, &value, p->buffer) != 0) return 0;
+    LogPayload(e, "(0x%p): [Message][%d]:\n%s\n", p->commId, p->buffer);
+    p->method.iCommID = QZWCOMMUNICATION::GenCommID();
+    if (e->ParseMethod(&p->method, "", "playerPrototol") != 0 ||
+        e->ParseResponse(p->buffer, &p->method) != 0) {
+      CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d], playing push message parse error\n", (void*)e, p->commId);
       return -1;
     }
-    PostPush(e, e->pushMethod.iCommID, 0, value);
+    PostPush(e, p->method.iCommID, 0, value);
     return 0;
   }
-  e->pushClient.SetRecvTimeout(e->pushHeartbeat, kPushIdleMs);
+  p->client.SetRecvTimeout(p->heartbeat, kPushIdleMs);
   char payload[QZWCOMM_PUSH_BUFFER_SIZE];
   int r = ReceiveFrame(e, payload);
   if (r == 1) return HandleMessage(e, payload);
   if (r == 0) return 0;
   if (r == -2) {
-    CommEngineLog(e, QZWLOG_INFO, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", (void*)e, e->pushCommId,
-                  e->pushHeartbeat, (long long)PlatClockMonotonicUs());
-    e->CallPushMethod("", kPushRequestMs, PushQueue(e), "heartbeat", -1);
+    CommEngineLog(e, QZWLOG_INFO, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", (void*)e, p->commId,
+                  p->heartbeat, (long long)PlatClockMonotonicUs());
+    e->CallPushMethod("", kPushRequestMs, PushQueue(e, p), "heartbeat", -1);
     return 0;
   }
-  CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", (void*)e, e->pushCommId, r);
-  PostPush(e, 0, QZWCOMM_RESULT_NETWORK, 0);
-  DisableHere(e);
+  CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] SSL receive status = [%d]\n", (void*)e, p->commId, r);
+  PostPush(e, p, 0, QZWCOMM_RESULT_NETWORK, 0);
+  DisableHere(e, p);
   return 0;
 }
-
-}  // namespace
 
 int QZWCOMMUNICATION::EnablePush(const char* pushHostText, int portNumber, RecordQueue* outQueue,
                                  RecordQueue* initQueue, int heartbeat) {
   if (pushHostText == nullptr || outQueue == nullptr) return -1;
   // A connect thread of an earlier enable has long ended; reap it first.
-  if (pushThreadStarted != 0) {
-    UtilThreadJoin(&pushThread);
-    pushThreadStarted = 0;
+  if (push.threadStarted != 0) {
+    UtilThreadJoin(&push.thread);
+    push.threadStarted = 0;
   }
   int id = GenCommID();
   UtilMutexLock(&queueMutex);
-  snprintf(pushHost, sizeof(pushHost), "%s", pushHostText);
-  initOutQueue = initQueue;
-  pushHeartbeat = heartbeat;
-  pushPort = portNumber;
-  pushOutQueue = outQueue;
-  pushCommId = id;
-  pushMethod.push = 1;
+  snprintf(push.host, sizeof(push.host), "%s", pushHostText);
+  push.initOutQueue = initQueue;
+  push.heartbeat = heartbeat;
+  push.port = portNumber;
+  push.outQueue = outQueue;
+  push.commId = id;
+  push.method.push = 1;
   // The channel is off, so the executor does not drive the client now:
   // drop any old connection before the connect thread opens a new one.
-  pushMethod.iCancelled = 0;
-  pushClient.Close();
-  pushRecvLength = 0;
+  push.method.iCancelled = 0;
+  push.client.Close();
+  push.recvLength = 0;
   UtilMutexUnlock(&queueMutex);
-  if (UtilThreadStart(&QZWCOMMUNICATION::PushReceiveThread, this, 0, &pushThread) != 0) return -1;
-  pushThreadStarted = 1;
+  if (UtilThreadStart(&QZWCOMMUNICATION::PushReceiveThread, this, 0, &push.thread) != 0) return -1;
+  push.threadStarted = 1;
   CommEngineLog(this, QZWLOG_INFO,
                 "(0x%p): COMM EnablePush()\n  iPushPort: %d, bPush: %d,  pPushOutQueue: %p, pInitOutQueue: %p, iSSLCommID: %d, iHeartbeat: %d \n",
                 (void*)this, portNumber, 1, (void*)outQueue, (void*)initQueue, id, heartbeat);
@@ -375,39 +381,46 @@ int QZWCOMMUNICATION::EnablePush(const char* pushHostText, int portNumber, Recor
 
 int64_t QZWCOMMUNICATION::PushReceiveThread(void* argument) {
   QZWCOMMUNICATION* e = static_cast<QZWCOMMUNICATION*>(argument);
-  int r = e->pushClient.Init(e->pushHost, e->pushPort, nullptr);
+  int r = e->push.client.Init(e->push.host, e->push.port, nullptr);
   UtilMutexLock(&e->queueMutex);
-  if (e->initOutQueue != nullptr) e->PostResult(e->pushCommId, e->initOutQueue, r, r);
+  if (e->push.initOutQueue != nullptr) e->PostResult(e->push.commId, e->push.initOutQueue, r, r);
   UtilMutexUnlock(&e->queueMutex);
   return 0;
 }
 
 int QZWCOMMUNICATION::DisablePush() {
   UtilMutexLock(&queueMutex);
-  pushOutQueue = nullptr;
-  bPushInited = 0;
-  pushMethod.push = 0;
-  pushMethod.iCancelled = 1;  // the executor closes the connection
+  push.outQueue = nullptr;
+  push.inited = 0;
+  push.method.push = 0;
+  push.method.iCancelled = 1;  // the executor closes the connection
   UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
 int QZWCOMMUNICATION::SetPushOutQueue(RecordQueue* queue, int heartbeat) {
   UtilMutexLock(&queueMutex);
-  pushOutQueue = queue;
-  pushHeartbeat = heartbeat;
-  bPushInited = 1;
-  pushMethod.push = 1;
+  push.outQueue = queue;
+  push.heartbeat = heartbeat;
+  push.inited = 1;
+  push.method.push = 1;
   UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
+int QZWCOMMUNICATION::IsPushInited() {
+  UtilMutexLock(&queueMutex);
+  int v = push.inited;
+  UtilMutexUnlock(&queueMutex);
+  return v;
+}
+
 int QZWCOMMUNICATION::PushTick() {
   UtilMutexLock(&queueMutex);
-  if (pushMethod.iCancelled != 0) {
-    pushMethod.iCancelled = 0;
-    pushClient.Close();
-    pushRecvLength = 0;
+  if (push.method.iCancelled != 0) {
+    push.method.iCancelled = 0;
+    push.client.Close();
+    push.recvLength = 0;
   }
   UtilMutexUnlock(&queueMutex);
   const int pushBits = QZWCOMM_PROTOCOL_BUSINESS_APP | QZWCOMM_PROTOCOL_BUSINESS_MESSAGE |
@@ -430,8 +443,7 @@ int QZWCOMMUNICATION::PushTick() {
 }
 
 int QZWCOMMUNICATION::PushMessageStateMachine(CommMethod* method) {
-  if (method == nullptr) return Listen(this);
-  int state = StepWithMethod(this, method);
-  method->iExecuteState = state;
+  if (method == nullptr) return PushListen();
+  SetExecuteState(method, PushStep(method));
   return 0;
 }

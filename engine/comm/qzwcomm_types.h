@@ -54,14 +54,23 @@ enum {
   QZWCOMM_METHOD_STATUS_FINISHED = 3,
 };
 
-// iExecuteState.
-enum {
+// iExecuteState: the method state machine. Changed only through
+// QZWCOMMUNICATION::SetExecuteState, which logs each transition.
+enum QzwcommExecuteState {
+  // Build the URL, headers and body; on HTTP the request goes out here too.
   QZWCOMM_EXECUTE_STATE_CREATE_JSON = 1,
+  // TCP and ring transports: the request text is being sent.
   QZWCOMM_EXECUTE_STATE_SEND = 2,
+  // Waiting for the reply; stays here while the transport says "again".
   QZWCOMM_EXECUTE_STATE_RECEIVE = 3,
+  // A whole reply is in method->response: parse it and post the result.
   QZWCOMM_EXECUTE_STATE_PARSE = 4,
+  // Over: the result is posted and the slot is (or is about to be) free.
   QZWCOMM_EXECUTE_STATE_DONE = 5,
 };
+
+// "create", "send", "receive", "parse", "done"; "none" for any other value.
+const char* QzwcommExecuteStateName(int32_t state);
 
 // The entries of one comm of a method text.
 struct CommEntryList {

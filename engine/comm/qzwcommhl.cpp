@@ -8,8 +8,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/comm_value_access.h"
-#include "engine/comm/comm_value_check.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -104,7 +102,7 @@ int QZWCOMMHL::IsCloudAccessForward() { return (pComm != nullptr && pComm->GetUr
 int QZWCOMMHL::GetDataCode(int commId) {
   if (pComm == nullptr) return 0;
   int32_t code = 0;
-  if (CommGetGroupValueInt(&code, "code", "data", commId, nullptr, pComm) != 0) return 0;
+  if (pComm->GetGroupValueInt(&code, "code", "data", commId, nullptr) != 0) return 0;
   return code;
 }
 
@@ -142,33 +140,33 @@ int QZWCOMMHL::ResetConnections() {
 }
 
 int QZWCOMMHL::GetLoginFailInfo(int* code, int* time, int* maxTime) {
-  return pComm != nullptr ? CommGetLoginFailInfo(code, time, maxTime, pComm) : -1;
+  return pComm != nullptr ? pComm->GetLoginFailInfo(code, time, maxTime) : -1;
 }
-int QZWCOMMHL::GetCsrfToken(char* out) { return pComm != nullptr ? CommGetCsrfToken(out, pComm) : -1; }
-int QZWCOMMHL::GetHost(char* out) { return pComm != nullptr ? CommGetHost(out, pComm) : -1; }
-int QZWCOMMHL::GetPassword(char* out) { return pComm != nullptr ? CommGetPassword(out, pComm) : -1; }
-int QZWCOMMHL::GetToken(char* out) { return pComm != nullptr ? CommGetToken(out, pComm) : -1; }
-int QZWCOMMHL::GetUserName(char* out) { return pComm != nullptr ? CommGetUserName(out, pComm) : -1; }
-int QZWCOMMHL::GetPort() { return pComm != nullptr ? CommGetPort(pComm) : -1; }
+int QZWCOMMHL::GetCsrfToken(char* out) { return pComm != nullptr ? pComm->GetCsrfToken(out) : -1; }
+int QZWCOMMHL::GetHost(char* out) { return pComm != nullptr ? pComm->GetHost(out) : -1; }
+int QZWCOMMHL::GetPassword(char* out) { return pComm != nullptr ? pComm->GetPassword(out) : -1; }
+int QZWCOMMHL::GetToken(char* out) { return pComm != nullptr ? pComm->GetToken(out) : -1; }
+int QZWCOMMHL::GetUserName(char* out) { return pComm != nullptr ? pComm->GetUserName(out) : -1; }
+int QZWCOMMHL::GetPort() { return pComm != nullptr ? pComm->GetPort() : -1; }
 const char* QZWCOMMHL::GetVmsId() { return pComm != nullptr ? pComm->GetVmsId() : ""; }
 int QZWCOMMHL::GetRegionUnchanged() { return pComm != nullptr ? pComm->GetRegionUnchanged() : 0; }
 int QZWCOMMHL::SetRegionUnchanged(int flag) { return pComm != nullptr ? pComm->SetRegionUnchanged(flag) : -1; }
 
 int QZWCOMMHL::GetValueCount(const char* key, int commId, const char* comm) {
-  return pComm != nullptr ? CommGetValueCount(key, commId, comm, pComm) : -1;
+  return pComm != nullptr ? pComm->GetValueCount(key, commId, comm) : -1;
 }
 int QZWCOMMHL::GetGroupValueCount(const char* subkey, const char* group, int commId, const char* comm) {
-  return pComm != nullptr ? CommGetGroupValueCount(subkey, group, commId, comm, pComm) : -1;
+  return pComm != nullptr ? pComm->GetGroupValueCount(subkey, group, commId, comm) : -1;
 }
 int QZWCOMMHL::GetGroupValueCountAt(int instance, const char* subkey, const char* group, int commId,
                                     const char* comm) {
-  return pComm != nullptr ? CommGetGroupValueCountAt(instance, subkey, group, commId, comm, pComm) : -1;
+  return pComm != nullptr ? pComm->GetGroupValueCountAt(instance, subkey, group, commId, comm) : -1;
 }
 int QZWCOMMHL::GetDisplayNameAt(char* out, int n, const char* subkey, const char* group, const char* comm) {
-  return pComm != nullptr ? CommGetDisplayNameAt(out, n, subkey, group, comm, pComm) : -1;
+  return pComm != nullptr ? pComm->GetDisplayNameAt(out, n, subkey, group, comm) : -1;
 }
 int QZWCOMMHL::GetMaximumForEntry(int* out, const char* subkey, const char* group, const char* comm) {
-  return pComm != nullptr ? CommGetMaximumForEntry(out, subkey, group, comm, pComm) : -1;
+  return pComm != nullptr ? pComm->GetMaximumForEntry(out, subkey, group, comm) : -1;
 }
 int QZWCOMMHL::GetSuccessMessage(int commId, char* textOut, char* addressOut) {
   return pComm != nullptr ? pComm->GetSuccessMessage(commId, textOut, addressOut) : -1;
@@ -184,24 +182,24 @@ int QZWCOMMHL::GetGroupPropertyErrorMessage(int code, const char* subkey, const 
 }
 
 int QZWCOMMHL::ValidateInt(int value, const char* key, const char* comm, char* textOut) {
-  return pComm != nullptr ? CommValidateInt(value, key, comm, textOut, pComm->config) : -1;
+  return pComm != nullptr ? pComm->ValidateInt(value, key, comm, textOut) : -1;
 }
 int QZWCOMMHL::ValidateGroupInt(int value, const char* subkey, const char* group, const char* comm, char* textOut) {
-  return pComm != nullptr ? CommValidateGroupInt(value, subkey, group, comm, textOut, pComm->config) : -1;
+  return pComm != nullptr ? pComm->ValidateGroupInt(value, subkey, group, comm, textOut) : -1;
 }
 int QZWCOMMHL::ValidateChar(const char* value, const char* key, const char* comm, char* textOut) {
-  return pComm != nullptr ? CommValidateChar(value, key, comm, textOut, pComm->config) : -1;
+  return pComm != nullptr ? pComm->ValidateChar(value, key, comm, textOut) : -1;
 }
 int QZWCOMMHL::ValidateGroupChar(const char* value, const char* subkey, const char* group, const char* comm,
                                  char* textOut) {
-  return pComm != nullptr ? CommValidateGroupChar(value, subkey, group, comm, textOut, pComm->config) : -1;
+  return pComm != nullptr ? pComm->ValidateGroupChar(value, subkey, group, comm, textOut) : -1;
 }
 int QZWCOMMHL::ValidateLong(int64_t value, const char* key, const char* comm, char* textOut) {
-  return pComm != nullptr ? CommValidateLong(value, key, comm, textOut, pComm->config) : -1;
+  return pComm != nullptr ? pComm->ValidateLong(value, key, comm, textOut) : -1;
 }
 int QZWCOMMHL::ValidateGroupLong(int64_t value, const char* subkey, const char* group, const char* comm,
                                  char* textOut) {
-  return pComm != nullptr ? CommValidateGroupLong(value, subkey, group, comm, textOut, pComm->config) : -1;
+  return pComm != nullptr ? pComm->ValidateGroupLong(value, subkey, group, comm, textOut) : -1;
 }
 
 int QZWCOMMHL::SetLoginFailCode(int code) { return pComm != nullptr ? pComm->SetLoginFailCode(code) : -1; }

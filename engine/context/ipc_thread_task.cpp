@@ -1,8 +1,16 @@
 #include "engine/context/ipc_thread_task.h"
 
+#include <string.h>
+
+#include "engine/comm/qzwcomm.h"
+#include "engine/comm/qzwcommhl.h"
+#include "engine/context/engine_messages.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_text.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
+#include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_time.h"
 
@@ -13,20 +21,84 @@ IPCThreadTask::IPCThreadTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
   if (outRequestId) *outRequestId = uiRequestID;
 }
 
+IPCThreadTask::~IPCThreadTask() {
+  EndStatisticsEvent();
+  delete pStatParams;
+}
+
+RecordQueue* IPCThreadTask::GetOutQueue() const {
+  if (pOutQueue != nullptr) return pOutQueue;
+  return pContext != nullptr ? pContext->GetAppOutQueue(0) : nullptr;
+}
+
 int32_t IPCThreadTask::Cancel() {
   iErrorCode = kTaskCancelled;
-  if (!pOutQueue) return -1;
+  RecordQueue* queue = GetOutQueue();
+  if (!queue) return -1;
   QZMESSAGE message;
   QZMessageClear(&message);
   message.iID = static_cast<int32_t>(uiRequestID);
   message.iParam0 = kTaskCancelled;
-  message.iParam1 = -1;  // no result text stashed
-  return QZMessageSend(&message, pOutQueue) == 0 ? 0 : -1;
+  message.iParam1 = -1;  // no result text stashed: the receiver shows the default text of -13
+  return QZMessageSend(&message, queue) == 0 ? 0 : -1;
+}
+
+int32_t IPCThreadTask::PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
+                                  const char* extraText) {
+  QZMESSAGE message;
+  QZMessageClear(&message);
+  message.SetResult(pContext != nullptr ? pContext->GetErrorMessageStash() : nullptr, iErrorCode, iSubCode,
+                    resultText);
+  message.iID = static_cast<int32_t>(uiRequestID);
+  if (iErrorCode == 0) {
+    if (type == 0 || type == 3 || type == 5) message.iParam1 = value;
+    if (type == 1 || type == 3 || type == 4) message.llParam = payload;
+  }
+  RecordQueue* queue = GetOutQueue();
+  if ((type == 2 || type == 4 || type == 5) && extraText != nullptr) {
+    // A text longer than the queue carries is cut to fit rather than
+    // refused, so the caller still gets its result.
+    int32_t limit = queue != nullptr ? queue->maxPayload : 0;
+    if (limit > QZMESSAGE::kTextBytes - 1) limit = QZMESSAGE::kTextBytes - 1;
+    size_t n = IPCTextFitLength(extraText, limit > 0 ? static_cast<size_t>(limit) : 0);
+    if (extraText[n] != '\0') {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCThreadTask:: result text of reqID = %d cut to %d bytes\n",
+             static_cast<int32_t>(uiRequestID), static_cast<int32_t>(n));
+    }
+    memcpy(message.acText, extraText, n);
+    message.acText[n] = '\0';
+    message.iLength = static_cast<int32_t>(n);
+  }
+  if (iErrorCode == -10 && pContext != nullptr) pContext->BroadcastSessionExpired(iSubCode);
+  if (pOutQueue == nullptr) pOutQueue = queue;
+  if (queue == nullptr) return -1;
+  return QZMessageSend(&message, queue) == 0 ? 0 : -1;
+}
+
+int32_t IPCThreadTask::PostResultFormatted(int32_t successTextId, int32_t failureTextId, int32_t timeoutTextId,
+                                           int32_t type, int32_t value, int64_t payload, const char* extraText) {
+  char text[ENGINE_TEXT_BYTES] = {};
+  if (pContext != nullptr) {
+    pContext->SetResultMessage(text, iErrorCode, iSubCode, successTextId, failureTextId, timeoutTextId, 0);
+  }
+  return PostResult(text, type, value, payload, extraText);
+}
+
+int32_t IPCThreadTask::AddCloudIpParam() {
+  if (acCloudIp[0] != '\0') (*StatisticsParams())["cloudIP"] = acCloudIp;
+  return 0;
+}
+
+QZDataOptionMap* IPCThreadTask::StatisticsParams() {
+  if (pStatParams == nullptr) pStatParams = new QZDataOptionMap();
+  return pStatParams;
 }
 
 int32_t IPCThreadTask::CheckTimeout() {
-  int64_t now = GetTimeSeconds();
-  if (now < llStartTime || now - llStartTime > iTimeout) {
+  // Monotonic: a wall clock set back or forward neither ends a task early
+  // nor keeps it alive.
+  uint64_t elapsed = PlatClockMonotonicMs() - ullStartTick;
+  if (elapsed > static_cast<uint64_t>(iTimeout < 0 ? 0 : iTimeout) * 1000u) {
     iErrorCode = kTaskTimeout;
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n",
            static_cast<int32_t>(uiRequestID), iCommRequestId);
@@ -37,6 +109,7 @@ int32_t IPCThreadTask::CheckTimeout() {
 
 int32_t IPCThreadTask::RestartTimer() {
   llStartTime = GetTimeSeconds();
+  ullStartTick = PlatClockMonotonicMs();
   return 0;
 }
 
@@ -57,5 +130,53 @@ int32_t IPCThreadTask::ClearReportFlag() {
 
 int32_t IPCThreadTask::SetOutQueue(RecordQueue* queue) {
   pOutQueue = queue;
+  return 0;
+}
+
+int32_t IPCThreadTask::SetStatisticsEvent(int32_t eventId, int32_t replacePhase, const char* name,
+                                          int32_t beginNew) {
+  iReplacePhase = replacePhase;
+  iOwnEvent = beginNew ? 1 : 0;
+  if (beginNew) {
+    if (name == nullptr || name[0] == '\0') return -1;
+    char user[QZWCOMM_TEXT_SIZE] = {};
+    if (pContext != nullptr) pContext->GetCloudUserName(user);
+    iStatEventId = QZDataStatisticsModule::BeginEvent(name, user);
+    return 0;
+  }
+  iStatEventId = eventId;
+  if (name != nullptr) IPCCopyText(acPhaseName, sizeof(acPhaseName), name);
+  return 0;
+}
+
+int32_t IPCThreadTask::EndStatisticsEvent() {
+  if (iStatEventId == 0) return -1;
+  int32_t eventId = iStatEventId;
+  iStatEventId = 0;
+  int32_t result = iErrorCode == -10 ? iSubCode : iErrorCode;
+  if (iOwnEvent) {
+    AddCloudIpParam();
+    QZDataStatisticsModule::EndEvent(eventId, result, *StatisticsParams(), -1);
+  } else {
+    int64_t elapsed = static_cast<int64_t>(PlatClockMonotonicMs() - ullStartTick);
+    QZDataStatisticsModule::TrackPhase(eventId, iReplacePhase, acPhaseName, elapsed, result, acCloudIp);
+  }
+  return 0;
+}
+
+int32_t IPCThreadTask::ClearStatisticsEvent() {
+  iStatEventId = 0;
+  return 0;
+}
+
+int32_t IPCThreadTask::FetchPeerIp(QZWCOMMHL* requestObject, int32_t commRequestId) {
+  if (requestObject != nullptr && commRequestId > 0) {
+    requestObject->GetSuccessMessage(commRequestId, nullptr, acCloudIp);
+  }
+  return 0;
+}
+
+int32_t IPCThreadTask::FetchPeerIpFromComm(QZWCOMMUNICATION* comm, int32_t commRequestId) {
+  if (comm != nullptr && commRequestId > 0) comm->GetSuccessMessage(commRequestId, nullptr, acCloudIp);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "vms-libs/runtime/qz_error_message_stash.h"
+
 void QZMessageClear(QZMESSAGE* message) {
   if (message) memset(static_cast<void*>(message), 0, sizeof(QZMESSAGE));
 }
@@ -19,4 +21,11 @@ int32_t QZMessageSend(const QZMESSAGE* message, RecordQueue* queue) {
   if (!message || !queue) return -1;
   if (message->iLength < 0 || message->iLength > QZMESSAGE::kTextBytes) return -1;
   return RecordQueueSend(message, queue);
+}
+
+int32_t QZMESSAGE::SetResult(QZERRORMESSAGESTASH* stash, int32_t code, int32_t subCode, const char* resultText) {
+  iParam0 = code;
+  iParam1 = stash != nullptr ? stash->Stash(code, subCode, resultText != nullptr ? resultText : "") : -1;
+  llParam = subCode;
+  return iParam1;
 }

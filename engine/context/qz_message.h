@@ -10,9 +10,16 @@
 
 #include "vms-libs/util/record_queue.h"
 
+class QZERRORMESSAGESTASH;
+
 struct QZMESSAGE : RecordQueueHeader {
   static constexpr int32_t kTextBytes = 512;
   char acText[kTextBytes];
+
+  // iParam0 = code, iParam1 = the number under which the stash keeps
+  // resultText with code and subCode (-1 when it cannot: no stash, or a
+  // text too long), llParam = subCode. Returns iParam1.
+  int32_t SetResult(QZERRORMESSAGESTASH* stash, int32_t code, int32_t subCode, const char* resultText);
 };
 
 static_assert(sizeof(QZMESSAGE) == 544, "result messages are 544-byte records");

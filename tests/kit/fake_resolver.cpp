@@ -1,4 +1,4 @@
-#include "fake_resolver.h"
+#include "tests/kit/fake_resolver.h"
 
 #include <arpa/inet.h>
 #include <string.h>

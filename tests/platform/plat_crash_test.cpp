@@ -1,8 +1,10 @@
 #include "platform/plat_crash.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +12,8 @@
 #include <string>
 
 #include "platform/plat_clock.h"
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -72,6 +74,27 @@ TEST(PlatCrash, EachFatalSignalWritesAReportAndStillEndsTheProcess) {
     for (size_t at = text.find("[0x"); at != std::string::npos; at = text.find("[0x", at + 1)) ++frames;
     EXPECT_GE(frames, 3u) << text;
   }
+}
+
+TEST(PlatCrash, SymbolLookupNamesModuleAndFunction) {
+  void* address = dlsym(RTLD_DEFAULT, "getpid");
+  ASSERT_NE(address, nullptr);
+  char module[256], function[64];
+  ASSERT_EQ(PlatCrashLookupSymbol(address, module, sizeof module, function, sizeof function), 0);
+  EXPECT_NE(strstr(module, "libc"), nullptr) << module;
+  // The C library may name it by an alias (__getpid): the name leads back.
+  ASSERT_NE(function[0], 0);
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, function), address) << function;
+  // Texts are cut to their buffers; either may be left out.
+  char small[4];
+  ASSERT_EQ(PlatCrashLookupSymbol(address, nullptr, 0, small, sizeof small), 0);
+  EXPECT_EQ(std::string(function, 3), small);
+  // No module holds these.
+  strcpy(function, "stale");
+  EXPECT_EQ(PlatCrashLookupSymbol(nullptr, module, sizeof module, function, sizeof function), -1);
+  EXPECT_STREQ(function, "");
+  EXPECT_EQ(PlatCrashLookupSymbol((void*)16, module, sizeof module, nullptr, 0), -1);
+  EXPECT_STREQ(module, "");
 }
 
 TEST(PlatCrash, LocalTimeFollowsTheWallClock) {

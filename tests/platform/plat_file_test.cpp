@@ -1,14 +1,20 @@
+// orvex-test-label: tsan
+// orvex-test-label: tsan
 #include "platform/plat_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -45,6 +51,97 @@ TEST(PlatFile, ReplaceFailsWithoutTouchingTheOldFile) {
   EXPECT_EQ(ReadFile(path), "kept");
   EXPECT_EQ(PlatFileReplace(nullptr, part.c_str(), "x", 1, 0600), -1);
   EXPECT_EQ(PlatFileReplace((tmp.Path() + "/no/such").c_str(), part.c_str(), "x", 1, 0600), -1);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 07777;
+}
+
+// Names in a folder other than "." and "..".
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return names;
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+TEST(PlatFile, OpenPrivateMakesAUserOnlyFileAndNarrowsAnOldOne) {
+  kit::TempDir tmp("orvex-file-");
+  std::string path = tmp.Path() + "/log.txt";
+  mode_t old = umask(0);  // a loose umask must not widen the file
+  int fd = PlatFileOpenPrivate(path.c_str(), PLAT_PRIVATE_TRUNCATE);
+  umask(old);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  ASSERT_EQ(PlatFileWriteAll(fd, "one\n", 4), 0);
+  close(fd);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  fd = PlatFileOpenPrivate(path.c_str(), PLAT_PRIVATE_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(PlatFileWriteAll(fd, "two\n", 4), 0);
+  close(fd);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(ReadFile(path), "one\ntwo\n");
+  fd = PlatFileOpenPrivate(path.c_str(), PLAT_PRIVATE_TRUNCATE);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_LT(PlatFileOpenPrivate(path.c_str(), PLAT_PRIVATE_EXCLUSIVE), 0);
+  EXPECT_LT(PlatFileOpenPrivate(nullptr, 0), 0);
+  EXPECT_LT(PlatFileOpenPrivate("", 0), 0);
+}
+
+TEST(PlatFile, OpenPrivateNeverWritesThroughALink) {
+  kit::TempDir tmp("orvex-file-");
+  std::string target = tmp.Path() + "/target", link = tmp.Path() + "/log.txt";
+  ASSERT_EQ(PlatFileReplace(target.c_str(), (target + ".tmp").c_str(), "keep", 4, 0644), 0);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_LT(PlatFileOpenPrivate(link.c_str(), PLAT_PRIVATE_TRUNCATE), 0);
+  EXPECT_EQ(ReadFile(target), "keep");
+  EXPECT_NE(ModeOf(target), 0600u);  // the link's target keeps its mode
+}
+
+TEST(PlatFile, PublishPrivateKeepsTheFirstFileAndLeavesNoTemporary) {
+  kit::TempDir tmp("orvex-file-");
+  std::string path = tmp.Path() + "/key.pem";
+  ASSERT_EQ(PlatFilePublishPrivate(path.c_str(), "first", 5), PLAT_OK);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(PlatFilePublishPrivate(path.c_str(), "second", 6), PLAT_ERR_EXISTS);
+  EXPECT_EQ(ReadFile(path), "first");
+  EXPECT_EQ(Entries(tmp.Path()), std::vector<std::string>{"key.pem"});
+  EXPECT_EQ(PlatFilePublishPrivate((tmp.Path() + "/no/such").c_str(), "x", 1), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatFilePublishPrivate(nullptr, "x", 1), PLAT_ERR_FAILED);
+  EXPECT_EQ(Entries(tmp.Path()).size(), 1u);
+}
+
+TEST(PlatFile, PublishersRacingForOneNameEndWithOneWholeFile) {
+  kit::TempDir tmp("orvex-file-");
+  std::string path = tmp.Path() + "/key.pem";
+  const int kThreads = 8;
+  std::atomic<int> won{0}, lost{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      std::string text(4096, (char)('a' + i));
+      int rc = PlatFilePublishPrivate(path.c_str(), text.data(), text.size());
+      if (rc == PLAT_OK) won.fetch_add(1);
+      if (rc == PLAT_ERR_EXISTS) lost.fetch_add(1);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(won.load(), 1);
+  EXPECT_EQ(lost.load(), kThreads - 1);
+  std::string got = ReadFile(path);
+  ASSERT_EQ(got.size(), 4096u);
+  EXPECT_EQ(got, std::string(4096, got[0]));  // one publisher's text, whole
+  EXPECT_EQ(Entries(tmp.Path()).size(), 1u);
 }
 
 TEST(PlatFile, WriteAllGoesOnAfterShortWrites) {

@@ -1,9 +1,10 @@
 #include "platform/plat_icmp.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string.h>
+
+#include "tests/kit/eventually.h"
 
 namespace {
 
@@ -31,30 +32,35 @@ TEST(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
   req[2] = req[3] = 0;
   uint16_t sum = Checksum(req, 64);
   memcpy(req + 2, &sum, 2);
-  struct sockaddr_in to;
-  memset(&to, 0, sizeof to);
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  PlatSockAddr to{};
+  to.family = PLAT_AF_INET;
+  const uint8_t loopback[4] = {127, 0, 0, 1};
+  memcpy(to.addr, loopback, 4);
   ASSERT_EQ(PlatIcmpSend(fd, req, sizeof req, &to), 64);
   uint8_t buf[1024];
-  struct sockaddr_in from;
-  int n = -3;
-  for (int i = 0; i < 100; ++i) {
+  PlatSockAddr from{};
+  int n = PLAT_ERR_AGAIN;
+  // Our own request may come by first on a raw socket: wait for the reply.
+  EXPECT_TRUE(kit::Eventually([&] {
     struct pollfd p = {fd, POLLIN, 0};
     poll(&p, 1, 50);
     n = PlatIcmpReceive(fd, raw, id, buf, sizeof buf, &from);
-    if (n >= 0 && buf[20] == 0 && buf[26] == 0x12 && buf[27] == 0x34) break;
-  }
+    return n >= 0 && buf[20] == 0 && buf[26] == 0x12 && buf[27] == 0x34;
+  }, 5000));
   ASSERT_EQ(n, 20 + 64);
   EXPECT_EQ(buf[0], 0x45);
-  EXPECT_EQ(buf[9], IPPROTO_ICMP);
-  EXPECT_EQ(memcmp(buf + 12, &to.sin_addr, 4), 0);
-  EXPECT_EQ(from.sin_addr.s_addr, to.sin_addr.s_addr);
+  EXPECT_EQ(buf[9], 1);  // protocol ICMP
+  EXPECT_EQ(memcmp(buf + 12, loopback, 4), 0);
+  EXPECT_EQ(from.family, PLAT_AF_INET);
+  EXPECT_EQ(memcmp(from.addr, loopback, 4), 0);
   EXPECT_EQ(buf[20], 0);  // echo reply
   EXPECT_EQ(memcmp(buf + 24, &id, 2), 0);
   EXPECT_EQ(memcmp(buf + 28, req + 8, 56), 0);
-  EXPECT_EQ(PlatIcmpReceive(fd, raw, id, buf, 27, &from), -5);
-  EXPECT_EQ(PlatIcmpReceive(fd, raw, id, buf, sizeof buf, &from), -3);
+  EXPECT_EQ(PlatIcmpReceive(fd, raw, id, buf, 27, &from), PLAT_ERR_NO_ROOM);
+  EXPECT_EQ(PlatIcmpReceive(fd, raw, id, buf, sizeof buf, &from), PLAT_ERR_AGAIN);
+  PlatSockAddr v6{};
+  v6.family = PLAT_AF_INET6;
+  EXPECT_EQ(PlatIcmpSend(fd, req, sizeof req, &v6), PLAT_ERR_FAILED);  // IPv4 only
   PlatIcmpClose(fd);
 }
 

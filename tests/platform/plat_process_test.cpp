@@ -43,6 +43,36 @@ TEST(PlatProcess, TerminateEndsARunningChildAndWaitFdSignalsIt) {
   EXPECT_EQ(code, SIGTERM);
 }
 
+TEST(PlatProcessWaiter, WakesWhenOneOfSeveralChildrenEnds) {
+  PlatProcessWaiter* waiter = PlatProcessWaiterCreate();
+  ASSERT_NE(waiter, nullptr);
+  const char* args[] = {"30"};
+  int pids[2] = {0, 0};
+  ASSERT_EQ(PlatProcessSpawn("sleep", args, 1, &pids[0]), 0);
+  ASSERT_EQ(PlatProcessSpawn("sleep", args, 1, &pids[1]), 0);
+  int code = 0, crashed = 0;
+  // Nobody ends and nobody wakes it: the wait runs out.
+  EXPECT_EQ(PlatProcessWaitAny(waiter, pids, 2, 30), 0);
+  ASSERT_EQ(PlatProcessTerminate(pids[1]), 0);
+  EXPECT_EQ(PlatProcessWaitAny(waiter, pids, 2, 5000), 1);
+  ASSERT_EQ(PlatProcessWait(pids[1], 1000, &code, &crashed), 1);
+  EXPECT_EQ(code, SIGTERM);
+  EXPECT_EQ(PlatProcessWait(pids[0], 0, &code, &crashed), 0);  // still running
+  // A wake given before the wait ends the next one at once.
+  ASSERT_EQ(PlatProcessWaiterWake(waiter), 0);
+  EXPECT_EQ(PlatProcessWaitAny(waiter, pids, 1, -1), 1);
+  EXPECT_EQ(PlatProcessWaitAny(waiter, pids, 1, 0), 0);  // the wake was used up
+  ASSERT_EQ(PlatProcessKill(pids[0]), 0);
+  EXPECT_EQ(PlatProcessWaitAny(waiter, pids, 1, 5000), 1);
+  EXPECT_EQ(PlatProcessWait(pids[0], 1000, &code, &crashed), 1);
+  // With no child to watch it still wakes.
+  ASSERT_EQ(PlatProcessWaiterWake(waiter), 0);
+  EXPECT_EQ(PlatProcessWaitAny(waiter, nullptr, 0, 5000), 1);
+  EXPECT_EQ(PlatProcessWaitAny(waiter, nullptr, 1, 0), -1);
+  EXPECT_EQ(PlatProcessWaitAny(nullptr, nullptr, 0, 0), -1);
+  PlatProcessWaiterDestroy(waiter);
+}
+
 TEST(PlatProcess, UnknownProgramIsAnError) {
   int pid = 0;
   EXPECT_EQ(PlatProcessSpawn("/no/such/program", nullptr, 0, &pid), -1);

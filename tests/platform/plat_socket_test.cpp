@@ -139,6 +139,17 @@ TEST(PlatSocket, OptionsInWinsockNumbers) {
   PlatSocketClose(u);
 }
 
+TEST(PlatSocket, InetAddrReadsTheClassicForms) {
+  struct Case {
+    const char* text;
+    uint32_t address;
+  } cases[] = {
+      {"192.168.1.2", 0xC0A80102u}, {"10.1", 0x0A000001u}, {"0x7f.1", 0x7F000001u},
+      {"not an address", 0xFFFFFFFFu}, {"1.2.3.256", 0xFFFFFFFFu}, {nullptr, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.address, PlatSocketInetAddr(c.text)) << c.text;
+}
+
 TEST(PlatSocket, ResolveAndAdapters) {
   PlatSockAddr out[4];
   ASSERT_EQ(1, PlatSocketResolve("127.0.0.3", "80", PLAT_AF_INET, out, 4));

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "temp_dir.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "platform/plat_thread.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 #include "platform/plat_sem.h"
 #include "platform/plat_winerr.h"
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 
 namespace {
 

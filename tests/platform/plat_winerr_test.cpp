@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "platform/plat_winerr.h"
 
 #include <errno.h>

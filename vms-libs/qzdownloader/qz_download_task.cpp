@@ -73,31 +73,35 @@ int32_t QZDOWNLOADTASK::CloseTransfer() {
       char unique[kPathSize];
       if (info->status == QZ_DOWNLOAD_STATUS_PAUSING && info->keepPartial != 0 &&
           MakeUniqueFileName(info->targetPath, unique) == 0) {
-        Lock();
-        CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
-        Unlock();
+        {
+          UtilMutexHold hold(&mutex);
+          CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
+        }
         RenameFile(tempPath, unique);
       } else {
         DeleteFile(tempPath);
       }
     }
-    Lock();
-    info->progress = 0;
-    info->downloadedBytes = 0;
-    Unlock();
+    {
+      UtilMutexHold hold(&mutex);
+      info->progress = 0;
+      info->downloadedBytes = 0;
+    }
   }
-  Lock();
-  info->stepValue0 = 0;
-  info->stepValue1 = 0;
-  Unlock();
+  {
+    UtilMutexHold hold(&mutex);
+    info->stepValue0 = 0;
+    info->stepValue1 = 0;
+  }
   return 0;
 }
 
 int32_t QZDOWNLOADTASK::SetError(int32_t code) {
   if (info == nullptr) return -1;
-  Lock();
-  info->errorCode = code;
-  Unlock();
+  {
+    UtilMutexHold hold(&mutex);
+    info->errorCode = code;
+  }
   return 0;
 }
 
@@ -135,10 +139,12 @@ int32_t QZDOWNLOADTASK::ExecutePrepare() {
     char key[QZ_DOWNLOAD_TEXT_SIZE];
     GetCacheKey(key);
     char cached[kPathSize] = "";
-    Lock();
-    int32_t rc = fileCache->Lookup(cached, key);
-    if (cached[0] != '\0') CopyTextTruncated(info->targetPath, QZ_DOWNLOAD_TEXT_SIZE, cached);
-    Unlock();
+    int32_t rc;
+    {
+      UtilMutexHold hold(&mutex);
+      rc = fileCache->Lookup(cached, key);
+      if (cached[0] != '\0') CopyTextTruncated(info->targetPath, QZ_DOWNLOAD_TEXT_SIZE, cached);
+    }
     if (rc == 0) {
       ReportProgress(100, 0);
       stage = QZ_DOWNLOAD_STAGE_STOPPED;
@@ -273,9 +279,10 @@ int32_t QZDOWNLOADTASK::MoveIntoPlace() {
   }
   char unique[kPathSize];
   if (MakeUniqueFileName(info->targetPath, unique) != 0) return -1;
-  Lock();
-  CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
-  Unlock();
+  {
+    UtilMutexHold hold(&mutex);
+    CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
+  }
   if (RenameFile(tempPath, unique) != 0) return -1;
   movedToFinal_ = 1;
   return 0;
@@ -324,27 +331,28 @@ int32_t QZDOWNLOADTASK::Remove() {
 
 int32_t QZDOWNLOADTASK::SetInfo(const QZDOWNLOADTASKINFO* source) {
   if (source == nullptr) return -1;
-  Lock();
-  if (info == nullptr) info = new (std::nothrow) QZDOWNLOADTASKINFO();
-  int32_t rc = info != nullptr ? info->CopyFrom(source) : -1;
-  Unlock();
+  int32_t rc;
+  {
+    UtilMutexHold hold(&mutex);
+    if (info == nullptr) info = new (std::nothrow) QZDOWNLOADTASKINFO();
+    rc = info != nullptr ? info->CopyFrom(source) : -1;
+  }
   return rc;
 }
 
 int32_t QZDOWNLOADTASK::CopyInfoTo(QZDOWNLOADTASKINFO* dst) {
   if (dst == nullptr) return -1;
-  Lock();
-  int32_t rc = info != nullptr ? dst->CopyFrom(info) : -1;
-  Unlock();
-  return rc;
+  UtilMutexHold hold(&mutex);
+  return info != nullptr ? dst->CopyFrom(info) : -1;
 }
 
 int32_t QZDOWNLOADTASK::SetStatus(int32_t s) {
   if (info == nullptr) return -1;
   if (info->status == s) return 0;
-  Lock();
-  info->status = s;
-  Unlock();
+  {
+    UtilMutexHold hold(&mutex);
+    info->status = s;
+  }
   if (s != QZ_DOWNLOAD_STATUS_STOPPED && s != QZ_DOWNLOAD_STATUS_REMOVED) NotifyStatus(s);
   return 0;
 }
@@ -382,9 +390,10 @@ void QZDOWNLOADTASK::NotifyStatus(int32_t s) {
 
 int32_t QZDOWNLOADTASK::ReportProgress(int32_t percent, int64_t bytes) {
   if (info == nullptr) return -1;
-  Lock();
-  info->progress = percent;
-  Unlock();
+  {
+    UtilMutexHold hold(&mutex);
+    info->progress = percent;
+  }
   int64_t now = static_cast<int64_t>(GetTickMs());
   int64_t elapsed = now - lastProgressTime;
   if (percent == lastProgressPercent || (percent != 100 && elapsed <= 1000)) return 0;
@@ -413,9 +422,10 @@ int32_t QZDOWNLOADTASK::GetTaskId() const { return info != nullptr ? info->taskI
 
 void QZDOWNLOADTASK::SetTaskId(int32_t id) {
   if (info == nullptr) return;
-  Lock();
-  info->taskId = id;
-  Unlock();
+  {
+    UtilMutexHold hold(&mutex);
+    info->taskId = id;
+  }
 }
 
 int32_t QZDOWNLOADTASK::GetType() const { return info != nullptr ? info->type : 0; }

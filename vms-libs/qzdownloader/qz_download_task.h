@@ -120,7 +120,7 @@ class QZDOWNLOADTASK {
   void SetPriority(int32_t p) { priority = p; }
   bool IsWaiting() const;
   bool IsTransferring() const { return stage == QZ_DOWNLOAD_STAGE_TRANSFER; }
-  int32_t Lock() { return UtilMutexLock(&mutex); }
+  [[nodiscard]] int32_t Lock() { return UtilMutexLock(&mutex); }
   int32_t Unlock() { return UtilMutexUnlock(&mutex); }
 
   // Fields, in this order.

@@ -14,7 +14,7 @@ class QZDOWNLOADTASKLIST : public QZArrayList<QZDOWNLOADTASK> {
   // Destroys the mutex, then the base deletes every task.
   ~QZDOWNLOADTASKLIST() override;
 
-  int32_t Lock() { return UtilMutexLock(&mutex); }
+  [[nodiscard]] int32_t Lock() { return UtilMutexLock(&mutex); }
   int32_t Unlock() { return UtilMutexUnlock(&mutex); }
   // Before the first task of lower priority (compared as unsigned values),
   // else at the end. 0, or -1 when the list cannot take it (it stays the

@@ -64,7 +64,7 @@ int32_t QZDOWNLOADER::Setup(int32_t maxRunningTasks, int32_t maxTaskCount, QZDOW
                             RecordQueue* queue) {
   maxRunning.store(maxRunningTasks);
   maxTasks = maxTaskCount;
-  if (taskProvider == nullptr) return -1;
+  if (taskProvider == nullptr) return RT_ERROR;
   if (provider != taskProvider) delete provider;
   provider = taskProvider;
   notifyQueue = queue;
@@ -73,7 +73,7 @@ int32_t QZDOWNLOADER::Setup(int32_t maxRunningTasks, int32_t maxTaskCount, QZDOW
 }
 
 int32_t QZDOWNLOADER::Start(int32_t withThread) {
-  if (setUp == 0) return -1;
+  if (setUp == 0) return RT_ERROR;
   if (running.load() != 0) return 0;
   // A thread of an earlier start may still be ending; it must be gone
   // before anything else steps the list.
@@ -84,7 +84,7 @@ int32_t QZDOWNLOADER::Start(int32_t withThread) {
     running.store(0);
     memset(&thread, 0, sizeof(thread));
     QZWLog(QZWLOG_MOD_DOWNLOADER, QZWLOG_ERROR, "Create QZDownload Working Thread error\n");
-    return -1;
+    return RT_ERROR;
   }
   threadStarted_ = 1;
   return 0;
@@ -96,7 +96,7 @@ int32_t QZDOWNLOADER::Stop() {
 }
 
 int32_t QZDOWNLOADER::Join() {
-  if (threadStarted_ == 0) return -1;
+  if (threadStarted_ == 0) return RT_ERROR;
   UtilThreadJoin(&thread);
   memset(&thread, 0, sizeof(thread));
   threadStarted_ = 0;
@@ -142,9 +142,10 @@ int32_t QZDOWNLOADER::Step() {
   while (walk.HasNext()) {
     QZDOWNLOADTASK* task = walk.Next();
     if (task->Execute() < 0) {
-      taskList->Lock();
-      walk.Remove();
-      taskList->Unlock();
+      {
+        UtilMutexHold hold(&taskList->mutex);
+        walk.Remove();
+      }
       continue;
     }
     if (task->IsTransferring()) {
@@ -198,9 +199,8 @@ int32_t QZDOWNLOADER::ExecuteSubmit(QZDOWNLOADTASKINFO* infos, int32_t count) {
 
 void QZDOWNLOADER::DiscardAll() {
   DeleteQueuedRequests();
-  taskList->Lock();
+  UtilMutexHold hold(&taskList->mutex);
   taskList->Clear();
-  taskList->Unlock();
 }
 
 void QZDOWNLOADER::DeleteQueuedRequests() {
@@ -212,11 +212,11 @@ void QZDOWNLOADER::DeleteQueuedRequests() {
 // ---- commands ----
 
 int32_t QZDOWNLOADER::PostRequest(QZDOWNLOADBASEREQUEST* request) {
-  if (request == nullptr || inputReady_ == 0) return -1;
+  if (request == nullptr || inputReady_ == 0) return RT_ERROR;
   int32_t rc = RecordQueuePost(0, 0, 0, 0, static_cast<int64_t>(reinterpret_cast<intptr_t>(request)),
                                &inputQueue);
   if (rc == 0) return 0;
-  return rc == -2 ? -3 : -1;
+  return rc == -2 ? RT_REFUSED : RT_ERROR;  // -2: the record queue is full
 }
 
 void QZDOWNLOADER::ReleaseSubmitReservation(int32_t count) {
@@ -225,18 +225,18 @@ void QZDOWNLOADER::ReleaseSubmitReservation(int32_t count) {
 }
 
 int32_t QZDOWNLOADER::SubmitTasks(QZDOWNLOADTASKINFO* infos, int32_t count) {
-  if (running.load() == 0 || infos == nullptr || count < 1) return -1;
+  if (running.load() == 0 || infos == nullptr || count < 1) return RT_ERROR;
   {
     UtilMutexHold hold(&admission_);
     int64_t listed = GetTaskCount();
-    if (listed + pendingInfos_ + count > static_cast<int64_t>(maxTasks)) return -2;
+    if (listed + pendingInfos_ + count > static_cast<int64_t>(maxTasks)) return RT_NO_ROOM;
     pendingInfos_ += count;
   }
 
   QZDOWNLOADSUBMITREQUEST* request = new (std::nothrow) QZDOWNLOADSUBMITREQUEST(this, infos, count);
   if (request == nullptr) {
     ReleaseSubmitReservation(count);
-    return -1;
+    return RT_ERROR;
   }
   int32_t rc = PostRequest(request);
   if (rc != 0) {
@@ -248,33 +248,33 @@ int32_t QZDOWNLOADER::SubmitTasks(QZDOWNLOADTASKINFO* infos, int32_t count) {
 
 template <class Request, class Argument>
 int32_t QZDOWNLOADER::QueueCommand(Argument argument) {
-  if (running.load() == 0) return -1;
+  if (running.load() == 0) return RT_ERROR;
   Request* request = new (std::nothrow) Request(this, argument);
-  if (request == nullptr) return -1;
+  if (request == nullptr) return RT_ERROR;
   int32_t rc = PostRequest(request);
   if (rc != 0) delete request;
   return rc;
 }
 
 int32_t QZDOWNLOADER::QueueIds(QZDOWNLOADIDSREQUEST* request) {
-  if (request == nullptr) return -1;
+  if (request == nullptr) return RT_ERROR;
   int32_t rc = request->IsValid() ? PostRequest(request) : -1;
   if (rc != 0) delete request;
   return rc;
 }
 
 int32_t QZDOWNLOADER::StopTasks(const int32_t* ids, int32_t count) {
-  if (running.load() == 0 || ids == nullptr || count < 1) return -1;
+  if (running.load() == 0 || ids == nullptr || count < 1) return RT_ERROR;
   return QueueIds(new (std::nothrow) QZDOWNLOADSTOPREQUEST(this, ids, count));
 }
 
 int32_t QZDOWNLOADER::RestartTasks(const int32_t* ids, int32_t count) {
-  if (running.load() == 0 || ids == nullptr || count < 1) return -1;
+  if (running.load() == 0 || ids == nullptr || count < 1) return RT_ERROR;
   return QueueIds(new (std::nothrow) QZDOWNLOADRESTARTREQUEST(this, ids, count));
 }
 
 int32_t QZDOWNLOADER::RemoveTasks(const int32_t* ids, int32_t count) {
-  if (running.load() == 0 || ids == nullptr || count < 1) return -1;
+  if (running.load() == 0 || ids == nullptr || count < 1) return RT_ERROR;
   return QueueIds(new (std::nothrow) QZDOWNLOADREMOVEREQUEST(this, ids, count));
 }
 
@@ -289,55 +289,48 @@ int32_t QZDOWNLOADER::RemoveAllTasks(int32_t type) { return QueueCommand<QZDOWNL
 // Other threads read here while the stepping thread works: the key of each
 // task is read under the task's own mutex, as is the copy.
 int32_t QZDOWNLOADER::GetTaskInfos(int32_t type, QZDOWNLOADTASKINFO* out, int32_t* outCount) {
-  if (out == nullptr || outCount == nullptr) return -1;
+  if (out == nullptr || outCount == nullptr) return RT_ERROR;
   int32_t n = 0;
-  taskList->Lock();
-  for (int32_t i = 0; i < taskList->Count() && n < maxTasks; i++) {
-    QZDOWNLOADTASK* task = taskList->Get(i);
-    task->Lock();
-    QZDOWNLOADTASKINFO* info = task->GetInfo();
-    if (info != nullptr && info->type == type && out[n].CopyFrom(info) == 0) n++;
-    task->Unlock();
+  {
+    UtilMutexHold hold(&taskList->mutex);
+    for (int32_t i = 0; i < taskList->Count() && n < maxTasks; i++) {
+      QZDOWNLOADTASK* task = taskList->Get(i);
+      UtilMutexHold taskHold(&task->mutex);
+      QZDOWNLOADTASKINFO* info = task->GetInfo();
+      if (info != nullptr && info->type == type && out[n].CopyFrom(info) == 0) n++;
+    }
   }
-  taskList->Unlock();
   *outCount = n;
   return 0;
 }
 
 int32_t QZDOWNLOADER::GetTaskInfo(int32_t taskId, QZDOWNLOADTASKINFO* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return RT_ERROR;
   int32_t rc = -1;
-  taskList->Lock();
+  UtilMutexHold hold(&taskList->mutex);
   for (int32_t i = 0; i < taskList->Count() && rc != 0; i++) {
     QZDOWNLOADTASK* task = taskList->Get(i);
-    task->Lock();
+    UtilMutexHold taskHold(&task->mutex);
     QZDOWNLOADTASKINFO* info = task->GetInfo();
     if (info != nullptr && info->taskId == taskId) rc = out->CopyFrom(info);
-    task->Unlock();
   }
-  taskList->Unlock();
   return rc;
 }
 
 int32_t QZDOWNLOADER::AddTask(QZDOWNLOADTASK* task) {
-  taskList->Lock();
-  int32_t rc = taskList->InsertByPriority(task);
-  taskList->Unlock();
-  return rc;
+  UtilMutexHold hold(&taskList->mutex);
+  return taskList->InsertByPriority(task);
 }
 
 int32_t QZDOWNLOADER::RemoveTask(QZDOWNLOADTASK* task) {
-  taskList->Lock();
+  UtilMutexHold hold(&taskList->mutex);
   taskList->RemoveTask(task);
-  taskList->Unlock();
   return 0;
 }
 
 int32_t QZDOWNLOADER::GetTaskCount() {
-  taskList->Lock();
-  int32_t n = taskList->Count();
-  taskList->Unlock();
-  return n;
+  UtilMutexHold hold(&taskList->mutex);
+  return taskList->Count();
 }
 
 int32_t QZDOWNLOADER::SetMaxRunning(int32_t n) {

@@ -35,6 +35,7 @@
 #include "vms-libs/qzdownloader/qz_download_task_info.h"
 #include "vms-libs/qzdownloader/qz_download_task_list.h"
 #include "vms-libs/qzdownloader/qz_download_task_provider.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/record_queue.h"
 #include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_thread.h"

@@ -101,7 +101,7 @@ int QZHostInfo::FindCached(const char* host, QZHostEntry** outEntry, QZHostEntry
   QZHostEntry* e = Find(host, &prev);
   if (outEntry) *outEntry = e;
   if (outPrevious) *outPrevious = prev;
-  if (!e || !IsValid(e, PlatClockMonotonicMs())) return -1;
+  if (!e || !IsValid(e, PlatClockMonotonicMs())) return RT_ERROR;
   const QZHostAddress& a = e->addresses[e->currentIndex];
   QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo getaddrinfo from cache, (%s -> %s), Version:%d\n", host, a.text,
          a.family);
@@ -119,7 +119,7 @@ void QZHostInfo::CopyCurrent(const QZHostEntry* entry, char* outAddress, int* ou
 
 int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddress,
                             int* outFamily) {
-  if (!NameOk(host)) return -1;
+  if (!NameOk(host)) return RT_ERROR;
   HostResolverFn fn;
   void* ctx;
   {
@@ -156,7 +156,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
     }
     QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_ERROR, "QZHostInfo getaddrinfo error, %s, %d\n", host, -1);
     if (e) e->state = -1;
-    return -1;
+    return RT_ERROR;
   }
   if (!e) e = Append(host);
   e->addressCount = 0;
@@ -193,7 +193,7 @@ int QZHostInfo::StartResolve(QZHostEntry* entry, const char* host, const char* s
   if (ok) {
     runningThreads++;
     UtilMutexUnlock(&mutex);
-    if (UtilThreadStart(&QZHostInfo::ResolveThread, req, 1, thread) == 0) return -2;
+    if (UtilThreadStart(&QZHostInfo::ResolveThread, req, 1, thread) == 0) return RT_PENDING;
     UtilMutexLock(&mutex);
     runningThreads--;
   }
@@ -203,7 +203,7 @@ int QZHostInfo::StartResolve(QZHostEntry* entry, const char* host, const char* s
   if (req) free(req->service);
   free(req);
   free(thread);
-  return -1;
+  return RT_ERROR;
 }
 
 int64_t QZHostInfo::ResolveThread(void* p) {
@@ -222,7 +222,7 @@ int64_t QZHostInfo::ResolveThread(void* p) {
 
 int QZHostInfo::GetHostInfoAsync(const char* host, const char* service, char* outAddress,
                                  int* outFamily) {
-  if (!NameOk(host)) return -1;
+  if (!NameOk(host)) return RT_ERROR;
   UtilMutexLock(&mutex);
   QZHostEntry* e = Find(host, nullptr);
   if (!e) return StartResolve(Append(host), host, service);
@@ -232,10 +232,10 @@ int QZHostInfo::GetHostInfoAsync(const char* host, const char* service, char* ou
     case -1:
       e->state = -3;
       UtilMutexUnlock(&mutex);
-      return -1;
+      return RT_ERROR;
     case -2:
       UtilMutexUnlock(&mutex);
-      return -2;
+      return RT_PENDING;
     default:
       break;
   }
@@ -252,10 +252,10 @@ int QZHostInfo::GetHostInfoAsync(const char* host, const char* service, char* ou
 }
 
 int QZHostInfo::GetNextHostInfo(const char* host, char* outAddress, int* outFamily) {
-  if (!host || !outAddress) return -1;
+  if (!host || !outAddress) return RT_ERROR;
   UtilMutexHold lock(&mutex);
   QZHostEntry* e = Find(host, nullptr);
-  if (!e) return -1;
+  if (!e) return RT_ERROR;
   e->currentIndex += 1;
   if (e->currentIndex > 0 && e->currentIndex < e->addressCount) {
     const QZHostAddress& a = e->addresses[e->currentIndex];
@@ -265,14 +265,14 @@ int QZHostInfo::GetNextHostInfo(const char* host, char* outAddress, int* outFami
     return 0;
   }
   e->addressCount = 0;
-  return -1;
+  return RT_ERROR;
 }
 
 int QZHostInfo::MarkHostInfo(const char* host, const char* address, int ok) {
-  if (!host || !*host || !address || !*address) return -1;
+  if (!host || !*host || !address || !*address) return RT_ERROR;
   UtilMutexHold lock(&mutex);
   QZHostEntry* e = Find(host, nullptr);
-  if (!e) return -1;
+  if (!e) return RT_ERROR;
   if (ok) {
     if (strcmp(e->lastGoodAddress, address) != 0)
       CopyTextTruncated(e->lastGoodAddress, sizeof(e->lastGoodAddress), address);
@@ -287,7 +287,7 @@ int QZHostInfo::MarkHostInfo(const char* host, const char* address, int ok) {
 int QZHostInfo::IsReady() { return reserved ? 0 : -1; }
 int QZHostInfo::IsReadyFor(int flag) { return (reserved && flag) ? 0 : -1; }
 int QZHostInfo::Sync() {
-  if (!reserved) return -1;
+  if (!reserved) return RT_ERROR;
   UtilMutexLock(&mutex);
   UtilMutexUnlock(&mutex);
   return 0;

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "platform/plat_socket.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/util_mutex.h"
 
 // Resolver seam: fills up to max addresses for host/service, returns the
@@ -50,8 +51,8 @@ class QZHostInfo {
 
   // Blocking lookup: 0 or -1. Outputs may be null.
   int GetHostInfo(const char* host, const char* service, char* outAddress, int* outFamily);
-  // 0 with the address, -2 while a background resolution runs (call again),
-  // -1 when the last resolution failed (reported once).
+  // 0 with the address, RT_PENDING while a background resolution runs (call
+  // again), RT_ERROR when the last resolution failed (reported once).
   int GetHostInfoAsync(const char* host, const char* service, char* outAddress, int* outFamily);
   // The host's next cached address (0), or -1 when there is none (the entry
   // is then spent).

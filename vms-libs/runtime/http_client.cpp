@@ -33,21 +33,21 @@ int Append(char* buf, int cap, int* len, const char* fmt, ...) {
   va_start(ap, fmt);
   int n = vsnprintf(buf + *len, static_cast<size_t>(cap - *len), fmt, ap);
   va_end(ap);
-  if (n < 0 || n >= cap - *len) return -1;
+  if (n < 0 || n >= cap - *len) return NET_ERROR;
   *len += n;
   return 0;
 }
 
 int ParseDecimal(const char* s, int64_t* out) {
   while (*s == ' ' || *s == '\t') ++s;
-  if (*s < '0' || *s > '9') return -1;
+  if (*s < '0' || *s > '9') return NET_ERROR;
   int64_t v = 0;
   for (; *s >= '0' && *s <= '9'; ++s) {
-    if (v > (INT64_MAX - 9) / 10) return -1;
+    if (v > (INT64_MAX - 9) / 10) return NET_ERROR;
     v = v * 10 + (*s - '0');
   }
   while (*s == ' ' || *s == '\t') ++s;
-  if (*s != '\0') return -1;
+  if (*s != '\0') return NET_ERROR;
   *out = v;
   return 0;
 }
@@ -61,10 +61,10 @@ using namespace qzhttp;
 
 QZ_HTTPCLIENT::QZ_HTTPCLIENT()
     : transport(nullptr),
+      sendState(HTTP_SEND_IDLE),
+      recvState(HTTP_RECV_IDLE),
       overflowBuffer(nullptr),
       deferBody(0),
-      sendState(0),
-      recvState(0),
       digestTried(0),
       responseBuffer(nullptr),
       chunkRemaining(0),
@@ -90,6 +90,43 @@ QZ_HTTPCLIENT::QZ_HTTPCLIENT()
   openHost_[0] = openServerName_[0] = '\0';
   responseBuffer = static_cast<char*>(calloc(1, QZ_HTTP_RESPONSE_SIZE));
   InitTransport();
+}
+
+const char* HttpSendStateName(int state) {
+  switch (state) {
+    case HTTP_SEND_IDLE: return "HTTP_SEND_IDLE";
+    case HTTP_SEND_PREPARED: return "HTTP_SEND_PREPARED";
+    case HTTP_SEND_STREAMING: return "HTTP_SEND_STREAMING";
+    default: return "HTTP_SEND_UNKNOWN";
+  }
+}
+
+const char* HttpRecvStateName(int state) {
+  switch (state) {
+    case HTTP_RECV_IDLE: return "HTTP_RECV_IDLE";
+    case HTTP_RECV_HEAD: return "HTTP_RECV_HEAD";
+    case HTTP_RECV_BODY: return "HTTP_RECV_BODY";
+    default: return "HTTP_RECV_UNKNOWN";
+  }
+}
+
+void QZ_HTTPCLIENT::SetSendState(int next) {
+  if (next == sendState) return;
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "NetClient(0x%p): %s -> %s\n", static_cast<void*>(this),
+         HttpSendStateName(sendState), HttpSendStateName(next));
+  sendState = next;
+}
+
+void QZ_HTTPCLIENT::SetRecvState(int next) {
+  if (next == recvState) return;
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "NetClient(0x%p): %s -> %s\n", static_cast<void*>(this),
+         HttpRecvStateName(recvState), HttpRecvStateName(next));
+  recvState = next;
+}
+
+const char* QZ_HTTPCLIENT::GetRequestHeader(int index) const {
+  if (index < 0 || index >= QZ_HTTP_HEADER_COUNT) return "";
+  return requestHeaders[index];
 }
 
 void QZ_HTTPCLIENT::InitTransport() {
@@ -130,7 +167,7 @@ int QZ_HTTPCLIENT::Open(const char* hostOrUrl, int port, const char* serverName)
   bodyRing = nullptr;
   headLength = 0;
   fill = 0;
-  sendState = 0;
+  SetSendState(HTTP_SEND_IDLE);
   statusText[0] = '\0';
   peerIp[0] = '\0';
   CopyTextTruncated(openHost_, sizeof(openHost_), hostOrUrl);
@@ -142,17 +179,17 @@ int QZ_HTTPCLIENT::Open(const char* hostOrUrl, int port, const char* serverName)
 int QZ_HTTPCLIENT::ClearHeaders(int resetResponse) {
   for (auto& h : requestHeaders) h[0] = '\0';
   if (resetResponse) {
-    recvState = 1;
+    SetRecvState(HTTP_RECV_HEAD);
     digestTried = 0;
     headLength = 0;
     fill = 0;
-    sendState = 0;
+    SetSendState(HTTP_SEND_IDLE);
   }
   return 0;
 }
 
 int QZ_HTTPCLIENT::SetHeader(int index, const char* value) {
-  if (index < 0 || index >= QZ_HTTP_HEADER_COUNT) return -1;
+  if (index < 0 || index >= QZ_HTTP_HEADER_COUNT) return NET_ERROR;
   // A value may not carry a line break: it would start a header of its own.
   char clean[QZ_HTTP_VALUE_SIZE];
   size_t n = 0;
@@ -181,8 +218,7 @@ int QZ_HTTPCLIENT::SetConnectTimeout(int ms) { return transport->SetConnectTimeo
 int QZ_HTTPCLIENT::SetSendTimeout(int ms) { return transport->SetSendTimeout(ms); }
 int QZ_HTTPCLIENT::SetRecvTimeout(int ms) { return transport->SetRecvTimeout(ms, 20000); }
 int QZ_HTTPCLIENT::SetConnectRetries(int n) {
-  transport->connectRetries = n;
-  return 0;
+  return transport->SetConnectRetries(n);
 }
 int QZ_HTTPCLIENT::SetResponseRing(ByteRing* ring) {
   responseRing = ring;
@@ -202,21 +238,21 @@ int QZ_HTTPCLIENT::BuildRequestHead(int m, const char* target) {
   const int cap = QZ_HTTP_HEAD_SIZE;
   if (Append(headBuffer, cap, &len, "%s", MethodWord(m)) != 0 ||
       Append(headBuffer, cap, &len, " %s HTTP/1.1\r\n", url) != 0) {
-    return -1;
+    return NET_ERROR;
   }
   int r;
-  if (transport->host[0] != '\0') {
-    r = Append(headBuffer, cap, &len, "Host: %s\r\n", transport->host);
+  if (transport->GetHost()[0] != '\0') {
+    r = Append(headBuffer, cap, &len, "Host: %s\r\n", transport->GetHost());
   } else {
     char ip[48] = {0};
     transport->GetConnectedIp(ip);
-    r = Append(headBuffer, cap, &len, "Host: %s:%d\r\n", ip, transport->port);
+    r = Append(headBuffer, cap, &len, "Host: %s:%d\r\n", ip, transport->GetPort());
   }
-  if (r != 0) return -1;
+  if (r != 0) return NET_ERROR;
   for (int i = 0; i < QZ_HTTP_HEADER_COUNT; ++i) {
     if (requestHeaders[i][0] == '\0') continue;
     if (Append(headBuffer, cap, &len, "%s: %s\r\n", QZ_HTTP_HEADER_NAMES[i], requestHeaders[i]) != 0) {
-      return -1;
+      return NET_ERROR;
     }
   }
   sent = 0;
@@ -229,26 +265,26 @@ int QZ_HTTPCLIENT::BuildRequestHead(int m, const char* target) {
 int QZ_HTTPCLIENT::FinishHeadWithBody(const char* body, int length, int refuseLong) {
   int len = total;
   if (body == nullptr || length <= 0) {
-    if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return -1;
+    if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return NET_ERROR;
     total = len;
     return 0;
   }
   if (requestHeaders[QZ_HTTP_HDR_CONTENT_LENGTH][0] == '\0' &&
       Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: %d\r\n", length) != 0) {
-    return -1;
+    return NET_ERROR;
   }
-  if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return -1;
+  if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return NET_ERROR;
   if (len + length >= QZ_HTTP_HEAD_SIZE) {
     if (refuseLong) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Request Data Length Error: length=%d\n",
              static_cast<void*>(this), length);
-      return -1;
+      return NET_ERROR;
     }
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Send request too long, attach outside buffer, [%d]\n",
            static_cast<void*>(this), len + length);
     FreeOverflow();
     overflowBuffer = static_cast<char*>(malloc(static_cast<size_t>(len) + length + 1));
-    if (overflowBuffer == nullptr) return -1;
+    if (overflowBuffer == nullptr) return NET_ERROR;
     memcpy(overflowBuffer, headBuffer, static_cast<size_t>(len));
     memcpy(overflowBuffer + len, body, static_cast<size_t>(length));
     overflowBuffer[len + length] = '\0';
@@ -274,14 +310,14 @@ void QZ_HTTPCLIENT::MarkRequestReady() {
   headLength = 0;
   fill = 0;
   statusText[0] = '\0';
-  sendState = 1;
+  SetSendState(HTTP_SEND_PREPARED);
 }
 
 int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int length) {
-  if (sendState == 1) {
+  if (sendState == HTTP_SEND_PREPARED) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
-    return -6;
+    return NET_BUSY;
   }
   if (body != nullptr && length <= 0) length = static_cast<int>(strlen(body));
   if (body == nullptr) length = 0;
@@ -289,7 +325,7 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
   char* keep = nullptr;
   if (length > 0) {
     keep = static_cast<char*>(malloc(static_cast<size_t>(length)));
-    if (keep == nullptr) return -1;
+    if (keep == nullptr) return NET_ERROR;
     memcpy(keep, body, static_cast<size_t>(length));
   }
   FreeOverflow();
@@ -297,14 +333,14 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
   if (head < 0) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): request head too long\n", static_cast<void*>(this));
     free(keep);
-    return -1;
+    return NET_ERROR;
   }
   total = head;
   bodyRing = nullptr;
   int refuseLong = (m == QZ_HTTP_POST || m == QZ_HTTP_PUT) ? 0 : 1;
   if (FinishHeadWithBody(keep, length, refuseLong) != 0) {
     free(keep);
-    return -1;
+    return NET_ERROR;
   }
   FreeBodyCopy();
   bodyCopy_ = keep;
@@ -314,15 +350,15 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
 }
 
 int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, int defer) {
-  if (sendState != 0) {
+  if (sendState != HTTP_SEND_IDLE) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
-    return -6;
+    return NET_BUSY;
   }
   if (ring == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): pSYSBuffer2Post is NULL, send request error\n",
            static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   deferBody = defer;
   bodyRing = ring;
@@ -330,12 +366,12 @@ int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, 
   FreeOverflow();
   FreeBodyCopy();
   int len = BuildRequestHead(m, target);
-  if (len < 0) return -1;
+  if (len < 0) return NET_ERROR;
   if (m == QZ_HTTP_POST && requestHeaders[QZ_HTTP_HDR_CONTENT_LENGTH][0] == '\0' &&
-      Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: -1\r\n") != 0) {
-    return -1;
+      Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: NET_ERROR\r\n") != 0) {
+    return NET_ERROR;
   }
-  if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return -1;
+  if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return NET_ERROR;
   total = len;
   MarkRequestReady();
   return 0;
@@ -343,9 +379,9 @@ int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, 
 
 int QZ_HTTPCLIENT::Process(char* buffer, int size, int* outLength) {
   if (outLength != nullptr) *outLength = 0;
-  if (sendState == 0 && recvState == 0) return 0;  // nothing under way: never "call again"
-  int result = -3;
-  if (sendState == 1) {
+  if (sendState == HTTP_SEND_IDLE && recvState == HTTP_RECV_IDLE) return 0;  // nothing under way: never "call again"
+  int result = NET_AGAIN;
+  if (sendState == HTTP_SEND_PREPARED) {
     const char* data = overflowBuffer != nullptr ? overflowBuffer : headBuffer;
     int n = transport->Send(data + sent, total - sent);
     if (n >= 0) {
@@ -353,29 +389,30 @@ int QZ_HTTPCLIENT::Process(char* buffer, int size, int* outLength) {
       result = n;
       if (sent >= total) {
         FreeOverflow();
-        sendState = (bodyRing != nullptr && (deferBody == 0 || method == QZ_HTTP_PUT)) ? 2 : 0;
-        if (bodyRing != nullptr) result = -3;
-        if (recvState == 0) recvState = 1;
+        SetSendState((bodyRing != nullptr && (deferBody == 0 || method == QZ_HTTP_PUT)) ? HTTP_SEND_STREAMING
+                                                                                         : HTTP_SEND_IDLE);
+        if (bodyRing != nullptr) result = NET_AGAIN;
+        if (recvState == HTTP_RECV_IDLE) SetRecvState(HTTP_RECV_HEAD);
       }
-    } else if (n != -3) {
-      sendState = 0;
-      if (recvState != 0) return -66;
+    } else if (n != NET_AGAIN) {
+      SetSendState(HTTP_SEND_IDLE);
+      if (recvState != HTTP_RECV_IDLE) return NET_HTTP_SEND_FAILED;
       result = n;
     }
   }
-  if (sendState == 2 && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0) {
+  if (sendState == HTTP_SEND_STREAMING && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0) {
     int cu = ByteRingContiguousUsed(bodyRing);
     int n = transport->Send(ByteRingReadPointer(bodyRing), cu);
     if (n >= 0) {
       ByteRingSkip(n, bodyRing);
-      result = -3;
-    } else if (n != -3) {
-      sendState = 0;
-      if (recvState != 0) return -66;
+      result = NET_AGAIN;
+    } else if (n != NET_AGAIN) {
+      SetSendState(HTTP_SEND_IDLE);
+      if (recvState != HTTP_RECV_IDLE) return NET_HTTP_SEND_FAILED;
       result = n;
     }
   }
-  if (recvState == 1 || recvState == 2) {
+  if (recvState == HTTP_RECV_HEAD || recvState == HTTP_RECV_BODY) {
     return ReceiveStep(buffer, size, outLength, bodyRing != nullptr);
   }
   return result;
@@ -390,36 +427,36 @@ int QZ_HTTPCLIENT::ReceiveStep(char* buffer, int size, int* outLength, bool read
   if (outLength != nullptr) *outLength = count;
   if (r == 0) {
     if (readOn) fill = 0;
-    recvState = readOn ? 1 : 0;
+    SetRecvState(readOn ? HTTP_RECV_HEAD : HTTP_RECV_IDLE);
     return 0;
   }
-  if (r != -3) recvState = 0;
+  if (r != NET_AGAIN) SetRecvState(HTTP_RECV_IDLE);
   return r;
 }
 
 int QZ_HTTPCLIENT::ProcessStream(char* buffer, int size, int* outLength) {
   if (outLength != nullptr) *outLength = 0;
-  int result = -3;
-  if ((sendState == 1 || sendState == 2) && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0) {
+  int result = NET_AGAIN;
+  if ((sendState == HTTP_SEND_PREPARED || sendState == HTTP_SEND_STREAMING) && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0) {
     int cu = ByteRingContiguousUsed(bodyRing);
     int n = transport->Send(ByteRingReadPointer(bodyRing), cu);
     if (n >= 0) {
       ByteRingSkip(n, bodyRing);
-      if (recvState == 0) recvState = 1;
-      result = -3;
-    } else if (n != -3) {
-      sendState = 0;
-      if (recvState != 0) return -66;
+      if (recvState == HTTP_RECV_IDLE) SetRecvState(HTTP_RECV_HEAD);
+      result = NET_AGAIN;
+    } else if (n != NET_AGAIN) {
+      SetSendState(HTTP_SEND_IDLE);
+      if (recvState != HTTP_RECV_IDLE) return NET_HTTP_SEND_FAILED;
       result = n;
     }
   }
-  if (recvState == 1 || recvState == 2) return ReceiveStep(buffer, size, outLength, true);
+  if (recvState == HTTP_RECV_HEAD || recvState == HTTP_RECV_BODY) return ReceiveStep(buffer, size, outLength, true);
   return result;
 }
 
 int QZ_HTTPCLIENT::Close() {
-  recvState = 0;
-  sendState = 0;
+  SetRecvState(HTTP_RECV_IDLE);
+  SetSendState(HTTP_SEND_IDLE);
   digestTried = 0;
   char ip[52] = {0};
   transport->GetConnectedIp(ip);
@@ -433,8 +470,8 @@ int QZ_HTTPCLIENT::Close() {
 
 int QZ_HTTPCLIENT::GetPollFlags() {
   int flags = 1;
-  if ((sendState == 1 && sent < total) ||
-      (sendState == 2 && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0)) {
+  if ((sendState == HTTP_SEND_PREPARED && sent < total) ||
+      (sendState == HTTP_SEND_STREAMING && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0)) {
     flags |= 2;
   }
   if (transport->GetPollFlags() & 4) flags |= 4;
@@ -444,7 +481,7 @@ int QZ_HTTPCLIENT::GetPollFlags() {
 int QZ_HTTPCLIENT::FillFdSets(PlatSocketSet* readSet, PlatSocketSet* writeSet,
                               PlatSocketSet* errorSet) {
   PlatSocket s = transport->GetSocket();
-  if (s == PLAT_INVALID_SOCKET) return -1;
+  if (s == PLAT_INVALID_SOCKET) return NET_ERROR;
   int flags = GetPollFlags();
   if (readSet != nullptr && (flags & 5)) PlatSocketSetAdd(s, readSet);
   if (writeSet != nullptr && (flags & 2)) PlatSocketSetAdd(s, writeSet);

@@ -9,10 +9,12 @@
 // the object for the next request to the same host with keep-alive).
 //
 // Headers are addressed by index into QZ_HTTP_HEADER_NAMES and always leave
-// in table order. Results: 0 done; -3 in progress; -1 error; -2 time-out;
-// -4 peer closed; -5 no buffer; -6 busy or a ring lacks room; -64 status 401
-// (a Digest resend may follow, ResendWithDigest); -65 401 again after the
-// Digest resend; -66 a send failed while a response was expected.
+// in table order. Results (runtime_code.h): 0 done; NET_AGAIN in progress;
+// NET_ERROR; NET_TIMEOUT; NET_PEER_CLOSED; NET_NO_BUFFER; NET_BUSY (a send
+// is under way or a ring lacks room); NET_HTTP_AUTH_REQUIRED (status 401, a
+// Digest resend may follow, ResendWithDigest); NET_HTTP_AUTH_FAILED (401
+// again after it); NET_HTTP_SEND_FAILED (a send failed while a response was
+// expected).
 //
 // Parsing of what the server sends is bounded: header names of at most 127
 // and values of at most 1023 characters are kept (longer ones are cut),
@@ -30,6 +32,7 @@
 #include <stdint.h>
 
 #include "platform/plat_socket.h"
+#include "vms-libs/runtime/runtime_code.h"
 
 class QZ_TCPCLIENT;
 struct ByteRing;
@@ -62,6 +65,23 @@ enum {
   QZ_HTTP_HDR_SECRET_KEY_ID = 38,
 };
 
+// The two machines of one exchange run side by side; one Process step may
+// advance both. The values are part of the interface.
+enum HttpSendState : int {
+  HTTP_SEND_IDLE = 0,       // nothing to send
+  HTTP_SEND_PREPARED = 1,   // the prepared head (and an in-memory body) goes out
+  HTTP_SEND_STREAMING = 2,  // the body ring is streamed as the caller fills it
+};
+enum HttpRecvState : int {
+  HTTP_RECV_IDLE = 0,  // no response expected
+  HTTP_RECV_HEAD = 1,  // reading the response head
+  HTTP_RECV_BODY = 2,  // reading the response body
+};
+
+// "HTTP_SEND_IDLE", "HTTP_RECV_HEAD" and so on, for log lines.
+const char* HttpSendStateName(int state);
+const char* HttpRecvStateName(int state);
+
 class QZ_HTTPCLIENT {
  public:
   QZ_HTTPCLIENT();
@@ -80,7 +100,7 @@ class QZ_HTTPCLIENT {
   virtual int FillFdSets(PlatSocketSet* readSet, PlatSocketSet* writeSet, PlatSocketSet* errorSet);
 
   // Set-up and settings.
-  int Open(const char* hostOrUrl, int port, const char* serverName);
+  [[nodiscard]] int Open(const char* hostOrUrl, int port, const char* serverName);
   int ClearHeaders(int resetResponse);
   int SetHeader(int index, const char* value);
   int SetHeaderInt(int index, int value);
@@ -92,8 +112,8 @@ class QZ_HTTPCLIENT {
   int SetResponseRing(ByteRing* ring);
 
   // Sending. Nothing goes out until Process.
-  int SendRequest(int method, const char* url, const char* body, int length);
-  int SendStreamRequest(int method, const char* url, ByteRing* ring, int deferBody);
+  [[nodiscard]] int SendRequest(int method, const char* url, const char* body, int length);
+  [[nodiscard]] int SendStreamRequest(int method, const char* url, ByteRing* ring, int deferBody);
   int Process(char* buffer, int size, int* outLength);
   int Close();
 
@@ -134,14 +154,47 @@ class QZ_HTTPCLIENT {
   // (without the closing blank line). Its length, or -1 when it does not fit.
   int BuildRequestHead(int method, const char* url);
 
-  // Fields.
-  QZ_TCPCLIENT* transport;
+  // State seen from outside.
+  QZ_TCPCLIENT* GetTransport() const { return transport; }
+  int GetSendState() const { return sendState; }
+  int IsBusy() const { return (sendState != HTTP_SEND_IDLE || recvState != HTTP_RECV_IDLE) ? 1 : 0; }
+  int IsKeepAlive() const { return keepAlive; }
+  const char* GetRequestHeader(int index) const;  // "" when not set or out of range
+  const char* GetPath() const { return path; }    // the request target without its query
+
+  // Reached directly by the communication core; new code uses the accessors.
+  QZ_TCPCLIENT* transport;  // owned
+  int sendState;            // HttpSendState, changed only through SetSendState
+  int recvState;            // HttpRecvState, changed only through SetRecvState
+  char requestHeaders[QZ_HTTP_HEADER_COUNT][QZ_HTTP_VALUE_SIZE];
+
+ protected:
+  void InitTransport();  // constructors call it (CreateTransport is virtual)
+
+ private:
+  // Every change of either machine goes through these (logged at debug level).
+  void SetSendState(int next);
+  void SetRecvState(int next);
+
+  int ReceiveStep(char* buffer, int size, int* outLength, bool readOn);
+  int ReadStep(char* buffer, int size, int* outCount);
+  int AfterData(int n, char* buffer, int size, int* outCount);
+  int Finish(int n, char* buffer, int size, int outCount);
+  int Redirect();
+  int ParseHead();
+  int ChunkDecode(char* data, int length, int* decoded, int* rest);
+  int FinishHeadWithBody(const char* body, int length, int refuseLong);
+  void MarkRequestReady();
+  int ResendCurrent();
+  int CanReuseConnection();
+  int EnsureOpen();
+  int ExpectedLength(int64_t* out);
+  void FreeOverflow();
+  void FreeBodyCopy();
+
   char* overflowBuffer;
   int deferBody;
-  int sendState;  // 0 idle, 1 prepared bytes, 2 streaming the body ring
-  int recvState;  // 0 idle, 1 head, 2 body
   int digestTried;
-  char requestHeaders[QZ_HTTP_HEADER_COUNT][QZ_HTTP_VALUE_SIZE];
   char responseHeaders[QZ_HTTP_HEADER_COUNT][QZ_HTTP_VALUE_SIZE];
   char* responseBuffer;  // QZ_HTTP_RESPONSE_SIZE bytes
   char headBuffer[QZ_HTTP_HEAD_SIZE];
@@ -161,26 +214,6 @@ class QZ_HTTPCLIENT {
   char url[QZ_HTTP_VALUE_SIZE];
   char path[QZ_HTTP_VALUE_SIZE];
   char peerIp[52];
-
- protected:
-  void InitTransport();  // constructors call it (CreateTransport is virtual)
-
- private:
-  int ReceiveStep(char* buffer, int size, int* outLength, bool readOn);
-  int ReadStep(char* buffer, int size, int* outCount);
-  int AfterData(int n, char* buffer, int size, int* outCount);
-  int Finish(int n, char* buffer, int size, int outCount);
-  int Redirect();
-  int ParseHead();
-  int ChunkDecode(char* data, int length, int* decoded, int* rest);
-  int FinishHeadWithBody(const char* body, int length, int refuseLong);
-  void MarkRequestReady();
-  int ResendCurrent();
-  int CanReuseConnection();
-  int EnsureOpen();
-  int ExpectedLength(int64_t* out);
-  void FreeOverflow();
-  void FreeBodyCopy();
 
   char* bodyCopy_;  // the in-memory request body, for redirects and Digest resends
   int bodyCopyLength_;

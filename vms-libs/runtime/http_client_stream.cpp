@@ -17,23 +17,23 @@ using namespace qzhttp;
 
 int QZ_HTTPCLIENT::BuildPartHead(char* out, const char* boundary, int length) {
   int len = 0;
-  if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "--%s\r\n", boundary) != 0) return -1;
+  if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "--%s\r\n", boundary) != 0) return NET_ERROR;
   for (int i = 0; i < QZ_HTTP_HEADER_COUNT; ++i) {
     if (requestHeaders[i][0] == '\0') continue;
     if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "%s: %s\r\n", QZ_HTTP_HEADER_NAMES[i], requestHeaders[i]) != 0) {
-      return -1;
+      return NET_ERROR;
     }
   }
-  if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: %d\r\n\r\n", length) != 0) return -1;
+  if (Append(out, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: %d\r\n\r\n", length) != 0) return NET_ERROR;
   return len;
 }
 
 int QZ_HTTPCLIENT::WritePart(const char* boundary, const void* data, int length) {
-  if (bodyRing == nullptr) return -1;
+  if (bodyRing == nullptr) return NET_ERROR;
   char head[QZ_HTTP_HEAD_SIZE];
   int h = BuildPartHead(head, boundary, length);
-  if (h < 0 || length < 0) return -1;
-  if (ByteRingSpace(bodyRing) < h + length + 2) return -6;
+  if (h < 0 || length < 0) return NET_ERROR;
+  if (ByteRingSpace(bodyRing) < h + length + 2) return NET_BUSY;
   ByteRingWrite(head, h, bodyRing);
   ByteRingWrite(data, length, bodyRing);
   ByteRingWrite("\r\n", 2, bodyRing);
@@ -41,11 +41,11 @@ int QZ_HTTPCLIENT::WritePart(const char* boundary, const void* data, int length)
 }
 
 int QZ_HTTPCLIENT::WritePartFromRing(const char* boundary, ByteRing* source, int length) {
-  if (bodyRing == nullptr || source == nullptr) return -1;
+  if (bodyRing == nullptr || source == nullptr) return NET_ERROR;
   char head[QZ_HTTP_HEAD_SIZE];
   int h = BuildPartHead(head, boundary, length);
-  if (h < 0 || length < 0 || ByteRingUsed(source) < length) return -1;
-  if (ByteRingSpace(bodyRing) < h + length + 2) return -6;
+  if (h < 0 || length < 0 || ByteRingUsed(source) < length) return NET_ERROR;
+  if (ByteRingSpace(bodyRing) < h + length + 2) return NET_BUSY;
   ByteRingWrite(head, h, bodyRing);
   ByteRingCopy(source, length, bodyRing);
   ByteRingWrite("\r\n", 2, bodyRing);
@@ -53,75 +53,75 @@ int QZ_HTTPCLIENT::WritePartFromRing(const char* boundary, ByteRing* source, int
 }
 
 int QZ_HTTPCLIENT::QueuePartHead(const char* boundary, const char* text, int length) {
-  if (sendState == 1) {
+  if (sendState == HTTP_SEND_PREPARED) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
-    return -6;
+    return NET_BUSY;
   }
   int len = BuildPartHead(headBuffer, boundary, length);
   if (len < 0 || Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "%s\r\n", text != nullptr ? text : "") != 0) {
-    return -1;
+    return NET_ERROR;
   }
   FreeOverflow();
   total = len;
   sent = 0;
-  sendState = 1;
+  SetSendState(HTTP_SEND_PREPARED);
   return 0;
 }
 
 int QZ_HTTPCLIENT::QueueRaw(const void* data, int length) {
-  if (sendState == 1) {
+  if (sendState == HTTP_SEND_PREPARED) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
-    return -6;
+    return NET_BUSY;
   }
-  if (data == nullptr || length < 0) return -1;
+  if (data == nullptr || length < 0) return NET_ERROR;
   if (length > QZ_HTTP_HEAD_SIZE) length = QZ_HTTP_HEAD_SIZE;
   FreeOverflow();
   memcpy(headBuffer, data, static_cast<size_t>(length));
   total = length;
   sent = 0;
-  sendState = 1;
+  SetSendState(HTTP_SEND_PREPARED);
   return 0;
 }
 
 int QZ_HTTPCLIENT::WriteRequestToRing(int m, const char* target, const char* body) {
-  if (bodyRing == nullptr) return -1;
+  if (bodyRing == nullptr) return NET_ERROR;
   int len = BuildRequestHead(m, target);
-  if (len < 0) return -1;
+  if (len < 0) return NET_ERROR;
   int bodyLen = body != nullptr ? static_cast<int>(strlen(body)) : 0;
   if (bodyLen > 0 && requestHeaders[QZ_HTTP_HDR_CONTENT_LENGTH][0] == '\0' &&
       Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: %d\r\n", bodyLen) != 0) {
-    return -1;
+    return NET_ERROR;
   }
-  if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return -1;
-  if (ByteRingSpace(bodyRing) < len + bodyLen) return -6;
+  if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return NET_ERROR;
+  if (ByteRingSpace(bodyRing) < len + bodyLen) return NET_BUSY;
   ByteRingWrite(headBuffer, len, bodyRing);
   if (bodyLen > 0) ByteRingWrite(body, bodyLen, bodyRing);
   return 0;
 }
 
 int QZ_HTTPCLIENT::WriteHeadToRing(const char* target, ByteRing* ring) {
-  if (ring == nullptr) return -1;
+  if (ring == nullptr) return NET_ERROR;
   int len = BuildRequestHead(QZ_HTTP_POST, target);
-  if (len < 0 || ByteRingContiguousSpace(ring) < len + 2) return -1;
+  if (len < 0 || ByteRingContiguousSpace(ring) < len + 2) return NET_ERROR;
   ByteRingWrite(headBuffer, len, ring);
   ByteRingWrite("\r\n", 2, ring);
   return ByteRingUsed(ring);
 }
 
 int QZ_HTTPCLIENT::ReadResponseToRing(ByteRing* ring) {
-  if (ring == nullptr) return -1;
+  if (ring == nullptr) return NET_ERROR;
   int space = ByteRingContiguousSpace(ring);
   if (space <= 0) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): pSYSBuffer is full, recv failed\n", static_cast<void*>(this));
-    return -5;
+    return NET_NO_BUFFER;
   }
   int count = 0;
   int r = ReadStep(reinterpret_cast<char*>(ByteRingWritePointer(ring)), space, &count);
   if (count > 0) ByteRingCommitWrite(count, ring);
-  if (r == 0 || r == -3) return count;
-  if (r < 0) recvState = 0;
+  if (r == 0 || r == NET_AGAIN) return count;
+  if (r < 0) SetRecvState(HTTP_RECV_IDLE);
   return r;
 }
 
@@ -146,12 +146,12 @@ int QZ_HTTPCLIENT::GetLocalAddress(char* out, int size, int* outPort) {
 int QZ_HTTPCLIENT::ResetState() {
   deferBody = 0;
   chunkRemaining = chunkDecoded = chunkState = 0;
-  recvState = 0;
+  SetRecvState(HTTP_RECV_IDLE);
   digestTried = 0;
   keepAlive = 0;
   headLength = 0;
   fill = 0;
-  sendState = 0;
+  SetSendState(HTTP_SEND_IDLE);
   FreeOverflow();
   peerIp[0] = '\0';
   return 0;

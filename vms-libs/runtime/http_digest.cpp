@@ -22,7 +22,7 @@ const size_t kPrefixLen = sizeof(kPrefix) - 1;  // 25
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 int Md5HexOf(const std::string& s, char* outHex) {
-  return Md5Hex(s.data(), static_cast<int32_t>(s.size()), outHex) == 0 ? 0 : -1;
+  return Md5Hex(s.data(), static_cast<int32_t>(s.size()), outHex) == 0 ? 0 : NET_ERROR;
 }
 
 // The qop to answer with: "auth" when offered, "" when none is offered,
@@ -79,7 +79,7 @@ int FindChallenge(const char* text, char* out, size_t outSize) {
     }
     line = eol + 2;
   }
-  return sawHeader ? -1 : 0;
+  return sawHeader ? NET_ERROR : 0;
 }
 
 struct DigestParts {
@@ -92,9 +92,9 @@ struct DigestParts {
 int LoadChallenge(const char* responseText, char* work, size_t workSize, DigestParts* parts) {
   int found = FindChallenge(responseText, work, workSize);
   if (found <= 0) return found;
-  if (ParseDigestChallenge(work, &parts->ch) != 0) return -1;
+  if (ParseDigestChallenge(work, &parts->ch) != 0) return NET_ERROR;
   if (parts->ch.realm == nullptr || parts->ch.nonce == nullptr || parts->ch.nonce[0] == '\0') {
-    return -1;
+    return NET_ERROR;
   }
   const char* alg = parts->ch.algorithm;
   if (alg == nullptr || alg[0] == '\0' || strcasecmp(alg, "MD5") == 0) {
@@ -102,17 +102,17 @@ int LoadChallenge(const char* responseText, char* work, size_t workSize, DigestP
   } else if (strcasecmp(alg, "MD5-sess") == 0) {
     parts->sess = 1;
   } else {
-    return -1;  // an algorithm we cannot compute
+    return NET_ERROR;  // an algorithm we cannot compute
   }
   parts->qop = ChooseQop(parts->ch.qop);
-  return parts->qop != nullptr ? 1 : -1;
+  return parts->qop != nullptr ? 1 : NET_ERROR;
 }
 
 }  // namespace
 
 int ParseDigestChallenge(char* text, DigestChallenge* out) {
-  if (text == nullptr || out == nullptr) return -1;
-  if (strncasecmp(text, kPrefix, kPrefixLen) != 0) return -1;
+  if (text == nullptr || out == nullptr) return NET_ERROR;
+  if (strncasecmp(text, kPrefix, kPrefixLen) != 0) return NET_ERROR;
   memset(out, 0, sizeof(*out));
   char* p = text + kPrefixLen;
   while (*p != '\0') {
@@ -157,11 +157,11 @@ int ParseDigestChallenge(char* text, DigestChallenge* out) {
 
 int DigestCalcHA1(const char* algorithm, const char* user, const char* realm,
                   const char* password, const char* nonce, const char* cnonce, char* outHex) {
-  if (user == nullptr || realm == nullptr || password == nullptr || outHex == nullptr) return -1;
+  if (user == nullptr || realm == nullptr || password == nullptr || outHex == nullptr) return NET_ERROR;
   std::string a1 = std::string(user) + ":" + realm + ":" + password;
   if (algorithm != nullptr && strcasecmp(algorithm, "MD5-sess") == 0) {
     unsigned char raw[16];
-    if (Md5Digest(a1.data(), static_cast<int32_t>(a1.size()), raw) != 0) return -1;
+    if (Md5Digest(a1.data(), static_cast<int32_t>(a1.size()), raw) != 0) return NET_ERROR;
     std::string s(reinterpret_cast<char*>(raw), 16);
     s += std::string(":") + (nonce != nullptr ? nonce : "") + ":" + (cnonce != nullptr ? cnonce : "");
     return Md5HexOf(s, outHex);
@@ -174,14 +174,14 @@ int DigestCalcResponse(const char* ha1Hex, const char* nonce, const char* nonceC
                        const char* uri, const char* entityHashHex, char* outHex) {
   if (ha1Hex == nullptr || nonce == nullptr || methodWord == nullptr || uri == nullptr ||
       outHex == nullptr) {
-    return -1;
+    return NET_ERROR;
   }
   std::string a2 = std::string(methodWord) + ":" + uri;
   if (qop != nullptr && strncasecmp(qop, "auth-int", 8) == 0) {
     a2 += std::string(":") + (entityHashHex != nullptr ? entityHashHex : "");
   }
   char ha2[DIGEST_HEX_SIZE];
-  if (Md5HexOf(a2, ha2) != 0) return -1;
+  if (Md5HexOf(a2, ha2) != 0) return NET_ERROR;
   std::string r = std::string(ha1Hex) + ":" + nonce + ":";
   if (qop != nullptr && qop[0] != '\0') {
     r += std::string(nonceCount != nullptr ? nonceCount : "") + ":" +
@@ -192,9 +192,9 @@ int DigestCalcResponse(const char* ha1Hex, const char* nonce, const char* nonceC
 }
 
 int ScramblePassword(const char* password, const char* key, const char* alphabet, char* out) {
-  if (password == nullptr || key == nullptr || alphabet == nullptr || out == nullptr) return -1;
+  if (password == nullptr || key == nullptr || alphabet == nullptr || out == nullptr) return NET_ERROR;
   size_t alen = strlen(alphabet);
-  if (alen == 0) return -1;
+  if (alen == 0) return NET_ERROR;
   size_t plen = strlen(password);
   size_t klen = strlen(key);
   size_t n = plen > klen ? plen : klen;
@@ -209,11 +209,11 @@ int ScramblePassword(const char* password, const char* key, const char* alphabet
 }
 
 int DigestMakeCnonce(char* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return NET_ERROR;
   int filled = 0;
   while (filled < DIGEST_CNONCE_LENGTH) {
     unsigned char r[32];
-    if (RAND_bytes(r, sizeof(r)) != 1) return -1;
+    if (RAND_bytes(r, sizeof(r)) != 1) return NET_ERROR;
     for (unsigned char b : r) {
       if (filled == DIGEST_CNONCE_LENGTH) break;
       // Rejection keeps every letter and digit equally likely.
@@ -248,29 +248,29 @@ int AnswerChallenge(const char* methodWord, const char* out, int outSize, const 
                     DigestAnswer* a) {
   if (methodWord == nullptr || out == nullptr || outSize <= 0 || responseText == nullptr ||
       user == nullptr || password == nullptr || uri == nullptr) {
-    return -1;
+    return NET_ERROR;
   }
   int loaded = LoadChallenge(responseText, a->work, sizeof(a->work), &a->parts);
   if (loaded <= 0) return loaded;
   if (strlen(user) > DIGEST_USER_MAX || strlen(password) > DIGEST_USER_MAX || HasControl(user) ||
       HasControl(uri)) {
-    return -1;
+    return NET_ERROR;
   }
   char encoded[DIGEST_USER_MAX + 1];
   if (encode) {
     char key[PASSWORD_ENCODER_KEY_MAX + 1];
-    if (PasswordEncoderGetKey(key, sizeof(key)) != 0) return -1;
-    if (ScramblePassword(password, key, PasswordEncoderAlphabet(), encoded) != 0) return -1;
+    if (PasswordEncoderGetKey(key, sizeof(key)) != 0) return NET_ERROR;
+    if (ScramblePassword(password, key, PasswordEncoderAlphabet(), encoded) != 0) return NET_ERROR;
     password = encoded;
   }
-  if (DigestMakeCnonce(a->cnonce) != 0) return -1;
+  if (DigestMakeCnonce(a->cnonce) != 0) return NET_ERROR;
   const DigestParts& p = a->parts;
   char ha1[DIGEST_HEX_SIZE];
   if (DigestCalcHA1(p.sess ? "MD5-sess" : "MD5", user, p.ch.realm, password, p.ch.nonce,
                     a->cnonce, ha1) != 0 ||
       DigestCalcResponse(ha1, p.ch.nonce, kNonceCount, a->cnonce, p.qop, methodWord, uri, nullptr,
                          a->response) != 0) {
-    return -1;
+    return NET_ERROR;
   }
   return 1;
 }
@@ -291,7 +291,7 @@ std::string CommonFields(const DigestAnswer& a, const char* user, const char* ur
 
 // A cut value would be a wrong answer: refuse instead.
 int CopyOut(const std::string& v, char* out, int outSize) {
-  if (v.size() + 1 > static_cast<size_t>(outSize)) return -1;
+  if (v.size() + 1 > static_cast<size_t>(outSize)) return NET_ERROR;
   memcpy(out, v.c_str(), v.size() + 1);
   return 0;
 }
@@ -326,12 +326,12 @@ int BuildDigestFields(const char* methodWord, char* out, int outSize, const char
 
 int QZ_HTTPCLIENT::ResendWithDigest(const char* user, const char* password) {
   const char* word = qzhttp::MethodWord(method);
-  if (word[0] == '\0') return -1;
+  if (word[0] == '\0') return NET_ERROR;
   char auth[QZ_HTTP_VALUE_SIZE];
   auth[0] = '\0';
   if (BuildDigestAuthorization(word, auth, sizeof(auth), responseBuffer, user, password, path) != 0 ||
       auth[0] == '\0') {
-    return -1;
+    return NET_ERROR;
   }
   SetHeader(QZ_HTTP_HDR_AUTHORIZATION, auth);
   // The 401 must have been read to its end, else the answer goes on a new connection.
@@ -339,7 +339,7 @@ int QZ_HTTPCLIENT::ResendWithDigest(const char* user, const char* password) {
   digestTried = 1;
   headLength = 0;
   fill = 0;
-  recvState = 0;
-  if (EnsureOpen() != 0) return -1;
-  return ResendCurrent() == 0 ? 0 : -1;
+  SetRecvState(HTTP_RECV_IDLE);
+  if (EnsureOpen() != 0) return NET_ERROR;
+  return ResendCurrent() == 0 ? 0 : NET_ERROR;
 }

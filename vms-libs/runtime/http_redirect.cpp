@@ -19,14 +19,14 @@ using namespace qzhttp;
 // Opens the transport again when it is no longer connected (the server
 // closed it, or Close was called), to the host last given to Open.
 int QZ_HTTPCLIENT::EnsureOpen() {
-  if (transport->state != 0) return 0;
+  if (transport->GetState() != TCP_STATE_NONE) return 0;
   return transport->Init(openHost_, openPort_, openServerName_[0] ? openServerName_ : nullptr);
 }
 
 // 1 when the response just read ended exactly at its framing on an open
 // connection that the server keeps, so the next request can follow on it.
 int QZ_HTTPCLIENT::CanReuseConnection() {
-  if (transport->state != 4) return 0;
+  if (transport->GetState() != TCP_STATE_CONNECTED) return 0;
   if (strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") == 0) return 0;
   if (IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING])) return chunkState == 4 ? 1 : 0;
   int64_t expect = 0;
@@ -38,10 +38,10 @@ int QZ_HTTPCLIENT::ResendCurrent() {
   int r;
   if (bodyRing != nullptr) {
     ByteRing* ring = bodyRing;
-    sendState = 0;
+    SetSendState(HTTP_SEND_IDLE);
     r = SendStreamRequest(method, url, ring, 1);
   } else {
-    sendState = 0;
+    SetSendState(HTTP_SEND_IDLE);
     char* body = bodyCopy_;
     int length = bodyCopyLength_;
     bodyCopy_ = nullptr;  // SendRequest copies it again
@@ -59,19 +59,19 @@ int QZ_HTTPCLIENT::Redirect() {
     Close();
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http redirection pcStatusCode is [%s] missing location\n",
            static_cast<void*>(this), statusText);
-    return -1;
+    return NET_ERROR;
   }
   if (++redirects_ > QZ_HTTP_MAX_REDIRECTS) {
     Close();
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): too many redirections (%d)\n", static_cast<void*>(this),
            QZ_HTTP_MAX_REDIRECTS);
-    return -1;
+    return NET_ERROR;
   }
   if (bodyRing != nullptr && method != QZ_HTTP_GET && method != QZ_HTTP_HEAD) {
     Close();
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): a streamed body cannot follow a redirection\n",
            static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   int reuse = CanReuseConnection();
   // Where to: an absolute URL of the same scheme, or a path on this host.
@@ -86,32 +86,32 @@ int QZ_HTTPCLIENT::Redirect() {
       Close();
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): redirection to another scheme refused\n",
              static_cast<void*>(this));
-      return -1;
+      return NET_ERROR;
     }
     const char* h = loc + (locTls ? 8 : 7);
     size_t hl = strcspn(h, "/?#");
     const char* portSep = nullptr;
     if (h[0] == '[') {
       const char* close = static_cast<const char*>(memchr(h, ']', hl));
-      if (close == nullptr) return Close(), -1;
+      if (close == nullptr) return Close(), NET_ERROR;
       if (close + 1 < h + hl && close[1] == ':') portSep = close + 1;
       snprintf(newHost, sizeof(newHost), "%.*s", static_cast<int>(close - h - 1), h + 1);
     } else {
       portSep = static_cast<const char*>(memchr(h, ':', hl));
       size_t nameLen = portSep != nullptr ? static_cast<size_t>(portSep - h) : hl;
-      if (nameLen == 0 || nameLen >= sizeof(newHost)) return Close(), -1;
+      if (nameLen == 0 || nameLen >= sizeof(newHost)) return Close(), NET_ERROR;
       snprintf(newHost, sizeof(newHost), "%.*s", static_cast<int>(nameLen), h);
     }
     newPort = locTls ? 443 : 80;
     if (portSep != nullptr) {
       newPort = atoi(portSep + 1);
-      if (newPort <= 0 || newPort > 65535) return Close(), -1;
+      if (newPort <= 0 || newPort > 65535) return Close(), NET_ERROR;
     }
     rest = h + hl;
     CopyTextTruncated(target, sizeof(target), rest[0] == '\0' ? "/" : rest);
     if (target[0] != '/') snprintf(target, sizeof(target), "/%s", rest);
-    int sameHost = strcasecmp(newHost, transport->host[0] ? transport->host : openHost_) == 0 &&
-                   newPort == transport->port;
+    int sameHost = strcasecmp(newHost, transport->GetHost()[0] ? transport->GetHost() : openHost_) == 0 &&
+                   newPort == transport->GetPort();
     if (!sameHost) reuse = 0;
     if (!reuse) {
       CopyTextTruncated(openHost_, sizeof(openHost_), newHost);
@@ -131,33 +131,33 @@ int QZ_HTTPCLIENT::Redirect() {
     size_t l = strlen(loc);
     if (b + l >= sizeof(target)) {
       Close();
-      return -1;
+      return NET_ERROR;
     }
     memcpy(target, base, b);
     memcpy(target + b, loc, l + 1);
   }
   headLength = 0;
   fill = 0;
-  if (sendState == 1) {
+  if (sendState == HTTP_SEND_PREPARED) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Current state is sending, send request error\n",
            static_cast<void*>(this));
-    recvState = 0;
-    return -3;
+    SetRecvState(HTTP_RECV_IDLE);
+    return NET_AGAIN;
   }
   if (!reuse) {
     transport->Close();
     if (EnsureOpen() != 0) {
       Close();
-      return -1;
+      return NET_ERROR;
     }
   }
   CopyTextTruncated(url, sizeof(url), target);
   int r = ResendCurrent();
   if (r != 0) {
     Close();
-    return -1;
+    return NET_ERROR;
   }
-  recvState = 0;
-  return -3;
+  SetRecvState(HTTP_RECV_IDLE);
+  return NET_AGAIN;
 }
 

@@ -45,18 +45,18 @@ int QZ_HTTPCLIENT::ParseHead() {
   const char* end = FindBytes(buf, fill, "\r\n\r\n");
   if (end == nullptr) return 0;
   int len = static_cast<int>(end - buf) + 4;
-  if (strncmp(buf, "HTTP/", 5) != 0) return -1;
+  if (strncmp(buf, "HTTP/", 5) != 0) return NET_ERROR;
   // Status line: "HTTP/" version SP status [SP reason].
   const char* p = buf + 5;
   const char* lineEnd = static_cast<const char*>(memchr(buf, '\r', static_cast<size_t>(len)));
   size_t n = strcspn(p, " \t\r");
-  if (p + n > lineEnd) return -1;
+  if (p + n > lineEnd) return NET_ERROR;
   CopyTextTruncated(versionText, sizeof(versionText), "");
   snprintf(versionText, sizeof(versionText), "%.*s", static_cast<int>(n < 1023 ? n : 1023), p);
   p += n;
   while (*p == ' ' || *p == '\t') ++p;
   n = strcspn(p, " \t\r");
-  if (n == 0 || p + n > lineEnd) return -1;
+  if (n == 0 || p + n > lineEnd) return NET_ERROR;
   snprintf(statusText, sizeof(statusText), "%.*s", static_cast<int>(n < 1023 ? n : 1023), p);
   ClearResponseHeaders();
   const char* line = lineEnd + 2;
@@ -96,7 +96,7 @@ int QZ_HTTPCLIENT::GetStatusCode(int* outCode, int* outSubCode) {
   if (outCode == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): param is NULL, get status code error\n",
            static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   char code[QZ_HTTP_VALUE_SIZE];
   CopyTextTruncated(code, sizeof(code), statusText);
@@ -113,8 +113,8 @@ int QZ_HTTPCLIENT::GetStatusCode(int* outCode, int* outSubCode) {
 }
 
 int QZ_HTTPCLIENT::GetResponseHeader(int index, char* out) {
-  if (index < 0 || index >= QZ_HTTP_HEADER_COUNT || out == nullptr) return -1;
-  if (responseHeaders[index][0] == '\0') return -1;
+  if (index < 0 || index >= QZ_HTTP_HEADER_COUNT || out == nullptr) return NET_ERROR;
+  if (responseHeaders[index][0] == '\0') return NET_ERROR;
   memcpy(out, responseHeaders[index], strlen(responseHeaders[index]) + 1);
   return 0;
 }
@@ -128,30 +128,30 @@ int QZ_HTTPCLIENT::GetResponseLength(int whole) {
 }
 
 int QZ_HTTPCLIENT::GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* outTotal) {
-  if (outStart == nullptr || outEnd == nullptr || outTotal == nullptr) return -1;
+  if (outStart == nullptr || outEnd == nullptr || outTotal == nullptr) return NET_ERROR;
   const char* unit = responseHeaders[QZ_HTTP_HDR_ACCEPT_RANGES];
   const char* range = responseHeaders[QZ_HTTP_HDR_CONTENT_RANGE];
   if (unit[0] == '\0' || range[0] == '\0') {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range param, get error\n", static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   const char* at = strstr(range, unit);
   if (at == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range ACCEPT_RANGES, get error\n",
            static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   const char* p = at + strlen(unit);
   if (*p != '\0') ++p;
   const char* dash = strchr(p, '-');
   if (dash == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range -, get error\n", static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   const char* slash = strchr(dash, '/');
   if (slash == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range /, get error\n", static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   *outStart = strtoll(p, nullptr, 10);
   *outEnd = strtoll(dash + 1, nullptr, 10);
@@ -160,7 +160,7 @@ int QZ_HTTPCLIENT::GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* 
 }
 
 int QZ_HTTPCLIENT::GetPeerIp(char* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return NET_ERROR;
   if (peerIp[0] != '\0') {
     CopyTextTruncated(out, sizeof(peerIp), peerIp);
     return 0;
@@ -179,24 +179,24 @@ int QZ_HTTPCLIENT::GetPeerIp(char* out) {
 int QZ_HTTPCLIENT::ExpectedLength(int64_t* out) {
   const char* cl = responseHeaders[QZ_HTTP_HDR_CONTENT_LENGTH];
   if (cl[0] == '\0') return 0;
-  return ParseDecimal(cl, out) == 0 ? 1 : -1;
+  return ParseDecimal(cl, out) == 0 ? 1 : NET_ERROR;
 }
 
 
 int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   *outCount = 0;
   int n;
-  if (recvState == 1) {
+  if (recvState == HTTP_RECV_HEAD) {
     int room = kRespMax - static_cast<int>(fill);
     if (room <= 0) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response head too long\n", static_cast<void*>(this));
       Close();
-      return -1;
+      return NET_ERROR;
     }
     int want;
-    if (!ReadWant(buffer, size, room, responseRing, &want)) return -6;
+    if (!ReadWant(buffer, size, room, responseRing, &want)) return NET_BUSY;
     n = transport->Recv(responseBuffer + fill, want);
-    if (n != -4) {
+    if (n != NET_PEER_CLOSED) {
       if (n <= 0) return n;
       fill += n;
       responseBuffer[fill] = '\0';
@@ -206,11 +206,11 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       if (h < 0) {
         QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): malformed response head\n", static_cast<void*>(this));
         Close();
-        return -1;
+        return NET_ERROR;
       }
       if (h == 0) {
-        if (n == -4) break;  // closed before a complete head: fails below
-        return -3;
+        if (n == NET_PEER_CLOSED) break;  // closed before a complete head: fails below
+        return NET_AGAIN;
       }
       int code = atoi(statusText);
       if (code >= 100 && code < 200 && code != 101) {
@@ -223,7 +223,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
         continue;
       }
       headLength = h;
-      recvState = 2;
+      SetRecvState(HTTP_RECV_BODY);
       chunkRemaining = 0;
       chunkDecoded = 0;
       chunkState = 0;
@@ -235,7 +235,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
           if (ByteRingWrite(responseBuffer + headLength, first, responseRing) != 0) {
             QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response ring full\n", static_cast<void*>(this));
             Close();
-            return -6;
+            return NET_BUSY;
           }
         } else if (buffer != nullptr) {
           memcpy(buffer, responseBuffer + headLength, static_cast<size_t>(first));
@@ -249,16 +249,16 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http pcStatusCode is [%s]\n", static_cast<void*>(this),
              statusText);
       Close();
-      return -1;
+      return NET_ERROR;
     }
-    return AfterData(n == -4 ? -4 : 1, buffer, size, outCount);
+    return AfterData(n == NET_PEER_CLOSED ? NET_PEER_CLOSED : 1, buffer, size, outCount);
   }
   // Body.
   int chunked = IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING]);
   int64_t expect = 0;
   int hasLength = chunked ? 0 : ExpectedLength(&expect);
   if (responseRing != nullptr && !chunked) {
-    if (ByteRingContiguousSpace(responseRing) <= 0) return -6;
+    if (ByteRingContiguousSpace(responseRing) <= 0) return NET_BUSY;
     n = transport->RecvToRing(responseRing);
     if (n > 0) fill += n;
   } else if (chunked) {
@@ -267,10 +267,10 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): no availiable buffer, size:%d\n", static_cast<void*>(this),
              room);
       Close();
-      return -5;
+      return NET_NO_BUFFER;
     }
     int want;
-    if (!ReadWant(buffer, size, room, responseRing, &want)) return -6;
+    if (!ReadWant(buffer, size, room, responseRing, &want)) return NET_BUSY;
     n = transport->Recv(responseBuffer + fill, want);
     if (n > 0) fill += n;
   } else {
@@ -288,7 +288,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): no availiable buffer, size:%d\n", static_cast<void*>(this),
              want);
       Close();
-      return -5;
+      return NET_NO_BUFFER;
     }
     n = transport->Recv(target, want);
     if (n > 0) {
@@ -298,7 +298,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   }
   if (n > 0) {
     *outCount = n;
-  } else if (n != -4) {
+  } else if (n != NET_PEER_CLOSED) {
     return n;
   }
   return AfterData(n, buffer, size, outCount);
@@ -316,24 +316,24 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
     Close();
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http pcStatusCode is [%s]\n", static_cast<void*>(this),
            statusText);
-    return -1;
+    return NET_ERROR;
   }
   if (IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING])) {
-    if (n == -4) {
+    if (n == NET_PEER_CLOSED) {
       // The connection ended inside a chunked body: it is incomplete.
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http ChunkParse failed\n", static_cast<void*>(this));
       Close();
-      return chunkState == 4 ? 0 : -1;
+      return chunkState == 4 ? 0 : NET_ERROR;
     }
     char* data = responseBuffer + headLength + chunkDecoded;
     int length = static_cast<int>(fill - headLength - chunkDecoded);
     int decoded = 0;
     int rest = 0;
     int r = ChunkDecode(data, length, &decoded, &rest);
-    if (r == -1) {
+    if (r == NET_ERROR) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http ChunkParse failed\n", static_cast<void*>(this));
       Close();
-      return -1;
+      return NET_ERROR;
     }
     if (buffer == nullptr && responseRing == nullptr) {
       chunkDecoded += decoded;
@@ -345,7 +345,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
         if (decoded > 0 && ByteRingWrite(data, decoded, responseRing) != 0) {
           QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response ring full\n", static_cast<void*>(this));
           Close();
-          return -6;
+          return NET_BUSY;
         }
       } else {
         memcpy(buffer, data, static_cast<size_t>(decoded));
@@ -355,7 +355,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
       chunkDecoded = 0;
       fill = headLength + rest;
     }
-    if (r == -3) return -3;
+    if (r == NET_AGAIN) return NET_AGAIN;
     return Finish(n, buffer, size, *outCount);
   }
   int64_t expect = 0;
@@ -363,34 +363,34 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
   if (hasLength < 0) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): malformed Content-Length\n", static_cast<void*>(this));
     Close();
-    return -1;
+    return NET_ERROR;
   }
   if (hasLength == 1) {
     if (fill - headLength >= expect || method == QZ_HTTP_PUT || method == QZ_HTTP_HEAD) {
       return Finish(n, buffer, size, *outCount);
     }
-    if (n == -4) {
+    if (n == NET_PEER_CLOSED) {
       // Closed before Content-Length bytes arrived: the body is cut short.
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): connection closed inside the body\n",
              static_cast<void*>(this));
       Close();
-      return -1;
+      return NET_ERROR;
     }
-    return -3;
+    return NET_AGAIN;
   }
-  if (n == -4 || method == QZ_HTTP_HEAD) return Finish(n, buffer, size, *outCount);
-  if (bodyRing != nullptr && sendState == 0) sendState = 2;
-  return -3;
+  if (n == NET_PEER_CLOSED || method == QZ_HTTP_HEAD) return Finish(n, buffer, size, *outCount);
+  if (bodyRing != nullptr && sendState == HTTP_SEND_IDLE) SetSendState(HTTP_SEND_STREAMING);
+  return NET_AGAIN;
 }
 
 int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
   int code = 0;
   GetStatusCode(&code, nullptr);
   if (code == 401) {
-    if (!digestTried) return -64;
+    if (!digestTried) return NET_HTTP_AUTH_REQUIRED;
     Close();
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http auth failed\n", static_cast<void*>(this));
-    return -65;
+    return NET_HTTP_AUTH_FAILED;
   }
   if (responseRing == nullptr) {
     if (buffer != nullptr) {
@@ -402,9 +402,9 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
   if (keepAlive == 0) {
     Close();
   } else {
-    if (n == -4) {
+    if (n == NET_PEER_CLOSED) {
       Close();
-      return -4;
+      return NET_PEER_CLOSED;
     }
     if (strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") == 0) {
       char ip[48] = {0};
@@ -416,8 +416,8 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
     }
   }
   if (bodyRing != nullptr) {
-    if (sendState == 0) sendState = 2;
-    return -3;
+    if (sendState == HTTP_SEND_IDLE) SetSendState(HTTP_SEND_STREAMING);
+    return NET_AGAIN;
   }
   return 0;
 }
@@ -425,18 +425,18 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
 int QZ_HTTPCLIENT::ChunkDecode(char* data, int length, int* decoded, int* rest) {
   int in = 0;
   int out = 0;
-  int result = -3;
-  while (result == -3) {
+  int result = NET_AGAIN;
+  while (result == NET_AGAIN) {
     int left = length - in;
     if (chunkState == 0 || chunkState == 3) {
       const char* crlf = FindBytes(data + in, left, "\r\n");
       if (crlf == nullptr) {
-        if (left > kChunkLineMax) result = -1;
+        if (left > kChunkLineMax) result = NET_ERROR;
         break;
       }
       int lineLen = static_cast<int>(crlf - (data + in));
       if (lineLen > kChunkLineMax) {
-        result = -1;
+        result = NET_ERROR;
         break;
       }
       if (chunkState == 3) {
@@ -454,14 +454,14 @@ int QZ_HTTPCLIENT::ChunkDecode(char* data, int length, int* decoded, int* rest) 
         if (d < 0) break;
         v = v * 16 + d;
         if (v > 0x7fffffff) {
-          result = -1;
+          result = NET_ERROR;
           break;
         }
         ++digits;
       }
-      if (result == -1) break;
+      if (result == NET_ERROR) break;
       if (digits == 0) {
-        result = -1;
+        result = NET_ERROR;
         break;
       }
       in += lineLen + 2;
@@ -482,7 +482,7 @@ int QZ_HTTPCLIENT::ChunkDecode(char* data, int length, int* decoded, int* rest) 
     } else if (chunkState == 2) {
       if (left < 2) break;
       if (data[in] != '\r' || data[in + 1] != '\n') {
-        result = -1;
+        result = NET_ERROR;
         break;
       }
       in += 2;
@@ -492,7 +492,7 @@ int QZ_HTTPCLIENT::ChunkDecode(char* data, int length, int* decoded, int* rest) 
     }
   }
   int leftover = length - in;
-  if (result != -1 && leftover > 0) memmove(data + out, data + in, static_cast<size_t>(leftover));
+  if (result != NET_ERROR && leftover > 0) memmove(data + out, data + in, static_cast<size_t>(leftover));
   *decoded = out;
   *rest = result == 0 ? 0 : (leftover > 0 ? leftover : 0);
   return result;

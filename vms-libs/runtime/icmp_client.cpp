@@ -1,6 +1,5 @@
 #include "vms-libs/runtime/icmp_client.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -92,8 +91,8 @@ int ICMPClient::OpenSocket() {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): gethostbyname error in async, [%s]\n", (void*)this, host);
     return -1;
   }
-  struct in_addr a;
-  if (inet_pton(AF_INET, ip, &a) != 1) {
+  uint8_t a[4];
+  if (InetPton(PLAT_AF_INET, ip, a) != 1) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): [%s] is not an IPv4 address\n", (void*)this, ip);
     return -1;
   }
@@ -110,8 +109,8 @@ int ICMPClient::OpenSocket() {
   socket = fd;
   rawSocket = raw;
   memset(&targetAddress, 0, sizeof targetAddress);
-  targetAddress.sin_family = AF_INET;
-  targetAddress.sin_addr = a;
+  targetAddress.family = PLAT_AF_INET;
+  memcpy(targetAddress.addr, a, sizeof a);
   return 0;
 }
 
@@ -167,7 +166,7 @@ int ICMPClient::IsEchoReply(const uint8_t* packet, int length, int flag) {
     return -1;
   }
   if (packet[20] != 0) return -1;  // echo reply
-  if (memcmp(packet + 12, &targetAddress.sin_addr, 4) != 0) return -1;
+  if (memcmp(packet + 12, targetAddress.addr, 4) != 0) return -1;
   uint16_t id = (uint16_t)identifier;
   if (memcmp(packet + 24, &id, 2) != 0) return -1;  // another program's ping
   if (memcmp(packet + 26, request + 6, 2) != 0) return -1;
@@ -198,7 +197,7 @@ int ICMPClient::Ping(int count, int replyTimeoutMs, int intervalMs) {
       int n = PlatIcmpSend(socket, request, sizeof request, &targetAddress);
       if (n > 0) {
         pingState = 2;
-      } else if (n != -3) {
+      } else if (n != PLAT_ERR_AGAIN) {
         int e = errno;
         QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): send ping failed with error (%d), %s\n", (void*)this, e,
                strerror(e));
@@ -207,15 +206,15 @@ int ICMPClient::Ping(int count, int replyTimeoutMs, int intervalMs) {
     }
     case 2: {
       uint8_t packet[1024];
-      struct sockaddr_in from;
+      PlatSockAddr from;
       int n = PlatIcmpReceive(socket, rawSocket, (uint16_t)identifier, packet, sizeof packet, &from);
       if (n >= 0) {
-        if (from.sin_addr.s_addr == targetAddress.sin_addr.s_addr &&
+        if (memcmp(from.addr, targetAddress.addr, 4) == 0 &&
             IsEchoReply(packet, n, 0) == 0) {
           RecordDelay(PlatClockMonotonicMs() - sendTime);
           pingState = 3;
         }
-      } else if (n != -3) {
+      } else if (n != PLAT_ERR_AGAIN) {
         int e = errno;
         QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "ICMPClient(0x%p): recv ping failed with error (%d), %s\n", (void*)this, e,
                strerror(e));

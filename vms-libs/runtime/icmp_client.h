@@ -7,9 +7,9 @@
 // the current request's sequence number. A request without a reply counts
 // with the time waited.
 #pragma once
-#include <netinet/in.h>
 #include <stdint.h>
 
+#include "platform/plat_socket.h"
 #include "vms-libs/util/sequence_id.h"
 
 class ICMPClient {
@@ -60,5 +60,5 @@ class ICMPClient {
   uint64_t sendTime = 0;
   int32_t identifier = 0;
   SequenceIdGenerator sequenceSource{0};
-  struct sockaddr_in targetAddress;
+  PlatSockAddr targetAddress;  // family PLAT_AF_INET
 };

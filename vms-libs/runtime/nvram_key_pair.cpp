@@ -70,28 +70,16 @@ int32_t ReadPair(const std::string& path, std::string* pub, std::string* priv) {
   return NvramKeyPairMatches(pub->c_str(), priv->c_str()) ? 0 : -1;
 }
 
-// Writes a temporary file of mode 0600 and links it to the final name, so a
-// reader never sees half a file and a pair made at the same time by another
-// process is never replaced. 0, 1 when the other process won, -1 on failure.
+// Publishes the pair as a user-only file in one step (PlatFilePublishPrivate),
+// so a reader never sees half a file and a pair made at the same time by
+// another process is never replaced. 0, 1 when the other process won, -1 on
+// failure.
 int32_t StorePair(const std::string& path, const std::string& pub, const std::string& priv) {
-  std::string temp = path + ".tmp." + std::to_string(getpid());
-  unlink(temp.c_str());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
   std::string text = pub + priv;
-  bool ok = fchmod(fd, 0600) == 0 && PlatFileWriteAll(fd, text.data(), text.size()) == 0 &&
-            fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  int32_t result = -1;
-  if (ok) {
-    if (link(temp.c_str(), path.c_str()) == 0) {
-      result = 0;
-    } else if (errno == EEXIST) {
-      result = 1;
-    }
-  }
-  unlink(temp.c_str());
-  return result;
+  int rc = PlatFilePublishPrivate(path.c_str(), text.data(), text.size());
+  OPENSSL_cleanse(&text[0], text.size());
+  if (rc == PLAT_ERR_EXISTS) return 1;
+  return rc == PLAT_OK ? 0 : -1;
 }
 
 }  // namespace

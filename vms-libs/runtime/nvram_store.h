@@ -59,7 +59,7 @@ class NvramStore {
   // Set-up.
   void Init();
   void Destroy();
-  int32_t Open(const char* path);
+  [[nodiscard]] int32_t Open(const char* path);
   int32_t Close();
   int32_t SetPublicKey(const char* text);
   int32_t SetPrivateKey(const char* text);

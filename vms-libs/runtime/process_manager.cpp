@@ -1,10 +1,5 @@
 #include "vms-libs/runtime/process_manager.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include "platform/plat_clock.h"
 #include "platform/plat_process.h"
 #include "vms-libs/util/qzwlog.h"
@@ -25,10 +20,9 @@ void EndForSure(int pid, int* code, int* crashed) {
 
 ProcessManager::ProcessManager() {
   UtilMutexCreate(&mutex_);
-  if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wakePipe_[0] = wakePipe_[1] = -1;
-    QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager(0x%p): no wake pipe, errno %d\n", (void*)this, errno);
-  }
+  waiter_ = PlatProcessWaiterCreate();
+  if (!waiter_)
+    QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager(0x%p): no child waiter\n", (void*)this);
   monitorStarted_ = UtilThreadStart(MonitorRoutine, this, 0, &monitor_) == 0;
   if (!monitorStarted_)
     QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager(0x%p): monitor thread not started\n", (void*)this);
@@ -48,21 +42,15 @@ ProcessManager::~ProcessManager() {
       int code = 0, crashed = 0;
       EndForSure(pid, &code, &crashed);
     }
-    if (p->waitFd_ >= 0) close(p->waitFd_);
     delete p;
   }
   processes_.clear();
-  for (int fd : wakePipe_)
-    if (fd >= 0) close(fd);
+  PlatProcessWaiterDestroy(waiter_);
   UtilMutexDestroy(&mutex_);
 }
 
 void ProcessManager::Wake() {
-  if (wakePipe_[1] >= 0) {
-    char c = 1;
-    ssize_t n = write(wakePipe_[1], &c, 1);
-    (void)n;  // a full pipe already holds a wake-up
-  }
+  if (waiter_) (void)PlatProcessWaiterWake(waiter_);  // a lost wake costs one 50 ms pass
 }
 
 ManagedProcess* ProcessManager::StartProcess(const char* name, const char* program,
@@ -131,8 +119,6 @@ int ProcessManager::SpawnLocked(ManagedProcess* p) {
            p->name_.c_str(), p->program_.c_str());
     return -1;
   }
-  if (p->waitFd_ >= 0) close(p->waitFd_);
-  p->waitFd_ = PlatProcessWaitFd(pid);
   p->pid_.store(pid);
   p->startedAtMs_ = PlatClockMonotonicMs();
   p->state_.store(ManagedProcess::kRunning);
@@ -141,8 +127,6 @@ int ProcessManager::SpawnLocked(ManagedProcess* p) {
 }
 
 void ProcessManager::ReapLocked(ManagedProcess* p, int exitCode, int crashed) {
-  if (p->waitFd_ >= 0) close(p->waitFd_);
-  p->waitFd_ = -1;
   p->pid_.store(0);
   p->exitCode_.store(exitCode);
   p->exitStatus_.store(crashed ? 1 : 0);
@@ -184,32 +168,25 @@ int64_t ProcessManager::MonitorRoutine(void* self) {
 }
 
 void ProcessManager::Monitor() {
-  std::vector<struct pollfd> fds;
+  std::vector<int> pids;
   while (!quit_.load()) {
-    fds.clear();
-    if (wakePipe_[0] >= 0) fds.push_back({wakePipe_[0], POLLIN, 0});
+    pids.clear();
     int timeout = -1;
     UtilMutexLock(&mutex_);
     for (auto& kv : processes_) {
       ManagedProcess* p = kv.second;
-      if (p->pid_.load() > 0) {
-        if (p->waitFd_ >= 0)
-          fds.push_back({p->waitFd_, POLLIN, 0});
-        else
-          timeout = 50;  // no process descriptor: look now and then
-      }
+      int pid = p->pid_.load();
+      if (pid > 0) pids.push_back(pid);
       // A due restart is checked often so that a clock stepped by a test is
       // noticed soon; the back-off itself is measured on that clock.
       if (p->state_.load() == ManagedProcess::kRestartWait) timeout = 10;
     }
     UtilMutexUnlock(&mutex_);
-    if (wakePipe_[0] < 0 && timeout < 0) timeout = 50;
-    int n = poll(fds.data(), (nfds_t)fds.size(), timeout);
-    if (n < 0 && errno != EINTR) SleepMs(10);
-    if (wakePipe_[0] >= 0) {
-      char buf[64];
-      while (read(wakePipe_[0], buf, sizeof buf) > 0) {
-      }
+    // Without a waiter the children are looked at now and then.
+    if (!waiter_) {
+      SleepMs(timeout < 0 ? 50 : timeout);
+    } else if (PlatProcessWaitAny(waiter_, pids.data(), (int)pids.size(), timeout) < 0) {
+      SleepMs(10);
     }
     if (quit_.load()) break;
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plat_process.h"
 #include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_thread.h"
 
@@ -58,7 +59,6 @@ class ManagedProcess {
   std::atomic<int> restarts_{0};
   std::atomic<int> exitCode_{-1};
   std::atomic<int> exitStatus_{-1};
-  int waitFd_ = -1;
   uint64_t startedAtMs_ = 0;
   uint64_t restartDueMs_ = 0;
   int restartsInWindow_ = 0;
@@ -106,5 +106,5 @@ class ProcessManager {
   UtilThread monitor_{};
   bool monitorStarted_ = false;
   std::atomic<int> quit_{0};
-  int wakePipe_[2] = {-1, -1};
+  PlatProcessWaiter* waiter_ = nullptr;  // the monitor sleeps on it
 };

@@ -428,7 +428,7 @@ bool QZCrashFileUploadNetService::ResponseComplete() {
   char value[QZ_HTTP_VALUE_SIZE];
   if (client->GetResponseHeader(QZ_HTTP_HDR_TRANSFER_ENCODING, value) == 0 &&
       strcasecmp(value, "chunked") == 0) {
-    return client->chunkState == 4;
+    return false;  // the client ends the exchange with 0 at the last chunk
   }
   if (client->GetResponseHeader(QZ_HTTP_HDR_CONTENT_LENGTH, value) == 0) {
     return client->GetResponseLength(0) >= atoll(value);
@@ -449,15 +449,15 @@ void QZCrashFileUploadNetService::StreamStep() {
   }
   lastResult = client->Process(nullptr, 0, nullptr);
   bool judge = false;
-  if (lastResult == -3 || lastResult > 0) {
+  if (lastResult == NET_AGAIN || lastResult > 0) {
     if (!ResponseComplete()) {
-      if (!moved && lastResult == -3) SleepMs(1);
+      if (!moved && lastResult == NET_AGAIN) SleepMs(1);
       return;
     }
     judge = true;
   } else if (lastResult == 0) {
     judge = true;
-  } else if (lastResult == -4 && client->HasResponseHead()) {
+  } else if (lastResult == NET_PEER_CLOSED && client->HasResponseHead()) {
     // A body that ends with the connection is complete too.
     char value[QZ_HTTP_VALUE_SIZE];
     judge = client->GetResponseHeader(QZ_HTTP_HDR_CONTENT_LENGTH, value) != 0 &&

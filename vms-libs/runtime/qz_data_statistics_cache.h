@@ -84,7 +84,7 @@ class QZDataStatisticsCacheSql : public QZDataStatisticsCache {
   struct WriteJob;
 
  private:
-  int32_t OpenDb(const char* path);
+  [[nodiscard]] int32_t OpenDb(const char* path);
   int32_t RecountDb();
   int32_t ReadRows(const char* sql, int32_t limit, QZDataEventRecord* out, int32_t capacity);
   // 0 when the write started (or there was nothing to write); -1 when it

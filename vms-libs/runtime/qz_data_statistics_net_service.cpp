@@ -237,12 +237,12 @@ uint32_t QZDataStatisticsNetService::SendUploadRequest(const QZDataEventRecord* 
   Settings(&hostNow, &portNow, &pathNow, nullptr, nullptr);
   std::string path = pathNow + "/" + QZDS_UPLOAD_NAME;
   uint32_t id = ids.Next();
-  client->Open(hostNow.c_str(), portNow, nullptr);
+  int opened = client->Open(hostNow.c_str(), portNow, nullptr);
   char* body = BuildBody(records, count);
   QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Send upload request(id: %u): %s\n", id,
          body != nullptr ? body : "");
   char authorization[512];
-  if (body == nullptr || BuildAuthorization(authorization, sizeof(authorization), id, body,
+  if (opened != NET_OK || body == nullptr || BuildAuthorization(authorization, sizeof(authorization), id, body,
                                             path.c_str()) != 0) {
     // Nothing can go out: Process then reports the failure like any other.
     cJSON_free(body);
@@ -252,7 +252,9 @@ uint32_t QZDataStatisticsNetService::SendUploadRequest(const QZDataEventRecord* 
   client->ClearHeaders(0);
   client->SetHeader(HeaderIndex("X-Authorization"), authorization);
   client->SetHeader(HeaderIndex("Content-Type"), "application/json; charset=UTF-8");
-  client->SendRequest(QZ_HTTP_POST, path.c_str(), body, static_cast<int>(strlen(body)));
+  if (client->SendRequest(QZ_HTTP_POST, path.c_str(), body, static_cast<int>(strlen(body))) != NET_OK) {
+    client->Close();
+  }
   cJSON_free(body);
   return id;
 }
@@ -299,11 +301,11 @@ int64_t QZDataStatisticsNetService::ThreadMain(void* argument) {
 void QZDataStatisticsNetService::AwaitStep(QZDataEventRecord* batch, int32_t count,
                                            int32_t* attempts) {
   int32_t r = client->Process(nullptr, 0, nullptr);
-  if (r == -3 || r > 0) return;
+  if (r == NET_AGAIN || r > 0) return;
   int32_t code = -1;
   char message[QZDS_TEXT_SIZE] = {0};
   bool answered = false;
-  if (r == 0 || r == -64) {
+  if (r == NET_OK || r == NET_HTTP_AUTH_REQUIRED) {
     answered = true;
     int length = client->GetResponseLength(0);
     std::string text(client->GetResponseData(0), static_cast<size_t>(length > 0 ? length : 0));
@@ -311,7 +313,7 @@ void QZDataStatisticsNetService::AwaitStep(QZDataEventRecord* batch, int32_t cou
     ParseUploadResponse(text.c_str(), &code, message, sizeof(message));
   } else {
     QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Upload socket execute status = [%d]\n", r);
-    code = r == -2 ? -2 : -4;
+    code = r == NET_TIMEOUT ? -2 : -4;
     CopyTextTruncated(message, sizeof(message), "network error or timeout");
   }
   client->Close();

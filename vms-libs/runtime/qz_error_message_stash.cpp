@@ -21,7 +21,7 @@ QZERRORMESSAGESTASH::~QZERRORMESSAGESTASH() {
 }
 
 int32_t QZERRORMESSAGESTASH::Init(int32_t capacity, int32_t maxText) {
-  if (capacity < 1 || maxText < 0 || maxText > QZ_STASH_TEXT_MAX) return -1;
+  if (capacity < 1 || maxText < 0 || maxText > QZ_STASH_TEXT_MAX) return RT_ERROR;
   if (queueMade) {
     RecordQueueDestroy(&queue);
     queueMade = 0;
@@ -31,18 +31,18 @@ int32_t QZERRORMESSAGESTASH::Init(int32_t capacity, int32_t maxText) {
   if (RecordQueueInit(1, 1, capacity, maxText, &queue) != 0) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "Failed to init stash.\n");
     maxTextLength = 0;
-    return -1;
+    return RT_ERROR;
   }
   queueMade = 1;
   return 0;
 }
 
 int32_t QZERRORMESSAGESTASH::Stash(int32_t code, int32_t value, const char* text) {
-  if (text == nullptr || !queueMade) return -1;
+  if (text == nullptr || !queueMade) return RT_ERROR;
   size_t length = strlen(text) + 1;
-  if (length > static_cast<size_t>(maxTextLength)) return -1;
+  if (length > static_cast<size_t>(maxTextLength)) return RT_ERROR;
   SequenceIdGenerator* ids = QZStashIdGenerator();
-  if (ids == nullptr) return -1;
+  if (ids == nullptr) return RT_ERROR;
   StashedMessage message;
   memset(&message.header, 0, sizeof(message.header));
   message.header.iID = static_cast<int32_t>(ids->Next());
@@ -50,7 +50,7 @@ int32_t QZERRORMESSAGESTASH::Stash(int32_t code, int32_t value, const char* text
   message.header.iParam0 = code;
   message.header.iParam1 = value;
   memcpy(message.text, text, length);
-  if (RecordQueueSend(&message, &queue) != 0) return -1;
+  if (RecordQueueSend(&message, &queue) != 0) return RT_ERROR;
   return message.header.iID;
 }
 
@@ -81,5 +81,5 @@ int32_t QZERRORMESSAGESTASH::Fetch(int32_t* code, int32_t* value, char* text, in
   GetMissingText(out, &missingCode);
   if (code != nullptr) *code = missingCode;
   if (value != nullptr) *value = 0;
-  return -3;
+  return RT_REFUSED;
 }

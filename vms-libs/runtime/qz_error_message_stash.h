@@ -13,6 +13,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/record_queue.h"
 
 #define QZ_STASH_TEXT_MAX 512  // bytes of the largest text, terminator included
@@ -30,7 +31,7 @@ class QZERRORMESSAGESTASH {
 
   // -1 without any change when capacity < 1 or maxTextLength is outside
   // 0..512; -1 with "Failed to init stash.\n" when the queue cannot be made.
-  int32_t Init(int32_t capacity, int32_t maxTextLength);
+  [[nodiscard]] int32_t Init(int32_t capacity, int32_t maxTextLength);
   // The new stash number; -1 (no number drawn) when the text with its
   // terminator is longer than maxTextLength, -1 when the queue refuses it.
   int32_t Stash(int32_t code, int32_t value, const char* text);

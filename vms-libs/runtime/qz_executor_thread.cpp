@@ -48,7 +48,7 @@ void QZEXECUTORTHREAD::FreeArrays() {
 }
 
 int32_t QZEXECUTORTHREAD::Init(int32_t count, int32_t lockTasksFlag, int32_t lockExecutorsFlag) {
-  if (count < 0) return -1;
+  if (count < 0) return RT_ERROR;
   lockTasks = lockTasksFlag;
   lockExecutors = lockExecutorsFlag;
   slotCount = count;
@@ -61,7 +61,7 @@ int32_t QZEXECUTORTHREAD::Init(int32_t count, int32_t lockTasksFlag, int32_t loc
   if (!tasks || !deleteWhenDone || !cancelRequested || !executors) {
     FreeArrays();
     slotCount = 0;
-    return -1;
+    return RT_ERROR;
   }
   return 0;
 }
@@ -74,17 +74,17 @@ int32_t QZEXECUTORTHREAD::SetSleepTime(int32_t ms) {
 int32_t QZEXECUTORTHREAD::Start() {
   if (!tasks || !deleteWhenDone || !cancelRequested) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is not properly initialized\n");
-    return -1;
+    return RT_ERROR;
   }
   if (threadStarted) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is already started\n");
-    return -1;
+    return RT_ERROR;
   }
   running.store(1, std::memory_order_release);
   if (UtilThreadStart(&QZEXECUTORTHREAD::ThreadMain, this, 0, &thread) != 0) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to start thread\n");
     running.store(0, std::memory_order_release);
-    return -1;
+    return RT_ERROR;
   }
   threadStarted = 1;
   return 0;
@@ -98,7 +98,7 @@ int32_t QZEXECUTORTHREAD::Stop() {
 int32_t QZEXECUTORTHREAD::Join() {
   if (UtilThreadJoin(&thread) != 0) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "%p, executorthread join failed\n", static_cast<void*>(this));
-    return -1;
+    return RT_ERROR;
   }
   threadStarted = 0;
   QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "%p, executorthread join succeed\n", static_cast<void*>(this));
@@ -116,7 +116,7 @@ int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock
     result = -1;
   } else if (!running.load(std::memory_order_acquire)) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is stopped\n");
-    result = -2;
+    result = RT_STOPPED;
   } else {
     int32_t slot = -1;
     for (int32_t i = 0; i < slotCount; ++i) {
@@ -127,7 +127,7 @@ int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock
     }
     if (slot < 0) {
       QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor busy\n");
-      result = -3;
+      result = RT_REFUSED;
     } else {
       deleteWhenDone[slot] = flag;
       StoreFlag(&cancelRequested[slot], 0);
@@ -139,7 +139,7 @@ int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock
 }
 
 int32_t QZEXECUTORTHREAD::FindSlot(uint32_t requestId, int32_t lock) {
-  if (!tasks) return -1;
+  if (!tasks) return RT_ERROR;
   if (lock) UtilMutexLock(&taskMutex);
   int32_t found = -1;
   for (int32_t i = 0; i < slotCount; ++i) {
@@ -160,13 +160,13 @@ int32_t QZEXECUTORTHREAD::CancelTaskById(uint32_t requestId, int32_t lock) {
   if (lock) UtilMutexUnlock(&taskMutex);
   if (slot < 0) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# task not found.\n");
-    return -1;
+    return RT_ERROR;
   }
   return 0;
 }
 
 int32_t QZEXECUTORTHREAD::CancelTask(QZTHREADTASK* task, int32_t lock) {
-  if (!tasks || !task) return -1;
+  if (!tasks || !task) return RT_ERROR;
   if (lock) UtilMutexLock(&taskMutex);
   int32_t result = -1;
   for (int32_t i = 0; i < slotCount; ++i) {
@@ -206,10 +206,10 @@ int32_t QZEXECUTORTHREAD::UnlockExecutors() {
 }
 
 int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
-  if (!executor || !executors) return -1;
+  if (!executor || !executors) return RT_ERROR;
   if (tlsWakePassOwner == this) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# RegisterExecutor called from IsIdle, refused\n");
-    return -1;
+    return RT_ERROR;
   }
   if (lockExecutors) UtilMutexLock(&executorMutex);
   int32_t result = -1;
@@ -226,10 +226,10 @@ int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
 }
 
 int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
-  if (!executor || !executors) return -1;
+  if (!executor || !executors) return RT_ERROR;
   if (tlsWakePassOwner == this) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# UnregisterExecutor called from IsIdle, refused\n");
-    return -1;
+    return RT_ERROR;
   }
   if (lockExecutors) UtilMutexLock(&executorMutex);
   int32_t result = -1;
@@ -246,7 +246,7 @@ int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
 
 int32_t QZEXECUTORTHREAD::WaitTaskGone(uint32_t requestId, int32_t lock, int32_t wait,
                                        int32_t timeoutMs) {
-  return WaitTaskGoneWithCode(requestId, lock, wait, timeoutMs, -4);
+  return WaitTaskGoneWithCode(requestId, lock, wait, timeoutMs, RT_WAIT_TIMEOUT);
 }
 
 int32_t QZEXECUTORTHREAD::WaitTaskGoneWithCode(uint32_t requestId, int32_t lock, int32_t wait,
@@ -257,6 +257,7 @@ int32_t QZEXECUTORTHREAD::WaitTaskGoneWithCode(uint32_t requestId, int32_t lock,
     if (!wait) return stillThere;
     uint64_t now = PlatClockMonotonicMs();
     if (timeoutMs <= 0 || now - start >= static_cast<uint64_t>(timeoutMs)) return stillThere;
+    waitLooks_.fetch_add(1);
     SleepMs(1);
   }
 }

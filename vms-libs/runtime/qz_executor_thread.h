@@ -23,6 +23,7 @@
 
 #include "vms-libs/runtime/qz_task_executor.h"
 #include "vms-libs/runtime/qz_thread_task.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_thread.h"
 
@@ -38,7 +39,7 @@ class QZEXECUTORTHREAD {
   virtual ~QZEXECUTORTHREAD();
 
   // 0; -1 for a negative count. Replaces the table: call it while stopped.
-  int32_t Init(int32_t slotCount, int32_t lockTasks, int32_t lockExecutors);
+  [[nodiscard]] int32_t Init(int32_t slotCount, int32_t lockTasks, int32_t lockExecutors);
   int32_t SetSleepTime(int32_t ms);
   int32_t GetSleepTime() const { return sleepMs.load(std::memory_order_relaxed); }
   // 0, or -1 (not initialised, already started, thread start failed).
@@ -59,9 +60,9 @@ class QZEXECUTORTHREAD {
   // Callers that walk the table hold LockTasks.
   virtual QZTHREADTASK** GetTaskTable() { return tasks; }
 
-  int32_t LockTasks();
+  [[nodiscard]] int32_t LockTasks();
   int32_t UnlockTasks();
-  int32_t LockExecutors();
+  [[nodiscard]] int32_t LockExecutors();
   int32_t UnlockExecutors();
 
   // Puts the executor in wait mode and into the lowest free entry; -1 when
@@ -70,11 +71,14 @@ class QZEXECUTORTHREAD {
   // 0, or -1 when no entry holds it (or from inside an IsIdle).
   int32_t UnregisterExecutor(QZTASKEXECUTOR* executor);
 
-  // 0 when no slot holds the request id. While one does: wait 0 gives -4
-  // at once; otherwise it looks again every 1 ms and gives -4 when
-  // timeoutMs (monotonic clock) has passed.
+  // 0 when no slot holds the request id. While one does: wait 0 gives
+  // RT_WAIT_TIMEOUT at once; otherwise it looks again every 1 ms and gives
+  // RT_WAIT_TIMEOUT when timeoutMs (monotonic clock) has passed.
   virtual int32_t WaitTaskGone(uint32_t requestId, int32_t lock, int32_t wait,
                                int32_t timeoutMs = kWaitTaskGoneTimeoutMs);
+  // Completed looks of WaitTaskGone loops, each after its clock reading
+  // (lets a test on the manual clock know a waiter saw the time it set).
+  uint64_t GetWaitLooks() const { return waitLooks_.load(); }
 
  protected:
   // WaitTaskGone with the code that reports a task still there.
@@ -103,4 +107,5 @@ class QZEXECUTORTHREAD {
   UtilMutex executorMutex{};
   UtilThread thread{};
   int32_t threadStarted = 0;
+  std::atomic<uint64_t> waitLooks_{0};
 };

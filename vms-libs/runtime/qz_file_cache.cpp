@@ -31,7 +31,7 @@ bool IsRegularFile(const char* path) {
 int32_t RenameFile(const char* from, const char* to) {
   char a[600];
   char b[600];
-  if (PlatPathToNative(from, a, sizeof(a)) != 0 || PlatPathToNative(to, b, sizeof(b)) != 0) return -1;
+  if (PlatPathToNative(from, a, sizeof(a)) != 0 || PlatPathToNative(to, b, sizeof(b)) != 0) return RT_ERROR;
   return rename(a, b) == 0 ? 0 : -1;
 }
 
@@ -42,7 +42,7 @@ int32_t QZFileList::IndexOfDigest(const unsigned char digest[16]) const {
     const QZFileNode* node = Get(i);
     if (node != nullptr && memcmp(node->digest, digest, 16) == 0) return i;
   }
-  return -1;
+  return RT_ERROR;
 }
 
 int32_t QZFileList::IndexOfOldest() const {
@@ -70,8 +70,8 @@ void QZFileCache::NodePath(const unsigned char digest[16], char* path) const {
 }
 
 int32_t QZFileCache::Open(const char* path) {
-  if (path == nullptr || strlen(path) > DIR_SCAN_PATH_MAX - 33) return -1;
-  if (MakeDirs(path) != 0) return -1;
+  if (path == nullptr || strlen(path) > DIR_SCAN_PATH_MAX - 33) return RT_ERROR;
+  if (MakeDirs(path) != 0) return RT_ERROR;
   Close();
   strcpy(folder, path);
   byteLimit = -1;
@@ -86,7 +86,7 @@ int32_t QZFileCache::Open(const char* path) {
 }
 
 int32_t QZFileCache::Scan(const char* pattern) {
-  if (DirScan::First(pattern, &scan) != 0) return -1;
+  if (DirScan::First(pattern, &scan) != 0) return RT_ERROR;
   int32_t more = 0;
   while (more == 0) {
     unsigned char digest[16];
@@ -121,7 +121,7 @@ int32_t QZFileCache::Close() {
 }
 
 int32_t QZFileCache::Clear() {
-  if (!opened) return -1;
+  if (!opened) return RT_ERROR;
   UtilMutexHold lock(&mutex);
   int32_t result = PlatPathIsDirectory(folder) ? DeleteFilesInFolder(folder) : 0;
   files.Clear();
@@ -130,15 +130,15 @@ int32_t QZFileCache::Clear() {
 }
 
 int32_t QZFileCache::KeyDigest(unsigned char digest[16], const char* key) {
-  if (digest == nullptr || key == nullptr) return -1;
+  if (digest == nullptr || key == nullptr) return RT_ERROR;
   return Md5Digest(key, static_cast<int32_t>(strlen(key)), digest);
 }
 
 int32_t QZFileCache::Lookup(char* path, const char* key) {
   unsigned char digest[16];
-  if (key == nullptr || KeyDigest(digest, key) != 0) return -1;
+  if (key == nullptr || KeyDigest(digest, key) != 0) return RT_ERROR;
   if (path != nullptr) NodePath(digest, path);
-  if (!opened) return -1;
+  if (!opened) return RT_ERROR;
   UtilMutexHold lock(&mutex);
   return files.IndexOfDigest(digest) >= 0 ? 0 : -1;
 }
@@ -152,27 +152,27 @@ void QZFileCache::RemoveNode(int32_t index) {
 
 int32_t QZFileCache::Add(const char* source, const char* key, int32_t inPlace) {
   unsigned char digest[16];
-  if (source == nullptr || key == nullptr || !opened || KeyDigest(digest, key) != 0) return -1;
+  if (source == nullptr || key == nullptr || !opened || KeyDigest(digest, key) != 0) return RT_ERROR;
   UtilMutexHold lock(&mutex);
   UtilFileInfo info;
-  if (GetFileInfo(&info, source) != 0) return -1;
+  if (GetFileInfo(&info, source) != 0) return RT_ERROR;
   int64_t size = info.size;
   int64_t free = GetDiskFreeBytes(folder);
   if (evictOldest) {
-    if (size > free + bytesUsed || (byteLimit != -1 && size > byteLimit)) return -2;
+    if (size > free + bytesUsed || (byteLimit != -1 && size > byteLimit)) return RT_NO_ROOM;
     while (!(size <= free && (byteLimit == -1 || size + bytesUsed <= byteLimit))) {
       int32_t oldest = files.IndexOfOldest();
-      if (oldest < 0) return -2;
+      if (oldest < 0) return RT_NO_ROOM;
       QZFileNode* node = files.Get(oldest);
       DeleteNodeFile(node);
       free += node->size;
       RemoveNode(oldest);
     }
   } else if (size > free || (byteLimit != -1 && size + bytesUsed > byteLimit)) {
-    return -2;
+    return RT_NO_ROOM;
   }
   if (maxAgeDays != -1) PurgeOlderThan(maxAgeDays);
-  if (MoveIntoCache(folder, source, digest, inPlace) != 0) return -1;
+  if (MoveIntoCache(folder, source, digest, inPlace) != 0) return RT_ERROR;
   // The file of a key added again replaces the old one: one node per key.
   int32_t existing = files.IndexOfDigest(digest);
   if (existing >= 0) RemoveNode(existing);
@@ -183,8 +183,8 @@ int32_t QZFileCache::Add(const char* source, const char* key, int32_t inPlace) {
 int32_t QZFileCache::Rename(const char* oldKey, const char* newKey) {
   unsigned char oldDigest[16];
   unsigned char newDigest[16];
-  if (KeyDigest(oldDigest, oldKey) != 0 || KeyDigest(newDigest, newKey) != 0) return -1;
-  if (Lookup(nullptr, newKey) == 0) return -3;
+  if (KeyDigest(oldDigest, oldKey) != 0 || KeyDigest(newDigest, newKey) != 0) return RT_ERROR;
+  if (Lookup(nullptr, newKey) == 0) return RT_REFUSED;
   char from[260];
   char to[260];
   NodePath(oldDigest, from);
@@ -199,23 +199,23 @@ int32_t QZFileCache::Rename(const char* oldKey, const char* newKey) {
 
 int32_t QZFileCache::RemoveByKey(const char* key) {
   unsigned char digest[16];
-  if (key == nullptr || !opened || KeyDigest(digest, key) != 0) return -1;
+  if (key == nullptr || !opened || KeyDigest(digest, key) != 0) return RT_ERROR;
   UtilMutexHold lock(&mutex);
   int32_t index = files.IndexOfDigest(digest);
-  if (index < 0) return -1;
+  if (index < 0) return RT_ERROR;
   DeleteNodeFile(files.Get(index));
   RemoveNode(index);
   return 0;
 }
 
 int32_t QZFileCache::RemoveAt(int32_t index) {
-  if (files.Get(index) == nullptr) return -1;
+  if (files.Get(index) == nullptr) return RT_ERROR;
   RemoveNode(index);
   return 0;
 }
 
 int32_t QZFileCache::DeleteNodeFile(const QZFileNode* node) {
-  if (node == nullptr) return -1;
+  if (node == nullptr) return RT_ERROR;
   char path[260];
   NodePath(node->digest, path);
   PlatPathToNativeInPlace(path);
@@ -242,10 +242,10 @@ int32_t QZFileCache::PurgeOlderThan(int32_t days) {
 
 int32_t QZFileCache::AddEntry(const UtilFileInfo* entry) {
   QZFileNode node;
-  if (entry == nullptr || !DecodeDigestName(entry->name, node.digest)) return -1;
+  if (entry == nullptr || !DecodeDigestName(entry->name, node.digest)) return RT_ERROR;
   node.size = entry->size;
   node.time = entry->creationTime;
-  if (files.AppendCopy(node) != 0) return -1;
+  if (files.AppendCopy(node) != 0) return RT_ERROR;
   bytesUsed += node.size;
   return 0;
 }
@@ -253,7 +253,7 @@ int32_t QZFileCache::AddEntry(const UtilFileInfo* entry) {
 int32_t QZFileCache::MoveIntoCache(const char* folder, const char* source,
                                    const unsigned char digest[16], int32_t inPlace) {
   if (inPlace) return 0;
-  if (folder == nullptr || source == nullptr || digest == nullptr) return -1;
+  if (folder == nullptr || source == nullptr || digest == nullptr) return RT_ERROR;
   char hex[33];
   FormatHex(digest, 16, hex);
   char target[300];

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "vms-libs/runtime/dir_scan.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/util_file.h"
 #include "vms-libs/util/util_mutex.h"
@@ -37,7 +38,7 @@ class QZFileCache {
   QZFileCache& operator=(const QZFileCache&) = delete;
 
   // Makes the folder, sets the limits to none and indexes the folder.
-  int32_t Open(const char* folder);
+  [[nodiscard]] int32_t Open(const char* folder);
   int32_t Close();
   int32_t Clear();
   // path (260 bytes, may be null) receives the key's file path either way;

@@ -50,7 +50,7 @@ int32_t QZHANDLERTHREAD::InitQueue(int32_t capacity) {
   if (RecordQueueInit(1, 1, capacity, 0, created) != 0) {
     delete created;
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to set queue params\n");
-    return -1;
+    return RT_ERROR;
   }
   queue = created;
   return 0;
@@ -59,7 +59,7 @@ int32_t QZHANDLERTHREAD::InitQueue(int32_t capacity) {
 int32_t QZHANDLERTHREAD::Start() {
   if (!queue) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to start handler. Message queue not initialized\n");
-    return -1;
+    return RT_ERROR;
   }
   return QZTASKEXECUTOR::Start();
 }
@@ -67,7 +67,7 @@ int32_t QZHANDLERTHREAD::Start() {
 int32_t QZHANDLERTHREAD::PostTask(QZTHREADTASK* task, int32_t deleteWhenDone) {
   if (!task) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to put into queue\n");
-    return -1;
+    return RT_ERROR;
   }
   return PostObject(task, static_cast<int32_t>(task->uiRequestID), deleteWhenDone);
 }
@@ -75,23 +75,23 @@ int32_t QZHANDLERTHREAD::PostTask(QZTHREADTASK* task, int32_t deleteWhenDone) {
 int32_t QZHANDLERTHREAD::PostObject(QZTHREADTASK* object, int32_t key, int32_t deleteWhenDone) {
   if (!running.load(std::memory_order_acquire)) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Handler thread is stopped\n");
-    return -2;
+    return RT_STOPPED;
   }
   if (!object || !queue) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to put into queue\n");
-    return -1;
+    return RT_ERROR;
   }
   // Only posts add records, so under this lock a queue that is not full
   // stays not full until the send: the lossy queue never overwrites.
   UtilMutexHold hold(&postMutex);
   if (RecordQueueIsFull(1, queue)) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Queue is full\n");
-    return -3;
+    return RT_REFUSED;
   }
   if (RecordQueuePost(key, 0, deleteWhenDone ? 1 : 0, 0,
                       static_cast<int64_t>(reinterpret_cast<intptr_t>(object)), queue) != 0) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to put into queue\n");
-    return -1;
+    return RT_ERROR;
   }
   return 0;
 }
@@ -146,7 +146,7 @@ int32_t QZHANDLERTHREAD::ClearQueue(int32_t runThem) {
 }
 
 int32_t QZHANDLERTHREAD::SetScheduleTask(QZTHREADTASK* task, int32_t owned) {
-  if (tlsScheduleRunOwner == this) return -1;
+  if (tlsScheduleRunOwner == this) return RT_ERROR;
   UtilMutexHold hold(&scheduleMutex);
   if (scheduleTaskOwned && scheduleTask != task) delete scheduleTask;
   scheduleTask = task;

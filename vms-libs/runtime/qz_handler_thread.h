@@ -16,6 +16,7 @@
 
 #include "vms-libs/runtime/qz_task_executor.h"
 #include "vms-libs/runtime/qz_thread_task.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/record_queue.h"
 #include "vms-libs/util/util_mutex.h"
 
@@ -27,7 +28,7 @@ class QZHANDLERTHREAD : public QZTASKEXECUTOR {
   ~QZHANDLERTHREAD() override;
 
   // A locked, lossy queue of header-only records; 0, or -1 (queue stays null).
-  int32_t InitQueue(int32_t capacity);
+  [[nodiscard]] int32_t InitQueue(int32_t capacity);
   // -1 without a queue; otherwise the base's Start.
   int32_t Start() override;
   // 0 queued; -1 null object, no queue or send failed; -2 stopped; -3 full

@@ -38,7 +38,7 @@ struct QZSqlite {
 
   // Connection. Open creates the file and the table when missing; the blob
   // column is added to tables made without it.
-  static int32_t Open(const char* path, QZSqlite* backend);
+  [[nodiscard]] static int32_t Open(const char* path, QZSqlite* backend);
   static void AddBlobColumn(QZSqlite* backend);
   // Adds the blob column once and records user_version 1.
   static int32_t MigrateSchema(QZSqlite* backend);

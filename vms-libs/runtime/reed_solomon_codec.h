@@ -20,7 +20,7 @@ class ReedSolomonCodec {
   // Builds the matrices for k data and m parity shards of shardLength
   // bytes (a shape set before is freed first). 0, or -1 unless k >= 1,
   // m >= 0, k + m <= 255 and shardLength >= 1 (nothing set then).
-  int32_t Init(int32_t k, int32_t m, int32_t shardLength);
+  [[nodiscard]] int32_t Init(int32_t k, int32_t m, int32_t shardLength);
   void Free();
 
   // parity[i][j] ^= sum over t of E[i][t] * data[t][j]; the parity shards

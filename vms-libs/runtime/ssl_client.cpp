@@ -11,17 +11,28 @@
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_crash_report.h"
 
-namespace {
+const char* TlsClientStateName(int state) {
+  switch (state) {
+    case TLS_STATE_NOT_STARTED: return "TLS_STATE_NOT_STARTED";
+    case TLS_STATE_HANDSHAKE: return "TLS_STATE_HANDSHAKE";
+    case TLS_STATE_ESTABLISHED: return "TLS_STATE_ESTABLISHED";
+    default: return "TLS_STATE_UNKNOWN";
+  }
+}
 
+QZ_SSLCLIENT::QZ_SSLCLIENT() : tlsState_(TLS_STATE_NOT_STARTED), ssl_(nullptr) { serverName_[0] = '\0'; }
 
-}  // namespace
-
-QZ_SSLCLIENT::QZ_SSLCLIENT() : tlsState(1), ssl(nullptr) { serverName_[0] = '\0'; }
+void QZ_SSLCLIENT::SetTlsState(int next) {
+  if (next == tlsState_) return;
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "NetClient(0x%p): %s -> %s\n", static_cast<void*>(this),
+         TlsClientStateName(tlsState_), TlsClientStateName(next));
+  tlsState_ = next;
+}
 
 QZ_SSLCLIENT::~QZ_SSLCLIENT() {
   Close();
-  if (ssl != nullptr) SSL_free(ssl);
-  ssl = nullptr;
+  if (ssl_ != nullptr) SSL_free(ssl_);
+  ssl_ = nullptr;
 }
 
 int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) {
@@ -29,48 +40,48 @@ int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) 
   if (hostOrUrl != nullptr && IsSameTarget(hostOrUrl, port)) return 0;
   int r = QZ_TCPCLIENT::Init(hostOrUrl, port, serverName);
   if (r != 0) return r;
-  if (ssl != nullptr) SSL_free(ssl);
+  if (ssl_ != nullptr) SSL_free(ssl_);
   CopyTextTruncated(serverName_, sizeof(serverName_), serverName);
-  ssl = SslContextRegistry::Instance()->NewSsl(host, serverName_);
-  if (ssl == nullptr) {
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_);
+  if (ssl_ == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
   return 0;
 }
 
 int QZ_SSLCLIENT::Close() {
-  if (tlsState == 3 && ssl != nullptr) {
-    SSL_shutdown(ssl);  // one non-blocking close_notify; no wait for the reply
+  if (tlsState_ == TLS_STATE_ESTABLISHED && ssl_ != nullptr) {
+    SSL_shutdown(ssl_);  // one non-blocking close_notify; no wait for the reply
     ERR_clear_error();
   }
-  tlsState = 1;
+  SetTlsState(TLS_STATE_NOT_STARTED);
   return QZ_TCPCLIENT::Close();
 }
 
 int QZ_SSLCLIENT::SendRaw(const void* data, int length) {
-  if (ssl == nullptr) return -1;
+  if (ssl_ == nullptr) return NET_ERROR;
   errno = 0;
-  int n = SSL_write(ssl, data, length);
+  int n = SSL_write(ssl_, data, length);
   if (n > 0) return n;
-  int err = SSL_get_error(ssl, n);
-  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+  int err = SSL_get_error(ssl_, n);
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return NET_AGAIN;
   unsigned long e = ERR_get_error();
   char text[256];
   ERR_error_string_n(e, text, sizeof(text));
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl write failed, iErr: %d, %s, ERR_get_error: %lu(%s)\n",
          static_cast<void*>(this), err, strerror(errno), e, text);
   ERR_clear_error();
-  return -1;
+  return NET_ERROR;
 }
 
 int QZ_SSLCLIENT::RecvRaw(void* buffer, int size) {
-  if (ssl == nullptr) return -1;
+  if (ssl_ == nullptr) return NET_ERROR;
   errno = 0;
-  int n = SSL_read(ssl, buffer, size);
+  int n = SSL_read(ssl_, buffer, size);
   if (n > 0) return n;
-  int err = SSL_get_error(ssl, n);
-  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+  int err = SSL_get_error(ssl_, n);
+  if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return NET_AGAIN;
   if (err == SSL_ERROR_ZERO_RETURN) return 0;  // close_notify: the peer closed
   unsigned long e = ERR_get_error();
   char text[256];
@@ -80,7 +91,7 @@ int QZ_SSLCLIENT::RecvRaw(void* buffer, int size) {
          "ERR_get_error: %lu(%s)\n",
          static_cast<void*>(this), n, err, strerror(errno), e, text);
   ERR_clear_error();
-  return -1;
+  return NET_ERROR;
 }
 
 // A failed handshake cannot be resumed: start again from a new TCP
@@ -90,40 +101,40 @@ int QZ_SSLCLIENT::RestartHandshake() {
   CopyTextTruncated(savedHost, sizeof(savedHost), host);
   int savedPort = port;
   Close();
-  if (QZ_TCPCLIENT::Init(savedHost, savedPort, nullptr) != 0) return -1;
-  if (ssl != nullptr) SSL_free(ssl);
-  ssl = SslContextRegistry::Instance()->NewSsl(host, serverName_);
-  return ssl != nullptr ? -3 : -1;
+  if (QZ_TCPCLIENT::Init(savedHost, savedPort, nullptr) != 0) return NET_ERROR;
+  if (ssl_ != nullptr) SSL_free(ssl_);
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_);
+  return ssl_ != nullptr ? NET_AGAIN : NET_ERROR;
 }
 
 int QZ_SSLCLIENT::ConnectSocket() {
-  if (ssl == nullptr) {
+  if (ssl_ == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl context can not found\n", static_cast<void*>(this));
-    return -1;
+    return NET_ERROR;
   }
-  if (tlsState == 1) {
+  if (tlsState_ == TLS_STATE_NOT_STARTED) {
     int r = QZ_TCPCLIENT::ConnectSocket();
     if (r != 0) return r;
-    SSL_set_fd(ssl, socket);
-    tlsState = 2;
+    SSL_set_fd(ssl_, socket);
+    SetTlsState(TLS_STATE_HANDSHAKE);
     startTime = PlatClockMonotonicMs();
   }
-  if (tlsState == 3) return 0;
-  if (tlsState != 2) return -1;
+  if (tlsState_ == TLS_STATE_ESTABLISHED) return 0;
+  if (tlsState_ != TLS_STATE_HANDSHAKE) return NET_ERROR;
   errno = 0;
-  int r = SSL_connect(ssl);
+  int r = SSL_connect(ssl_);
   if (r == 1) {
-    tlsState = 3;
+    SetTlsState(TLS_STATE_ESTABLISHED);
     return 0;
   }
-  int err = SSL_get_error(ssl, r);
+  int err = SSL_get_error(ssl_, r);
   if (asyncMode) {
     if (PlatClockMonotonicMs() - startTime > static_cast<uint64_t>(connectTimeout)) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ssl connect timeout\n", static_cast<void*>(this));
       ERR_clear_error();
-      return -2;
+      return NET_TIMEOUT;
     }
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return -3;
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return NET_AGAIN;
   }
   if (connectRetries > 0) {
     connectRetries--;
@@ -140,5 +151,5 @@ int QZ_SSLCLIENT::ConnectSocket() {
          static_cast<void*>(this), err, sysText, static_cast<int>(ERR_get_error()));
   ERR_clear_error();
   Close();
-  return -1;
+  return NET_ERROR;
 }

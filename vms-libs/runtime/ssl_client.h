@@ -3,8 +3,8 @@
 // OpenSSL. The SSL object comes from SslContextRegistry (trust per host
 // pattern, server name indication).
 //
-// Results as the TCP client's. A peer's orderly TLS close (close_notify)
-// reads as peer closed (-4), like a TCP close. A handshake that fails is
+// Results as the TCP client's (runtime_code.h). A peer's orderly TLS close
+// (close_notify) reads as NET_PEER_CLOSED, like a TCP close. A handshake that fails is
 // retried on a fresh connection while connectRetries lasts; then -1.
 #pragma once
 #include <stdint.h>
@@ -13,21 +13,35 @@
 
 struct ssl_st;
 
+// The TLS layer's life; the values are part of the interface.
+enum TlsClientState : int {
+  TLS_STATE_NOT_STARTED = 1,  // the TCP connection is not up yet
+  TLS_STATE_HANDSHAKE = 2,    // TCP is up, the handshake runs
+  TLS_STATE_ESTABLISHED = 3,  // records flow
+};
+
+// "TLS_STATE_NOT_STARTED" and so on, for log lines.
+const char* TlsClientStateName(int state);
+
 class QZ_SSLCLIENT : public QZ_TCPCLIENT {
  public:
   QZ_SSLCLIENT();
   ~QZ_SSLCLIENT() override;
 
-  int Init(const char* hostOrUrl, int port, const char* serverName = nullptr) override;
+  [[nodiscard]] int Init(const char* hostOrUrl, int port, const char* serverName = nullptr) override;
   int Close() override;
-  int SendRaw(const void* data, int length) override;
+  [[nodiscard]] int SendRaw(const void* data, int length) override;
   int RecvRaw(void* buffer, int size) override;
   int ConnectSocket() override;
 
-  int tlsState;  // 1 TLS not started, 2 handshake in progress, 3 established
-  ssl_st* ssl;   // owned
+  int GetTlsState() const { return tlsState_; }
 
  private:
+  // Every change of the TLS state goes through here (logged at debug level).
+  void SetTlsState(int next);
   int RestartHandshake();
+
+  int tlsState_;  // TlsClientState
+  ssl_st* ssl_;   // owned; replaced by Init for another host
   char serverName_[128];
 };

@@ -30,14 +30,26 @@ int Target(const char* hostOrUrl, int port, const char** outHost, int* outPort, 
   *outHost = rest;
   *outPort = port;
   if (!GetIpVersion(rest, version)) *version = 0;
-  return port > 0 ? 0 : -1;
+  return port > 0 ? 0 : NET_ERROR;
 }
 
 }  // namespace
 
+const char* TcpClientStateName(int state) {
+  switch (state) {
+    case TCP_STATE_NONE: return "TCP_STATE_NONE";
+    case TCP_STATE_RESOLVE: return "TCP_STATE_RESOLVE";
+    case TCP_STATE_ADDRESS: return "TCP_STATE_ADDRESS";
+    case TCP_STATE_CONNECTING: return "TCP_STATE_CONNECTING";
+    case TCP_STATE_CONNECTED: return "TCP_STATE_CONNECTED";
+    default: return "TCP_STATE_UNKNOWN";
+  }
+}
+
 QZ_TCPCLIENT::QZ_TCPCLIENT()
-    : socket(PLAT_INVALID_SOCKET),
-      ipVersion(1),
+    : ipVersion(1),
+      state(TCP_STATE_NONE),
+      socket(PLAT_INVALID_SOCKET),
       port(-1),
       connectRetries(0),
       connectTimeout(15000),
@@ -49,20 +61,31 @@ QZ_TCPCLIENT::QZ_TCPCLIENT()
       startTime(0),
       lastRecvTime(0),
       asyncMode(1),
-      state(0),
       connectPhase(1),
       timing(kTimingNone) {
   ip[0] = '\0';
   host[0] = '\0';
 }
 
+void QZ_TCPCLIENT::SetState(int next) {
+  if (next == state) return;
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "NetClient(0x%p): %s -> %s\n", static_cast<const void*>(this),
+         TcpClientStateName(state), TcpClientStateName(next));
+  state = next;
+}
+
+int QZ_TCPCLIENT::SetAsyncMode(int flag) {
+  asyncMode = flag != 0 ? 1 : 0;
+  return NET_OK;
+}
+
 QZ_TCPCLIENT::~QZ_TCPCLIENT() {
   // Not the virtual Close: a subclass's part is gone by now.
-  if (state != 0 && socket != PLAT_INVALID_SOCKET) PlatSocketClose(socket);
+  if (state != TCP_STATE_NONE && socket != PLAT_INVALID_SOCKET) PlatSocketClose(socket);
 }
 
 int QZ_TCPCLIENT::IsSameTarget(const char* hostOrUrl, int newPort) const {
-  if (!hostOrUrl || !*hostOrUrl || state == 0) return 0;
+  if (!hostOrUrl || !*hostOrUrl || state == TCP_STATE_NONE) return 0;
   const char* h;
   int p, version;
   if (Target(hostOrUrl, newPort, &h, &p, &version) != 0) return 0;
@@ -74,7 +97,7 @@ int QZ_TCPCLIENT::InitLiteral(const char* literal, int version, int newPort) {
   CopyTextTruncated(ip, sizeof(ip), literal);
   ipVersion = version;
   port = newPort;
-  state = 2;
+  SetState(TCP_STATE_ADDRESS);
   return 0;
 }
 
@@ -82,11 +105,11 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
   const void* self = this;
   if (!hostOrUrl || !*hostOrUrl) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ip or domain not valid\n", self);
-    return -1;
+    return NET_ERROR;
   }
   if (InitWinsock() != 0) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): network start up error\n", self);
-    return -1;
+    return NET_ERROR;
   }
   startTime = 0;
   timing = kTimingNone;
@@ -96,11 +119,11 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR,
            "NetClient(0x%p): [%s] cound not get the default port without prefix(http/https) and port:%d\n",
            self, hostOrUrl, newPort);
-    return -1;
+    return NET_ERROR;
   }
   if (!*h) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): ip or domain not valid\n", self);
-    return -1;
+    return NET_ERROR;
   }
   // Same host and port: keep the connection (keep-alive). Another port is
   // another server and must not get this connection.
@@ -114,37 +137,37 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
   port = p;
   if (strlen(h) >= sizeof(host)) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): [%s] domain too long\n", self, h);
-    return -1;
+    return NET_ERROR;
   }
   CopyTextTruncated(host, sizeof(host), h);
-  state = 1;
+  SetState(TCP_STATE_RESOLVE);
   return 0;
 }
 
 int QZ_TCPCLIENT::Connect() {
   const void* self = this;
   switch (state) {
-    case 0:
+    case TCP_STATE_NONE:
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): before connect you need to init the client\n", self);
-      return -1;
-    case 1: {
+      return NET_ERROR;
+    case TCP_STATE_RESOLVE: {
       int family = 1;
       if (asyncMode) {
         int r = GetHostInfoAsync(host, nullptr, ip, &family);
-        if (r == -2) return -3;
+        if (r == RT_PENDING) return NET_AGAIN;  // the lookup still runs
         if (r != 0) {
           QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): gethostbyname error in async, [%s]\n", self, host);
-          return -1;
+          return NET_ERROR;
         }
       } else if (GetHostInfo(host, nullptr, ip, &family) != 0) {
         QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): gethostbyname error, [%s]\n", self, host);
-        return -1;
+        return NET_ERROR;
       }
       ipVersion = family == 2 ? 2 : 1;
-      state = 2;
+      SetState(TCP_STATE_ADDRESS);
     }
       // fall through
-    case 2:
+    case TCP_STATE_ADDRESS:
       startTime = PlatClockMonotonicMs();
       timing = kTimingConnect;
       socket = PlatSocketOpen(ipVersion == 2 ? PLAT_AF_INET6 : PLAT_AF_INET, PLAT_SOCK_STREAM, 0);
@@ -153,25 +176,25 @@ int QZ_TCPCLIENT::Connect() {
         QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR,
                "NetClient(0x%p): get socket fd error, connect failed, version:%d, error:(%d), %s\n",
                self, ipVersion, e, PlatSocketErrorText(e));
-        return -1;
+        return NET_ERROR;
       }
       if (asyncMode) PlatSocketSetNonBlocking(socket, 1);
-      state = 3;
+      SetState(TCP_STATE_CONNECTING);
       connectPhase = 1;
       // fall through
-    case 3: {
+    case TCP_STATE_CONNECTING: {
       int r = ConnectSocket();
       if (r != 0) return r;
-      state = 4;
+      SetState(TCP_STATE_CONNECTED);
       startTime = 0;
       timing = kTimingNone;
     }
       // fall through
-    case 4:
+    case TCP_STATE_CONNECTED:
       MarkHostInfo(host, ip, 1);
       return 0;
     default:
-      return -1;
+      return NET_ERROR;
   }
 }
 
@@ -181,21 +204,21 @@ int QZ_TCPCLIENT::ConnectSocket() {
     memset(&addr, 0, sizeof(addr));
     addr.family = ipVersion == 2 ? PLAT_AF_INET6 : PLAT_AF_INET;
     addr.port = static_cast<uint16_t>(port);
-    if (port <= 0 || port > 65535 || InetPton(addr.family, ip, addr.addr) != 1) return FailConnect(-1);
+    if (port <= 0 || port > 65535 || InetPton(addr.family, ip, addr.addr) != 1) return FailConnect(NET_ERROR);
     if (PlatSocketConnect(socket, &addr) == 0) return 0;
-    if (PlatSocketLastError() != PLAT_WSAEWOULDBLOCK) return FailConnect(-1);
+    if (PlatSocketLastError() != PLAT_WSAEWOULDBLOCK) return FailConnect(NET_ERROR);
     connectPhase = 2;
   }
   int ready = PlatSocketPoll(socket, PLAT_POLL_WRITE, asyncMode ? 0 : connectTimeout);
-  if (ready < 0) return FailConnect(-1);
+  if (ready < 0) return FailConnect(NET_ERROR);
   if (ready > 0) {
     // Writable also means "failed" on POSIX: the pending error tells.
-    return PlatSocketPendingError(socket) == 0 ? 0 : FailConnect(-1);
+    return PlatSocketPendingError(socket) == 0 ? 0 : FailConnect(NET_ERROR);
   }
   if (asyncMode && PlatClockMonotonicMs() - startTime <= static_cast<uint64_t>(connectTimeout))
-    return -3;
+    return NET_AGAIN;
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): socket connect timeout\n", static_cast<const void*>(this));
-  return FailConnect(-2);
+  return FailConnect(NET_TIMEOUT);
 }
 
 // A connect to ip failed: try the host's next cached address, then a fresh
@@ -217,7 +240,7 @@ int QZ_TCPCLIENT::FailConnect(int failure) {
            static_cast<const void*>(this), next);
     InitLiteral(next, family == 2 ? 2 : 1, savedPort);
     CopyTextTruncated(host, sizeof(host), savedHost);
-    return -3;
+    return NET_AGAIN;
   }
   if (connectRetries > 0) {
     connectRetries--;
@@ -226,18 +249,18 @@ int QZ_TCPCLIENT::FailConnect(int failure) {
     if (literal) {
       InitLiteral(savedHost, GetIpVersion(savedHost, &family) ? family : 1, savedPort);
     } else {
-      state = 1;
+      SetState(TCP_STATE_RESOLVE);
     }
-    return -3;
+    return NET_AGAIN;
   }
   return failure;
 }
 
 int QZ_TCPCLIENT::Close() {
-  if (state != 0) {
+  if (state != TCP_STATE_NONE) {
     if (socket != PLAT_INVALID_SOCKET) PlatSocketClose(socket);
     socket = PLAT_INVALID_SOCKET;
-    state = 0;
+    SetState(TCP_STATE_NONE);
     startTime = 0;
     timing = kTimingNone;
     host[0] = '\0';
@@ -255,31 +278,31 @@ int QZ_TCPCLIENT::SendRaw(const void* data, int length) {
     // Routine while the peer drains; kept at debug level.
     QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "NetClient(0x%p): Not SENT yet, (int)send() iNumBytes= %d, iError =%d \n",
            static_cast<const void*>(this), n, e);
-    return -3;
+    return NET_AGAIN;
   }
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): client send failed with error (%d), %s\n",
          static_cast<const void*>(this), e, PlatSocketErrorText(e));
-  return -1;
+  return NET_ERROR;
 }
 
 int QZ_TCPCLIENT::RecvRaw(void* buffer, int size) {
   int n = PlatSocketRecv(socket, buffer, size);
   if (n >= 0) return n;
   int e = PlatSocketLastError();
-  if (IsSocketWouldBlock(e)) return -3;
+  if (IsSocketWouldBlock(e)) return NET_AGAIN;
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): client recv failed with error (%d), %s\n",
          static_cast<const void*>(this), e, PlatSocketErrorText(e));
-  return -1;
+  return NET_ERROR;
 }
 
 int QZ_TCPCLIENT::Send(const void* data, int length) {
-  if (state < 4) {
+  if (state < TCP_STATE_CONNECTED) {
     int r = Connect();
     if (r != 0) return r;
   }
   // Nothing to send is not a closed peer.
   if (length == 0) return 0;
-  if (length < 0 || !data) return -1;
+  if (length < 0 || !data) return NET_ERROR;
   uint64_t now = PlatClockMonotonicMs();
   if (timing != kTimingSend || startTime == 0) {
     startTime = now;
@@ -293,19 +316,19 @@ int QZ_TCPCLIENT::Send(const void* data, int length) {
     }
     return n;
   }
-  if (n == -3) {
-    if (sendNoTimeout || sendTimeout < 0) return -3;
+  if (n == NET_AGAIN) {
+    if (sendNoTimeout || sendTimeout < 0) return NET_AGAIN;
     if (now - startTime > static_cast<uint64_t>(sendTimeout)) {
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): socket send timeout\n", static_cast<const void*>(this));
-      return -2;
+      return NET_TIMEOUT;
     }
-    return -3;
+    return NET_AGAIN;
   }
   if (n == 0) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): client send got socket closed\n",
            static_cast<const void*>(this));
     Close();
-    return -4;
+    return NET_PEER_CLOSED;
   }
   Close();
   return n;
@@ -315,9 +338,9 @@ int QZ_TCPCLIENT::Recv(void* buffer, int size) {
   if (size <= 0 || !buffer) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): no availiable buffer, size:%d\n",
            static_cast<const void*>(this), size);
-    return -5;
+    return NET_NO_BUFFER;
   }
-  if (state < 4) {
+  if (state < TCP_STATE_CONNECTED) {
     int r = Connect();
     if (r != 0) return r;
   }
@@ -335,20 +358,20 @@ int QZ_TCPCLIENT::Recv(void* buffer, int size) {
     lastRecvTime = now;
     return n;
   }
-  if (n == -3) {
-    if (recvNoTimeout) return -3;
+  if (n == NET_AGAIN) {
+    if (recvNoTimeout) return NET_AGAIN;
     bool timedOut = recvTimeout >= 0
                         ? now - startTime > static_cast<uint64_t>(recvTimeout)
                         : now - lastRecvTime > static_cast<uint64_t>(recvIdleTimeout);
-    if (!timedOut) return -3;
+    if (!timedOut) return NET_AGAIN;
     startTime = 0;
     timing = kTimingNone;
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): socket recv timeout\n", static_cast<const void*>(this));
-    return -2;
+    return NET_TIMEOUT;
   }
   if (n == 0) {
     Close();
-    return -4;
+    return NET_PEER_CLOSED;
   }
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p):  **********  iNumBytesReceived: %d \n",
          static_cast<const void*>(this), n);
@@ -357,8 +380,8 @@ int QZ_TCPCLIENT::Recv(void* buffer, int size) {
 }
 
 int QZ_TCPCLIENT::GetConnectedIp(char* out) const {
-  if (!out) return -1;
-  if (state == 4)
+  if (!out) return NET_ERROR;
+  if (state == TCP_STATE_CONNECTED)
     CopyTextTruncated(out, 48, ip);
   else
     out[0] = '\0';
@@ -368,7 +391,7 @@ int QZ_TCPCLIENT::GetConnectedIp(char* out) const {
 int QZ_TCPCLIENT::GetLocalAddress(char* out, int size, int* outPort) const {
   if (out && size > 0) out[0] = '\0';
   PlatSockAddr a;
-  if (socket == PLAT_INVALID_SOCKET || PlatSocketGetLocalAddr(socket, &a) != 0) return -1;
+  if (socket == PLAT_INVALID_SOCKET || PlatSocketGetLocalAddr(socket, &a) != 0) return NET_ERROR;
   if (out && size > 0 && !InetNtop(a.family, a.addr, out, static_cast<size_t>(size))) out[0] = '\0';
   if (outPort) *outPort = a.port;
   return 0;
@@ -421,18 +444,18 @@ int QZ_TCPCLIENT::RecvToCursor(ByteCursor* cursor) {
 
 int QZ_TCPCLIENT::RecvToRing(ByteRing* ring) {
   int space = ring ? ByteRingContiguousSpace(ring) : 0;
-  if (space <= 0) return -5;
+  if (space <= 0) return NET_NO_BUFFER;
   int n = Recv(ByteRingWritePointer(ring), space);
   if (n > 0) ByteRingCommitWrite(n, ring);
   return n;
 }
 
 int QZ_TCPCLIENT::SendFromCursor(ByteCursor* cursor) {
-  if (!cursor) return -1;
+  if (!cursor) return NET_ERROR;
   int remaining = ByteCursorRemaining(cursor);
   if (remaining <= 0) return 0;
   int n = Send(ByteCursorCurrent(cursor), remaining);
-  if (n <= 0) return -1;
+  if (n <= 0) return NET_ERROR;
   ByteCursorSkip(n, cursor);
-  return ByteCursorRemaining(cursor) > 0 ? -3 : 0;
+  return ByteCursorRemaining(cursor) > 0 ? NET_AGAIN : 0;
 }

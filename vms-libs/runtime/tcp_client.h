@@ -6,20 +6,33 @@
 // re-resolves while connectRetries lasts. Connect, send and receive
 // time-outs are measured on the monotonic clock (platform/plat_clock.h).
 //
-// Results: >= 0 bytes or success; -1 error; -2 time-out; -3 again later;
-// -4 peer closed (the client is closed); -5 no buffer space.
+// Results (runtime_code.h): >= 0 bytes or success; NET_ERROR; NET_TIMEOUT;
+// NET_AGAIN; NET_PEER_CLOSED (the client is closed); NET_NO_BUFFER.
 //
 // Subclasses (the TLS client) override Init, Close, SendRaw, RecvRaw and
-// ConnectSocket, call the base ConnectSocket for the TCP part, and may use
-// the fields below (startTime, connectTimeout, asyncMode, connectRetries).
-// One thread drives a client at a time; no lock.
+// ConnectSocket, call the base ConnectSocket for the TCP part, and reach the
+// protected fields (the clock, time-outs, retries). One thread drives a
+// client at a time; no lock.
 #pragma once
 #include <stdint.h>
 
 #include "platform/plat_socket.h"
+#include "vms-libs/runtime/runtime_code.h"
 
 struct ByteCursor;
 struct ByteRing;
+
+// The connection's life, in order; the values are part of the interface.
+enum TcpClientState : int {
+  TCP_STATE_NONE = 0,        // not initialised (or closed): Init first
+  TCP_STATE_RESOLVE = 1,     // a host name waits for the host-name cache
+  TCP_STATE_ADDRESS = 2,     // the address is known: the socket is made next
+  TCP_STATE_CONNECTING = 3,  // connect called (or the TLS handshake runs)
+  TCP_STATE_CONNECTED = 4,   // connected: sends and receives go through
+};
+
+// "TCP_STATE_NONE" and so on, for log lines.
+const char* TcpClientStateName(int state);
 
 class QZ_TCPCLIENT {
  public:
@@ -32,19 +45,19 @@ class QZ_TCPCLIENT {
   // TLS client; ignored here. 0 or -1.
   // The same host and port as the current target keeps the connection;
   // another host or port closes it and starts over.
-  virtual int Init(const char* hostOrUrl, int port, const char* serverName = nullptr);
+  [[nodiscard]] virtual int Init(const char* hostOrUrl, int port, const char* serverName = nullptr);
   virtual int Connect();  // one step: 0 connected, -3 in progress, -1/-2
   virtual int Close();    // always 0
-  virtual int SendRaw(const void* data, int length);  // one send: n, -3, -1
-  virtual int RecvRaw(void* buffer, int size);        // one recv: n, 0 closed, -3, -1
-  virtual int ConnectSocket();                        // 0, -3, -2, -1
+  [[nodiscard]] virtual int SendRaw(const void* data, int length);  // one send: n, -3, -1
+  virtual int RecvRaw(void* buffer, int size);  // one recv: n, 0 closed, -3, -1
+  virtual int ConnectSocket();                  // 0, -3, -2, -1
 
-  int Send(const void* data, int length);
+  [[nodiscard]] int Send(const void* data, int length);
   int Recv(void* buffer, int size);
   int RecvToCursor(ByteCursor* cursor);  // into the cursor's free space
   int RecvToRing(ByteRing* ring);        // into the ring's contiguous free space
   // 0 all sent, -3 bytes remain, -1 nothing sent (also on would-block).
-  int SendFromCursor(ByteCursor* cursor);
+  [[nodiscard]] int SendFromCursor(ByteCursor* cursor);
 
   PlatSocket GetSocket() const { return socket; }
   int HasSocket() const { return (state == 3 || state == 4) ? 1 : 0; }
@@ -65,11 +78,28 @@ class QZ_TCPCLIENT {
   // 1 when Init(hostOrUrl, port) would keep the current connection.
   int IsSameTarget(const char* hostOrUrl, int port) const;
 
-  // Fields (kept public: the TLS and HTTP clients reach them directly).
-  PlatSocket socket;
-  int ipVersion;  // 1 IPv4, 2 IPv6
-  char ip[48];
+  int GetState() const { return state; }
+  int GetAddressVersion() const { return ipVersion; }  // 1 IPv4, 2 IPv6
+  const char* GetHost() const { return host; }    // as Init took it, without scheme and port
+  int GetPort() const { return port; }            // -1 when not set
+  int GetConnectRetries() const { return connectRetries; }
+  int IsAsync() const { return asyncMode; }
+  // 1 (the default): non-blocking socket, resolution on the cache's thread;
+  // 0: connects and resolution block.
+  int SetAsyncMode(int flag);
+
+  // Read directly by the communication core's log lines; new code uses the
+  // accessors above.
+  int ipVersion;
+  char ip[48];  // the address connected to (or being tried)
   char host[128];
+  int state;  // TcpClientState, changed only through SetState
+
+ protected:
+  // Every change of state goes through here (logged at debug level).
+  void SetState(int next);
+
+  PlatSocket socket;
   int port;
   int connectRetries;
   int connectTimeout;
@@ -81,10 +111,8 @@ class QZ_TCPCLIENT {
   uint64_t startTime;  // ms, 0 when nothing is being timed
   uint64_t lastRecvTime;
   int asyncMode;
-  int state;         // 0 none, 1 resolve, 2 create socket, 3 connecting, 4 connected
   int connectPhase;  // 1 connect not called yet, 2 waiting for the result
 
- protected:
   // Which operation startTime is timing, so a send never inherits a
   // receive's clock and each response's receive clock starts afresh.
   enum { kTimingNone = 0, kTimingConnect, kTimingSend, kTimingRecv };

@@ -52,11 +52,11 @@ int32_t QZTCPSERVER::Listen() {
   PlatSocketStartup();
   CloseListenSocket();
   PlatSocket s = PlatSocketOpen(PLAT_AF_INET, PLAT_SOCK_STREAM, 0);
-  if (s == PLAT_INVALID_SOCKET) return -1;
+  if (s == PLAT_INVALID_SOCKET) return NET_ERROR;
   if (PlatSocketSetNonBlocking(s, nonBlocking_ ? 1 : 0) != 0 || PlatSocketBind(s, &listenAddress_) != 0 ||
       PlatSocketListen(s, kBacklog) != 0) {
     PlatSocketClose(s);
-    return -1;
+    return NET_ERROR;
   }
   socket_ = s;
   return 0;
@@ -71,24 +71,24 @@ int32_t QZTCPSERVER::SetAcceptCallback(QZTcpAcceptCallback callback, void* userD
 int32_t QZTCPSERVER::OnAccept(PlatSocket socket, const char* peerIpText) {
   (void)socket;
   (void)peerIpText;
-  return -1;
+  return NET_ERROR;
 }
 
 void QZTCPSERVER::Dispatch(PlatSocket socket, const PlatSockAddr& peer) {
   char ip[33];
   PeerText(peer, ip, sizeof ip);
   int32_t kept = acceptCallback_ != nullptr ? acceptCallback_(socket, ip, userData_) : OnAccept(socket, ip);
-  if (kept == -1) PlatSocketClose(socket);
+  if (kept == NET_ERROR) PlatSocketClose(socket);
 }
 
 int32_t QZTCPSERVER::AcceptOnce() {
-  if (socket_ == PLAT_INVALID_SOCKET) return -1;
+  if (socket_ == PLAT_INVALID_SOCKET) return NET_ERROR;
   PlatSockAddr peer;
   memset(&peer, 0, sizeof peer);
   PlatSocket s = PlatSocketAccept(socket_, &peer);
   if (s == PLAT_INVALID_SOCKET) {
     int err = PlatSocketLastError();
-    return err == PLAT_WSAEWOULDBLOCK || err == PLAT_WSAECONNABORTED || err == PLAT_WSAEINTR ? -3 : -1;
+    return err == PLAT_WSAEWOULDBLOCK || err == PLAT_WSAECONNABORTED || err == PLAT_WSAEINTR ? NET_AGAIN : NET_ERROR;
   }
   Dispatch(s, peer);
   return 0;
@@ -120,18 +120,18 @@ int64_t QZTCPSERVER::AcceptThread(void* argument) {
 }
 
 int32_t QZTCPSERVER::Start() {
-  if (socket_ == PLAT_INVALID_SOCKET || running_.load()) return -1;
+  if (socket_ == PLAT_INVALID_SOCKET || running_.load()) return NET_ERROR;
   running_ = 1;
   if (UtilThreadStart(AcceptThread, this, 0, &acceptThread_) != 0) {
     running_ = 0;
-    return -1;
+    return NET_ERROR;
   }
   return 0;
 }
 
 int32_t QZTCPSERVER::Stop() {
   running_ = 0;
-  return UtilThreadJoin(&acceptThread_) == 0 ? 0 : -1;
+  return UtilThreadJoin(&acceptThread_) == 0 ? 0 : NET_ERROR;
 }
 
 int32_t QZTCPSERVER::CloseListenSocket() {
@@ -146,8 +146,8 @@ int32_t QZTCPSERVER::SetContext(intptr_t value) {
 }
 
 int32_t QZTCPSERVER::GetListenPort() const {
-  if (socket_ == PLAT_INVALID_SOCKET) return -1;
+  if (socket_ == PLAT_INVALID_SOCKET) return NET_ERROR;
   PlatSockAddr a;
-  if (PlatSocketGetLocalAddr(socket_, &a) != 0) return -1;
+  if (PlatSocketGetLocalAddr(socket_, &a) != 0) return NET_ERROR;
   return a.port;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "platform/plat_socket.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/util_thread.h"
 
 // Returns 0 when it keeps the socket (it owns it from then on), -1 to have

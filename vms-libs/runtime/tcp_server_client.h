@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "platform/plat_socket.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/util_mutex.h"
@@ -29,10 +30,10 @@ class QZTCPSERVERCLIENT {
   // Into the ring's contiguous free space, committing the bytes.
   int32_t RecvToRing(ByteRing* ring);
   int32_t RecvToOwnRing();
-  int32_t Send(const void* data, int32_t length);
+  [[nodiscard]] int32_t Send(const void* data, int32_t length);
   // Sends the cursor's readable bytes and skips those sent: the count when
   // all went, -3 while bytes remain or the send would block, -1 on failure.
-  int32_t SendFromCursor(ByteCursor* cursor);
+  [[nodiscard]] int32_t SendFromCursor(ByteCursor* cursor);
 
   // Keep-alive on, with the idle time and probe interval. 0 or -1.
   int32_t SetKeepAlive(int32_t idleSeconds, int32_t intervalSeconds);

@@ -28,9 +28,9 @@ int SendDatagram(PlatSocket socket, const void* data, int length, const PlatSock
   int n = PlatSocketSendTo(socket, data, length, to);
   if (n >= 0) return n;
   int e = PlatSocketLastError();
-  if (IsSocketWouldBlock(e)) return -3;
+  if (IsSocketWouldBlock(e)) return NET_AGAIN;
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UDPCLIENT sendto() failed with error (%d)\n", e);
-  return -1;
+  return NET_ERROR;
 }
 
 }  // namespace
@@ -53,11 +53,11 @@ UDPCLIENT::~UDPCLIENT() {
 }
 
 int UDPCLIENT::Open(int localPort, uint32_t localAddr) {
-  if (InitWinsock() != 0) return -1;
+  if (InitWinsock() != 0) return NET_ERROR;
   if (socket != PLAT_INVALID_SOCKET) Close();
-  if (localPort < 0 || localPort > 65535) return -1;
+  if (localPort < 0 || localPort > 65535) return NET_ERROR;
   socket = PlatSocketOpen(PLAT_AF_INET, PLAT_SOCK_DGRAM, 0);
-  if (socket == PLAT_INVALID_SOCKET) return -1;
+  if (socket == PLAT_INVALID_SOCKET) return NET_ERROR;
   PlatSockAddr bindAddr;
   memset(&bindAddr, 0, sizeof(bindAddr));
   bindAddr.family = PLAT_AF_INET;
@@ -81,7 +81,7 @@ int UDPCLIENT::Open(int localPort, uint32_t localAddr) {
     PlatSocketClose(socket);
     socket = PLAT_INVALID_SOCKET;
     PlatSocketSetLastError(e);
-    return -1;
+    return NET_ERROR;
   }
   waitStart = 0;
   return 0;
@@ -89,11 +89,11 @@ int UDPCLIENT::Open(int localPort, uint32_t localAddr) {
 
 int UDPCLIENT::SetPeer(int port, const char* ipText) {
   // An unreadable text must not turn into 255.255.255.255 (a broadcast).
-  return MakeIPv4(ipText, port, &peerAddress) ? 0 : -1;
+  return MakeIPv4(ipText, port, &peerAddress) ? 0 : NET_ERROR;
 }
 
 int UDPCLIENT::GetPeer(char* outIp, int* outPort) const {
-  if (!outIp || !outPort) return -1;
+  if (!outIp || !outPort) return NET_ERROR;
   if (!InetNtop(PLAT_AF_INET, peerAddress.addr, outIp, 48)) outIp[0] = '\0';
   *outPort = peerAddress.port;
   return 0;
@@ -102,7 +102,7 @@ int UDPCLIENT::GetPeer(char* outIp, int* outPort) const {
 int UDPCLIENT::EnableBroadcast() {
   int on = 1;
   return PlatSocketSetOption(socket, PLAT_SOL_SOCKET, PLAT_SO_BROADCAST, &on, sizeof(on)) == 0 ? 0
-                                                                                               : -1;
+                                                                                               : NET_ERROR;
 }
 
 int UDPCLIENT::IsBroadcastEnabled() const {
@@ -114,7 +114,7 @@ int UDPCLIENT::IsBroadcastEnabled() const {
 
 int UDPCLIENT::SendTo(const void* data, int length, const char* ipText, int port) {
   PlatSockAddr to;
-  if (!MakeIPv4(ipText, port, &to)) return -1;
+  if (!MakeIPv4(ipText, port, &to)) return NET_ERROR;
   return SendDatagram(socket, data, length, &to);
 }
 
@@ -123,7 +123,7 @@ int UDPCLIENT::Send(const void* data, int length) {
 }
 
 int UDPCLIENT::Receive(void* buffer, int size, PlatSockAddr* from) {
-  if (!buffer || size < 0) return -1;
+  if (!buffer || size < 0) return NET_ERROR;
   PlatSockAddr sender;
   int n = PlatSocketRecvFrom(socket, buffer, size, &sender);
   uint64_t now = PlatClockMonotonicMs();
@@ -135,12 +135,12 @@ int UDPCLIENT::Receive(void* buffer, int size, PlatSockAddr* from) {
   int e = PlatSocketLastError();
   if (IsSocketWouldBlock(e)) {
     if (waitStart == 0) waitStart = now;
-    if (recvTimeout < 0 || now - waitStart <= static_cast<uint64_t>(recvTimeout)) return -3;
+    if (recvTimeout < 0 || now - waitStart <= static_cast<uint64_t>(recvTimeout)) return NET_AGAIN;
     waitStart = now;  // the next time-out is a full period away
-    return -2;
+    return NET_TIMEOUT;
   }
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UDPCLIENT OnRecv() failed with error (%d)\n", e);
-  return -1;
+  return NET_ERROR;
 }
 
 int UDPCLIENT::RecvFrom(void* buffer, int size, char* outIp, int* outPort) {
@@ -156,7 +156,7 @@ int UDPCLIENT::RecvFrom(void* buffer, int size, char* outIp, int* outPort) {
 int UDPCLIENT::Recv(void* buffer, int size) { return Receive(buffer, size, &peerAddress); }
 
 int UDPCLIENT::Close() {
-  int r = -1;
+  int r = NET_ERROR;
   if (socket != PLAT_INVALID_SOCKET) r = PlatSocketClose(socket);
   socket = PLAT_INVALID_SOCKET;
   waitStart = 0;
@@ -178,7 +178,7 @@ PlatSocket UDPCLIENT::Detach(int forget) {
 int UDPCLIENT::GetLocalAddress(char* out, int size, int* outPort) const {
   PlatSockAddr a;
   if (out && size > 0) out[0] = '\0';
-  if (PlatSocketGetLocalAddr(socket, &a) != 0) return -1;
+  if (PlatSocketGetLocalAddr(socket, &a) != 0) return NET_ERROR;
   if (out && size > 0 && !InetNtop(PLAT_AF_INET, a.addr, out, static_cast<size_t>(size)))
     out[0] = '\0';
   if (outPort) *outPort = a.port;
@@ -193,7 +193,7 @@ int UDPCLIENT::SetSockOpt(int level, int option, const void* value, int length) 
   return PlatSocketSetOption(socket, level, option, value, length);
 }
 
-int UDPCLIENT::SetNonBlocking(int flag) { return PlatSocketSetNonBlocking(socket, flag) == 0 ? 0 : -1; }
+int UDPCLIENT::SetNonBlocking(int flag) { return PlatSocketSetNonBlocking(socket, flag) == 0 ? 0 : NET_ERROR; }
 
 int UDPCLIENT::SetRecvTimeout(int ms, int refresh) {
   recvTimeout = ms;
@@ -208,18 +208,20 @@ int UDPCLIENT::SetSelectTimeout(int64_t microseconds) {
 }
 
 int UDPCLIENT::SendCursor(ByteCursor* cursor) {
-  if (!cursor) return -1;
-  Send(ByteCursorCurrent(cursor), ByteCursorRemaining(cursor));
+  if (!cursor) return NET_ERROR;
+  // A datagram that does not go is lost like one lost on the way: callers
+  // resend on their own schedule.
+  (void)Send(ByteCursorCurrent(cursor), ByteCursorRemaining(cursor));
   return 0;
 }
 
 int UDPCLIENT::RecvToCursor(ByteCursor* cursor) {
-  if (!cursor) return -1;
+  if (!cursor) return NET_ERROR;
   ByteCursorRewind(cursor);
   int n = Receive(ByteCursorCurrent(cursor), cursor->capacity, &peerAddress);
   if (n > 0) {
     ByteCursorAdvance(n, cursor);
     return n;
   }
-  return (n == -3 || n == -2) ? n : -1;
+  return (n == NET_AGAIN || n == NET_TIMEOUT) ? n : NET_ERROR;
 }

@@ -4,13 +4,15 @@
 // a time-out measured over repeated polls on the monotonic clock. The LAN
 // discovery broadcast uses it (peer 255.255.255.255, broadcast on).
 //
-// Results: byte counts (>= 0), 0 success, -1 error, -2 time-out (after
-// which waiting goes on with a fresh period), -3 nothing yet (would block).
+// Results (runtime_code.h): byte counts (>= 0), 0 success, NET_ERROR,
+// NET_TIMEOUT (after which waiting goes on with a fresh period), NET_AGAIN
+// (nothing yet, would block).
 // One thread uses an object at a time; no lock.
 #pragma once
 #include <stdint.h>
 
 #include "platform/plat_socket.h"
+#include "vms-libs/runtime/runtime_code.h"
 
 struct ByteCursor;
 
@@ -24,15 +26,15 @@ class UDPCLIENT {
   // Binds localPort (0: ephemeral) on all local addresses, or on
   // localAddress (IPv4, host order) when it is not 0. A socket already open
   // is closed first. 0, or -1 with no socket left behind.
-  int Open(int localPort, uint32_t localAddress);
+  [[nodiscard]] int Open(int localPort, uint32_t localAddress);
   // -1 for text that is not a dotted IPv4 address (peer unchanged).
   int SetPeer(int port, const char* ipText);
   int GetPeer(char* outIp, int* outPort) const;  // outIp >= 48 bytes
   int EnableBroadcast();
   int IsBroadcastEnabled() const;
 
-  int Send(const void* data, int length);
-  int SendTo(const void* data, int length, const char* ipText, int port);
+  [[nodiscard]] int Send(const void* data, int length);
+  [[nodiscard]] int SendTo(const void* data, int length, const char* ipText, int port);
   int SendCursor(ByteCursor* cursor);  // the cursor's readable bytes; 0
   // outIp (>= 48 bytes) and outPort may be null.
   int RecvFrom(void* buffer, int size, char* outIp, int* outPort);
@@ -52,6 +54,9 @@ class UDPCLIENT {
   int SetRecvTimeout(int ms, int refresh);
   int SetSelectTimeout(int64_t microseconds);
 
+ private:
+  int Receive(void* buffer, int size, PlatSockAddr* from);
+
   PlatSocket socket;
   PlatSockAddr localAddress;
   PlatSockAddr peerAddress;
@@ -60,7 +65,4 @@ class UDPCLIENT {
   uint64_t waitStart;        // ms, 0 when not waiting
   int32_t selectTimeoutSec;
   int32_t selectTimeoutUsec;
-
- private:
-  int Receive(void* buffer, int size, PlatSockAddr* from);
 };

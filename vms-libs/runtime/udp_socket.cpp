@@ -28,12 +28,12 @@ int32_t UdpSocket::Open() {
   PlatSocketStartup();
   Close();
   PlatSocket s = PlatSocketOpen(PLAT_AF_INET, PLAT_SOCK_DGRAM, 0);
-  if (s == PLAT_INVALID_SOCKET) return -1;
+  if (s == PLAT_INVALID_SOCKET) return NET_ERROR;
   if (PlatSocketSetNonBlocking(s, 1) != 0 || PlatSocketBind(s, &localAddress_) != 0) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UdpSocket(0x%p): bind to port %u failed with error (%d)\n",
            (void*)this, (unsigned)localAddress_.port, PlatSocketLastError());
     PlatSocketClose(s);
-    return -1;
+    return NET_ERROR;
   }
   PlatSockAddr bound;
   if (PlatSocketGetLocalAddr(s, &bound) == 0) localAddress_ = bound;
@@ -51,7 +51,7 @@ int32_t UdpSocket::SetLocalAddress(uint16_t port, uint32_t address) {
 
 int32_t UdpSocket::SetPeer(uint16_t port, const char* ipText) {
   uint8_t addr[4];
-  if (ipText == nullptr || InetPton(PLAT_AF_INET, ipText, addr) != 1) return -1;
+  if (ipText == nullptr || InetPton(PLAT_AF_INET, ipText, addr) != 1) return NET_ERROR;
   ClearAddress(&peerAddress_);
   peerAddress_.port = port;
   memcpy(peerAddress_.addr, addr, 4);
@@ -68,7 +68,7 @@ void UdpSocket::Close() {
 }
 
 int32_t UdpSocket::RecvFrom(void* buffer, int32_t size) {
-  if (socket_ == PLAT_INVALID_SOCKET || buffer == nullptr || size <= 0) return -1;
+  if (socket_ == PLAT_INVALID_SOCKET || buffer == nullptr || size <= 0) return NET_ERROR;
   PlatSockAddr from;
   memset(&from, 0, sizeof from);
   int n = PlatSocketRecvFrom(socket_, buffer, size, &from);
@@ -79,19 +79,19 @@ int32_t UdpSocket::RecvFrom(void* buffer, int32_t size) {
   }
   int err = PlatSocketLastError();
   if (err == PLAT_WSAEWOULDBLOCK) {
-    if (!timeoutEnabled_) return -1;
+    if (!timeoutEnabled_) return NET_ERROR;
     uint64_t now = PlatClockMonotonicMs();
     if (waitStart_ == 0) waitStart_ = now;
-    if ((int64_t)(now - waitStart_) <= recvTimeout_) return -3;
+    if ((int64_t)(now - waitStart_) <= recvTimeout_) return NET_AGAIN;
     waitStart_ = now;
-    return -2;
+    return NET_TIMEOUT;
   }
   QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "UDP Recv() failed with error (%d)\n", err);
-  return -1;
+  return NET_ERROR;
 }
 
 int32_t UdpSocket::RecvToCursor(ByteCursor* cursor) {
-  if (cursor == nullptr || cursor->data == nullptr) return -1;
+  if (cursor == nullptr || cursor->data == nullptr) return NET_ERROR;
   ByteCursorRewind(cursor);
   int32_t n = RecvFrom(ByteCursorCurrent(cursor), ByteCursorSpace(cursor));
   if (n > 0) ByteCursorAdvance(n, cursor);

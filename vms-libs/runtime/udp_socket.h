@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "platform/plat_socket.h"
+#include "vms-libs/runtime/runtime_code.h"
 #include "vms-libs/util/byte_cursor.h"
 
 class UdpSocket {
@@ -17,7 +18,7 @@ class UdpSocket {
   // Opens a non-blocking IPv4 datagram socket bound to the local address
   // (read back afterwards). 0; -1 (no socket left) when it cannot be made,
   // made non-blocking or bound.
-  int32_t Open();
+  [[nodiscard]] int32_t Open();
   // port in host order, address as stored in a socket address. 0.
   int32_t SetLocalAddress(uint16_t port, uint32_t address);
   // 0, or -1 for a text that is not a dotted IPv4 address (peer unchanged).

@@ -39,7 +39,7 @@ int32_t AesEncryptCheckPadding(int32_t padding, const void* input, int32_t lengt
 int32_t AesDecryptCheckPadding(int32_t padding, const void* data, int32_t length);
 
 // Decryption stream. Update output must hold length + 16 bytes, Final's 16.
-int32_t AesDecryptStreamInit(const AesContext* context, AesDecryptStream* stream);
+[[nodiscard]] int32_t AesDecryptStreamInit(const AesContext* context, AesDecryptStream* stream);
 int32_t AesDecryptStreamUpdate(const void* input, int32_t length, void* output, AesDecryptStream* stream);
 int32_t AesDecryptStreamFinal(void* output, AesDecryptStream* stream);
 int32_t AesDecryptStreamFree(AesDecryptStream* stream);

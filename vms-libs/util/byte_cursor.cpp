@@ -195,7 +195,10 @@ int32_t ByteCursorMoveTail(int32_t to, int32_t from, ByteCursor* cursor) {
   int32_t tail = cursor->limit - from;
   if ((int64_t)to + tail > cursor->capacity) return -1;
   int32_t shift = to - from;
-  if ((int64_t)cursor->position + shift < 0) return -1;
+  // The position moves with the tail and must stay inside the buffer: the
+  // file writer reads up to it.
+  int64_t moved = (int64_t)cursor->position + shift;
+  if (moved < 0 || moved > cursor->capacity) return -1;
   if (tail > 0) memmove(cursor->data + to, cursor->data + from, (size_t)tail);
   cursor->limit += shift;
   cursor->position += shift;

@@ -26,7 +26,7 @@ typedef struct ByteCursor {
 // Set-up and state.
 // With a buffer: reads the block buffer[offset..length). Without one:
 // allocates `capacity` zeroed bytes for writing. -1 when that fails.
-int32_t ByteCursorInit(uint8_t* buffer, int32_t offset, int32_t length, int32_t capacity, ByteCursor* cursor);
+[[nodiscard]] int32_t ByteCursorInit(uint8_t* buffer, int32_t offset, int32_t length, int32_t capacity, ByteCursor* cursor);
 // Frees data when asked and the cursor owns it; position 0.
 int32_t ByteCursorReset(int32_t freeData, ByteCursor* cursor);
 int32_t ByteCursorFlip(ByteCursor* cursor);
@@ -46,7 +46,8 @@ int32_t ByteCursorSkip(int32_t n, ByteCursor* cursor);
 int32_t ByteCursorAdvance(int32_t n, ByteCursor* cursor);
 int32_t ByteCursorCompact(ByteCursor* cursor);
 // Moves bytes from offset `from` up to limit to start at `to`; limit and
-// position shift by to - from. -1 when that leaves the buffer.
+// position shift by to - from. -1 when the tail or the position would
+// leave the buffer.
 int32_t ByteCursorMoveTail(int32_t to, int32_t from, ByteCursor* cursor);
 // -1 when limit is at capacity.
 int32_t ByteCursorAppendNul(ByteCursor* cursor);

@@ -285,8 +285,9 @@ int32_t ByteRingRead(void* destination, int32_t length, ByteRing* ring) {
 
 int32_t ByteRingReadString(char* destination, int32_t destinationSize, ByteRing* ring) {
   int32_t n = ByteRingPeekString(destination, destinationSize, ring);
+  if (n < 0) return n;  // does not fit: nothing consumed
   if (n > 0 && n <= UsedOf(ring)) Consume(ring, n);
-  return n;
+  return 0;
 }
 
 int32_t ByteRingDrainToFile(FILE* file, int32_t length, ByteRing* ring) {

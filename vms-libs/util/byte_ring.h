@@ -33,7 +33,7 @@ typedef struct ByteRing {
 // With a buffer the ring works over it at the given positions; without one
 // it allocates size bytes and starts at 0. -1 for size < 1, positions
 // outside the storage, or no memory.
-int32_t ByteRingInit(void* buffer, int32_t readPos, int32_t writePos, int32_t size, ByteRing* ring);
+[[nodiscard]] int32_t ByteRingInit(void* buffer, int32_t readPos, int32_t writePos, int32_t size, ByteRing* ring);
 int32_t ByteRingReset(int32_t freeBuffer, ByteRing* ring);
 int32_t ByteRingSetWriteNotify(NotifyEvent* notifyEvent, ByteRing* ring);
 int32_t ByteRingSetReadNotify(NotifyEvent* notifyEvent, ByteRing* ring);
@@ -80,7 +80,8 @@ int32_t ByteRingWriteU64LE(uint64_t value, ByteRing* ring);
 // it was when too few bytes are readable, and return 0 either way.
 int32_t ByteRingSkip(int32_t length, ByteRing* ring);  // -1 when too few
 int32_t ByteRingRead(void* destination, int32_t length, ByteRing* ring);
-// ByteRingPeekString, then consumes what it copied; its result.
+// ByteRingPeekString, then consumes what it copied; 0, or -3 (nothing
+// consumed) when the string does not fit destinationSize.
 int32_t ByteRingReadString(char* destination, int32_t destinationSize, ByteRing* ring);
 // Writes length readable bytes to the file, consuming what was written; the
 // count written, or -1 when fewer are readable.

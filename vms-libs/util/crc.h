@@ -5,7 +5,7 @@
 
 uint16_t Crc16(const void* data, int32_t length);
 // Running CRC-16: Init, any number of Updates, then Value.
-int32_t Crc16Init(uint16_t* crc);
+[[nodiscard]] int32_t Crc16Init(uint16_t* crc);
 int32_t Crc16Update(uint16_t* crc, const void* data, int32_t length);
 uint16_t Crc16Value(const uint16_t* crc);
 

@@ -7,15 +7,15 @@
 enum DebugPrintMode { DEBUG_PRINT_NONE = 0, DEBUG_PRINT_CONSOLE = 1, DEBUG_PRINT_FILE = 3 };
 
 // Mode 0, option 0, flags 0, no file (an open file is closed first); 0.
-int32_t DebugPrintInit(void);
+[[nodiscard]] int32_t DebugPrintInit(void);
 // The process's standard output is its console here: makes it unbuffered,
 // mode 1. -1 when standard output is not open, else the setvbuf result.
-int32_t DebugPrintOpenConsole(void);
+[[nodiscard]] int32_t DebugPrintOpenConsole(void);
 // The same binding of standard output, without changing the mode.
 int32_t AttachStdoutToConsole(void);
 // Mode 3; opens path "wb" (a file already open is closed first). The
 // stream, or null on failure.
-FILE* DebugPrintOpenFile(const char* path);
+[[nodiscard]] FILE* DebugPrintOpenFile(const char* path);
 void DebugPrintSetOption(int32_t value);
 int32_t DebugPrintGetMode(void);
 // Formats to the file (mode 3 with a file open) and to standard output;

@@ -14,7 +14,7 @@ struct Md5Context {
 };
 
 // 0, or -1 for a null context or when OpenSSL cannot make the digest.
-int32_t MD5Init(Md5Context* context);
+[[nodiscard]] int32_t MD5Init(Md5Context* context);
 int32_t MD5Update(Md5Context* context, const void* data, uint32_t length);
 // Stores the digest in the context and copies it to out16 (when not null).
 int32_t MD5Final(unsigned char out16[16], Md5Context* context);

@@ -51,7 +51,7 @@ typedef struct FrameRing {
 
 // Set-up. size 0 selects reference mode; otherwise copy mode over buffer or
 // a new allocation. -1 for a negative size or no memory.
-int32_t FrameRingInit(void* buffer, int32_t size, FrameRing* ring);
+[[nodiscard]] int32_t FrameRingInit(void* buffer, int32_t size, FrameRing* ring);
 int32_t FrameRingReset(int32_t freeBuffer, FrameRing* ring);
 int32_t FrameRingClearReadIndex(FrameRing* ring);
 int32_t FrameRingSetClock(int32_t rate, FrameRing* ring);  // -1 for rate < 1
@@ -71,7 +71,7 @@ int32_t FrameRingAddFrame(const void* data, int32_t length, FrameRing* ring);
 int32_t FrameRingCopyFrame(const FrameRing* source, int32_t newFrame, FrameRing* destination);
 int32_t FrameRingSetNewestHeader(const FrameHeader* header, FrameRing* ring);
 int32_t FrameRingFillFromFile(FILE* file, int32_t length, FrameRing* ring);
-int32_t FrameRingOpenNextFrame(FrameRing* ring);
+[[nodiscard]] int32_t FrameRingOpenNextFrame(FrameRing* ring);
 int32_t FrameRingSplitNewest(int32_t n, FrameRing* ring);
 int32_t FrameRingDropNewest(int32_t remove, FrameRing* ring);
 int32_t FrameRingSkipNewest(int32_t n, FrameRing* ring);

@@ -1,6 +1,5 @@
 #include "vms-libs/util/net_address.h"
 
-#include <arpa/inet.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -116,8 +115,7 @@ int GetLocalIPv4Addresses(char ips[][48], char names[][64], int max) {
 }
 
 uint32_t IpTextToHostOrder(const char* text) {
-  if (!text) return 0xFFFFFFFFu;
-  return ntohl(inet_addr(text));
+  return PlatSocketInetAddr(text);
 }
 
 int FormatIPv4(uint32_t address, char* out) {

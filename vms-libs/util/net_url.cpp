@@ -35,8 +35,32 @@ bool ReadPort(const char* p, int* out) {
 // host that is not IPv4 text starts (the url itself for HTTP, else p).
 // Only a ':' in front of the path separates a port: a ':' inside the path
 // (a query such as ?t=1:2) belongs to the path.
+// An IPv6 literal stands in brackets ("[::1]:8080"), as its own ':' would
+// otherwise be read as the port separator; it is given without brackets and,
+// being an address like IPv4 text, without the scheme.
+int SplitBracketed(const char* p, char* host, int* port, char* path, size_t hostSize,
+                   size_t pathSize) {
+  const char* close = strchr(p, ']');
+  if (!close) return -1;
+  char literal[64];
+  unsigned char address[16];
+  if (!CopyPart(p + 1, close, literal, sizeof(literal)) || InetPton(23, literal, address) != 1) {
+    return -1;
+  }
+  const char* rest = close + 1;
+  if (*rest != '\0' && *rest != ':' && *rest != '/') return -1;
+  const char* slash = strchr(rest, '/');
+  int newPort = 0;
+  bool havePort = *rest == ':' && ReadPort(rest + 1, &newPort);
+  if (host && !CopyPart(literal, literal + strlen(literal), host, hostSize)) return -1;
+  if (path && slash && !CopyPart(slash, slash + strlen(slash), path, pathSize)) return -1;
+  if (port && havePort) *port = newPort;
+  return 0;
+}
+
 int Split(const char* url, const char* p, bool hostKeepsScheme, char* host, int* port, char* path,
           size_t hostSize, size_t pathSize) {
+  if (*p == '[') return SplitBracketed(p, host, port, path, hostSize, pathSize);
   const char* slash = strchr(p, '/');
   const char* colon = strchr(p, ':');
   if (colon && slash && colon > slash) colon = nullptr;
@@ -57,6 +81,13 @@ int Split(const char* url, const char* p, bool hostKeepsScheme, char* host, int*
   }
   if (port && havePort) *port = newPort;
   return 0;
+}
+
+bool IsBareScheme(const char* url) {
+  if (strncasecmp(url, "http", 4) != 0) return false;
+  const char* after = url + 4;
+  if (*after == 's' || *after == 'S') ++after;
+  return *after == '\0' || *after == '/';
 }
 
 const char* SkipPrefix(const char* url, const char* prefix) {
@@ -85,6 +116,8 @@ const char* SkipUrlScheme(const char* url, int* outPort) {
 int ParseHttpUrl(char* host, int* port, char* path, const char* url, size_t hostSize,
                  size_t pathSize) {
   if (!url) return -1;
+  // A scheme word with no ':' behind it ("http", "https/x") names no host.
+  if (IsBareScheme(url)) return -1;
   // Only a real "http://" or "https://" scheme is skipped, so a host name
   // that merely starts with "http" stays whole.
   const char* p = SkipUrlScheme(url, nullptr);

@@ -16,8 +16,10 @@
 const char* SkipUrlScheme(const char* url, int* outPort);
 
 // HTTP(S) address. A host that is not IPv4 text keeps its scheme
-// ("https://camera-host"), as the network clients strip it again.
-// -1 for a null url or an output that does not fit; else 0.
+// ("https://camera-host"), as the network clients strip it again. An IPv6
+// literal in brackets ("http://[::1]:8080/x") gives the bare address.
+// -1 for a null url, a bare scheme word ("http", "https/x"), a bracketed
+// host that is not IPv6 text, or an output that does not fit; else 0.
 int ParseHttpUrl(char* host, int* port, char* path, const char* url,
                  size_t hostSize = NET_URL_HOST_MAX, size_t pathSize = NET_URL_PATH_MAX);
 // The same behind an optional "ssl://" / "rtsp://" (any case); the host

@@ -19,6 +19,15 @@
 template <class T>
 class QZArrayListIterator;
 
+// How a list disposes of an item it owns. A record whose lifetime is shared
+// (reference counted) declares a plain overload for its pointer type next to
+// its class, found by argument-dependent lookup, that drops the list's
+// reference instead of deleting.
+template <class T>
+inline void QZArrayListDispose(T* item) {
+  delete item;
+}
+
 // The iterator interface; this base walks nothing.
 template <class T>
 class QZIterator {
@@ -48,7 +57,7 @@ class QZArrayList {
   // Empties the list and makes an array of n empty slots. -1 when n < 1
   // (nothing changes) or when no array can be made (the list is then empty
   // and unallocated).
-  int32_t Init(int32_t n) {
+  [[nodiscard]] int32_t Init(int32_t n) {
     if (n < 1) return -1;
     if (IsValid()) {
       Clear();
@@ -63,7 +72,7 @@ class QZArrayList {
   }
 
   // Like Init, but empties and frees first in every case.
-  int32_t ReInit(int32_t n) {
+  [[nodiscard]] int32_t ReInit(int32_t n) {
     if (capacity > 0) {
       Clear();
       free(items);
@@ -93,7 +102,7 @@ class QZArrayList {
       for (int32_t i = 0; i < count; i++) {
         T* item = items[i];
         items[i] = nullptr;
-        delete item;
+        QZArrayListDispose(item);
       }
     }
     count = 0;
@@ -181,7 +190,7 @@ class QZArrayList {
   // Deletes the item at the position and closes the gap, order kept.
   int32_t RemoveAt(int32_t position) {
     if (!InRange(position)) return -1;
-    delete TakeAt(position);
+    QZArrayListDispose(TakeAt(position));
     return 0;
   }
 
@@ -209,7 +218,7 @@ class QZArrayList {
       if (!InRange(p) || items[p] == nullptr) continue;
       T* item = items[p];
       items[p] = nullptr;
-      delete item;
+      QZArrayListDispose(item);
       removed++;
     }
     int32_t w = 0;

@@ -1,11 +1,9 @@
 // Logging: filter, the four outputs and the settings record.
 #include "vms-libs/util/qzwlog.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <mutex>
 
 #include "platform/plat_clock.h"
+#include "platform/plat_file.h"
 #include "platform/plat_paths.h"
 #include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/util_mutex.h"
@@ -123,6 +122,16 @@ void WriteFilePrefix(FILE* f) {
   localtime_r(&now, &tmv);
   fprintf(f, "%04d-%02d-%02d %02d:%02d:%02d ", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday,
           tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+}
+
+// Log texts and dumps of them go only to user-only files (see
+// PlatFileOpenPrivate); an existing file is emptied.
+FILE* OpenPrivate(const char* native) {
+  int fd = PlatFileOpenPrivate(native, PLAT_PRIVATE_TRUNCATE);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) close(fd);
+  return f;
 }
 
 }  // namespace
@@ -251,11 +260,8 @@ int32_t QZWLogSetFile(const char* path) {
   char native[4096];
   if (!path || !*path || PlatPathToNative(path, native, sizeof native) != 0) return -1;
   // The log may hold device addresses and account names: user-only access.
-  int fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (fchmod(fd, 0600) != 0) { close(fd); return -1; }
-  FILE* f = fdopen(fd, "wb");
-  if (!f) { close(fd); return -1; }
+  FILE* f = OpenPrivate(native);
+  if (!f) return -1;
   g_log.file = f;
   return 0;
 }
@@ -323,7 +329,7 @@ int32_t QZWLogSaveMemory(const char* path) {
   CloseFileLocked();
   char native[4096];
   if (PlatPathToNative(path, native, sizeof native) != 0) return -1;
-  FILE* f = fopen(native, "wb");
+  FILE* f = OpenPrivate(native);
   if (!f) return -1;
   int32_t rc = 0;
   if (g_log.memory.data && ByteCursorWriteToFile(f, &g_log.memory) < 0) rc = -1;
@@ -339,7 +345,7 @@ int32_t QZWLogDumpMemory(const char* path) {
     CloseFileLocked();
     char native[4096];
     if (PlatPathToNative(path, native, sizeof native) != 0) return -1;
-    out = fopen(native, "w");
+    out = OpenPrivate(native);
     if (!out) return -1;
   }
   size_t words = (size_t)g_log.memoryWords;

@@ -63,7 +63,7 @@ typedef struct RecordQueueTable {
 } RecordQueueTable;
 
 // Set-up and teardown.
-int32_t RecordQueueInit(int32_t locked, int32_t lossy, int32_t capacity, int32_t maxPayload,
+[[nodiscard]] int32_t RecordQueueInit(int32_t locked, int32_t lossy, int32_t capacity, int32_t maxPayload,
                         RecordQueue* queue);
 int32_t RecordQueueDestroy(RecordQueue* queue);
 int32_t RecordQueueFlush(RecordQueue* queue);
@@ -71,7 +71,7 @@ int32_t RecordQueueSetDropCallback(RecordQueueDropCallback callback, RecordQueue
 int32_t RecordQueueSetNotify(NotifyEvent* notify1, NotifyEvent* notify2, RecordQueue* queue);
 
 // Sending. record is a header followed by its payload.
-int32_t RecordQueueSend(const void* record, RecordQueue* queue);
+[[nodiscard]] int32_t RecordQueueSend(const void* record, RecordQueue* queue);
 int32_t RecordQueuePost(int32_t iID, int32_t iSubID, int32_t iParam0, int32_t iParam1,
                         int64_t llParam, RecordQueue* queue);
 
@@ -98,7 +98,7 @@ int32_t RecordQueueIsEmpty(int32_t lockIt, RecordQueue* queue);
 int32_t RecordQueueIsFull(int32_t lockIt, RecordQueue* queue);
 // Slots in use, taken-but-not-passed ones included.
 int32_t RecordQueueCount(RecordQueue* queue);
-int32_t RecordQueueLock(RecordQueue* queue);
+[[nodiscard]] int32_t RecordQueueLock(RecordQueue* queue);
 int32_t RecordQueueUnlock(RecordQueue* queue);
 
 // Iterator over a locked queue; holds the queue's mutex from Begin to End,
@@ -114,6 +114,6 @@ int32_t RecordQueueIterEnd(RecordQueueIterator* iterator);
 RecordQueue* RecordQueueTableGet(int32_t index, RecordQueueTable* table);
 int32_t RecordQueueTableAdd(RecordQueue* queue, RecordQueueTable* table);
 int32_t RecordQueueTableSet(RecordQueue* queue, int32_t index, RecordQueueTable* table);
-int32_t RecordQueueTableSend(const void* record, int32_t index, RecordQueueTable* table);
+[[nodiscard]] int32_t RecordQueueTableSend(const void* record, int32_t index, RecordQueueTable* table);
 int32_t RecordQueueTableReceive(void* dst, int32_t consume, int32_t index, RecordQueueTable* table);
 int32_t RecordQueueTableTake(void* dst, int32_t index, RecordQueueTable* table);

@@ -9,7 +9,7 @@
 class SequenceIdGenerator;
 
 // 0; the first id drawn afterwards has counter 0.
-int32_t SequenceIdInit(uint32_t tag, SequenceIdGenerator* generator);
+[[nodiscard]] int32_t SequenceIdInit(uint32_t tag, SequenceIdGenerator* generator);
 uint32_t SequenceIdNext(SequenceIdGenerator* generator);
 void SequenceIdReset(SequenceIdGenerator* generator);
 uint32_t SequenceIdTag(uint32_t id);
@@ -17,7 +17,8 @@ void SequenceIdDestroy(SequenceIdGenerator* generator);
 
 class SequenceIdGenerator {
  public:
-  explicit SequenceIdGenerator(uint32_t tag) { SequenceIdInit(tag, this); }
+  // Init fails only for a null generator, which this never is.
+  explicit SequenceIdGenerator(uint32_t tag) { (void)SequenceIdInit(tag, this); }
   ~SequenceIdGenerator() { SequenceIdDestroy(this); }
   SequenceIdGenerator(const SequenceIdGenerator&) = delete;
   SequenceIdGenerator& operator=(const SequenceIdGenerator&) = delete;

@@ -32,7 +32,7 @@ struct TypedRing {
 // count zeroed elements and starts at 0. -1 for a null ring, count or size
 // below 1, a size that does not fit types 0..5, indexes outside the storage
 // or a failed allocation. The read mode starts at 0.
-int32_t TypedRingInit(void* storage, int32_t elementType, int32_t elementSize, int32_t readIndex,
+[[nodiscard]] int32_t TypedRingInit(void* storage, int32_t elementType, int32_t elementSize, int32_t readIndex,
                       int32_t writeIndex, int32_t count, TypedRing* ring);
 // Frees the storage when asked; clears type, size, count and indexes (the
 // read mode stays). 0.

@@ -1,6 +1,5 @@
 #include "vms-libs/util/util_crash_report.h"
 
-#include <dlfcn.h>
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -210,12 +209,10 @@ int32_t WalkCallStack(CallStackEntry* list, int32_t maxEntries, void* const* fra
     CopyTextTruncated(e->functionName, sizeof e->functionName, "N/A");
     CopyTextTruncated(e->fileName, sizeof e->fileName, "N/A");
     CopyTextTruncated(e->lineNumber, sizeof e->lineNumber, "N/A");
-    Dl_info di;
-    if (dladdr(frames[i], &di)) {
-      if (di.dli_fname && *di.dli_fname)
-        CopyTextTruncated(e->moduleName, sizeof e->moduleName, di.dli_fname);
-      if (di.dli_sname && *di.dli_sname)
-        CopyTextTruncated(e->functionName, sizeof e->functionName, di.dli_sname);
+    char module[sizeof e->moduleName], function[sizeof e->functionName];
+    if (PlatCrashLookupSymbol(frames[i], module, sizeof module, function, sizeof function) == 0) {
+      if (*module) CopyTextTruncated(e->moduleName, sizeof e->moduleName, module);
+      if (*function) CopyTextTruncated(e->functionName, sizeof e->functionName, function);
     }
   }
   return n;

@@ -26,7 +26,7 @@ int32_t MakeDirs(const char* path);
 
 // mode "r" or "w". Buffered: a stdio stream ("rb"/"wb"). Descriptor:
 // read-only, or write-only created when missing and not truncated.
-int32_t UtilFileOpen(const char* path, const char* mode, int32_t buffered, UtilFile* file);
+[[nodiscard]] int32_t UtilFileOpen(const char* path, const char* mode, int32_t buffered, UtilFile* file);
 UtilFile* UtilFileNew(const char* path, const char* mode, int32_t buffered);
 // The bytes read; -2 at the end of the file; -1 on a read error.
 int32_t UtilFileRead(void* buffer, int32_t length, UtilFile* file);

@@ -30,9 +30,9 @@ typedef struct NotifyEvent {
 // Returns the handle, null on failure (locking a null mutex then fails).
 PlatSem* UtilMutexCreate(UtilMutex* mutex);
 // 0 when taken, PLAT_WAIT_FAILED (-1) on failure.
-int32_t UtilMutexLock(UtilMutex* mutex);
+[[nodiscard]] int32_t UtilMutexLock(UtilMutex* mutex);
 // 0 when taken, PLAT_WAIT_TIMEOUT (258) when held by someone.
-int32_t UtilMutexTryLock(UtilMutex* mutex);
+[[nodiscard]] int32_t UtilMutexTryLock(UtilMutex* mutex);
 // Non-zero on success; 0 when it was not locked or has no handle.
 int32_t UtilMutexUnlock(UtilMutex* mutex);
 int32_t UtilMutexDestroy(UtilMutex* mutex);
@@ -54,7 +54,7 @@ int32_t WaitEventTimedWait(WaitEvent* event, UtilMutex* outerMutex, int32_t mill
 // Returns the waitersLock handle, null on failure.
 PlatSem* NotifyEventCreate(NotifyEvent* notifyEvent);
 int32_t NotifyEventDestroy(NotifyEvent* notifyEvent);
-int32_t NotifyEventLock(NotifyEvent* notifyEvent);
+[[nodiscard]] int32_t NotifyEventLock(NotifyEvent* notifyEvent);
 // Signals under the event's own mutex, so a consumer that tests for data
 // and waits while holding it cannot miss the wake-up.
 int32_t NotifyEventSignal(NotifyEvent* notifyEvent);
@@ -64,14 +64,21 @@ int32_t NotifyEventWait(NotifyEvent* notifyEvent);
 int32_t NotifyEventTimedWait(int32_t milliseconds, NotifyEvent* notifyEvent);
 int32_t NotifyEventUnlock(NotifyEvent* notifyEvent);
 
-// Holds a UtilMutex for the life of a scope.
+// Holds a UtilMutex for the life of a scope. A lock that fails (a mutex
+// never made) is not unlocked at the end, so it cannot release a holder's.
 class UtilMutexHold {
  public:
-  explicit UtilMutexHold(UtilMutex* mutex) : mutex_(mutex) { UtilMutexLock(mutex_); }
-  ~UtilMutexHold() { UtilMutexUnlock(mutex_); }
+  explicit UtilMutexHold(UtilMutex* mutex)
+      : mutex_(mutex), locked_(UtilMutexLock(mutex) == 0) {}
+  ~UtilMutexHold() {
+    if (locked_) UtilMutexUnlock(mutex_);
+  }
   UtilMutexHold(const UtilMutexHold&) = delete;
   UtilMutexHold& operator=(const UtilMutexHold&) = delete;
+  // True when the lock was taken.
+  bool Locked() const { return locked_; }
 
  private:
   UtilMutex* mutex_;
+  bool locked_;
 };

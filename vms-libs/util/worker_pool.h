@@ -41,7 +41,7 @@ typedef struct WorkerPool {
   PoolWorker workers[WORKER_POOL_MAX];
 } WorkerPool;
 
-int32_t JobQueueInit(JobQueue* queue);
+[[nodiscard]] int32_t JobQueueInit(JobQueue* queue);
 int32_t JobQueueDestroy(JobQueue* queue);
 int32_t JobQueueClose(JobQueue* queue);
 // Stores a copy of the job for target. 0; -2 closed; -4 full.
@@ -58,7 +58,7 @@ int32_t PoolWorkerStop(int32_t code, PoolWorker* worker);
 int32_t PoolWorkerSubmit(const PoolJob* job, PoolWorker* worker);
 
 // -6 unless 1 <= count <= 32.
-int32_t WorkerPoolInit(int32_t count, WorkerPool* pool);
+[[nodiscard]] int32_t WorkerPoolInit(int32_t count, WorkerPool* pool);
 // -1 when any worker failed to start (the others run; jobs bound to a
 // failed one are never taken).
 int32_t WorkerPoolStart(WorkerPool* pool);

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "engine/comm/client_pool.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "http_drive.h"
-#include "http_responder.h"
+#include "tests/kit/http_drive.h"
+#include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/tcp_client.h"

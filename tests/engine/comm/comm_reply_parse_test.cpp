@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "engine/comm/comm_reply_parse.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "comm_reply_test_schema.h"
+#include "tests/engine/comm/comm_reply_test_schema.h"
 #include "engine/comm/comm_value_access.h"
-#include "read_file.h"
+#include "tests/kit/read_file.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "comm_reply_test_schema.h"
+#include "tests/engine/comm/comm_reply_test_schema.h"
 #include "engine/comm/comm_value_access.h"
 
 namespace {

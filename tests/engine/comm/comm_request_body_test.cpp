@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // Request bodies: envelopes per comm type and protocol, value forms, device
 // method rules, tables, push and ring frames, query strings.
 #include "engine/comm/comm_request_body.h"
@@ -13,7 +14,7 @@
 
 #include <cjson/cJSON.h>
 
-#include "comm_request_test_schema.h"
+#include "tests/engine/comm/comm_request_test_schema.h"
 #include "vms-libs/util/password_encoder.h"
 
 namespace {

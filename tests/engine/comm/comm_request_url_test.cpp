@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "comm_request_test_schema.h"
+#include "tests/engine/comm/comm_request_test_schema.h"
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/comm_signature.h"
 #include "vms-libs/runtime/http_client.h"

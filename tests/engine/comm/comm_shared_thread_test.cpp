@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The schema's messages and the value pages are shared between request
 // threads and the comm executor; these run them from several threads at once.
 #include <gtest/gtest.h>

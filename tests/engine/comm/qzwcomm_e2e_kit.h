@@ -18,7 +18,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/util/record_queue.h"

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The comm executor: engine slots and their rules, the pause after slow
 // push passes, and a device request driven end to end on the executor's
 // own thread (woken by an executor thread) to its result message.
@@ -12,9 +13,9 @@
 
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
-#include "http_responder.h"
+#include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
-#include "qzwcomm_e2e_kit.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // End to end over the HTTP transports, against loopback peers playing a
 // device, the cloud and the local server: the engine's cycles build the
 // URL, headers and body, send through the pool, parse the reply and post
@@ -10,10 +11,10 @@
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
-#include "http_responder.h"
-#include "loopback_tls_server.h"
+#include "tests/kit/peers/http_responder.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_clock.h"
-#include "qzwcomm_e2e_kit.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/byte_ring.h"
 
@@ -32,20 +33,19 @@ kit::HttpReply Json(const std::string& body) {
 class HttpTransportTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    pki_ = new kit::TestPki();
+    pki_ = &kit::TestPki::Shared();
     SslContextRegistry::Instance()->AddDomain("127.0.0.1", pki_->CaPem().c_str());
     SslContextRegistry::Instance()->AddDomain("127.0.0.2", pki_->CaPem().c_str());
   }
   static void TearDownTestSuite() {
     SslContextRegistry::Instance()->ResetForTest();
-    delete pki_;
     pki_ = nullptr;
   }
   void TearDown() override { PlatClockSetManual(0); }
 
-  static kit::TestPki* pki_;
+  static const kit::TestPki* pki_;
 };
-kit::TestPki* HttpTransportTest::pki_ = nullptr;
+const kit::TestPki* HttpTransportTest::pki_ = nullptr;
 
 TEST_F(HttpTransportTest, DeviceLoginThenTokenPathRequestWithNamedRows) {
   auto schema = e2e::DeviceSchema();

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "comm_test_schema.h"
+#include "tests/engine/comm/comm_test_schema.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/util/record_queue.h"

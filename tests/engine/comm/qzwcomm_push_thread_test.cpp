@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The push channel against a loopback TLS push server: connect result, push
 // login, a message pushed while the login waits for its reply, the
 // acknowledgement of every message by its id, an over-long frame read past,
@@ -15,10 +16,10 @@
 
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
-#include "eventually.h"
-#include "loopback_tls_server.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_clock.h"
-#include "qzwcomm_e2e_kit.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "engine/comm/qzwcomm_executor.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -83,12 +84,11 @@ struct Seen {
 class PushTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    pki_ = new kit::TestPki();
+    pki_ = &kit::TestPki::Shared();
     SslContextRegistry::Instance()->AddDomain("127.0.0.1", pki_->CaPem().c_str());
   }
   static void TearDownTestSuite() {
     SslContextRegistry::Instance()->ResetForTest();
-    delete pki_;
   }
   void TearDown() override { PlatClockSetManual(0); }
 
@@ -104,9 +104,9 @@ class PushTest : public ::testing::Test {
         ms);
   }
 
-  static kit::TestPki* pki_;
+  static const kit::TestPki* pki_;
 };
-kit::TestPki* PushTest::pki_ = nullptr;
+const kit::TestPki* PushTest::pki_ = nullptr;
 
 TEST_F(PushTest, LoginAcknowledgementsLongFrameAndHeartbeat) {
   auto schema = e2e::PushSchema();

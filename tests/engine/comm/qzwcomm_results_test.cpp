@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "comm_test_schema.h"
+#include "tests/engine/comm/comm_test_schema.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/util/record_queue.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "comm_test_schema.h"
+#include "tests/engine/comm/comm_test_schema.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/record_queue.h"
 

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The TCP command transport and the in-process ring channel: requests and
 // replies of the msg_id device protocol, replies in pieces, time-outs
 // through the clock seam, and file methods refused on both.
@@ -8,9 +9,9 @@
 
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
-#include "loopback_tcp_server.h"
+#include "tests/kit/peers/loopback_tcp_server.h"
 #include "platform/plat_clock.h"
-#include "qzwcomm_e2e_kit.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "vms-libs/util/byte_ring.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST_F(StreamTransportTest, RingRequestAndReply) {
   ASSERT_EQ(0, ByteRingReadU32BE(&framedId, &rings.request));
   EXPECT_EQ((uint32_t)id, framedId);
   char text[512] = {0};
-  ASSERT_GT(ByteRingReadString(text, sizeof(text), &rings.request), 0);
+  ASSERT_EQ(0, ByteRingReadString(text, sizeof(text), &rings.request));
   EXPECT_NE(nullptr, strstr(text, "\"param\":5"));
   EXPECT_EQ(0, q.Count());
 

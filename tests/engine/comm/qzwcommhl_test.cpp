@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The request class base: ids, forward modes, the list join, JSON path
 // walks and the data-code helpers over the owned engine.
 #include "engine/comm/qzwcommhl.h"
@@ -8,7 +9,7 @@
 
 #include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
-#include "qzwcomm_e2e_kit.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 
 namespace {
 

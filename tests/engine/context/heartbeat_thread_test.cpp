@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The engine's heartbeat end to end: executor thread, handler thread and
 // event flinger over the out queues, with a small fixture standing in for
 // the app context (queue table, registered callback).

@@ -36,28 +36,34 @@ TEST(IpcThreadTask, ConstructionDefaults) {
   EXPECT_EQ(t.GetTimeout(), 15);
   EXPECT_EQ(t.GetRunOnExecutor(), 1);
   EXPECT_EQ(t.iReportFlag, 1);
-  EXPECT_EQ(t.GetOutQueue(), nullptr);
+  EXPECT_EQ(t.GetOutQueue(), nullptr);  // no queue set and no context
   EXPECT_EQ(t.GetContext(), nullptr);
+  EXPECT_EQ(t.iReloginCount, 0);
+  EXPECT_EQ(t.iStatEventId, 0);
+  EXPECT_EQ(t.EndStatisticsEvent(), -1);
   t.ClearReportFlag();
   EXPECT_EQ(t.iReportFlag, 0);
 }
 
-TEST(IpcThreadTask, TimeoutOnTheWallClock) {
+TEST(IpcThreadTask, TimeoutOnTheMonotonicClock) {
   struct Case {
-    int64_t shiftMs;
+    uint64_t advanceMs;
+    int64_t wallShiftMs;
     int32_t expected;
-  } cases[] = {{14000, 0}, {16000, 1}, {-5000, 1}};
+  } cases[] = {{14000, 0, 0}, {15000, 0, 0}, {15001, 0, 1}, {0, -3600000, 0}, {0, 3600000, 0}};
   for (const Case& c : cases) {
-    PlatClockSetWallOffsetMs(0);
+    PlatClockSetManual(1);
     PlainTask t(nullptr, nullptr);
-    PlatClockSetWallOffsetMs(c.shiftMs);
-    EXPECT_EQ(t.CheckTimeout(), c.expected) << c.shiftMs;
+    PlatClockAdvanceMs(c.advanceMs);
+    PlatClockSetWallOffsetMs(c.wallShiftMs);  // a wall clock set back or on changes nothing
+    EXPECT_EQ(t.CheckTimeout(), c.expected) << c.advanceMs;
     EXPECT_EQ(t.iErrorCode, c.expected ? -2 : 0);
     t.RestartTimer();
     t.iErrorCode = 0;
     EXPECT_EQ(t.CheckTimeout(), 0);
+    PlatClockSetWallOffsetMs(0);
+    PlatClockSetManual(0);
   }
-  PlatClockSetWallOffsetMs(0);
 }
 
 TEST(IpcThreadTask, CancelReportsToTheOutQueue) {

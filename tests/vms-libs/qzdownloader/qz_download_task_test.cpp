@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/plat_clock.h"
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/qz_data_collect_listener.h"
 #include "vms-libs/runtime/qz_file_cache.h"
 #include "vms-libs/util/record_queue.h"

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/qzdownloader/qz_downloader.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace fs = std::filesystem;

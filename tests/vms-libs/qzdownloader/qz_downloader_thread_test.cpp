@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The downloader on its own working thread, downloading over HTTP from a
 // loopback server with a task class built on the engine's HTTP client.
 #include <gtest/gtest.h>
@@ -12,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "http_responder.h"
+#include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/qzdownloader/qz_downloader.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/util_thread.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace fs = std::filesystem;
 

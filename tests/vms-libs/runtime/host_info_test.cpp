@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/host_info.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_resolver.h"
+#include "tests/kit/fake_resolver.h"
 #include "platform/plat_clock.h"
 
 namespace {

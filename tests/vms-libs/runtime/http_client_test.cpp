@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/http_client.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "http_drive.h"
-#include "http_responder.h"
+#include "tests/kit/http_drive.h"
+#include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
@@ -45,7 +46,6 @@ TEST(HttpClientTest, HeadersLeaveInTableOrder) {
   c->SetHeader(15, "text/plain");
   c->SetHeader(10, "orvex-test");
   c->SetHeader(6, "Keep-Alive");  // not exactly "keep-alive": keep-alive stays off
-  EXPECT_EQ(0, c->keepAlive);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a?x=1", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*c));
   EXPECT_EQ("ok", kit::HttpBody(*c));
@@ -53,7 +53,8 @@ TEST(HttpClientTest, HeadersLeaveInTableOrder) {
   EXPECT_EQ("GET /a?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
             "User-Agent: orvex-test\r\nContent-Type: text/plain\r\n\r\n",
             http.Requests()[0].head);
-  EXPECT_STREQ("/a", c->path);
+  // Without keep-alive the connection ends with the response.
+  EXPECT_EQ(0, c->GetTransport()->HasSocket());
 }
 
 TEST(HttpClientTest, RequestBodies) {
@@ -80,8 +81,9 @@ TEST(HttpClientTest, RequestBodies) {
   }
   {
     auto c = Client(port);
-    EXPECT_EQ(-1, c->SendRequest(QZ_HTTP_GET, "/g", longBody.c_str(), 0));
-    EXPECT_EQ(0, c->sendState);
+    EXPECT_EQ(NET_ERROR, c->SendRequest(QZ_HTTP_GET, "/g", longBody.c_str(), 0));
+    EXPECT_EQ(0, c->IsBusy());
+    EXPECT_EQ(NET_OK, c->Process(nullptr, 0, nullptr));  // nothing went out
   }
   auto reqs = http.Requests();
   ASSERT_EQ(3u, reqs.size());
@@ -173,7 +175,7 @@ TEST(HttpClientTest, ServerCloseOnKeepAliveKeepsPeerAddress) {
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/c", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*c));
   EXPECT_EQ("bye", kit::HttpBody(*c));
-  EXPECT_EQ(0, c->transport->state);
+  EXPECT_EQ(0, c->GetTransport()->HasSocket());
   char ip[52];
   ASSERT_EQ(0, c->GetPeerIp(ip));
   EXPECT_STREQ("127.0.0.1", ip);
@@ -185,7 +187,7 @@ TEST(HttpClientTest, CloseDelimitedWithKeepAliveEndsAsPeerClosed) {
   int port = http.StartPlain();
   auto c = Client(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/s", nullptr, 0));
-  EXPECT_EQ(-4, kit::DriveHttp(*c));
+  EXPECT_EQ(NET_PEER_CLOSED, kit::DriveHttp(*c));
   EXPECT_EQ("stream", kit::HttpBody(*c));
 }
 
@@ -228,14 +230,14 @@ TEST(HttpClientTest, Redirects) {
 
   auto d = Client(port);
   ASSERT_EQ(0, d->SendRequest(QZ_HTTP_GET, "/loop", nullptr, 0));
-  EXPECT_EQ(-1, kit::DriveHttp(*d));
+  EXPECT_EQ(NET_ERROR, kit::DriveHttp(*d));
   size_t loops = 0;
   for (const auto& q : http.Requests()) loops += q.path == "/loop";
   EXPECT_EQ(6u, loops);  // the request and five redirects
 
   auto e = Client(port);
   ASSERT_EQ(0, e->SendRequest(QZ_HTTP_GET, "/nowhere", nullptr, 0));
-  EXPECT_EQ(-1, kit::DriveHttp(*e));
+  EXPECT_EQ(NET_ERROR, kit::DriveHttp(*e));
 
   auto f = Client(port);
   ASSERT_EQ(0, f->SendRequest(QZ_HTTP_POST, "/post", "payload", 0));
@@ -297,7 +299,7 @@ TEST(HttpClientTest, MalformedResponsesFail) {
     int port = http.StartPlain();
     auto c = Client(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-    EXPECT_EQ(-1, kit::DriveHttp(*c)) << raw;
+    EXPECT_EQ(NET_ERROR, kit::DriveHttp(*c)) << raw;
   }
 }
 
@@ -326,7 +328,7 @@ TEST(HttpClientTest, ByteRanges) {
   auto d = Client(port);
   ASSERT_EQ(0, d->SendRequest(QZ_HTTP_GET, "/noranges", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*d));
-  EXPECT_EQ(-1, d->GetContentRange(&start, &end, &total));
+  EXPECT_EQ(NET_ERROR, d->GetContentRange(&start, &end, &total));
 }
 
 TEST(HttpClientTest, BodyIntoCallerBufferAndRing) {
@@ -355,14 +357,14 @@ TEST(HttpClientTest, BodyIntoCallerBufferAndRing) {
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, p, nullptr, 0));
     std::string got;
     int r = -3;
-    for (int i = 0; i < 20000 && (r == -3 || r > 0); ++i) {
+    for (int i = 0; i < 20000 && (r == NET_AGAIN || r > 0); ++i) {
       r = c->Process(nullptr, 0, nullptr);
       while (ByteRingUsed(&ring) > 0) {
         int n = ByteRingContiguousUsed(&ring);
         got.append(reinterpret_cast<char*>(ByteRingReadPointer(&ring)), static_cast<size_t>(n));
         ByteRingSkip(n, &ring);
       }
-      if (r == -3) Nap();
+      if (r == NET_AGAIN) Nap();
     }
     EXPECT_EQ(0, r) << p;
     EXPECT_TRUE(got == big) << p << " got " << got.size();
@@ -379,12 +381,12 @@ TEST(HttpClientTest, StreamedPostCarriesOpenLength) {
   ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 4096, &ring));
   auto c = Client(port);
   ASSERT_EQ(0, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
-  EXPECT_EQ(-6, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
+  EXPECT_EQ(NET_BUSY, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
   ASSERT_EQ(0, ByteRingWrite("0123456789", 10, &ring));
   int r = -3;
   for (int i = 0; i < 5000 && !c->HasResponseHead(); ++i) {
     r = c->Process(nullptr, 0, nullptr);
-    if (r != -3 && r < 0) break;
+    if (r != NET_AGAIN && r < 0) break;
     Nap();
   }
   ASSERT_TRUE(c->HasResponseHead());
@@ -410,14 +412,14 @@ TEST(HttpClientTest, ReceiveTimesOutOnTheClock) {
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
   for (int i = 0; i < 3000 && http.RequestCount() == 0; ++i) {
     int r = c->Process(nullptr, 0, nullptr);
-    ASSERT_TRUE(r == -3 || r > 0) << r;
+    ASSERT_TRUE(r == NET_AGAIN || r > 0) << r;
     Nap();
   }
-  EXPECT_EQ(-3, c->Process(nullptr, 0, nullptr));
+  EXPECT_EQ(NET_AGAIN, c->Process(nullptr, 0, nullptr));
   PlatClockAdvanceMs(4000);
-  EXPECT_EQ(-3, c->Process(nullptr, 0, nullptr));
+  EXPECT_EQ(NET_AGAIN, c->Process(nullptr, 0, nullptr));
   PlatClockAdvanceMs(1001);
-  EXPECT_EQ(-2, c->Process(nullptr, 0, nullptr));
+  EXPECT_EQ(NET_TIMEOUT, c->Process(nullptr, 0, nullptr));
   PlatClockSetManual(0);
 }
 
@@ -440,7 +442,7 @@ TEST(HttpClientTest, HeadValuesAreCutNotOverrun) {
   EXPECT_EQ(std::string(1023, 'v'), v);
   ASSERT_EQ(0, c->GetResponseHeader(QZ_HTTP_HDR_SECRET_KEY_ID, v));
   EXPECT_STREQ("k1", v);
-  EXPECT_EQ(-1, c->GetResponseHeader(44, v));
+  EXPECT_EQ(NET_ERROR, c->GetResponseHeader(44, v));
   EXPECT_EQ("ok", kit::HttpBody(*c));
 }
 
@@ -492,7 +494,7 @@ TEST(HttpClientTest, MultipartPiecesAndPollFlags) {
   http.OnAny([](const HttpRequestSeen& q) { return Reply("n=" + std::to_string(q.body.size())); });
   int port = http.StartPlain();
   auto c = Client(port);
-  EXPECT_EQ(-1, c->WritePart("B", "x", 1));  // no body ring yet
+  EXPECT_EQ(NET_ERROR, c->WritePart("B", "x", 1));  // no body ring yet
   c->SetHeader(15, "image/jpeg");
   char part[QZ_HTTP_HEAD_SIZE];
   int n = c->BuildPartHead(part, "B0undary", 3);
@@ -504,11 +506,11 @@ TEST(HttpClientTest, MultipartPiecesAndPollFlags) {
   c->ClearHeaders(0);
   c->SetHeaderInt64(QZ_HTTP_HDR_CONTENT_LENGTH, 0);
   ASSERT_EQ(0, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
-  EXPECT_EQ(-1, c->FillFdSets(nullptr, nullptr, nullptr));  // no socket yet
+  EXPECT_EQ(NET_ERROR, c->FillFdSets(nullptr, nullptr, nullptr));  // no socket yet
   EXPECT_EQ(3, c->GetPollFlags());
   c->ClearHeaders(0);
   ASSERT_EQ(0, c->WritePart("B", "abc", 3));
-  EXPECT_EQ(-6, c->WritePart("B", std::string(300, 'x').c_str(), 300));  // does not fit
+  EXPECT_EQ(NET_BUSY, c->WritePart("B", std::string(300, 'x').c_str(), 300));  // does not fit
   std::string expected = "--B\r\nContent-Length: 3\r\n\r\nabc\r\n";
   EXPECT_EQ(static_cast<int>(expected.size()), ByteRingUsed(&ring));
   ByteRingReset(1, &ring);

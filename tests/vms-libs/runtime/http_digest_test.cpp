@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/http_digest.h"
 
 #include <gtest/gtest.h>
@@ -5,11 +6,11 @@
 
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 
-#include "http_drive.h"
-#include "http_responder.h"
+#include "tests/kit/full_match.h"
+#include "tests/kit/http_drive.h"
+#include "tests/kit/peers/http_responder.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/password_encoder.h"
 
@@ -27,9 +28,27 @@ std::string Encoded(const char* password) {
 // name -> value of an Authorization value's fields (quotes removed).
 std::map<std::string, std::string> Fields(const std::string& auth) {
   std::map<std::string, std::string> m;
-  std::regex re("([a-z]+)=(\"([^\"]*)\"|([^, ]*))");
-  for (auto it = std::sregex_iterator(auth.begin(), auth.end(), re); it != std::sregex_iterator(); ++it) {
-    m[(*it)[1]] = (*it)[3].matched ? (*it)[3].str() : (*it)[4].str();
+  size_t i = 0;
+  while (i < auth.size()) {
+    size_t name = i;
+    while (i < auth.size() && auth[i] >= 'a' && auth[i] <= 'z') ++i;
+    if (i == name || i >= auth.size() || auth[i] != '=') {
+      i = i == name ? i + 1 : i;
+      continue;
+    }
+    std::string key = auth.substr(name, i - name);
+    size_t end;
+    if (++i < auth.size() && auth[i] == '"') {
+      end = auth.find('"', ++i);
+      if (end == std::string::npos) end = auth.size();
+      m[key] = auth.substr(i, end - i);
+      ++end;
+    } else {
+      end = auth.find_first_of(", ", i);
+      if (end == std::string::npos) end = auth.size();
+      m[key] = auth.substr(i, end - i);
+    }
+    i = end;
   }
   return m;
 }
@@ -70,10 +89,11 @@ TEST(HttpDigestTest, AuthorizationAnswersTheChallenge) {
   ASSERT_EQ(0, BuildDigestAuthorization("GET", out, sizeof(out), head.c_str(), "admin", "pw",
                                         "/stok=1/ds"));
   std::string auth = out;
-  EXPECT_TRUE(std::regex_match(auth, std::regex(
+  EXPECT_TRUE(kit::FullMatch(
+      auth,
       "Digest username=\"admin\", realm=\"cam\", nonce=\"n0nce\", uri=\"/stok=1/ds\", "
       "response=\"[0-9a-f]{32}\", opaque=\"op\", qop=auth, nc=00000001, "
-      "cnonce=\"([a-z][0-9]){8}\""))) << auth;
+      "cnonce=\"([a-z][0-9]){8}\"")) << auth;
   auto f = Fields(auth);
   std::string ha1 = kit::KitMd5Hex("admin:cam:" + Encoded("pw"));
   std::string ha2 = kit::KitMd5Hex("GET:/stok=1/ds");
@@ -145,7 +165,7 @@ TEST(HttpDigestTest, ScrambleMatchesTheEncoderAndCnonceShape) {
   }
   char c[17];
   ASSERT_EQ(0, DigestMakeCnonce(c));
-  EXPECT_TRUE(std::regex_match(std::string(c), std::regex("([a-z][0-9]){8}")));
+  EXPECT_TRUE(kit::FullMatch(c, "([a-z][0-9]){8}"));
 }
 
 class DigestExchangeTest : public ::testing::Test {
@@ -170,7 +190,7 @@ TEST_F(DigestExchangeTest, ChallengeAnsweredAndVerified) {
     ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
     c->ClearHeaders(0);  // drops the previous Authorization
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, path, nullptr, 0));
-    ASSERT_EQ(-64, kit::DriveHttp(*c)) << path;
+    ASSERT_EQ(NET_HTTP_AUTH_REQUIRED, kit::DriveHttp(*c)) << path;
     char h[QZ_HTTP_VALUE_SIZE];
     ASSERT_EQ(0, c->GetResponseHeader(QZ_HTTP_HDR_WWW_AUTHENTICATE, h));
     ASSERT_EQ(0, c->ResendWithDigest("admin", "s3cret"));
@@ -183,7 +203,7 @@ TEST_F(DigestExchangeTest, ChallengeAnsweredAndVerified) {
 
 TEST_F(DigestExchangeTest, ResendCarriesTheOriginalBody) {
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p?x=1", "{\"method\":\"get\"}", 0));
-  ASSERT_EQ(-64, kit::DriveHttp(*c));
+  ASSERT_EQ(NET_HTTP_AUTH_REQUIRED, kit::DriveHttp(*c));
   ASSERT_EQ(0, c->ResendWithDigest("admin", "s3cret"));
   ASSERT_EQ(0, kit::DriveHttp(*c));
   auto reqs = http.Requests();
@@ -195,14 +215,14 @@ TEST_F(DigestExchangeTest, ResendCarriesTheOriginalBody) {
 
 TEST_F(DigestExchangeTest, WrongPasswordGivesSecondFailure) {
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/p", nullptr, 0));
-  ASSERT_EQ(-64, kit::DriveHttp(*c));
+  ASSERT_EQ(NET_HTTP_AUTH_REQUIRED, kit::DriveHttp(*c));
   ASSERT_EQ(0, c->ResendWithDigest("admin", "wrong"));
-  EXPECT_EQ(-65, kit::DriveHttp(*c));
+  EXPECT_EQ(NET_HTTP_AUTH_FAILED, kit::DriveHttp(*c));
   EXPECT_EQ(1, http.DigestRejected());
   // A new request starts over: the first 401 is -64 again.
   ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/p", nullptr, 0));
-  EXPECT_EQ(-64, kit::DriveHttp(*c));
+  EXPECT_EQ(NET_HTTP_AUTH_REQUIRED, kit::DriveHttp(*c));
 }
 
 }  // namespace
@@ -228,7 +248,7 @@ TEST(DigestReconnectTest, ResendReopensWhenTheServerClosedAfter401) {
   c->ClearHeaders(0);
   c->SetHeader(QZ_HTTP_HDR_CONNECTION, "keep-alive");
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_PUT, "/p", "body", 0));
-  ASSERT_EQ(-64, kit::DriveHttp(*c));
+  ASSERT_EQ(NET_HTTP_AUTH_REQUIRED, kit::DriveHttp(*c));
   ASSERT_EQ(0, c->ResendWithDigest("u", "p"));
   EXPECT_EQ(0, kit::DriveHttp(*c));
   EXPECT_EQ("in", std::string(c->GetResponseData(0)));

@@ -1,12 +1,13 @@
+// orvex-test-label: tsan
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "fake_resolver.h"
-#include "http_drive.h"
-#include "http_responder.h"
-#include "loopback_tls_server.h"
+#include "tests/kit/fake_resolver.h"
+#include "tests/kit/http_drive.h"
+#include "tests/kit/peers/http_responder.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/ssl_client.h"
@@ -18,10 +19,7 @@ using kit::HttpReply;
 using kit::HttpRequestSeen;
 using Framing = kit::HttpReply::Framing;
 
-kit::TestPki& Pki() {
-  static kit::TestPki pki;
-  return pki;
-}
+const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
 
 class HttpsClientTest : public ::testing::Test {
  protected:
@@ -38,7 +36,7 @@ class HttpsClientTest : public ::testing::Test {
   }
   std::unique_ptr<QZ_HTTPCLIENT> Client(int port, bool keepAlive) {
     std::unique_ptr<QZ_HTTPCLIENT> c(new QZ_HTTPSCLIENT());
-    EXPECT_NE(nullptr, dynamic_cast<QZ_SSLCLIENT*>(c->transport));
+    EXPECT_NE(nullptr, dynamic_cast<QZ_SSLCLIENT*>(c->GetTransport()));
     EXPECT_EQ(0, c->Open("https://web.test.example", port, nullptr));
     c->ClearHeaders(0);
     if (keepAlive) c->SetHeader(QZ_HTTP_HDR_CONNECTION, "keep-alive");
@@ -97,13 +95,13 @@ TEST_F(HttpsClientTest, CloseDelimitedBodyEndsWithTheOrderlyClose) {
   {
     auto c = Client(port, true);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/orderly", nullptr, 0));
-    EXPECT_EQ(-4, kit::DriveHttp(*c));
+    EXPECT_EQ(NET_PEER_CLOSED, kit::DriveHttp(*c));
     EXPECT_EQ("all of it", kit::HttpBody(*c));
   }
   {
     auto c = Client(port, false);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/cut", nullptr, 0));
-    EXPECT_EQ(-1, kit::DriveHttp(*c));
+    EXPECT_EQ(NET_ERROR, kit::DriveHttp(*c));
   }
 }
 
@@ -113,7 +111,7 @@ TEST_F(HttpsClientTest, UntrustedServerFailsTheRequest) {
   int port = http.StartTls(Pki().MakeLeaf("", {"DNS:web.test.example"}, true));
   auto c = Client(port, false);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-  EXPECT_EQ(-1, kit::DriveHttp(*c));
+  EXPECT_EQ(NET_ERROR, kit::DriveHttp(*c));
   EXPECT_EQ(0u, http.RequestCount());
 }
 
@@ -123,7 +121,7 @@ TEST_F(HttpsClientTest, RedirectToPlainHttpIsRefused) {
   int port = http.StartTls(Pki().MakeLeaf("", {"DNS:web.test.example"}));
   auto c = Client(port, false);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
-  EXPECT_EQ(-1, kit::DriveHttp(*c));
+  EXPECT_EQ(NET_ERROR, kit::DriveHttp(*c));
   EXPECT_EQ(1u, http.RequestCount());
 }
 

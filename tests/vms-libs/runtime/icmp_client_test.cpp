@@ -1,6 +1,5 @@
 #include "vms-libs/runtime/icmp_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <unistd.h>
@@ -91,11 +90,12 @@ TEST_F(ICMPClientTest, AverageOfRecordedDelays) {
 TEST_F(ICMPClientTest, ReplyTest) {
   ICMPClient c;
   ASSERT_EQ(c.SetTarget("127.0.0.1"), 0);
-  c.targetAddress.sin_family = AF_INET;
-  c.targetAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const uint8_t loopback[4] = {127, 0, 0, 1};
+  c.targetAddress.family = PLAT_AF_INET;
+  memcpy(c.targetAddress.addr, loopback, 4);
   c.BuildEchoRequest(c.request, 64, 0);
   uint8_t good[84] = {0x45};
-  memcpy(good + 12, &c.targetAddress.sin_addr, 4);
+  memcpy(good + 12, c.targetAddress.addr, 4);
   memcpy(good + 20, c.request, 64);
   good[20] = 0;  // echo reply
   EXPECT_EQ(c.IsEchoReply(good, 84, 0), 0);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "temp_dir.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/util/rsa_crypt.h"
 
 namespace {

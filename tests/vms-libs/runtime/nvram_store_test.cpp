@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "temp_dir.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/nvram_key_pair.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // Stores and backends used from several threads at once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/nvram_store.h"
 
 namespace {

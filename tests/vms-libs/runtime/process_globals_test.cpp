@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/full_match.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/shell_globals.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -72,7 +72,7 @@ TEST(ProcessGlobals, ClientGuidIsMadeOnceAndKept) {
   char first[64];
   char second[64];
   ASSERT_EQ(ShellGlobals::LoadClientGuid(first, sizeof(first)), 0);
-  EXPECT_TRUE(std::regex_match(first, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
+  EXPECT_TRUE(kit::FullMatch(first, "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"))
       << first;
   ASSERT_EQ(ShellGlobals::LoadClientGuid(second, sizeof(second)), 0);
   EXPECT_STREQ(first, second);

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/process_manager.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,10 @@
 
 #include <string>
 
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 #include "platform/plat_clock.h"
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -13,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "eventually.h"
-#include "fake_resolver.h"
-#include "http_responder.h"
-#include "peer_digest.h"
-#include "loopback_tls_server.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/fake_resolver.h"
+#include "tests/kit/peers/http_responder.h"
+#include "tests/kit/peers/peer_digest.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/qz_crash_file_upload.h"
@@ -36,10 +37,7 @@ const char* const kAccess = "AK-crash";
 const char* const kSecret = "SK-crash";
 const char* const kCrashPath = "/api/data/appStatistics/uploadCrashLog";
 
-kit::TestPki& Pki() {
-  static kit::TestPki pki;
-  return pki;
-}
+const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
 
 using kit::PeerBase64Md5;
 using kit::PeerHmacSha1Hex;

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "http_responder.h"
+#include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/runtime/qz_data_collect_listener.h"

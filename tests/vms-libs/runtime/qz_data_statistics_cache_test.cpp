@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -6,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "eventually.h"
-#include "temp_dir.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/runtime/qz_data_statistics_cache.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"

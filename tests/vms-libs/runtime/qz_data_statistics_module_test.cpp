@@ -1,12 +1,13 @@
+// orvex-test-label: tsan
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/plat_clock.h"
-#include "temp_dir.h"
+#include "tests/kit/full_match.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/qz_data_statistics_cache.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/runtime/qz_data_upload_strategy.h"
@@ -88,16 +89,16 @@ TEST_F(QZDataModuleTest, EventsOfEveryKindReachTheCacheWithTheirClass) {
 }
 
 TEST_F(QZDataModuleTest, PageVisitIdsHaveTheirFormatAndChangeWithTime) {
-  const std::regex form("p[0-9]{5}[ 0-9]{13}");
+  const char* const form = "p[0-9]{5}[ 0-9]{13}";
   module->RegeneratePvi();
   std::string first = module->GetPvi();
   EXPECT_EQ(19u, first.size());
-  EXPECT_TRUE(std::regex_match(first, form)) << first;
+  EXPECT_TRUE(kit::FullMatch(first, form)) << first;
   PlatClockSetWallOffsetMs(12345);
   QZDataStatisticsModule::TrackCommonEventNewPage("page", "u", "", {});
   PlatClockSetWallOffsetMs(0);
   std::string second = module->GetPvi();
-  EXPECT_TRUE(std::regex_match(second, form)) << second;
+  EXPECT_TRUE(kit::FullMatch(second, form)) << second;
   EXPECT_NE(first, second);
 }
 

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -15,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "eventually.h"
-#include "fake_resolver.h"
-#include "http_responder.h"
-#include "peer_digest.h"
-#include "read_file.h"
-#include "loopback_tls_server.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/fake_resolver.h"
+#include "tests/kit/peers/http_responder.h"
+#include "tests/kit/peers/peer_digest.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/qz_crash_file_upload.h"
@@ -40,10 +41,7 @@ const char* const kSecret = "SK-test-secret";
 const char* const kUploadPath = "/api/data/appStatistics/uploadBasicData";
 const char* const kCrashPath = "/api/data/appStatistics/uploadCrashLog";
 
-kit::TestPki& Pki() {
-  static kit::TestPki pki;
-  return pki;
-}
+const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
 
 using kit::PeerBase64Md5;
 using kit::PeerHmacSha1Hex;

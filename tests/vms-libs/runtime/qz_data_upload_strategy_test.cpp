@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +8,7 @@
 #include <thread>
 
 #include "platform/plat_clock.h"
-#include "temp_dir.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/runtime/qz_data_statistics_net_service.h"
 #include "vms-libs/runtime/qz_data_upload_strategy.h"

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/qz_error_message_stash.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/qz_event_flinger.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 
 namespace {

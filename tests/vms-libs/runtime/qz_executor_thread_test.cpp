@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/qz_executor_thread.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 #include "platform/plat_clock.h"
 
 namespace {
@@ -147,22 +148,22 @@ TEST_F(ExecutorThreadTest, CancelledTaskGetsOneCancelAndNoMoreRuns) {
 TEST_F(ExecutorThreadTest, WaitTaskGoneTimesOutOnTheClock) {
   StartWithCycleCounter();
   EXPECT_EQ(exec.WaitTaskGone(4242, 1, 0), 0);
-  EXPECT_EQ(exec.WaitTaskGone(999, 1, 0), -4);
+  EXPECT_EQ(exec.WaitTaskGone(999, 1, 0), RT_WAIT_TIMEOUT);
   PlatClockSetManual(1);
   std::atomic<int32_t> result{1};
   std::thread waiter([&] { result = exec.WaitTaskGone(999, 1, 1, 5000); });
-  WaitCycles(3);
-  EXPECT_EQ(result.load(), 1);  // still waiting: no time has passed
-  // Step the clock until the waiter gives up; it must not before 5000 ms.
-  uint64_t advanced = 0;
-  while (result.load() == 1 && advanced < 60000) {
-    PlatClockAdvanceMs(1000);
-    advanced += 1000;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  }
+  // Two completed looks after a clock step mean one look read that time.
+  auto looksAfterStep = [&] {
+    uint64_t seen = exec.GetWaitLooks();
+    return Eventually([&] { return exec.GetWaitLooks() >= seen + 2 || result.load() != 1; });
+  };
+  ASSERT_TRUE(looksAfterStep());
+  PlatClockAdvanceMs(4999);
+  ASSERT_TRUE(looksAfterStep());
+  EXPECT_EQ(result.load(), 1);  // 4999 ms: still waiting
+  PlatClockAdvanceMs(1);
   waiter.join();
-  EXPECT_EQ(result.load(), -4);
-  EXPECT_GE(advanced, 5000u);
+  EXPECT_EQ(result.load(), RT_WAIT_TIMEOUT);
 }
 
 // Stop, join and start again (the switch to background mode): every task

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "temp_dir.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/util/md5.h"
 
 namespace fs = std::filesystem;

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/qz_handler_thread.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/qz_task_executor.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 
 namespace {
 

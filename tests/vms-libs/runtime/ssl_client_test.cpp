@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/ssl_client.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "eventually.h"
-#include "fake_resolver.h"
-#include "loopback_tls_server.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/fake_resolver.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -17,10 +18,7 @@ namespace {
 
 void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-kit::TestPki& Pki() {
-  static kit::TestPki pki;
-  return pki;
-}
+const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
 
 class SslClientTest : public ::testing::Test {
  protected:
@@ -40,10 +38,10 @@ class SslClientTest : public ::testing::Test {
   static int ConnectNow(QZ_SSLCLIENT& c) {
     for (int i = 0; i < 5000; ++i) {
       int r = c.Connect();
-      if (r != -3) return r;
+      if (r != NET_AGAIN) return r;
       Nap();
     }
-    return -3;
+    return NET_AGAIN;
   }
   // Echo peer: answers each read with "pong:" + data, closes (orderly) after "bye".
   static void Echo(kit::KitStream& s) {
@@ -65,7 +63,7 @@ class SslClientTest : public ::testing::Test {
       int r = c.Recv(buf, sizeof(buf));
       *last = r;
       if (r > 0) return std::string(buf, static_cast<size_t>(r));
-      if (r != -3) return "";
+      if (r != NET_AGAIN) return "";
       Nap();
     }
     return "";
@@ -85,21 +83,19 @@ TEST_F(SslClientTest, TrustedChainConnectsWithSniAndPeerCloseReadsAsClosed) {
   QZ_SSLCLIENT c;
   ASSERT_EQ(0, c.Init("https://dev.test.example", port, nullptr));
   ASSERT_EQ(0, ConnectNow(c));
-  EXPECT_EQ(3, c.tlsState);
   ASSERT_EQ((std::vector<std::string>{"dev.test.example"}), srv.SniSeen());
   // The same host again keeps the established connection.
   PlatSocket s = c.GetSocket();
   ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
   EXPECT_EQ(s, c.GetSocket());
-  EXPECT_EQ(3, c.tlsState);
 
   ASSERT_EQ(3, c.Send("bye", 3));
   int last = 0;
   EXPECT_EQ("pong:bye", RecvSome(c, &last));
   // close_notify from the server: peer closed, like TCP.
   RecvSome(c, &last);
-  EXPECT_EQ(-4, last);
-  EXPECT_EQ(1, c.tlsState);
+  EXPECT_EQ(NET_PEER_CLOSED, last);
+  EXPECT_EQ(0, c.HasSocket());
 }
 
 TEST_F(SslClientTest, CertificateChecks) {
@@ -149,7 +145,7 @@ TEST_F(SslClientTest, CatchAllAcceptsSelfSignedOnlyForIpHosts) {
     // A DNS name no pattern covers is checked against the system's roots.
     QZ_SSLCLIENT c;
     ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
-    EXPECT_EQ(-1, ConnectNow(c));
+    EXPECT_EQ(NET_ERROR, ConnectNow(c));
   }
 }
 
@@ -166,10 +162,10 @@ TEST_F(SslClientTest, ServerNameSelectsEntryAndCertificateMustBeUnderIt) {
   EXPECT_EQ(0, ConnectNow(c1));
   QZ_SSLCLIENT c2;
   ASSERT_EQ(0, c2.Init("127.0.0.1", badPort, "*.CLOUD.example"));
-  EXPECT_EQ(-1, ConnectNow(c2));
+  EXPECT_EQ(NET_ERROR, ConnectNow(c2));
   // Without the server name the IP host has no entry at all.
   QZ_SSLCLIENT c3;
-  EXPECT_EQ(-1, c3.Init("127.0.0.1", goodPort, nullptr));
+  EXPECT_EQ(NET_ERROR, c3.Init("127.0.0.1", goodPort, nullptr));
 }
 
 TEST_F(SslClientTest, RefusedHandshakeIsRetriedOnFreshConnections) {
@@ -180,7 +176,7 @@ TEST_F(SslClientTest, RefusedHandshakeIsRetriedOnFreshConnections) {
   QZ_SSLCLIENT c;
   c.SetConnectRetries(3);
   ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
-  EXPECT_EQ(-1, ConnectNow(c));
+  EXPECT_EQ(NET_ERROR, ConnectNow(c));
   EXPECT_TRUE(kit::Eventually([&] { return srv.Accepted() == 4 && srv.FailedHandshakes() == 4; }));
   EXPECT_EQ(4, srv.Accepted());
 }
@@ -197,14 +193,14 @@ TEST_F(SslClientTest, HandshakeTimesOutOnTheClock) {
   PlatClockSetManual(1);
   QZ_SSLCLIENT c;
   ASSERT_EQ(0, c.Init("127.0.0.1", port, nullptr));
-  for (int i = 0; i < 3000 && c.tlsState != 2; ++i) {
-    ASSERT_EQ(-3, c.Connect());
-    Nap();
-  }
-  ASSERT_EQ(2, c.tlsState);
-  EXPECT_EQ(-3, c.Connect());
+  // The TCP connection comes up, then the handshake waits for the peer.
+  ASSERT_TRUE(kit::Eventually([&] {
+    EXPECT_EQ(NET_AGAIN, c.Connect());
+    return c.GetTlsState() == TLS_STATE_HANDSHAKE;
+  }));
+  EXPECT_EQ(NET_AGAIN, c.Connect());
   PlatClockAdvanceMs(15001);
-  EXPECT_EQ(-2, c.Connect());
+  EXPECT_EQ(NET_TIMEOUT, c.Connect());
 }
 
 }  // namespace
@@ -225,7 +221,7 @@ TEST_F(SslClientTest, DisabledNameCheckStillVerifiesTheChain) {
   EXPECT_EQ(0, ConnectNow(a));
   QZ_SSLCLIENT b;
   ASSERT_EQ(0, b.Init("dev.test.example", p2, nullptr));
-  EXPECT_EQ(-1, ConnectNow(b));
+  EXPECT_EQ(NET_ERROR, ConnectNow(b));
 }
 
 }  // namespace

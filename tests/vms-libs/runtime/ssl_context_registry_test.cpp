@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
-#include "loopback_tls_server.h"
+#include "tests/kit/peers/loopback_tls_server.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST_F(SslRegistryTest, AddDomainRefusesCoveredPatterns) {
 }
 
 TEST_F(SslRegistryTest, FindEntryTakesFirstCoveringPatternOrServerName) {
-  kit::TestPki pki;
+  const kit::TestPki& pki = kit::TestPki::Shared();
   ASSERT_EQ(0, reg->AddDomain("*.cloud.example", pki.CaPem().c_str()));
   ASSERT_EQ(0, reg->AddDomain("*.relay.example", pki.CaPem().c_str(), pki.UnknownCaPem().c_str()));
   SslRegistryEntry* cloud = reg->FindEntry("api.cloud.example", nullptr);
@@ -79,7 +79,7 @@ TEST_F(SslRegistryTest, FindEntryTakesFirstCoveringPatternOrServerName) {
 }
 
 TEST_F(SslRegistryTest, NewSslSetsServerNameAndVerification) {
-  kit::TestPki pki;
+  const kit::TestPki& pki = kit::TestPki::Shared();
   ASSERT_EQ(0, reg->AddDomain("*.cloud.example", pki.CaPem().c_str()));
   ASSERT_EQ(0, reg->AddDomain("*", ""));
   SSL* verified = reg->NewSsl("https://api.cloud.example", nullptr);

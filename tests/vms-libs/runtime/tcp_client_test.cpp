@@ -1,8 +1,8 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/tcp_client.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake_resolver.h"
-#include "loopback_tcp_server.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/fake_resolver.h"
+#include "tests/kit/peers/loopback_tcp_server.h"
 #include "platform/plat_clock.h"
-#include "read_file.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/byte_ring.h"
@@ -27,8 +29,7 @@ void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 // returns what was written.
 class LogCapture {
  public:
-  LogCapture()
-      : path_(::testing::TempDir() + "tcp_client_log_" + std::to_string(getpid()) + ".txt") {
+  LogCapture() : dir_("orvex-tcp-log-"), path_(dir_.Path() + "/net.log") {
     QZWLogSetModule(1, QZWLOG_MOD_NET);
     QZWLogSetLevel(4);
     QZWLogSetFile(path_.c_str());
@@ -41,8 +42,11 @@ class LogCapture {
     QZWLogClose();
     return kit::ReadFile(path_);
   }
+  // What was written so far (each line is flushed), the file staying open.
+  std::string Peek() const { return kit::ReadFile(path_); }
 
  private:
+  kit::TempDir dir_;
   std::string path_;
 };
 
@@ -64,10 +68,10 @@ class TcpClientTest : public ::testing::Test {
   static int ConnectNow(QZ_TCPCLIENT& c) {
     for (int i = 0; i < 3000; ++i) {
       int r = c.Connect();
-      if (r != -3) return r;
+      if (r != NET_AGAIN) return r;
       Nap();
     }
-    return -3;
+    return NET_AGAIN;
   }
   // Receives until n bytes arrived; returns them, or stops at an error.
   static std::string RecvBytes(QZ_TCPCLIENT& c, size_t n, int* last = nullptr) {
@@ -78,7 +82,7 @@ class TcpClientTest : public ::testing::Test {
       r = c.Recv(buf, static_cast<int>(std::min(sizeof(buf), n - got.size())));
       if (r > 0)
         got.append(buf, static_cast<size_t>(r));
-      else if (r == -3)
+      else if (r == NET_AGAIN)
         Nap();
       else
         break;
@@ -92,7 +96,7 @@ class TcpClientTest : public ::testing::Test {
       int r = c.Send(s.data() + off, static_cast<int>(s.size() - off));
       if (r > 0)
         off += static_cast<size_t>(r);
-      else if (r == -3)
+      else if (r == NET_AGAIN)
         Nap();
       else
         return r;
@@ -118,28 +122,28 @@ TEST_F(TcpClientTest, InitTakesHostAndDefaultPort) {
     int wantPort;
     const char* host;
   } cases[] = {
-      {"https://cam.example", 0, 0, 1, 443, "cam.example"},
-      {"HTTP://cam.example", -1, 0, 1, 80, "cam.example"},
-      {"http://cam.example", 8080, 0, 1, 8080, "cam.example"},
-      {"cam.example", 0, -1, 0, -1, ""},
-      {"cam.example", 554, 0, 1, 554, "cam.example"},
-      {"127.0.0.9", 0, 0, 2, 80, "127.0.0.9"},
-      {"::1", 8443, 0, 2, 8443, "::1"},
-      {"", 80, -1, 0, -1, ""},
-      {nullptr, 80, -1, 0, -1, ""},
-      {"http://", 0, -1, 0, -1, ""},
+      {"https://cam.example", 0, NET_OK, TCP_STATE_RESOLVE, 443, "cam.example"},
+      {"HTTP://cam.example", -1, NET_OK, TCP_STATE_RESOLVE, 80, "cam.example"},
+      {"http://cam.example", 8080, NET_OK, TCP_STATE_RESOLVE, 8080, "cam.example"},
+      {"cam.example", 0, NET_ERROR, TCP_STATE_NONE, -1, ""},
+      {"cam.example", 554, NET_OK, TCP_STATE_RESOLVE, 554, "cam.example"},
+      {"127.0.0.9", 0, NET_OK, TCP_STATE_ADDRESS, 80, "127.0.0.9"},
+      {"::1", 8443, NET_OK, TCP_STATE_ADDRESS, 8443, "::1"},
+      {"", 80, NET_ERROR, TCP_STATE_NONE, -1, ""},
+      {nullptr, 80, NET_ERROR, TCP_STATE_NONE, -1, ""},
+      {"http://", 0, NET_ERROR, TCP_STATE_NONE, -1, ""},
   };
   for (const Case& k : cases) {
     QZ_TCPCLIENT c;
     SCOPED_TRACE(k.text ? k.text : "null");
     EXPECT_EQ(k.result, c.Init(k.text, k.port));
-    EXPECT_EQ(k.state, c.state);
-    EXPECT_EQ(k.wantPort, c.port);
-    EXPECT_STREQ(k.host, c.host);
+    EXPECT_STREQ(TcpClientStateName(k.state), TcpClientStateName(c.GetState()));
+    EXPECT_EQ(k.wantPort, c.GetPort());
+    EXPECT_STREQ(k.host, c.GetHost());
   }
   QZ_TCPCLIENT v6;
   ASSERT_EQ(0, v6.Init("::1", 1));
-  EXPECT_EQ(2, v6.ipVersion);
+  EXPECT_EQ(2, v6.GetAddressVersion());
 }
 
 TEST_F(TcpClientTest, ExchangesBytesSplitAtAnyPoint) {
@@ -167,8 +171,8 @@ TEST_F(TcpClientTest, ExchangesBytesSplitAtAnyPoint) {
   // The server's close reads as -4 and closes the client.
   int last = 0;
   RecvBytes(c, 1, &last);
-  EXPECT_EQ(-4, last);
-  EXPECT_EQ(0, c.state);
+  EXPECT_EQ(NET_PEER_CLOSED, last);
+  EXPECT_EQ(0, c.HasSocket());
   EXPECT_EQ(PLAT_INVALID_SOCKET, c.GetSocket());
   EXPECT_EQ("ping\n", server.Received(0));
 }
@@ -187,13 +191,13 @@ TEST_F(TcpClientTest, SameHostKeepsConnectionAnotherPortReconnects) {
   ASSERT_EQ(0, c.Init(h.c_str(), s1.Port()));
   ASSERT_EQ(0, c.Init(("http://" + h).c_str(), s1.Port()));
   EXPECT_EQ(first, c.GetSocket());
-  EXPECT_EQ(4, c.state);
+  EXPECT_EQ(1, c.HasSocket());
   ASSERT_EQ(0, SendAll(c, "b"));
   EXPECT_TRUE(s1.WaitForReceived(0, "ab", 2000));
 
   // Another port is another server: the old connection is closed.
   ASSERT_EQ(0, c.Init(h.c_str(), s2.Port()));
-  EXPECT_EQ(1, c.state);
+  EXPECT_EQ(PLAT_INVALID_SOCKET, c.GetSocket());
   ASSERT_EQ(0, SendAll(c, "c"));
   EXPECT_TRUE(s2.WaitForReceived(0, "c", 2000));
   EXPECT_TRUE(s1.WaitForClosedByPeer(0, 2000));
@@ -217,8 +221,8 @@ TEST_F(TcpClientTest, LongHostNameFailsAfterClosing) {
   ASSERT_EQ(0, c.Init("127.0.0.1", server.Port()));
   ASSERT_EQ(0, ConnectNow(c));
   std::string longName(128, 'h');
-  EXPECT_EQ(-1, c.Init(longName.c_str(), 80));
-  EXPECT_EQ(0, c.state);
+  EXPECT_EQ(NET_ERROR, c.Init(longName.c_str(), 80));
+  EXPECT_EQ(0, c.HasSocket());
   EXPECT_TRUE(server.WaitForClosedByPeer(0, 2000));
   EXPECT_EQ(0, c.Init(std::string(127, 'h').c_str(), 80));
 }
@@ -239,25 +243,24 @@ TEST_F(TcpClientTest, ConnectTimeOutMovesToNextAddress) {
   LogCapture log;
   QZ_TCPCLIENT c;
   ASSERT_EQ(0, c.Init(h.c_str(), deadPort->Port()));
-  for (int i = 0; i < 3000 && c.state < 3; ++i) {
-    ASSERT_EQ(-3, c.Connect());
-    Nap();
-  }
-  ASSERT_EQ(3, c.state);
-  EXPECT_STREQ("127.0.0.1", c.ip);
+  // The resolution runs on the cache's thread; then the connect is under way.
+  ASSERT_TRUE(kit::Eventually([&] {
+    EXPECT_EQ(NET_AGAIN, c.Connect());
+    return c.HasSocket() == 1;
+  }));
   char ip[48];
   ASSERT_EQ(0, c.GetConnectedIp(ip));
   EXPECT_STREQ("", ip);  // still connecting
   EXPECT_EQ(4, c.GetPollFlags());
   EXPECT_EQ(1, c.HasSocket());
-  EXPECT_EQ(-3, c.Connect());
+  EXPECT_EQ(NET_AGAIN, c.Connect());
   PlatClockAdvanceMs(15000);
-  EXPECT_EQ(-3, c.Connect());
-  EXPECT_STREQ("127.0.0.1", c.ip);
+  EXPECT_EQ(NET_AGAIN, c.Connect());
+  EXPECT_EQ(std::string::npos, log.Peek().find("socket connect timeout"));
   PlatClockAdvanceMs(1);
-  EXPECT_EQ(-3, c.Connect());  // timed out: on to the next address
-  EXPECT_STREQ("127.0.0.2", c.ip);
-  EXPECT_STREQ(h.c_str(), c.host);
+  EXPECT_EQ(NET_AGAIN, c.Connect());  // timed out: on to the next address
+  EXPECT_NE(std::string::npos, log.Peek().find("next valid ip, [127.0.0.2]"));
+  EXPECT_STREQ(h.c_str(), c.GetHost());
   ASSERT_EQ(0, ConnectNow(c));
   ASSERT_EQ(0, c.GetConnectedIp(ip));
   EXPECT_STREQ("127.0.0.2", ip);
@@ -290,15 +293,15 @@ TEST_F(TcpClientTest, RefusedEverywhereResolvesAgainPerRetry) {
     QZ_TCPCLIENT c;
     c.SetConnectRetries(k.retries);
     ASSERT_EQ(0, c.Init(h.c_str(), closedPort));
-    EXPECT_EQ(-1, ConnectNow(c));
+    EXPECT_EQ(NET_ERROR, ConnectNow(c));
     EXPECT_EQ(k.calls, dns.Calls(h));
-    EXPECT_EQ(0, c.state);
-    EXPECT_EQ(0, c.connectRetries);
+    EXPECT_EQ(0, c.HasSocket());
+    EXPECT_EQ(0, c.GetConnectRetries());
   }
   // A literal that refuses: no cache, straight failure.
   QZ_TCPCLIENT lit;
   ASSERT_EQ(0, lit.Init("127.0.0.1", closedPort));
-  EXPECT_EQ(-1, ConnectNow(lit));
+  EXPECT_EQ(NET_ERROR, ConnectNow(lit));
 }
 
 TEST_F(TcpClientTest, TotalReceiveTimeOutIsNotRestartedByData) {
@@ -316,16 +319,19 @@ TEST_F(TcpClientTest, TotalReceiveTimeOutIsNotRestartedByData) {
       ++got;
       PlatClockAdvanceMs(1000);
     } else {
-      ASSERT_EQ(-3, r);
+      ASSERT_EQ(NET_AGAIN, r);
       Nap();
     }
   }
   ASSERT_EQ(5, got);
-  EXPECT_EQ(-3, RecvOne(c));  // exactly 5000 ms
+  EXPECT_EQ(NET_AGAIN, RecvOne(c));  // exactly 5000 ms
   PlatClockAdvanceMs(1);
-  EXPECT_EQ(-2, RecvOne(c));
-  EXPECT_EQ(4, c.state);  // a time-out leaves the connection open
-  EXPECT_EQ(-3, RecvOne(c));  // and the next wait starts afresh
+  EXPECT_EQ(NET_TIMEOUT, RecvOne(c));
+  EXPECT_EQ(1, c.HasSocket());  // a time-out leaves the connection open
+  char ip[48];
+  ASSERT_EQ(0, c.GetConnectedIp(ip));
+  EXPECT_STREQ("127.0.0.1", ip);
+  EXPECT_EQ(NET_AGAIN, RecvOne(c));  // and the next wait starts afresh
 }
 
 TEST_F(TcpClientTest, IdleReceiveTimeOutRestartsWithData) {
@@ -347,15 +353,15 @@ TEST_F(TcpClientTest, IdleReceiveTimeOutRestartsWithData) {
       ++got;
       PlatClockAdvanceMs(1000);  // 30 s in all, never 20 s without data
     } else {
-      ASSERT_EQ(-3, r);
+      ASSERT_EQ(NET_AGAIN, r);
       Nap();
     }
   }
   ASSERT_EQ(30, got);
   PlatClockAdvanceMs(19000);
-  EXPECT_EQ(-3, RecvOne(c));
+  EXPECT_EQ(NET_AGAIN, RecvOne(c));
   PlatClockAdvanceMs(1);
-  EXPECT_EQ(-2, RecvOne(c));
+  EXPECT_EQ(NET_TIMEOUT, RecvOne(c));
 }
 
 TEST_F(TcpClientTest, RecvNoTimeoutWaitsForever) {
@@ -366,7 +372,7 @@ TEST_F(TcpClientTest, RecvNoTimeoutWaitsForever) {
   ASSERT_EQ(0, c.Init("127.0.0.1", server.Port()));
   ASSERT_EQ(0, ConnectNow(c));
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(-3, RecvOne(c));
+    EXPECT_EQ(NET_AGAIN, RecvOne(c));
     PlatClockAdvanceMs(3600u * 1000u);
   }
 }
@@ -382,11 +388,11 @@ TEST_F(TcpClientTest, ReceiveClockRestartsWithEachRequest) {
   PlatClockAdvanceMs(15000);
   ASSERT_EQ(0, SendAll(c, "req2"));
   EXPECT_TRUE(server.WaitForReceived(0, "req2", 2000));
-  EXPECT_EQ(-3, RecvOne(c));
+  EXPECT_EQ(NET_AGAIN, RecvOne(c));
   PlatClockAdvanceMs(5001);  // 20001 ms after the first response began
-  EXPECT_EQ(-3, RecvOne(c));
+  EXPECT_EQ(NET_AGAIN, RecvOne(c));
   PlatClockAdvanceMs(15000);  // 20001 ms after this response began
-  EXPECT_EQ(-2, RecvOne(c));
+  EXPECT_EQ(NET_TIMEOUT, RecvOne(c));
 }
 
 TEST_F(TcpClientTest, SendTimesOutWhenPeerStopsReading) {
@@ -403,14 +409,14 @@ TEST_F(TcpClientTest, SendTimesOutWhenPeerStopsReading) {
     if (r != static_cast<int>(chunk.size())) break;
   }
   // A partial send or a would-block: the clock runs from that call.
-  ASSERT_TRUE(r == -3 || (r > 0 && r < static_cast<int>(chunk.size()))) << r;
-  EXPECT_EQ(-3, c.Send(chunk.data(), 1024));
+  ASSERT_TRUE(r == NET_AGAIN || (r > 0 && r < static_cast<int>(chunk.size()))) << r;
+  EXPECT_EQ(NET_AGAIN, c.Send(chunk.data(), 1024));
   PlatClockAdvanceMs(10000);
-  EXPECT_EQ(-3, c.Send(chunk.data(), 1024));
+  EXPECT_EQ(NET_AGAIN, c.Send(chunk.data(), 1024));
   PlatClockAdvanceMs(1000);
-  EXPECT_EQ(-2, c.Send(chunk.data(), 1024));
+  EXPECT_EQ(NET_TIMEOUT, c.Send(chunk.data(), 1024));
   c.SetSendNoTimeout(1);
-  EXPECT_EQ(-3, c.Send(chunk.data(), 1024));
+  EXPECT_EQ(NET_AGAIN, c.Send(chunk.data(), 1024));
   server.Stop();
 }
 
@@ -423,24 +429,24 @@ TEST_F(TcpClientTest, ResetByPeerFailsAndCloses) {
   ASSERT_EQ(0, SendAll(c, "x"));
   int last = 0;
   RecvBytes(c, 1, &last);
-  EXPECT_EQ(-1, last);
-  EXPECT_EQ(0, c.state);
+  EXPECT_EQ(NET_ERROR, last);
+  EXPECT_EQ(0, c.HasSocket());
 }
 
 TEST_F(TcpClientTest, CallsBeforeInitAndWithoutBuffer) {
   QZ_TCPCLIENT c;
   char b[4];
-  EXPECT_EQ(-1, c.Connect());
-  EXPECT_EQ(-1, c.Send("a", 1));
-  EXPECT_EQ(-1, c.Recv(b, sizeof(b)));
-  EXPECT_EQ(-5, c.Recv(b, 0));
-  EXPECT_EQ(-1, c.GetConnectedIp(nullptr));
+  EXPECT_EQ(NET_ERROR, c.Connect());
+  EXPECT_EQ(NET_ERROR, c.Send("a", 1));
+  EXPECT_EQ(NET_ERROR, c.Recv(b, sizeof(b)));
+  EXPECT_EQ(NET_NO_BUFFER, c.Recv(b, 0));
+  EXPECT_EQ(NET_ERROR, c.GetConnectedIp(nullptr));
   EXPECT_EQ(0, c.IsReadable());
   EXPECT_EQ(0, c.IsWritable());
   EXPECT_EQ(0, c.Close());
   std::string h = Name("nxdomain");
   ASSERT_EQ(0, c.Init(h.c_str(), 80));
-  EXPECT_EQ(-1, ConnectNow(c));  // resolution failed
+  EXPECT_EQ(NET_ERROR, ConnectNow(c));  // resolution failed
 }
 
 TEST_F(TcpClientTest, BlockingModeConnectsAndResolvesInline) {
@@ -450,7 +456,7 @@ TEST_F(TcpClientTest, BlockingModeConnectsAndResolvesInline) {
   std::string h = Name("sync");
   dns.Set(h, {"127.0.0.1"});
   QZ_TCPCLIENT c;
-  c.asyncMode = 0;
+  ASSERT_EQ(0, c.SetAsyncMode(0));
   ASSERT_EQ(0, c.Init(h.c_str(), server.Port()));
   EXPECT_EQ(0, c.Connect());
   EXPECT_EQ(1, c.IsWritable());
@@ -469,7 +475,7 @@ TEST_F(TcpClientTest, CursorAndRingTransfers) {
   ByteCursor out;
   ASSERT_EQ(0, ByteCursorInit(text, 0, 10, 10, &out));
   int r = -3;
-  for (int i = 0; i < 3000 && r == -3; ++i) r = c.SendFromCursor(&out);
+  for (int i = 0; i < 3000 && r == NET_AGAIN; ++i) r = c.SendFromCursor(&out);
   EXPECT_EQ(0, r);
   EXPECT_EQ(0, ByteCursorRemaining(&out));
   EXPECT_EQ(0, c.SendFromCursor(&out));  // nothing left to send
@@ -480,7 +486,7 @@ TEST_F(TcpClientTest, CursorAndRingTransfers) {
   int got = 0;
   for (int i = 0; i < 3000 && got < 10; ++i) {
     r = c.RecvToRing(&ring);
-    if (r > 0) got += r; else { ASSERT_EQ(-3, r); Nap(); }
+    if (r > 0) got += r; else { ASSERT_EQ(NET_AGAIN, r); Nap(); }
   }
   ASSERT_EQ(10, ByteRingUsed(&ring));
   char back[11] = {0};
@@ -489,7 +495,7 @@ TEST_F(TcpClientTest, CursorAndRingTransfers) {
   ByteRing full;
   ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 4, &full));
   ASSERT_EQ(0, ByteRingWrite("abc", 3, &full));  // one slot stays free
-  EXPECT_EQ(-5, c.RecvToRing(&full));
+  EXPECT_EQ(NET_NO_BUFFER, c.RecvToRing(&full));
 
   ASSERT_EQ(0, SendAll(c, "!"));
   ByteCursor in;
@@ -497,7 +503,7 @@ TEST_F(TcpClientTest, CursorAndRingTransfers) {
   got = 0;
   for (int i = 0; i < 3000 && got < 6; ++i) {
     r = c.RecvToCursor(&in);
-    if (r > 0) got += r; else { ASSERT_EQ(-3, r); Nap(); }
+    if (r > 0) got += r; else { ASSERT_EQ(NET_AGAIN, r); Nap(); }
   }
   EXPECT_EQ(6, ByteCursorPosition(&in));
   EXPECT_EQ(0, memcmp(in.data, "cursor", 6));
@@ -513,11 +519,11 @@ TEST_F(TcpClientTest, InitLogsItsDecisions) {
   dns.Set(h, {"127.0.0.1"});
   LogCapture log;
   QZ_TCPCLIENT c;
-  EXPECT_EQ(-1, c.Init("camera-host", 0));
+  EXPECT_EQ(NET_ERROR, c.Init("camera-host", 0));
   ASSERT_EQ(0, c.Init(h.c_str(), server.Port()));
   ASSERT_EQ(0, ConnectNow(c));
   ASSERT_EQ(0, c.Init(h.c_str(), server.Port()));
-  EXPECT_EQ(-1, c.Init(std::string(130, 'x').c_str(), 80));
+  EXPECT_EQ(NET_ERROR, c.Init(std::string(130, 'x').c_str(), 80));
   std::string text = log.Text();
   EXPECT_NE(std::string::npos,
             text.find("[camera-host] cound not get the default port without prefix(http/https) and port:0"));

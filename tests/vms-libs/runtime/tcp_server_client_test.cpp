@@ -55,27 +55,27 @@ TEST_F(ServerClientTest, DefaultsAndZeroSizeBuffer) {
   EXPECT_EQ(conn.GetRecvTimeout(), 60000);
   EXPECT_EQ(conn.GetSendTimeout(), 30000);
   char b[4];
-  EXPECT_EQ(conn.Recv(b, 0), -5);
+  EXPECT_EQ(conn.Recv(b, 0), NET_NO_BUFFER);
 }
 
 TEST_F(ServerClientTest, RecvTimesOutAfterSixtySecondsThenStartsANewWait) {
   PlatClockSetManual(1);
   char b[16];
-  EXPECT_EQ(conn.Recv(b, sizeof b), -3);
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_AGAIN);
   PlatClockAdvanceMs(60000);
-  EXPECT_EQ(conn.Recv(b, sizeof b), -3) << "exactly 60000 ms is still waiting";
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_AGAIN) << "exactly 60000 ms is still waiting";
   PlatClockAdvanceMs(1);
-  EXPECT_EQ(conn.Recv(b, sizeof b), -2);
-  EXPECT_EQ(conn.Recv(b, sizeof b), -3) << "a new wait";
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_TIMEOUT);
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_AGAIN) << "a new wait";
   PlatClockAdvanceMs(59000);
-  EXPECT_EQ(conn.Recv(b, sizeof b), -3);
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_AGAIN);
   // Shifting the clock base moves the running wait with it.
   conn.ShiftWaitStart(5000, 0);
   PlatClockAdvanceMs(5000);
-  EXPECT_EQ(conn.Recv(b, sizeof b), -3);
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_AGAIN);
   conn.SetRecvNoTimeout(1);
   PlatClockAdvanceMs(100000);
-  EXPECT_EQ(conn.Recv(b, sizeof b), -3) << "no time-out set";
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_AGAIN) << "no time-out set";
 }
 
 TEST_F(ServerClientTest, DataCursorRingAndPeerClose) {
@@ -107,7 +107,7 @@ TEST_F(ServerClientTest, DataCursorRingAndPeerClose) {
   PlatSocketClose(peer);
   peer = PLAT_INVALID_SOCKET;
   WaitReadable();
-  EXPECT_EQ(conn.Recv(b, sizeof b), -4);
+  EXPECT_EQ(conn.Recv(b, sizeof b), NET_PEER_CLOSED);
 }
 
 TEST_F(ServerClientTest, SendAndSendFromCursor) {
@@ -133,11 +133,11 @@ TEST_F(ServerClientTest, SendTimesOutWhenThePeerReadsNothing) {
   std::vector<char> chunk(65536, 'a');
   int rc = 0;
   for (int i = 0; i < 2000 && rc >= 0; i++) rc = conn.Send(chunk.data(), (int32_t)chunk.size());
-  ASSERT_EQ(rc, -3) << "the send buffers filled up";
+  ASSERT_EQ(rc, NET_AGAIN) << "the send buffers filled up";
   PlatClockAdvanceMs(30000);
-  EXPECT_EQ(conn.Send(chunk.data(), 1), -3);
+  EXPECT_EQ(conn.Send(chunk.data(), 1), NET_AGAIN);
   PlatClockAdvanceMs(1);
-  EXPECT_EQ(conn.Send(chunk.data(), 1), -2);
+  EXPECT_EQ(conn.Send(chunk.data(), 1), NET_TIMEOUT);
 }
 
 TEST_F(ServerClientTest, KeepAliveAndBufferSizes) {
@@ -152,8 +152,8 @@ TEST_F(ServerClientTest, KeepAliveAndBufferSizes) {
   EXPECT_EQ(conn.GetPartner(), 7);
   EXPECT_EQ(conn.CloseConnection(), 0);
   EXPECT_EQ(conn.GetSocket(), PLAT_INVALID_SOCKET);
-  EXPECT_EQ(conn.SetKeepAlive(30, 5), -1);
-  EXPECT_EQ(conn.SetRecvBufferSize(1024), -1);
+  EXPECT_EQ(conn.SetKeepAlive(30, 5), NET_ERROR);
+  EXPECT_EQ(conn.SetRecvBufferSize(1024), NET_ERROR);
 }
 
 }  // namespace

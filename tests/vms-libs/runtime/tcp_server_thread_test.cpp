@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/runtime/tcp_server.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 #include "platform/plat_clock.h"
 
 namespace {
@@ -62,9 +63,9 @@ TEST(TcpServer, ListenOnAPortInUseFails) {
   ASSERT_GT(port, 0);
   QZTCPSERVER b((uint16_t)port, 0);
   b.SetListenAddress((uint16_t)port, kLoopback);
-  EXPECT_EQ(b.Listen(), -1);
+  EXPECT_EQ(b.Listen(), NET_ERROR);
   EXPECT_EQ(b.GetSocket(), PLAT_INVALID_SOCKET);
-  EXPECT_EQ(b.Start(), -1) << "nothing to accept on";
+  EXPECT_EQ(b.Start(), NET_ERROR) << "nothing to accept on";
 }
 
 TEST(TcpServer, SubclassKeepsConnectionsAndStopIsPrompt) {
@@ -72,7 +73,7 @@ TEST(TcpServer, SubclassKeepsConnectionsAndStopIsPrompt) {
   server.SetListenAddress(0, kLoopback);
   ASSERT_EQ(server.Listen(), 0);
   ASSERT_EQ(server.Start(), 0);
-  EXPECT_EQ(server.Start(), -1) << "already running";
+  EXPECT_EQ(server.Start(), NET_ERROR) << "already running";
   int port = server.GetListenPort();
   std::vector<PlatSocket> clients;
   for (int i = 0; i < 3; i++) clients.push_back(Connect(port));
@@ -87,7 +88,7 @@ TEST(TcpServer, SubclassKeepsConnectionsAndStopIsPrompt) {
   uint64_t t0 = PlatClockMonotonicMs();
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_LT(PlatClockMonotonicMs() - t0, 1000u) << "Stop waits for no further client";
-  EXPECT_EQ(server.Stop(), -1) << "no thread left to join";
+  EXPECT_EQ(server.Stop(), NET_ERROR) << "no thread left to join";
   for (PlatSocket c : clients) PlatSocketClose(c);
 }
 
@@ -154,7 +155,7 @@ TEST(TcpServer, AcceptOnceOnANonBlockingSocket) {
   QZTCPSERVER nb(0, 1);
   nb.SetListenAddress(0, kLoopback);
   ASSERT_EQ(nb.Listen(), 0);
-  EXPECT_EQ(nb.AcceptOnce(), -3) << "no client waiting";
+  EXPECT_EQ(nb.AcceptOnce(), NET_AGAIN) << "no client waiting";
   PlatSocket c = Connect(nb.GetListenPort());
   ASSERT_GT(PlatSocketPoll(nb.GetSocket(), PLAT_POLL_READ, 5000), 0);
   EXPECT_EQ(nb.AcceptOnce(), 0);
@@ -164,7 +165,7 @@ TEST(TcpServer, AcceptOnceOnANonBlockingSocket) {
   EXPECT_EQ(nb.GetContext(), 42);
   EXPECT_EQ(nb.CloseListenSocket(), 0);
   EXPECT_EQ(nb.GetSocket(), PLAT_INVALID_SOCKET);
-  EXPECT_EQ(nb.AcceptOnce(), -1);
+  EXPECT_EQ(nb.AcceptOnce(), NET_ERROR);
   CloseSocketIfValid(PLAT_INVALID_SOCKET);
 }
 

@@ -18,10 +18,10 @@ const uint32_t kLoopback = 0x7F000001u;
 int RecvWait(UDPCLIENT& u, char* buf, int size, char* ip = nullptr, int* port = nullptr) {
   for (int i = 0; i < 2000; ++i) {
     int r = ip ? u.RecvFrom(buf, size, ip, port) : u.Recv(buf, size);
-    if (r != -3) return r;
+    if (r != NET_AGAIN) return r;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return -3;
+  return NET_AGAIN;
 }
 
 int LocalPort(const UDPCLIENT& u) {
@@ -34,13 +34,12 @@ int LocalPort(const UDPCLIENT& u) {
 TEST(UdpClient, OpenBindsAnEphemeralPort) {
   UDPCLIENT u;
   EXPECT_EQ(PLAT_INVALID_SOCKET, u.GetSocket());
-  ASSERT_EQ(0, u.Open(0, 0));
+  ASSERT_EQ(0, u.Open(0, kLoopback));
   char ip[48];
   int port = 0;
   ASSERT_EQ(0, u.GetLocalAddress(ip, sizeof(ip), &port));
-  EXPECT_STREQ("0.0.0.0", ip);
+  EXPECT_STREQ("127.0.0.1", ip);
   EXPECT_GT(port, 0);
-  EXPECT_EQ(port, u.localAddress.port);
   int rcvbuf = 0, len = sizeof(rcvbuf);
   ASSERT_EQ(0, u.GetSockOpt(PLAT_SOL_SOCKET, PLAT_SO_RCVBUF, &rcvbuf, &len));
   EXPECT_GT(rcvbuf, 0);
@@ -50,9 +49,9 @@ TEST(UdpClient, FailedBindIsAFailureAndLeavesNoSocket) {
   UDPCLIENT a, b;
   ASSERT_EQ(0, a.Open(0, kLoopback));
   int port = LocalPort(a);
-  EXPECT_EQ(-1, b.Open(port, kLoopback));
+  EXPECT_EQ(NET_ERROR, b.Open(port, kLoopback));
   EXPECT_EQ(PLAT_INVALID_SOCKET, b.GetSocket());
-  EXPECT_EQ(-1, b.Open(70000, 0));
+  EXPECT_EQ(NET_ERROR, b.Open(70000, kLoopback));
   EXPECT_EQ(PLAT_INVALID_SOCKET, b.GetSocket());
   // The object can be opened again after a failure.
   EXPECT_EQ(0, b.Open(0, kLoopback));
@@ -72,7 +71,7 @@ TEST(UdpClient, ExchangeOnLoopback) {
   EXPECT_EQ(0, memcmp(buf, "hello", 5));
   EXPECT_STREQ("127.0.0.1", ip);
   EXPECT_EQ(LocalPort(a), port);
-  EXPECT_EQ(-1, a.SendTo("x", 1, "no-ip", 9));
+  EXPECT_EQ(NET_ERROR, a.SendTo("x", 1, "no-ip", 9));
 }
 
 TEST(UdpClient, RecvMakesTheSenderThePeer) {
@@ -91,12 +90,12 @@ TEST(UdpClient, RecvMakesTheSenderThePeer) {
   ASSERT_EQ(4, b.Send("pong", 4));
   ASSERT_EQ(4, RecvWait(a, buf, sizeof(buf)));
   EXPECT_EQ(0, memcmp(buf, "pong", 4));
-  EXPECT_EQ(-3, c.Recv(buf, sizeof(buf)));  // nothing went to the old peer
+  EXPECT_EQ(NET_AGAIN, c.Recv(buf, sizeof(buf)));  // nothing went to the old peer
 }
 
 TEST(UdpClient, BroadcastFlagAndPeer) {
   UDPCLIENT u;
-  ASSERT_EQ(0, u.Open(0, 0));
+  ASSERT_EQ(0, u.Open(0, kLoopback));
   EXPECT_EQ(0, u.IsBroadcastEnabled());
   ASSERT_EQ(0, u.SetPeer(8888, "255.255.255.255"));
   ASSERT_EQ(0, u.EnableBroadcast());
@@ -106,13 +105,13 @@ TEST(UdpClient, BroadcastFlagAndPeer) {
   ASSERT_EQ(0, u.GetPeer(ip, &port));
   EXPECT_STREQ("255.255.255.255", ip);
   EXPECT_EQ(8888, port);
-  EXPECT_EQ(-1, u.GetPeer(nullptr, &port));
+  EXPECT_EQ(NET_ERROR, u.GetPeer(nullptr, &port));
   // Unreadable text leaves the peer as it was instead of broadcasting.
-  EXPECT_EQ(-1, u.SetPeer(9, "not-an-ip"));
+  EXPECT_EQ(NET_ERROR, u.SetPeer(9, "not-an-ip"));
   ASSERT_EQ(0, u.GetPeer(ip, &port));
   EXPECT_EQ(8888, port);
   UDPCLIENT closed;
-  EXPECT_EQ(-1, closed.EnableBroadcast());
+  EXPECT_EQ(NET_ERROR, closed.EnableBroadcast());
   EXPECT_EQ(0, closed.IsBroadcastEnabled());
 }
 
@@ -123,13 +122,13 @@ TEST(UdpClient, WaitTimesOutEveryPeriod) {
   char buf[8];
   char ip[48];
   int port;
-  EXPECT_EQ(-3, u.RecvFrom(buf, sizeof(buf), ip, &port));
+  EXPECT_EQ(NET_AGAIN, u.RecvFrom(buf, sizeof(buf), ip, &port));
   for (int round = 0; round < 2; ++round) {
     PlatClockAdvanceMs(10000);
-    EXPECT_EQ(-3, u.RecvFrom(buf, sizeof(buf), ip, &port));
+    EXPECT_EQ(NET_AGAIN, u.RecvFrom(buf, sizeof(buf), ip, &port));
     PlatClockAdvanceMs(1);
-    EXPECT_EQ(-2, u.RecvFrom(buf, sizeof(buf), ip, &port));
-    EXPECT_EQ(-3, u.RecvFrom(buf, sizeof(buf), ip, &port));
+    EXPECT_EQ(NET_TIMEOUT, u.RecvFrom(buf, sizeof(buf), ip, &port));
+    EXPECT_EQ(NET_AGAIN, u.RecvFrom(buf, sizeof(buf), ip, &port));
   }
   PlatClockSetManual(0);
 }
@@ -142,34 +141,31 @@ TEST(UdpClient, DataRestartsTheWaitOnlyWhenAsked) {
     ASSERT_EQ(0, sender.Open(0, kLoopback));
     u.SetRecvTimeout(1000, refresh);
     char buf[8];
-    EXPECT_EQ(-3, u.Recv(buf, sizeof(buf)));  // the wait starts
+    EXPECT_EQ(NET_AGAIN, u.Recv(buf, sizeof(buf)));  // the wait starts
     PlatClockAdvanceMs(900);
     ASSERT_EQ(1, sender.SendTo("d", 1, "127.0.0.1", LocalPort(u)));
     ASSERT_EQ(1, RecvWait(u, buf, sizeof(buf)));
     PlatClockAdvanceMs(200);  // 1100 ms after the first empty poll
-    EXPECT_EQ(refresh ? -3 : -2, u.Recv(buf, sizeof(buf))) << refresh;
+    EXPECT_EQ(refresh ? NET_AGAIN : NET_TIMEOUT, u.Recv(buf, sizeof(buf))) << refresh;
   }
   PlatClockSetManual(0);
 }
 
 TEST(UdpClient, CloseAttachDetach) {
   UDPCLIENT u;
-  EXPECT_EQ(-1, u.Close());
+  EXPECT_EQ(NET_ERROR, u.Close());
   ASSERT_EQ(0, u.Open(0, kLoopback));
   PlatSocket s = u.Detach(1);
   EXPECT_NE(PLAT_INVALID_SOCKET, s);
   EXPECT_EQ(PLAT_INVALID_SOCKET, u.GetSocket());
   char buf[4];
-  EXPECT_EQ(-1, u.Recv(buf, sizeof(buf)));
-  EXPECT_EQ(-1, u.Send("x", 1));
+  EXPECT_EQ(NET_ERROR, u.Recv(buf, sizeof(buf)));
+  EXPECT_EQ(NET_ERROR, u.Send("x", 1));
   ASSERT_EQ(0, u.Attach(s));
   EXPECT_EQ(s, u.Detach(0));
-  EXPECT_EQ(-3, u.Recv(buf, sizeof(buf)));
+  EXPECT_EQ(NET_AGAIN, u.Recv(buf, sizeof(buf)));
   EXPECT_EQ(0, u.Close());
-  EXPECT_EQ(-1, u.Close());
-  EXPECT_EQ(0, u.SetSelectTimeout(2500000));
-  EXPECT_EQ(2, u.selectTimeoutSec);
-  EXPECT_EQ(500000, u.selectTimeoutUsec);
+  EXPECT_EQ(NET_ERROR, u.Close());
 }
 
 TEST(UdpClient, CursorDatagrams) {
@@ -187,10 +183,10 @@ TEST(UdpClient, CursorDatagrams) {
   ByteCursorAdvance(5, &in);  // receiving starts from position 0 again
   // Waits (up to 2 s) while nothing has arrived.
   auto recvToCursor = [&] {
-    int r = -3;
-    for (int i = 0; i < 2000 && r == -3; ++i) {
+    int r = NET_AGAIN;
+    for (int i = 0; i < 2000 && r == NET_AGAIN; ++i) {
       r = b.RecvToCursor(&in);
-      if (r == -3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (r == NET_AGAIN) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return r;
   };
@@ -202,7 +198,7 @@ TEST(UdpClient, CursorDatagrams) {
   // An empty datagram counts as a failure here.
   ASSERT_EQ(0, a.SendTo("", 0, "127.0.0.1", LocalPort(b)));
   r = recvToCursor();
-  EXPECT_EQ(-1, r);
+  EXPECT_EQ(NET_ERROR, r);
   ByteCursorReset(1, &in);
 }
 

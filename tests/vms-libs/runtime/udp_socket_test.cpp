@@ -20,7 +20,7 @@ TEST_F(UdpSocketTest, WithoutTimeoutNothingWaitingIsAnError) {
   ASSERT_EQ(s.Open(), 0);
   EXPECT_GT(s.LocalAddress().port, 0) << "the bound address is read back";
   char b[8];
-  EXPECT_EQ(s.RecvFrom(b, sizeof b), -1);
+  EXPECT_EQ(s.RecvFrom(b, sizeof b), NET_ERROR);
 }
 
 TEST_F(UdpSocketTest, ReceiveTimeoutCountsBetweenCalls) {
@@ -29,15 +29,15 @@ TEST_F(UdpSocketTest, ReceiveTimeoutCountsBetweenCalls) {
   ASSERT_EQ(s.Open(), 0);
   PlatClockSetManual(1);
   char b[8];
-  EXPECT_EQ(s.RecvFrom(b, sizeof b), -3);
+  EXPECT_EQ(s.RecvFrom(b, sizeof b), NET_AGAIN);
   PlatClockAdvanceMs(30000);
-  EXPECT_EQ(s.RecvFrom(b, sizeof b), -3);
+  EXPECT_EQ(s.RecvFrom(b, sizeof b), NET_AGAIN);
   PlatClockAdvanceMs(1);
-  EXPECT_EQ(s.RecvFrom(b, sizeof b), -2);
-  EXPECT_EQ(s.RecvFrom(b, sizeof b), -3) << "a new wait started";
+  EXPECT_EQ(s.RecvFrom(b, sizeof b), NET_TIMEOUT);
+  EXPECT_EQ(s.RecvFrom(b, sizeof b), NET_AGAIN) << "a new wait started";
   s.SetRecvTimeout(10);
   PlatClockAdvanceMs(11);
-  EXPECT_EQ(s.RecvFrom(b, sizeof b), -2);
+  EXPECT_EQ(s.RecvFrom(b, sizeof b), NET_TIMEOUT);
 }
 
 TEST_F(UdpSocketTest, ExchangeOnLoopbackAndReplyToTheSender) {
@@ -47,7 +47,7 @@ TEST_F(UdpSocketTest, ExchangeOnLoopbackAndReplyToTheSender) {
   ASSERT_EQ(a.Open(), 0);
   ASSERT_EQ(b.Open(), 0);
   ASSERT_EQ(a.SetPeer(b.LocalAddress().port, "127.0.0.1"), 0);
-  EXPECT_EQ(a.SetPeer(1, "not an address"), -1);
+  EXPECT_EQ(a.SetPeer(1, "not an address"), NET_ERROR);
   EXPECT_EQ(a.Send("query", 5), 0);
   ASSERT_GT(PlatSocketPoll(b.GetSocket(), PLAT_POLL_READ, 5000), 0);
   ByteCursor cur;
@@ -72,10 +72,10 @@ TEST_F(UdpSocketTest, FailedBindIsReported) {
   a.SetLocalAddress(0, kLoopback);
   ASSERT_EQ(a.Open(), 0);
   b.SetLocalAddress(a.LocalAddress().port, kLoopback);
-  EXPECT_EQ(b.Open(), -1);
+  EXPECT_EQ(b.Open(), NET_ERROR);
   EXPECT_EQ(b.GetSocket(), PLAT_INVALID_SOCKET);
   char c;
-  EXPECT_EQ(b.RecvFrom(&c, 1), -1);
+  EXPECT_EQ(b.RecvFrom(&c, 1), NET_ERROR);
   EXPECT_EQ(b.Send("x", 1), 0) << "a send without socket is not looked at";
 }
 

@@ -98,6 +98,17 @@ TEST_F(ByteCursorTest, CompactMoveTailAndText) {
   EXPECT_EQ(memcmp(c_.data, "456789", 6), 0);
   EXPECT_EQ(ByteCursorMoveTail(8, 0, &c_), -1);  // would leave the buffer
 
+  // A writing cursor: its position runs ahead of the limit, so a move that
+  // fits the tail can still push the position past the capacity.
+  ByteCursor ahead{};
+  ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 8, &ahead), 0);
+  ByteCursorWriteBytes("abcdef", 6, &ahead);
+  EXPECT_EQ(ByteCursorMoveTail(4, 0, &ahead), -1);
+  EXPECT_EQ(ByteCursorPosition(&ahead), 6);
+  EXPECT_EQ(ByteCursorMoveTail(2, 0, &ahead), 0);  // ends exactly at the capacity
+  EXPECT_EQ(ByteCursorPosition(&ahead), 8);
+  ByteCursorReset(1, &ahead);
+
   ByteCursor w{};
   ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 4, &w), 0);
   ByteCursorWriteBytes("abc", 3, &w);

@@ -196,7 +196,10 @@ TEST_F(ByteRingTest, PeekStringStopsAtTheNulAndIsBounded) {
   EXPECT_EQ(3, ByteRingPeekString(out, sizeof(out), &ring));
   EXPECT_STREQ("ab", out);
   EXPECT_EQ(-3, ByteRingPeekString(out, 2, &ring));  // does not fit: nothing copied past
-  EXPECT_EQ(3, ByteRingReadString(out, sizeof(out), &ring));
+  EXPECT_EQ(-3, ByteRingReadString(out, 2, &ring));
+  EXPECT_EQ(5, ByteRingUsed(&ring));  // a refused read consumes nothing
+  EXPECT_EQ(0, ByteRingReadString(out, sizeof(out), &ring));
+  EXPECT_STREQ("ab", out);
   EXPECT_EQ(2, ByteRingUsed(&ring));
   Put("e");
   memset(out, 'x', sizeof(out));

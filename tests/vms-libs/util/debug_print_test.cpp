@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "read_file.h"
+#include "tests/kit/read_file.h"
 
 namespace {
 

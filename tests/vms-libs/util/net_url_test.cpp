@@ -40,6 +40,11 @@ TEST(ParseHttpUrl, SplitsHostPortPath) {
       {"httpbin.example:81/x", "httpbin.example", 81, "/x"},
       // A colon without digits leaves the port as it was.
       {"http://10.0.0.5:/x", "10.0.0.5", -9, "/x"},
+      // IPv6 literals split at the closing bracket, given bare.
+      {"http://[::1]:8080/x", "::1", 8080, "/x"},
+      {"https://[2001:db8::5]", "2001:db8::5", -9, "unchanged"},
+      {"[fe80::1]/a:b", "fe80::1", -9, "/a:b"},
+      {"httpcam", "httpcam", -9, "unchanged"},
   };
   for (const Case& c : cases) {
     char host[128] = "unset";
@@ -62,6 +67,17 @@ TEST(ParseHttpUrl, NullOutputsAndBadInput) {
   EXPECT_EQ(0, ParseHttpUrl(host, &port, nullptr, "http:"));
 }
 
+TEST(ParseHttpUrl, RefusesBareSchemesAndBrokenBrackets) {
+  const char* bad[] = {"http", "HTTPS", "http/x", "http://[::1", "http://[host]:80/",
+                       "http://[::1]x/", "[]"};
+  for (const char* url : bad) {
+    char host[128] = "keep";
+    int port = -9;
+    EXPECT_EQ(-1, ParseHttpUrl(host, &port, nullptr, url)) << url;
+    EXPECT_EQ(-9, port) << url;
+  }
+}
+
 TEST(ParseHttpUrl, OutputsAreBounded) {
   std::string longHost = "http://" + std::string(200, 'h') + ":80/p";
   char host[128] = "keep";
@@ -81,6 +97,7 @@ TEST(ParseSslUrl, OptionalSchemeNeverInHost) {
       {"ssl://push.example:8883", "push.example", 8883},
       {"SSL://10.0.0.1:443/a", "10.0.0.1", 443},
       {"push.example:9000", "push.example", 9000},
+      {"ssl://[::1]:8883", "::1", 8883},
   };
   for (const Case& c : cases) {
     char host[128];

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/util/qzwlog.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "local_time.h"
+#include "tests/kit/local_time.h"
 #include "platform/plat_clock.h"
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 

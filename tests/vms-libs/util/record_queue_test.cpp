@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/util/record_queue.h"
 
 #include <gtest/gtest.h>

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 

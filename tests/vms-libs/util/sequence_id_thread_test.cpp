@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/util/sequence_id.h"
 
 #include <gtest/gtest.h>

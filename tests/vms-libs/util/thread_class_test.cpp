@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/util/thread_class.h"
 
 #include <gtest/gtest.h>

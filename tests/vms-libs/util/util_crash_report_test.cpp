@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -9,14 +11,24 @@
 
 #include <string>
 
-#include "local_time.h"
+#include "tests/kit/local_time.h"
 #include "platform/plat_clock.h"
-#include "read_file.h"
-#include "temp_dir.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
 using kit::ReadFile;
+
+// The file name of this test program, as the frames name its module.
+std::string ProgramName() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  path[n] = 0;
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
 
 TEST(CrashFileName, FollowsThePattern) {
   const PlatCrashTime t = {2025, 1, 5, 13, 4, 9};
@@ -116,8 +128,13 @@ TEST(CrashReport, ACrashingChildLeavesItsReport) {
   size_t stack = report.find("CallStack: \r\n");
   ASSERT_NE(stack, std::string::npos);
   // The frames are named by module: the test program itself appears.
-  std::string self = "util_crash_report_test";
+  std::string self = ProgramName();
+  ASSERT_FALSE(self.empty());
   EXPECT_NE(report.find(self, stack), std::string::npos) << report;
+  // Reports hold addresses and paths: readable by the user only.
+  struct stat st;
+  ASSERT_EQ(stat((data + "log/crash_x64_3.1.4_2025-01-05 13-04-09.dmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // Locks, wait events and notify events.
 #include <gtest/gtest.h>
 

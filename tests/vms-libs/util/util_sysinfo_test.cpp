@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "platform/plat_autostart.h"
-#include "temp_dir.h"
+#include "tests/kit/full_match.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -37,16 +37,16 @@ TEST_F(UtilSysinfoTest, ProgramAndSystemTexts) {
   ASSERT_EQ(GetFileVersionText(out), 0);
   EXPECT_STREQ(out, "3.1.4");
   ASSERT_EQ(GetOsVersionText(out), 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex("[0-9]+\\.[0-9]+"))) << out;
+  EXPECT_TRUE(kit::FullMatch(out, "[0-9]+\\.[0-9]+")) << out;
   ASSERT_EQ(GetOsBuildText(out), 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex("[0-9]+"))) << out;
+  EXPECT_TRUE(kit::FullMatch(out, "[0-9]+")) << out;
   ASSERT_EQ(GetOsNameText(out), 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex(".+ x(64|86)"))) << out;
+  EXPECT_TRUE(kit::FullMatch(out, ".+ x(64|86)")) << out;
 
   // Without os-release and /proc: the stand-in texts.
   PlatSysSetFactsRoot(dir_.c_str());
   ASSERT_EQ(GetOsNameText(out), 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex("Unknow OS x(64|86)"))) << out;
+  EXPECT_TRUE(kit::FullMatch(out, "Unknow OS x(64|86)")) << out;
   char cpu[48];
   ASSERT_EQ(GetCpuBrandText(cpu), 0);
   EXPECT_STREQ(cpu, "Unknown");

@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/util/util_thread.h"
 
 #include <gtest/gtest.h>

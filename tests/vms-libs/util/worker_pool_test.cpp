@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 #include "vms-libs/util/worker_pool.h"
 
 #include <gtest/gtest.h>

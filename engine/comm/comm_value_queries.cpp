@@ -1,0 +1,280 @@
+// Queries of the engine's value pages and schema, the value checks on the
+// engine, and its small accessors. Queries leave the values in place.
+#include <stdio.h>
+#include <string.h>
+
+#include "engine/comm/comm_config.h"
+#include "engine/comm/comm_engine_log.h"
+#include "engine/comm/comm_value_check.h"
+#include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+const char* Str(const char* text) { return text != nullptr ? text : ""; }
+
+
+struct CountFilter {
+  const char* comm;  // null: any comm
+  const char* group;  // null: key values
+  const char* key;
+  bool anyInstance;
+  int32_t instance;
+};
+
+bool SlotMatches(const CommValue* slot, int32_t commId, int32_t commIdx, const CountFilter& f,
+                 const CommConfig* config) {
+  if (slot->iCommID != commId) return false;
+  if (commIdx >= 0 && slot->tag.iCommIdx != commIdx) return false;
+  if (!f.anyInstance && slot->tag.iInstanceIdx != f.instance) return false;
+  if (f.group == nullptr) {
+    if (slot->tag.iSubkeyIdx != -1) return false;
+    const CommEntry* e = config->GetKeyEntry(slot->tag.iCommIdx, slot->tag.iKeyIdx);
+    return e != nullptr && strcmp(e->acName, f.key) == 0;
+  }
+  if (slot->tag.iSubkeyIdx < 0) return false;
+  const CommGroup* g = config->GetGroup(slot->tag.iCommIdx, slot->tag.iKeyIdx);
+  if (g == nullptr || strcmp(g->acName, f.group) != 0) return false;
+  const CommEntry* s = config->GetSubkeyEntry(slot->tag.iCommIdx, slot->tag.iKeyIdx, slot->tag.iSubkeyIdx);
+  return s != nullptr && strcmp(s->acName, f.key) == 0;
+}
+
+// Walks the page once; every matching slot's instance goes to out while
+// there is room. The number of matches, or -1 when the named comm is unknown.
+int32_t CountValues(CommValuePage* page, int32_t commId, const CountFilter& f, int32_t* out, int32_t capacity,
+                    const CommConfig* config) {
+  if (config == nullptr || f.key == nullptr) return -1;
+  int32_t commIdx = -1;
+  if (f.comm != nullptr) {
+    commIdx = config->GetCommIdx(f.comm);
+    if (commIdx < 0) return -1;
+  }
+  int32_t n = 0;
+  CommPageWalk walk;
+  walk.PageWalkBegin(page);
+  for (CommValue* slot = walk.PageWalkCurrent(); slot != nullptr; walk.PageWalkNext(), slot = walk.PageWalkCurrent()) {
+    if (!SlotMatches(slot, commId, commIdx, f, config)) continue;
+    if (out != nullptr && n < capacity) out[n] = slot->tag.iInstanceIdx;
+    ++n;
+  }
+  walk.PageWalkEnd();
+  return n;
+}
+
+CountFilter MakeFilter(const char* comm, const char* group, const char* key, int32_t instance) {
+  CountFilter f;
+  f.comm = comm;
+  f.group = group;
+  f.key = key;
+  f.anyInstance = instance < 0;
+  f.instance = instance;
+  return f;
+}
+
+int32_t CountOrZero(int32_t n) { return n < 0 ? 0 : n; }
+
+int32_t CopyField(char* out, const char* field) {
+  if (out == nullptr) return -1;
+  strcpy(out, field);  // every field is terminated within its size
+  return 0;
+}
+
+
+// The schema entry of a subkey, or null (the tag failure is logged).
+const CommEntry* GroupEntry(const char* comm, const char* group, const char* subkey, const QZWCOMMUNICATION* engine) {
+  Tag tag;
+  if (engine->GenGroupTag(&tag, comm, group, subkey, -1) != 0) return nullptr;
+  const CommEntry* entry = nullptr;
+  engine->GetEntryByTag(&entry, &tag);
+  return entry;
+}
+
+// The comm name of a query: the given one, or the comm of the comm id's
+// first reply value.
+const char* QueryComm(const char* comm, int32_t commId, QZWCOMMUNICATION* engine) {
+  if (comm != nullptr) return comm;
+  if (engine->config == nullptr) return nullptr;
+  int32_t idx = engine->replyPage.GetCommIndex(commId);
+  if (idx < 0) return nullptr;
+  return engine->config->GetCommName(idx);
+}
+
+}  // namespace
+
+// ---- Reply page queries ----
+
+int QZWCOMMUNICATION::GetValueCount(const char* key, int commId, const char* comm) {
+  return CountOrZero(CountValues(&replyPage, commId, MakeFilter(comm, nullptr, key, -1), nullptr, 0, config));
+}
+
+int QZWCOMMUNICATION::GetGroupValueCount(const char* subkey, const char* group, int commId, const char* comm) {
+  if (group == nullptr) return 0;
+  return CountOrZero(CountValues(&replyPage, commId, MakeFilter(comm, group, subkey, -1), nullptr, 0, config));
+}
+
+int QZWCOMMUNICATION::GetGroupValueCountAt(int instance, const char* subkey, const char* group, int commId,
+                                           const char* comm) {
+  if (group == nullptr) return 0;
+  return CountOrZero(CountValues(&replyPage, commId, MakeFilter(comm, group, subkey, instance), nullptr, 0, config));
+}
+
+int QZWCOMMUNICATION::GetInstanceSuffix(int* out, int instance, const char* subkey, const char* group, int commId,
+                                        const char* comm) {
+  if (out == nullptr) return -1;
+  comm = QueryComm(comm, commId, this);
+  Tag tag;
+  if (comm == nullptr || GenGroupTag(&tag, comm, group, subkey, instance) != 0) return -1;
+  int32_t value = -1;
+  int32_t r = replyPage.GetInstanceSuffix(commId, &value, &tag);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", (const void*)this, commId,
+                Str(group), Str(subkey), instance, r == 0 ? value : -1);
+  if (r != 0) return -1;
+  *out = value;
+  return 0;
+}
+
+int QZWCOMMUNICATION::GetSubkeyInstanceIdx(int* out, int instance, int subInstance, const char* subkey,
+                                           const char* group, int commId, const char* comm) {
+  if (out == nullptr) return -1;
+  comm = QueryComm(comm, commId, this);
+  Tag tag;
+  if (comm == nullptr || GenGroupArrayTag(&tag, comm, group, subkey, instance, subInstance) != 0) return -1;
+  int32_t value = -1;
+  int32_t r = replyPage.GetSubkeyInstanceIdx(commId, &value, &tag);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", (const void*)this,
+                commId, Str(group), Str(subkey), instance, subInstance, r == 0 ? value : -1);
+  if (r != 0) return -1;
+  *out = value;
+  return 0;
+}
+
+// ---- Request page queries ----
+
+int QZWCOMMUNICATION::CountRequestGroupValues(const char* subkey, const char* group, int commId, const char* comm) {
+  if (group == nullptr) return 0;
+  return CountOrZero(CountValues(&requestPage, commId, MakeFilter(comm, group, subkey, -1), nullptr, 0, config));
+}
+
+int QZWCOMMUNICATION::GetRequestGroupInstances(int* count, int* out, const char* subkey, const char* group,
+                                               int commId, const char* comm, int capacity) {
+  if (count == nullptr || out == nullptr || group == nullptr) return -1;
+  if (capacity < 0) capacity = 0;
+  int32_t n = CountValues(&requestPage, commId, MakeFilter(comm, group, subkey, -1), out, capacity, config);
+  if (n < 0) return -1;
+  // Only the numbers that fit were written.
+  *count = n < capacity ? n : capacity;
+  return 0;
+}
+
+// ---- Schema queries ----
+
+int QZWCOMMUNICATION::GetDisplayName(char* out, const char* subkey, const char* group, const char* comm) const {
+  if (out == nullptr) return -1;
+  const CommEntry* entry = GroupEntry(comm, group, subkey, this);
+  if (entry == nullptr) {
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", (const void*)this, Str(comm),
+                  Str(group), Str(subkey));
+    return -1;
+  }
+  snprintf(out, COMM_DISPLAY_NAME_SIZE, "%s", entry->acDisplayName);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", (const void*)this,
+                Str(comm), Str(group), Str(subkey), out);
+  return 0;
+}
+
+int QZWCOMMUNICATION::GetDisplayNameAt(char* out, int n, const char* subkey, const char* group,
+                                       const char* comm) const {
+  if (out == nullptr) return -1;
+  const CommEntry* entry = GroupEntry(comm, group, subkey, this);
+  if (entry == nullptr || n < 0 || n >= COMM_MAX_VALUE_NAMES) {
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", (const void*)this, Str(comm),
+                  Str(group), Str(subkey), n);
+    return -1;
+  }
+  snprintf(out, COMM_VALUE_DISPLAY_NAME_SIZE, "%s", entry->aacValueDisplayName[n]);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", (const void*)this,
+                Str(comm), Str(group), Str(subkey), n, out);
+  return 0;
+}
+
+int QZWCOMMUNICATION::GetMaximumForEntry(int* out, const char* subkey, const char* group, const char* comm) const {
+  if (out == nullptr) return -1;
+  const CommEntry* entry = GroupEntry(comm, group, subkey, this);
+  if (entry == nullptr) {
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", (const void*)this, Str(comm),
+                  Str(group), Str(subkey));
+    return -1;
+  }
+  int64_t max = entry->llMax;
+  *out = max > INT32_MAX ? INT32_MAX : (max < INT32_MIN ? INT32_MIN : (int32_t)max);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", (const void*)this, Str(comm),
+                Str(group), Str(subkey), *out);
+  return 0;
+}
+
+int QZWCOMMUNICATION::GetEntryByTag(const CommEntry** out, const Tag* tag) const {
+  if (out == nullptr || tag == nullptr) return -1;
+  *out = nullptr;
+  if (config == nullptr) return 0;
+  if (tag->iSubkeyIdx == -1) {
+    *out = config->GetKeyEntry(tag->iCommIdx, tag->iKeyIdx);
+  } else {
+    *out = config->GetSubkeyEntry(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx);
+  }
+  return 0;
+}
+
+// ---- Value checks ----
+
+int QZWCOMMUNICATION::CheckIntValue(int value, const CommEntry* entry) { return CommCheckIntValue(value, entry); }
+int QZWCOMMUNICATION::CheckCharValue(const char* text, const CommEntry* entry) {
+  return CommCheckCharValue(text, entry);
+}
+int QZWCOMMUNICATION::CheckLongValue(int64_t value, const CommEntry* entry) {
+  return CommCheckLongValue(value, entry);
+}
+int QZWCOMMUNICATION::ValidateInt(int value, const char* key, const char* comm, char* textOut) const {
+  return CommValidateInt(value, key, comm, textOut, config);
+}
+int QZWCOMMUNICATION::ValidateGroupInt(int value, const char* subkey, const char* group, const char* comm,
+                                       char* textOut) const {
+  return CommValidateGroupInt(value, subkey, group, comm, textOut, config);
+}
+int QZWCOMMUNICATION::ValidateChar(const char* text, const char* key, const char* comm, char* textOut) const {
+  return CommValidateChar(text, key, comm, textOut, config);
+}
+int QZWCOMMUNICATION::ValidateGroupChar(const char* text, const char* subkey, const char* group, const char* comm,
+                                        char* textOut) const {
+  return CommValidateGroupChar(text, subkey, group, comm, textOut, config);
+}
+int QZWCOMMUNICATION::ValidateLong(int64_t value, const char* key, const char* comm, char* textOut) const {
+  return CommValidateLong(value, key, comm, textOut, config);
+}
+int QZWCOMMUNICATION::ValidateGroupLong(int64_t value, const char* subkey, const char* group, const char* comm,
+                                        char* textOut) const {
+  return CommValidateGroupLong(value, subkey, group, comm, textOut, config);
+}
+
+// ---- Engine accessors ----
+
+int QZWCOMMUNICATION::GetHost(char* out) const { return CopyField(out, host); }
+int QZWCOMMUNICATION::GetUserName(char* out) const { return CopyField(out, userName); }
+int QZWCOMMUNICATION::GetPassword(char* out) const { return CopyField(out, password); }
+int QZWCOMMUNICATION::GetToken(char* out) const {
+  if (out == nullptr) return -1;
+  // The field may hold a binary login number: copy at most the field.
+  snprintf(out, QZWCOMM_TOKEN_SIZE, "%.*s", QZWCOMM_TOKEN_SIZE - 1, token);
+  return 0;
+}
+int QZWCOMMUNICATION::GetCsrfToken(char* out) const { return CopyField(out, csrfToken); }
+int QZWCOMMUNICATION::GetTokenNumber() const {
+  int32_t number;
+  memcpy(&number, token, sizeof(number));
+  return number;
+}
+int QZWCOMMUNICATION::GetLoginFailInfo(int* code, int* time, int* maxTime) const {
+  if (code != nullptr) *code = loginFailCode;
+  if (time != nullptr) *time = loginFailTime;
+  if (maxTime != nullptr) *maxTime = loginFailMaxTime;
+  return 0;
+}

@@ -1,0 +1,133 @@
+// Folders, stored paths, settings and small lists of the engine context.
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_text.h"
+
+namespace {
+
+// Language segments of the privacy-policy page by language index.
+const char* PrivacySegment(int32_t index) {
+  static const char* const kSegments[] = {"en", "br", "fr", "de", "it", "jp", "kr", "mx",
+                                          "pt", "ru", "es", "th", "hk", "tr", "vn"};
+  if (index < 1 || index > 14) return "en";
+  return kSegments[index];
+}
+
+// "%s/<name>" of the data folder into a 512-byte buffer; -1 when it does
+// not fit (a cut path would name another file).
+int32_t DataFile(const char* folder, const char* name, char* buffer) {
+  if (buffer == nullptr) return -1;
+  int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/%s", folder, name);
+  if (n < 0 || n >= IPC_CONTEXT_PATH_BYTES) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t IPCAPPCONTEXT::SetDataPath(const char* path) {
+  if (path == nullptr || strlen(path) >= sizeof(acDataPath)) return -1;
+  std::lock_guard<std::mutex> hold(pathMutex);
+  IPCCopyText(acDataPath, sizeof(acDataPath), path);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::SetNewestVersionFilePath(const char* name) {
+  std::lock_guard<std::mutex> hold(pathMutex);
+  IPCCopyText(acNewestVersionFile, sizeof(acNewestVersionFile), name);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::GetNewestVersionFilePath(char* buffer) {
+  if (buffer == nullptr) return -1;
+  std::lock_guard<std::mutex> hold(pathMutex);
+  IPCCopyText(buffer, sizeof(acNewestVersionFile), acNewestVersionFile);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::GetRouterConfigPath(char* buffer) {
+  return DataFile(acDataPath, "routerConfig.json", buffer);
+}
+
+int32_t IPCAPPCONTEXT::GetMultiVersionConfigPath(char* buffer) {
+  return DataFile(acDataPath, "multiVersionConfig.json", buffer);
+}
+
+int32_t IPCAPPCONTEXT::DeleteCloudConfigFiles() {
+  char path[IPC_CONTEXT_PATH_BYTES];
+  if (GetRouterConfigPath(path) == 0) unlink(path);
+  if (GetMultiVersionConfigPath(path) == 0) unlink(path);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::SetPrivacyPolicyBaseUrl(const char* url) {
+  IPCCopyText(acPrivacyBaseUrl, sizeof(acPrivacyBaseUrl), url);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::GetPrivacyPolicyUrl(char* buffer) {
+  if (buffer == nullptr) return -1;
+  snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/%s/about-us/privacy/", acPrivacyBaseUrl,
+           PrivacySegment(GetLanguageIndex()));
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::SetLanguageIndex(int32_t index) {
+  if (index < 0 || index > 22) return -1;
+  languageIndex.store(index, std::memory_order_release);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::SetDefaultCloudUrl(const char* url) {
+  if (url == nullptr || strlen(url) >= sizeof(acDefaultCloudUrl)) return -1;
+  IPCCopyText(acDefaultCloudUrl, sizeof(acDefaultCloudUrl), url);
+  return 0;
+}
+
+ServiceUrlTable* IPCAPPCONTEXT::GetServiceUrlTable(int32_t region) {
+  if (region < 0 || region >= IPC_REGION_COUNT) return nullptr;
+  return &serviceUrls[region];
+}
+
+int32_t IPCAPPCONTEXT::SetTaskFactory(const IPCAppTaskFactory* factory) {
+  taskFactory.store(factory, std::memory_order_release);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::SetDeviceAccess(const IPCDeviceAccess* access) {
+  deviceAccess.store(access, std::memory_order_release);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::AddAuxValue(int64_t value) {
+  std::lock_guard<std::mutex> hold(auxMutex);
+  auxValues.push_back(value);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::GetAuxValueList(std::vector<int64_t>* out) {
+  if (out == nullptr) return -1;
+  std::lock_guard<std::mutex> hold(auxMutex);
+  out->insert(out->end(), auxValues.begin(), auxValues.end());
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::AddAuxRecord(const void* record) {
+  if (record == nullptr) return -1;
+  const unsigned char* bytes = static_cast<const unsigned char*>(record);
+  std::lock_guard<std::mutex> hold(auxMutex);
+  auxRecords.emplace_back(bytes, bytes + IPC_AUX_RECORD_BYTES);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::GetAuxRecordList(std::vector<std::vector<unsigned char>>* out) {
+  if (out == nullptr) return -1;
+  std::lock_guard<std::mutex> hold(auxMutex);
+  out->insert(out->end(), auxRecords.begin(), auxRecords.end());
+  return 0;
+}

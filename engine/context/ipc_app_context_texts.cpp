@@ -1,0 +1,201 @@
+// Result texts, server error texts, the error stash, the statistics hooks
+// and the default cloud object's session texts of the engine context.
+#include <stdio.h>
+#include <string.h>
+
+#include "engine/comm/comm_config.h"
+#include "engine/comm/qzwcomm.h"
+#include "engine/comm/qzwcommhl.h"
+#include "engine/context/engine_messages.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_utils_results.h"
+#include "vms-libs/runtime/qz_data_statistics_module.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+// The fixed text of an engine result code, or -1 when the caller's ids
+// decide.
+int32_t FixedTextNumber(int32_t code) {
+  switch (code) {
+    case -3:
+      return ENGINE_TEXT_BUSY;
+    case -5:
+      return ENGINE_TEXT_DEVICE_TOO_OLD_TO_BIND;
+    case -6:
+      return ENGINE_TEXT_DEVICE_NOT_FOUND;
+    case -7:
+      return ENGINE_TEXT_DEVICE_LIMIT;
+    case -9:
+      return ENGINE_TEXT_DEVICE_EXISTS;
+    case -12:
+      return ENGINE_TEXT_NO_PERMISSION;
+    case -13:
+      return ENGINE_TEXT_CANCELED;
+    case -14:
+      return ENGINE_TEXT_DEVICE_TOO_OLD;
+    case -15:
+      return ENGINE_TEXT_NO_INTERNET;
+    case -16:
+      return ENGINE_TEXT_CERTIFICATE;
+    case -19:
+      return ENGINE_TEXT_DEVICE_OFFLINE;
+    case -20:
+      return ENGINE_TEXT_ACCOUNT_LIMIT;
+    case -21:
+      return ENGINE_TEXT_ALREADY_LOGGED_IN;
+    default:
+      return -1;
+  }
+}
+
+// A caller's id that names no text of the table stands for the generic one.
+int32_t InTableOr(int32_t id, int32_t generic) { return id >= 0 && id <= ENGINE_TEXT_LAST ? id : generic; }
+
+void UnknownErrorText(char* text, int32_t code) {
+  snprintf(text, ENGINE_TEXT_BYTES, "Unknown Error: %d", code);
+}
+
+}  // namespace
+
+int32_t IPCAPPCONTEXT::SetupErrorMessageStash() { return stash.Init(IPC_STASH_CAPACITY, IPC_STASH_TEXT_BYTES); }
+
+int32_t IPCAPPCONTEXT::FetchErrorMessage(char* textOut, int32_t* codeOut, int32_t* valueOut, int32_t number) {
+  return stash.Fetch(codeOut, valueOut, textOut, number);
+}
+
+int32_t IPCAPPCONTEXT::SetResultMessage(char* text, int32_t code, int32_t subCode, int32_t successId,
+                                        int32_t failureId, int32_t timeoutId, int32_t orderFlag) {
+  if (text == nullptr) return 0;
+  if (code == -10) {
+    int32_t level = 0;
+    if (orderFlag) {
+      QZWCOMMHL* order = GetCloudOrderComm();
+      if (order == nullptr || order->GetServerErrorMessage(subCode, text, &level) != 0) {
+        UnknownErrorText(text, subCode);
+      }
+    } else {
+      GetServerErrorText(static_cast<uint32_t>(subCode), text, &level);
+    }
+    return 0;
+  }
+  int32_t number;
+  if (code == 0) {
+    number = InTableOr(successId, ENGINE_TEXT_SUCCESS);
+  } else if (code == -2) {
+    number = InTableOr(timeoutId, ENGINE_TEXT_TIMEOUT);
+  } else {
+    number = FixedTextNumber(code);
+    if (number < 0) number = InTableOr(failureId, ENGINE_TEXT_FAILED);
+  }
+  GetEngineMessage(text, number);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::GetServerErrorText(uint32_t code, char* text, int32_t* level) {
+  char scratch[ENGINE_TEXT_BYTES];
+  char* out = text != nullptr ? text : scratch;
+  int32_t c = static_cast<int32_t>(code);
+  int32_t lvl = 0;
+  CommConfig* device = GetIPCCommConfig();
+  int32_t found = device != nullptr && device->GetServerErrorMessage(c, out, &lvl) == 0;
+  QZWCOMMHL* cloud = GetDefaultCloudComm();
+  if (!found && cloud != nullptr) found = cloud->GetServerErrorMessage(c, out, &lvl) == 0;
+  CommConfig* findPwd = GetFindPwdCommConfig();
+  if (!found && findPwd != nullptr) found = findPwd->GetServerErrorMessage(c, out, &lvl) == 0;
+  QZWCOMMHL* alarm = GetMsgAlarmComm();
+  if (!found && alarm != nullptr) found = alarm->GetServerErrorMessage(c, out, &lvl) == 0;
+  if (!found) {
+    UnknownErrorText(out, c);
+    lvl = 0;
+  }
+  if (level != nullptr) *level = lvl;
+  return found ? 0 : -1;
+}
+
+int32_t IPCAPPCONTEXT::GetDeviceErrorText(int32_t code, char* text, int32_t* level) {
+  return GetServerErrorText(static_cast<uint32_t>(code), text, level);
+}
+
+int32_t IPCAPPCONTEXT::BeginTrackEvent(const char* eventName, const char* userName) {
+  char user[QZWCOMM_TEXT_SIZE] = {};
+  if (userName != nullptr) {
+    IPCCopyText(user, sizeof(user), userName);
+  } else {
+    GetCloudUserName(user);
+  }
+  // The account name identifies a person: it stays out of the log.
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "QZDataStatistics: begin track event:%s, userName:%s\n",
+         eventName ? eventName : "", user[0] ? "(set)" : "");
+  return QZDataStatisticsModule::BeginEvent(eventName, user);
+}
+
+int32_t IPCAPPCONTEXT::AddTrackPhase(int32_t eventId, int32_t replace, const char* phaseName, int64_t durationMs,
+                                     int32_t errorCode, const char* ip) {
+  if (eventId == 0) return -1;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
+         "QZDataStatistics: add track phase:%s to event:%d, duration:%lld, iError:%d, IP:%s\n",
+         phaseName ? phaseName : "", eventId, static_cast<long long>(durationMs), errorCode, ip ? ip : "");
+  QZDataStatisticsModule::TrackPhase(eventId, replace, phaseName, durationMs, errorCode, ip);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::EndTrackEvent(int32_t eventId, int32_t errorCode, const QZDataOptionMap* options) {
+  if (eventId == 0) return -1;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "QZDataStatistics: end track event:%d, iError:%d\n", eventId, errorCode);
+  static const QZDataOptionMap kNone;
+  const QZDataOptionMap& map = options != nullptr ? *options : kNone;
+  for (const auto& option : map) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "QZDataStatistics: param:%s=%s\n", option.first.c_str(),
+           option.second.c_str());
+  }
+  QZDataStatisticsModule::EndEvent(eventId, errorCode, map, -1);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::SetDownloadResult(int32_t* resultCode, int32_t* stashNumber, int32_t downloaderResult) {
+  int32_t code = IPCUtils::MapDownloadError(downloaderResult);
+  int32_t number = code == 0 ? 508 : code == -17 ? 546 : code == -6 ? 510 : 509;
+  char text[ENGINE_TEXT_BYTES];
+  GetEngineMessage(text, number);
+  int32_t stashed = stash.Stash(code, 0, text);
+  if (resultCode != nullptr) *resultCode = code;
+  if (stashNumber != nullptr) *stashNumber = stashed;
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::IsCloudLoggedIn() {
+  QZWCOMMHL* cloud = GetDefaultCloudComm();
+  return cloud != nullptr ? cloud->IsLoggedIn() : 0;
+}
+
+int32_t IPCAPPCONTEXT::GetCloudUserName(char* buffer) {
+  if (buffer == nullptr) return -1;
+  buffer[0] = '\0';
+  QZWCOMMHL* cloud = GetDefaultCloudComm();
+  if (cloud != nullptr) cloud->GetUserName(buffer);
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::ClearDefaultCloudToken() {
+  QZWCOMMHL* cloud = GetDefaultCloudComm();
+  if (cloud != nullptr) cloud->SetToken("");
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::ClearCloudUserName() {
+  QZWCOMMHL* cloud = GetDefaultCloudComm();
+  if (cloud != nullptr) cloud->SetUserName("");
+  return 0;
+}
+
+int32_t IPCAPPCONTEXT::GetBizToken(int32_t* subCode) {
+  if (subCode != nullptr) *subCode = 0;
+  if (GetCloudServiceComm() == nullptr) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: no cloud-service object for the biz token\n");
+  }
+  // The business-token request belongs to the cloud-service request class,
+  // which this build has not got: nothing can be asked.
+  return -1;
+}

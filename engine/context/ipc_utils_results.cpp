@@ -1,0 +1,98 @@
+#include "engine/context/ipc_utils_results.h"
+
+#include "engine/context/qz_message.h"
+#include "platform/plat_clock.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_thread.h"
+
+namespace IPCUtils {
+
+int32_t WaitForResult(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, RecordQueue* queue) {
+  if (message == nullptr || queue == nullptr) return -1;
+  const int64_t limit = limitMs < 0 ? IPC_WAIT_LONGEST_MS : limitMs;
+  const uint64_t start = PlatClockMonotonicMs();
+  for (;;) {
+    QZMessageClear(message);
+    int32_t r = RecordQueueReceiveById(static_cast<int32_t>(requestId), message, 1, queue);
+    if (r == 0) return 0;
+    if (r != -3) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result failed: %d\n", r);
+      return -1;
+    }
+    if (limit == 0) return -2;
+    if (static_cast<int64_t>(PlatClockMonotonicMs() - start) >= limit) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result timeout\n");
+      return -2;
+    }
+    SleepMs(1);
+  }
+}
+
+int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
+                          RecordQueue* queue) {
+  if (valueOut != nullptr) *valueOut = 0;
+  int32_t r = WaitForResult(requestId, limitMs, message, queue);
+  if (r != 0) return r;
+  if (valueOut != nullptr) *valueOut = message->iParam1;
+  int32_t code = message->iParam0;
+  switch (code) {
+    case 0:
+      return message->iParam1 != 0 ? -10 : 0;
+    case -6:
+      return -16;
+    case -5:
+      return -15;
+    case -2:
+      return -2;
+    default:
+      return -1;
+  }
+}
+
+int32_t MapPostResult(int32_t result) {
+  if (result == 0 || result == -3) return result;
+  return -1;
+}
+
+int32_t MapCommError(int32_t result) {
+  switch (result) {
+    case 0:
+    case -1:
+    case -2:
+      return result;
+    case -5:
+      return -15;
+    case -6:
+      return -16;
+    default:
+      return -1;
+  }
+}
+
+int32_t MapDownloadError(int32_t result) {
+  switch (result) {
+    case 0:
+      return 0;
+    case -11:
+      return -28;
+    case -10:
+      return -27;
+    case -9:
+      return -15;
+    case -8:
+      return -25;
+    case -7:
+      return -24;
+    case -5:
+      return -19;
+    case -4:
+      return -17;
+    case -3:
+    case -2:
+      return -3;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace IPCUtils

@@ -1,0 +1,42 @@
+// IPCUtils: waiting for result messages by id, and the mappings of result
+// codes from one layer onto the engine's codes.
+//
+// Waits poll the queue every 1 ms and are bounded on the monotonic clock
+// (platform/plat_clock.h), so tests step time-outs with the manual clock.
+#pragma once
+#include <stdint.h>
+
+#include "vms-libs/util/record_queue.h"
+
+struct QZMESSAGE;
+
+// The bound of a wait whose caller gives a negative limit ("until it
+// comes"): the executor ends every task long before, so reaching it means
+// the result was lost.
+#define IPC_WAIT_LONGEST_MS 600000
+
+namespace IPCUtils {
+
+// Takes (consumes) the message with iID == requestId into message (544
+// bytes; zeroed first). 0 when taken; -1 when the queue fails otherwise than
+// "not there" ("IPCUtils::  Wait for result failed: %d\n"); -2 when limitMs
+// has passed ("IPCUtils::  Wait for result timeout\n"). limitMs 0 makes one
+// attempt and gives up silently; a negative limit waits IPC_WAIT_LONGEST_MS.
+int32_t WaitForResult(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, RecordQueue* queue);
+
+// WaitForResult, then the message's iParam0 mapped: -6 gives -16, -5 -15,
+// -2 stays, other non-zero -1, 0 stays; a mapped 0 with a non-zero iParam1
+// is -10 (the device or cloud answered an error of its own). valueOut (may
+// be null) receives iParam1, 0 when the wait failed (its code returned).
+int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
+                          RecordQueue* queue);
+
+// Result of posting a task: 0 and -3 stay, anything else -1.
+int32_t MapPostResult(int32_t result);
+// Comm result: -6 gives -16, -5 -15, -2 and -1 stay, other non-zero -1.
+int32_t MapCommError(int32_t result);
+// Downloader result: -11 -28, -10 -27, -9 -15, -8 -25, -7 -24, -5 -19,
+// -4 -17, -3 and -2 give -3, 0 stays, anything else -1.
+int32_t MapDownloadError(int32_t result);
+
+}  // namespace IPCUtils

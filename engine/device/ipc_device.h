@@ -1,0 +1,355 @@
+// IPCDEVICE: the engine's record of one camera, recorder, camera display or
+// doorbell camera.
+//
+// A large plain record: the basic-info block, two module specs, detection
+// records, settings and capability blocks, the channel list, twelve owned
+// lists and three pointers into the communication layer. It has no lock of
+// its own; every reader and writer holds the device-list lock.
+//
+// Lifetime: tasks on the executor and handler threads keep working on a
+// record while other tasks may take it out of its lists, so the record is
+// reference counted. `new IPCDEVICE` gives the maker one reference; adding
+// the record to an owning list hands that reference to the list; a holder
+// that keeps the record across a wait takes its own (IPCDEVICE::Retain, or
+// an IPCDeviceHold) under the device-list lock. Any list that disposes of
+// the record (remove, clear, destroy) drops only its reference, and the
+// record is destroyed with the last one. Fields are still read and written
+// only under the device-list lock.
+#pragma once
+#include <stdint.h>
+
+#include <atomic>
+
+#include "engine/device/ipc_channel_list.h"
+#include "engine/device/ipc_device_blocks.h"
+#include "engine/device/ipc_device_records.h"
+#include "engine/device/module_spec_info.h"
+#include "vms-libs/util/qzarraylist.h"
+
+class CommConfig;
+class QZWCOMMHL;
+class QZWCOMMEXECUTOR;
+class IPCDEVICE;
+
+// Owning lists of devices drop their reference instead of deleting.
+void QZArrayListDispose(IPCDEVICE* device);
+
+// The 16-byte key by which tasks and handlers name a device.
+struct DeviceKey {
+  int64_t deviceId;  // the MAC as a number
+  int32_t listType;  // IPCDeviceListType; 5 lets a lookup accept any list
+  int32_t channel;   // 0-based channel index; -1 for the device itself
+};
+static_assert(sizeof(DeviceKey) == 16, "the key is passed as 16 bytes");
+
+enum IPCDeviceListType {
+  IPC_LIST_CLOUD = 0,
+  IPC_LIST_LOCAL = 1,
+  IPC_LIST_DIRECT = 2,
+  IPC_LIST_TRANSIENT_A = 3,  // never stored
+  IPC_LIST_TRANSIENT_B = 4,  // never stored
+  IPC_LIST_ALL = 5           // argument only
+};
+
+enum IPCDeviceType { IPC_KIND_CAMERA = 0, IPC_KIND_RECORDER = 1, IPC_KIND_CODE2 = 2 };
+
+class IPCDEVICE {
+ public:
+  IPCDEVICE();
+  // Destroy only a record nobody else holds (a fresh record, or through
+  // Release); shared records go through Release.
+  ~IPCDEVICE();
+  IPCDEVICE(const IPCDEVICE&) = delete;
+  IPCDEVICE& operator=(const IPCDEVICE&) = delete;
+
+  // ---- Lifetime ----
+  // Takes a reference; returns the record (null stays null).
+  static IPCDEVICE* Retain(IPCDEVICE* device);
+  // Drops a reference; the last one destroys the record. Null is ignored.
+  static void Release(IPCDEVICE* device);
+  int32_t GetRefCount() const { return refs.load(std::memory_order_acquire); }
+
+  // ---- Life cycle and copy ----
+  int32_t Reset();
+  // Unregisters and destroys the request object (if any), then Reset.
+  int32_t ReleaseCommAndReset();
+  // Makes target a copy of source; returns source's audioAlarmClockMaxNum.
+  static int32_t CopyFrom(const IPCDEVICE* source, IPCDEVICE* target);
+  IPCDeviceBasicInfo* GetBasicInfo() { return &state.basic; }
+  const IPCDeviceBasicInfo* GetBasicInfo() const { return &state.basic; }
+  IPCDeviceState* GetState() { return &state; }
+  const IPCDeviceState* GetState() const { return &state; }
+  IPCDeviceSettings* GetSettings() { return &state.settings; }
+  const IPCDeviceSettings* GetSettings() const { return &state.settings; }
+
+  // ---- Communication pointers (the request object is owned) ----
+  QZWCOMMHL* GetComm() const { return comm; }
+  // Nothing when it is the object held already; else with destroyOld set
+  // the old one is destroyed first (with 0 the caller keeps it).
+  void SetComm(QZWCOMMHL* object, int32_t destroyOld);
+  int32_t DestroyComm();
+  QZWCOMMHL* GetCloudComm() const { return cloudComm; }
+  void SetCloudComm(QZWCOMMHL* object) { cloudComm = object; }
+  QZWCOMMEXECUTOR* GetCommExecutor() const { return commExecutor; }
+  void SetCommExecutor(QZWCOMMEXECUTOR* executor) { commExecutor = executor; }
+  CommConfig* GetCommSchema() const { return commSchema; }
+  void SetCommSchema(CommConfig* schema) { commSchema = schema; }
+  int32_t GetVmsTag() const { return vmsTag; }
+  void SetVmsTag(int32_t tag) { vmsTag = tag; }
+  uint8_t* GetCPEWdsStatusBlock() { return cpeWdsStatus; }
+  void GetCPEWdsStatus(void* out) const;
+
+  // ---- Identity and list membership ----
+  int32_t GetListState() const { return state.basic.listState; }
+  void SetListState(int32_t word) { state.basic.listState = word; }
+  void SetListOnline(int32_t onlineState, int32_t listType);
+  int32_t GetListOnline(int32_t listType) const;
+  int32_t IsInList(int32_t listType) const;
+  int32_t IsOnline(int32_t listType) const;
+  int32_t IsCloudOnlyOnline() const;
+  int32_t IsCloudListOnly() const;
+  int32_t IsSharedIn(int32_t listType) const;
+  int32_t GetDeviceType() const { return state.basic.kind; }
+  void SetDeviceType(int32_t kind) { state.basic.kind = kind; }
+  int32_t GetSubType() const { return state.basic.subType; }
+  void SetSubType(int32_t subType) { state.basic.subType = subType; }
+  // Kind and sub-type from a device type text ("RORIR.NVR" ...); -1 and -1
+  // for a text outside the table. Returns the type code.
+  int32_t SetTypeFromText(const char* typeText);
+  int64_t GetDeviceID() const { return state.basic.deviceId; }
+  void SetDeviceID(int64_t id) { state.basic.deviceId = id; }
+  void SetMacFromDeviceID(int64_t id);
+  uint8_t GetLocallyReachable() const { return state.basic.locallyReachable; }
+  void SetLocallyReachable(uint8_t v) { state.basic.locallyReachable = v; }
+  // True when this record answers to the key: same device id and, unless
+  // anyList is set or the key's list type is 5, present in its list.
+  bool MatchesKey(const DeviceKey& key, bool anyList) const;
+
+  // ---- Texts (bounded copies, cut on a UTF-8 boundary) ----
+  const char* GetAlias() const { return state.basic.alias; }
+  const char* GetIP() const { return state.basic.ip; }
+  const char* GetMac() const { return state.basic.mac; }
+  const char* GetUsername() const { return state.basic.username; }
+  const char* GetPassword() const { return state.basic.password; }
+  const char* GetQRCode() const { return state.basic.qrCode; }
+  const char* GetSwVersion() const { return state.basic.swVersion; }
+  const char* GetHwVersion() const { return state.basic.hwVersion; }
+  const char* GetDevModel() const { return state.basic.devModel; }
+  const char* GetFwId() const { return state.basic.fwId; }
+  const char* GetHwId() const { return state.basic.hwId; }
+  const char* GetAppServerUrl() const { return state.basic.appServerUrl; }
+  const char* GetCloudDeviceID() const { return state.basic.cloudDeviceId; }
+  const char* GetShareOwnerInfo() const { return state.basic.shareOwner; }
+  const char* GetOfflineTime() const { return state.settings.offlineTime; }
+  const char* GetChannelName() const { return state.basic.channelName; }
+  const char* GetAuxText() const { return state.basic.auxText; }
+  const char* GetAuxId() const { return state.basic.auxId; }
+  const char* GetSSID() const { return reinterpret_cast<const char*>(state.settings.wlanApInfo); }
+  void SetAlias(const char* t);
+  void SetCloudDeviceID(const char* t);
+  void SetIP(const char* t);
+  void SetMac(const char* t);
+  void SetUsername(const char* t);
+  void SetPassword(const char* t);
+  void SetShareOwnerInfo(const char* t);
+  void SetQRCode(const char* t);
+  void SetSwVersion(const char* t);
+  void SetHwVersion(const char* t);
+  void SetDevModel(const char* t);
+  void SetFwId(const char* t);
+  void SetHwId(const char* t);
+  void SetAppServerUrl(const char* t);
+  void SetChannelName(const char* t);
+  void SetAuxText(const char* t);
+  void SetAuxId(const char* t);
+  void SetOfflineTime(const char* t);
+  void SetSSID(const char* t);
+  void SetWeatherForecastLocation(const char* t);
+  // Copies min(length, 512) characters, no terminator; 0.
+  int32_t SetChannelsHidden(const char* text);
+  const char* GetChannelsHidden() const { return state.settings.channelsHidden; }
+
+  // ---- Words ----
+  int32_t GetCapability() const { return state.basic.capability; }
+  void SetCapability(int32_t v) { state.basic.capability = v; }
+  int32_t GetRemoved() const { return state.basic.removed; }
+  void SetRemoved(int32_t v) { state.basic.removed = v; }
+  int32_t GetChannelID() const { return state.basic.channelId; }
+  void SetChannelID(int32_t v) { state.basic.channelId = v; }
+  int32_t GetHttpPort() const { return state.basic.httpPort; }
+  void SetHttpPort(int32_t v) { state.basic.httpPort = v; }
+  int32_t GetHttpsSupport() const { return state.basic.httpsSupport; }
+  void SetHttpsSupport(int32_t v) { state.basic.httpsSupport = v; }
+  int32_t GetHttpsVersion() const { return state.basic.httpsVersion; }
+  void SetHttpsVersion(int32_t v) { state.basic.httpsVersion = v; }
+  int32_t GetVideoPort() const;
+  void SetVideoPort(int32_t v) { state.basic.videoPort = v; }
+  int32_t GetVoiceCallMode() const;
+  void SetVoiceCallMode(int32_t mode);
+  int32_t GetAddMode() const { return state.basic.addMode; }
+  void SetAddMode(int32_t v) { state.basic.addMode = v; }
+  int32_t GetOnboardState() const { return state.basic.onboardState; }
+  void SetOnboardState(int32_t v) { state.basic.onboardState = v; }
+  int32_t GetIsSameRegion() const { return state.basic.isSameRegion; }
+  void SetIsSameRegion(int32_t v) { state.basic.isSameRegion = v; }
+  int32_t GetFeatureBits() const { return state.basic.featureBits; }
+  void SetFeatureBits(int32_t v) { state.basic.featureBits = v; }
+  int32_t GetStorageCount() const { return state.settings.storageCount; }
+  void SetStorageCount(int32_t v) { state.settings.storageCount = v; }
+  int32_t GetHarddiskCount() const { return state.settings.hardDiskCount; }
+  // Capped at the 32 entries the record holds.
+  void SetHarddiskCount(int32_t v);
+  int32_t GetHideInactive() const { return state.settings.hideInactive; }
+  int32_t SetHideInactive(int32_t v) {
+    state.settings.hideInactive = v;
+    return 0;
+  }
+  int32_t GetLinkageSupportType() const { return state.settings.linkageSupportType; }
+  void SetLinkageSupportType(int32_t v) { state.settings.linkageSupportType = v; }
+  int32_t GetUpnpVideoPortFlag() const { return state.settings.upnpVideoPortFlag; }
+  void SetUpnpVideoPortFlag(int32_t v) { state.settings.upnpVideoPortFlag = v; }
+  int32_t GetRoiRegionCount() const { return state.settings.roiRegionCount; }
+  void SetRoiRegionCount(int32_t v) { state.settings.roiRegionCount = v; }
+  int32_t GetDataLoaded() const { return state.settings.dataLoaded; }
+  void SetDataLoaded(int32_t v) { state.settings.dataLoaded = v; }
+  int32_t* GetRestoredFlags() { return state.settings.restoredFlags; }
+  int32_t GetAudioAlarmClockMaxNum() const { return state.settings.audioAlarmClockMaxNum; }
+  void SetAudioAlarmClockMaxNum(int32_t v) { state.settings.audioAlarmClockMaxNum = v; }
+  int32_t GetAuxWordA() const { return state.settings.auxWordPair[0]; }
+  int32_t GetAuxWordB() const { return state.settings.auxWordPair[1]; }
+  int32_t GetFaceComparisonAlarmSource() const { return state.settings.deviceConfig.faceComparisonAlarmSource; }
+  int32_t GetFaceComparisonMode() const { return state.settings.deviceConfig.faceComparisonMode; }
+  int32_t GetFaceGallerySwitchKind0() const { return state.settings.deviceConfig.faceGallerySwitch[0]; }
+  int32_t GetFaceGallerySwitchKind1() const { return state.settings.deviceConfig.faceGallerySwitch[1]; }
+  int32_t GetPeopleGallerySwitch() const { return state.settings.deviceConfig.peopleGallerySwitch; }
+  int32_t GetMediaEncryptSwitch() const { return state.settings.deviceConfig.mediaEncryptSwitch; }
+  int32_t GetAlarmPlanEnabled() const { return state.settings.deviceConfig.alarmPlanEnabled; }
+  int32_t* GetAuxTail() { return state.settings.auxTail; }
+  int32_t* GetLoadedFlags() { return state.settings.loadedFlags; }
+
+  // ---- Blocks ----
+  ModuleSpecInfo* GetOwnModuleSpec() { return &state.moduleSpec; }
+  ModuleSpecInfo* GetCommonModuleSpec() { return &state.commonModuleSpec; }
+  // Own spec for a device that is not multi-sensor; the common spec for a
+  // negative channel; else the channel's (null when missing).
+  ModuleSpecInfo* GetModuleSpec(int32_t channelIndex);
+  int32_t IsMultiSensor() const { return state.moduleSpec.multi_sensor; }
+  IPCDeviceConfig* GetDeviceConfig() { return &state.settings.deviceConfig; }
+  QZWPlan_s* GetAlarmPlan() { return state.settings.deviceConfig.alarmPlan; }
+  uint8_t* GetClockInfo() { return state.settings.clockInfo; }
+  uint8_t* GetDSTInfo() { return state.settings.dstInfo; }
+  uint8_t* GetDeviceLog() { return state.settings.deviceLog; }
+  uint8_t* GetWifiConnectionInfo() { return state.settings.wifiConnectionInfo; }
+  uint8_t* GetCoverRegionInfo() { return state.settings.coverRegionInfo; }
+  uint8_t* GetCloudDeviceStatus() { return state.settings.cloudDeviceStatus; }
+  uint8_t* GetCloudBindInfo() { return state.settings.cloudBindInfo; }
+  uint8_t* GetVideoCapability() { return state.settings.videoCapability; }
+  IPCDisplayWords* GetDisplaySettings() { return &state.settings.display; }
+  uint8_t* GetCloudClientInfo() { return state.settings.cloudClientInfo; }
+  uint8_t* GetDeviceAlarmInfo() { return state.settings.deviceAlarmInfo; }
+  AudioCapabilityInfo* GetAudioCapability() { return &state.settings.audioCapability; }
+  int32_t* GetAlarmAudioTypeCapability() { return state.settings.alarmAudioTypeCapability; }
+  MotorCapabilityInfo* GetMotorCapability() { return &state.settings.motorCapability; }
+  PTZCapabilityInfo* GetPTZCapability() { return &state.settings.ptzCapability; }
+  ImageCapabilityInfo* GetImageCapability() { return &state.settings.imageCapability; }
+  SmartDetectionInfo* GetSmartDetection() { return &state.settings.smartDetection; }
+  FishEyeCapabilityInfo* GetFishEyeCapability() { return &state.settings.fishEyeCapability; }
+  AICapabilityInfo* GetAICapability() { return &state.settings.aiCapability; }
+  ScaleCapability* GetScaleCapability() { return &state.settings.scaleValues[0]; }
+  int32_t GetScaleCount() const { return state.settings.scaleCount; }
+  // Copies at most 16 pairs; the count is capped the same way.
+  void SetScaleValues(const ScaleCapability* pairs, int32_t n);
+  int32_t SetFishEyeCapability(const int32_t values[FISH_EYE_SOURCE_VALUES]);
+  IPCDeviceDetections* GetDetections() { return &state.detections; }
+  MotionDetectionConfig* GetMotionDetection() { return &state.detections.motion; }
+  LineCrossingDetectionConfig* GetLineCrossingDetection() { return &state.detections.lineCrossing; }
+  TamperDetectionConfig* GetTamperDetection() { return &state.detections.tamper; }
+  DetectionConfig* GetIntrusionDetection() { return &state.detections.intrusion; }
+  DetectionConfig* GetPeopleDetection() { return &state.detections.people; }
+  DetectionConfig* GetCryDetection() { return &state.detections.cry; }
+  // Kinds 0..4; null for any other kind.
+  EventAlarmInfo* GetEventAlarmInfo(int32_t kind);
+
+  // ---- Getters with a rule ----
+  int32_t GetVideoShareMode() const;
+  int32_t GetCrySensitivityLevel() const;
+  int32_t GetArmingScheduleMaxNum(int32_t channelIndex);
+  const char* GetChannelDisplayName(int32_t channelIndex);
+  int32_t CountAddedChannels() const;
+  bool HasSharePermission(int32_t bits, int32_t channelIndex) const;
+  void GetCondenseVideoInterval(void* out) const;
+  int32_t GetSmartDetectionSupported() const { return state.settings.alarmAudioTypeCapability[14]; }
+
+  // ---- Owned lists ----
+  IPCChannelList* GetChannelList() { return &channelList; }
+  const IPCChannelList* GetChannelList() const { return &channelList; }
+  QZArrayList<QZWFaceComparisonFaceInfo_s>* GetFaceListA() { return &faceListA; }
+  QZArrayList<QZWFaceComparisonFaceInfo_s>* GetFaceListB() { return &faceListB; }
+  QZArrayList<QZWGreeterFile_s>* GetGreeterFileList() { return &greeterFiles; }
+  QZArrayList<QZWRingTone_s>* GetRingToneList() { return &ringTones; }
+  QZArrayList<QZWSaverPicInfo_s>* GetSaverPictureList() { return &saverPictures; }
+  QZArrayList<QZWAudioAlarmClockPlan_s>* GetAudioAlarmClockPlanList() { return &audioAlarmClockPlans; }
+  QZArrayList<QZWCLIENTCONNECTIONINFO_s>* GetClientConnectionList() { return &clientConnections; }
+  QZArrayList<QZWPTZPLAN_s>* GetPtzPlanList() { return &ptzPlans; }
+  // Kind 1 panorama-closeup, 2 panorama-stitching; null for other kinds.
+  QZArrayList<QZWMultiSensorLinkage_s>* GetMultiSensorLinkageList(int32_t kind);
+  QZArrayList<QZWChmAddedDevice_s>* GetChmAddedDeviceList() { return &chmAddedDevices; }
+  QZArrayList<QZWChmProbeDevice_s>* GetChmProbeDeviceList() { return &chmProbeDevices; }
+
+  void AddAudioAlarmClockPlan(QZWAudioAlarmClockPlan_s* plan);
+  void DeleteAudioAlarmClockPlans(const int32_t* ids, int32_t n);
+  void ModifyAudioAlarmClockPlan(const QZWAudioAlarmClockPlan_s* plan);
+  void SetAudioAlarmClockPlanList(const QZArrayList<QZWAudioAlarmClockPlan_s>* plans);
+
+  // Greeter, display and face-comparison settings with their lists.
+  struct GreeterOut {
+    IPCGreeterConfig config;
+    QZArrayList<QZWGreeterFile_s> files;
+  };
+  void CopyGreeterConfig(GreeterOut* out) const;
+  void ResetGreeterConfig();
+  static void CopyDisplaySettings(const IPCDEVICE* source, IPCDisplayWords* words,
+                                  QZArrayList<QZWRingTone_s>* ringTones,
+                                  QZArrayList<QZWSaverPicInfo_s>* saverPictures);
+  void ResetDisplaySettings();
+  static void CopyFaceComparisonConfig(const IPCDEVICE* source, IPCFaceComparisonWords* words,
+                                       QZArrayList<QZWFaceComparisonFaceInfo_s>* faceListA,
+                                       QZArrayList<QZWFaceComparisonFaceInfo_s>* faceListB);
+  int32_t ClearShareState();
+
+  // Area regions of a detection kind as the set-regions request takes them.
+  void CopyAbandonAndTakenRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyFastMovingRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyGatheringRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyIntrusionRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyLoiteringRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyObjectRemoveRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyParkingRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyPeopleRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyRegionEntranceRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyRegionExitingRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  void CopyUnattendedBaggageRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+
+ private:
+  void CopyRegions(const DetectionConfig& config, IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+
+  std::atomic<int32_t> refs;
+  IPCDeviceState state;
+  IPCChannelList channelList;
+  CommConfig* commSchema;
+  QZArrayList<QZWFaceComparisonFaceInfo_s> faceListA, faceListB;
+  QZArrayList<QZWGreeterFile_s> greeterFiles;
+  QZArrayList<QZWRingTone_s> ringTones;
+  QZArrayList<QZWSaverPicInfo_s> saverPictures;
+  QZArrayList<QZWAudioAlarmClockPlan_s> audioAlarmClockPlans;
+  QZArrayList<QZWCLIENTCONNECTIONINFO_s> clientConnections;
+  QZArrayList<QZWPTZPLAN_s> ptzPlans;
+  QZArrayList<QZWMultiSensorLinkage_s> closeupLinkages, stitchingLinkages;
+  QZArrayList<QZWChmAddedDevice_s> chmAddedDevices;
+  QZArrayList<QZWChmProbeDevice_s> chmProbeDevices;
+  uint8_t cpeWdsStatus[352];
+  QZWCOMMHL* comm;
+  QZWCOMMHL* cloudComm;
+  QZWCOMMEXECUTOR* commExecutor;
+  int32_t vmsTag;
+};

@@ -1,0 +1,233 @@
+// IPCSqlite: connection, statements with bound values, row handling and
+// transactions.
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/device/ipc_sqlite.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_charset.h"
+
+const char* IPCSqliteRow::Get(const char* name, int32_t* length) const {
+  for (int32_t i = 0; i < count; i++) {
+    if (names[i] != nullptr && strcmp(names[i], name) == 0) {
+      if (length != nullptr) *length = values[i] != nullptr ? lengths[i] : 0;
+      return values[i];
+    }
+  }
+  if (length != nullptr) *length = 0;
+  return nullptr;
+}
+
+bool IPCSqliteRow::Has(const char* name) const {
+  for (int32_t i = 0; i < count; i++)
+    if (names[i] != nullptr && strcmp(names[i], name) == 0) return true;
+  return false;
+}
+
+IPCSqliteStatement::IPCSqliteStatement(IPCSqlite* sql, const char* text) : db_(nullptr), stmt_(nullptr) {
+  if (sql == nullptr || sql->db == nullptr || text == nullptr) return;
+  db_ = sql->db;
+  if (sqlite3_prepare_v2(db_, text, -1, &stmt_, nullptr) != SQLITE_OK) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCSqlite:: prepare failed: %s\n", sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+IPCSqliteStatement::~IPCSqliteStatement() { sqlite3_finalize(stmt_); }
+
+int32_t IPCSqliteStatement::Run(IPCSqliteArgs args, IPCSqliteRowReader reader, void* readerContext) {
+  return RunArray(args.begin(), args.size(), reader, readerContext);
+}
+
+int32_t IPCSqliteStatement::Run(const std::vector<IPCSqliteArg>& args, IPCSqliteRowReader reader,
+                                void* readerContext) {
+  return RunArray(args.data(), args.size(), reader, readerContext);
+}
+
+int32_t IPCSqliteStatement::RunArray(const IPCSqliteArg* args, size_t n, IPCSqliteRowReader reader,
+                                     void* readerContext) {
+  if (stmt_ == nullptr) return -1;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  int rc = SQLITE_OK;
+  for (size_t k = 0; k < n && rc == SQLITE_OK; k++) {
+    const IPCSqliteArg& a = args[k];
+    int index = static_cast<int>(k) + 1;
+    switch (a.kind) {
+      case IPCSqliteArg::kInt:
+        rc = sqlite3_bind_int64(stmt_, index, a.i);
+        break;
+      case IPCSqliteArg::kReal:
+        rc = sqlite3_bind_double(stmt_, index, a.d);
+        break;
+      case IPCSqliteArg::kText:
+        rc = sqlite3_bind_text(stmt_, index, static_cast<const char*>(a.p), a.n, SQLITE_TRANSIENT);
+        break;
+      case IPCSqliteArg::kBlob:
+        rc = sqlite3_bind_blob(stmt_, index, a.p, a.n < 0 ? 0 : a.n, SQLITE_TRANSIENT);
+        break;
+      case IPCSqliteArg::kNull:
+        rc = sqlite3_bind_null(stmt_, index);
+        break;
+    }
+  }
+  if (rc != SQLITE_OK) return -1;
+  std::vector<const char*> names, values;
+  std::vector<int32_t> lengths;
+  for (;;) {
+    rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCSqlite:: statement failed: %s\n", sqlite3_errmsg(db_));
+      sqlite3_reset(stmt_);
+      return -1;
+    }
+    if (reader == nullptr) continue;
+    int columns = sqlite3_column_count(stmt_);
+    names.resize(static_cast<size_t>(columns));
+    values.resize(static_cast<size_t>(columns));
+    lengths.resize(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; c++) {
+      names[c] = sqlite3_column_name(stmt_, c);
+      values[c] = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+      lengths[c] = sqlite3_column_bytes(stmt_, c);
+    }
+    IPCSqliteRow row = {columns, names.data(), values.data(), lengths.data()};
+    if (reader(readerContext, row) != 0) break;
+  }
+  sqlite3_reset(stmt_);
+  return 0;
+}
+
+int32_t IPCSqlite::Exec(const char* sql, IPCSqliteArgs args) {
+  if (db == nullptr || sql == nullptr) return -1;
+  if (args.size() == 0) {
+    // Fixed texts only (they may hold several statements).
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCSqlite:: exec failed: %s\n", error ? error : "");
+    sqlite3_free(error);
+    return rc == SQLITE_OK ? 0 : -1;
+  }
+  IPCSqliteStatement st(this, sql);
+  return st.Run(args);
+}
+
+int32_t IPCSqlite::Query(const char* sql, IPCSqliteArgs args, IPCSqliteRowReader reader, void* readerContext) {
+  IPCSqliteStatement st(this, sql);
+  return st.Run(args, reader, readerContext);
+}
+
+void IPCSqlite::Lock() {
+  if (mutex != nullptr) sqlite3_mutex_enter(mutex);
+}
+
+void IPCSqlite::Unlock() {
+  if (mutex != nullptr) sqlite3_mutex_leave(mutex);
+}
+
+int32_t IPCSqlite::Finish(int32_t rc) {
+  if (rc == 0 && Exec("commit") == 0) return 0;
+  // Nothing of a failed write stays; the caller is told it failed.
+  Exec("rollback");
+  return -1;
+}
+
+int32_t IPCSqlite::SetContext(IPCAPPCONTEXT* owner) {
+  context = owner;
+  return 0;
+}
+
+void IPCSqlite::SetPresetFolder(const char* folder) { presetFolder = folder != nullptr ? folder : ""; }
+
+int32_t IPCSqlite::TakeUpgradeFlag(int32_t* out) {
+  if (out != nullptr) *out = upgradeFlag;
+  upgradeFlag = 0;
+  return 0;
+}
+
+// The folder part of a path, for the log line of a failed open.
+static std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+int32_t IPCSqlite::Open(const char* path) {
+  if (path == nullptr) return -1;
+  if (db != nullptr) Close();  // an earlier open that failed half-way
+  // A home folder can be long: the UTF-8 path gets the room it needs
+  // (a code-page text grows at most three times).
+  std::vector<char> utf8(strlen(path) * 3 + 1, '\0');
+  if (FileApiTextToUtf8(path, utf8.data(), utf8.size()) == 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "can't open database: %s\n", "the path cannot be converted");
+    return -1;
+  }
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(utf8.data(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "can't open database: %s\n",
+           handle != nullptr ? sqlite3_errmsg(handle) : "out of memory");
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: cannot open dev.db in folder %s\n",
+           FolderOf(utf8.data()).c_str());
+    sqlite3_close(handle);
+    return -1;
+  }
+  db = handle;
+  if (CreateTables() != 0) return -1;
+  mutex = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
+  if (mutex == nullptr) return -1;
+  UpgradeSchema();
+  return 0;
+}
+
+int32_t IPCSqlite::Close() {
+  if (db != nullptr) {
+    if (sqlite3_close(db) != SQLITE_OK) return -1;
+    db = nullptr;
+  }
+  if (mutex != nullptr) {
+    sqlite3_mutex_free(mutex);
+    mutex = nullptr;
+  }
+  return 0;
+}
+
+struct ReaderWords {
+  void* word0;
+  void* word1;
+  void* word2;
+};
+
+int32_t IPCSqlite::ExecWithReader(void* word0, void* word1, const char* sql, IPCSqliteRowReader reader, void* word2,
+                                  IPCSqliteArgs args) {
+  if (!IsOpen() || sql == nullptr) return -1;
+  ReaderWords words = {word0, word1, word2};
+  Lock();
+  int32_t rc = Query(sql, args, reader, &words);
+  Unlock();
+  return rc;
+}
+
+static int64_t ReadDecimal(const char* text) { return text != nullptr ? strtoll(text, nullptr, 10) : 0; }
+
+int32_t IPCSqlite::ReadCount(void* ctx, const IPCSqliteRow& row) {
+  const char* v = row.Get("COUNT(*)");
+  if (v != nullptr && ctx != nullptr) *static_cast<int32_t*>(ctx) = static_cast<int32_t>(ReadDecimal(v));
+  return 0;
+}
+
+int32_t IPCSqlite::ReadLastInsertRowId(void* ctx, const IPCSqliteRow& row) {
+  const char* v = row.Get("last_insert_rowid()");
+  if (v != nullptr && ctx != nullptr) *static_cast<int32_t*>(ctx) = static_cast<int32_t>(ReadDecimal(v));
+  return 0;
+}
+
+int32_t IPCSqlite::ReadUserVersion(void* ctx, const IPCSqliteRow& row) {
+  const char* v = row.Get("user_version");
+  if (v != nullptr && ctx != nullptr) *static_cast<int32_t*>(ctx) = static_cast<int32_t>(ReadDecimal(v));
+  return 0;
+}

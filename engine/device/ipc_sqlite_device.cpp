@@ -1,0 +1,254 @@
+// Devices, capability blocks and channels in dev.db.
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "engine/device/ipc_device_list.h"
+#include "engine/device/ipc_sqlite.h"
+#include "engine/device/stored_block.h"
+
+namespace {
+
+int64_t Number(const IPCSqliteRow& row, const char* name) {
+  const char* v = row.Get(name);
+  return v != nullptr ? strtoll(v, nullptr, 10) : 0;
+}
+
+std::string Hex(const void* block, size_t size) { return StoredBlockToHex(block, size); }
+#define HEX(field) Hex(&(field), sizeof(field))
+
+// Decodes a stored block column into the field (refused when its length is
+// another layout's).
+#define READ_BLOCK(row, column, field)                    \
+  do {                                                    \
+    int32_t len_ = 0;                                     \
+    const char* text_ = (row).Get(column, &len_);         \
+    STORED_BLOCK_READ(text_, static_cast<size_t>(len_), field, column); \
+  } while (0)
+
+}  // namespace
+
+int32_t IPCSqlite::SaveDeviceList(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
+  return Transaction([&] {
+    IPCSqliteStatement remove(this, "DELETE FROM IPCDEVICE WHERE DeviceID = ?1");
+    // HttpsSupport is stored too: without it a device would come back as a
+    // plain-HTTP device after every restart.
+    IPCSqliteStatement insert(this,
+                              "INSERT OR REPLACE INTO IPCDEVICE (DeviceID, Type, HttpPort, VideoPort, VoiceCallMode, IP, "
+                              "Alias, Username, Password, Mac, State, SSID, QRCode, HideInactive, ChannelsHidden, "
+                              "DevModel, AddMode, SubType, CloudDeviceID, HttpsSupport) VALUES (?1, ?2, ?3, ?4, ?5, "
+                              "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)");
+    int32_t failed = 0;
+    for (int32_t i = 0; i < list->Count(); i++) {
+      IPCDEVICE* d = list->Get(i);
+      if (d == nullptr) continue;
+      int32_t word = d->GetListState();
+      // The transient lists are never stored.
+      d->SetListOnline(-1, IPC_LIST_TRANSIENT_A);
+      d->SetListOnline(-1, IPC_LIST_TRANSIENT_B);
+      int32_t stored = d->GetListState();
+      d->SetListState(word);
+      if (stored == 0) {
+        failed |= remove.Run({IPCSqliteArg::Int(d->GetDeviceID())});
+        continue;
+      }
+      std::string hidden(d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN);
+      // Username and Password are written empty: credentials stay in memory.
+      failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Int(d->GetDeviceType()),
+                            IPCSqliteArg::Int(d->GetHttpPort()), IPCSqliteArg::Int(d->GetVideoPort()),
+                            IPCSqliteArg::Int(d->GetVoiceCallMode()), IPCSqliteArg::Text(d->GetIP()),
+                            IPCSqliteArg::Text(d->GetAlias()), IPCSqliteArg::Text(""), IPCSqliteArg::Text(""),
+                            IPCSqliteArg::Text(d->GetMac()), IPCSqliteArg::Int(stored),
+                            IPCSqliteArg::Text(d->GetSSID()), IPCSqliteArg::Text(d->GetQRCode()),
+                            IPCSqliteArg::Int(d->GetHideInactive()), IPCSqliteArg::Text(hidden),
+                            IPCSqliteArg::Text(d->GetDevModel()), IPCSqliteArg::Int(d->GetAddMode()),
+                            IPCSqliteArg::Int(d->GetSubType()), IPCSqliteArg::Text(d->GetCloudDeviceID()),
+                            IPCSqliteArg::Int(d->GetHttpsSupport())});
+    }
+    return failed;
+  });
+}
+
+int32_t IPCSqlite::ReadDeviceRow(void* ctx, const IPCSqliteRow& row) {
+  IPCDEVICELIST* list = static_cast<IPCDEVICELIST*>(ctx);
+  IPCDEVICE* d = new IPCDEVICE();
+  d->SetDeviceID(Number(row, "DeviceID"));
+  d->SetDeviceType(static_cast<int32_t>(Number(row, "Type")));
+  d->SetHttpPort(static_cast<int32_t>(Number(row, "HttpPort")));
+  d->SetVideoPort(static_cast<int32_t>(Number(row, "VideoPort")));
+  d->SetIP(row.Get("IP"));
+  d->SetAlias(row.Get("Alias"));
+  // Whatever an older file holds in these columns is not taken in.
+  d->SetUsername("");
+  d->SetPassword("");
+  d->SetMac(row.Get("Mac"));
+  d->SetListState(static_cast<int32_t>(Number(row, "State")));
+  d->SetSSID(row.Get("SSID"));
+  d->SetQRCode(row.Get("QRCode"));
+  d->SetHideInactive(static_cast<int32_t>(Number(row, "HideInactive")));
+  if (row.Get("ChannelsHidden") != nullptr) d->SetChannelsHidden(row.Get("ChannelsHidden"));
+  const char* model = row.Get("DevModel");
+  if (model != nullptr && model[0] != '\0') d->SetDevModel(model);
+  d->SetAddMode(static_cast<int32_t>(Number(row, "AddMode")));
+  d->SetSubType(static_cast<int32_t>(Number(row, "SubType")));
+  if (row.Get("CloudDeviceID") != nullptr) d->SetCloudDeviceID(row.Get("CloudDeviceID"));
+  d->SetHttpsSupport(static_cast<int32_t>(Number(row, "HttpsSupport")));
+  // The mode is applied once the row's sub-type is known, so a doorbell's
+  // inverted mode reads back as it was saved.
+  d->SetVoiceCallMode(static_cast<int32_t>(Number(row, "VoiceCallMode")));
+  if (list->Append(d) != 0) IPCDEVICE::Release(d);
+  return 0;
+}
+
+int32_t IPCSqlite::LoadDeviceList(IPCDEVICELIST* list) {
+  if (list == nullptr || !IsOpen()) return -1;
+  Lock();
+  int32_t rc = Query("SELECT * FROM IPCDEVICE", {}, ReadDeviceRow, list);
+  Unlock();
+  return rc;
+}
+
+int32_t IPCSqlite::SaveDeviceCapability(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
+  return Transaction([&] {
+    IPCSqliteStatement insert(this,
+                              "INSERT OR REPLACE INTO IPCDeviceCapability (DeviceID, FirmwareVersion, ModuleSpec, "
+                              "AudioCapability, MotorCapability, PTZCapability, ImageCapability, SmartDetection, "
+                              "ScaleCapability, FishEyeCapability, CommonModuleSpec, LinkageSupportType) VALUES (?1, "
+                              "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    int32_t failed = 0;
+    for (int32_t i = 0; i < list->Count(); i++) {
+      IPCDEVICE* d = list->Get(i);
+      if (d == nullptr || d->GetDataLoaded() == 0) continue;
+      const IPCDeviceState& s = *d->GetState();
+      std::string common = d->IsMultiSensor() ? HEX(s.commonModuleSpec) : std::string();
+      failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Text(d->GetSwVersion()),
+                            IPCSqliteArg::Text(HEX(s.moduleSpec)), IPCSqliteArg::Text(HEX(s.settings.audioCapability)),
+                            IPCSqliteArg::Text(HEX(s.settings.motorCapability)),
+                            IPCSqliteArg::Text(HEX(s.settings.ptzCapability)),
+                            IPCSqliteArg::Text(HEX(s.settings.imageCapability)),
+                            IPCSqliteArg::Text(HEX(s.settings.smartDetection)),
+                            IPCSqliteArg::Text(HEX(s.settings.scaleValues[0])),
+                            IPCSqliteArg::Text(HEX(s.settings.fishEyeCapability)), IPCSqliteArg::Text(common),
+                            IPCSqliteArg::Int(d->GetLinkageSupportType())});
+    }
+    return failed;
+  });
+}
+
+int32_t IPCSqlite::ReadDeviceCapabilityRow(void* ctx, const IPCSqliteRow& row) {
+  IPCDEVICE* d = static_cast<IPCDEVICE*>(ctx);
+  IPCDeviceState& s = *d->GetState();
+  const char* firmware = row.Get("FirmwareVersion");
+  if (firmware != nullptr) {
+    d->SetSwVersion(firmware);
+    d->GetRestoredFlags()[0] = d->GetRestoredFlags()[1] = 1;
+  }
+  READ_BLOCK(row, "ModuleSpec", s.moduleSpec);
+  READ_BLOCK(row, "AudioCapability", s.settings.audioCapability);
+  READ_BLOCK(row, "MotorCapability", s.settings.motorCapability);
+  READ_BLOCK(row, "PTZCapability", s.settings.ptzCapability);
+  READ_BLOCK(row, "ImageCapability", s.settings.imageCapability);
+  READ_BLOCK(row, "SmartDetection", s.settings.smartDetection);
+  READ_BLOCK(row, "ScaleCapability", s.settings.scaleValues[0]);
+  READ_BLOCK(row, "FishEyeCapability", s.settings.fishEyeCapability);
+  // After ModuleSpec, so the multi-sensor test sees the restored spec; the
+  // common spec never lands in a single device's own spec.
+  if (d->IsMultiSensor()) READ_BLOCK(row, "CommonModuleSpec", s.commonModuleSpec);
+  d->SetLinkageSupportType(static_cast<int32_t>(Number(row, "LinkageSupportType")));
+  return 0;
+}
+
+int32_t IPCSqlite::LoadDeviceCapability(IPCDEVICELIST* list) {
+  if (list == nullptr || !IsOpen()) return -1;
+  int32_t failed = 0;
+  Lock();
+  Exec("begin");  // one read transaction for the whole list
+  {
+    IPCSqliteStatement select(this, "SELECT * FROM IPCDeviceCapability WHERE DeviceID = ?1");
+    for (int32_t i = 0; i < list->Count(); i++) {
+      IPCDEVICE* d = list->Get(i);
+      if (d != nullptr) failed |= select.Run({IPCSqliteArg::Int(d->GetDeviceID())}, ReadDeviceCapabilityRow, d);
+    }
+  }
+  Exec("commit");
+  Unlock();
+  return failed != 0 ? -1 : 0;
+}
+
+int32_t IPCSqlite::SaveChannelInfo(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
+  return Transaction([&] {
+    IPCSqliteStatement insert(this,
+                              "INSERT OR REPLACE INTO IPCChannelInfo (DeviceID, ChannelID, ChannelBaseInfo, ModuleSpec, "
+                              "MotorCapability, PTZCapability, ImageSwitchConfig, AICapability, FishEyeCapability, "
+                              "ImageCapability, SmartDetection) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    int32_t failed = 0;
+    for (int32_t i = 0; i < list->Count(); i++) {
+      IPCDEVICE* d = list->Get(i);
+      if (d == nullptr || d->GetDataLoaded() == 0) continue;
+      IPCChannelList* channels = d->GetChannelList();
+      for (int32_t c = 0; c < channels->Count(); c++) {
+        IPCChannel* ch = channels->Get(c);
+        if (ch == nullptr) continue;
+        const IPCChannelCapabilities& caps = *ch->GetCapabilities();
+        failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Int(ch->GetChannelId()),
+                              IPCSqliteArg::Text(HEX(*ch->GetBaseInfo())), IPCSqliteArg::Text(HEX(*ch->GetModuleSpec())),
+                              IPCSqliteArg::Text(HEX(caps.motorCapability)),
+                              IPCSqliteArg::Text(HEX(caps.ptzCapability)),
+                              IPCSqliteArg::Text(HEX(caps.imageSwitchConfig)),
+                              IPCSqliteArg::Text(HEX(caps.aiCapability)),
+                              IPCSqliteArg::Text(HEX(caps.fishEyeCapability)),
+                              IPCSqliteArg::Text(HEX(caps.imageCapability)),
+                              IPCSqliteArg::Text(HEX(caps.smartDetection))});
+      }
+    }
+    return failed;
+  });
+}
+
+int32_t IPCSqlite::ReadChannelInfoRow(void* ctx, const IPCSqliteRow& row) {
+  IPCDEVICE* d = static_cast<IPCDEVICE*>(ctx);
+  // The channel's index lives in its base info: without a readable base
+  // info the row names no channel and is skipped.
+  ChannelBaseInfo base;
+  int32_t len = 0;
+  const char* text = row.Get("ChannelBaseInfo", &len);
+  if (StoredBlockFromHex(text, static_cast<size_t>(len), &base, sizeof(base), "ChannelBaseInfo") != 0) return 0;
+  IPCChannel* ch = new IPCChannel();
+  ch->SetBaseInfo(&base);
+  IPCChannelCapabilities& caps = *ch->GetCapabilities();
+  READ_BLOCK(row, "ModuleSpec", *ch->GetModuleSpec());
+  READ_BLOCK(row, "MotorCapability", caps.motorCapability);
+  READ_BLOCK(row, "PTZCapability", caps.ptzCapability);
+  READ_BLOCK(row, "ImageSwitchConfig", caps.imageSwitchConfig);
+  READ_BLOCK(row, "AICapability", caps.aiCapability);
+  READ_BLOCK(row, "FishEyeCapability", caps.fishEyeCapability);
+  READ_BLOCK(row, "ImageCapability", caps.imageCapability);
+  READ_BLOCK(row, "SmartDetection", caps.smartDetection);
+  if (d->GetChannelList()->Append(ch) != 0) {
+    delete ch;
+    return 0;
+  }
+  d->GetRestoredFlags()[0] = d->GetRestoredFlags()[1] = 1;
+  return 0;
+}
+
+int32_t IPCSqlite::LoadChannelInfo(IPCDEVICELIST* list) {
+  if (list == nullptr || !IsOpen()) return -1;
+  int32_t failed = 0;
+  Lock();
+  Exec("begin");  // one read transaction for the whole list
+  {
+    IPCSqliteStatement select(this, "SELECT * FROM IPCChannelInfo WHERE DeviceID = ?1");
+    for (int32_t i = 0; i < list->Count(); i++) {
+      IPCDEVICE* d = list->Get(i);
+      if (d != nullptr) failed |= select.Run({IPCSqliteArg::Int(d->GetDeviceID())}, ReadChannelInfoRow, d);
+    }
+  }
+  Exec("commit");
+  Unlock();
+  return failed != 0 ? -1 : 0;
+}

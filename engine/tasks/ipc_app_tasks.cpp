@@ -1,0 +1,59 @@
+#include "engine/tasks/ipc_app_tasks.h"
+
+#include "engine/context/ipc_app_context.h"
+#include "vms-libs/runtime/process_globals.h"
+#include "vms-libs/util/qzwlog.h"
+
+IPCAPPSTARTTASK::IPCAPPSTARTTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, int32_t startMode)
+    : IPCBaseHandlerTask(outRequestId, context), mode(startMode) {}
+
+int32_t IPCAPPSTARTTASK::Run() {
+  iErrorCode = pContext != nullptr ? pContext->Start(mode) : -1;
+  PostResultFormatted(ENGINE_TEXT_APP_LAUNCHED, ENGINE_TEXT_APP_LAUNCH_FAILED, ENGINE_TEXT_TIMEOUT, -1, -1, -1,
+                      nullptr);
+  return 0;
+}
+
+int32_t IPCAPPSTOPTASK::Run() {
+  iErrorCode = pContext != nullptr ? pContext->Stop() : -1;
+  PostResultFormatted(ENGINE_TEXT_APP_CLOSED, ENGINE_TEXT_APP_CLOSE_FAILED, ENGINE_TEXT_TIMEOUT, -1, -1, -1,
+                      nullptr);
+  return 0;
+}
+
+IPCAPPCHANGEMODETASK::IPCAPPCHANGEMODETASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, int32_t newMode)
+    : IPCBaseHandlerTask(outRequestId, context), mode(newMode) {}
+
+int32_t IPCAPPCHANGEMODETASK::Run() {
+  iErrorCode = pContext != nullptr ? pContext->ChangeAppContextMode(mode) : -1;
+  ReportResult();
+  return 0;
+}
+
+IPCAPPBROADCASTTASK::IPCAPPBROADCASTTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, int32_t broadcastKind,
+                                         int32_t broadcastParameter, int64_t broadcastValue)
+    : IPCBaseHandlerTask(outRequestId, context),
+      kind(broadcastKind),
+      parameter(broadcastParameter),
+      value(broadcastValue) {}
+
+int32_t IPCAPPBROADCASTTASK::Run() {
+  if (pContext == nullptr) return -1;
+  if (kind == 1) {
+    // The session is gone: forget who was logged in and the token it had.
+    pContext->ClearCloudUserName();
+    pContext->ClearDefaultCloudToken();
+  }
+  QZMESSAGE message;
+  QZMessageClear(&message);
+  SequenceIdGenerator* ids = QZBroadcastIdGenerator();
+  message.iID = static_cast<int32_t>(ids != nullptr ? ids->Next() : 0xFF000000u);
+  message.iParam0 = kind;
+  message.iParam1 = parameter;
+  message.llParam = value;
+  if (QZMessageSend(&message, pContext->GetAppOutQueue(0)) != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppHandler:: Failed to send broadcast message\n");
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,120 @@
+#include "engine/tasks/ipc_base_handler_task.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
+#include "engine/comm/qzwcommhl.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_utils_results.h"
+#include "vms-libs/util/util_time.h"
+
+int32_t IPCBaseHandlerTask::ReportResult() {
+  return PostResultFormatted(ENGINE_TEXT_SUCCESS, ENGINE_TEXT_FAILED, ENGINE_TEXT_TIMEOUT, -1, -1, -1, nullptr);
+}
+
+int32_t IPCBaseHandlerTask::WaitForComm(int32_t commId) {
+  RecordQueue* queue = pContext != nullptr ? pContext->GetCommOutQueue(1) : nullptr;
+  int32_t value = 0;
+  iErrorCode = IPCUtils::WaitForTaskResult(&value, static_cast<uint32_t>(commId), IPC_HANDLER_WAIT_MS, &reply,
+                                           queue);
+  iSubCode = value;
+  return iErrorCode;
+}
+
+int32_t IPCBaseCloudCommandTask::Run() {
+  QZMessageClear(&reply);
+  iErrorCode = CheckPrecondition();
+  if (iErrorCode == 0) {
+    iCommRequestId = Send();
+    if (iCommRequestId < 1) {
+      iErrorCode = -1;
+    } else {
+      WaitForComm(iCommRequestId);
+      OnResponse();
+    }
+  }
+  ReportResult();
+  return 0;
+}
+
+int32_t IPCBaseCloudOrderCommandTask::PostResultFormatted(int32_t successTextId, int32_t failureTextId,
+                                                          int32_t timeoutTextId, int32_t type, int32_t value,
+                                                          int64_t payload, const char* extraText) {
+  char text[ENGINE_TEXT_BYTES] = {};
+  if (pContext != nullptr) {
+    pContext->SetResultMessage(text, iErrorCode, iSubCode, successTextId, failureTextId, timeoutTextId, 1);
+  }
+  return PostResult(text, type, value, payload, extraText);
+}
+
+int32_t IPCBaseCloudServiceCommandTask::Run() {
+  QZMessageClear(&reply);
+  iErrorCode = CheckPrecondition();
+  while (iErrorCode == 0) {
+    iCommRequestId = Send();
+    if (iCommRequestId < 1) {
+      iErrorCode = -1;
+      break;
+    }
+    WaitForComm(iCommRequestId);
+    if (iErrorCode == -10 && (iSubCode == kBizTokenExpired || iSubCode == kBizTokenInvalid)) {
+      if (iReloginCount < 1 && pContext != nullptr) {
+        int32_t subCode = 0;
+        iErrorCode = pContext->GetBizToken(&subCode);
+        iSubCode = subCode;
+      }
+      ++iReloginCount;
+      if (iErrorCode == 0 && iReloginCount <= 1) continue;  // resend once with the new token
+    }
+    OnResponse();
+    break;
+  }
+  ReportResult();
+  return 0;
+}
+
+int32_t IPCBASEFINDPASSWORDTASK::ReadTimespan(int32_t commId) {
+  QZWCOMMHL* findPwd = pContext != nullptr ? pContext->GetFindPwdComm() : nullptr;
+  if (findPwd == nullptr || findPwd->GetComm() == nullptr) return -1;
+  // The reader copies up to the schema's width for the key, which may be
+  // as large as a reply: read into room for that, then keep what fits.
+  std::vector<char> scratch(QZWCOMM_BUFFER_SIZE + 1, '\0');
+  if (CommGetValueChar(scratch.data(), "timespan", commId, nullptr, findPwd->GetComm()) != 0) return -1;
+  IPCCopyText(timeStamp, sizeof(timeStamp), scratch.data());
+  return 0;
+}
+
+int32_t IPCBASEFINDPASSWORDTASK::Run() {
+  QZMessageClear(&reply);
+  snprintf(timeStamp, sizeof(timeStamp), "%lld000", static_cast<long long>(GetTimeSeconds()));
+  iErrorCode = CheckPrecondition();
+  if (iErrorCode == 0) {
+    iCommRequestId = Send();
+    if (iCommRequestId < 1) {
+      iErrorCode = -1;
+    } else {
+      WaitForComm(iCommRequestId);
+      // The server refuses a request whose time differs too much from its
+      // own and sends its time: one resend with it.
+      if (iSubCode == -5 && ReadTimespan(iCommRequestId) == 0) {
+        int32_t first = iErrorCode;
+        int32_t firstSub = iSubCode;
+        int32_t again = Send();
+        if (again >= 1) {
+          iCommRequestId = again;
+          WaitForComm(again);
+        } else {
+          iErrorCode = first;
+          iSubCode = firstSub;
+        }
+      }
+    }
+  }
+  ReportResult();
+  return 0;
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Fails when a test file starts threads but lacks the line
+#   // orvex-test-label: tsan
+# that puts it in the ThreadSanitizer run (cmake/orvex.cmake reads it).
+#
+# A file starts threads when it, or a test header of its own that it
+# includes (not the kit's), names one of the starters below. Keep the list
+# with the units: a new unit that starts a thread adds its name here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Threads started directly.
+direct='std::(j)?thread\b|std::async\b|pthread_create|PlatThreadCreate|UtilThreadStart|PoolWorkerStart'
+# Loopback peers: each runs an accept thread and a thread per connection.
+peers='\b(LoopbackTcpServer|LoopbackStreamServer|LoopbackAcceptor|HttpResponder)\b'
+# Classes whose Start() runs a thread (counted when the file calls Start).
+started='\b(QZEXECUTORTHREAD|QZHANDLERTHREAD|QZEventFlinger|QZTASKEXECUTOR|QZWCOMMEXECUTOR|QZTCPSERVER|QZThreadClass|QZDOWNLOADER|IPCEXECUTORTHREAD|IPCHANDLERTHREAD|IPCEVENTFLINGER|UninstallWorker)\b'
+# Units that start threads of their own: the process manager's reaper, the
+# statistics services and their upload strategy, the statistics cache's
+# writers, the host cache's resolver.
+owners='\b(ProcessManager|QZDataStatisticsModule|QZDataStatisticsNetService|QZCrashFileUploadNetService|QZDataUploadStrategyCustom|QZDataStatisticsCacheSql|GetHostInfoAsync)\b'
+
+# Writes, for every test file, its code and that of its own test headers to
+# the same path under $1, comments and include lines left out (one awk run:
+# this check runs first in every test run).
+write_code() {
+  awk -v out="$1" '
+    function emit(line) {
+      if (line ~ /^[[:space:]]*(\/\/|#include)/) return
+      sub(/\/\/.*/, "", line)
+      print line > dest
+    }
+    FNR == 1 {
+      if (dest != "") close(dest)
+      dest = out "/" FILENAME
+      d = dest; sub(/\/[^\/]*$/, "", d)
+      system("mkdir -p \"" d "\"")
+    }
+    {
+      emit($0)
+      if (match($0, /^#include "tests\/[^"]*\.h"/) && $0 !~ /"tests\/kit\//) {
+        h = substr($0, 11, RLENGTH - 11)
+        while ((getline l < h) > 0) emit(l)
+        close(h)
+      }
+    }' "${@:2}"
+}
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mapfile -t files < <(find tests -name '*_test.cpp' | sort)
+write_code "$work" "${files[@]}"
+# Files matching a pattern, as paths below tests/.
+matching() { (cd "$work" && grep -l -r -E "$1" tests || true) | sort; }
+started_files="$(comm -12 <(matching "$started") <(matching '(\.|->)Start\('))"
+starting="$(printf '%s\n' "$(matching "$direct")" "$(matching "$peers")" "$started_files" \
+  "$(matching "$owners")" | grep -v '^$' | sort -u)"
+labelled="$(grep -l -r '^// orvex-test-label: tsan' tests --include='*_test.cpp' | sort || true)"
+
+bad=0
+for f in $(comm -23 <(echo "$starting") <(echo "$labelled")); do
+  echo "check_thread_labels: $f starts threads but has no '// orvex-test-label: tsan' line" >&2
+  bad=1
+done
+if [ "${1:-}" = "-v" ]; then
+  for f in $(comm -13 <(echo "$starting") <(echo "$labelled")); do
+    echo "check_thread_labels: $f is labelled but starts no thread the check knows of" >&2
+  done
+fi
+
+if [ "$bad" -eq 0 ]; then
+  echo "check_thread_labels: every test file that starts threads runs under ThreadSanitizer"
+fi
+exit "$bad"

@@ -1,0 +1,105 @@
+// orvex-test-label: tsan
+// Waiting for results by id and the code mappings.
+#include "engine/context/ipc_utils_results.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/context/qz_message.h"
+#include "platform/plat_clock.h"
+
+namespace {
+
+class Wait : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(RecordQueueInit(1, 1, 16, 64, &q), 0); }
+  void TearDown() override { RecordQueueDestroy(&q); }
+  void Put(int32_t id, int32_t p0, int32_t p1) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    m.iID = id;
+    m.iParam0 = p0;
+    m.iParam1 = p1;
+    ASSERT_EQ(QZMessageSend(&m, &q), 0);
+  }
+  RecordQueue q{};
+};
+
+TEST_F(Wait, TakesTheMessageOfItsIdOnly) {
+  Put(1, 0, 10);
+  Put(2, 0, 20);
+  QZMESSAGE m;
+  ASSERT_EQ(IPCUtils::WaitForResult(2, 0, &m, &q), 0);
+  EXPECT_EQ(m.iParam1, 20);
+  EXPECT_EQ(IPCUtils::WaitForResult(2, 0, &m, &q), -2);  // consumed
+  ASSERT_EQ(IPCUtils::WaitForResult(1, 0, &m, &q), 0);
+  EXPECT_EQ(m.iParam1, 10);
+}
+
+TEST_F(Wait, LimitsRunOnTheMonotonicClock) {
+  QZMESSAGE m;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(IPCUtils::WaitForResult(7, 5, &m, &q), -2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
+  // Under the manual clock the wait ends when the clock passes the limit.
+  PlatClockSetManual(1);
+  std::atomic<bool> done{false};
+  std::thread stepper([&done] {
+    while (!done.load()) {
+      PlatClockAdvanceMs(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(IPCUtils::WaitForResult(7, 15000, &m, &q), -2);
+  done = true;
+  stepper.join();
+  PlatClockSetManual(0);
+}
+
+TEST_F(Wait, AMessageThatComesWhileWaiting) {
+  QZMESSAGE m;
+  std::thread poster([this] { Put(9, 0, 90); });
+  EXPECT_EQ(IPCUtils::WaitForResult(9, 5000, &m, &q), 0);
+  poster.join();
+  EXPECT_EQ(m.iParam1, 90);
+  EXPECT_EQ(IPCUtils::WaitForResult(9, 0, &m, nullptr), -1);
+}
+
+TEST_F(Wait, TaskResultMapping) {
+  struct Case {
+    int32_t p0, p1, result, value;
+  } cases[] = {{0, 0, 0, 0},        {0, -20651, -10, -20651}, {-6, 0, -16, 0}, {-5, 0, -15, 0},
+               {-2, 0, -2, 0},      {-1, 0, -1, 0},           {-3, 7, -1, 7},  {0, 5, -10, 5}};
+  int32_t id = 100;
+  for (const Case& c : cases) {
+    Put(id, c.p0, c.p1);
+    QZMESSAGE m;
+    int32_t value = 1234;
+    EXPECT_EQ(IPCUtils::WaitForTaskResult(&value, id, 0, &m, &q), c.result) << c.p0 << "/" << c.p1;
+    EXPECT_EQ(value, c.value);
+    ++id;
+  }
+  int32_t value = 1234;
+  QZMESSAGE m;
+  EXPECT_EQ(IPCUtils::WaitForTaskResult(&value, 999, 0, &m, &q), -2);
+  EXPECT_EQ(value, 0);
+}
+
+TEST(CodeMaps, Tables) {
+  struct Case {
+    int32_t in, post, comm, download;
+  } cases[] = {{0, 0, 0, 0},      {-1, -1, -1, -1},  {-2, -1, -2, -3},  {-3, -3, -1, -3},
+               {-4, -1, -1, -17}, {-5, -1, -15, -19}, {-6, -1, -16, -1}, {-7, -1, -1, -24},
+               {-8, -1, -1, -25}, {-9, -1, -1, -15},  {-10, -1, -1, -27}, {-11, -1, -1, -28},
+               {-12, -1, -1, -1}, {3, -1, -1, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IPCUtils::MapPostResult(c.in), c.post) << c.in;
+    EXPECT_EQ(IPCUtils::MapCommError(c.in), c.comm) << c.in;
+    EXPECT_EQ(IPCUtils::MapDownloadError(c.in), c.download) << c.in;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Helpers of the task tests: a started engine context on a temporary data
+// folder with the app tasks installed and its flinger's messages recorded,
+// small comm schemas for a device and a cloud endpoint, and a request class
+// on them whose engine runs on the context's comm executor.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/comm/comm_config.h"
+#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
+#include "engine/comm/qzwcommhl.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/tasks/ipc_app_task_factory.h"
+#include "tests/engine/comm/comm_table_rows.h"
+#include "tests/engine/context/context_test_kit.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/temp_dir.h"
+
+namespace taskkit {
+
+inline std::unique_ptr<CommConfig> Load(const std::vector<std::string>& comms) {
+  static const std::vector<std::string> messages = {
+      "start serverErrorMessage",
+      "-2500 1 Not authorised.",
+      "-40209 1 Session expired.",
+      "-40401 1 Unknown device.",
+      "-60001 1 Order refused.",
+      "end serverErrorMessage",
+  };
+  return CommSchemaFromLines(comms, messages);
+}
+
+// Device API: {"method": ..., "<module>": {...}}, session token in the path.
+inline std::unique_ptr<CommConfig> DeviceSchema() {
+  return Load({
+      "start comm 8 8 8 8",
+      "login 2",
+      "network 2",
+      "end comm",
+      "start comm login",
+      "stok 2 c 0 64",
+      "start group null 1",
+      "username 1 c 1 64",
+      "password 1 c 1 64",
+      "end group null",
+      "end comm login",
+      "start comm network",
+      "start group interface_info 3 1 1 0",
+      "name 3 c 1 32",
+      "ipaddr 3 c 0 32",
+      "mtu 3 i 576 1500",
+      "end group interface_info",
+      "end comm network",
+  });
+}
+
+// Cloud: {"method": comm, "params": {...}} bodies, {"errorCode", "result"} replies.
+inline std::unique_ptr<CommConfig> CloudSchema() {
+  return Load({
+      "start comm 8 8 4 8",
+      "login 3",
+      "getDeviceList 3",
+      "end comm",
+      "start comm login",
+      "username 1 c 1 32",
+      "password 1 c 1 32",
+      "token 2 c 0 64",
+      "end comm login",
+      "start comm getDeviceList",
+      "deviceId 3 c 0 64",
+      "alias 2 c 0 64",
+      "timespan 2 c 0 32",
+      "end comm getDeviceList",
+  });
+}
+
+// A request class for one loopback endpoint.
+class TestRequests : public QZWCOMMHL {
+ public:
+  TestRequests(CommConfig* schema, int port, int protocol) {
+    pComm = new QZWCOMMUNICATION();
+    pComm->Init(schema, "127.0.0.1", port, "");
+    pComm->SetProtocol(protocol, 1);
+  }
+  QZWCOMMUNICATION* Engine() { return pComm; }
+};
+
+// A context with overridable virtual operations.
+class TestContext : public IPCAPPCONTEXT {
+ public:
+  int32_t GetBizToken(int32_t* subCode) override {
+    ++bizTokenCalls;
+    if (subCode) *subCode = bizTokenSubCode;
+    return bizTokenResult;
+  }
+  std::atomic<int> bizTokenCalls{0};
+  int32_t bizTokenResult = 0;
+  int32_t bizTokenSubCode = 0;
+};
+
+// A started engine: the fixture of the task tests.
+class StartedEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx.reset(new TestContext());
+    ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
+    ASSERT_EQ(IPCAppTasksInstall(ctx.get()), 0);
+    log.Attach(ctx.get());
+    uint32_t id = 0;
+    ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
+    ASSERT_EQ(ctx->IsStarted(), 1);
+  }
+  void TearDown() override {
+    for (QZWCOMMUNICATION* e : registered) ctx->GetCommExecutor()->UnregisterComm(e);
+    uint32_t id = 0;
+    EXPECT_EQ(ctx->AppReqStop(&id, 1), 0);
+    ctx.reset();
+  }
+  void Register(TestRequests* requests) {
+    ASSERT_GE(ctx->GetCommExecutor()->RegisterComm(requests->Engine()), 0);
+    registered.push_back(requests->Engine());
+  }
+  // Waits for the task's message, then makes sure no second one follows:
+  // a marker task queued behind it on the handler thread arrives after any
+  // further message of the first.
+  QZMESSAGE OneResult(uint32_t id, int ms = 20000) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    EXPECT_TRUE(log.WaitFor(id, &m, ms)) << "no result for " << id;
+    uint32_t marker = 0;
+    EXPECT_EQ(ctx->PostTask(new ctxkit::ShapedTask(&marker, ctx.get(), {0, 0, -1, 0, 0, nullptr}), 0), 0);
+    EXPECT_TRUE(log.WaitFor(marker, nullptr, ms));
+    EXPECT_EQ(log.Count(id), 1) << "results for " << id;
+    return m;
+  }
+  std::string TextOf(const QZMESSAGE& m) { return ctxkit::StashedText(ctx.get(), m); }
+
+  kit::TempDir tmp{"orvex-tasks-"};
+  std::unique_ptr<TestContext> ctx;
+  ctxkit::MessageLog log;
+  std::vector<QZWCOMMUNICATION*> registered;
+};
+
+}  // namespace taskkit
