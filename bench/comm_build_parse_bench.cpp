@@ -17,7 +17,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/comm_table_rows.h"
 
@@ -60,9 +60,9 @@ struct Fixture {
     CommMethod* m = (CommMethod*)calloc(1, sizeof(CommMethod));
     int id = QZWCOMMUNICATION::GenCommID();
     for (int i = 0; i < kEach; ++i) {
-      CommSetGroupValueChar(id, "value", Name("text", i).c_str(), "encode", "video", engine.get());
-      CommSetGroupValueInt(id, 1000 + i, Name("int", i).c_str(), "encode", "video", engine.get());
-      CommSetGroupValueInt(id, 2, Name("mode", i).c_str(), "encode", "video", engine.get());
+      engine.get()->SetGroupValueChar(id, "value", Name("text", i).c_str(), "encode", "video");
+      engine.get()->SetGroupValueInt(id, 1000 + i, Name("int", i).c_str(), "encode", "video");
+      engine.get()->SetGroupValueInt(id, 2, Name("mode", i).c_str(), "encode", "video");
     }
     m->iCommID = id;
     m->iMethodType = QZWCOMM_METHOD_SET;
@@ -82,9 +82,9 @@ struct Fixture {
     char text[128];
     int32_t v = 0;
     for (int i = 0; i < kEach && r == 0; ++i) {
-      found += CommGetGroupValueChar(text, Name("text", i).c_str(), "encode", m->iCommID, "video", engine.get()) == 0;
-      found += CommGetGroupValueInt(&v, Name("int", i).c_str(), "encode", m->iCommID, "video", engine.get()) == 0;
-      found += CommGetGroupValueInt(&v, Name("mode", i).c_str(), "encode", m->iCommID, "video", engine.get()) == 0;
+      found += engine.get()->GetGroupValueChar(text, Name("text", i).c_str(), "encode", m->iCommID, "video") == 0;
+      found += engine.get()->GetGroupValueInt(&v, Name("int", i).c_str(), "encode", m->iCommID, "video") == 0;
+      found += engine.get()->GetGroupValueInt(&v, Name("mode", i).c_str(), "encode", m->iCommID, "video") == 0;
     }
     free(m);
     return r == 0 && found == 3 * kEach ? 0 : -1;

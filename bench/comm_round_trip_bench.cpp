@@ -68,7 +68,10 @@ void BM_RoundTrip_Executor(benchmark::State& state) {
   engine->SetToken("B");
   RecordQueue results;
   memset(&results, 0, sizeof(results));
-  RecordQueueInit(1, 0, 64, 0, &results);
+  if (RecordQueueInit(1, 0, 64, 0, &results) != 0) {
+    state.SkipWithError("result queue not made");
+    return;
+  }
   QZWCOMMEXECUTOR executor;
   executor.SetMaxComm(8);
   executor.SetOutQueue(&results);

@@ -52,10 +52,13 @@ BENCHMARK(BM_Floor_CopyTwiceAndLock);
 
 void BM_LockedLossySendTake(benchmark::State& state) {
   RecordQueue q{};
-  RecordQueueInit(1, 1, 256, kPayload, &q);
+  if (RecordQueueInit(1, 1, 256, kPayload, &q) != 0) {
+    state.SkipWithError("queue not made");
+    return;
+  }
   Record in = MakeRecord(), out;
   for (auto _ : state) {
-    RecordQueueSend(&in, &q);
+    (void)RecordQueueSend(&in, &q);  // lossy: never refused
     RecordQueueTake(&out, &q);
     benchmark::DoNotOptimize(out);
   }
@@ -68,7 +71,10 @@ BENCHMARK(BM_LockedLossySendTake);
 // strict queue, so nothing is dropped; time per record delivered.
 void BM_ProducerConsumerTwoThreads(benchmark::State& state) {
   RecordQueue q{};
-  RecordQueueInit(1, 0, 256, kPayload, &q);
+  if (RecordQueueInit(1, 0, 256, kPayload, &q) != 0) {
+    state.SkipWithError("queue not made");
+    return;
+  }
   std::atomic<bool> done{false};
   std::atomic<int64_t> received{0};
   std::thread consumer([&] {

@@ -12,6 +12,7 @@
 
 #include "platform/plat_file.h"
 #include "platform/plat_paths.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -91,17 +92,17 @@ bool DecodeExec(const std::string& value, std::string* program) {
 }  // namespace
 
 int PlatAutostartDir(char* out, size_t size) {
-  if (!out || !size) return -1;
+  if (!out || !size) return PLAT_ERR_FAILED;
   std::string f = Folder();
-  if (f.size() + 1 > size) return -3;
+  if (f.size() + 1 > size) return PLAT_ERR_NO_ROOM;
   memcpy(out, f.c_str(), f.size() + 1);
   return 0;
 }
 
 int PlatAutostartSet(const char* name, const char* program) {
-  if (!ValidName(name) || !program || !*program || HasControl(program)) return -1;
+  if (!ValidName(name) || !program || !*program || HasControl(program)) return PLAT_ERR_FAILED;
   std::string folder = Folder();
-  if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return -1;
+  if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text += name;
   text += "\nExec=" + EncodeExec(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
@@ -110,9 +111,9 @@ int PlatAutostartSet(const char* name, const char* program) {
 }
 
 int PlatAutostartGet(const char* name, char* program, size_t size) {
-  if (!ValidName(name) || !program || !size) return -1;
+  if (!ValidName(name) || !program || !size) return PLAT_ERR_FAILED;
   FILE* f = fopen(EntryPath(name).c_str(), "rbe");
-  if (!f) return errno == ENOENT ? -2 : -1;
+  if (!f) return errno == ENOENT ? PLAT_ERR_NOT_FOUND : PLAT_ERR_FAILED;
   std::string line, exec;
   bool inEntry = false, found = false, hidden = false;
   int c;
@@ -135,14 +136,14 @@ int PlatAutostartGet(const char* name, char* program, size_t size) {
   } while (c != EOF);
   fclose(f);
   std::string value;
-  if (!found || hidden || !DecodeExec(exec, &value)) return -2;
-  if (value.size() + 1 > size) return -3;
+  if (!found || hidden || !DecodeExec(exec, &value)) return PLAT_ERR_NOT_FOUND;
+  if (value.size() + 1 > size) return PLAT_ERR_NO_ROOM;
   memcpy(program, value.c_str(), value.size() + 1);
   return 0;
 }
 
 int PlatAutostartRemove(const char* name) {
-  if (!ValidName(name)) return -1;
-  if (unlink(EntryPath(name).c_str()) != 0 && errno != ENOENT) return -1;
+  if (!ValidName(name)) return PLAT_ERR_FAILED;
+  if (unlink(EntryPath(name).c_str()) != 0 && errno != ENOENT) return PLAT_ERR_FAILED;
   return 0;
 }

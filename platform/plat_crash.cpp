@@ -14,6 +14,7 @@
 
 #include "platform/plat_clock.h"
 #include "platform/plat_file.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int PlatCrashInstall(PlatCrashRoutine routine) {
   memset(&ss, 0, sizeof ss);
   ss.ss_sp = g_altStack;
   ss.ss_size = sizeof g_altStack;
-  if (sigaltstack(&ss, nullptr) != 0) return -1;
+  if (sigaltstack(&ss, nullptr) != 0) return PLAT_ERR_FAILED;
   g_routine.store(routine);
   g_inHandler.store(0);
   struct sigaction sa;
@@ -106,7 +107,7 @@ int PlatCrashInstall(PlatCrashRoutine routine) {
   bool first = !g_havePrevious;
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction old;
-    if (sigaction(kSignals[i], &sa, &old) != 0) return -1;
+    if (sigaction(kSignals[i], &sa, &old) != 0) return PLAT_ERR_FAILED;
     if (first) g_previous[i] = old;
   }
   g_havePrevious = true;
@@ -137,7 +138,7 @@ int PlatCrashOpenReport(const char* path) {
 }
 
 int PlatCrashWriteText(int fd, const char* text) {
-  if (fd < 0 || !text) return -1;
+  if (fd < 0 || !text) return PLAT_ERR_FAILED;
   return PlatFileWriteAll(fd, text, strlen(text));
 }
 
@@ -170,7 +171,7 @@ int PlatCrashLookupSymbol(const void* address, char* module, size_t moduleSize, 
   CopyCut(module, moduleSize, "");
   CopyCut(function, functionSize, "");
   Dl_info di;
-  if (!address || !dladdr(address, &di)) return -1;
+  if (!address || !dladdr(address, &di)) return PLAT_ERR_FAILED;
   CopyCut(module, moduleSize, di.dli_fname);
   CopyCut(function, functionSize, di.dli_sname);
   return 0;

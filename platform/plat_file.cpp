@@ -9,6 +9,8 @@
 #include <atomic>
 #include <string>
 
+#include "platform/plat_result.h"
+
 namespace {
 
 // Temporary names differ between processes (pid) and between the threads
@@ -23,7 +25,7 @@ int PlatFileWriteAll(int fd, const void* data, size_t size) {
   while (done < size) {
     ssize_t n = write(fd, p + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
+    if (n <= 0) return PLAT_ERR_FAILED;
     done += (size_t)n;
   }
   return 0;
@@ -31,14 +33,14 @@ int PlatFileWriteAll(int fd, const void* data, size_t size) {
 
 int PlatFileReplace(const char* path, const char* tmpPath, const void* data, size_t size,
                     int mode) {
-  if (!path || !tmpPath || (!data && size > 0)) return -1;
+  if (!path || !tmpPath || (!data && size > 0)) return PLAT_ERR_FAILED;
   int fd = open(tmpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return PLAT_ERR_FAILED;
   bool ok = PlatFileWriteAll(fd, data, size) == 0 && fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
   if (!ok || rename(tmpPath, path) != 0) {
     unlink(tmpPath);
-    return -1;
+    return PLAT_ERR_FAILED;
   }
   return 0;
 }

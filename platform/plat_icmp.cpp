@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/plat_result.h"
+
 namespace {
 
 bool ToSystem(const PlatSockAddr* in, struct sockaddr_in* out) {
@@ -51,7 +53,7 @@ int PlatIcmpOpen(int* rawSocket) {
 
 int PlatIcmpSetNonBlocking(int fd, int on) {
   int flags = fcntl(fd, F_GETFL, 0);
-  if (flags < 0) return -1;
+  if (flags < 0) return PLAT_ERR_FAILED;
   flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
   return fcntl(fd, F_SETFL, flags) == 0 ? 0 : -1;
 }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/plat_result.h"
+
 namespace {
 
 // Descriptors of the locks held, by lock path, so one can be given up.
@@ -50,19 +52,19 @@ std::string LockPath(const char* name) {
 }  // namespace
 
 int PlatInstanceLockPath(const char* name, char* out, size_t size) {
-  if (!name || !*name || !out || !size) return -1;
+  if (!name || !*name || !out || !size) return PLAT_ERR_FAILED;
   std::string p = LockPath(name);
-  if (p.size() + 1 > size) return -1;
+  if (p.size() + 1 > size) return PLAT_ERR_FAILED;
   memcpy(out, p.c_str(), p.size() + 1);
   return 0;
 }
 
 int PlatInstanceLockAcquire(const char* name) {
-  if (!name || !*name || strlen(name) > 200) return -1;
+  if (!name || !*name || strlen(name) > 200) return PLAT_ERR_FAILED;
   std::string path = LockPath(name);
   // Close-on-exec: a child we start must not keep the lock alive after us.
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
+  if (fd < 0) return PLAT_ERR_FAILED;
   int rc;
   while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
@@ -78,10 +80,10 @@ int PlatInstanceLockAcquire(const char* name) {
 }
 
 int PlatInstanceLockRelease(const char* name) {
-  if (!name || !*name) return -1;
+  if (!name || !*name) return PLAT_ERR_FAILED;
   std::lock_guard<std::mutex> hold(g_heldLock);
   auto it = g_held.find(LockPath(name));
-  if (it == g_held.end()) return -1;
+  if (it == g_held.end()) return PLAT_ERR_FAILED;
   close(it->second);  // closing drops the flock
   g_held.erase(it);
   return 0;

@@ -5,6 +5,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include "platform/plat_result.h"
+
 namespace {
 
 int Seconds(uint32_t ms) {
@@ -16,7 +18,7 @@ int Seconds(uint32_t ms) {
 
 int Fail() {
   PlatSocketSetLastError(PlatSocketMapErrno(errno));
-  return -1;
+  return PLAT_ERR_FAILED;
 }
 
 }  // namespace

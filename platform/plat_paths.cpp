@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "platform/plat_result.h"
+
 int PlatPathIsSeparator(char c) { return c == '/' || c == '\\'; }
 
 const char* PlatPathLastSeparator(const char* path) {
@@ -27,9 +29,9 @@ const char* PlatPathFileName(const char* path) {
 }
 
 int32_t PlatPathToNative(const char* path, char* out, size_t outSize) {
-  if (!path || !out) return -1;
+  if (!path || !out) return PLAT_ERR_FAILED;
   size_t len = strlen(path);
-  if (len + 1 > outSize) return -1;
+  if (len + 1 > outSize) return PLAT_ERR_FAILED;
   for (size_t i = 0; i <= len; i++) out[i] = path[i] == '\\' ? '/' : path[i];
   return 0;
 }
@@ -43,7 +45,7 @@ void PlatPathToNativeInPlace(char* path) {
 namespace {
 
 int32_t CopyOut(const std::string& text, char* out, size_t outSize) {
-  if (!out || text.size() + 1 > outSize) return -1;
+  if (!out || text.size() + 1 > outSize) return PLAT_ERR_FAILED;
   memcpy(out, text.c_str(), text.size() + 1);
   return 0;
 }
@@ -72,7 +74,7 @@ int32_t PlatPathUserDataHome(char* out, size_t outSize) {
     struct passwd pw;
     struct passwd* found = nullptr;
     char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_dir) return -1;
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_dir) return PLAT_ERR_FAILED;
     home = found->pw_dir;
   }
   home = WithoutTrailingSeparators(home);
@@ -89,21 +91,21 @@ int PlatPathIsDirectory(const char* path) {
 }
 
 int32_t PlatPathMakeDir(const char* path) {
-  if (!path || !*path) return -1;
+  if (!path || !*path) return PLAT_ERR_FAILED;
   std::string s(path);
   PlatPathToNativeInPlace(&s[0]);
   if (mkdir(s.c_str(), 0777) == 0) return 0;
   if (errno == EEXIST && PlatPathIsDirectory(s.c_str())) return 0;
-  return -1;
+  return PLAT_ERR_FAILED;
 }
 
 int32_t PlatPathMakeDirs(const char* path, int mode) {
-  if (!path || !*path) return -1;
+  if (!path || !*path) return PLAT_ERR_FAILED;
   std::string s(path);
   for (size_t i = 1; i <= s.size(); ++i) {
     if (i == s.size() || s[i] == '/') {
       std::string prefix = s.substr(0, i);
-      if (mkdir(prefix.c_str(), (mode_t)mode) != 0 && errno != EEXIST) return -1;
+      if (mkdir(prefix.c_str(), (mode_t)mode) != 0 && errno != EEXIST) return PLAT_ERR_FAILED;
     }
   }
   struct stat st;

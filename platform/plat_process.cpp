@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/plat_result.h"
+
 extern char** environ;
 
 namespace {
@@ -24,7 +26,7 @@ int Reap(int pid, int* exitCode, int* crashed) {
   do {
     r = waitpid(pid, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) return -1;
+  if (r < 0) return PLAT_ERR_FAILED;
   if (r == 0) return 0;
   int code = 0, sig = 0;
   if (WIFEXITED(status)) {
@@ -47,16 +49,16 @@ long long NowMs() {
 }  // namespace
 
 int PlatProcessSpawn(const char* program, const char* const* arguments, int count, int* pid) {
-  if (!program || !*program || !pid || count < 0 || (count > 0 && !arguments)) return -1;
+  if (!program || !*program || !pid || count < 0 || (count > 0 && !arguments)) return PLAT_ERR_FAILED;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program));
   for (int i = 0; i < count; ++i) {
-    if (!arguments[i]) return -1;
+    if (!arguments[i]) return PLAT_ERR_FAILED;
     argv.push_back(const_cast<char*>(arguments[i]));
   }
   argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
-  if (posix_spawn_file_actions_init(&fa) != 0) return -1;
+  if (posix_spawn_file_actions_init(&fa) != 0) return PLAT_ERR_FAILED;
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -73,18 +75,18 @@ int PlatProcessSpawn(const char* program, const char* const* arguments, int coun
                                 : posix_spawnp(&child, program, &fa, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
+  if (rc != 0) return PLAT_ERR_FAILED;
   *pid = (int)child;
   return 0;
 }
 
 int PlatProcessTerminate(int pid) {
-  if (pid <= 0) return -1;
+  if (pid <= 0) return PLAT_ERR_FAILED;
   return kill(pid, SIGTERM) == 0 ? 0 : -1;
 }
 
 int PlatProcessKill(int pid) {
-  if (pid <= 0) return -1;
+  if (pid <= 0) return PLAT_ERR_FAILED;
   return kill(pid, SIGKILL) == 0 ? 0 : -1;
 }
 
@@ -101,7 +103,7 @@ int PlatProcessWaitFd(int pid) {
 }
 
 int PlatProcessWait(int pid, int timeoutMs, int* exitCode, int* crashed) {
-  if (pid <= 0) return -1;
+  if (pid <= 0) return PLAT_ERR_FAILED;
   int r = Reap(pid, exitCode, crashed);
   if (r != 0 || timeoutMs == 0) return r;
   long long deadline = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
@@ -182,7 +184,7 @@ void PlatProcessWaiterDestroy(PlatProcessWaiter* waiter) {
 }
 
 int PlatProcessWaiterWake(PlatProcessWaiter* waiter) {
-  if (!waiter) return -1;
+  if (!waiter) return PLAT_ERR_FAILED;
   char c = 1;
   ssize_t n;
   do {
@@ -193,7 +195,7 @@ int PlatProcessWaiterWake(PlatProcessWaiter* waiter) {
 }
 
 int PlatProcessWaitAny(PlatProcessWaiter* waiter, const int* pids, int count, int timeoutMs) {
-  if (!waiter || count < 0 || (count > 0 && !pids)) return -1;
+  if (!waiter || count < 0 || (count > 0 && !pids)) return PLAT_ERR_FAILED;
   SyncDescriptors(waiter, pids, count);
   std::vector<struct pollfd> fds;
   fds.push_back({waiter->wake[0], POLLIN, 0});

@@ -16,6 +16,7 @@
 
 #include "platform/plat_file.h"
 #include "platform/plat_paths.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return PLAT_ERR_FAILED;
 }
 
 bool Decode(const std::string& s, std::string* out) {
@@ -287,7 +288,7 @@ int RemoveTree(const std::string& path) {
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
   if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 ? 0 : -1;
   DIR* d = opendir(path.c_str());
-  if (!d) return -1;
+  if (!d) return PLAT_ERR_FAILED;
   int rc = 0;
   std::vector<std::string> names;
   while (struct dirent* e = readdir(d)) {
@@ -303,29 +304,29 @@ int RemoveTree(const std::string& path) {
 // Removes a key with its values; with leafOnly, not one that has subkeys.
 int DeleteKeyFolder(int hive, const char* keyPath, bool leafOnly) {
   std::string folder;
-  if (!KeyFolder(hive, keyPath, &folder)) return -1;
+  if (!KeyFolder(hive, keyPath, &folder)) return PLAT_ERR_FAILED;
   StoreLock lock;
-  if (!lock.ok()) return -1;
-  if (!IsFolder(folder)) return -2;
-  if (leafOnly && HasSubkeys(folder)) return -1;
+  if (!lock.ok()) return PLAT_ERR_FAILED;
+  if (!IsFolder(folder)) return PLAT_ERR_NOT_FOUND;
+  if (leafOnly && HasSubkeys(folder)) return PLAT_ERR_FAILED;
   return RemoveTree(folder);
 }
 
 }  // namespace
 
 int PlatRegGetRoot(char* out, size_t size) {
-  if (!out || size == 0) return -1;
+  if (!out || size == 0) return PLAT_ERR_FAILED;
   std::string r = RootFolder();
-  if (r.size() + 1 > size) return -3;
+  if (r.size() + 1 > size) return PLAT_ERR_NO_ROOM;
   memcpy(out, r.c_str(), r.size() + 1);
   return 0;
 }
 
 int PlatRegCreateKey(int hive, const char* keyPath) {
   std::string folder;
-  if (!KeyFolder(hive, keyPath, &folder)) return -1;
+  if (!KeyFolder(hive, keyPath, &folder)) return PLAT_ERR_FAILED;
   StoreLock lock;
-  if (!lock.ok()) return -1;
+  if (!lock.ok()) return PLAT_ERR_FAILED;
   return PlatPathMakeDirs(folder.c_str(), 0700);
 }
 
@@ -338,9 +339,9 @@ int PlatRegKeyExists(int hive, const char* keyPath) {
 int PlatRegSetValue(int hive, const char* keyPath, const char* name, int type, const void* data,
                     size_t size) {
   std::string folder;
-  if (!KeyFolder(hive, keyPath, &folder) || !TypeName(type)) return -1;
-  if (size && !data) return -1;
-  if (size > kMaxValueBytes) return -1;
+  if (!KeyFolder(hive, keyPath, &folder) || !TypeName(type)) return PLAT_ERR_FAILED;
+  if (size && !data) return PLAT_ERR_FAILED;
+  if (size > kMaxValueBytes) return PLAT_ERR_FAILED;
   Value v;
   v.type = type;
   v.name = name ? name : "";
@@ -349,9 +350,9 @@ int PlatRegSetValue(int hive, const char* keyPath, const char* name, int type, c
     size_t n = v.data.find('\0');
     if (n != std::string::npos) v.data.resize(n);
   }
-  if ((type == PLAT_REG_DWORD && size != 4) || (type == PLAT_REG_QWORD && size != 8)) return -1;
+  if ((type == PLAT_REG_DWORD && size != 4) || (type == PLAT_REG_QWORD && size != 8)) return PLAT_ERR_FAILED;
   StoreLock lock;
-  if (!lock.ok() || PlatPathMakeDirs(folder.c_str(), 0700) != 0) return -1;
+  if (!lock.ok() || PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;
   std::vector<Value> values;
   ReadValues(folder, &values);
   bool replaced = false;
@@ -367,8 +368,8 @@ int PlatRegSetValue(int hive, const char* keyPath, const char* name, int type, c
 int PlatRegGetValue(int hive, const char* keyPath, const char* name, int* type, void* data,
                     size_t* size) {
   std::string folder;
-  if (!KeyFolder(hive, keyPath, &folder) || !size) return -1;
-  if (!IsFolder(folder)) return -2;
+  if (!KeyFolder(hive, keyPath, &folder) || !size) return PLAT_ERR_FAILED;
+  if (!IsFolder(folder)) return PLAT_ERR_NOT_FOUND;
   std::vector<Value> values;
   ReadValues(folder, &values);
   std::string want = name ? name : "";
@@ -382,22 +383,22 @@ int PlatRegGetValue(int hive, const char* keyPath, const char* name, int* type, 
     }
     if (*size < need) {
       *size = need;
-      return -3;
+      return PLAT_ERR_NO_ROOM;
     }
     memcpy(data, v.data.data(), v.data.size());
     if (v.type == PLAT_REG_SZ) ((char*)data)[v.data.size()] = 0;
     *size = need;
     return 0;
   }
-  return -2;
+  return PLAT_ERR_NOT_FOUND;
 }
 
 int PlatRegDeleteValue(int hive, const char* keyPath, const char* name) {
   std::string folder;
-  if (!KeyFolder(hive, keyPath, &folder)) return -1;
+  if (!KeyFolder(hive, keyPath, &folder)) return PLAT_ERR_FAILED;
   StoreLock lock;
-  if (!lock.ok()) return -1;
-  if (!IsFolder(folder)) return -2;
+  if (!lock.ok()) return PLAT_ERR_FAILED;
+  if (!IsFolder(folder)) return PLAT_ERR_NOT_FOUND;
   std::vector<Value> values;
   ReadValues(folder, &values);
   std::string want = name ? name : "";
@@ -407,7 +408,7 @@ int PlatRegDeleteValue(int hive, const char* keyPath, const char* name) {
       return WriteValues(folder, values);
     }
   }
-  return -2;
+  return PLAT_ERR_NOT_FOUND;
 }
 
 int PlatRegDeleteKey(int hive, const char* keyPath) { return DeleteKeyFolder(hive, keyPath, true); }
@@ -415,7 +416,7 @@ int PlatRegDeleteKey(int hive, const char* keyPath) { return DeleteKeyFolder(hiv
 int PlatRegDeleteTree(int hive, const char* keyPath) { return DeleteKeyFolder(hive, keyPath, false); }
 
 int PlatRegView32Path(int hive, const char* keyPath, char* out, size_t size) {
-  if (hive < 0 || hive > 3 || !keyPath || !out || size == 0) return -1;
+  if (hive < 0 || hive > 3 || !keyPath || !out || size == 0) return PLAT_ERR_FAILED;
   // Split into names the way key folders are made, so "\\SOFTWARE\\x" and
   // "SOFTWARE/x" map alike.
   std::vector<std::string> names;
@@ -434,7 +435,7 @@ int PlatRegView32Path(int hive, const char* keyPath, char* out, size_t size) {
     names.insert(names.begin() + 1, "WOW6432Node");
   std::string mapped;
   for (const auto& n : names) mapped += (mapped.empty() ? "" : "\\") + n;
-  if (mapped.size() + 1 > size) return -1;
+  if (mapped.size() + 1 > size) return PLAT_ERR_FAILED;
   memcpy(out, mapped.c_str(), mapped.size() + 1);
   return 0;
 }

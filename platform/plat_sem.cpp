@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "platform/plat_winerr.h"
+#include "platform/plat_result.h"
 
 struct PlatSem {
   pthread_mutex_t lock;
@@ -157,7 +158,7 @@ int32_t PlatSemReleaseAndWait(PlatSem* toRelease, PlatSem* toWait, int32_t timeo
 }
 
 int32_t PlatSemCount(PlatSem* sem) {
-  if (!sem) return -1;
+  if (!sem) return PLAT_ERR_FAILED;
   LockGuard g(&sem->lock);
   return sem->count;
 }

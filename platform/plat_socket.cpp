@@ -17,6 +17,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/plat_result.h"
+
 namespace {
 
 thread_local int t_wsaError = 0;
@@ -28,7 +30,7 @@ void IgnoreSigpipe() { signal(SIGPIPE, SIG_IGN); }
 int Fail(int hostErrno) {
   t_sysError = hostErrno;
   t_wsaError = PlatSocketMapErrno(hostErrno);
-  return -1;
+  return PLAT_ERR_FAILED;
 }
 
 int ToHostFamily(int family) {
@@ -36,7 +38,7 @@ int ToHostFamily(int family) {
     case PLAT_AF_UNIX: return AF_UNIX;
     case PLAT_AF_INET: return AF_INET;
     case PLAT_AF_INET6: return AF_INET6;
-    default: return -1;
+    default: return PLAT_ERR_FAILED;
   }
 }
 
@@ -60,7 +62,7 @@ int ToHostAddr(const PlatSockAddr* in, sockaddr_storage* out, socklen_t* len) {
     *len = sizeof(*a);
     return 0;
   }
-  return -1;
+  return PLAT_ERR_FAILED;
 }
 
 void FromHostAddr(const sockaddr* in, PlatSockAddr* out) {
@@ -363,22 +365,22 @@ int PlatSocketSetHas(PlatSocket s, const PlatSocketSet* set) {
 }
 
 int PlatSocketSetAdd(PlatSocket s, PlatSocketSet* set) {
-  if (!set || s < 0) return -1;
+  if (!set || s < 0) return PLAT_ERR_FAILED;
   if (PlatSocketSetHas(s, set)) return 0;
-  if (set->count >= PLAT_SOCKET_SET_MAX) return -1;
+  if (set->count >= PLAT_SOCKET_SET_MAX) return PLAT_ERR_FAILED;
   set->sockets[set->count++] = s;
   return 0;
 }
 
 int PlatSocketSetRemove(PlatSocket s, PlatSocketSet* set) {
-  if (!set) return -1;
+  if (!set) return PLAT_ERR_FAILED;
   for (int i = 0; i < set->count; ++i) {
     if (set->sockets[i] == s) {
       set->sockets[i] = set->sockets[--set->count];
       return 0;
     }
   }
-  return -1;
+  return PLAT_ERR_FAILED;
 }
 
 int PlatSocketSelect(PlatSocketSet* readSet, PlatSocketSet* writeSet, PlatSocketSet* errorSet,
@@ -444,7 +446,7 @@ int PlatSocketResolve(const char* host, const char* service, int family, PlatSoc
   int rc = ::getaddrinfo(host, service, &hints, &res);
   if (rc != 0) {
     PlatSocketSetLastError(PLAT_WSAHOST_NOT_FOUND);
-    return -1;
+    return PLAT_ERR_FAILED;
   }
   int count = 0;
   for (addrinfo* p = res; p && count < max; p = p->ai_next) {

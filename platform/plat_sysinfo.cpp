@@ -1,6 +1,7 @@
 #include "platform/plat_sysinfo.h"
 
 #include "platform/plat_paths.h"
+#include "platform/plat_result.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -30,7 +31,7 @@ std::string Fact(const char* path) {
 }
 
 int CopyOut(const std::string& s, char* out, size_t size) {
-  if (!out || s.size() + 1 > size) return -1;
+  if (!out || s.size() + 1 > size) return PLAT_ERR_FAILED;
   memcpy(out, s.c_str(), s.size() + 1);
   return 0;
 }
@@ -136,10 +137,10 @@ int PlatSysSpecialFolder(int csidl, char* out, size_t size) {
       break;
     }
     case PLAT_CSIDL_PROFILE: dir = Home(); break;
-    default: return -1;
+    default: return PLAT_ERR_FAILED;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (dir.empty()) return -1;
+  if (dir.empty()) return PLAT_ERR_FAILED;
   return CopyOut(dir, out, size);
 }
 
@@ -149,11 +150,11 @@ void PlatSysSetFactsRoot(const char* root) {
 }
 
 int PlatSysParseOsRelease(const char* path, const char* key, char* out, size_t size) {
-  if (!path || !key || !*key) return -1;
+  if (!path || !key || !*key) return PLAT_ERR_FAILED;
   std::string v;
-  if (!FindField(path, key, '=', &v)) return -1;
+  if (!FindField(path, key, '=', &v)) return PLAT_ERR_FAILED;
   v = Unquote(v);
-  if (v.empty()) return -1;
+  if (v.empty()) return PLAT_ERR_FAILED;
   return CopyOut(v, out, size);
 }
 
@@ -164,16 +165,16 @@ int PlatSysOsName(char* out, size_t size) {
 
 int PlatSysMachine(char* out, size_t size) {
   struct utsname u;
-  if (uname(&u) != 0 || !u.machine[0]) return -1;
+  if (uname(&u) != 0 || !u.machine[0]) return PLAT_ERR_FAILED;
   return CopyOut(u.machine, out, size);
 }
 
 int PlatSysKernelVersion(unsigned* major, unsigned* minor, unsigned* patch) {
   struct utsname u;
-  if (uname(&u) != 0) return -1;
+  if (uname(&u) != 0) return PLAT_ERR_FAILED;
   unsigned a = 0, b = 0, c = 0;
   int n = sscanf(u.release, "%u.%u.%u", &a, &b, &c);
-  if (n < 2) return -1;
+  if (n < 2) return PLAT_ERR_FAILED;
   if (major) *major = a;
   if (minor) *minor = b;
   if (patch) *patch = n >= 3 ? c : 0;
@@ -189,20 +190,20 @@ int PlatSysCpuBrand(char* out, size_t size) {
       return CopyOut(v, out, size);
     }
   }
-  return -1;
+  return PLAT_ERR_FAILED;
 }
 
 int PlatSysCpuTimes(uint64_t* idle, uint64_t* total) {
   FILE* f = fopen(Fact("/proc/stat").c_str(), "re");
-  if (!f) return -1;
+  if (!f) return PLAT_ERR_FAILED;
   std::string line;
   bool ok = ReadLine(f, &line);
   fclose(f);
-  if (!ok || line.compare(0, 4, "cpu ") != 0) return -1;
+  if (!ok || line.compare(0, 4, "cpu ") != 0) return PLAT_ERR_FAILED;
   unsigned long long v[8] = {0};
   int n = sscanf(line.c_str() + 4, "%llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
                  &v[3], &v[4], &v[5], &v[6], &v[7]);
-  if (n < 4) return -1;
+  if (n < 4) return PLAT_ERR_FAILED;
   uint64_t sum = 0;
   for (int i = 0; i < n; ++i) sum += v[i];
   if (idle) *idle = v[3] + (n > 4 ? v[4] : 0);
@@ -212,9 +213,9 @@ int PlatSysCpuTimes(uint64_t* idle, uint64_t* total) {
 
 int PlatSysMemory(uint64_t* totalBytes, uint64_t* availableBytes) {
   std::string path = Fact("/proc/meminfo"), t, a;
-  if (!FindField(path, "MemTotal", ':', &t)) return -1;
+  if (!FindField(path, "MemTotal", ':', &t)) return PLAT_ERR_FAILED;
   unsigned long long tk = strtoull(t.c_str(), nullptr, 10), ak = 0;
-  if (tk == 0) return -1;
+  if (tk == 0) return PLAT_ERR_FAILED;
   if (FindField(path, "MemAvailable", ':', &a)) {
     ak = strtoull(a.c_str(), nullptr, 10);
   } else if (FindField(path, "MemFree", ':', &a)) {
@@ -236,7 +237,7 @@ uint64_t PlatSysProcessPrivateBytes(void) {
 
 int PlatSysDiskFreeBytes(const char* folder, uint64_t* freeBytes) {
   struct statvfs st;
-  if (!folder || !*folder || statvfs(folder, &st) != 0) return -1;
+  if (!folder || !*folder || statvfs(folder, &st) != 0) return PLAT_ERR_FAILED;
   if (freeBytes) *freeBytes = (uint64_t)st.f_bfree * (uint64_t)st.f_frsize;
   return 0;
 }
@@ -276,7 +277,7 @@ int PlatSysHasDefaultRoute(void) {
 int PlatSysDisplayAdapters(char (*names)[64], int max) {
   std::string base = Fact("/sys/class/drm");
   DIR* d = opendir(base.c_str());
-  if (!d) return -1;
+  if (!d) return PLAT_ERR_FAILED;
   int count = 0;
   while (struct dirent* e = readdir(d)) {
     // cardN is an adapter; cardN-HDMI-A-1 and the like are its connectors.
@@ -309,7 +310,7 @@ int PlatSysDisplayAdapters(char (*names)[64], int max) {
 int PlatSysMachineModel(char* model, size_t modelSize, char* maker, size_t makerSize) {
   std::string base = Fact("/sys/class/dmi/id");
   std::string m = ReadSmallFile(base + "/product_name"), v = ReadSmallFile(base + "/sys_vendor");
-  if (m.empty() && v.empty()) return -1;
+  if (m.empty() && v.empty()) return PLAT_ERR_FAILED;
   if (m.empty()) m = "Unknown";
   if (v.empty()) v = "Unknown";
   if (model && modelSize) snprintf(model, modelSize, "%s", m.c_str());
@@ -319,7 +320,7 @@ int PlatSysMachineModel(char* model, size_t modelSize, char* maker, size_t maker
 
 int PlatSysSetFileVersion(const char* text) {
   unsigned p[4] = {0, 0, 0, 0};
-  if (!text || sscanf(text, "%u.%u.%u.%u", &p[0], &p[1], &p[2], &p[3]) < 1) return -1;
+  if (!text || sscanf(text, "%u.%u.%u.%u", &p[0], &p[1], &p[2], &p[3]) < 1) return PLAT_ERR_FAILED;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_fileVersion = text;
   return 0;
@@ -331,7 +332,7 @@ int PlatSysGetFileVersion(unsigned parts[4]) {
     std::lock_guard<std::mutex> lock(g_mutex);
     v = g_fileVersion;
   }
-  if (v.empty() || !parts) return -1;
+  if (v.empty() || !parts) return PLAT_ERR_FAILED;
   parts[0] = parts[1] = parts[2] = parts[3] = 0;
   return sscanf(v.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]) >= 1 ? 0 : -1;
 }

@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/plat_sem.h"
+#include "platform/plat_result.h"
 
 struct PlatThread {
   pthread_t id;
@@ -86,9 +87,9 @@ PlatThread* PlatThreadCreate(PlatThreadEntry entry, void* argument, uint32_t* th
 }
 
 int32_t PlatThreadWait(PlatThread* thread) {
-  if (!thread || thread->waited) return -1;
-  if (pthread_equal(thread->id, pthread_self())) return -1;
-  if (pthread_join(thread->id, nullptr) != 0) return -1;
+  if (!thread || thread->waited) return PLAT_ERR_FAILED;
+  if (pthread_equal(thread->id, pthread_self())) return PLAT_ERR_FAILED;
+  if (pthread_join(thread->id, nullptr) != 0) return PLAT_ERR_FAILED;
   thread->waited = 1;
   return 0;
 }
@@ -100,14 +101,14 @@ void PlatThreadClose(PlatThread* thread) {
 }
 
 int32_t PlatThreadTerminate(PlatThread* thread) {
-  if (!thread || thread->waited) return -1;
+  if (!thread || thread->waited) return PLAT_ERR_FAILED;
   return pthread_cancel(thread->id) == 0 ? 0 : -1;
 }
 
 uint32_t PlatThreadCurrentId(void) { return (uint32_t)syscall(SYS_gettid); }
 
 int32_t PlatThreadSetName(const char* name) {
-  if (!name) return -1;
+  if (!name) return PLAT_ERR_FAILED;
   char cut[16];
   strncpy(cut, name, sizeof(cut) - 1);
   cut[sizeof(cut) - 1] = '\0';

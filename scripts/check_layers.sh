@@ -36,9 +36,16 @@ report() {
 
 # file:line:header for every quoted include (system headers come in angle
 # brackets), read in one pass.
+sources() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -co --exclude-standard -- '*.h' '*.hpp' '*.c' '*.cpp'
+  else
+    find . -path './build*' -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' \
+      -o -name '*.cpp' \) -print | sed 's|^\./||'
+  fi
+}
 includes() {
-  git ls-files -co --exclude-standard -- '*.h' '*.hpp' '*.c' '*.cpp' |
-    grep -v '^build' | while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done |
+  sources | grep -v '^build' | while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done |
     xargs -r -d '\n' grep -n -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
     sed -E 's/^([^:]*):([0-9]+):[^"]*"([^"]*)".*/\1:\2:\3/' || true
 }

@@ -3,9 +3,9 @@
 #   // orvex-test-label: tsan
 # that puts it in the ThreadSanitizer run (cmake/orvex.cmake reads it).
 #
-# A file starts threads when it, or a test header of its own that it
-# includes (not the kit's), names one of the starters below. Keep the list
-# with the units: a new unit that starts a thread adds its name here.
+# A file starts threads when its code (comments and includes left out) names
+# one of the starters below. Keep the lists with the code: a unit or a test
+# helper that starts a thread adds its name here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,33 +17,28 @@ peers='\b(LoopbackTcpServer|LoopbackStreamServer|LoopbackAcceptor|HttpResponder)
 started='\b(QZEXECUTORTHREAD|QZHANDLERTHREAD|QZEventFlinger|QZTASKEXECUTOR|QZWCOMMEXECUTOR|QZTCPSERVER|QZThreadClass|QZDOWNLOADER|IPCEXECUTORTHREAD|IPCHANDLERTHREAD|IPCEVENTFLINGER|UninstallWorker)\b'
 # Units that start threads of their own: the process manager's reaper, the
 # statistics services and their upload strategy, the statistics cache's
-# writers, the host cache's resolver.
-owners='\b(ProcessManager|QZDataStatisticsModule|QZDataStatisticsNetService|QZCrashFileUploadNetService|QZDataUploadStrategyCustom|QZDataStatisticsCacheSql|GetHostInfoAsync)\b'
+# writers, the host cache's resolver, the uninstaller's worker.
+owners='\b(ProcessManager|QZDataStatisticsModule|QZDataStatisticsNetService|QZCrashFileUploadNetService|QZDataUploadStrategyCustom|QZDataStatisticsCacheSql|GetHostInfoAsync|CUninstallApp)\b'
+# An app context starts its executors, handler and flinger when made (a
+# pointer to one starts nothing).
+context='new IPCAPPCONTEXT\b|\bIPCAPPCONTEXT[[:space:]]+[A-Za-z_]+[[:space:]]*[;({]'
+# Test helpers that start threads: the comm executor on its thread (comm e2e
+# kit), the started engine of the task tests.
+helpers='\b(ExecutorOnThread|StartedEngine)\b'
 
-# Writes, for every test file, its code and that of its own test headers to
-# the same path under $1, comments and include lines left out (one awk run:
-# this check runs first in every test run).
+# Writes every test file's code to the same path under $1, comments and
+# include lines left out (one awk run: this check runs first in every test
+# run).
 write_code() {
   awk -v out="$1" '
-    function emit(line) {
-      if (line ~ /^[[:space:]]*(\/\/|#include)/) return
-      sub(/\/\/.*/, "", line)
-      print line > dest
-    }
     FNR == 1 {
       if (dest != "") close(dest)
       dest = out "/" FILENAME
       d = dest; sub(/\/[^\/]*$/, "", d)
       system("mkdir -p \"" d "\"")
     }
-    {
-      emit($0)
-      if (match($0, /^#include "tests\/[^"]*\.h"/) && $0 !~ /"tests\/kit\//) {
-        h = substr($0, 11, RLENGTH - 11)
-        while ((getline l < h) > 0) emit(l)
-        close(h)
-      }
-    }' "${@:2}"
+    /^[[:space:]]*(\/\/|#include)/ { next }
+    { line = $0; sub(/\/\/.*/, "", line); print line > dest }' "${@:2}"
 }
 
 work="$(mktemp -d)"
@@ -54,7 +49,7 @@ write_code "$work" "${files[@]}"
 matching() { (cd "$work" && grep -l -r -E "$1" tests || true) | sort; }
 started_files="$(comm -12 <(matching "$started") <(matching '(\.|->)Start\('))"
 starting="$(printf '%s\n' "$(matching "$direct")" "$(matching "$peers")" "$started_files" \
-  "$(matching "$owners")" | grep -v '^$' | sort -u)"
+  "$(matching "$owners")" "$(matching "$context")" "$(matching "$helpers")" | grep -v '^$' | sort -u)"
 labelled="$(grep -l -r '^// orvex-test-label: tsan' tests --include='*_test.cpp' | sort || true)"
 
 bad=0

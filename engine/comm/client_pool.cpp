@@ -74,7 +74,7 @@ int ClientPool::Init(int type, int count) {
 }
 
 int ClientPool::SetExpiryEnabled(int flag) {
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   iExpiryEnabled = flag;
   if (flag != 0) {
     if (iPoolSize > 0 && pllExpiry == nullptr) pllExpiry = (int64_t*)calloc((size_t)iPoolSize, sizeof(int64_t));
@@ -82,32 +82,29 @@ int ClientPool::SetExpiryEnabled(int flag) {
     free(pllExpiry);
     pllExpiry = nullptr;
   }
-  UtilMutexUnlock(&lock_);
   return 0;
 }
 
 int ClientPool::IsExpiryEnabled() {
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   int on = iExpiryEnabled;
-  UtilMutexUnlock(&lock_);
   return on;
 }
 
 void ClientPool::ApplyPendingReset() {
   if (resetPending_.exchange(0) == 0) return;
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   if (iExpiryEnabled != 0 && iPoolSize > 0) {
     for (int i = 0; i < iPoolSize; ++i) {
       if (pClients[i] != nullptr) pClients[i]->Close();
       if (pllExpiry != nullptr) pllExpiry[i] = 0;
     }
   }
-  UtilMutexUnlock(&lock_);
 }
 
 QZ_HTTPCLIENT* ClientPool::GetAvaliableClient() {
   ApplyPendingReset();
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   QZ_HTTPCLIENT* client = nullptr;
   for (int i = 0; i < iPoolSize; ++i) {
     if (piBusy[i] != 0) continue;
@@ -125,12 +122,11 @@ QZ_HTTPCLIENT* ClientPool::GetAvaliableClient() {
     Log(QZWLOG_INFO, "(0x%p): ClientPool GetAvaliableClient in %d, %p\n", (const void*)this, i, (void*)client);
     break;
   }
-  UtilMutexUnlock(&lock_);
   return client;
 }
 
 int ClientPool::HasAvaliableClient() {
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   int any = 0;
   for (int i = 0; i < iPoolSize; ++i) {
     if (piBusy[i] == 0) {
@@ -139,7 +135,6 @@ int ClientPool::HasAvaliableClient() {
     }
   }
   if (any == 0) Log(QZWLOG_INFO, "(0x%p): HasAvaliableClient iPoolSize %d\n", (const void*)this, iPoolSize);
-  UtilMutexUnlock(&lock_);
   return any;
 }
 
@@ -167,7 +162,7 @@ int ClientPool::RecycleClient(QZ_HTTPCLIENT* client) {
 
 int ClientPool::ExpireClients() {
   ApplyPendingReset();
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   if (iExpiryEnabled != 0 && pllExpiry != nullptr) {
     int64_t now = NowMs();
     for (int i = 0; i < iPoolSize; ++i) {
@@ -177,15 +172,16 @@ int ClientPool::ExpireClients() {
       Log(QZWLOG_INFO, "(0x%p): ClientPool expire %d, %p\n", (const void*)this, i, (void*)pClients[i]);
     }
   }
-  UtilMutexUnlock(&lock_);
   return 0;
 }
 
 void ClientPool::ResetConnections() {
-  UtilMutexLock(&lock_);
-  int on = iExpiryEnabled;
-  if (on != 0) Log(QZWLOG_INFO, "(0x%p): ClientPool connectivity changed\n", (const void*)this);
-  UtilMutexUnlock(&lock_);
+  int on = 0;
+  {
+    UtilMutexHold hold(&lock_);
+    on = iExpiryEnabled;
+    if (on != 0) Log(QZWLOG_INFO, "(0x%p): ClientPool connectivity changed\n", (const void*)this);
+  }
   if (on != 0) resetPending_.store(1);
 }
 
@@ -195,16 +191,14 @@ int ClientPool::SetLogLevel(int level) {
 }
 
 int ClientPool::IsBusy(int index) {
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   int busy = (index >= 0 && index < iPoolSize) ? piBusy[index] : 0;
-  UtilMutexUnlock(&lock_);
   return busy;
 }
 
 int ClientPool::BusyCount() {
-  UtilMutexLock(&lock_);
+  UtilMutexHold hold(&lock_);
   int n = 0;
   for (int i = 0; i < iPoolSize; ++i) n += piBusy[i] != 0 ? 1 : 0;
-  UtilMutexUnlock(&lock_);
   return n;
 }

@@ -22,6 +22,16 @@
 
 #define COMM_DEFAULT_MAX_COMM 64
 
+// The most a table text may ask for: a table asking for more is refused
+// whole, since tables also come from files. The shipped modules ask for at
+// most 145 comms, 19 keys, 514 groups and 83 subkeys a comm; the limit on
+// records bounds what many large blocks together may make.
+#define COMM_TABLE_MAX_COMMS 1024
+#define COMM_TABLE_MAX_KEYS 1024
+#define COMM_TABLE_MAX_GROUPS 4096
+#define COMM_TABLE_MAX_SUBKEYS 1024
+#define COMM_TABLE_MAX_RECORD_BYTES (64 << 20)
+
 class CommLineSource;
 
 class CommConfig {

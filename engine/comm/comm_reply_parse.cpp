@@ -238,28 +238,26 @@ int32_t FinishForwarded(QZWCOMMUNICATION* e, CommMethod* m, int32_t commId, cons
   int32_t error = 0;
   int32_t value = 0;
   bool handled = false;
-  UtilMutexLock(&e->queueMutex);
-  if (m->iCommID != commId || m->iCancelled != 0) {
-    UtilMutexUnlock(&e->queueMutex);
-    return -1;
-  }
-  if (m->innerMethod != nullptr && (!passthrough || m->innerEngine != nullptr)) {
-    CommMethod* inner = m->innerMethod;
-    QZWCOMMUNICATION* parser = passthrough ? m->innerEngine : e;
-    if (parser->ParseResponse(text.c_str(), inner) != 0) {
-      error = QZWCOMM_RESULT_ERROR;
-    } else {
-      bool innerRefused = false;
-      if (passthrough) RunReplyHooks(parser, inner, false, &innerRefused);
-      if (innerRefused) {
+  {
+    UtilMutexHold hold(&e->queueMutex);
+    if (m->iCommID != commId || m->iCancelled != 0) return -1;
+    if (m->innerMethod != nullptr && (!passthrough || m->innerEngine != nullptr)) {
+      CommMethod* inner = m->innerMethod;
+      QZWCOMMUNICATION* parser = passthrough ? m->innerEngine : e;
+      if (parser->ParseResponse(text.c_str(), inner) != 0) {
         error = QZWCOMM_RESULT_ERROR;
       } else {
-        value = inner->resultCode;
+        bool innerRefused = false;
+        if (passthrough) RunReplyHooks(parser, inner, false, &innerRefused);
+        if (innerRefused) {
+          error = QZWCOMM_RESULT_ERROR;
+        } else {
+          value = inner->resultCode;
+        }
       }
+      handled = true;
     }
-    handled = true;
   }
-  UtilMutexUnlock(&e->queueMutex);
   if (!handled) return 0;
   // The result goes to the inner chain only; the outer method is freed
   // without a message of its own.
@@ -381,13 +379,14 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
       if (e->GetValueInt(&code, "errorCode", commId, name) == 0) {
         // The result goes under the method's own comm id; the inner
         // method is freed without one.
-        UtilMutexLock(&e->queueMutex);
         CommMethod* inner = nullptr;
-        if (m->iCommID == commId && m->iCancelled == 0) {
-          inner = m->innerMethod;
-          m->innerMethod = nullptr;
+        {
+          UtilMutexHold hold(&e->queueMutex);
+          if (m->iCommID == commId && m->iCancelled == 0) {
+            inner = m->innerMethod;
+            m->innerMethod = nullptr;
+          }
         }
-        UtilMutexUnlock(&e->queueMutex);
         while (inner != nullptr) {
           CommMethod* next = inner->innerMethod;
           free(inner);

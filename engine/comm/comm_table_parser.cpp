@@ -80,12 +80,16 @@ class TableParser {
   int32_t Run(CommLineSource* source);
 
  private:
-  int32_t Header(const char* rest);
+  int32_t Header(const char* rest, const char* line);
+  // Counts bytes of records about to be made; false (logged) when the
+  // table would go past its limit.
+  bool Reserve(size_t bytes, const char* line);
   int32_t CommLine(const char* line);
   int32_t StartBlock(const char* rest, const char* line);
   int32_t StartGroup(const char* rest, const char* line);
-  int32_t EndGroup(const char* rest);
-  int32_t Replicate(int32_t source, const char* format, int32_t first, int32_t last, bool renameSource);
+  int32_t EndGroup(const char* rest, const char* line);
+  int32_t Replicate(int32_t source, const char* format, int32_t first, int32_t last, bool renameSource,
+                    const char* line);
   int32_t EntryLine(const char* line);
 
   CommConfig* config_;
@@ -95,11 +99,35 @@ class TableParser {
   int32_t comm_ = -1;   // comm of the open block
   int32_t group_ = -1;  // open group of that block
   int32_t subkey_ = 0;  // subkey counter of the open group
+  size_t recordBytes_ = 0;
 };
 
-int32_t TableParser::Header(const char* rest) {
+// A capacity of the table text above its limit: the line names it.
+bool CapacityRefused(const char* what, int32_t value, int32_t limit, const char* line) {
+  if (value <= limit) return false;
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm table refused: %s = %d is above %d, [%s]\n", what, value, limit, line);
+  return true;
+}
+
+bool TableParser::Reserve(size_t bytes, const char* line) {
+  if (bytes > COMM_TABLE_MAX_RECORD_BYTES - recordBytes_) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm table refused: its records would pass %d bytes, [%s]\n",
+           COMM_TABLE_MAX_RECORD_BYTES, line);
+    return false;
+  }
+  recordBytes_ += bytes;
+  return true;
+}
+
+int32_t TableParser::Header(const char* rest, const char* line) {
   int32_t numbers[4];
   int32_t n = ReadChainedNumbers(&rest, numbers, 4);
+  if ((n > 0 && CapacityRefused("iMaxComm", numbers[0], COMM_TABLE_MAX_COMMS, line)) ||
+      (n > 1 && CapacityRefused("iMaxKey", numbers[1], COMM_TABLE_MAX_KEYS, line)) ||
+      (n > 2 && CapacityRefused("iMaxGroup", numbers[2], COMM_TABLE_MAX_GROUPS, line)) ||
+      (n > 3 && CapacityRefused("iMaxSubkey", numbers[3], COMM_TABLE_MAX_SUBKEYS, line))) {
+    return -1;
+  }
   if (n > 0 && numbers[0] >= 0) config_->iMaxComm = numbers[0];
   if (n > 1 && numbers[1] >= 0) defaultMaxKey_ = numbers[1];
   if (n > 2 && numbers[2] >= 0) defaultMaxGroup_ = numbers[2];
@@ -158,6 +186,13 @@ int32_t TableParser::StartBlock(const char* rest, const char* line) {
     return -1;
   }
   CommInfo& info = config_->pCommInfo[c];
+  int32_t numbers[3];
+  int32_t n = ReadChainedNumbers(&rest, numbers, 3);
+  if ((n > 0 && CapacityRefused("iMaxKey", numbers[0], COMM_TABLE_MAX_KEYS, line)) ||
+      (n > 1 && CapacityRefused("iMaxGroup", numbers[1], COMM_TABLE_MAX_GROUPS, line)) ||
+      (n > 2 && CapacityRefused("iMaxSubkey", numbers[2], COMM_TABLE_MAX_SUBKEYS, line))) {
+    return -1;
+  }
   // A second block of the same comm replaces the first one's arrays, which
   // were made with the maxima in force before this line.
   if (info.pGroup) {
@@ -165,14 +200,18 @@ int32_t TableParser::StartBlock(const char* rest, const char* line) {
   }
   delete[] info.pGroup;
   delete[] info.pKey;
-  int32_t numbers[3];
-  int32_t n = ReadChainedNumbers(&rest, numbers, 3);
+  info.pGroup = nullptr;
+  info.pKey = nullptr;
   if (n > 0 && numbers[0] >= 0) info.iMaxKey = numbers[0];
   if (n > 1 && numbers[1] >= 0) info.iMaxGroup = numbers[1];
   if (n > 2 && numbers[2] >= 0) info.iMaxSubkey = numbers[2];
   if (n > 0) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, "Specific [%s]: iMaxKey = %d, iMaxGroup = %d, iMaxSubkey = %d\n", info.acName, info.iMaxKey,
            info.iMaxGroup, info.iMaxSubkey);
+  }
+  if (!Reserve((size_t)info.iMaxKey * sizeof(CommEntry) + (size_t)info.iMaxGroup * sizeof(CommGroup), line)) {
+    info.iMaxGroup = 0;  // nothing was made for the destructor to walk
+    return -1;
   }
   info.pKey = new CommEntry[info.iMaxKey]();
   // Subkey arrays are made as groups open and cut to size as they close:
@@ -211,29 +250,34 @@ int32_t TableParser::StartGroup(const char* rest, const char* line) {
   group.iReserved = numbers[2];
   group.iNumSubkey = 0;
   delete[] group.pSubkey;
+  if (!Reserve((size_t)info.iMaxSubkey * sizeof(CommEntry), line)) return -1;
   group.pSubkey = new CommEntry[info.iMaxSubkey]();
   group_ = info.iNumGroup;
   subkey_ = 0;
   return 0;
 }
 
-int32_t TableParser::Replicate(int32_t source, const char* format, int32_t first, int32_t last, bool renameSource) {
+int32_t TableParser::Replicate(int32_t source, const char* format, int32_t first, int32_t last, bool renameSource,
+                               const char* line) {
   CommInfo& info = config_->pCommInfo[comm_];
   CommGroup* groups = info.pGroup;
+  // 64-bit numbers: a range that ends at INT32_MAX must still end.
+  int64_t from = first;
   if (renameSource) {
     if (!FormatGroupName(format, first, groups[source].acName)) {
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Group name format refused, [%s]\n", format);
       return -1;
     }
-    first++;
+    from++;
   }
-  for (int32_t number = first; number <= last; number++) {
+  for (int64_t number = from; number <= (int64_t)last; number++) {
     if (info.iNumGroup >= info.iMaxGroup) {
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "GroupIdx index outOfBound, load error, [%d >= %d]\n", info.iNumGroup, info.iMaxGroup);
       return -1;
     }
     CommGroup& copy = groups[info.iNumGroup];
-    if (!FormatGroupName(format, number, copy.acName)) {
+    if (!Reserve((size_t)groups[source].iNumSubkey * sizeof(CommEntry), line)) return -1;
+    if (!FormatGroupName(format, (int32_t)number, copy.acName)) {
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Group name format refused, [%s]\n", format);
       return -1;
     }
@@ -250,12 +294,13 @@ int32_t TableParser::Replicate(int32_t source, const char* format, int32_t first
   return 0;
 }
 
-int32_t TableParser::EndGroup(const char* rest) {
+int32_t TableParser::EndGroup(const char* rest, const char* line) {
   CommInfo& info = config_->pCommInfo[comm_];
   int32_t closed = group_;
   CommGroup& group = info.pGroup[closed];
   group.iNumSubkey = subkey_;
   CommEntry* exact = ExactCopy(group.pSubkey, subkey_);
+  recordBytes_ -= (size_t)(info.iMaxSubkey - subkey_) * sizeof(CommEntry);
   delete[] group.pSubkey;
   group.pSubkey = exact;
   info.iNumGroup = closed + 1;
@@ -265,11 +310,11 @@ int32_t TableParser::EndGroup(const char* rest) {
   while (n < 4 && ReadToken(&rest, t[n], kTokenSize) == 0) n++;
   if (n >= 3 && IsDigitString(t[1])) {
     // "end group <format> <first> <last>": the group itself takes the first name.
-    return Replicate(closed, t[0], ParseIntText(t[1]), ParseIntText(t[2]), true);
+    return Replicate(closed, t[0], ParseIntText(t[1]), ParseIntText(t[2]), true, line);
   }
   if (n >= 4) {
     // "end group <name> <format> <first> <last>": the group keeps its name.
-    return Replicate(closed, t[1], ParseIntText(t[2]), ParseIntText(t[3]), false);
+    return Replicate(closed, t[1], ParseIntText(t[2]), ParseIntText(t[3]), false, line);
   }
   return 0;
 }
@@ -307,7 +352,7 @@ int32_t TableParser::Run(CommLineSource* source) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm table does not start with its header, [%s]\n", line);
     return -1;
   }
-  Header(rest);
+  if (Header(rest, line) != 0) return -1;
   // Section 1: the comm list.
   bool listClosed = false;
   while ((line = source->Next()) != nullptr) {
@@ -346,7 +391,7 @@ int32_t TableParser::Run(CommLineSource* source) {
         QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "End of a group that was not opened, [%s]\n", line);
         return -1;
       }
-      r = EndGroup(rest);
+      r = EndGroup(rest, line);
     } else {
       r = EntryLine(line);
     }

@@ -460,6 +460,8 @@ class QZWCOMMUNICATION {
   // id and queue.
   const CommStreamState& GetStreamForTest() const { return stream; }
   int GetPushHeartbeatForTest() const { return push.heartbeat; }
+  // The push connection, for a test that hands it an established session.
+  QZ_SSLCLIENT* GetPushClientForTest() { return &push.client; }
 
   // ---- Fields ----
   SequenceIdGenerator* sequenceGenerator;

@@ -128,7 +128,7 @@ int QZWCOMMUNICATION::Init(CommConfig* schema, const char* hostText, int portNum
 }
 
 int QZWCOMMUNICATION::IsIdle() {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int idle = 1;
   for (MethodQueueBlock* b = &methodQueue; b != nullptr && idle != 0; b = b->pNext) {
     for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
@@ -138,7 +138,6 @@ int QZWCOMMUNICATION::IsIdle() {
       }
     }
   }
-  UtilMutexUnlock(&queueMutex);
   return idle;
 }
 

@@ -19,6 +19,7 @@
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_text.h"
 
 namespace {

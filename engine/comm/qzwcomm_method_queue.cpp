@@ -79,7 +79,7 @@ int QZWCOMMUNICATION::BuildMethodUrl(char* out, const MethodOption* option) {
 
 int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   if (option == nullptr) return -1;
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int slotIndex = -1;
   MethodQueueBlock* block = nullptr;
   CommMethod* slot = FindMethod(&methodQueue, SlotFree, &slotIndex, &block);
@@ -99,7 +99,6 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     }
   }
   if (slot == nullptr) {
-    UtilMutexUnlock(&queueMutex);
     return -1;
   }
   block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
@@ -164,7 +163,6 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   }
   int result = slot->iCommID;
   Log(QZWLOG_INFO, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", (void*)this, slot->iStatus, (void*)this);
-  UtilMutexUnlock(&queueMutex);
   return result;
 }
 
@@ -294,14 +292,13 @@ int QZWCOMMUNICATION::CancelMethod(int iCommID) {
   }
   // Found and released under the mutex, so the slot cannot change hands
   // between the search and the release.
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int slotIndex = -1;
   MethodQueueBlock* block = nullptr;
   CommMethod* slot = FindMethod(
       &methodQueue, [iCommID](const CommMethod* m) { return m->iCommID == iCommID && m->iCancelled == 0; },
       &slotIndex, &block);
   if (slot == nullptr) {
-    UtilMutexUnlock(&queueMutex);
     Log(QZWLOG_INFO, "(0x%p): MethodQueue, can not find: %d\n", (void*)this, iCommID);
     return -1;
   }
@@ -315,13 +312,12 @@ int QZWCOMMUNICATION::CancelMethod(int iCommID) {
     ReleaseSlot(slot);
     SetExecuteState(slot, QZWCOMM_EXECUTE_STATE_DONE);
   }
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
 int QZWCOMMUNICATION::CancelPassthroughMethod(QZWCOMMUNICATION* engine) {
   if (engine == nullptr) return 0;
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
     for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
       CommMethod* m = &b->methods[i];
@@ -331,14 +327,13 @@ int QZWCOMMUNICATION::CancelPassthroughMethod(QZWCOMMUNICATION* engine) {
           (void*)b);
     }
   }
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
 void QZWCOMMUNICATION::ResetConnections() { clientPool.ResetConnections(); }
 
 void QZWCOMMUNICATION::ExpireQueues() {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int64_t now = NowMs();
   MethodQueueBlock* prev = &methodQueue;
   MethodQueueBlock* b = methodQueue.pNext;
@@ -366,11 +361,10 @@ void QZWCOMMUNICATION::ExpireQueues() {
     prev = b;
     b = next;
   }
-  UtilMutexUnlock(&queueMutex);
 }
 
 CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int index = -1;
   MethodQueueBlock* block = nullptr;
   CommMethod* found = FindMethod(
@@ -386,7 +380,6 @@ CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
     currentCommId = found->iCommID;
     Log(QZWLOG_INFO, "(0x%p): MethodQueue, get submitted method, %d, %p\n", (void*)this, index, (void*)block);
   }
-  UtilMutexUnlock(&queueMutex);
   return found;
 }
 
@@ -396,17 +389,16 @@ CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
 int QZWCOMMUNICATION::BeginMethodStep(CommMethod* method, int commId) {
   if (method == nullptr) return 0;
   ApplyDeferredCloses();
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int ok = SlotRunnable(method) && (commId <= 0 || method->iCommID == commId);
   if (ok) method->iStepping = 1;
-  UtilMutexUnlock(&queueMutex);
   return ok ? 1 : 0;
 }
 
 int QZWCOMMUNICATION::ClaimRunnableMethods(CommMethod** out, int max) {
   if (out == nullptr || max <= 0) return 0;
   ApplyDeferredCloses();
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int n = 0;
   for (MethodQueueBlock* b = &methodQueue; b != nullptr && n < max; b = b->pNext) {
     for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS && n < max; ++i) {
@@ -416,21 +408,21 @@ int QZWCOMMUNICATION::ClaimRunnableMethods(CommMethod** out, int max) {
       out[n++] = m;
     }
   }
-  UtilMutexUnlock(&queueMutex);
   return n;
 }
 
 void QZWCOMMUNICATION::EndMethodStep(CommMethod* method) {
   if (method == nullptr) return;
-  UtilMutexLock(&queueMutex);
-  method->iStepping = 0;
-  if (method->iCancelled != 0) {
-    // Cancelled during the step: its -3 is out; release without a result.
-    if (method->iCommID > 0) ReleaseSlot(method);
-    method->iCancelled = 0;
-    SetExecuteState(method, QZWCOMM_EXECUTE_STATE_DONE);
+  {
+    UtilMutexHold hold(&queueMutex);
+    method->iStepping = 0;
+    if (method->iCancelled != 0) {
+      // Cancelled during the step: its -3 is out; release without a result.
+      if (method->iCommID > 0) ReleaseSlot(method);
+      method->iCancelled = 0;
+      SetExecuteState(method, QZWCOMM_EXECUTE_STATE_DONE);
+    }
   }
-  UtilMutexUnlock(&queueMutex);
   ApplyDeferredCloses();
 }
 

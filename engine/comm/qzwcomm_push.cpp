@@ -63,51 +63,45 @@ const char* MessageComm(const QZWCOMMUNICATION* e) {
 }
 
 RecordQueue* PushQueue(QZWCOMMUNICATION* e, CommPushChannel* p) {
-  UtilMutexLock(&e->queueMutex);
+  UtilMutexHold hold(&e->queueMutex);
   RecordQueue* q = p->outQueue;
-  UtilMutexUnlock(&e->queueMutex);
   return q;
 }
 
 int PushInited(QZWCOMMUNICATION* e, CommPushChannel* p) {
-  UtilMutexLock(&e->queueMutex);
+  UtilMutexHold hold(&e->queueMutex);
   int v = p->inited;
-  UtilMutexUnlock(&e->queueMutex);
   return v;
 }
 
 void SetPushInited(QZWCOMMUNICATION* e, CommPushChannel* p, int value) {
-  UtilMutexLock(&e->queueMutex);
+  UtilMutexHold hold(&e->queueMutex);
   p->inited = value;
-  UtilMutexUnlock(&e->queueMutex);
 }
 
 // A message for the push out queue; nothing when the owner has dropped it
 // (a null queue would fall back to the default out queue).
 void PostPush(QZWCOMMUNICATION* e, CommPushChannel* p, int id, int errorCode, int value) {
-  UtilMutexLock(&e->queueMutex);
+  UtilMutexHold hold(&e->queueMutex);
   RecordQueue* q = p->outQueue;
   if (q != nullptr) e->PostResult(id, q, errorCode, value);
-  UtilMutexUnlock(&e->queueMutex);
 }
 
 // The channel goes off; on the executor the connection closes at once.
 void DisableHere(QZWCOMMUNICATION* e, CommPushChannel* p) {
-  UtilMutexLock(&e->queueMutex);
+  UtilMutexHold hold(&e->queueMutex);
   p->outQueue = nullptr;
   p->inited = 0;
   p->method.push = 0;
   p->method.iCancelled = 0;
   p->client.Close();
   p->recvLength = 0;
-  UtilMutexUnlock(&e->queueMutex);
 }
 
 // Released without a result: the end of the step frees the slot.
 void ReleaseSilently(QZWCOMMUNICATION* e, CommMethod* m) {
-  UtilMutexLock(&e->queueMutex);
+  UtilMutexHold hold(&e->queueMutex);
   if (m->iCommID > 0) m->iCancelled = 1;
-  UtilMutexUnlock(&e->queueMutex);
 }
 
 int Finish(QZWCOMMUNICATION* e, CommMethod* m, int errorCode, int value) {
@@ -208,7 +202,7 @@ int HandleMessage(QZWCOMMUNICATION* e, CommPushChannel* p, const char* payload) 
   e->SetValueInt(ack, 0, "error_code", comm);
   e->SetValueLong(ack, id, "id", comm);
   e->CallPushMethod("id error_code", kPushRequestMs, nullptr, comm, ack);
-  PostPush(e, p->method.iCommID, 0, 0);
+  PostPush(e, p, p->method.iCommID, 0, 0);
   return 0;
 }
 
@@ -292,7 +286,7 @@ int QZWCOMMUNICATION::PushStep(CommMethod* m) {
     case QZWCOMM_EXECUTE_STATE_RECEIVE: {
       p->client.SetRecvTimeout(m->timeout > 0 ? m->timeout : kPushIdleMs, kPushIdleMs);
       char payload[QZWCOMM_PUSH_BUFFER_SIZE];
-      int r = ReceiveFrame(e, payload);
+      int r = ReceiveFrame(e, p, payload);
       if (r == 0) return QZWCOMM_EXECUTE_STATE_RECEIVE;
       if (r < 0) {
         CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d] reply receive status = [%d]\n", (void*)e, m->iCommID, r);
@@ -304,7 +298,7 @@ int QZWCOMMUNICATION::PushStep(CommMethod* m) {
       // message pushed meanwhile.
       int64_t id = -1;
       if (PayloadId(payload, &id) == 1 && id != (int64_t)m->iCommID) {
-        HandleMessage(e, payload);
+        HandleMessage(e, p, payload);
         return QZWCOMM_EXECUTE_STATE_RECEIVE;
       }
       return ParseReply(e, p, m, payload);
@@ -328,13 +322,13 @@ int QZWCOMMUNICATION::PushListen() {
       CommEngineLog(e, QZWLOG_ERROR, "(0x%p): [Push][%d], playing push message parse error\n", (void*)e, p->commId);
       return -1;
     }
-    PostPush(e, p->method.iCommID, 0, value);
+    PostPush(e, p, p->method.iCommID, 0, value);
     return 0;
   }
   p->client.SetRecvTimeout(p->heartbeat, kPushIdleMs);
   char payload[QZWCOMM_PUSH_BUFFER_SIZE];
-  int r = ReceiveFrame(e, payload);
-  if (r == 1) return HandleMessage(e, payload);
+  int r = ReceiveFrame(e, p, payload);
+  if (r == 1) return HandleMessage(e, p, payload);
   if (r == 0) return 0;
   if (r == -2) {
     CommEngineLog(e, QZWLOG_INFO, "(0x%p): [Push][%d] Receive Push timeout(%d), send heartbeat, %lld\n", (void*)e, p->commId,
@@ -357,20 +351,21 @@ int QZWCOMMUNICATION::EnablePush(const char* pushHostText, int portNumber, Recor
     push.threadStarted = 0;
   }
   int id = GenCommID();
-  UtilMutexLock(&queueMutex);
-  snprintf(push.host, sizeof(push.host), "%s", pushHostText);
-  push.initOutQueue = initQueue;
-  push.heartbeat = heartbeat;
-  push.port = portNumber;
-  push.outQueue = outQueue;
-  push.commId = id;
-  push.method.push = 1;
-  // The channel is off, so the executor does not drive the client now:
-  // drop any old connection before the connect thread opens a new one.
-  push.method.iCancelled = 0;
-  push.client.Close();
-  push.recvLength = 0;
-  UtilMutexUnlock(&queueMutex);
+  {
+    UtilMutexHold hold(&queueMutex);
+    snprintf(push.host, sizeof(push.host), "%s", pushHostText);
+    push.initOutQueue = initQueue;
+    push.heartbeat = heartbeat;
+    push.port = portNumber;
+    push.outQueue = outQueue;
+    push.commId = id;
+    push.method.push = 1;
+    // The channel is off, so the executor does not drive the client now:
+    // drop any old connection before the connect thread opens a new one.
+    push.method.iCancelled = 0;
+    push.client.Close();
+    push.recvLength = 0;
+  }
   if (UtilThreadStart(&QZWCOMMUNICATION::PushReceiveThread, this, 0, &push.thread) != 0) return -1;
   push.threadStarted = 1;
   CommEngineLog(this, QZWLOG_INFO,
@@ -382,47 +377,44 @@ int QZWCOMMUNICATION::EnablePush(const char* pushHostText, int portNumber, Recor
 int64_t QZWCOMMUNICATION::PushReceiveThread(void* argument) {
   QZWCOMMUNICATION* e = static_cast<QZWCOMMUNICATION*>(argument);
   int r = e->push.client.Init(e->push.host, e->push.port, nullptr);
-  UtilMutexLock(&e->queueMutex);
+  UtilMutexHold hold(&e->queueMutex);
   if (e->push.initOutQueue != nullptr) e->PostResult(e->push.commId, e->push.initOutQueue, r, r);
-  UtilMutexUnlock(&e->queueMutex);
   return 0;
 }
 
 int QZWCOMMUNICATION::DisablePush() {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   push.outQueue = nullptr;
   push.inited = 0;
   push.method.push = 0;
   push.method.iCancelled = 1;  // the executor closes the connection
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
 int QZWCOMMUNICATION::SetPushOutQueue(RecordQueue* queue, int heartbeat) {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   push.outQueue = queue;
   push.heartbeat = heartbeat;
   push.inited = 1;
   push.method.push = 1;
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
 int QZWCOMMUNICATION::IsPushInited() {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   int v = push.inited;
-  UtilMutexUnlock(&queueMutex);
   return v;
 }
 
 int QZWCOMMUNICATION::PushTick() {
-  UtilMutexLock(&queueMutex);
-  if (push.method.iCancelled != 0) {
-    push.method.iCancelled = 0;
-    push.client.Close();
-    push.recvLength = 0;
+  {
+    UtilMutexHold hold(&queueMutex);
+    if (push.method.iCancelled != 0) {
+      push.method.iCancelled = 0;
+      push.client.Close();
+      push.recvLength = 0;
+    }
   }
-  UtilMutexUnlock(&queueMutex);
   const int pushBits = QZWCOMM_PROTOCOL_BUSINESS_APP | QZWCOMM_PROTOCOL_BUSINESS_MESSAGE |
                        QZWCOMM_PROTOCOL_BUSINESS_PLAYER | QZWCOMM_PROTOCOL_BUSINESS_VMS;
   if ((iProtocol & pushBits) == 0) return 0;

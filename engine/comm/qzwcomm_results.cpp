@@ -52,7 +52,7 @@ void QZWCOMMUNICATION::PostChainLocked(CommMethod* method, int errorCode, int va
 
 int QZWCOMMUNICATION::FinishMethod(CommMethod* method, int errorCode, int value) {
   if (method == nullptr) return -1;
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   if (method->iCommID > 0) {
     // A cancel has already posted this method's one result.
     if (method->iCancelled == 0) PostChainLocked(method, errorCode, value);
@@ -61,7 +61,6 @@ int QZWCOMMUNICATION::FinishMethod(CommMethod* method, int errorCode, int value)
     clientPool.RecycleClient(method->pClient);
     FreeSlot(method);
   }
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
@@ -104,22 +103,20 @@ static void ClaimResultInfo(CommResultInfo* info, int commId) {
 }
 
 int QZWCOMMUNICATION::SaveRequestIP(int commId, const char* address) {
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   CommResultInfo* info = &resultInfo[FindResultInfoSlot(commId)];
   ClaimResultInfo(info, commId);
   CopyTextTruncated(info->acPeerIp, sizeof(info->acPeerIp), address);
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }
 
 int QZWCOMMUNICATION::SaveSuccessMessage(int commId, int commIdx) {
   const SuccessInfo* row = config != nullptr ? config->GetSuccessEntry(commIdx) : nullptr;
   if (row == nullptr) return -1;
-  UtilMutexLock(&queueMutex);
+  UtilMutexHold hold(&queueMutex);
   CommResultInfo* info = &resultInfo[FindResultInfoSlot(commId)];
   ClaimResultInfo(info, commId);
   info->pSuccess = row;
-  UtilMutexUnlock(&queueMutex);
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_text.h"
 
 namespace {
@@ -112,7 +113,7 @@ int QZWCOMMUNICATION::StreamCreate(CommMethod* m) {
   if (commandClient != nullptr && IsTcp(this)) {
     int r = commandClient->Init(host, port, nullptr);
     Log(QZWLOG_INFO, "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
-        (void*)this, r, commandClient->GetIpVersion(), port);
+        (void*)this, r, commandClient->GetAddressVersion(), port);
     commandClient->SetConnectTimeout(m->timeout > 0 ? m->timeout : kConnectMs);
     commandClient->SetRecvTimeout(m->timeout > 0 ? m->timeout : kRecvMs, kIdleMs);
     commandClient->SetSendTimeout(m->timeout > 0 ? m->timeout : kSendMs);

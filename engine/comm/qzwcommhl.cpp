@@ -73,10 +73,7 @@ int QZWCOMMHL::SetAltVmsDeviceId(int64_t id) {
   return 0;
 }
 
-int QZWCOMMHL::Lock() {
-  UtilMutexLock(&lock);
-  return 0;
-}
+int QZWCOMMHL::Lock() { return UtilMutexLock(&lock) == 0 ? 0 : -1; }
 
 int QZWCOMMHL::Unlock() {
   UtilMutexUnlock(&lock);

@@ -3,9 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <vector>
+#include <string>
 
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
@@ -81,11 +80,9 @@ int32_t IPCBaseCloudServiceCommandTask::Run() {
 int32_t IPCBASEFINDPASSWORDTASK::ReadTimespan(int32_t commId) {
   QZWCOMMHL* findPwd = pContext != nullptr ? pContext->GetFindPwdComm() : nullptr;
   if (findPwd == nullptr || findPwd->GetComm() == nullptr) return -1;
-  // The reader copies up to the schema's width for the key, which may be
-  // as large as a reply: read into room for that, then keep what fits.
-  std::vector<char> scratch(QZWCOMM_BUFFER_SIZE + 1, '\0');
-  if (CommGetValueChar(scratch.data(), "timespan", commId, nullptr, findPwd->GetComm()) != 0) return -1;
-  IPCCopyText(timeStamp, sizeof(timeStamp), scratch.data());
+  std::string value;
+  if (findPwd->GetComm()->GetValueString(&value, "timespan", commId, nullptr) != 0) return -1;
+  IPCCopyText(timeStamp, sizeof(timeStamp), value.c_str());
   return 0;
 }
 

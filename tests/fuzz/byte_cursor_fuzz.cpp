@@ -107,7 +107,7 @@ void Step(uint8_t op, uint8_t a, uint8_t b, const std::string& block, ByteCursor
     case 59: ByteCursorPatchU32BE(b & 1 ? -1 : a, sn, c); break;
     case 60: ByteCursorPrintf(c, "%s=%d;", text, sn); break;
     case 61: ByteCursorPutIntText(sn * 100003, c); break;
-    case 62: ByteCursorPutInt64Text(static_cast<int64_t>(sn) << 40, c); break;
+    case 62: ByteCursorPutInt64Text(static_cast<int64_t>(sn) * (INT64_C(1) << 40), c); break;
     case 63: ByteCursorPutDoubleText(sn / 3.0, c); break;
   }
 }

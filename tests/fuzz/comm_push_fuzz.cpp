@@ -1,34 +1,47 @@
 // Fuzz target: what a push server sends down the push channel: frames of a
-// 2-byte big-endian length and a payload, split across reads anywhere,
-// over-long frames read past, payloads parsed into the reply page, message
-// ids acknowledged, and the reply a push login waits for. The engine reads
-// its real TLS client; the client's TLS session runs in memory against a
-// server end held here (a BIO pair, a key and certificate made at start-up),
-// so each input is delivered as TLS records of the size it picks, without a
-// socket or a thread.
+// 2-byte big-endian length and a payload, split across TLS records
+// anywhere, over-long frames read past, payloads parsed into the reply page,
+// message ids acknowledged, and the reply a push login waits for.
 //
-// Input: two set-up bytes (protocol and whether a push login waits for its
-// reply; the record size), then the server's bytes.
+// The engine connects its own TLS client through its public calls
+// (EnablePush, Tick, PushTick) to a TLS server on 127.0.0.1 run by this
+// target on a thread of its own, with a key and certificate made at
+// start-up. For each input the server accepts one connection, sends the
+// input as records of the size it picks, closes with close_notify, and
+// reads what the engine sent (login, acknowledgements) until the engine has
+// closed too. The engine's loop ends when the channel goes down.
+//
+// Input: two set-up bytes (which push login, whether it waits for its reply;
+// the record size), then the server's bytes.
 // orvex-fuzz-libs: orvex_comm OpenSSL::SSL OpenSSL::Crypto
-// orvex-fuzz-options: -max_len=8192
+// orvex-fuzz-options: -max_len=4096
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "fuzz_input.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {
@@ -79,85 +92,121 @@ const std::vector<std::string> kSchema = {
 };
 
 struct Push {
-  const char* comm;  // the push login, "" for none
+  const char* comm;  // the push login
   int protocol;
 };
 // App (classic cloud), message service, local server.
 const Push kPushes[] = {{"postAppInfo", 0x40004}, {"login", 0x40010}, {"loginPushServer", 0x40800}};
 
 CommConfig* g_config = nullptr;
-SSL_CTX* g_serverCtx = nullptr;
-SSL_CTX* g_clientCtx = nullptr;
 
-// One TLS session in memory: the engine's client end and the server end.
-struct Session {
-  SSL* client = nullptr;
-  SSL* server = nullptr;
-};
-Session g_session;
-
-void DropSession() {
-  if (g_session.client != nullptr) SSL_free(g_session.client);
-  if (g_session.server != nullptr) SSL_free(g_session.server);
-  g_session = Session();
-}
-
-bool MakeSession() {
-  DropSession();
-  BIO* clientBio = nullptr;
-  BIO* serverBio = nullptr;
-  if (BIO_new_bio_pair(&clientBio, 1 << 17, &serverBio, 1 << 17) != 1) return false;
-  g_session.client = SSL_new(g_clientCtx);
-  g_session.server = SSL_new(g_serverCtx);
-  SSL_set_bio(g_session.client, clientBio, clientBio);
-  SSL_set_bio(g_session.server, serverBio, serverBio);
-  SSL_set_connect_state(g_session.client);
-  SSL_set_accept_state(g_session.server);
-  for (int i = 0; i < 64; ++i) {
-    int c = SSL_do_handshake(g_session.client);
-    int s = SSL_do_handshake(g_session.server);
-    if (c == 1 && s == 1) return true;
+// The push server: one connection per input, served on its own thread.
+class PushServer {
+ public:
+  bool Start() {
+    if (!MakeContext()) return false;
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(listener_, 8) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      return false;
+    }
+    port_ = ntohs(a.sin_port);
+    std::thread([this]() { Serve(); }).detach();
+    return true;
   }
-  return false;
-}
+  int Port() const { return port_; }
 
-bool MakeContexts() {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* cert = X509_new();
-  if (key == nullptr || cert == nullptr) return false;
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24 * 365);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("push.test"), -1, -1, 0);
-  X509_set_issuer_name(cert, name);
-  X509_set_pubkey(cert, key);
-  if (X509_sign(cert, key, EVP_sha256()) == 0) return false;
-  g_serverCtx = SSL_CTX_new(TLS_server_method());
-  g_clientCtx = SSL_CTX_new(TLS_client_method());
-  if (SSL_CTX_use_certificate(g_serverCtx, cert) != 1 || SSL_CTX_use_PrivateKey(g_serverCtx, key) != 1) return false;
-  SSL_CTX_set_verify(g_clientCtx, SSL_VERIFY_NONE, nullptr);
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  return true;
-}
-
-// Whatever the engine sent (requests, acknowledgements) is read and dropped.
-void DrainServer() {
-  char sink[4096];
-  while (SSL_read(g_session.server, sink, sizeof(sink)) > 0) {
+  // The bytes the next connection gets; returns the job's number.
+  int Post(const std::string& bytes, size_t record) {
+    std::lock_guard<std::mutex> lock(mu_);
+    bytes_ = bytes;
+    record_ = record;
+    return ++posted_;
   }
-  ERR_clear_error();
-}
+  // Waits until the connection of job n (if it was made) is over.
+  void WaitDone(int n) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(5), [&]() { return finished_ >= n || accepted_ < n; });
+  }
 
-CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
-  for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
-    for (CommMethod& m : b->methods) {
-      if (m.iCommID == commId) return &m;
+ private:
+  bool MakeContext() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (key == nullptr || cert == nullptr) return false;
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24 * 365);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_set_pubkey(cert, key);
+    if (X509_sign(cert, key, EVP_sha256()) == 0) return false;
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    bool ok = ctx_ != nullptr && SSL_CTX_use_certificate(ctx_, cert) == 1 && SSL_CTX_use_PrivateKey(ctx_, key) == 1;
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+  }
+
+  void Serve() {
+    for (;;) {
+      int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      std::string bytes;
+      size_t record;
+      int job;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        bytes = bytes_;
+        record = record_;
+        job = accepted_ = posted_;
+      }
+      timeval t{2, 0};  // a stuck peer never holds the server
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof(t));
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof(t));
+      SSL* ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, fd);
+      if (SSL_accept(ssl) == 1) {
+        for (size_t at = 0; at < bytes.size(); at += record) {
+          size_t n = bytes.size() - at < record ? bytes.size() - at : record;
+          if (SSL_write(ssl, bytes.data() + at, static_cast<int>(n)) <= 0) break;
+        }
+        SSL_shutdown(ssl);
+        shutdown(fd, SHUT_WR);
+        // What the engine sends, until it closes its end.
+        char sink[4096];
+        while (SSL_read(ssl, sink, sizeof(sink)) > 0) {
+        }
+      }
+      SSL_free(ssl);
+      ERR_clear_error();
+      close(fd);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        finished_ = job;
+      }
+      cv_.notify_all();
     }
   }
-  return nullptr;
-}
+
+  SSL_CTX* ctx_ = nullptr;
+  int listener_ = -1;
+  int port_ = 0;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::string bytes_;
+  size_t record_ = 1;
+  int posted_ = 0;
+  int accepted_ = 0;
+  int finished_ = 0;
+};
+
+PushServer* g_server = nullptr;
 
 }  // namespace
 
@@ -166,79 +215,56 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static std::string rows = Rows(kSchema, 256);
   g_config = new CommConfig();
   if (g_config->LoadCommConfig(rows.data(), nullptr, 256, 0) != 0) abort();
-  if (!MakeContexts() || !MakeSession()) abort();
+  // The server's certificate is self-signed: an address entry without CA
+  // texts takes it, as the engine does for devices.
+  if (SslContextRegistry::Instance()->AddDomain("127.0.0.1", "") != 0) abort();
+  g_server = new PushServer();
+  if (!g_server->Start()) abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 65536) return 0;
+  if (size > 16384) return 0;
   fuzz::Input in(data, size);
   const uint8_t mode = in.Byte();
   const Push& push = kPushes[(mode & 0x7f) % 3];
   const bool awaitLogin = (mode & 0x80) != 0;
   const size_t record = 1 + in.Byte() * 8;
-  std::string stream = in.Rest();
+  const int job = g_server->Post(in.Rest(), record);
 
-  if (g_session.client == nullptr && !MakeSession()) abort();
   std::unique_ptr<QZWCOMMUNICATION> engine(new QZWCOMMUNICATION());
   if (engine->Init(g_config, "127.0.0.1", 443, "") != 0) abort();
   engine->SetProtocol(push.protocol, 1);
   RecordQueue pushOut{};
+  RecordQueue initOut{};
   RecordQueue out{};
-  if (RecordQueueInit(1, 0, 64, 0, &pushOut) != 0 || RecordQueueInit(1, 0, 64, 0, &out) != 0) abort();
-  engine->SetPushOutQueue(&pushOut, 60000);
-  // The engine's TLS client takes the established session as its connection.
-  engine->pushClient.ssl = g_session.client;
-  engine->pushClient.tlsState = 3;
-  engine->pushClient.state = 4;
-  if (awaitLogin) engine->CallPushMethod("", 10000, &out, push.comm, -1);
-
-  // The server's bytes as records of the chosen size; the engine ticks after
-  // each, as the executor would between reads.
-  size_t at = 0;
-  int idle = 0;
-  for (int tick = 0; tick < 4096 && idle < 4; ++tick) {
-    if (at < stream.size()) {
-      size_t n = stream.size() - at < record ? stream.size() - at : record;
-      if (SSL_write(g_session.server, stream.data() + at, static_cast<int>(n)) != static_cast<int>(n)) break;
-      at += n;
-    }
-    engine->Tick();
-    engine->PushTick();
-    DrainServer();
-    if (engine->pushClient.state != 4) break;  // the engine closed the channel
-    bool waiting = SSL_pending(g_session.client) > 0 || BIO_ctrl_pending(SSL_get_rbio(g_session.client)) > 0;
-    idle = (at < stream.size() || waiting) ? 0 : idle + 1;
+  if (RecordQueueInit(1, 0, 256, 0, &pushOut) != 0 || RecordQueueInit(1, 0, 4, 0, &initOut) != 0 ||
+      RecordQueueInit(1, 0, 16, 0, &out) != 0) {
+    abort();
   }
-  ERR_clear_error();
-
-  // What the owner reads of the reported messages.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   RecordQueueHeader h;
-  while (RecordQueueTake(&h, &pushOut) == 0) {
-    char title[65] = {0};
-    CommGetValueChar(title, "title", h.iID, "push", engine.get());
-  }
-  while (RecordQueueTake(&h, &out) == 0) {
-  }
-
-  // The session outlives the engine unless the engine ended it.
-  bool ended = engine->pushClient.state != 4 || engine->pushClient.ssl == nullptr ||
-               SSL_get_shutdown(g_session.client) != 0;
-  if (!ended) {
-    // Bytes the engine left unread belong to this input only.
-    char sink[4096];
-    while (SSL_read(g_session.client, sink, sizeof(sink)) > 0) {
+  if (engine->EnablePush("127.0.0.1", g_server->Port(), &pushOut, &initOut, 60000) > 0) {
+    while (RecordQueueTake(&h, &initOut) != 0 && std::chrono::steady_clock::now() < deadline) sched_yield();
+    // The channel listens from the start; a login may wait for its reply too.
+    engine->SetPushOutQueue(&pushOut, 60000);
+    if (awaitLogin) engine->CallPushMethod("", 10000, &out, push.comm, -1);
+    // Until the server's close takes the channel down.
+    while (engine->IsPushInited() != 0 && std::chrono::steady_clock::now() < deadline) {
+      engine->Tick();
+      engine->PushTick();
+      while (RecordQueueTake(&h, &pushOut) == 0) {
+        std::string title;
+        engine->GetValueString(&title, "title", h.iID, "push");
+      }
     }
-    ERR_clear_error();
   }
-  engine->pushClient.ssl = nullptr;
-  engine->pushClient.tlsState = 1;
-  engine->pushClient.state = 0;
+  engine->DisablePush();
+  engine->PushTick();  // closes the connection
   engine.reset();
+  g_server->WaitDone(job);
   RecordQueueDestroy(&pushOut);
+  RecordQueueDestroy(&initOut);
   RecordQueueDestroy(&out);
-  // A session the engine closed (close_notify sent) is made afresh for the
-  // next input.
-  if (ended) DropSession();
   return 0;
 }

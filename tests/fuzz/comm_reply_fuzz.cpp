@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
@@ -196,11 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   int32_t number = 0;
   int64_t wide = 0;
-  CommGetValueString(&text, "token", commId, "login", engine.get());
-  CommGetGroupValueStringAt(&text, -1, "regionUrl", "result", commId, "login", engine.get());
-  CommGetValueInt(&number, "rem_size", commId, "getmediadata", engine.get());
-  CommGetValueLong(&wide, "id", commId, "params", engine.get());
-  CommGetValueCount("list", commId, "network", engine.get());
+  engine->GetValueString(&text, "token", commId, "login");
+  engine->GetGroupValueStringAt(&text, -1, "regionUrl", "result", commId, "login");
+  engine->GetValueInt(&number, "rem_size", commId, "getmediadata");
+  engine->GetValueLong(&wide, "id", commId, "params");
+  engine->GetValueCount("list", commId, "network");
+  engine->GetGroupValueCount("number", "port", commId, "network");
 
   engine.reset();
   RecordQueueDestroy(&out);

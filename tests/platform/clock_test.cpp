@@ -12,10 +12,18 @@ TEST(PlatClock, ManualClockMovesOnlyWhenAdvanced) {
   EXPECT_FALSE(PlatClockIsManual());
 }
 
-TEST(PlatClock, WallOffsetShiftsWallClock) {
-  int64_t a = PlatClockWallMs();
-  PlatClockSetWallOffsetMs(86400000);
-  int64_t b = PlatClockWallMs();
+TEST(PlatClock, WallOffsetShiftsWallClockByExactlyTheOffset) {
+  // Bracketed by readings without the offset, so the shifted reading must
+  // lie between them plus the offset, whatever time passes in between.
+  const int64_t kDay = 86400000;
+  int64_t before = PlatClockWallMs();
+  PlatClockSetWallOffsetMs(kDay);
+  int64_t shifted = PlatClockWallMs();
+  int64_t shiftedUs = PlatClockWallUs();
   PlatClockSetWallOffsetMs(0);
-  EXPECT_GE(b - a, 86400000 - 1000);
+  int64_t after = PlatClockWallMs();
+  EXPECT_GE(shifted, before + kDay);
+  EXPECT_LE(shifted, after + kDay);
+  EXPECT_GE(shiftedUs / 1000, before + kDay);
+  EXPECT_LE(shiftedUs / 1000, after + kDay);
 }

@@ -9,6 +9,7 @@
 
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(AutostartTest, SetReadBackAndRemove) {
   EXPECT_EQ(PlatAutostartRemove("Korvat Orvex Config Tool"), 0);
   EXPECT_EQ(access(file.c_str(), F_OK), -1);
   char out[16];
-  EXPECT_EQ(PlatAutostartGet("Korvat Orvex Config Tool", out, sizeof out), -2);
+  EXPECT_EQ(PlatAutostartGet("Korvat Orvex Config Tool", out, sizeof out), PLAT_ERR_NOT_FOUND);
   EXPECT_EQ(PlatAutostartRemove("Korvat Orvex Config Tool"), 0);
 }
 
@@ -53,17 +54,17 @@ TEST_F(AutostartTest, ReadsHandWrittenAndDisabledEntries) {
   char out[64];
   ASSERT_EQ(PlatAutostartGet("hand", out, sizeof out), 0);
   EXPECT_STREQ(out, "/usr/bin/tool --flag");
-  EXPECT_EQ(PlatAutostartGet("off", out, sizeof out), -2);
-  EXPECT_EQ(PlatAutostartGet("hand", out, 5), -3);
+  EXPECT_EQ(PlatAutostartGet("off", out, sizeof out), PLAT_ERR_NOT_FOUND);
+  EXPECT_EQ(PlatAutostartGet("hand", out, 5), PLAT_ERR_NO_ROOM);
 }
 
 TEST_F(AutostartTest, RefusesBadNamesAndPrograms) {
   for (const char* name : {"", ".hidden", "a/b", "tab\tname"}) {
-    EXPECT_EQ(PlatAutostartSet(name, "/bin/true"), -1) << name;
+    EXPECT_EQ(PlatAutostartSet(name, "/bin/true"), PLAT_ERR_FAILED) << name;
   }
-  EXPECT_EQ(PlatAutostartSet(nullptr, "/bin/true"), -1);
-  EXPECT_EQ(PlatAutostartSet("ok", "two\nlines"), -1);
-  EXPECT_EQ(PlatAutostartSet("ok", ""), -1);
+  EXPECT_EQ(PlatAutostartSet(nullptr, "/bin/true"), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatAutostartSet("ok", "two\nlines"), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatAutostartSet("ok", ""), PLAT_ERR_FAILED);
 }
 
 TEST_F(AutostartTest, FallsBackToHomeConfig) {

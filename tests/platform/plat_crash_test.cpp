@@ -14,6 +14,7 @@
 #include "platform/plat_clock.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -91,9 +92,9 @@ TEST(PlatCrash, SymbolLookupNamesModuleAndFunction) {
   EXPECT_EQ(std::string(function, 3), small);
   // No module holds these.
   strcpy(function, "stale");
-  EXPECT_EQ(PlatCrashLookupSymbol(nullptr, module, sizeof module, function, sizeof function), -1);
+  EXPECT_EQ(PlatCrashLookupSymbol(nullptr, module, sizeof module, function, sizeof function), PLAT_ERR_FAILED);
   EXPECT_STREQ(function, "");
-  EXPECT_EQ(PlatCrashLookupSymbol((void*)16, module, sizeof module, nullptr, 0), -1);
+  EXPECT_EQ(PlatCrashLookupSymbol((void*)16, module, sizeof module, nullptr, 0), PLAT_ERR_FAILED);
   EXPECT_STREQ(module, "");
 }
 

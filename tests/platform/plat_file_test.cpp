@@ -15,6 +15,7 @@
 
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -39,18 +40,18 @@ TEST(PlatFile, ReplaceFailsWithoutTouchingTheOldFile) {
   // The temporary name is a link: not followed, nothing written through it.
   std::string outside = tmp.Path() + "/outside";
   ASSERT_EQ(symlink(outside.c_str(), part.c_str()), 0);
-  EXPECT_EQ(PlatFileReplace(path.c_str(), part.c_str(), "lost", 4, 0600), -1);
+  EXPECT_EQ(PlatFileReplace(path.c_str(), part.c_str(), "lost", 4, 0600), PLAT_ERR_FAILED);
   EXPECT_NE(access(outside.c_str(), F_OK), 0);
   unlink(part.c_str());
   // The rename cannot be done: the temporary file goes again.
   std::string folder = tmp.Path() + "/folder";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((folder + "/x").c_str(), 0700), 0);
-  EXPECT_EQ(PlatFileReplace(folder.c_str(), part.c_str(), "lost", 4, 0600), -1);
+  EXPECT_EQ(PlatFileReplace(folder.c_str(), part.c_str(), "lost", 4, 0600), PLAT_ERR_FAILED);
   EXPECT_NE(access(part.c_str(), F_OK), 0);
   EXPECT_EQ(ReadFile(path), "kept");
-  EXPECT_EQ(PlatFileReplace(nullptr, part.c_str(), "x", 1, 0600), -1);
-  EXPECT_EQ(PlatFileReplace((tmp.Path() + "/no/such").c_str(), part.c_str(), "x", 1, 0600), -1);
+  EXPECT_EQ(PlatFileReplace(nullptr, part.c_str(), "x", 1, 0600), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatFileReplace((tmp.Path() + "/no/such").c_str(), part.c_str(), "x", 1, 0600), PLAT_ERR_FAILED);
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -159,7 +160,7 @@ TEST(PlatFile, WriteAllGoesOnAfterShortWrites) {
   reader.join();
   close(fds[0]);
   EXPECT_EQ(got, big);
-  EXPECT_EQ(PlatFileWriteAll(-1, "x", 1), -1);
+  EXPECT_EQ(PlatFileWriteAll(-1, "x", 1), PLAT_ERR_FAILED);
   EXPECT_EQ(PlatFileWriteAll(-1, "", 0), 0);  // nothing to write
 }
 

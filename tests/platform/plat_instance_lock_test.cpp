@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/kit/temp_dir.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST_F(InstanceLockTest, NamesMapToDistinctFilesInTheRuntimeFolder) {
   EXPECT_STRNE(a, b);
   EXPECT_EQ(std::string(a).rfind(dir_ + "/orvex-", 0), 0u) << a;
   EXPECT_EQ(std::string(a).find('/', dir_.size() + 1), std::string::npos);
-  EXPECT_EQ(PlatInstanceLockAcquire(""), -1);
-  EXPECT_EQ(PlatInstanceLockAcquire(nullptr), -1);
+  EXPECT_EQ(PlatInstanceLockAcquire(""), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatInstanceLockAcquire(nullptr), PLAT_ERR_FAILED);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/kit/temp_dir.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ TEST(PlatPathsTest, BackslashesBecomeSlashes) {
   char out[32];
   ASSERT_EQ(PlatPathToNative("/home/u\\log\\QZ_x.log", out, sizeof out), 0);
   EXPECT_STREQ(out, "/home/u/log/QZ_x.log");
-  EXPECT_EQ(PlatPathToNative("0123456789", out, 10), -1);  // no room for the NUL
+  EXPECT_EQ(PlatPathToNative("0123456789", out, 10), PLAT_ERR_FAILED);  // no room for the NUL
   EXPECT_EQ(PlatPathToNative("012345678", out, 10), 0);
-  EXPECT_EQ(PlatPathToNative(nullptr, out, sizeof out), -1);
+  EXPECT_EQ(PlatPathToNative(nullptr, out, sizeof out), PLAT_ERR_FAILED);
   char text[] = "a\\b\\\\c";
   PlatPathToNativeInPlace(text);
   EXPECT_STREQ(text, "a/b//c");
@@ -72,8 +73,8 @@ TEST(PlatPathsTest, UserDataHomeOrder) {
   xdg.Set(nullptr);
   ASSERT_EQ(PlatPathUserDataHome(out, sizeof out), 0);
   EXPECT_STREQ(out, "/home/someone/.local/share");
-  EXPECT_EQ(PlatPathUserDataHome(out, 8), -1);
-  EXPECT_EQ(PlatPathUserDataHome(nullptr, 8), -1);
+  EXPECT_EQ(PlatPathUserDataHome(out, 8), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatPathUserDataHome(nullptr, 8), PLAT_ERR_FAILED);
 }
 
 TEST(PlatPathsTest, MakeDirAndIsDirectory) {
@@ -84,8 +85,8 @@ TEST(PlatPathsTest, MakeDirAndIsDirectory) {
   EXPECT_EQ(PlatPathMakeDir(sub.c_str()), 0);
   EXPECT_EQ(PlatPathIsDirectory((dir + "/sub").c_str()), 1);
   EXPECT_EQ(PlatPathMakeDir(sub.c_str()), 0);  // already there
-  EXPECT_EQ(PlatPathMakeDir((dir + "/no/parent").c_str()), -1);
-  EXPECT_EQ(PlatPathMakeDir(""), -1);
+  EXPECT_EQ(PlatPathMakeDir((dir + "/no/parent").c_str()), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatPathMakeDir(""), PLAT_ERR_FAILED);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/plat_result.h"
+
 namespace {
 
 TEST(PlatProcess, ExitCodeAndSignalAreReported) {
@@ -21,7 +23,7 @@ TEST(PlatProcess, ExitCodeAndSignalAreReported) {
     ASSERT_EQ(PlatProcessWait(pid, 5000, &code, &crashed), 1) << c.script;
     EXPECT_EQ(code, c.code) << c.script;
     EXPECT_EQ(crashed, c.crashed) << c.script;
-    EXPECT_EQ(PlatProcessWait(pid, 0, &code, &crashed), -1);  // reaped already
+    EXPECT_EQ(PlatProcessWait(pid, 0, &code, &crashed), PLAT_ERR_FAILED);  // reaped already
   }
 }
 
@@ -68,17 +70,17 @@ TEST(PlatProcessWaiter, WakesWhenOneOfSeveralChildrenEnds) {
   // With no child to watch it still wakes.
   ASSERT_EQ(PlatProcessWaiterWake(waiter), 0);
   EXPECT_EQ(PlatProcessWaitAny(waiter, nullptr, 0, 5000), 1);
-  EXPECT_EQ(PlatProcessWaitAny(waiter, nullptr, 1, 0), -1);
-  EXPECT_EQ(PlatProcessWaitAny(nullptr, nullptr, 0, 0), -1);
+  EXPECT_EQ(PlatProcessWaitAny(waiter, nullptr, 1, 0), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatProcessWaitAny(nullptr, nullptr, 0, 0), PLAT_ERR_FAILED);
   PlatProcessWaiterDestroy(waiter);
 }
 
 TEST(PlatProcess, UnknownProgramIsAnError) {
   int pid = 0;
-  EXPECT_EQ(PlatProcessSpawn("/no/such/program", nullptr, 0, &pid), -1);
-  EXPECT_EQ(PlatProcessSpawn("no-such-program-in-path", nullptr, 0, &pid), -1);
-  EXPECT_EQ(PlatProcessSpawn(nullptr, nullptr, 0, &pid), -1);
-  EXPECT_EQ(PlatProcessTerminate(0), -1);
+  EXPECT_EQ(PlatProcessSpawn("/no/such/program", nullptr, 0, &pid), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatProcessSpawn("no-such-program-in-path", nullptr, 0, &pid), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatProcessSpawn(nullptr, nullptr, 0, &pid), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatProcessTerminate(0), PLAT_ERR_FAILED);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -92,31 +93,31 @@ TEST_F(RegistryTest, ReadsAFileWrittenByAnotherProgram) {
 TEST_F(RegistryTest, MissingSmallBufferAndBadArguments) {
   char buf[4];
   size_t size = sizeof buf;
-  EXPECT_EQ(PlatRegGetValue(PLAT_REG_HKLM, "A\\B", "v", nullptr, buf, &size), -2);
+  EXPECT_EQ(PlatRegGetValue(PLAT_REG_HKLM, "A\\B", "v", nullptr, buf, &size), PLAT_ERR_NOT_FOUND);
   ASSERT_EQ(PlatRegSetValue(PLAT_REG_HKLM, "A\\B", "v", PLAT_REG_SZ, "hello", 5), 0);
-  EXPECT_EQ(PlatRegGetValue(PLAT_REG_HKLM, "A\\B", "w", nullptr, buf, &size), -2);
-  EXPECT_EQ(PlatRegGetValue(PLAT_REG_HKLM, "A\\B", "v", nullptr, buf, &size), -3);
+  EXPECT_EQ(PlatRegGetValue(PLAT_REG_HKLM, "A\\B", "w", nullptr, buf, &size), PLAT_ERR_NOT_FOUND);
+  EXPECT_EQ(PlatRegGetValue(PLAT_REG_HKLM, "A\\B", "v", nullptr, buf, &size), PLAT_ERR_NO_ROOM);
   EXPECT_EQ(size, 6u);
   size = 0;
   EXPECT_EQ(PlatRegGetValue(PLAT_REG_HKLM, "A\\B", "v", nullptr, nullptr, &size), 0);
   EXPECT_EQ(size, 6u);
   uint32_t dw = 1;
-  EXPECT_EQ(PlatRegSetValue(PLAT_REG_HKLM, "A", "d", PLAT_REG_DWORD, &dw, 2), -1);
-  EXPECT_EQ(PlatRegSetValue(PLAT_REG_HKLM, "A", "d", 99, &dw, 4), -1);
-  EXPECT_EQ(PlatRegSetValue(7, "A", "d", PLAT_REG_DWORD, &dw, 4), -1);
+  EXPECT_EQ(PlatRegSetValue(PLAT_REG_HKLM, "A", "d", PLAT_REG_DWORD, &dw, 2), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatRegSetValue(PLAT_REG_HKLM, "A", "d", 99, &dw, 4), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatRegSetValue(7, "A", "d", PLAT_REG_DWORD, &dw, 4), PLAT_ERR_FAILED);
   for (const char* bad : {"", "\\", "..\\escape", "A\\.hidden", "A\\b\x01"}) {
-    EXPECT_EQ(PlatRegCreateKey(PLAT_REG_HKLM, bad), -1) << bad;
+    EXPECT_EQ(PlatRegCreateKey(PLAT_REG_HKLM, bad), PLAT_ERR_FAILED) << bad;
     EXPECT_EQ(PlatRegKeyExists(PLAT_REG_HKLM, bad), 0) << bad;
   }
-  EXPECT_EQ(PlatRegCreateKey(PLAT_REG_HKLM, nullptr), -1);
+  EXPECT_EQ(PlatRegCreateKey(PLAT_REG_HKLM, nullptr), PLAT_ERR_FAILED);
 }
 
 TEST_F(RegistryTest, DeletesValuesKeysAndTrees) {
   ASSERT_EQ(PlatRegSetValue(PLAT_REG_HKCR, "OrvexConfig\\shell\\open", "", PLAT_REG_SZ, "x", 1), 0);
   ASSERT_EQ(PlatRegSetValue(PLAT_REG_HKCR, "OrvexConfig", "URL Protocol", PLAT_REG_SZ, "", 0), 0);
   EXPECT_EQ(PlatRegDeleteValue(PLAT_REG_HKCR, "OrvexConfig", "URL Protocol"), 0);
-  EXPECT_EQ(PlatRegDeleteValue(PLAT_REG_HKCR, "OrvexConfig", "URL Protocol"), -2);
-  EXPECT_EQ(PlatRegDeleteKey(PLAT_REG_HKCR, "OrvexConfig"), -1);  // has subkeys
+  EXPECT_EQ(PlatRegDeleteValue(PLAT_REG_HKCR, "OrvexConfig", "URL Protocol"), PLAT_ERR_NOT_FOUND);
+  EXPECT_EQ(PlatRegDeleteKey(PLAT_REG_HKCR, "OrvexConfig"), PLAT_ERR_FAILED);  // has subkeys
   EXPECT_EQ(PlatRegDeleteKey(PLAT_REG_HKCR, "OrvexConfig\\shell\\open"), 0);
   EXPECT_EQ(PlatRegKeyExists(PLAT_REG_HKCR, "OrvexConfig\\shell\\open"), 0);
   EXPECT_EQ(PlatRegKeyExists(PLAT_REG_HKCR, "OrvexConfig\\shell"), 1);
@@ -129,7 +130,7 @@ TEST_F(RegistryTest, DeletesValuesKeysAndTrees) {
   EXPECT_EQ(PlatRegDeleteTree(PLAT_REG_HKCR, "OrvexConfig"), 0);
   EXPECT_EQ(PlatRegKeyExists(PLAT_REG_HKCR, "OrvexConfig"), 0);
   EXPECT_EQ(access((outside + "/keep").c_str(), F_OK), 0);
-  EXPECT_EQ(PlatRegDeleteTree(PLAT_REG_HKCR, "OrvexConfig"), -2);
+  EXPECT_EQ(PlatRegDeleteTree(PLAT_REG_HKCR, "OrvexConfig"), PLAT_ERR_NOT_FOUND);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "platform/plat_registry.h"
 
+#include "platform/plat_result.h"
+
 namespace {
 
 TEST(PlatRegistryView32, MachineSoftwareKeysMapUnderWow6432Node) {
@@ -29,8 +31,8 @@ TEST(PlatRegistryView32, MachineSoftwareKeysMapUnderWow6432Node) {
     EXPECT_STREQ(out, c.out);
   }
   char small[8];
-  EXPECT_EQ(PlatRegView32Path(PLAT_REG_HKLM, "SOFTWARE\\x", small, sizeof small), -1);
-  EXPECT_EQ(PlatRegView32Path(9, "SOFTWARE", small, sizeof small), -1);
+  EXPECT_EQ(PlatRegView32Path(PLAT_REG_HKLM, "SOFTWARE\\x", small, sizeof small), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatRegView32Path(9, "SOFTWARE", small, sizeof small), PLAT_ERR_FAILED);
 }
 
 }  // namespace

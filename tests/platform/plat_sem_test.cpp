@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/plat_winerr.h"
+#include "platform/plat_result.h"
 
 TEST(PlatSem, CreateRefusesBadCounts) {
   struct Case {
@@ -43,7 +44,7 @@ TEST(PlatSem, NullHandleFails) {
   EXPECT_EQ(PLAT_WAIT_FAILED, PlatSemWait(nullptr, 0));
   EXPECT_EQ(0, PlatSemRelease(nullptr, 1));
   EXPECT_EQ(PLAT_WAIT_FAILED, PlatSemReleaseAndWait(nullptr, nullptr, 0));
-  EXPECT_EQ(-1, PlatSemCount(nullptr));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSemCount(nullptr));
   PlatSemClose(nullptr);
 }
 

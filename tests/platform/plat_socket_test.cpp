@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/plat_result.h"
+
 namespace {
 
 PlatSockAddr Loopback(uint16_t port) {
@@ -41,14 +43,14 @@ TEST(PlatSocket, SetHoldsAtMostSixtyFour) {
   PlatSocketSetZero(&set);
   for (int i = 0; i < PLAT_SOCKET_SET_MAX; ++i) ASSERT_EQ(0, PlatSocketSetAdd(100 + i, &set));
   EXPECT_EQ(0, PlatSocketSetAdd(100, &set));  // already there
-  EXPECT_EQ(-1, PlatSocketSetAdd(5000, &set));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSocketSetAdd(5000, &set));
   EXPECT_EQ(PLAT_SOCKET_SET_MAX, set.count);
   EXPECT_EQ(0, PlatSocketSetHas(5000, &set));
   EXPECT_EQ(1, PlatSocketSetHas(163, &set));
   EXPECT_EQ(0, PlatSocketSetRemove(163, &set));
-  EXPECT_EQ(-1, PlatSocketSetRemove(163, &set));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSocketSetRemove(163, &set));
   EXPECT_EQ(0, PlatSocketSetAdd(5000, &set));
-  EXPECT_EQ(-1, PlatSocketSetAdd(PLAT_INVALID_SOCKET, &set));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSocketSetAdd(PLAT_INVALID_SOCKET, &set));
 }
 
 TEST(PlatSocket, SelectReportsReadyOnesEvenAboveDescriptor1024) {
@@ -92,7 +94,7 @@ TEST(PlatSocket, ErrorsInWinsockNumbers) {
   Pair(p);
   ASSERT_EQ(0, PlatSocketSetNonBlocking(p[1], 1));
   char buf[8];
-  EXPECT_EQ(-1, PlatSocketRecv(p[1], buf, sizeof(buf)));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSocketRecv(p[1], buf, sizeof(buf)));
   EXPECT_EQ(PLAT_WSAEWOULDBLOCK, PlatSocketLastError());
 
   // Writing to a closed peer fails without SIGPIPE, also through write(2).
@@ -156,7 +158,7 @@ TEST(PlatSocket, ResolveAndAdapters) {
   EXPECT_EQ(PLAT_AF_INET, out[0].family);
   EXPECT_EQ(80, out[0].port);
   EXPECT_EQ(3, out[0].addr[3]);
-  EXPECT_EQ(-1, PlatSocketResolve(nullptr, nullptr, PLAT_AF_INET, out, 4));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSocketResolve(nullptr, nullptr, PLAT_AF_INET, out, 4));
 
   std::vector<PlatAdapterAddress> list(64);
   int n = PlatGetAdapterIPv4(list.data(), 64);

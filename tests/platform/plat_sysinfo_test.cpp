@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/kit/temp_dir.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ TEST_F(SysinfoTest, SpecialFoldersFollowTheEnvironment) {
     EXPECT_EQ(out, c.expect) << c.csidl;
   }
   char out[8];
-  EXPECT_EQ(PlatSysSpecialFolder(0x77, out, sizeof out), -1);
-  EXPECT_EQ(PlatSysSpecialFolder(PLAT_CSIDL_PROFILE, out, sizeof out), -1);  // does not fit
+  EXPECT_EQ(PlatSysSpecialFolder(0x77, out, sizeof out), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatSysSpecialFolder(PLAT_CSIDL_PROFILE, out, sizeof out), PLAT_ERR_FAILED);  // does not fit
   unsetenv("ORVEX_DATA_HOME");
   unsetenv("XDG_DOCUMENTS_DIR");
   unsetenv("XDG_CONFIG_HOME");
@@ -75,7 +76,7 @@ TEST_F(SysinfoTest, FactsFromProcAndSys) {
   EXPECT_STREQ(text, "Debian GNU/Linux");
   ASSERT_EQ(PlatSysParseOsRelease((dir_ + "/etc/os-release").c_str(), "VERSION_ID", text, sizeof text), 0);
   EXPECT_STREQ(text, "12");
-  EXPECT_EQ(PlatSysParseOsRelease((dir_ + "/etc/os-release").c_str(), "NOPE", text, sizeof text), -1);
+  EXPECT_EQ(PlatSysParseOsRelease((dir_ + "/etc/os-release").c_str(), "NOPE", text, sizeof text), PLAT_ERR_FAILED);
   ASSERT_EQ(PlatSysCpuBrand(text, sizeof text), 0);
   EXPECT_STREQ(text, "Test CPU @ 3.00GHz");
   uint64_t idle = 0, total = 0;
@@ -100,17 +101,17 @@ TEST_F(SysinfoTest, FactsFromProcAndSys) {
 TEST_F(SysinfoTest, MissingFactsAreReportedAsMissing) {
   PlatSysSetFactsRoot(dir_.c_str());  // an empty folder
   char text[64];
-  EXPECT_EQ(PlatSysOsName(text, sizeof text), -1);
-  EXPECT_EQ(PlatSysCpuBrand(text, sizeof text), -1);
+  EXPECT_EQ(PlatSysOsName(text, sizeof text), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatSysCpuBrand(text, sizeof text), PLAT_ERR_FAILED);
   uint64_t a, b;
-  EXPECT_EQ(PlatSysCpuTimes(&a, &b), -1);
-  EXPECT_EQ(PlatSysMemory(&a, &b), -1);
+  EXPECT_EQ(PlatSysCpuTimes(&a, &b), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatSysMemory(&a, &b), PLAT_ERR_FAILED);
   EXPECT_EQ(PlatSysProcessPrivateBytes(), 0u);
   EXPECT_EQ(PlatSysHasDefaultRoute(), 0);
-  EXPECT_EQ(PlatSysDisplayAdapters(nullptr, 0), -1);
-  EXPECT_EQ(PlatSysMachineModel(text, sizeof text, text, sizeof text), -1);
+  EXPECT_EQ(PlatSysDisplayAdapters(nullptr, 0), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatSysMachineModel(text, sizeof text, text, sizeof text), PLAT_ERR_FAILED);
   uint64_t free = 0;
-  EXPECT_EQ(PlatSysDiskFreeBytes("/no/such/folder", &free), -1);
+  EXPECT_EQ(PlatSysDiskFreeBytes("/no/such/folder", &free), PLAT_ERR_FAILED);
   EXPECT_EQ(PlatSysDiskFreeBytes("/", &free), 0);
 }
 
@@ -129,8 +130,8 @@ TEST(SysinfoRequests, AreRememberedNotApplied) {
   EXPECT_EQ(PlatSysTimerEndPeriod(1), 97);
   EXPECT_EQ(PlatSysTimerBeginPeriod(0), 97);
   unsigned v[4];
-  EXPECT_EQ(PlatSysGetFileVersion(v), -1);
-  EXPECT_EQ(PlatSysSetFileVersion("x"), -1);
+  EXPECT_EQ(PlatSysGetFileVersion(v), PLAT_ERR_FAILED);
+  EXPECT_EQ(PlatSysSetFileVersion("x"), PLAT_ERR_FAILED);
   ASSERT_EQ(PlatSysSetFileVersion("3.1.4.17"), 0);
   ASSERT_EQ(PlatSysGetFileVersion(v), 0);
   EXPECT_EQ(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], 3000u + 100 + 40 + 17);

@@ -11,6 +11,7 @@
 #include "platform/plat_sem.h"
 #include "platform/plat_winerr.h"
 #include "tests/kit/eventually.h"
+#include "platform/plat_result.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(PlatThread, ReportsTheThreadsKernelIdAtCreation) {
   ASSERT_NE(nullptr, t);
   EXPECT_NE(0u, tid);
   EXPECT_EQ(0, PlatThreadWait(t));
-  EXPECT_EQ(-1, PlatThreadWait(t));  // a second wait is refused
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatThreadWait(t));  // a second wait is refused
   PlatThreadClose(t);
   EXPECT_EQ(tid, probe.tid.load());
   EXPECT_NE(tid, PlatThreadCurrentId());
@@ -54,15 +55,14 @@ TEST(PlatThread, CloseWithoutWaitDetaches) {
   PlatThread* t = PlatThreadCreate(RecordSelf, &probe, nullptr);
   ASSERT_NE(nullptr, t);
   PlatThreadClose(t);
-  kit::Eventually([&] { return probe.ran.load() != 0; }, 5000);
-  EXPECT_EQ(1, probe.ran.load());
+  EXPECT_TRUE(kit::Eventually([&] { return probe.ran.load() != 0; }, 5000));
 }
 
 TEST(PlatThread, RefusesNullArguments) {
   EXPECT_EQ(nullptr, PlatThreadCreate(nullptr, nullptr, nullptr));
-  EXPECT_EQ(-1, PlatThreadWait(nullptr));
-  EXPECT_EQ(-1, PlatThreadTerminate(nullptr));
-  EXPECT_EQ(-1, PlatThreadSetName(nullptr));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatThreadWait(nullptr));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatThreadTerminate(nullptr));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatThreadSetName(nullptr));
   EXPECT_EQ(0, PlatThreadSetName("x"));
   PlatThreadClose(nullptr);
 }
@@ -71,10 +71,10 @@ TEST(PlatThread, TerminateEndsABlockedThread) {
   std::atomic<int> started{0};
   PlatThread* t = PlatThreadCreate(SleepForever, &started, nullptr);
   ASSERT_NE(nullptr, t);
-  while (!started) PlatThreadSleepMs(1);
+  ASSERT_TRUE(kit::Eventually([&] { return started.load() != 0; }));
   EXPECT_EQ(0, PlatThreadTerminate(t));
   EXPECT_EQ(0, PlatThreadWait(t));
-  EXPECT_EQ(-1, PlatThreadTerminate(t));  // already waited for
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatThreadTerminate(t));  // already waited for
   PlatThreadClose(t);
 }
 

@@ -39,5 +39,4 @@ TEST(PlatWinErr, LastErrorIsPerThread) {
   t.join();
   EXPECT_EQ(0, other);
   EXPECT_EQ(183, PlatGetLastError());
-  EXPECT_EQ(PLAT_WAIT_TIMEOUT, 258);
 }

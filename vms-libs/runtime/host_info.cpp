@@ -45,11 +45,14 @@ QZHostInfo::QZHostInfo()
 QZHostInfo::~QZHostInfo() {
   // A resolver thread still running at exit keeps using the list: leave it
   // to the process's end rather than free it under the thread.
-  UtilMutexLock(&mutex);
-  bool busy = runningThreads > 0;
-  QZHostEntry* e = busy ? nullptr : entries;
-  if (!busy) entries = nullptr;
-  UtilMutexUnlock(&mutex);
+  bool busy;
+  QZHostEntry* e;
+  {
+    UtilMutexHold hold(&mutex);
+    busy = runningThreads > 0;
+    e = busy ? nullptr : entries;
+    if (!busy) entries = nullptr;
+  }
   if (busy) return;
   while (e) {
     QZHostEntry* next = e->next;
@@ -190,16 +193,19 @@ int QZHostInfo::StartResolve(QZHostEntry* entry, const char* host, const char* s
     req->service = service ? strdup(service) : nullptr;
   }
   bool ok = req && thread && (!service || req->service);
+  // Without a thread the entry must not stay "resolving" with nobody
+  // resolving.
   if (ok) {
     runningThreads++;
     UtilMutexUnlock(&mutex);
     if (UtilThreadStart(&QZHostInfo::ResolveThread, req, 1, thread) == 0) return RT_PENDING;
-    UtilMutexLock(&mutex);
+    UtilMutexHold hold(&mutex);
     runningThreads--;
+    entry->state = -3;
+  } else {
+    entry->state = -3;
+    UtilMutexUnlock(&mutex);
   }
-  // No thread: the entry must not stay "resolving" with nobody resolving.
-  entry->state = -3;
-  UtilMutexUnlock(&mutex);
   if (req) free(req->service);
   free(req);
   free(thread);
@@ -214,16 +220,16 @@ int64_t QZHostInfo::ResolveThread(void* p) {
   QZWLog(QZWLOG_MOD_HOST_CACHE, QZWLOG_INFO, "QZHostInfo GetHostInfoAsyncFunc end! [%s]\n", req->name);
   free(req->service);
   free(req);
-  UtilMutexLock(&self.mutex);
+  UtilMutexHold hold(&self.mutex);
   self.runningThreads--;
-  UtilMutexUnlock(&self.mutex);
   return 0;
 }
 
 int QZHostInfo::GetHostInfoAsync(const char* host, const char* service, char* outAddress,
                                  int* outFamily) {
   if (!NameOk(host)) return RT_ERROR;
-  UtilMutexLock(&mutex);
+  // StartResolve releases the lock on each of its paths.
+  if (UtilMutexLock(&mutex) != 0) return RT_ERROR;
   QZHostEntry* e = Find(host, nullptr);
   if (!e) return StartResolve(Append(host), host, service);
   switch (e->state) {
@@ -288,8 +294,7 @@ int QZHostInfo::IsReady() { return reserved ? 0 : -1; }
 int QZHostInfo::IsReadyFor(int flag) { return (reserved && flag) ? 0 : -1; }
 int QZHostInfo::Sync() {
   if (!reserved) return RT_ERROR;
-  UtilMutexLock(&mutex);
-  UtilMutexUnlock(&mutex);
+  UtilMutexHold hold(&mutex);
   return 0;
 }
 int QZHostInfo::Noop() { return 0; }

@@ -68,7 +68,7 @@ ManagedProcess* ProcessManager::Start(const char* name, const char* program,
   if (!name || !program || !*program || count < 0 || (count > 0 && !arguments)) return nullptr;
   for (int i = 0; i < count; ++i)
     if (!arguments[i]) return nullptr;
-  UtilMutexLock(&mutex_);
+  if (UtilMutexLock(&mutex_) != 0) return nullptr;  // the manager's lock was never made
   auto it = processes_.find(name);
   ManagedProcess* p = it == processes_.end() ? nullptr : it->second;
   if (p) {
@@ -167,12 +167,19 @@ int64_t ProcessManager::MonitorRoutine(void* self) {
   return 0;
 }
 
+// Without its lock the manager cannot watch anything: the monitor ends.
+bool ProcessManager::LockForMonitor() {
+  if (UtilMutexLock(&mutex_) == 0) return true;
+  QZWLog(QZWLOG_MOD_PROCESS, QZWLOG_ERROR, "ProcessManager(0x%p): no lock, monitor ends\n", (void*)this);
+  return false;
+}
+
 void ProcessManager::Monitor() {
   std::vector<int> pids;
   while (!quit_.load()) {
     pids.clear();
     int timeout = -1;
-    UtilMutexLock(&mutex_);
+    if (!LockForMonitor()) return;
     for (auto& kv : processes_) {
       ManagedProcess* p = kv.second;
       int pid = p->pid_.load();
@@ -190,7 +197,7 @@ void ProcessManager::Monitor() {
     }
     if (quit_.load()) break;
 
-    UtilMutexLock(&mutex_);
+    if (!LockForMonitor()) return;
     uint64_t now = PlatClockMonotonicMs();
     for (auto& kv : processes_) {
       ManagedProcess* p = kv.second;

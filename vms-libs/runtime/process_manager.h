@@ -100,6 +100,7 @@ class ProcessManager {
   void Wake();
   static int64_t MonitorRoutine(void* self);
   void Monitor();
+  bool LockForMonitor();
 
   std::map<std::string, ManagedProcess*> processes_;
   UtilMutex mutex_;  // guards processes_ and every record's non-atomic fields

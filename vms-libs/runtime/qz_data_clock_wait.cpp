@@ -12,18 +12,19 @@ int32_t QZDataClockWait(uint64_t ms, WaitEvent* event, UtilMutex* mutex,
   uint64_t deadline = PlatClockMonotonicMs() + ms;
   if (deadlineOut != nullptr) *deadlineOut = deadline;
   int32_t result = 0;
-  UtilMutexLock(mutex);
-  for (;;) {
-    if (stop != nullptr && stop->load() != 0) {
-      result = 1;
-      break;
+  {
+    UtilMutexHold hold(mutex);
+    for (;;) {
+      if (stop != nullptr && stop->load() != 0) {
+        result = 1;
+        break;
+      }
+      uint64_t now = PlatClockMonotonicMs();
+      if (now >= deadline) break;
+      uint64_t left = deadline - now;
+      WaitEventTimedWait(event, mutex, static_cast<int32_t>(left < kSliceMs ? left : kSliceMs));
     }
-    uint64_t now = PlatClockMonotonicMs();
-    if (now >= deadline) break;
-    uint64_t left = deadline - now;
-    WaitEventTimedWait(event, mutex, static_cast<int32_t>(left < kSliceMs ? left : kSliceMs));
   }
-  UtilMutexUnlock(mutex);
   if (deadlineOut != nullptr) *deadlineOut = 0;
   return result;
 }

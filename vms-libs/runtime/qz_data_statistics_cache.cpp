@@ -94,10 +94,11 @@ QZDataStatisticsCacheSql::QZDataStatisticsCacheSql(int32_t capacity, const char*
 QZDataStatisticsCacheSql::~QZDataStatisticsCacheSql() {
   // Writers use the connection and this object: they end first. Records
   // still in memory go to the database rather than being lost.
-  UtilMutexLock(&lock);
-  WaitForWriters();
-  FlushToDb(1);
-  UtilMutexUnlock(&lock);
+  {
+    UtilMutexHold hold(&lock);
+    WaitForWriters();
+    FlushToDb(1);
+  }
   if (db != nullptr) {
     sqlite3_close(db);
     db = nullptr;

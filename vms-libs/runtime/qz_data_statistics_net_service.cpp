@@ -412,11 +412,14 @@ void QZDataStatisticsNetService::Run() {
     if (paused.load() != 0) {
       if (++pausedPasses > 4) {
         UtilMutexHold hold(&resumeLock);
+        parked = 1;
         while (paused.load() != 0 && running.load() != 0) {
           WaitEventTimedWait(&resumeEvent, &resumeLock, 1000);
         }
+        parked = 0;
         pausedPasses = 0;
       }
     }
+    passes.fetch_add(1);
   }
 }

@@ -72,6 +72,8 @@ class QZDataStatisticsNetService {
   // Test seams: the sleep after each pass of the upload thread (500 ms),
   // and what the thread is doing.
   void SetPassSleepMs(int32_t ms) { passSleepMs = ms; }
+  uint64_t GetPassCount() const { return passes.load(); }  // passes of the upload thread
+  int32_t IsParked() const { return parked.load(); }       // waiting in a pause for resume
   int32_t PendingBatches();
   int32_t IsWaitingRetry() const { return retryWaiting.load(); }
   // The monotonic deadline of the retry wait in progress, 0 when none.
@@ -118,6 +120,8 @@ class QZDataStatisticsNetService {
   UtilThread thread;
   bool threadStarted;
   std::atomic<int32_t> passSleepMs;
+  std::atomic<uint64_t> passes{0};
+  std::atomic<int32_t> parked{0};
   std::atomic<int32_t> retryWaiting;
   std::atomic<int32_t> lastRetryDelay;
   std::atomic<uint64_t> retryDeadline;

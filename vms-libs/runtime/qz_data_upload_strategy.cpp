@@ -49,9 +49,10 @@ int32_t QZDataUploadStrategyCustom::OnEvent() {
 void QZDataUploadStrategyCustom::StopThread() {
   if (!threadStarted) return;
   stopRequested = 1;
-  UtilMutexLock(&wakeLock);
-  WaitEventSignal(&wake);
-  UtilMutexUnlock(&wakeLock);
+  {
+    UtilMutexHold hold(&wakeLock);
+    WaitEventSignal(&wake);
+  }
   UtilThreadJoin(&thread);
   threadStarted = false;
 }
@@ -81,12 +82,13 @@ void QZDataUploadStrategyCustom::Run() {
     int64_t elapsed = now - lastUploadTime.load();
     if (elapsed >= 0 && elapsed < period) {
       QZDataClockWait(static_cast<uint64_t>(period - elapsed) * 1000, &wake, &wakeLock,
-                      &stopRequested);
+                      &stopRequested, &waitDeadline);
     } else {
       QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: upload events timely at time %llu\n",
              static_cast<unsigned long long>(now));
       UploadNow();
-      QZDataClockWait(static_cast<uint64_t>(period) * 1000, &wake, &wakeLock, &stopRequested);
+      QZDataClockWait(static_cast<uint64_t>(period) * 1000, &wake, &wakeLock, &stopRequested,
+                      &waitDeadline);
     }
   }
 }

@@ -43,6 +43,10 @@ class QZDataUploadStrategyCustom : public QZDataUploadStrategy {
 
   std::atomic<int32_t> stopRequested;
 
+  // Test seam: the monotonic deadline of the thread's wait, 0 when it is
+  // not waiting.
+  uint64_t WaitDeadlineMs() const { return waitDeadline.load(); }
+
  private:
   void StopThread();
   static int64_t ThreadMain(void* argument);
@@ -52,4 +56,5 @@ class QZDataUploadStrategyCustom : public QZDataUploadStrategy {
   bool threadStarted;
   UtilMutex wakeLock;
   WaitEvent wake;
+  std::atomic<uint64_t> waitDeadline{0};
 };

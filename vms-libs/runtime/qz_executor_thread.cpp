@@ -106,7 +106,7 @@ int32_t QZEXECUTORTHREAD::Join() {
 }
 
 int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock) {
-  if (lock) UtilMutexLock(&taskMutex);
+  UtilMutexHold hold(lock ? &taskMutex : nullptr);
   int32_t result = 0;
   if (!tasks || !deleteWhenDone || !cancelRequested) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Task executor is not properly initialized\n");
@@ -134,13 +134,12 @@ int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock
       StoreSlot(&tasks[slot], task);
     }
   }
-  if (lock) UtilMutexUnlock(&taskMutex);
   return result;
 }
 
 int32_t QZEXECUTORTHREAD::FindSlot(uint32_t requestId, int32_t lock) {
   if (!tasks) return RT_ERROR;
-  if (lock) UtilMutexLock(&taskMutex);
+  UtilMutexHold hold(lock ? &taskMutex : nullptr);
   int32_t found = -1;
   for (int32_t i = 0; i < slotCount; ++i) {
     QZTHREADTASK* task = LoadSlot(&tasks[i]);
@@ -149,15 +148,16 @@ int32_t QZEXECUTORTHREAD::FindSlot(uint32_t requestId, int32_t lock) {
       break;
     }
   }
-  if (lock) UtilMutexUnlock(&taskMutex);
   return found;
 }
 
 int32_t QZEXECUTORTHREAD::CancelTaskById(uint32_t requestId, int32_t lock) {
-  if (lock) UtilMutexLock(&taskMutex);
-  int32_t slot = FindSlot(requestId, 0);
-  if (slot >= 0) StoreFlag(&cancelRequested[slot], 1);
-  if (lock) UtilMutexUnlock(&taskMutex);
+  int32_t slot;
+  {
+    UtilMutexHold hold(lock ? &taskMutex : nullptr);
+    slot = FindSlot(requestId, 0);
+    if (slot >= 0) StoreFlag(&cancelRequested[slot], 1);
+  }
   if (slot < 0) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# task not found.\n");
     return RT_ERROR;
@@ -167,7 +167,7 @@ int32_t QZEXECUTORTHREAD::CancelTaskById(uint32_t requestId, int32_t lock) {
 
 int32_t QZEXECUTORTHREAD::CancelTask(QZTHREADTASK* task, int32_t lock) {
   if (!tasks || !task) return RT_ERROR;
-  if (lock) UtilMutexLock(&taskMutex);
+  UtilMutexHold hold(lock ? &taskMutex : nullptr);
   int32_t result = -1;
   for (int32_t i = 0; i < slotCount; ++i) {
     if (LoadSlot(&tasks[i]) == task) {
@@ -176,7 +176,6 @@ int32_t QZEXECUTORTHREAD::CancelTask(QZTHREADTASK* task, int32_t lock) {
       break;
     }
   }
-  if (lock) UtilMutexUnlock(&taskMutex);
   return result;
 }
 
@@ -185,20 +184,14 @@ QZTHREADTASK* QZEXECUTORTHREAD::FindTask(uint32_t requestId) {
   return slot >= 0 ? LoadSlot(&tasks[slot]) : nullptr;
 }
 
-int32_t QZEXECUTORTHREAD::LockTasks() {
-  UtilMutexLock(&taskMutex);
-  return 0;
-}
+int32_t QZEXECUTORTHREAD::LockTasks() { return UtilMutexLock(&taskMutex) == 0 ? 0 : RT_ERROR; }
 
 int32_t QZEXECUTORTHREAD::UnlockTasks() {
   UtilMutexUnlock(&taskMutex);
   return 0;
 }
 
-int32_t QZEXECUTORTHREAD::LockExecutors() {
-  UtilMutexLock(&executorMutex);
-  return 0;
-}
+int32_t QZEXECUTORTHREAD::LockExecutors() { return UtilMutexLock(&executorMutex) == 0 ? 0 : RT_ERROR; }
 
 int32_t QZEXECUTORTHREAD::UnlockExecutors() {
   UtilMutexUnlock(&executorMutex);
@@ -211,7 +204,7 @@ int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# RegisterExecutor called from IsIdle, refused\n");
     return RT_ERROR;
   }
-  if (lockExecutors) UtilMutexLock(&executorMutex);
+  UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
   int32_t result = -1;
   for (int32_t k = 0; k < kMaxExecutors; ++k) {
     if (executors[k] == nullptr) {
@@ -221,7 +214,6 @@ int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
       break;
     }
   }
-  if (lockExecutors) UtilMutexUnlock(&executorMutex);
   return result;
 }
 
@@ -231,7 +223,7 @@ int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# UnregisterExecutor called from IsIdle, refused\n");
     return RT_ERROR;
   }
-  if (lockExecutors) UtilMutexLock(&executorMutex);
+  UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
   int32_t result = -1;
   for (int32_t k = 0; k < kMaxExecutors; ++k) {
     if (executors[k] == executor) {
@@ -240,7 +232,6 @@ int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
       break;
     }
   }
-  if (lockExecutors) UtilMutexUnlock(&executorMutex);
   return result;
 }
 
@@ -263,11 +254,14 @@ int32_t QZEXECUTORTHREAD::WaitTaskGoneWithCode(uint32_t requestId, int32_t lock,
 }
 
 void QZEXECUTORTHREAD::RemoveTask(int32_t slot) {
-  if (lockTasks) UtilMutexLock(&taskMutex);
-  QZTHREADTASK* task = LoadSlot(&tasks[slot]);
-  int32_t owned = deleteWhenDone[slot];
-  StoreSlot(&tasks[slot], nullptr);
-  if (lockTasks) UtilMutexUnlock(&taskMutex);
+  QZTHREADTASK* task;
+  int32_t owned;
+  {
+    UtilMutexHold hold(lockTasks ? &taskMutex : nullptr);
+    task = LoadSlot(&tasks[slot]);
+    owned = deleteWhenDone[slot];
+    StoreSlot(&tasks[slot], nullptr);
+  }
   // Deleted outside the lock: a destructor may look at the table itself.
   if (owned && task) delete task;
 }
@@ -286,7 +280,7 @@ void QZEXECUTORTHREAD::TaskPass(int32_t n) {
 }
 
 void QZEXECUTORTHREAD::WakePass(uint64_t* lastWake) {
-  if (lockExecutors) UtilMutexLock(&executorMutex);
+  UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
   tlsWakePassOwner = this;
   for (int32_t k = 0; k < kMaxExecutors; ++k) {
     QZTASKEXECUTOR* executor = executors[k];
@@ -300,7 +294,6 @@ void QZEXECUTORTHREAD::WakePass(uint64_t* lastWake) {
     }
   }
   tlsWakePassOwner = nullptr;
-  if (lockExecutors) UtilMutexUnlock(&executorMutex);
 }
 
 int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
@@ -322,11 +315,14 @@ int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
   // Every task still in the table is dropped: it gets its Cancel, so its
   // caller learns that it will not finish, and is deleted when owned.
   for (int32_t i = 0; i < n; ++i) {
-    if (self->lockTasks) UtilMutexLock(&self->taskMutex);
-    QZTHREADTASK* task = LoadSlot(&self->tasks[i]);
-    int32_t owned = self->deleteWhenDone[i];
-    StoreSlot(&self->tasks[i], nullptr);
-    if (self->lockTasks) UtilMutexUnlock(&self->taskMutex);
+    QZTHREADTASK* task;
+    int32_t owned;
+    {
+      UtilMutexHold hold(self->lockTasks ? &self->taskMutex : nullptr);
+      task = LoadSlot(&self->tasks[i]);
+      owned = self->deleteWhenDone[i];
+      StoreSlot(&self->tasks[i], nullptr);
+    }
     if (!task) continue;
     task->Cancel();
     if (owned) delete task;

@@ -60,13 +60,12 @@ int32_t QZTASKEXECUTOR::Wake() {
 }
 
 int32_t QZTASKEXECUTOR::WaitForWake() {
-  UtilMutexLock(&mutex);
+  UtilMutexHold hold(&mutex);
   // A wake ends the wait; a time-out only re-checks that the loop is still
   // meant to run.
   while (WaitEventTimedWait(&wakeEvent, &mutex, kWakeRecheckMs) == -2) {
     if (!running.load(std::memory_order_acquire)) break;
   }
-  UtilMutexUnlock(&mutex);
   return 0;
 }
 

@@ -96,11 +96,13 @@ SslContextRegistry::~SslContextRegistry() {
 }
 
 void SslContextRegistry::ResetForTest() {
-  UtilMutexLock(&mutex);
-  SslRegistryEntry* e = entries;
-  entries = nullptr;
-  checkCommonName = 1;
-  UtilMutexUnlock(&mutex);
+  SslRegistryEntry* e;
+  {
+    UtilMutexHold hold(&mutex);
+    e = entries;
+    entries = nullptr;
+    checkCommonName = 1;
+  }
   while (e != nullptr) {
     SslRegistryEntry* next = e->next;
     FreeEntry(e);
@@ -157,12 +159,11 @@ int SslContextRegistry::PatternCoversPattern(const char* existing, const char* a
 int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
                                       const char* caPem2, const char* caPem3) {
   if (pattern == nullptr || caPem1 == nullptr) return -1;
-  UtilMutexLock(&mutex);
+  UtilMutexHold hold(&mutex);
   SslRegistryEntry* last = nullptr;
   for (SslRegistryEntry* e = entries; e != nullptr; e = e->next) {
     last = e;
     if (e->pattern != nullptr && PatternCoversPattern(e->pattern, pattern)) {
-      UtilMutexUnlock(&mutex);
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "Domain has been added to SSLCtx!\n");
       return -1;
     }
@@ -171,7 +172,6 @@ int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
   InitOpenSsl();
   SSL_CTX* ctx = NewClientContext(acceptAll);
   if (ctx == nullptr) {
-    UtilMutexUnlock(&mutex);
     ERR_clear_error();
     return -1;
   }
@@ -201,7 +201,6 @@ int32_t SslContextRegistry::AddDomain(const char* pattern, const char* caPem1,
   } else {
     last->next = entry;
   }
-  UtilMutexUnlock(&mutex);
   return 0;
 }
 
@@ -343,7 +342,7 @@ int SslContextRegistry::AcceptAllCallback(int, X509_STORE_CTX*) { return 1; }
 void SslContextRegistry::LockingCallback(int mode, int) {
   SslContextRegistry* r = Instance();
   if (mode & 1) {
-    UtilMutexLock(&r->mutex);
+    (void)UtilMutexLock(&r->mutex);  // the callback's shape has no result
   } else {
     UtilMutexUnlock(&r->mutex);
   }

@@ -100,7 +100,8 @@ int32_t UdpSocket::RecvToCursor(ByteCursor* cursor) {
 
 int32_t UdpSocket::Send(const void* data, int32_t length) {
   if (socket_ != PLAT_INVALID_SOCKET && data != nullptr && length >= 0) {
-    PlatSocketSendTo(socket_, data, length, &peerAddress_);
+    // A datagram goes out or is lost; callers never look at the result.
+    (void)PlatSocketSendTo(socket_, data, length, &peerAddress_);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int EmptyFolder(int dirFd, const std::string& shown) {
 }  // namespace
 
 int32_t QZFileDeleteUtil::DeleteFolderContents(const char* path) {
-  if (path == nullptr || path[0] == 0) return -1;
+  if (path == nullptr || path[0] == 0) return UTIL_ERR_FAILED;
   try {
     std::string native(path);
     std::replace(native.begin(), native.end(), '\\', '/');
@@ -77,20 +78,20 @@ int32_t QZFileDeleteUtil::DeleteFolderContents(const char* path) {
                "******** no file found when try to delete file from %s ********\n", path);
         return 0;
       }
-      return -1;
+      return UTIL_ERR_FAILED;
     }
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
              "******** %s is not a folder, nothing deleted ********\n", path);
-      return -1;
+      return UTIL_ERR_FAILED;
     }
     int fd = open(bare.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return UTIL_ERR_FAILED;
     return EmptyFolder(fd, shown) == 0 ? 0 : -1;
   } catch (const std::exception& ex) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
            "******** catch exception %s when try to delete files from %s , File: %s Line: %d ********\n",
            ex.what(), path, __FILE__, __LINE__);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
 }

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <stdio.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 void Say(const char* text) {
@@ -30,13 +32,13 @@ const evp_cipher_st* AesCipherForMode(int32_t mode) {
 int32_t AesEncryptCheckPadding(int32_t padding, const void* /*input*/, int32_t length) {
   if (length % 16 == 0 || IsInertPadding(padding)) return length;
   Say("AES encrypt unknown padding\n");
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 int32_t AesDecryptCheckPadding(int32_t padding, const void* /*data*/, int32_t length) {
   if (IsInertPadding(padding)) return length;
   Say("AES decrypt unknown padding\n");
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 namespace {
@@ -63,9 +65,9 @@ EVP_CIPHER_CTX* OpenCipher(const EVP_CIPHER* cipher, const AesContext* context, 
 // One whole-buffer pass of either direction: bytes written, or -1.
 int32_t CryptAll(const AesContext* context, int encrypt, const void* input, int32_t inputLength, void* output) {
   const EVP_CIPHER* cipher = AesCipherForMode(context->mode);
-  if (cipher == nullptr) return -1;
+  if (cipher == nullptr) return UTIL_ERR_FAILED;
   EVP_CIPHER_CTX* ctx = OpenCipher(cipher, context, encrypt);
-  if (ctx == nullptr) return -1;
+  if (ctx == nullptr) return UTIL_ERR_FAILED;
   int32_t result = -1;
   int n1 = 0, n2 = 0;
   unsigned char* out = static_cast<unsigned char*>(output);
@@ -90,7 +92,7 @@ int32_t CryptAll(const AesContext* context, int encrypt, const void* input, int3
 int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
   if (context == nullptr || context->key[0] == 0 || input == nullptr || output == nullptr || inputLength <= 0) {
     Say("AES encrypt invalid parameter\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return CryptAll(context, 1, input, inputLength, output);
 }
@@ -98,7 +100,7 @@ int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLe
 int32_t AesDecrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
   if (context == nullptr || input == nullptr || output == nullptr || inputLength <= 0) {
     Say("AES decrypt Invalid data parameter\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return CryptAll(context, 0, input, inputLength, output);
 }
@@ -106,15 +108,15 @@ int32_t AesDecrypt(const AesContext* context, const void* input, int32_t inputLe
 int32_t AesDecryptStreamInit(const AesContext* context, AesDecryptStream* stream) {
   if (stream == nullptr || context == nullptr) {
     Say("AES decrypt Invalid parameter\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   stream->cipherContext = nullptr;
   stream->cipher = AesCipherForMode(context->mode);
-  if (stream->cipher == nullptr) return -1;
+  if (stream->cipher == nullptr) return UTIL_ERR_FAILED;
   stream->cipherContext = OpenCipher(stream->cipher, context, 0);
   if (stream->cipherContext == nullptr) {
     AesDecryptStreamFree(stream);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   stream->padding = context->padding;
   return 0;
@@ -127,7 +129,7 @@ int32_t AesDecryptStreamUpdate(const void* input, int32_t length, void* output, 
       EVP_DecryptUpdate(stream->cipherContext, static_cast<unsigned char*>(output), &n,
                         static_cast<const unsigned char*>(input), length) != 1) {
     SayFailed(0, "Update");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return n;
 }
@@ -137,11 +139,11 @@ int32_t AesDecryptStreamFinal(void* output, AesDecryptStream* stream) {
   if (stream == nullptr || stream->cipherContext == nullptr || output == nullptr ||
       EVP_DecryptFinal_ex(stream->cipherContext, static_cast<unsigned char*>(output), &n) != 1) {
     SayFailed(0, "Final_ex");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   if (stream->padding > 4 || stream->padding < 0) {
     Say("AES decrypt unknown padding\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return n;
 }

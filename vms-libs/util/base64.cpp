@@ -6,6 +6,8 @@
 #include <openssl/evp.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 const char kStd[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -19,7 +21,7 @@ constexpr int kDecBlock = 1024;
 int SextetOf(const char* alphabet, unsigned char c) {
   for (int i = 0; i < 64; i++)
     if (static_cast<unsigned char>(alphabet[i]) == c) return i;
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 }  // namespace
@@ -27,8 +29,8 @@ int SextetOf(const char* alphabet, unsigned char c) {
 int32_t Base64EncodeWith(const void* data, int32_t length, char* out, int32_t pad,
                          const char* alphabet) {
   if (out == nullptr || alphabet == nullptr || length < 0 || (data == nullptr && length > 0))
-    return -1;
-  if (strlen(alphabet) < 64) return -1;
+    return UTIL_ERR_FAILED;
+  if (strlen(alphabet) < 64) return UTIL_ERR_FAILED;
   const bool standard = memcmp(alphabet, kStd, 64) == 0;
   const unsigned char* in = static_cast<const unsigned char*>(data);
   int32_t written = 0;
@@ -59,15 +61,15 @@ int32_t Base64UrlEncode(const void* data, int32_t length, int32_t pad, char* out
 }
 
 int32_t Base64DecodeWith(const char* text, int32_t length, int32_t urlSafe, void* out) {
-  if (out == nullptr || length < 0 || (text == nullptr && length > 0)) return -1;
+  if (out == nullptr || length < 0 || (text == nullptr && length > 0)) return UTIL_ERR_FAILED;
   const char* alphabet = urlSafe ? kUrl : kStd;
   unsigned char* dst = static_cast<unsigned char*>(out);
 
   // Padding may only end the text: at most two '=' and only in its last group.
   int32_t body = length;
   while (body > 0 && text[body - 1] == '=' && length - body < 2) body--;
-  if (length % 4 != 0 && body != length) return -1;  // padded text of a bad length
-  if (body % 4 == 1) return -1;                      // a lone character is no byte
+  if (length % 4 != 0 && body != length) return UTIL_ERR_FAILED;  // padded text of a bad length
+  if (body % 4 == 1) return UTIL_ERR_FAILED;                      // a lone character is no byte
 
   char block[kDecBlock];
   int32_t produced = 0;
@@ -75,13 +77,13 @@ int32_t Base64DecodeWith(const char* text, int32_t length, int32_t urlSafe, void
     int n = (body - pos < kDecBlock) ? (body - pos) : kDecBlock;
     for (int i = 0; i < n; i++) {
       int v = SextetOf(alphabet, static_cast<unsigned char>(text[pos + i]));
-      if (v < 0) return -1;
+      if (v < 0) return UTIL_ERR_FAILED;
       block[i] = kStd[v];
     }
     int missing = (4 - n % 4) % 4;  // only in the last block
     for (int i = 0; i < missing; i++) block[n + i] = '=';
     int len = EVP_DecodeBlock(dst + produced, reinterpret_cast<unsigned char*>(block), n + missing);
-    if (len < 0) return -1;
+    if (len < 0) return UTIL_ERR_FAILED;
     produced += len - missing;  // EVP counts padded positions as zero bytes
   }
   dst[produced] = '\0';

@@ -12,7 +12,7 @@ typedef struct BitReader {
   int32_t bitsLeft;  // unread bits of cache, 1 to 32
 } BitReader;
 
-[[nodiscard]] int32_t BitReaderInit(const uint8_t* bytes, int32_t length, BitReader* reader);
+int32_t BitReaderInit(const uint8_t* bytes, int32_t length, BitReader* reader);
 // The next n bits (0 to 32), most significant first.
 uint32_t BitReaderReadBits(int32_t n, BitReader* reader);
 uint32_t BitReaderPeekBits(int32_t n, const BitReader* reader);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "vms-libs/util/ring_index.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ uint64_t DecodeLE(const uint8_t* b) {
 
 template <typename T, bool BE>
 int32_t PeekValue(T* out, int32_t offset, const ByteRing* r) {
-  if (!out || !Readable(r, offset, (int32_t)sizeof(T))) return -1;
+  if (!out || !Readable(r, offset, (int32_t)sizeof(T))) return UTIL_ERR_FAILED;
   uint8_t b[sizeof(T)];
   CopyOut(r, offset, (int32_t)sizeof(T), b);
   *out = (T)(BE ? DecodeBE<sizeof(T)>(b) : DecodeLE<sizeof(T)>(b));
@@ -88,29 +89,29 @@ int32_t WriteValue(T value, ByteRing* r) {
 }  // namespace
 
 int32_t ByteRingInit(void* buffer, int32_t readPos, int32_t writePos, int32_t size, ByteRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   ring->buffer = nullptr;
   ring->view = nullptr;
   ring->size = 0;
   ring->readPos = ring->writePos = 0;
   ring->bytesWritten = ring->bytesRead = 0;
   ring->writeNotify = ring->readNotify = nullptr;
-  if (size < 1) return -1;
+  if (size < 1) return UTIL_ERR_FAILED;
   if (buffer) {
-    if (readPos < 0 || readPos >= size || writePos < 0 || writePos >= size) return -1;
+    if (readPos < 0 || readPos >= size || writePos < 0 || writePos >= size) return UTIL_ERR_FAILED;
     ring->buffer = (uint8_t*)buffer;
     ring->readPos = readPos;
     ring->writePos = writePos;
   } else {
     ring->buffer = (uint8_t*)calloc(1, (size_t)size);
-    if (!ring->buffer) return -1;
+    if (!ring->buffer) return UTIL_ERR_FAILED;
   }
   ring->size = size;
   return 0;
 }
 
 int32_t ByteRingReset(int32_t freeBuffer, ByteRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   if (freeBuffer) {
     free(ring->buffer);
     ring->buffer = nullptr;
@@ -122,13 +123,13 @@ int32_t ByteRingReset(int32_t freeBuffer, ByteRing* ring) {
 }
 
 int32_t ByteRingSetWriteNotify(NotifyEvent* notifyEvent, ByteRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   ring->writeNotify = notifyEvent;
   return 0;
 }
 
 int32_t ByteRingSetReadNotify(NotifyEvent* notifyEvent, ByteRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   ring->readNotify = notifyEvent;
   return 0;
 }
@@ -156,7 +157,7 @@ int32_t ByteRingContiguousUsedAt(int32_t offset, const ByteRing* ring) {
 }
 
 int32_t ByteRingOffsetOf(int32_t index, const ByteRing* ring) {
-  if (!Valid(ring) || index < 0 || index >= ring->size) return -1;
+  if (!Valid(ring) || index < 0 || index >= ring->size) return UTIL_ERR_FAILED;
   int32_t d = RingMod((int64_t)index - ring->readPos, ring->size);
   return d > UsedOf(ring) ? -1 : d;
 }
@@ -182,14 +183,14 @@ uint8_t* ByteRingPointerBeforeWrite(int32_t back, ByteRing* ring) {
 }
 
 int32_t ByteRingByteAt(int32_t offset, const ByteRing* ring) {
-  if (!Valid(ring)) return -1;
+  if (!Valid(ring)) return UTIL_ERR_FAILED;
   return ring->buffer[RingMod((int64_t)ring->readPos + offset, ring->size)];
 }
 
 int32_t ByteRingWrite(const void* source, int32_t length, ByteRing* ring) {
-  if (!Valid(ring) || length < 0 || length > ByteRingSpace(ring)) return -1;
+  if (!Valid(ring) || length < 0 || length > ByteRingSpace(ring)) return UTIL_ERR_FAILED;
   if (length == 0) return 0;
-  if (!source) return -1;
+  if (!source) return UTIL_ERR_FAILED;
   int32_t first = ring->size - ring->writePos;
   if (first > length) first = length;
   memcpy(ring->buffer + ring->writePos, source, (size_t)first);
@@ -208,28 +209,28 @@ int32_t ByteRingWriteSome(const void* source, int32_t length, ByteRing* ring) {
 int32_t ByteRingCommitWrite(int32_t length, ByteRing* ring) {
   // Bytes put at the write pointer lie in the contiguous free part; more
   // would have overrun the storage or the unread bytes.
-  if (!Valid(ring) || length < 0 || length > ByteRingContiguousSpace(ring)) return -1;
+  if (!Valid(ring) || length < 0 || length > ByteRingContiguousSpace(ring)) return UTIL_ERR_FAILED;
   Commit(ring, length);
   return 0;
 }
 
 int32_t ByteRingUnwrite(int32_t length, ByteRing* ring) {
-  if (!Valid(ring) || length < 0 || length > UsedOf(ring)) return -1;
+  if (!Valid(ring) || length < 0 || length > UsedOf(ring)) return UTIL_ERR_FAILED;
   ring->writePos = RingMod((int64_t)ring->writePos - length, ring->size);
   return 0;
 }
 
 int32_t ByteRingCopy(ByteRing* source, int32_t length, ByteRing* destination) {
-  if (!Readable(source, 0, length) || !Valid(destination) || ByteRingSpace(destination) < length) return -1;
+  if (!Readable(source, 0, length) || !Valid(destination) || ByteRingSpace(destination) < length) return UTIL_ERR_FAILED;
   int32_t first = source->size - source->readPos;
   if (first > length) first = length;
-  if (ByteRingWrite(source->buffer + source->readPos, first, destination) != 0) return -1;
-  if (length > first && ByteRingWrite(source->buffer, length - first, destination) != 0) return -1;
+  if (ByteRingWrite(source->buffer + source->readPos, first, destination) != 0) return UTIL_ERR_FAILED;
+  if (length > first && ByteRingWrite(source->buffer, length - first, destination) != 0) return UTIL_ERR_FAILED;
   return length;
 }
 
 int32_t ByteRingCopyRange(int32_t back, int32_t length, ByteRing* destination, ByteRing* source) {
-  if (!Valid(source) || !Valid(destination) || back < 0 || length < 0 || back > UsedOf(source)) return -1;
+  if (!Valid(source) || !Valid(destination) || back < 0 || length < 0 || back > UsedOf(source)) return UTIL_ERR_FAILED;
   // Nothing past the write position is data.
   if (length > back) length = back;
   int32_t pos = RingMod((int64_t)source->writePos - back, source->size);
@@ -247,7 +248,7 @@ int32_t ByteRingCopyRange(int32_t back, int32_t length, ByteRing* destination, B
 }
 
 int32_t ByteRingFillFromFile(FILE* file, int32_t length, ByteRing* ring) {
-  if (!file || !Valid(ring) || length < 0) return -1;
+  if (!file || !Valid(ring) || length < 0) return UTIL_ERR_FAILED;
   if (feof(file) || ByteRingSpace(ring) < length) return 0;
   int32_t total = 0;
   while (total < length) {
@@ -271,7 +272,7 @@ int32_t ByteRingWriteU64BE(uint64_t value, ByteRing* ring) { return WriteValue<u
 int32_t ByteRingWriteU64LE(uint64_t value, ByteRing* ring) { return WriteValue<uint64_t, false>(value, ring); }
 
 int32_t ByteRingSkip(int32_t length, ByteRing* ring) {
-  if (!Readable(ring, 0, length)) return -1;
+  if (!Readable(ring, 0, length)) return UTIL_ERR_FAILED;
   Consume(ring, length);
   return 0;
 }
@@ -291,7 +292,7 @@ int32_t ByteRingReadString(char* destination, int32_t destinationSize, ByteRing*
 }
 
 int32_t ByteRingDrainToFile(FILE* file, int32_t length, ByteRing* ring) {
-  if (!file || !Readable(ring, 0, length)) return -1;
+  if (!file || !Readable(ring, 0, length)) return UTIL_ERR_FAILED;
   int32_t total = 0;
   while (total < length) {
     int32_t n = ByteRingContiguousUsed(ring);
@@ -341,9 +342,9 @@ int32_t ByteRingPeekSome(void* destination, int32_t length, const ByteRing* ring
 }
 
 int32_t ByteRingPeekSomeAt(void* destination, int32_t length, int32_t offset, const ByteRing* ring) {
-  if (!Readable(ring, offset, length)) return -1;
+  if (!Readable(ring, offset, length)) return UTIL_ERR_FAILED;
   if (length == 0) return 0;
-  if (!destination) return -1;
+  if (!destination) return UTIL_ERR_FAILED;
   CopyOut(ring, offset, length, destination);
   return 0;
 }
@@ -362,7 +363,7 @@ int32_t ByteRingPeekString(char* destination, int32_t destinationSize, const Byt
     }
   }
   if (n == 0) return 0;
-  if (!destination || n > destinationSize) return -3;
+  if (!destination || n > destinationSize) return UTIL_ERR_NO_FIT;
   CopyOut(ring, 0, n, destination);
   return n;
 }
@@ -396,7 +397,7 @@ int32_t ByteRingPeekU64LE(uint64_t* output, const ByteRing* ring) {
 int32_t ByteRingLinearize(int32_t length, ByteRing* ring) { return ByteRingLinearizeAt(0, length, ring); }
 
 int32_t ByteRingLinearizeAt(int32_t offset, int32_t length, ByteRing* ring) {
-  if (length > BYTE_RING_SCRATCH || !Readable(ring, offset, length)) return -1;
+  if (length > BYTE_RING_SCRATCH || !Readable(ring, offset, length)) return UTIL_ERR_FAILED;
   if (length > 0) CopyOut(ring, offset, length, ring->scratch);
   ring->view = ring->scratch;
   return 0;
@@ -411,7 +412,7 @@ uint8_t* ByteRingGetContiguous(int32_t offset, int32_t length, ByteRing* ring) {
 }
 
 int32_t ByteRingDumpToFile(FILE* file, int32_t length, const ByteRing* ring) {
-  if (!file || !Readable(ring, 0, length)) return -1;
+  if (!file || !Readable(ring, 0, length)) return UTIL_ERR_FAILED;
   int32_t total = 0;
   while (total < length) {
     int32_t start = RingMod((int64_t)ring->readPos + total, ring->size);
@@ -425,10 +426,10 @@ int32_t ByteRingDumpToFile(FILE* file, int32_t length, const ByteRing* ring) {
 }
 
 int32_t ByteRingFindWithin(const void* data, int32_t length, const ByteRing* ring, int32_t limit) {
-  if (!data || length <= 0 || !Valid(ring)) return -1;
+  if (!data || length <= 0 || !Valid(ring)) return UTIL_ERR_FAILED;
   int32_t used = UsedOf(ring);
   if (limit > used) limit = used;
-  if (limit < length) return -1;
+  if (limit < length) return UTIL_ERR_FAILED;
   const uint8_t* d = (const uint8_t*)data;
   for (int32_t n = 0; n + length <= limit; n++) {
     if (ring->buffer[RingMod((int64_t)ring->readPos + n, ring->size)] != d[0]) continue;
@@ -436,7 +437,7 @@ int32_t ByteRingFindWithin(const void* data, int32_t length, const ByteRing* rin
     while (i < length && ring->buffer[RingMod((int64_t)ring->readPos + n + i, ring->size)] == d[i]) i++;
     if (i == length) return n;
   }
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 int32_t ByteRingFind(const void* data, int32_t length, const ByteRing* ring) {
@@ -471,7 +472,7 @@ int32_t ByteRingMatchTail(const char* text, const ByteRing* ring, int32_t limit)
 }
 
 int32_t WriteU32BEToFile(uint32_t value, FILE* file) {
-  if (!file) return -1;
+  if (!file) return UTIL_ERR_FAILED;
   uint8_t b[4] = {(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value};
   return fwrite(b, 1, 4, file) == 4 ? 4 : -1;
 }

@@ -2,6 +2,8 @@
 
 #include <stddef.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 // Tables follow from the reflected polynomials; built at compile time.
@@ -33,13 +35,13 @@ T Run(T crc, const Table& table, const void* data, int32_t length) {
 uint16_t Crc16(const void* data, int32_t length) { return Run<uint16_t>(0, kCrc16, data, length); }
 
 int32_t Crc16Init(uint16_t* crc) {
-  if (crc == nullptr) return -1;
+  if (crc == nullptr) return UTIL_ERR_FAILED;
   *crc = 0;
   return 0;
 }
 
 int32_t Crc16Update(uint16_t* crc, const void* data, int32_t length) {
-  if (crc == nullptr) return -1;
+  if (crc == nullptr) return UTIL_ERR_FAILED;
   *crc = Run<uint16_t>(*crc, kCrc16, data, length);
   return 0;
 }

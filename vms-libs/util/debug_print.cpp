@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 struct DebugPrintSettings {
@@ -28,7 +30,7 @@ void CloseFileLocked() {
 }
 
 int32_t BindStdout() {
-  if (fcntl(STDOUT_FILENO, F_GETFD) < 0) return -1;
+  if (fcntl(STDOUT_FILENO, F_GETFD) < 0) return UTIL_ERR_FAILED;
   return setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
@@ -81,7 +83,7 @@ int32_t DebugPrint(int32_t module, int32_t level, const char* file, int32_t line
   (void)line;
   (void)function;
   (void)flags;
-  if (format == nullptr) return -1;
+  if (format == nullptr) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> hold(g_lock);
   va_list args;
   if (g_settings.mode == DEBUG_PRINT_FILE && g_settings.file != nullptr) {

@@ -1,5 +1,7 @@
 #include "vms-libs/util/hex_codec.h"
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 const char kLowerDigits[] = "0123456789abcdef";
 
@@ -37,7 +39,7 @@ uint8_t HexPairToByte(const char* text) {
 }
 
 int32_t HexEncode(const void* data, int32_t length, char* out) {
-  if (data == nullptr || out == nullptr) return -1;
+  if (data == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   const unsigned char* in = static_cast<const unsigned char*>(data);
   int32_t i = 0;
   for (; i < length; i++) {
@@ -53,26 +55,26 @@ int32_t FormatHex(const void* data, int32_t length, char* out) {
 }
 
 int32_t HexDecode(const char* text, int32_t length, void* out) {
-  if (text == nullptr || out == nullptr) return -1;
+  if (text == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   DecodePairs(text, length, static_cast<unsigned char*>(out));
   return 0;
 }
 
 int32_t HexDecodeString(const char* text, int32_t length, void* out) {
-  if (text == nullptr || out == nullptr) return -1;
+  if (text == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   unsigned char* dst = static_cast<unsigned char*>(out);
   dst[DecodePairs(text, length, dst)] = '\0';
   return 0;
 }
 
 int32_t HexDecodeChecked(const char* text, int32_t count, void* out) {
-  if (text == nullptr || out == nullptr) return -1;
+  if (text == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   unsigned char* dst = static_cast<unsigned char*>(out);
   for (int32_t i = 0; i < count && text[i] != '\0'; i += 2) {
     int hi = HexDigitValue(static_cast<unsigned char>(text[i]));
-    if (hi < 0) return -1;
+    if (hi < 0) return UTIL_ERR_FAILED;
     int lo = HexDigitValue(static_cast<unsigned char>(text[i + 1]));  // NUL is no digit
-    if (lo < 0) return -1;
+    if (lo < 0) return UTIL_ERR_FAILED;
     dst[i / 2] = static_cast<unsigned char>((hi << 4) | lo);
   }
   return 0;

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 size_t ElementSize(int32_t type) {
@@ -83,13 +85,13 @@ void Cofactors3(T* m) {
 }  // namespace
 
 int32_t MatrixCreate(int32_t columns, int32_t rows, int32_t type, Matrix* m) {
-  if (m == nullptr) return -1;
+  if (m == nullptr) return UTIL_ERR_FAILED;
   m->columns = columns;
   m->rows = rows;
   m->type = type;
   m->data = nullptr;
   size_t size = ElementSize(type);
-  if (size == 0 || columns < 0 || rows < 0) return -1;
+  if (size == 0 || columns < 0 || rows < 0) return UTIL_ERR_FAILED;
   size_t count = (size_t)columns * (size_t)rows;
   m->data = calloc(count > 0 ? count : 1, size);
   return m->data != nullptr ? 0 : -1;
@@ -102,13 +104,13 @@ void MatrixFree(Matrix* m) {
 }
 
 int32_t MatrixCopy(const Matrix* src, Matrix* dst) {
-  if (!Valid(src) || dst == nullptr || src->type == MATRIX_BYTE) return -1;
+  if (!Valid(src) || dst == nullptr || src->type == MATRIX_BYTE) return UTIL_ERR_FAILED;
   size_t bytes = ElementCount(src) * ElementSize(src->type);
   bool sameSize = dst->data != nullptr && ElementSize(dst->type) != 0 && dst->rows >= 0 &&
                   dst->columns >= 0 && ElementCount(dst) * ElementSize(dst->type) == bytes;
   if (!sameSize) {
     void* data = calloc(bytes > 0 ? bytes : 1, 1);
-    if (data == nullptr) return -1;
+    if (data == nullptr) return UTIL_ERR_FAILED;
     free(dst->data);
     dst->data = data;
   }
@@ -120,7 +122,7 @@ int32_t MatrixCopy(const Matrix* src, Matrix* dst) {
 }
 
 int32_t MatrixSetData(const void* values, Matrix* m) {
-  if (!Valid(m) || values == nullptr) return -1;
+  if (!Valid(m) || values == nullptr) return UTIL_ERR_FAILED;
   memcpy(m->data, values, ElementCount(m) * ElementSize(m->type));
   return 0;
 }
@@ -128,7 +130,7 @@ int32_t MatrixSetData(const void* values, Matrix* m) {
 int32_t MatrixAdd(const Matrix* src, Matrix* dst) {
   if (!Valid(src) || !Valid(dst) || src->rows != dst->rows || src->columns != dst->columns ||
       src->type != dst->type) {
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   switch (dst->type) {
     case MATRIX_INT32:
@@ -148,7 +150,7 @@ int32_t MatrixAdd(const Matrix* src, Matrix* dst) {
 }
 
 int32_t MatrixScale(double scalar, Matrix* m) {
-  if (!Valid(m)) return -1;
+  if (!Valid(m)) return UTIL_ERR_FAILED;
   switch (m->type) {
     case MATRIX_INT32:
       ScaleTyped<int32_t>((int32_t)scalar, m);
@@ -169,7 +171,7 @@ int32_t MatrixScale(double scalar, Matrix* m) {
 int32_t MatrixMultiply(const Matrix* a, const Matrix* b, Matrix* out) {
   if (!Valid(a) || !Valid(b) || !Valid(out) || a->type != b->type || a->type != out->type ||
       a->columns > b->rows || out->rows > a->rows || out->columns > b->columns || out == a || out == b) {
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   switch (out->type) {
     case MATRIX_INT32:
@@ -191,7 +193,7 @@ int32_t MatrixMultiply(const Matrix* a, const Matrix* b, Matrix* out) {
 int32_t MatrixMulVector(const Matrix* m, const MatrixVector* v, MatrixVector* out) {
   if (!Valid(m) || v == nullptr || out == nullptr || v->data == nullptr || out->data == nullptr ||
       v->length < m->columns || out->length < m->rows || v->data == out->data) {
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   switch (m->type) {
     case MATRIX_INT32:
@@ -214,7 +216,7 @@ int32_t MatrixMultiplyShift(const int32_t* a, const int32_t* b, int32_t count, i
                             int32_t shift, int32_t* out) {
   if (a == nullptr || b == nullptr || out == nullptr || count < 0 || step < 0 || n < 0 || shift < 0 ||
       shift > 63) {
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   for (int32_t i = 0; i < count; i++) {
     for (int32_t j = 0; j < n; j++) {
@@ -227,7 +229,7 @@ int32_t MatrixMultiplyShift(const int32_t* a, const int32_t* b, int32_t count, i
 }
 
 int32_t Matrix3MulVectorShift(const int32_t* m, const int32_t* v, int32_t shift, int32_t* out) {
-  if (m == nullptr || v == nullptr || out == nullptr || shift < 0 || shift > 63 || v == out) return -1;
+  if (m == nullptr || v == nullptr || out == nullptr || shift < 0 || shift > 63 || v == out) return UTIL_ERR_FAILED;
   for (int i = 0; i < 3; i++) {
     int64_t sum = (int64_t)m[i * 3] * v[0] + (int64_t)m[i * 3 + 1] * v[1] + (int64_t)m[i * 3 + 2] * v[2];
     out[i] = (int32_t)(sum >> shift);
@@ -241,36 +243,36 @@ float Matrix3DeterminantFloat(const float* m) {
 }
 
 int32_t Matrix3DeterminantInt(const int32_t* m) {
-  if (m == nullptr) return -1;
+  if (m == nullptr) return UTIL_ERR_FAILED;
   float f[9];
   for (int i = 0; i < 9; i++) f[i] = (float)m[i];
   return (int32_t)Matrix3DeterminantFloat(f);
 }
 
 int32_t Matrix3CofactorsFloat(float* m) {
-  if (m == nullptr) return -1;
+  if (m == nullptr) return UTIL_ERR_FAILED;
   Cofactors3(m);
   return 0;
 }
 
 int32_t Matrix3CofactorsInt(int32_t* m) {
-  if (m == nullptr) return -1;
+  if (m == nullptr) return UTIL_ERR_FAILED;
   Cofactors3(m);
   return 0;
 }
 
 int32_t Matrix3Cofactors(Matrix* m) {
-  if (!Valid(m) || m->rows != 3 || m->columns != 3) return -1;
+  if (!Valid(m) || m->rows != 3 || m->columns != 3) return UTIL_ERR_FAILED;
   if (m->type == MATRIX_FLOAT) return Matrix3CofactorsFloat((float*)m->data);
   if (m->type == MATRIX_INT32) return Matrix3CofactorsInt((int32_t*)m->data);
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 int32_t Matrix3Inverse(Matrix* m) {
-  if (!Valid(m) || m->type != MATRIX_FLOAT || m->rows != 3 || m->columns != 3) return -1;
+  if (!Valid(m) || m->type != MATRIX_FLOAT || m->rows != 3 || m->columns != 3) return UTIL_ERR_FAILED;
   float* v = (float*)m->data;
   double det = Matrix3DeterminantFloat(v);
-  if (1.0 + det == 1.0) return -1;
+  if (1.0 + det == 1.0) return UTIL_ERR_FAILED;
   Matrix3CofactorsFloat(v);
   for (int i = 0; i < 9; i++) v[i] = (float)(v[i] / det);
   return 0;

@@ -5,31 +5,32 @@
 #include <string.h>
 
 #include "vms-libs/util/hex_codec.h"
+#include "vms-libs/util/util_result.h"
 
 int32_t MD5Init(Md5Context* context) {
-  if (context == nullptr) return -1;
+  if (context == nullptr) return UTIL_ERR_FAILED;
   context->evp = EVP_MD_CTX_new();
-  if (context->evp == nullptr) return -1;
+  if (context->evp == nullptr) return UTIL_ERR_FAILED;
   if (EVP_DigestInit_ex(context->evp, EVP_md5(), nullptr) != 1) {
     MD5Abandon(context);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return 0;
 }
 
 int32_t MD5Update(Md5Context* context, const void* data, uint32_t length) {
-  if (context == nullptr || context->evp == nullptr) return -1;
+  if (context == nullptr || context->evp == nullptr) return UTIL_ERR_FAILED;
   if (length == 0) return 0;
-  if (data == nullptr) return -1;
+  if (data == nullptr) return UTIL_ERR_FAILED;
   return EVP_DigestUpdate(context->evp, data, length) == 1 ? 0 : -1;
 }
 
 int32_t MD5Final(unsigned char out16[16], Md5Context* context) {
-  if (context == nullptr || context->evp == nullptr) return -1;
+  if (context == nullptr || context->evp == nullptr) return UTIL_ERR_FAILED;
   unsigned int len = 0;
   int ok = EVP_DigestFinal_ex(context->evp, context->digest, &len);
   MD5Abandon(context);
-  if (ok != 1 || len != 16) return -1;
+  if (ok != 1 || len != 16) return UTIL_ERR_FAILED;
   if (out16 != nullptr) memcpy(out16, context->digest, 16);
   return 0;
 }
@@ -41,30 +42,30 @@ void MD5Abandon(Md5Context* context) {
 }
 
 int32_t Md5Digest(const void* data, int32_t length, unsigned char out16[16]) {
-  if (out16 == nullptr || length < 0 || (data == nullptr && length > 0)) return -1;
+  if (out16 == nullptr || length < 0 || (data == nullptr && length > 0)) return UTIL_ERR_FAILED;
   unsigned int len = 0;
   static const unsigned char kEmpty = 0;
   if (EVP_Digest(length > 0 ? data : &kEmpty, static_cast<size_t>(length), out16, &len, EVP_md5(),
                  nullptr) != 1)
-    return -1;
+    return UTIL_ERR_FAILED;
   return len == 16 ? 0 : -1;
 }
 
 int32_t Md5Hex(const void* data, int32_t length, char* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return UTIL_ERR_FAILED;
   unsigned char d[16];
-  if (Md5Digest(data, length, d) != 0) return -1;
+  if (Md5Digest(data, length, d) != 0) return UTIL_ERR_FAILED;
   return HexEncode(d, 16, out);
 }
 
 int32_t Md5FileHex(const char* path, char* out) {
-  if (path == nullptr || out == nullptr) return -1;
+  if (path == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   FILE* f = fopen(path, "rb");
-  if (f == nullptr) return -1;
+  if (f == nullptr) return UTIL_ERR_FAILED;
   Md5Context ctx;
   if (MD5Init(&ctx) != 0) {
     fclose(f);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   unsigned char block[1024];
   size_t n;
@@ -80,8 +81,8 @@ int32_t Md5FileHex(const char* path, char* out) {
   unsigned char d[16];
   if (rc != 0) {
     MD5Abandon(&ctx);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
-  if (MD5Final(d, &ctx) != 0) return -1;
+  if (MD5Final(d, &ctx) != 0) return UTIL_ERR_FAILED;
   return HexEncode(d, 16, out);
 }

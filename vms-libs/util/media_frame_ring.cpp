@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 const int32_t kSlots = FRAME_RING_SLOTS;
@@ -65,7 +67,7 @@ void Rebase(FrameHeader* h, FrameRing* r) {
 
 // Copies the ring's header h out, times rebased. -1 when either is missing.
 int32_t CopyHeader(const FrameHeader* h, FrameHeader* header, FrameRing* ring) {
-  if (!h || !header) return -1;
+  if (!h || !header) return UTIL_ERR_FAILED;
   *header = *h;
   Rebase(header, ring);
   return 0;
@@ -83,12 +85,12 @@ int32_t PlaceNew(const FrameRing* r, int32_t need) {
 }
 
 int32_t CopyAdd(const void* data, int32_t length, int32_t newFrame, FrameRing* r) {
-  if (!r->buffer || FrameRingFreeSpace(newFrame, r) < length) return -1;
-  if (length > 0 && !data) return -1;
+  if (!r->buffer || FrameRingFreeSpace(newFrame, r) < length) return UTIL_ERR_FAILED;
+  if (length > 0 && !data) return UTIL_ERR_FAILED;
   if (newFrame) {
-    if (Full(r)) return -1;
+    if (Full(r)) return UTIL_ERR_FAILED;
     int32_t p = PlaceNew(r, r->reserve + length);
-    if (p < 0) return -1;
+    if (p < 0) return UTIL_ERR_FAILED;
     int32_t slot = r->writeIndex;
     if (length > 0) memcpy(r->buffer + p + r->reserve, data, (size_t)length);
     r->frameStart[slot] = p;  // the reserve belongs to the frame
@@ -97,7 +99,7 @@ int32_t CopyAdd(const void* data, int32_t length, int32_t newFrame, FrameRing* r
     Signal(r->writeNotify);
     return 0;
   }
-  if (CountOf(r) == 0) return -1;  // nothing to append to
+  if (CountOf(r) == 0) return UTIL_ERR_FAILED;  // nothing to append to
   int32_t n = Newest(r);
   int32_t st = r->frameStart[n], en = r->frameEnd[n];
   int32_t s = r->frameStart[r->readIndex];
@@ -106,7 +108,7 @@ int32_t CopyAdd(const void* data, int32_t length, int32_t newFrame, FrameRing* r
     // Keep the frame contiguous: move what it has so far to the start.
     int32_t have = en - st;
     bool alone = r->readIndex == n;
-    if (have + length > (alone ? r->bufferSize - 1 : s - 1)) return -1;
+    if (have + length > (alone ? r->bufferSize - 1 : s - 1)) return UTIL_ERR_FAILED;
     memmove(r->buffer, r->buffer + st, (size_t)have);
     r->frameStart[n] = st = 0;
     r->frameEnd[n] = en = have;
@@ -124,14 +126,14 @@ int32_t WriteOldest(int32_t offset, int32_t length, FILE* file, FrameRing* r) {
   if (!r || !file || CountOf(r) == 0) return 0;
   int32_t total = FrameRingOldestLength(r);
   if (length < 0) length = total - offset;
-  if (!ValidRange(offset, length, total)) return -1;
+  if (!ValidRange(offset, length, total)) return UTIL_ERR_FAILED;
   if (length > 0) fwrite(FrameRingOldestData(r) + offset, 1, (size_t)length, file);
   return 0;
 }
 
 int32_t GetBit(const FrameHeader* h, int bit) { return h ? (int32_t)((h->flags >> bit) & 1u) : 0; }
 int32_t SetBit(int32_t v, FrameHeader* h, int bit) {
-  if (!h) return -1;
+  if (!h) return UTIL_ERR_FAILED;
   h->flags = (h->flags & ~(1u << bit)) | ((uint32_t)(v & 1) << bit);
   return 0;
 }
@@ -139,7 +141,7 @@ int32_t SetBit(int32_t v, FrameHeader* h, int bit) {
 }  // namespace
 
 int32_t FrameRingInit(void* buffer, int32_t size, FrameRing* ring) {
-  if (!ring || size < 0) return -1;
+  if (!ring || size < 0) return UTIL_ERR_FAILED;
   memset(ring, 0, sizeof(*ring));
   ring->clockRate = FRAME_RING_DEFAULT_CLOCK;
   ResetRebase(ring);
@@ -148,13 +150,13 @@ int32_t FrameRingInit(void* buffer, int32_t size, FrameRing* ring) {
     return 0;
   }
   ring->buffer = buffer ? (uint8_t*)buffer : (uint8_t*)malloc((size_t)size);
-  if (!ring->buffer) return -1;
+  if (!ring->buffer) return UTIL_ERR_FAILED;
   ring->bufferSize = size;
   return 0;
 }
 
 int32_t FrameRingReset(int32_t freeBuffer, FrameRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   if (!ring->refMode && freeBuffer) {
     free(ring->buffer);
     ring->buffer = nullptr;
@@ -173,7 +175,7 @@ int32_t FrameRingClearReadIndex(FrameRing* ring) {
 }
 
 int32_t FrameRingSetClock(int32_t rate, FrameRing* ring) {
-  if (!ring || rate < 1) return -1;
+  if (!ring || rate < 1) return UTIL_ERR_FAILED;
   ring->clockRate = rate;
   return 0;
 }
@@ -181,25 +183,25 @@ int32_t FrameRingSetClock(int32_t rate, FrameRing* ring) {
 int32_t FrameRingGetClock(const FrameRing* ring) { return ring ? ring->clockRate : 0; }
 
 int32_t FrameRingSetReserve(int32_t bytes, FrameRing* ring) {
-  if (!ring || bytes < 0) return -1;
+  if (!ring || bytes < 0) return UTIL_ERR_FAILED;
   ring->reserve = bytes;
   return 0;
 }
 
 int32_t FrameRingSetSelectedValue(int32_t value, FrameRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   ring->selectedValue = value;
   return 0;
 }
 
 int32_t FrameRingSetWriteNotify(NotifyEvent* notifyEvent, FrameRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   ring->writeNotify = notifyEvent;
   return 0;
 }
 
 int32_t FrameRingSetReadNotify(NotifyEvent* notifyEvent, FrameRing* ring) {
-  if (!ring) return -1;
+  if (!ring) return UTIL_ERR_FAILED;
   ring->readNotify = notifyEvent;
   return 0;
 }
@@ -228,9 +230,9 @@ int32_t FrameRingFreeSpace(int32_t newFrame, const FrameRing* ring) {
 }
 
 int32_t FrameRingAddData(const void* data, int32_t length, int32_t newFrame, FrameRing* ring) {
-  if (!ring || length < 0) return -1;
+  if (!ring || length < 0) return UTIL_ERR_FAILED;
   if (!ring->refMode) return CopyAdd(data, length, newFrame, ring);
-  if (Full(ring)) return -1;
+  if (Full(ring)) return UTIL_ERR_FAILED;
   int32_t slot = ring->writeIndex;
   ring->framePointers[slot] = (uint8_t*)data;
   ring->frameLengths[slot] = length;
@@ -240,7 +242,7 @@ int32_t FrameRingAddData(const void* data, int32_t length, int32_t newFrame, Fra
 }
 
 int32_t FrameRingAddFrame(const void* data, int32_t length, FrameRing* ring) {
-  if (FrameRingAddData(data, length, 1, ring) != 0) return -1;
+  if (FrameRingAddData(data, length, 1, ring) != 0) return UTIL_ERR_FAILED;
   FrameHeader* h = &ring->headers[Newest(ring)];
   h->length = (uint32_t)length;
   h->flags = 1u << kTypeShift;
@@ -250,9 +252,9 @@ int32_t FrameRingAddFrame(const void* data, int32_t length, FrameRing* ring) {
 }
 
 int32_t FrameRingCopyFrame(const FrameRing* source, int32_t newFrame, FrameRing* destination) {
-  if (!source || !destination || CountOf(source) == 0) return -1;
+  if (!source || !destination || CountOf(source) == 0) return UTIL_ERR_FAILED;
   if (FrameRingAddData(FrameRingOldestData(source), FrameRingOldestLength(source), newFrame, destination) != 0)
-    return -1;
+    return UTIL_ERR_FAILED;
   FrameHeader h = source->headers[source->readIndex];
   if (source->clockRate != destination->clockRate) {
     h.timestamp = Convert(h.timestamp, destination->clockRate, source->clockRate);
@@ -264,24 +266,24 @@ int32_t FrameRingCopyFrame(const FrameRing* source, int32_t newFrame, FrameRing*
 }
 
 int32_t FrameRingSetNewestHeader(const FrameHeader* header, FrameRing* ring) {
-  if (!ring || !header || CountOf(ring) == 0) return -1;
+  if (!ring || !header || CountOf(ring) == 0) return UTIL_ERR_FAILED;
   ring->headers[Newest(ring)] = *header;
   BaseFrom(header, ring);
   return 0;
 }
 
 int32_t FrameRingFillFromFile(FILE* file, int32_t length, FrameRing* ring) {
-  if (!ring || !file || length < 0 || Full(ring)) return -1;
+  if (!ring || !file || length < 0 || Full(ring)) return UTIL_ERR_FAILED;
   int32_t slot = ring->writeIndex;
   size_t got;
   if (ring->refMode) {
-    if (!ring->framePointers[slot]) return -1;
+    if (!ring->framePointers[slot]) return UTIL_ERR_FAILED;
     got = fread(ring->framePointers[slot], 1, (size_t)length, file);
     ring->frameLengths[slot] = (int32_t)got;
   } else {
-    if (!ring->buffer || FrameRingFreeSpace(1, ring) < length) return -1;
+    if (!ring->buffer || FrameRingFreeSpace(1, ring) < length) return UTIL_ERR_FAILED;
     int32_t p = PlaceNew(ring, ring->reserve + length);
-    if (p < 0) return -1;
+    if (p < 0) return UTIL_ERR_FAILED;
     // Here the reserve lies in front of the frame, not inside it.
     int32_t start = p + ring->reserve;
     got = fread(ring->buffer + start, 1, (size_t)length, file);
@@ -294,7 +296,7 @@ int32_t FrameRingFillFromFile(FILE* file, int32_t length, FrameRing* ring) {
 }
 
 int32_t FrameRingOpenNextFrame(FrameRing* ring) {
-  if (!ring || Full(ring)) return -1;
+  if (!ring || Full(ring)) return UTIL_ERR_FAILED;
   int32_t left = ring->writeIndex;
   ring->writeIndex = Next(left);
   ring->frameStart[ring->writeIndex] = ring->frameEnd[ring->writeIndex] = ring->frameEnd[left];
@@ -303,7 +305,7 @@ int32_t FrameRingOpenNextFrame(FrameRing* ring) {
 }
 
 int32_t FrameRingSplitNewest(int32_t n, FrameRing* ring) {
-  if (!ring || ring->refMode || Full(ring) || CountOf(ring) == 0 || n < 0) return -1;
+  if (!ring || ring->refMode || Full(ring) || CountOf(ring) == 0 || n < 0) return UTIL_ERR_FAILED;
   int32_t cur = Newest(ring);
   int32_t len = ring->frameEnd[cur] - ring->frameStart[cur];
   if (n > len) n = len;
@@ -318,7 +320,7 @@ int32_t FrameRingSplitNewest(int32_t n, FrameRing* ring) {
 }
 
 int32_t FrameRingDropNewest(int32_t remove, FrameRing* ring) {
-  if (!ring || CountOf(ring) == 0) return -1;
+  if (!ring || CountOf(ring) == 0) return UTIL_ERR_FAILED;
   int32_t n = Newest(ring);
   ring->frameEnd[n] = ring->frameStart[n];
   ring->frameLengths[n] = 0;
@@ -330,21 +332,21 @@ int32_t FrameRingDropNewest(int32_t remove, FrameRing* ring) {
 }
 
 int32_t FrameRingSkipNewest(int32_t n, FrameRing* ring) {
-  if (!ring || CountOf(ring) == 0 || n < 0) return -1;
+  if (!ring || CountOf(ring) == 0 || n < 0) return UTIL_ERR_FAILED;
   int32_t i = Newest(ring);
   if (ring->refMode) {
-    if (n > ring->frameLengths[i]) return -1;
+    if (n > ring->frameLengths[i]) return UTIL_ERR_FAILED;
     ring->framePointers[i] += n;
     ring->frameLengths[i] -= n;
     return 0;
   }
-  if (n > ring->frameEnd[i] - ring->frameStart[i]) return -1;
+  if (n > ring->frameEnd[i] - ring->frameStart[i]) return UTIL_ERR_FAILED;
   ring->frameStart[i] += n;
   return 0;
 }
 
 int32_t FrameRingSetNewestFlag28(int32_t bit, FrameRing* ring) {
-  if (!ring || CountOf(ring) == 0) return -1;
+  if (!ring || CountOf(ring) == 0) return UTIL_ERR_FAILED;
   return FrameHeaderSetFlag28(bit, &ring->headers[Newest(ring)]);
 }
 
@@ -406,7 +408,7 @@ int32_t FrameRingNewestIndex(const FrameRing* ring) {
 int32_t FrameRingPreviousIndex(int32_t index) { return Prev(((index % kSlots) + kSlots) % kSlots); }
 
 int32_t FrameRingConsume(int32_t n, FrameRing* ring) {
-  if (!ring || CountOf(ring) == 0 || n < 0 || n > FrameRingOldestLength(ring)) return -1;
+  if (!ring || CountOf(ring) == 0 || n < 0 || n > FrameRingOldestLength(ring)) return UTIL_ERR_FAILED;
   int32_t i = ring->readIndex;
   bool usedUp;
   if (ring->refMode) {
@@ -420,7 +422,7 @@ int32_t FrameRingConsume(int32_t n, FrameRing* ring) {
 }
 
 int32_t FrameRingRelease(FrameRing* ring) {
-  if (!ring || CountOf(ring) == 0) return -1;
+  if (!ring || CountOf(ring) == 0) return UTIL_ERR_FAILED;
   ring->readIndex = Next(ring->readIndex);
   ring->consumed = 0;
   Signal(ring->readNotify);
@@ -440,7 +442,7 @@ int32_t FrameRingReadSecondNewestHeader(FrameHeader* header, FrameRing* ring) {
 }
 
 int32_t FrameRingFindNextType0(FrameHeader** headerOut, FrameRing* ring) {
-  if (!ring || CountOf(ring) == 0) return -1;
+  if (!ring || CountOf(ring) == 0) return UTIL_ERR_FAILED;
   int32_t first = Next(ring->readIndex);
   for (int32_t k = 0, i = first; k < kSlots - 1; k++, i = Next(i)) {
     if (TypeOf(&ring->headers[i]) == 0) {
@@ -449,7 +451,7 @@ int32_t FrameRingFindNextType0(FrameHeader** headerOut, FrameRing* ring) {
     }
   }
   if (headerOut) *headerOut = &ring->headers[first];
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 int32_t FrameRingTakeOldestValue(FrameRing* ring) {
@@ -478,23 +480,23 @@ int32_t FrameRingWriteOldestToFile(FILE* file, FrameRing* ring) {
 }
 
 int32_t FrameRingWriteOldestFrom(int32_t offset, FILE* file, FrameRing* ring) {
-  if (offset < 0) return -1;
+  if (offset < 0) return UTIL_ERR_FAILED;
   return WriteOldest(offset, -1, file, ring);
 }
 
 int32_t FrameRingWriteOldestPart(int32_t length, FILE* file, FrameRing* ring) {
-  if (length < 0) return -1;
+  if (length < 0) return UTIL_ERR_FAILED;
   return WriteOldest(0, length, file, ring);
 }
 
 int32_t FrameRingWriteOldestRange(int32_t offset, int32_t length, FILE* file, FrameRing* ring) {
-  if (length < 0) return -1;
+  if (length < 0) return UTIL_ERR_FAILED;
   return WriteOldest(offset, length, file, ring);
 }
 
 int32_t FrameHeaderGetType(const FrameHeader* header) { return header ? TypeOf(header) : 0; }
 int32_t FrameHeaderSetType(int32_t type, FrameHeader* header) {
-  if (!header) return -1;
+  if (!header) return UTIL_ERR_FAILED;
   header->flags = (header->flags & ~(7u << kTypeShift)) | ((uint32_t)(type & 7) << kTypeShift);
   return 0;
 }
@@ -519,7 +521,7 @@ int32_t FrameHeaderGetValue32(const FrameHeader* header) {
 }
 
 int32_t FrameHeaderSetValue32(int32_t value, FrameHeader* header) {
-  if (!header) return -1;
+  if (!header) return UTIL_ERR_FAILED;
   header->value = (int64_t)(uint32_t)value;
   return 0;
 }
@@ -530,17 +532,17 @@ int64_t FrameHeaderGetValue64(const FrameHeader* header) {
 }
 
 int32_t FrameHeaderSetValue64(int64_t value, FrameHeader* header) {
-  if (!header) return -1;
+  if (!header) return UTIL_ERR_FAILED;
   header->value = value;
   return 0;
 }
 
 int32_t ByteRingMoveToFrameRing(ByteRing* ring, FrameRing* frameRing, int32_t newFrame, int32_t length) {
-  if (!ring || !frameRing || length < 0 || length > ByteRingUsed(ring)) return -1;
+  if (!ring || !frameRing || length < 0 || length > ByteRingUsed(ring)) return UTIL_ERR_FAILED;
   if (length == 0) return 0;
   int32_t first = ByteRingContiguousUsed(ring);
   if (first > length) first = length;
-  if (FrameRingAddData(ByteRingReadPointer(ring), first, newFrame, frameRing) != 0) return -1;
+  if (FrameRingAddData(ByteRingReadPointer(ring), first, newFrame, frameRing) != 0) return UTIL_ERR_FAILED;
   ByteRingSkip(first, ring);
   int32_t rest = length - first;
   if (rest > 0) {

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 static_assert(sizeof(MobileInfoIdentity) == 128, "identity head is 128 bytes");
 static_assert(offsetof(MobileInfo, audioOutGain) == 128, "texts lead the record");
 
@@ -19,13 +21,13 @@ MobileInfo g_default = {{0}, {0}, MOBILE_INFO_DEFAULT_AUDIO_OUT_GAIN, MOBILE_INF
 const int g_registered = atexit(MobileInfoModuleExit);
 
 int32_t CopyIn(CodecLimits* block, const CodecLimits* limits) {
-  if (block == nullptr || limits == nullptr) return -1;
+  if (block == nullptr || limits == nullptr) return UTIL_ERR_FAILED;
   *block = *limits;
   return block->minUnsupportedHeight;
 }
 
 int32_t CopyOut(const CodecLimits* block, CodecLimits* limits) {
-  if (block == nullptr || limits == nullptr) return -1;
+  if (block == nullptr || limits == nullptr) return UTIL_ERR_FAILED;
   *limits = *block;
   return block->minUnsupportedHeight;
 }

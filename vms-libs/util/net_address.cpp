@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ int IsSocketWouldBlock(int error) { return (error == PLAT_WSAEWOULDBLOCK || erro
 int MakeSocketPair(int family, int type, int protocol, PlatSocket out[2]) {
   if ((family != PLAT_AF_UNIX && family != PLAT_AF_INET) || protocol != 0) {
     PlatSocketSetLastError(PLAT_WSAEAFNOSUPPORT);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   if (!out) {
     PlatSocketSetLastError(PLAT_WSAEINVAL);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   PlatSocket listener = PlatSocketOpen(PLAT_AF_INET, type, 0);
   PlatSocket client = PLAT_INVALID_SOCKET;
@@ -93,7 +94,7 @@ int MakeSocketPair(int family, int type, int protocol, PlatSocket out[2]) {
     if (client != PLAT_INVALID_SOCKET) PlatSocketClose(client);
     if (accepted != PLAT_INVALID_SOCKET) PlatSocketClose(accepted);
     PlatSocketSetLastError(error);
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   out[0] = client;
   out[1] = accepted;
@@ -119,9 +120,9 @@ uint32_t IpTextToHostOrder(const char* text) {
 }
 
 int FormatIPv4(uint32_t address, char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   out[0] = '\0';
-  if (address == 0) return -1;
+  if (address == 0) return UTIL_ERR_FAILED;
   snprintf(out, 48, "%u.%u.%u.%u", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
            (address >> 8) & 0xFF, address & 0xFF);
   return 0;
@@ -250,7 +251,7 @@ const char* InetNtop(int family, const void* address, char* out, size_t size) {
 }
 
 int InetPton(int family, const char* text, void* out) {
-  if (family != PLAT_AF_INET && family != PLAT_AF_INET6) return -1;
+  if (family != PLAT_AF_INET && family != PLAT_AF_INET6) return UTIL_ERR_FAILED;
   if (!text || !out) return 0;
   size_t length = strlen(text);
   const char* end = text + length;
@@ -333,7 +334,7 @@ int InetPton(int family, const char* text, void* out) {
 }
 
 int FormatMac(uint64_t mac, char separator, char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   const char* f = separator == '-' ? "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X" : "%.2X:%.2X:%.2X:%.2X:%.2X:%.2X";
   snprintf(out, 18, f, static_cast<unsigned>((mac >> 40) & 0xFF),
            static_cast<unsigned>((mac >> 32) & 0xFF), static_cast<unsigned>((mac >> 24) & 0xFF),

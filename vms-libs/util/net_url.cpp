@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "vms-libs/util/net_address.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -41,19 +42,19 @@ bool ReadPort(const char* p, int* out) {
 int SplitBracketed(const char* p, char* host, int* port, char* path, size_t hostSize,
                    size_t pathSize) {
   const char* close = strchr(p, ']');
-  if (!close) return -1;
+  if (!close) return UTIL_ERR_FAILED;
   char literal[64];
   unsigned char address[16];
   if (!CopyPart(p + 1, close, literal, sizeof(literal)) || InetPton(23, literal, address) != 1) {
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   const char* rest = close + 1;
-  if (*rest != '\0' && *rest != ':' && *rest != '/') return -1;
+  if (*rest != '\0' && *rest != ':' && *rest != '/') return UTIL_ERR_FAILED;
   const char* slash = strchr(rest, '/');
   int newPort = 0;
   bool havePort = *rest == ':' && ReadPort(rest + 1, &newPort);
-  if (host && !CopyPart(literal, literal + strlen(literal), host, hostSize)) return -1;
-  if (path && slash && !CopyPart(slash, slash + strlen(slash), path, pathSize)) return -1;
+  if (host && !CopyPart(literal, literal + strlen(literal), host, hostSize)) return UTIL_ERR_FAILED;
+  if (path && slash && !CopyPart(slash, slash + strlen(slash), path, pathSize)) return UTIL_ERR_FAILED;
   if (port && havePort) *port = newPort;
   return 0;
 }
@@ -74,10 +75,10 @@ int Split(const char* url, const char* p, bool hostKeepsScheme, char* host, int*
       bool isIPv4 = CopyPart(p, hostEnd, literal, sizeof(literal)) && IsIPv4Text(literal);
       if (!isIPv4) from = url;
     }
-    if (!CopyPart(from, hostEnd, host, hostSize)) return -1;
+    if (!CopyPart(from, hostEnd, host, hostSize)) return UTIL_ERR_FAILED;
   }
   if (path && slash) {
-    if (!CopyPart(slash, slash + strlen(slash), path, pathSize)) return -1;
+    if (!CopyPart(slash, slash + strlen(slash), path, pathSize)) return UTIL_ERR_FAILED;
   }
   if (port && havePort) *port = newPort;
   return 0;
@@ -115,9 +116,9 @@ const char* SkipUrlScheme(const char* url, int* outPort) {
 
 int ParseHttpUrl(char* host, int* port, char* path, const char* url, size_t hostSize,
                  size_t pathSize) {
-  if (!url) return -1;
+  if (!url) return UTIL_ERR_FAILED;
   // A scheme word with no ':' behind it ("http", "https/x") names no host.
-  if (IsBareScheme(url)) return -1;
+  if (IsBareScheme(url)) return UTIL_ERR_FAILED;
   // Only a real "http://" or "https://" scheme is skipped, so a host name
   // that merely starts with "http" stays whole.
   const char* p = SkipUrlScheme(url, nullptr);
@@ -126,12 +127,12 @@ int ParseHttpUrl(char* host, int* port, char* path, const char* url, size_t host
 
 int ParseSslUrl(char* host, int* port, char* path, const char* url, size_t hostSize,
                 size_t pathSize) {
-  if (!url) return -1;
+  if (!url) return UTIL_ERR_FAILED;
   return Split(url, SkipPrefix(url, "ssl://"), false, host, port, path, hostSize, pathSize);
 }
 
 int ParseRtspUrl(char* host, int* port, char* path, const char* url, size_t hostSize,
                  size_t pathSize) {
-  if (!url) return -1;
+  if (!url) return UTIL_ERR_FAILED;
   return Split(url, SkipPrefix(url, "rtsp://"), false, host, port, path, hostSize, pathSize);
 }

@@ -9,6 +9,7 @@
 #endif
 
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -77,13 +78,13 @@ int32_t Atan2Degrees(int16_t y, int16_t x) {
 int32_t PopCount32(uint32_t value) { return __builtin_popcount(value); }
 
 int32_t InsertSorted(float x, int32_t descending, int32_t* count, int32_t capacity, float* values) {
-  if (count == nullptr || values == nullptr || capacity <= 0) return -1;
+  if (count == nullptr || values == nullptr || capacity <= 0) return UTIL_ERR_FAILED;
   int32_t n = *count;
   if (n < 0) n = 0;
   if (n > capacity) n = capacity;
   int32_t i = 0;
   while (i < n && !(descending ? values[i] < x : values[i] > x)) i++;
-  if (i >= capacity) return -1;
+  if (i >= capacity) return UTIL_ERR_FAILED;
   int32_t top = n < capacity ? n : capacity - 1;
   for (int32_t j = top; j > i; j--) values[j] = values[j - 1];
   values[i] = x;
@@ -233,9 +234,9 @@ int32_t MinInt(int32_t count, const int32_t* values) { return ExtremeInt(count, 
 int32_t QuickSortWithIndex(int32_t* values, int32_t* companions, int32_t order, int32_t lo, int32_t hi) {
   if (order != 0 && order != 1) {
     QZWLog(QZWLOG_MOD_NUMERIC, QZWLOG_INFO, "wrong order.\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
-  if (values == nullptr) return -1;
+  if (values == nullptr) return UTIL_ERR_FAILED;
   QuickSortRange(values, companions, order == 1, lo, hi);
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 void FreeSlot(PacketSlot* s) {
@@ -49,9 +51,9 @@ void PacketSlotTableInit(PacketSlotTable* table) {
 }
 
 int32_t PacketSlotTableAllocData(PacketSlotTable* table, int32_t size) {
-  if (table == nullptr || size < 0) return -1;
+  if (table == nullptr || size < 0) return UTIL_ERR_FAILED;
   uint8_t* data = (uint8_t*)calloc(1, size > 0 ? (size_t)size : 1);
-  if (data == nullptr) return -1;
+  if (data == nullptr) return UTIL_ERR_FAILED;
   table->data = data;
   table->dataSize = size;
   return 0;
@@ -75,8 +77,8 @@ int32_t PacketSlotTableSetMode(PacketSlotTable* table, int32_t mode) {
 
 int32_t PacketSlotTableAdd(PacketSlotTable* table, const void* data, int32_t length, int32_t lane,
                            int32_t sequence, int32_t first, int32_t last) {
-  if (table == nullptr || !ValidLane(lane) || length < 0) return -1;
-  if (length > table->dataSize) return -3;
+  if (table == nullptr || !ValidLane(lane) || length < 0) return UTIL_ERR_FAILED;
+  if (length > table->dataSize) return UTIL_ERR_NO_FIT;
 
   // Used slots by start offset.
   int32_t used[PACKET_SLOT_COUNT];
@@ -108,7 +110,7 @@ int32_t PacketSlotTableAdd(PacketSlotTable* table, const void* data, int32_t len
       }
     }
   }
-  if (start < 0 || freeSlot < 0) return -2;
+  if (start < 0 || freeSlot < 0) return UTIL_ERR_FULL;
 
   FillSlot(table, freeSlot, start, data, length, lane, sequence, first, last);
   return freeSlot;
@@ -119,7 +121,7 @@ int32_t PacketSlotTableSetSlot(PacketSlotTable* table, int32_t slot, int32_t sta
                                int32_t last) {
   if (table == nullptr || !ValidSlot(slot) || start < 0 || length < 0 ||
       start > table->dataSize - length) {
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   FillSlot(table, slot, start, data, length, lane, sequence, first, last);
   return 0;
@@ -206,7 +208,7 @@ int32_t PacketSlotTablePopLane(PacketSlotTable* table) {
 }
 
 int32_t PacketSlotTableRemoveByData(PacketSlotTable* table, const void* data) {
-  if (table == nullptr || table->data == nullptr || data == nullptr) return -1;
+  if (table == nullptr || table->data == nullptr || data == nullptr) return UTIL_ERR_FAILED;
   for (int32_t i = 0; i < PACKET_SLOT_COUNT; i++) {
     PacketSlot* s = &table->slots[i];
     if (!Used(*s) || table->data + s->start != (const uint8_t*)data) continue;
@@ -222,7 +224,7 @@ int32_t PacketSlotTableRemoveByData(PacketSlotTable* table, const void* data) {
     }
     return 0;
   }
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 int32_t PacketSlotTableEvictNext(PacketSlotTable* table) {

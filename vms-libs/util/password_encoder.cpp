@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 // 255 characters over 58 letters and digits (0, O, I and l left out).
@@ -25,7 +27,7 @@ bool IsAlnum(unsigned char c) {
 }  // namespace
 
 int32_t EncodePasswordText(const char* password, char* out) {
-  if (password == nullptr || out == nullptr) return -1;
+  if (password == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   char key[PASSWORD_ENCODER_KEY_MAX + 1];
   {
     std::lock_guard<std::mutex> hold(g_keyLock);
@@ -47,19 +49,19 @@ int32_t EncodePasswordText(const char* password, char* out) {
 int32_t PasswordEncoderSetKey(const char* key) {
   if (key == nullptr) key = PASSWORD_ENCODER_DEFAULT_KEY;
   size_t len = strnlen(key, PASSWORD_ENCODER_KEY_MAX + 1);
-  if (len < 1 || len > PASSWORD_ENCODER_KEY_MAX) return -1;
+  if (len < 1 || len > PASSWORD_ENCODER_KEY_MAX) return UTIL_ERR_FAILED;
   for (size_t i = 0; i < len; i++)
-    if (!IsAlnum(static_cast<unsigned char>(key[i]))) return -1;
+    if (!IsAlnum(static_cast<unsigned char>(key[i]))) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> hold(g_keyLock);
   memcpy(g_key, key, len + 1);
   return 0;
 }
 
 int32_t PasswordEncoderGetKey(char* out, int32_t size) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> hold(g_keyLock);
   size_t len = strlen(g_key);
-  if (size < 0 || static_cast<size_t>(size) < len + 1) return -1;
+  if (size < 0 || static_cast<size_t>(size) < len + 1) return UTIL_ERR_FAILED;
   memcpy(out, g_key, len + 1);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "vms-libs/util/hex_codec.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kInPlaceMax = 2047;  // characters of an in-place result
 }  // namespace
 
 int32_t UrlEncode(const char* text, char* out) {
-  if (text == nullptr || out == nullptr) return -1;
+  if (text == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   char* o = out;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
     unsigned char c = *p;
@@ -34,7 +35,7 @@ int32_t UrlEncode(const char* text, char* out) {
 }
 
 int32_t UrlDecode(const char* text, char* out) {
-  if (text == nullptr || out == nullptr) return -1;
+  if (text == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   char* o = out;
   while (*p) {
@@ -53,7 +54,7 @@ int32_t UrlDecode(const char* text, char* out) {
 }
 
 int32_t UrlEncodeInPlace(char* text) {
-  if (text == nullptr) return -1;
+  if (text == nullptr) return UTIL_ERR_FAILED;
   char buf[kInPlaceMax + 1];
   int n = 0;
   int32_t rc = 0;
@@ -75,7 +76,7 @@ int32_t UrlEncodeInPlace(char* text) {
 }
 
 int32_t UrlDecodeInPlace(char* text) {
-  if (text == nullptr) return -1;
+  if (text == nullptr) return UTIL_ERR_FAILED;
   // The result is never longer than the input, so it is written over it
   // directly, behind the read position.
   unsigned char* r = reinterpret_cast<unsigned char*>(text);

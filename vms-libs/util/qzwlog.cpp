@@ -15,6 +15,7 @@
 #include "platform/plat_paths.h"
 #include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/util_mutex.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -258,22 +259,22 @@ int32_t QZWLogSetFile(const char* path) {
   std::lock_guard<std::mutex> guard(g_sinkLock);
   CloseFileLocked();
   char native[4096];
-  if (!path || !*path || PlatPathToNative(path, native, sizeof native) != 0) return -1;
+  if (!path || !*path || PlatPathToNative(path, native, sizeof native) != 0) return UTIL_ERR_FAILED;
   // The log may hold device addresses and account names: user-only access.
   FILE* f = OpenPrivate(native);
-  if (!f) return -1;
+  if (!f) return UTIL_ERR_FAILED;
   g_log.file = f;
   return 0;
 }
 
 int32_t QZWLogSetMemory(int32_t entryCount, int32_t wordsPerEntry) {
-  if (entryCount < 0 || wordsPerEntry < 0) return -1;
+  if (entryCount < 0 || wordsPerEntry < 0) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> guard(g_sinkLock);
   g_log.memoryWords = wordsPerEntry;
   g_log.outputs = QZWLOG_OUT_MEMORY;
   FreeMemoryLocked();
   int64_t bytes = (int64_t)entryCount * ((int64_t)wordsPerEntry + 2) * 4;
-  if (bytes > INT32_MAX) return -1;
+  if (bytes > INT32_MAX) return UTIL_ERR_FAILED;
   return ByteCursorInit(nullptr, 0, 0, (int32_t)bytes, &g_log.memory);
 }
 
@@ -307,7 +308,7 @@ int32_t QZWLogSetTimeMode(int32_t mode) {
 int32_t QZWLogEnableLock(int32_t on) {
   std::lock_guard<std::mutex> guard(g_sinkLock);
   if (on && !g_log.userLockMade) {
-    if (!UtilMutexCreate(&g_log.userLock)) return -1;
+    if (!UtilMutexCreate(&g_log.userLock)) return UTIL_ERR_FAILED;
     g_log.userLockMade = 1;
   } else if (!on && g_log.userLockMade) {
     UtilMutexDestroy(&g_log.userLock);
@@ -324,13 +325,13 @@ int32_t QZWLogClose(void) {
 }
 
 int32_t QZWLogSaveMemory(const char* path) {
-  if (g_log.outputs.load() != QZWLOG_OUT_MEMORY || !path) return -1;
+  if (g_log.outputs.load() != QZWLOG_OUT_MEMORY || !path) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> guard(g_sinkLock);
   CloseFileLocked();
   char native[4096];
-  if (PlatPathToNative(path, native, sizeof native) != 0) return -1;
+  if (PlatPathToNative(path, native, sizeof native) != 0) return UTIL_ERR_FAILED;
   FILE* f = OpenPrivate(native);
-  if (!f) return -1;
+  if (!f) return UTIL_ERR_FAILED;
   int32_t rc = 0;
   if (g_log.memory.data && ByteCursorWriteToFile(f, &g_log.memory) < 0) rc = -1;
   if (fclose(f) != 0) rc = -1;
@@ -338,23 +339,24 @@ int32_t QZWLogSaveMemory(const char* path) {
 }
 
 int32_t QZWLogDumpMemory(const char* path) {
-  if (g_log.outputs.load() != QZWLOG_OUT_MEMORY) return -1;
+  if (g_log.outputs.load() != QZWLOG_OUT_MEMORY) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> guard(g_sinkLock);
   FILE* out = stdout;
   if (path) {
     CloseFileLocked();
     char native[4096];
-    if (PlatPathToNative(path, native, sizeof native) != 0) return -1;
+    if (PlatPathToNative(path, native, sizeof native) != 0) return UTIL_ERR_FAILED;
     out = OpenPrivate(native);
-    if (!out) return -1;
+    if (!out) return UTIL_ERR_FAILED;
   }
   size_t words = (size_t)g_log.memoryWords;
   size_t entry = (words + 2) * 4;
   // Read through a second cursor over the written bytes, so that the writer
   // keeps its position and later entries follow these.
   ByteCursor reader;
-  if (!g_log.memory.data || ByteCursorInit(g_log.memory.data, 0, g_log.memory.position, g_log.memory.position, &reader) != 0)
-    ByteCursorInit(nullptr, 0, 0, 0, &reader);
+  if (!g_log.memory.data || ByteCursorInit(g_log.memory.data, 0, g_log.memory.position, g_log.memory.position, &reader) != 0) {
+    memset(&reader, 0, sizeof reader);  // nothing to read: an empty cursor
+  }
   fprintf(out, "Memory Log Numbers = %lu\n", (unsigned long)((size_t)ByteCursorRemaining(&reader) / entry));
   while ((size_t)ByteCursorRemaining(&reader) >= entry) {
     uint32_t w1 = ByteCursorGetU32BE(&reader);

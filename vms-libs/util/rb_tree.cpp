@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 const uintptr_t kBlack = 1;
@@ -189,7 +191,7 @@ RbNode* RbTreeSearch(RbTree* tree, const void* key) {
 }
 
 int RbTreeInsert(RbTree* tree, RbNode* node) {
-  if (tree == nullptr || node == nullptr || tree->compare == nullptr) return -1;
+  if (tree == nullptr || node == nullptr || tree->compare == nullptr) return UTIL_ERR_FAILED;
   RbNode* parent = nullptr;
   RbNode** link = &tree->root;
   while (*link != nullptr) {
@@ -200,7 +202,7 @@ int RbTreeInsert(RbTree* tree, RbNode* node) {
     } else if (c > 0) {
       link = &parent->right;
     } else {
-      return -1;
+      return UTIL_ERR_FAILED;
     }
   }
   node->parentColour = (uintptr_t)parent;  // red

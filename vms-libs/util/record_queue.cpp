@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 const int32_t kHeader = (int32_t)sizeof(RecordQueueHeader);
@@ -13,8 +15,10 @@ inline RecordQueueHeader* At(const RecordQueue* q, int32_t o) {
 }
 
 // lockIt 0 is for callers that already hold the queue (RecordQueueLock).
+// A locked queue has its mutex from Init to Destroy (Init refuses a queue
+// whose mutex cannot be made), so the lock cannot fail here.
 inline void Lock(RecordQueue* q, int32_t lockIt = 1) {
-  if (lockIt && q->locked) UtilMutexLock(&q->mutex);
+  if (lockIt && q->locked) (void)UtilMutexLock(&q->mutex);
 }
 inline void Unlock(RecordQueue* q, int32_t lockIt = 1) {
   if (lockIt && q->locked) UtilMutexUnlock(&q->mutex);
@@ -73,25 +77,28 @@ int32_t FindMatch(const RecordQueue* q, const RecordQueueHeader* key, int32_t fl
 
 int32_t RecordQueueInit(int32_t locked, int32_t lossy, int32_t capacity, int32_t maxPayload,
                         RecordQueue* queue) {
-  if (!queue) return -1;
+  if (!queue) return UTIL_ERR_FAILED;
   memset(queue, 0, sizeof(*queue));
-  if (capacity < 0 || maxPayload < 0 || (lossy && !locked)) return -1;
+  if (capacity < 0 || maxPayload < 0 || (lossy && !locked)) return UTIL_ERR_FAILED;
   // The ring size must fit the int32 offsets.
   int64_t slot = (((int64_t)maxPayload + 7) & ~(int64_t)7) + kHeader;
   int64_t bytes = slot * ((int64_t)capacity + 1);
-  if (bytes + 8 > INT32_MAX) return -1;
+  if (bytes + 8 > INT32_MAX) return UTIL_ERR_FAILED;
   queue->locked = locked ? 1 : 0;
   queue->lossy = lossy ? 1 : 0;
   queue->capacity = capacity;
   queue->maxPayload = maxPayload;
-  if (queue->locked) UtilMutexCreate(&queue->mutex);
+  if (queue->locked && !UtilMutexCreate(&queue->mutex)) {
+    memset(queue, 0, sizeof(*queue));
+    return UTIL_ERR_FAILED;
+  }
   queue->slotSize = (int32_t)slot;
   queue->ringBytes = (int32_t)bytes;
   queue->ringMemory = malloc((size_t)bytes + 8);
   if (!queue->ringMemory) {
     if (queue->locked) UtilMutexDestroy(&queue->mutex);
     memset(queue, 0, sizeof(*queue));
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   uintptr_t a = ((uintptr_t)queue->ringMemory + 7) & ~(uintptr_t)7;
   queue->ring = (uint8_t*)a;
@@ -99,7 +106,7 @@ int32_t RecordQueueInit(int32_t locked, int32_t lossy, int32_t capacity, int32_t
 }
 
 int32_t RecordQueueFlush(RecordQueue* queue) {
-  if (!queue) return -1;
+  if (!queue) return UTIL_ERR_FAILED;
   Lock(queue);
   if (queue->ring) DropRange(queue, queue->head, queue->tail);
   queue->head = 0;
@@ -109,7 +116,7 @@ int32_t RecordQueueFlush(RecordQueue* queue) {
 }
 
 int32_t RecordQueueDestroy(RecordQueue* queue) {
-  if (!queue) return -1;
+  if (!queue) return UTIL_ERR_FAILED;
   RecordQueueFlush(queue);
   Lock(queue);
   free(queue->ringMemory);
@@ -130,7 +137,7 @@ int32_t RecordQueueDestroy(RecordQueue* queue) {
 }
 
 int32_t RecordQueueSetDropCallback(RecordQueueDropCallback callback, RecordQueue* queue) {
-  if (!queue) return -1;
+  if (!queue) return UTIL_ERR_FAILED;
   Lock(queue);
   queue->dropCallback = callback;
   Unlock(queue);
@@ -138,7 +145,7 @@ int32_t RecordQueueSetDropCallback(RecordQueueDropCallback callback, RecordQueue
 }
 
 int32_t RecordQueueSetNotify(NotifyEvent* notify1, NotifyEvent* notify2, RecordQueue* queue) {
-  if (!queue) return -1;
+  if (!queue) return UTIL_ERR_FAILED;
   Lock(queue);
   queue->notify1 = notify1;
   queue->notify2 = notify2;
@@ -147,17 +154,17 @@ int32_t RecordQueueSetNotify(NotifyEvent* notify1, NotifyEvent* notify2, RecordQ
 }
 
 int32_t RecordQueueSend(const void* record, RecordQueue* queue) {
-  if (!queue || !record) return -1;
+  if (!queue || !record) return UTIL_ERR_FAILED;
   const RecordQueueHeader* in = (const RecordQueueHeader*)record;
   // A negative length is refused rather than queued as a header-only record.
-  if (in->iLength < 0) return -1;
+  if (in->iLength < 0) return UTIL_ERR_FAILED;
   Lock(queue);
   int32_t rc = 0;
   if (!queue->lossy && FullLocked(queue)) {
-    rc = -2;
+    rc = UTIL_ERR_FULL;
   } else if (in->iLength > queue->maxPayload) {
     Unlock(queue);
-    return -1;  // nothing queued, nobody woken
+    return UTIL_ERR_FAILED;  // nothing queued, nobody woken
   } else {
     RecordQueueHeader* slot = At(queue, queue->tail);
     memcpy(slot, in, (size_t)kHeader);
@@ -192,9 +199,9 @@ int32_t RecordQueuePost(int32_t iID, int32_t iSubID, int32_t iParam0, int32_t iP
 }
 
 int32_t RecordQueueReceiveFirst(void* dst, int32_t consume, RecordQueue* queue) {
-  if (!queue || !queue->ring) return -1;
+  if (!queue || !queue->ring) return UTIL_ERR_FAILED;
   Lock(queue);
-  int32_t rc = -3;
+  int32_t rc = UTIL_ERR_EMPTY;
   if (queue->head != queue->tail) {
     CopyOut(queue, queue->head, dst);
     if (consume) {
@@ -211,10 +218,10 @@ int32_t RecordQueueTake(void* dst, RecordQueue* queue) { return RecordQueueRecei
 
 int32_t RecordQueueReceiveMatch(const RecordQueueHeader* key, int32_t flags, void* dst,
                                 int32_t consume, int32_t lockIt, RecordQueue* queue) {
-  if (!queue || !queue->ring) return -1;
-  if (!key && (flags & 7)) return -1;
+  if (!queue || !queue->ring) return UTIL_ERR_FAILED;
+  if (!key && (flags & 7)) return UTIL_ERR_FAILED;
   Lock(queue, lockIt);
-  int32_t rc = -3;
+  int32_t rc = UTIL_ERR_EMPTY;
   int32_t p = FindMatch(queue, key, flags & 7);
   if (p >= 0) {
     CopyOut(queue, p, dst);
@@ -244,10 +251,10 @@ int32_t RecordQueueReceiveByParam(int32_t iParam0, void* dst, int32_t consume, R
 }
 
 int32_t RecordQueueReceiveNth(void* dst, int32_t n, int32_t consume, RecordQueue* queue) {
-  if (!queue || !queue->ring) return -1;
+  if (!queue || !queue->ring) return UTIL_ERR_FAILED;
   if (n < 0) n = 0;
   Lock(queue);
-  int32_t rc = -3;
+  int32_t rc = UTIL_ERR_EMPTY;
   int32_t passed = 0;
   for (int32_t p = queue->head; p != queue->tail; p = NextSlot(queue, p)) {
     RecordQueueHeader* h = At(queue, p);
@@ -291,23 +298,22 @@ int32_t RecordQueueCount(RecordQueue* queue) {
 }
 
 int32_t RecordQueueLock(RecordQueue* queue) {
-  if (!queue || !queue->locked) return -1;
-  UtilMutexLock(&queue->mutex);
-  return 0;
+  if (!queue || !queue->locked) return UTIL_ERR_FAILED;
+  return UtilMutexLock(&queue->mutex) == 0 ? UTIL_OK : UTIL_ERR_FAILED;
 }
 
 int32_t RecordQueueUnlock(RecordQueue* queue) {
-  if (!queue || !queue->locked) return -1;
+  if (!queue || !queue->locked) return UTIL_ERR_FAILED;
   UtilMutexUnlock(&queue->mutex);
   return 0;
 }
 
 int32_t RecordQueueIterBegin(RecordQueue* queue, RecordQueueIterator* iterator) {
-  if (!iterator) return -1;
+  if (!iterator) return UTIL_ERR_FAILED;
   iterator->queue = nullptr;
   iterator->position = 0;
-  if (!queue || !queue->locked) return -1;
-  UtilMutexLock(&queue->mutex);
+  if (!queue || !queue->locked) return UTIL_ERR_FAILED;
+  if (UtilMutexLock(&queue->mutex) != 0) return UTIL_ERR_FAILED;
   iterator->queue = queue;
   iterator->position = queue->head;
   return 0;
@@ -319,19 +325,19 @@ int32_t RecordQueueIterHasMore(RecordQueueIterator* iterator) {
 }
 
 int32_t RecordQueueIterRead(void* dst, RecordQueueIterator* iterator) {
-  if (!iterator || !iterator->queue || !iterator->queue->ring) return -1;
+  if (!iterator || !iterator->queue || !iterator->queue->ring) return UTIL_ERR_FAILED;
   RecordQueue* q = iterator->queue;
-  if (iterator->position == q->tail) return -3;
+  if (iterator->position == q->tail) return UTIL_ERR_EMPTY;
   CopyOut(q, iterator->position, dst);
   return 0;
 }
 
 int32_t RecordQueueIterTake(RecordQueueIterator* iterator) {
-  if (!iterator || !iterator->queue || !iterator->queue->ring) return -1;
+  if (!iterator || !iterator->queue || !iterator->queue->ring) return UTIL_ERR_FAILED;
   RecordQueue* q = iterator->queue;
-  if (iterator->position == q->tail) return -3;
+  if (iterator->position == q->tail) return UTIL_ERR_EMPTY;
   int32_t p = FindMatch(q, At(q, iterator->position), RECORD_QUEUE_MATCH_ID);
-  if (p < 0) return -3;
+  if (p < 0) return UTIL_ERR_EMPTY;
   ConsumeAt(q, p);
   return 0;
 }
@@ -349,7 +355,7 @@ int32_t RecordQueueIterNext(RecordQueueIterator* iterator) {
 int32_t RecordQueueIterEnd(RecordQueueIterator* iterator) {
   if (!iterator || !iterator->queue) return 0;
   RecordQueue* q = iterator->queue;
-  if (!q->locked) return -1;
+  if (!q->locked) return UTIL_ERR_FAILED;
   UtilMutexUnlock(&q->mutex);
   iterator->queue = nullptr;
   return 0;
@@ -361,34 +367,34 @@ RecordQueue* RecordQueueTableGet(int32_t index, RecordQueueTable* table) {
 }
 
 int32_t RecordQueueTableAdd(RecordQueue* queue, RecordQueueTable* table) {
-  if (!table || !queue) return -1;
+  if (!table || !queue) return UTIL_ERR_FAILED;
   for (int32_t i = 0; i < RECORD_QUEUE_TABLE_SIZE; i++) {
     if (!table->queues[i]) {
       table->queues[i] = queue;
       return i;
     }
   }
-  return -1;
+  return UTIL_ERR_FAILED;
 }
 
 int32_t RecordQueueTableSet(RecordQueue* queue, int32_t index, RecordQueueTable* table) {
-  if (!table || !queue || index < 0 || index >= RECORD_QUEUE_TABLE_SIZE) return -1;
-  if (table->queues[index]) return -1;
+  if (!table || !queue || index < 0 || index >= RECORD_QUEUE_TABLE_SIZE) return UTIL_ERR_FAILED;
+  if (table->queues[index]) return UTIL_ERR_FAILED;
   table->queues[index] = queue;
   return index;
 }
 
 int32_t RecordQueueTableSend(const void* record, int32_t index, RecordQueueTable* table) {
-  if (!table || index < 0 || index >= RECORD_QUEUE_TABLE_SIZE) return -1;
+  if (!table || index < 0 || index >= RECORD_QUEUE_TABLE_SIZE) return UTIL_ERR_FAILED;
   RecordQueue* q = table->queues[index];
-  if (!q) return -5;
+  if (!q) return UTIL_ERR_NO_ENTRY;
   return RecordQueueSend(record, q);
 }
 
 int32_t RecordQueueTableReceive(void* dst, int32_t consume, int32_t index, RecordQueueTable* table) {
-  if (!table || index < 0 || index >= RECORD_QUEUE_TABLE_SIZE) return -1;
+  if (!table || index < 0 || index >= RECORD_QUEUE_TABLE_SIZE) return UTIL_ERR_FAILED;
   RecordQueue* q = table->queues[index];
-  if (!q) return -5;
+  if (!q) return UTIL_ERR_NO_ENTRY;
   return RecordQueueReceiveFirst(dst, consume, q);
 }
 

@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 const char kPubBegin[] = "-----BEGIN PUBLIC KEY-----";
@@ -67,7 +69,7 @@ EVP_PKEY_CTX* PaddedContext(EVP_PKEY* key, bool encrypt) {
 }  // namespace
 
 int32_t MakeRsaKeyPem(int32_t isPublic, const char* bareKey, char* out) {
-  if (bareKey == nullptr || out == nullptr) return -1;
+  if (bareKey == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   char* o = out;
   o += sprintf(o, "%s\n", isPublic ? kPubBegin : kPrivBegin);
   size_t len = strlen(bareKey);
@@ -86,12 +88,12 @@ int32_t RsaPublicEncrypt(const char* keyText, const void* data, int32_t length, 
   if (keyText == nullptr || data == nullptr || outBase64 == nullptr || length < 1 || length > RSA_PLAIN_MAX ||
       strnlen(keyText, RSA_PUBLIC_KEY_TEXT_MAX + 1) > RSA_PUBLIC_KEY_TEXT_MAX) {
     Say("Invalid parameter\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   char pem[2 * (RSA_PUBLIC_KEY_TEXT_MAX + 64)];
-  if (!PrepareKey(keyText, true, pem)) return -1;
+  if (!PrepareKey(keyText, true, pem)) return UTIL_ERR_FAILED;
   EVP_PKEY* key = LoadKey(pem, true);
-  if (key == nullptr) return -1;
+  if (key == nullptr) return UTIL_ERR_FAILED;
 
   unsigned char block[kBlock];
   size_t blockLen = sizeof block;
@@ -103,7 +105,7 @@ int32_t RsaPublicEncrypt(const char* keyText, const void* data, int32_t length, 
   EVP_PKEY_free(key);
   if (!ok) {
     Say("Failed to RSA public encrypt\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return EVP_EncodeBlock(reinterpret_cast<unsigned char*>(outBase64), block, static_cast<int>(blockLen));
 }
@@ -114,19 +116,19 @@ int32_t RsaPrivateDecrypt(const char* keyText, const char* base64Data, int32_t l
       strnlen(keyText, RSA_PRIVATE_KEY_TEXT_MAX + 1) > RSA_PRIVATE_KEY_TEXT_MAX ||
       strnlen(base64Data, static_cast<size_t>(length)) < static_cast<size_t>(length)) {
     Say("Invalid parameter\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   unsigned char block[kBlock + 1] = {0};
   // 173 characters decode to at most 129 bytes; EVP wants whole groups.
   if (EVP_DecodeBlock(block, reinterpret_cast<const unsigned char*>(base64Data), length) < 0) {
     Say("Failed to decode block\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   char pem[2 * (RSA_PRIVATE_KEY_TEXT_MAX + 64)];
-  if (!PrepareKey(keyText, false, pem)) return -1;
+  if (!PrepareKey(keyText, false, pem)) return UTIL_ERR_FAILED;
   EVP_PKEY* key = LoadKey(pem, false);
   OPENSSL_cleanse(pem, sizeof pem);
-  if (key == nullptr) return -1;
+  if (key == nullptr) return UTIL_ERR_FAILED;
 
   unsigned char plain[kBlock];
   size_t plainLen = sizeof plain;
@@ -139,7 +141,7 @@ int32_t RsaPrivateDecrypt(const char* keyText, const char* base64Data, int32_t l
   if (!ok) {
     OPENSSL_cleanse(plain, sizeof plain);
     Say("Failed private decrypt\n");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   memcpy(out, plain, plainLen);
   OPENSSL_cleanse(plain, sizeof plain);

@@ -1,8 +1,10 @@
 // Tagged sequence id generator.
 #include "vms-libs/util/sequence_id.h"
 
+#include "vms-libs/util/util_result.h"
+
 int32_t SequenceIdInit(uint32_t tag, SequenceIdGenerator* generator) {
-  if (!generator) return -1;
+  if (!generator) return UTIL_ERR_FAILED;
   // A generator that is initialised again keeps its lock.
   if (!generator->mutex.handle) UtilMutexCreate(&generator->mutex);
   generator->tag = (tag & 0xFFu) << 24;

@@ -5,9 +5,10 @@
 #include <string.h>
 
 #include "vms-libs/util/hex_codec.h"
+#include "vms-libs/util/util_result.h"
 
 int32_t Sha1Hex(char* out, const void* data, int32_t length) {
-  if (out == nullptr || length < 0 || (data == nullptr && length > 0)) return -1;
+  if (out == nullptr || length < 0 || (data == nullptr && length > 0)) return UTIL_ERR_FAILED;
   unsigned char d[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   static const unsigned char kEmpty = 0;
@@ -15,7 +16,7 @@ int32_t Sha1Hex(char* out, const void* data, int32_t length) {
                  nullptr) != 1 ||
       len != 20) {
     out[0] = '\0';
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return HexEncode(d, 20, out);
 }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 QZThreadClass::QZThreadClass() : running_(0) {
   memset(&thread_, 0, sizeof(thread_));
   thread_.closed = 1;
@@ -18,11 +20,11 @@ int32_t QZThreadClass::SetName(const char* name) {
 
 int32_t QZThreadClass::Start() {
   // A thread that was started and not joined still owns the record.
-  if (thread_.handle != nullptr && __atomic_load_n(&thread_.closed, __ATOMIC_ACQUIRE) == 0) return -1;
+  if (thread_.handle != nullptr && __atomic_load_n(&thread_.closed, __ATOMIC_ACQUIRE) == 0) return UTIL_ERR_FAILED;
   running_ = 1;
   if (UtilThreadStart(Entry, this, 0, &thread_) != 0) {
     running_ = 0;
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return 0;
 }

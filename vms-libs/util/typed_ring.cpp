@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "vms-libs/util/ring_index.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void CopyOut(const TypedRing* ring, int32_t offset, int32_t n, unsigned char* ds
 
 // Writes n readable elements to the file; consumes what was written when asked.
 int32_t ToFile(FILE* file, int32_t n, TypedRing* ring, bool consume) {
-  if (!Usable(ring) || file == nullptr || n < 0 || n > TypedRingUsed(ring)) return -1;
+  if (!Usable(ring) || file == nullptr || n < 0 || n > TypedRingUsed(ring)) return UTIL_ERR_FAILED;
   int32_t done = 0;
   int32_t index = ring->readIndex;
   while (done < n) {
@@ -57,14 +58,14 @@ int32_t ToFile(FILE* file, int32_t n, TypedRing* ring, bool consume) {
 
 int32_t TypedRingInit(void* storage, int32_t elementType, int32_t elementSize, int32_t readIndex,
                       int32_t writeIndex, int32_t count, TypedRing* ring) {
-  if (ring == nullptr || count < 1 || elementSize < 1) return -1;
+  if (ring == nullptr || count < 1 || elementSize < 1) return UTIL_ERR_FAILED;
   int32_t width = WidthOf(elementType);
-  if (width != 0 && width != elementSize) return -1;
+  if (width != 0 && width != elementSize) return UTIL_ERR_FAILED;
   if (storage != nullptr) {
-    if (readIndex < 0 || readIndex >= count || writeIndex < 0 || writeIndex >= count) return -1;
+    if (readIndex < 0 || readIndex >= count || writeIndex < 0 || writeIndex >= count) return UTIL_ERR_FAILED;
   } else {
     storage = calloc(static_cast<size_t>(count), static_cast<size_t>(elementSize));
-    if (storage == nullptr) return -1;
+    if (storage == nullptr) return UTIL_ERR_FAILED;
     readIndex = 0;
     writeIndex = 0;
   }
@@ -79,7 +80,7 @@ int32_t TypedRingInit(void* storage, int32_t elementType, int32_t elementSize, i
 }
 
 int32_t TypedRingReset(int32_t freeStorage, TypedRing* ring) {
-  if (ring == nullptr) return -1;
+  if (ring == nullptr) return UTIL_ERR_FAILED;
   if (freeStorage) {
     free(ring->elements);
     ring->elements = nullptr;
@@ -93,7 +94,7 @@ int32_t TypedRingReset(int32_t freeStorage, TypedRing* ring) {
 }
 
 int32_t TypedRingSetReadMode(int32_t mode, TypedRing* ring) {
-  if (ring == nullptr) return -1;
+  if (ring == nullptr) return UTIL_ERR_FAILED;
   ring->readMode = mode;
   return 0;
 }
@@ -145,7 +146,7 @@ void* TypedRingPointerBeforeWrite(int32_t back, const TypedRing* ring) {
 }
 
 int32_t TypedRingWrite(const void* source, int32_t n, TypedRing* ring) {
-  if (!Usable(ring) || n < 0 || (source == nullptr && n > 0) || TypedRingSpace(ring) < n) return -1;
+  if (!Usable(ring) || n < 0 || (source == nullptr && n > 0) || TypedRingSpace(ring) < n) return UTIL_ERR_FAILED;
   const unsigned char* src = static_cast<const unsigned char*>(source);
   int32_t first = ring->count - ring->writeIndex < n ? ring->count - ring->writeIndex : n;
   if (first > 0) memcpy(At(ring, ring->writeIndex), src, Bytes(ring, first));
@@ -155,28 +156,28 @@ int32_t TypedRingWrite(const void* source, int32_t n, TypedRing* ring) {
 }
 
 int32_t TypedRingCommitWrite(int32_t n, TypedRing* ring) {
-  if (!Usable(ring)) return -1;
+  if (!Usable(ring)) return UTIL_ERR_FAILED;
   ring->writeIndex = RingMod(static_cast<int64_t>(ring->writeIndex) + n, ring->count);
   return 0;
 }
 
 int32_t TypedRingUnwrite(int32_t n, TypedRing* ring) {
-  if (!Usable(ring)) return -1;
+  if (!Usable(ring)) return UTIL_ERR_FAILED;
   ring->writeIndex = RingMod(static_cast<int64_t>(ring->writeIndex) - n, ring->count);
   return 0;
 }
 
 int32_t TypedRingSkip(int32_t n, TypedRing* ring) {
-  if (!Usable(ring) || n < 0 || TypedRingUsed(ring) < n) return -1;
+  if (!Usable(ring) || n < 0 || TypedRingUsed(ring) < n) return UTIL_ERR_FAILED;
   ring->readIndex = RingMod(static_cast<int64_t>(ring->readIndex) + n, ring->count);
   return 0;
 }
 
 int32_t TypedRingPeek(void* destination, int32_t n, const TypedRing* ring) {
-  if (!Usable(ring) || destination == nullptr || n < 0) return -1;
+  if (!Usable(ring) || destination == nullptr || n < 0) return UTIL_ERR_FAILED;
   int32_t used = TypedRingUsed(ring);
   if (used < n) {
-    if (ring->readMode == TYPED_RING_READ_REFUSE) return -1;
+    if (ring->readMode == TYPED_RING_READ_REFUSE) return UTIL_ERR_FAILED;
     if (ring->readMode == TYPED_RING_READ_AVAILABLE) n = used;
   }
   CopyOut(ring, 0, n, static_cast<unsigned char*>(destination));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 const uint32_t kReplacement = 0xFFFD;
@@ -152,7 +154,7 @@ int32_t CountUtf8Chars(const char* text, int32_t* count) {
 }
 
 int32_t Utf8ToCodePoints(const char* text, uint32_t* out, size_t outCount) {
-  if (!text || !out) return -1;
+  if (!text || !out) return UTIL_ERR_FAILED;
   const unsigned char* p = (const unsigned char*)text;
   size_t n = 0;
   do {
@@ -166,7 +168,7 @@ int32_t Utf8ToCodePoints(const char* text, uint32_t* out, size_t outCount) {
     if (c) p++;
     // Continuation bytes are taken without a check, but never past the end.
     for (int i = 0; i < extra && *p; i++) cp = (cp << 6) | (*p++ & 0x3F);
-    if (n >= outCount) return -1;
+    if (n >= outCount) return UTIL_ERR_FAILED;
     out[n++] = cp;
   } while (*p);
   return (int32_t)n;

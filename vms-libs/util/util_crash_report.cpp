@@ -7,6 +7,7 @@
 
 #include "platform/plat_paths.h"
 #include "vms-libs/util/util_sysinfo.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void SetCrashVersion(const char* text) {
 
 int32_t FormatCrashFileName(char* out, size_t outSize, const char* dumpPath, const char* platform,
                             const char* version, const PlatCrashTime* time) {
-  if (!out || !outSize || !dumpPath || !time) return -1;
+  if (!out || !outSize || !dumpPath || !time) return UTIL_ERR_FAILED;
   // Split at the last '.' of the file name part (a '.' in a folder name is
   // not an extension).
   const char* dot = strrchr(dumpPath, '.');
@@ -174,13 +175,13 @@ int32_t WriteCrashMiniDump(const char* dumpPath, char* outPath,
   PlatCrashLocalTime(&now);
   char platform[8];
   GetPlatformText(platform);
-  if (FormatCrashFileName(name, sizeof name, dumpPath, platform, g_version, &now) != 0) return -1;
+  if (FormatCrashFileName(name, sizeof name, dumpPath, platform, g_version, &now) != 0) return UTIL_ERR_FAILED;
   if (outPath) CopyTextTruncated(outPath, 260, name);
   // Backslashes are folder separators in the configured path.
   for (char* p = name; *p; ++p)
     if (*p == '\\') *p = '/';
   int fd = PlatCrashOpenReport(name);
-  if (fd < 0) return -1;
+  if (fd < 0) return UTIL_ERR_FAILED;
   WriteReportText(fd, exceptionInfo);
   PlatCrashCloseReport(fd);
   return 0;

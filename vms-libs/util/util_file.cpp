@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/plat_paths.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -36,14 +37,14 @@ int64_t CreationTime(const char* path, const struct stat& st) {
 }  // namespace
 
 int32_t MakeDirs(const char* path) {
-  if (!path) return -1;
+  if (!path) return UTIL_ERR_FAILED;
   size_t len = strlen(path);
   if (len == 0) return 0;
-  if (len > 255) return -1;
+  if (len > 255) return UTIL_ERR_FAILED;
   std::string prefix;
   for (size_t i = 0; i <= len; i++) {
     if (i == len || PlatPathIsSeparator(path[i])) {
-      if (!prefix.empty() && !PlatPathIsDirectory(prefix.c_str()) && PlatPathMakeDir(prefix.c_str()) != 0) return -1;
+      if (!prefix.empty() && !PlatPathIsDirectory(prefix.c_str()) && PlatPathMakeDir(prefix.c_str()) != 0) return UTIL_ERR_FAILED;
     }
     if (i < len) prefix += path[i];
   }
@@ -52,20 +53,20 @@ int32_t MakeDirs(const char* path) {
 
 int32_t UtilFileOpen(const char* path, const char* mode, int32_t buffered, UtilFile* file) {
   std::string native;
-  if (!file || !mode || !NativePath(path, &native)) return -1;
+  if (!file || !mode || !NativePath(path, &native)) return UTIL_ERR_FAILED;
   bool reading = strcmp(mode, "r") == 0;
-  if (!reading && strcmp(mode, "w") != 0) return -1;
+  if (!reading && strcmp(mode, "w") != 0) return UTIL_ERR_FAILED;
   memset(file, 0, sizeof *file);
   file->descriptor = -1;
   if (buffered) {
     FILE* f = fopen(native.c_str(), reading ? "rb" : "wb");
-    if (!f) return -1;
+    if (!f) return UTIL_ERR_FAILED;
     file->buffered = 1;
     file->stream = f;
   } else {
     int fd = reading ? open(native.c_str(), O_RDONLY | O_CLOEXEC)
                      : open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
+    if (fd < 0) return UTIL_ERR_FAILED;
     file->descriptor = fd;
   }
   return 0;
@@ -82,19 +83,19 @@ UtilFile* UtilFileNew(const char* path, const char* mode, int32_t buffered) {
 }
 
 int32_t UtilFileRead(void* buffer, int32_t length, UtilFile* file) {
-  if (!file || !buffer || length < 0) return -1;
+  if (!file || !buffer || length < 0) return UTIL_ERR_FAILED;
   if (length == 0) return 0;
   if (file->buffered) {
-    if (!file->stream) return -1;
+    if (!file->stream) return UTIL_ERR_FAILED;
     size_t got = fread(buffer, 1, (size_t)length, file->stream);
     if (got > 0) return (int32_t)got;
-    return ferror(file->stream) ? -1 : -2;
+    return ferror(file->stream) ? UTIL_ERR_FAILED : UTIL_ERR_END_OF_FILE;
   }
   ssize_t got;
   do got = read(file->descriptor, buffer, (size_t)length);
   while (got < 0 && errno == EINTR);
-  if (got < 0) return -1;
-  return got == 0 ? -2 : (int32_t)got;
+  if (got < 0) return UTIL_ERR_FAILED;
+  return got == 0 ? UTIL_ERR_END_OF_FILE : (int32_t)got;
 }
 
 int32_t UtilFileWrite(const void* data, int32_t length, UtilFile* file) {
@@ -110,16 +111,16 @@ int32_t UtilFileWrite(const void* data, int32_t length, UtilFile* file) {
 }
 
 int64_t UtilFileSeek(int64_t offset, int32_t origin, UtilFile* file) {
-  if (!file) return -1;
+  if (!file) return UTIL_ERR_FAILED;
   if (file->buffered) {
-    if (!file->stream || fseeko(file->stream, (off_t)offset, origin) != 0) return -1;
+    if (!file->stream || fseeko(file->stream, (off_t)offset, origin) != 0) return UTIL_ERR_FAILED;
     return (int64_t)ftello(file->stream);
   }
   return (int64_t)lseek(file->descriptor, (off_t)offset, origin);
 }
 
 int32_t UtilFileClose(UtilFile* file) {
-  if (!file) return -1;
+  if (!file) return UTIL_ERR_FAILED;
   int rc = 0;
   if (file->buffered) {
     if (file->stream) rc = fclose(file->stream);
@@ -139,38 +140,38 @@ int32_t UtilFileFree(UtilFile* file) {
 }
 
 int32_t UtilFileGetSize(UtilFileInfo* info, UtilFile* file) {
-  if (!info || !file) return -1;
+  if (!info || !file) return UTIL_ERR_FAILED;
   int fd = file->buffered ? (file->stream ? fileno(file->stream) : -1) : file->descriptor;
   if (file->buffered && file->stream) fflush(file->stream);
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return -1;
+  if (fd < 0 || fstat(fd, &st) != 0) return UTIL_ERR_FAILED;
   info->size = (int64_t)st.st_size;
   return 0;
 }
 
 int32_t GetFileInfo(UtilFileInfo* info, const char* path) {
   std::string native;
-  if (!info || !NativePath(path, &native)) return -1;
+  if (!info || !NativePath(path, &native)) return UTIL_ERR_FAILED;
   struct stat st;
-  if (stat(native.c_str(), &st) != 0) return -1;
+  if (stat(native.c_str(), &st) != 0) return UTIL_ERR_FAILED;
   info->size = (int64_t)st.st_size;
   info->creationTime = CreationTime(native.c_str(), st);
   info->attributes = S_ISDIR(st.st_mode) ? UTIL_FILE_ATTR_DIRECTORY : 0;
   const char* sep = PlatPathLastSeparator(path);
   if (sep) {
     size_t len = strlen(sep + 1);
-    if (len >= sizeof info->name) return -1;
+    if (len >= sizeof info->name) return UTIL_ERR_FAILED;
     memcpy(info->name, sep + 1, len + 1);
   }
   return 0;
 }
 
 int32_t GetFileNameFromPath(const char* path, char* destination, size_t destinationSize) {
-  if (!path || !destination) return -1;
+  if (!path || !destination) return UTIL_ERR_FAILED;
   const char* sep = PlatPathLastSeparator(path);
-  if (!sep) return -1;
+  if (!sep) return UTIL_ERR_FAILED;
   size_t len = strlen(sep + 1);
-  if (len + 1 > destinationSize) return -1;
+  if (len + 1 > destinationSize) return UTIL_ERR_FAILED;
   memcpy(destination, sep + 1, len + 1);
   return 0;
 }

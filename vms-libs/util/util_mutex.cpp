@@ -1,5 +1,7 @@
 #include "vms-libs/util/util_mutex.h"
 
+#include "vms-libs/util/util_result.h"
+
 PlatSem* UtilMutexCreate(UtilMutex* mutex) {
   if (!mutex) return nullptr;
   mutex->handle = PlatSemCreate(1, 1);
@@ -22,7 +24,7 @@ int32_t UtilMutexUnlock(UtilMutex* mutex) {
 }
 
 int32_t UtilMutexDestroy(UtilMutex* mutex) {
-  if (!mutex) return -1;
+  if (!mutex) return UTIL_ERR_FAILED;
   PlatSemClose(mutex->handle);
   mutex->handle = nullptr;
   return 0;
@@ -32,16 +34,16 @@ void UtilMutexModuleInit(void) {}
 void UtilMutexModuleExit(void) {}
 
 int32_t WaitEventCreate(WaitEvent* event) {
-  if (!event) return -1;
+  if (!event) return UTIL_ERR_FAILED;
   event->semaphore = PlatSemCreate(0, 0x7FFFFFFF);
-  if (!event->semaphore) return -1;
+  if (!event->semaphore) return UTIL_ERR_FAILED;
   event->waiters = 0;
   UtilMutexCreate(&event->waitersLock);
   return 0;
 }
 
 int32_t WaitEventDestroy(WaitEvent* event) {
-  if (!event) return -1;
+  if (!event) return UTIL_ERR_FAILED;
   PlatSemClose(event->semaphore);
   event->semaphore = nullptr;
   UtilMutexDestroy(&event->waitersLock);
@@ -49,8 +51,8 @@ int32_t WaitEventDestroy(WaitEvent* event) {
 }
 
 int32_t WaitEventSignal(WaitEvent* event) {
-  if (!event) return -1;
-  UtilMutexLock(&event->waitersLock);
+  if (!event) return UTIL_ERR_FAILED;
+  if (UtilMutexLock(&event->waitersLock) != 0) return UTIL_ERR_FAILED;
   int32_t waiters = event->waiters;
   UtilMutexUnlock(&event->waitersLock);
   if (waiters != 0) PlatSemRelease(event->semaphore, 1);
@@ -60,8 +62,8 @@ int32_t WaitEventSignal(WaitEvent* event) {
 namespace {
 
 int32_t WaitCommon(WaitEvent* event, UtilMutex* outerMutex, int32_t milliseconds) {
-  if (!event || !outerMutex) return -1;
-  UtilMutexLock(&event->waitersLock);
+  if (!event || !outerMutex) return UTIL_ERR_FAILED;
+  if (UtilMutexLock(&event->waitersLock) != 0) return UTIL_ERR_FAILED;
   event->waiters++;
   UtilMutexUnlock(&event->waitersLock);
 
@@ -69,14 +71,16 @@ int32_t WaitCommon(WaitEvent* event, UtilMutex* outerMutex, int32_t milliseconds
   // signaller that takes the outer mutex after us cannot slip in between.
   int32_t rc = PlatSemReleaseAndWait(outerMutex->handle, event->semaphore, milliseconds);
 
-  UtilMutexLock(&event->waitersLock);
-  event->waiters--;
-  UtilMutexUnlock(&event->waitersLock);
+  // A count left too high costs one spare wake-up, never a lost one.
+  if (UtilMutexLock(&event->waitersLock) == 0) {
+    event->waiters--;
+    UtilMutexUnlock(&event->waitersLock);
+  }
 
-  UtilMutexLock(outerMutex);
-  if (rc == PLAT_WAIT_OBJECT_0) return 0;
-  if (rc == PLAT_WAIT_TIMEOUT) return -2;
-  return -1;
+  if (UtilMutexLock(outerMutex) != 0) return UTIL_ERR_FAILED;
+  if (rc == PLAT_WAIT_OBJECT_0) return UTIL_OK;
+  if (rc == PLAT_WAIT_TIMEOUT) return UTIL_ERR_TIMEOUT;
+  return UTIL_ERR_FAILED;
 }
 
 }  // namespace
@@ -101,7 +105,7 @@ PlatSem* NotifyEventCreate(NotifyEvent* notifyEvent) {
 }
 
 int32_t NotifyEventDestroy(NotifyEvent* notifyEvent) {
-  if (!notifyEvent) return -1;
+  if (!notifyEvent) return UTIL_ERR_FAILED;
   PlatSemClose(notifyEvent->event.semaphore);
   notifyEvent->event.semaphore = nullptr;
   UtilMutexDestroy(&notifyEvent->event.waitersLock);
@@ -115,25 +119,25 @@ int32_t NotifyEventLock(NotifyEvent* notifyEvent) {
 }
 
 int32_t NotifyEventSignal(NotifyEvent* notifyEvent) {
-  if (!notifyEvent) return -1;
-  UtilMutexLock(&notifyEvent->mutex);
+  if (!notifyEvent) return UTIL_ERR_FAILED;
+  if (UtilMutexLock(&notifyEvent->mutex) != 0) return UTIL_ERR_FAILED;
   WaitEventSignal(&notifyEvent->event);
   UtilMutexUnlock(&notifyEvent->mutex);
   return 0;
 }
 
 int32_t NotifyEventSignalUnlocked(NotifyEvent* notifyEvent) {
-  if (!notifyEvent) return -1;
+  if (!notifyEvent) return UTIL_ERR_FAILED;
   return WaitEventSignal(&notifyEvent->event);
 }
 
 int32_t NotifyEventWait(NotifyEvent* notifyEvent) {
-  if (!notifyEvent) return -1;
+  if (!notifyEvent) return UTIL_ERR_FAILED;
   return WaitEventWait(&notifyEvent->event, &notifyEvent->mutex);
 }
 
 int32_t NotifyEventTimedWait(int32_t milliseconds, NotifyEvent* notifyEvent) {
-  if (!notifyEvent) return -1;
+  if (!notifyEvent) return UTIL_ERR_FAILED;
   return WaitEventTimedWait(&notifyEvent->event, &notifyEvent->mutex, milliseconds);
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/plat_sem.h"
 #include "platform/plat_winerr.h"
+#include "vms-libs/util/util_result.h"
 
 typedef struct UtilMutex {
   PlatSem* handle;
@@ -48,7 +49,7 @@ int32_t WaitEventSignal(WaitEvent* event);
 // The caller holds outerMutex; it is released while waiting and held again
 // on return, whatever the outcome. 0 woken, -1 failure.
 int32_t WaitEventWait(WaitEvent* event, UtilMutex* outerMutex);
-// As WaitEventWait; -2 on time-out. A negative time-out waits without limit.
+// As WaitEventWait; UTIL_ERR_TIMEOUT (-2) on time-out. A negative time-out waits without limit.
 int32_t WaitEventTimedWait(WaitEvent* event, UtilMutex* outerMutex, int32_t milliseconds);
 
 // Returns the waitersLock handle, null on failure.

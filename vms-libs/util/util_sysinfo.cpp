@@ -10,6 +10,7 @@
 #include "platform/plat_paths.h"
 #include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_file.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ int32_t g_prevLoad = 0;
 }  // namespace
 
 int32_t GetPlatformText(char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   memcpy(out, "x64", 4);
   return 0;
 }
 
 int32_t GetFileVersionText(char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   unsigned v[4];
   if (PlatSysGetFileVersion(v) == 0)
     snprintf(out, 64, "%d.%d.%d", (int)v[0], (int)v[1], (int)v[2]);
@@ -36,7 +37,7 @@ int32_t GetFileVersionText(char* out) {
 }
 
 int32_t GetOsNameText(char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   char machine[65];
   if (PlatSysMachine(machine, sizeof machine) != 0) return 0;  // out untouched
   char name[64];
@@ -49,7 +50,7 @@ int32_t GetOsNameText(char* out) {
 }
 
 int32_t GetOsVersionText(char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   unsigned major, minor;
   if (PlatSysKernelVersion(&major, &minor, nullptr) == 0)
     snprintf(out, 64, "%u.%u", major, minor);
@@ -59,7 +60,7 @@ int32_t GetOsVersionText(char* out) {
 }
 
 int32_t GetOsBuildText(char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   unsigned patch;
   if (PlatSysKernelVersion(nullptr, nullptr, &patch) == 0)
     snprintf(out, 64, "%u", patch);
@@ -69,13 +70,13 @@ int32_t GetOsBuildText(char* out) {
 }
 
 int32_t GetSpecialFolderPath(char* out, const char* subPath, int32_t csidl) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   char folder[260];
-  if (PlatSysSpecialFolder(csidl, folder, sizeof folder) != 0) return -1;
+  if (PlatSysSpecialFolder(csidl, folder, sizeof folder) != 0) return UTIL_ERR_FAILED;
   int n = snprintf(out, 260, "%s%s", folder, subPath ? subPath : "");
   if (n < 0 || n >= 260) {
     out[0] = 0;
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   // The engine writes "\\" between names; here they are '/'.
   PlatPathToNativeInPlace(out);
@@ -91,7 +92,7 @@ int32_t NamedMutexExists(const char* name) {
 float GetDisplayScale(void) { return 1.0f; }
 
 int32_t GetCpuBrandText(char* out) {
-  if (!out) return -1;
+  if (!out) return UTIL_ERR_FAILED;
   if (PlatSysCpuBrand(out, 48) != 0) CopyTextTruncated(out, 48, "Unknown");
   return 0;
 }
@@ -141,17 +142,17 @@ int32_t GetD3DAdapterCount(void) {
 }
 
 int32_t GetD3DAdapterNames(char (*names)[64], int32_t count) {
-  if (!names || count <= 0) return -1;
+  if (!names || count <= 0) return UTIL_ERR_FAILED;
   int n = PlatSysDisplayAdapters(names, count);
   if (n < 0) {
     CopyTextTruncated(names[0], 64, "Unknown");
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   return 0;
 }
 
 int32_t GetSystemInfoWmi(SystemInfoWmi* info, int32_t flags) {
-  if (!info) return -1;
+  if (!info) return UTIL_ERR_FAILED;
   char probe[8];
   uint64_t t;
   // Neither /proc nor /sys: nothing can be asked.
@@ -161,7 +162,7 @@ int32_t GetSystemInfoWmi(SystemInfoWmi* info, int32_t flags) {
     CopyTextTruncated(info->computer, 64, "Unknown");
     CopyTextTruncated(info->adapterNames[0], 64, "Unknown");
     info->adapterCount = 1;
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   if (flags & SYSINFO_PROCESSOR) {
     if (PlatSysCpuBrand(info->processorName, 64) != 0) CopyTextTruncated(info->processorName, 64, "Unknown");

@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -20,9 +22,9 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; 
 
 // Writes text through map into out (which may be text itself), NUL and all.
 int32_t MapCase(char (*map)(char), const char* text, char* out, size_t outSize) {
-  if (!text || !out) return -1;
+  if (!text || !out) return UTIL_ERR_FAILED;
   size_t len = strlen(text);
-  if (len + 1 > outSize) return -1;
+  if (len + 1 > outSize) return UTIL_ERR_FAILED;
   for (size_t i = 0; i <= len; i++) out[i] = map(text[i]);
   return 0;
 }
@@ -48,7 +50,7 @@ bool LocateWord(const char* text, size_t* start, size_t* len) {
 }
 
 int32_t CopyBounded(const char* src, size_t len, char* out, size_t outSize) {
-  if (len + 1 > outSize) return -1;
+  if (len + 1 > outSize) return UTIL_ERR_FAILED;
   memcpy(out, src, len);
   out[len] = '\0';
   return 0;
@@ -75,10 +77,10 @@ int32_t ParseIntText(const char* text) {
 }
 
 int32_t ReadToken(const char** cursor, char* out, size_t outSize) {
-  if (!cursor || !*cursor || !out) return -1;
+  if (!cursor || !*cursor || !out) return UTIL_ERR_FAILED;
   size_t start, len;
-  if (!LocateWord(*cursor, &start, &len)) return -1;
-  if (CopyBounded(*cursor + start, len, out, outSize) != 0) return -1;
+  if (!LocateWord(*cursor, &start, &len)) return UTIL_ERR_FAILED;
+  if (CopyBounded(*cursor + start, len, out, outSize) != 0) return UTIL_ERR_FAILED;
   *cursor += start + len;
   return 0;
 }
@@ -88,10 +90,10 @@ int32_t ReadToken(char** cursor, char* out, size_t outSize) {
 }
 
 int32_t FindToken(const char* text, char* out, size_t outSize) {
-  if (!text || !out) return -1;
+  if (!text || !out) return UTIL_ERR_FAILED;
   size_t start, len;
-  if (!LocateWord(text, &start, &len)) return -1;
-  if (CopyBounded(text + start, len, out, outSize) != 0) return -1;
+  if (!LocateWord(text, &start, &len)) return UTIL_ERR_FAILED;
+  if (CopyBounded(text + start, len, out, outSize) != 0) return UTIL_ERR_FAILED;
   return (int32_t)start;
 }
 
@@ -144,13 +146,13 @@ int32_t CompareVersionText(const char* a, const char* b) {
       continue;
     }
     if (va > vb) return 1;
-    if (va < vb) return -1;
+    if (va < vb) return UTIL_ERR_FAILED;
     return bDot ? -1 : 1;
   }
 }
 
 int64_t ParseSizeText(const char* text) {
-  if (!text) return -1;
+  if (!text) return UTIL_ERR_FAILED;
   std::string copy(text);
   float scale = 1.0f;
   for (size_t i = 0; i < copy.size(); i++) {
@@ -165,7 +167,7 @@ int64_t ParseSizeText(const char* text) {
   if (sscanf(copy.c_str(), "%f", &value) != 1) value = 0.0f;
   float bytes = value * scale;
   // Out of range (or not a number) cannot be a byte count.
-  if (!(bytes > -9.2e18f && bytes < 9.2e18f)) return -1;
+  if (!(bytes > -9.2e18f && bytes < 9.2e18f)) return UTIL_ERR_FAILED;
   return (int64_t)bytes;
 }
 
@@ -192,7 +194,7 @@ void PrintFourCC(uint32_t tag) {
 }
 
 int32_t CopyUntilDot(char* out, const char* text, size_t outSize) {
-  if (!out || !text) return -1;
+  if (!out || !text) return UTIL_ERR_FAILED;
   const char* dot = strchr(text, '.');
   size_t len = dot ? (size_t)(dot - text) : strlen(text);
   return CopyBounded(text, len, out, outSize);
@@ -211,7 +213,7 @@ int32_t ToUpperCopy(const char* text, char* out, size_t outSize) {
 }
 
 int32_t ReplaceAll(const char* text, char* out, const char* pattern, const char* replacement, size_t outSize) {
-  if (!text || !out || !pattern || !replacement || !*pattern) return -1;
+  if (!text || !out || !pattern || !replacement || !*pattern) return UTIL_ERR_FAILED;
   size_t patLen = strlen(pattern);
   std::string result;
   for (const char* p = text; *p;) {
@@ -226,7 +228,7 @@ int32_t ReplaceAll(const char* text, char* out, const char* pattern, const char*
 }
 
 int32_t InsertSeparatorEvery(const char* text, const char* separator, int32_t every, char* out, size_t outSize) {
-  if (!text || !out || outSize == 0) return -1;
+  if (!text || !out || outSize == 0) return UTIL_ERR_FAILED;
   if (!separator) separator = "";
   std::string result;
   size_t len = strlen(text);
@@ -238,7 +240,7 @@ int32_t InsertSeparatorEvery(const char* text, const char* separator, int32_t ev
 }
 
 int32_t FormatSizeText(int64_t bytes, char* out, size_t outSize) {
-  if (!out || outSize == 0) return -1;
+  if (!out || outSize == 0) return UTIL_ERR_FAILED;
   int n;
   if (bytes < 1024) n = snprintf(out, outSize, "%lldB", (long long)bytes);
   else if (bytes < 1048576) n = snprintf(out, outSize, "%0.2fKB", (double)((float)bytes / 1024.0f));

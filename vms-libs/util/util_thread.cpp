@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 int32_t LoadClosed(UtilThread* t) { return __atomic_load_n(&t->closed, __ATOMIC_ACQUIRE); }
@@ -43,19 +45,19 @@ void Entry(void* p) {
 
 int32_t UtilThreadStart(UtilThreadRoutine routine, void* argument, int32_t detached,
                         UtilThread* thread) {
-  if (!thread) return -1;
+  if (!thread) return UTIL_ERR_FAILED;
   thread->argument = argument;
   thread->routine = routine;
   thread->detached = detached ? 1 : 0;
   thread->result = 0;
   thread->handle = nullptr;
   StoreClosed(thread, 1);
-  if (!routine) return -1;
+  if (!routine) return UTIL_ERR_FAILED;
   uint32_t tid = 0;
   PlatThread* h = PlatThreadCreate(Entry, thread, &tid);
   if (!h) {
     thread->routine = nullptr;
-    return -1;
+    return UTIL_ERR_FAILED;
   }
   thread->handle = h;
   thread->threadId = tid;
@@ -64,8 +66,8 @@ int32_t UtilThreadStart(UtilThreadRoutine routine, void* argument, int32_t detac
 }
 
 int32_t UtilThreadJoin(UtilThread* thread) {
-  if (!thread || LoadClosed(thread) != 0) return -1;
-  if (PlatThreadWait(thread->handle) != 0) return -1;
+  if (!thread || LoadClosed(thread) != 0) return UTIL_ERR_FAILED;
+  if (PlatThreadWait(thread->handle) != 0) return UTIL_ERR_FAILED;
   CloseHandleOnce(thread);
   return 0;
 }
@@ -77,7 +79,7 @@ int32_t UtilThreadDetach(UtilThread* thread) {
 }
 
 int32_t UtilThreadTerminate(UtilThread* thread) {
-  if (!thread || LoadClosed(thread) != 0) return -1;
+  if (!thread || LoadClosed(thread) != 0) return UTIL_ERR_FAILED;
   return PlatThreadTerminate(thread->handle);
 }
 

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include "platform/plat_clock.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int32_t IsLeapYear(int32_t year) { return ((year % 4 == 0 && year % 100 != 0) ||
 int32_t GetDaysInYear(int32_t year) { return IsLeapYear(year) ? 366 : 365; }
 
 int32_t GetDaysInMonth(int32_t year, int32_t month) {
-  if (month < 1 || month > 12) return -1;
+  if (month < 1 || month > 12) return UTIL_ERR_FAILED;
   if (month == 2 && year >= 0 && IsLeapYear(year)) return 29;
   return kDaysInMonth[month];
 }
@@ -138,11 +139,11 @@ int32_t IsSameDay(int64_t t1, int64_t t2, int32_t z) { return SameFields(t1, t2,
 int32_t IsSameHour(int64_t t1, int64_t t2, int32_t z) { return SameFields(t1, t2, z, 4); }
 
 int32_t FormatTime(int64_t time, const char* format, char* out, size_t outSize) {
-  if (!format || !out || outSize == 0) return -1;
+  if (!format || !out || outSize == 0) return UTIL_ERR_FAILED;
   out[0] = '\0';
   time_t t = (time_t)time;
   struct tm f;
-  if (!localtime_r(&t, &f)) return -1;
+  if (!localtime_r(&t, &f)) return UTIL_ERR_FAILED;
   Out o{out, outSize};
   int32_t rc = 0;
   for (const char* p = format; *p && !o.full; p++) {
@@ -177,14 +178,14 @@ int32_t FormatTime(int64_t time, const char* format, char* out, size_t outSize) 
     if (rc) break;
   }
   out[o.len] = '\0';
-  if (o.full) return -1;
+  if (o.full) return UTIL_ERR_FAILED;
   return rc;
 }
 
 int32_t MakeUuidText(char* out, size_t size, int32_t dashes) {
-  if (!out || size < 37) return -1;
+  if (!out || size < 37) return UTIL_ERR_FAILED;
   unsigned char b[16];
-  if (RAND_bytes(b, sizeof b) != 1) return -1;
+  if (RAND_bytes(b, sizeof b) != 1) return UTIL_ERR_FAILED;
   b[6] = (unsigned char)((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = (unsigned char)((b[8] & 0x3F) | 0x80);  // variant 10xx: 8, 9, a or b
   static const char kHex[] = "0123456789abcdef";

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -88,7 +90,7 @@ int32_t IsValidTaxpayerId(const char* text) {
 }
 
 int32_t GetPasswordStrength(const char* text, int32_t mode) {
-  if (!text || !*text) return -1;
+  if (!text || !*text) return UTIL_ERR_FAILED;
   bool letters = false, digits = false, others = false;
   for (const char* p = text; *p; p++) {
     if (IsLetter(*p)) letters = true;
@@ -103,4 +105,4 @@ int32_t GetPasswordStrength(const char* text, int32_t mode) {
   return 2;
 }
 
-int32_t MapEmailDomain(const char*, char*, size_t) { return -1; }
+int32_t MapEmailDomain(const char*, char*, size_t) { return UTIL_ERR_FAILED; }

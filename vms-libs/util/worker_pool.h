@@ -30,7 +30,8 @@ typedef struct JobQueue {
 
 typedef struct PoolWorker {
   int32_t index;
-  int32_t stop;  // non-zero ends the worker after its current job (atomic)
+  int32_t stop;     // non-zero ends the worker after its current job (atomic)
+  uint32_t passes;  // looks at the queue so far (atomic): shows it polled
   JobQueue* queue;
   UtilThread thread;
 } PoolWorker;

@@ -4,11 +4,17 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/engine/comm/comm_table_rows.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 int32_t Load(CommConfig* config, const std::string& text) {
   std::vector<char> rows = CommTableRows(text);
@@ -213,38 +219,29 @@ TEST(CommConfigTest, ReplicatedGroups) {
   EXPECT_EQ(Load(&badFormat, ReplicatedTable(111, "chn%s_font 1 4")), -1);
 }
 
-TEST(CommConfigTest, NullTextAndFiles) {
+TEST(CommConfigTest, LoadsFromFilesAndRefusesMissingOnes) {
   CommConfig config;
   EXPECT_EQ(config.LoadCommConfig(nullptr, nullptr, 256, 0), -1);
   EXPECT_EQ(config.LoadCommConfig("x", nullptr, 0, 0), -1);
   EXPECT_EQ(config.LoadCommConfigFile("/nonexistent/comm.txt", nullptr), -1);
 
-  char path[] = "/tmp/h12_comm_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const char text[] = "start comm 2 2 0 0\r\nlogin 3\r\nend comm\r\nstart comm login\r\nuser 1 c 1 8\r\nend comm login\r\n";
-  ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)(sizeof(text) - 1));
-  close(fd);
-  ASSERT_EQ(config.LoadCommConfigFile(path, "/nonexistent/messages.txt"), 0);
+  kit::TempDir tmp("orvex-comm-config-");
+  std::string path = tmp.Path() + "/comm.txt";
+  WriteText(path, "start comm 2 2 0 0\r\nlogin 3\r\nend comm\r\nstart comm login\r\nuser 1 c 1 8\r\nend comm login\r\n");
+  ASSERT_EQ(config.LoadCommConfigFile(path.c_str(), "/nonexistent/messages.txt"), 0);
   EXPECT_EQ(config.FindEntry("user", "login")->llMax, 8);
   EXPECT_EQ(config.GetServerErrorMessage(-1, nullptr, nullptr), -1);
 
-  char messagePath[] = "/tmp/h12_msg_XXXXXX";
-  int mfd = mkstemp(messagePath);
-  ASSERT_GE(mfd, 0);
-  const char messages[] = "start serverErrorMessage\r\n-7 2 Seven.\r\n\r\nend serverErrorMessage\r\n";
-  ASSERT_EQ(write(mfd, messages, sizeof(messages) - 1), (ssize_t)(sizeof(messages) - 1));
-  close(mfd);
-  ASSERT_EQ(config.LoadCommConfigFile(path, messagePath), 0);
+  std::string messagePath = tmp.Path() + "/messages.txt";
+  WriteText(messagePath, "start serverErrorMessage\r\n-7 2 Seven.\r\n\r\nend serverErrorMessage\r\n");
+  ASSERT_EQ(config.LoadCommConfigFile(path.c_str(), messagePath.c_str()), 0);
   char message[COMM_MESSAGE_TEXT_SIZE];
   ASSERT_EQ(config.GetServerErrorMessage(-7, message, nullptr), 0);
   EXPECT_STREQ(message, "Seven.");
-  unlink(messagePath);
   // Loading again replaces the schema.
   ASSERT_EQ(Load(&config, "start comm 1\nother 3\nend comm\n"), 0);
   EXPECT_EQ(config.GetCommIdx("login"), -1);
   EXPECT_EQ(config.GetCommIdx("other"), 0);
-  unlink(path);
 }
 
 }  // namespace

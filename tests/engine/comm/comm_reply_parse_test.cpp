@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "tests/engine/comm/comm_reply_test_schema.h"
-#include "engine/comm/comm_value_access.h"
+#include "tests/kit/temp_dir.h"
+#include "engine/comm/qzwcomm.h"
 #include "tests/kit/read_file.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -96,8 +97,8 @@ class Peer {
     config = replytest::Schema(schema);
     EXPECT_NE(nullptr, config);
     engine = replytest::Engine(config.get(), protocol);
-    RecordQueueInit(1, 0, 64, 0, &out);
-    RecordQueueInit(1, 0, 64, 0, &defaults);
+    EXPECT_EQ(0, RecordQueueInit(1, 0, 64, 0, &out));
+    EXPECT_EQ(0, RecordQueueInit(1, 0, 64, 0, &defaults));
     engine->SetOutQueue(&defaults);
   }
   ~Peer() {
@@ -169,7 +170,7 @@ TEST(ReplyParse, UnauthorisedReplySavesLoginLimitsAndNotifies) {
   int id = peer.Queue("login", "username");
   peer.Reply(id, "{\"errorCode\": -2500, \"data\": {\"code\": 3, \"time\": 10, \"max_time\": 30}}");
   int code = 0, time = 0, maxTime = 0;
-  CommGetLoginFailInfo(&code, &time, &maxTime, peer.engine.get());
+  peer.engine.get()->GetLoginFailInfo(&code, &time, &maxTime);
   EXPECT_EQ(3, code);
   EXPECT_EQ(10, time);
   EXPECT_EQ(30, maxTime);
@@ -188,16 +189,16 @@ TEST(ReplyParse, CloudLoginTakesTheTokenOutOfTheReply) {
   int id = peer.Queue("login", "username");
   peer.Reply(id, "{\"errorCode\": 0, \"result\": {\"token\": \"t-123\"}}");
   char token[QZWCOMM_TOKEN_SIZE];
-  CommGetToken(token, peer.engine.get());
+  peer.engine.get()->GetToken(token);
   EXPECT_STREQ("t-123", token);
   EXPECT_EQ(1, peer.engine->IsLoggedIn());
   std::string again;
-  EXPECT_EQ(-1, CommGetValueString(&again, "token", id, "login", peer.engine.get()));
+  EXPECT_EQ(-1, peer.engine.get()->GetValueString(&again, "token", id, "login"));
   EXPECT_EQ((std::vector<Message>{{id, 0, 0}}), Drain(&peer.out));
 
   int failed = peer.Queue("login", "username");
   peer.Reply(failed, "{\"errorCode\": -20600, \"result\": {\"token\": \"other\"}}");
-  CommGetToken(token, peer.engine.get());
+  peer.engine.get()->GetToken(token);
   EXPECT_STREQ("", token);
   EXPECT_EQ(0, peer.engine->IsLoggedIn());
   EXPECT_EQ((std::vector<Message>{{failed, 0, -20600}}), Drain(&peer.out));
@@ -222,7 +223,7 @@ TEST(ReplyParse, TokensWithControlCharactersAreRefused) {
     EXPECT_EQ((std::vector<Message>{{id, -1, 0}}), Drain(&peer.out)) << c.reply;
     EXPECT_EQ(0, peer.engine->IsLoggedIn()) << c.reply;
     char token[QZWCOMM_TOKEN_SIZE];
-    CommGetToken(token, peer.engine.get());
+    peer.engine.get()->GetToken(token);
     EXPECT_STREQ("", token) << c.reply;
   }
 }
@@ -233,7 +234,7 @@ TEST(ReplyParse, DeviceLoginTokenFromReplyOrNullGroup) {
     int id = peer.Queue("login", "username", QZWCOMM_METHOD_DO);
     peer.Reply(id, reply);
     char token[QZWCOMM_TOKEN_SIZE];
-    CommGetToken(token, peer.engine.get());
+    peer.engine.get()->GetToken(token);
     EXPECT_STREQ("s1", token) << reply;
     EXPECT_EQ(1, peer.engine->IsLoggedIn());
   }
@@ -251,9 +252,9 @@ TEST(ReplyParse, DeviceGetReadsTheCommMemberOrTheRoot) {
   int b = peer.Queue("network", "lan", QZWCOMM_METHOD_GET);
   peer.Reply(b, "{\"error_code\": 0, \"lan\": {\"ipaddr\": \"10.0.0.3\"}}");
   int v = 0;
-  ASSERT_EQ(0, CommGetGroupValueInt(&v, "ipaddr", "lan", a, nullptr, peer.engine.get()));
+  ASSERT_EQ(0, peer.engine.get()->GetGroupValueInt(&v, "ipaddr", "lan", a, nullptr));
   EXPECT_EQ(0x0A000002, v);
-  ASSERT_EQ(0, CommGetGroupValueInt(&v, "ipaddr", "lan", b, nullptr, peer.engine.get()));
+  ASSERT_EQ(0, peer.engine.get()->GetGroupValueInt(&v, "ipaddr", "lan", b, nullptr));
   EXPECT_EQ(0x0A000003, v);
 }
 
@@ -266,7 +267,7 @@ TEST(ReplyParse, ChangingTheUserClearsTheLogin) {
   peer.Reply(id, "{\"error_code\": 0}");
   EXPECT_EQ(0, peer.engine->IsLoggedIn());
   char token[QZWCOMM_TOKEN_SIZE];
-  CommGetToken(token, peer.engine.get());
+  peer.engine.get()->GetToken(token);
   EXPECT_STREQ("", token);
 }
 
@@ -288,13 +289,13 @@ TEST(ReplyParse, LocalServerLoginMovesOnlyToHttpsRegions) {
                         c.region + "\", \"type\": \"QEMS\"}}";
     peer.Reply(id, reply.c_str());
     char host[QZWCOMM_TEXT_SIZE];
-    CommGetHost(host, peer.engine.get());
+    peer.engine.get()->GetHost(host);
     EXPECT_STREQ(c.host, host) << c.region;
     EXPECT_EQ(c.unchanged, peer.engine->GetRegionUnchanged()) << c.region;
     EXPECT_EQ(1, peer.engine->GetUrlForwardMode());
     EXPECT_EQ(1, peer.engine->IsLoggedIn());
     char csrf[QZWCOMM_TOKEN_SIZE];
-    CommGetCsrfToken(csrf, peer.engine.get());
+    peer.engine.get()->GetCsrfToken(csrf);
     EXPECT_STREQ("c1", csrf);
   }
   Peer peer(kVmsSchema, kVms);
@@ -341,7 +342,7 @@ TEST(ReplyParse, PassthroughResultGoesToTheInnerRequest) {
   EXPECT_EQ((std::vector<Message>{{innerId, 0, -7}}), Drain(&device.out));
   EXPECT_TRUE(Drain(&cloud.out).empty());
   int v = 0;
-  ASSERT_EQ(0, CommGetGroupValueInt(&v, "ipaddr", "lan", innerId, nullptr, device.engine.get()));
+  ASSERT_EQ(0, device.engine.get()->GetGroupValueInt(&v, "ipaddr", "lan", innerId, nullptr));
   EXPECT_EQ(0x0A010203, v);
   EXPECT_EQ(nullptr, replytest::Slot(cloud.engine.get(), outer));
 }
@@ -381,7 +382,7 @@ TEST(ReplyParse, ForwardContentIsParsedForTheInnerMethod) {
   cloud.Reply(outer, "{\"errorCode\": 0, \"content\": \"{\\\"errorCode\\\": -3, \\\"result\\\": {\\\"token\\\": \\\"x\\\"}}\"}");
   EXPECT_EQ((std::vector<Message>{{innerId, 0, -3}}), Drain(&cloud.out));
   std::string token;
-  EXPECT_EQ(0, CommGetValueString(&token, "token", innerId, "login", cloud.engine.get()));
+  EXPECT_EQ(0, cloud.engine.get()->GetValueString(&token, "token", innerId, "login"));
   EXPECT_EQ("x", token);
 }
 
@@ -389,10 +390,11 @@ TEST(ReplyParse, MediaReplyOpensTheStream) {
   Peer cloud(kCloudSchema, kCloud);
   int id = cloud.Queue("getmediadata", "rem_size");
   cloud.Reply(id, "{\"errorCode\": 0, \"result\": {\"rem_size\": 4096}}");
-  EXPECT_EQ(4096, cloud.engine->streamExpected);
-  EXPECT_EQ(7, cloud.engine->tcpRecvMode);
-  EXPECT_EQ(id, cloud.engine->streamCommId);
-  EXPECT_EQ(&cloud.out, cloud.engine->streamOutQueue);
+  const CommStreamState& stream = cloud.engine->GetStreamForTest();
+  EXPECT_EQ(4096, stream.expected);
+  EXPECT_EQ(QZWCOMM_RECV_MODE_STREAM, stream.recvMode);
+  EXPECT_EQ(id, stream.commId);
+  EXPECT_EQ(&cloud.out, stream.outQueue);
 }
 
 TEST(ReplyParse, RingChannelSkipsRepliesOfAnotherSeq) {
@@ -408,7 +410,7 @@ TEST(ReplyParse, RingChannelSkipsRepliesOfAnotherSeq) {
   EXPECT_EQ(5, peer.Reply(id, mine.c_str()));
   EXPECT_EQ((std::vector<Message>{{id, 0, -9}}), Drain(&peer.out));
   int v = 0;
-  EXPECT_EQ(0, CommGetGroupValueInt(&v, "ipaddr", "lan", id, "network", peer.engine.get()));
+  EXPECT_EQ(0, peer.engine.get()->GetGroupValueInt(&v, "ipaddr", "lan", id, "network"));
   EXPECT_EQ(0x01020304, v);
 }
 
@@ -448,8 +450,8 @@ TEST(ReplyParse, ResponseTypesFindTheirValues) {
     ASSERT_GT(id, 0) << c.comm;
     peer.Reply(id, c.reply);
     int a = -1, b = -1;
-    CommGetValueInt(&a, "a", id, c.comm, peer.engine.get());
-    CommGetGroupValueInt(&b, "b", "g", id, c.comm, peer.engine.get());
+    peer.engine.get()->GetValueInt(&a, "a", id, c.comm);
+    peer.engine.get()->GetGroupValueInt(&b, "b", "g", id, c.comm);
     EXPECT_EQ(c.a, a) << c.comm << " " << c.reply;
     EXPECT_EQ(c.b, b) << c.comm << " " << c.reply;
   }
@@ -460,8 +462,8 @@ TEST(ReplyParse, ResponseTypesFindTheirValues) {
 namespace {
 
 TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
-  std::string path = ::testing::TempDir() + "reply_parse_log_test.log";
-  remove(path.c_str());
+  kit::TempDir tmp("orvex-reply-log-");
+  std::string path = tmp.Path() + "/comm.log";
   ASSERT_EQ(0, QZWLogSetFile(path.c_str()));
   QZWLogSetModule(1, QZWLOG_MOD_COMM);
   QZWLogSetLevel(4);
@@ -476,7 +478,6 @@ TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
   QZWLogClose();
   QZWLogReset();
   std::string log = kit::ReadFile(path);
-  remove(path.c_str());
   EXPECT_NE(std::string::npos, log.find("[Response]"));
   EXPECT_NE(std::string::npos, log.find("[token] refused"));
   EXPECT_EQ(std::string::npos, log.find("SeCrEt")) << log;

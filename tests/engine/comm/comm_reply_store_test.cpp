@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/engine/comm/comm_reply_test_schema.h"
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
 
 namespace {
 
@@ -40,34 +40,34 @@ TEST_P(ReplyStoreConversion, StoresTheConvertedItem) {
   cJSON* item = cJSON_Parse(c.json);
   ASSERT_NE(nullptr, item) << c.json;
   Tag tag;
-  ASSERT_EQ(0, CommGenTag(&tag, "c", "v", -1, engine.get()));
-  int32_t stored = CommStoreReplyItem(7, &tag, item, engine.get());
+  ASSERT_EQ(0, engine.get()->GenTag(&tag, "c", "v", -1));
+  int32_t stored = engine.get()->StoreReplyItem(7, &tag, item);
   cJSON_Delete(item);
   switch (c.kind) {
     case kInt: {
       int32_t v = 0;
       EXPECT_EQ(0, stored);
-      ASSERT_EQ(0, CommGetValueInt(&v, "v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      ASSERT_EQ(0, engine.get()->GetValueInt(&v, "v", 7, "c")) << c.entry << " " << c.json;
       EXPECT_EQ((int32_t)c.number, v) << c.entry << " " << c.json;
       break;
     }
     case kLong: {
       int64_t v = 0;
       EXPECT_EQ(0, stored);
-      ASSERT_EQ(0, CommGetValueLong(&v, "v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      ASSERT_EQ(0, engine.get()->GetValueLong(&v, "v", 7, "c")) << c.entry << " " << c.json;
       EXPECT_EQ(c.number, v) << c.entry << " " << c.json;
       break;
     }
     case kText: {
       std::string v;
       EXPECT_EQ(0, stored);
-      ASSERT_EQ(0, CommGetValueString(&v, "v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      ASSERT_EQ(0, engine.get()->GetValueString(&v, "v", 7, "c")) << c.entry << " " << c.json;
       EXPECT_EQ(c.text, v) << c.entry << " " << c.json;
       break;
     }
     case kNone:
       EXPECT_EQ(-1, stored);
-      EXPECT_EQ(0, CommGetValueCount("v", 7, "c", engine.get())) << c.entry << " " << c.json;
+      EXPECT_EQ(0, engine.get()->GetValueCount("v", 7, "c")) << c.entry << " " << c.json;
       break;
   }
 }
@@ -150,7 +150,7 @@ class ReplyStoreRows : public ::testing::Test {
   void StoreGroup(const char* group, const char* json) {
     cJSON* item = cJSON_Parse(json);
     ASSERT_NE(nullptr, item);
-    EXPECT_EQ(0, CommStoreReplyGroup(9, group, "c", item, engine_.get()));
+    EXPECT_EQ(0, engine_.get()->StoreReplyGroup(9, group, "c", item));
     cJSON_Delete(item);
   }
   std::unique_ptr<CommConfig> config_;
@@ -163,18 +163,18 @@ TEST_F(ReplyStoreRows, NamedDeviceRowsKeepTheirWireNumbers) {
              "[{\"interface_info_3\": {\"name\": \"eth0\", \"mtu\": \"1500\", \"secret\": \"s\"}},"
              " {\"interface_info_7\": {\"name\": \"eth1\", \"mtu\": 9000}}, {}]");
   QZWCOMMUNICATION* e = engine_.get();
-  EXPECT_EQ(2, CommGetGroupValueCount("name", "interface_info", 9, "c", e));
-  EXPECT_EQ(0, CommGetGroupValueCount("secret", "interface_info", 9, "c", e));  // no reply bit
+  EXPECT_EQ(2, e->GetGroupValueCount("name", "interface_info", 9, "c"));
+  EXPECT_EQ(0, e->GetGroupValueCount("secret", "interface_info", 9, "c"));  // no reply bit
   int suffix = -1;
-  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 0, "name", "interface_info", 9, "c", e));
+  ASSERT_EQ(0, e->GetInstanceSuffix(&suffix, 0, "name", "interface_info", 9, "c"));
   EXPECT_EQ(3, suffix);
-  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 1, "name", "interface_info", 9, "c", e));
+  ASSERT_EQ(0, e->GetInstanceSuffix(&suffix, 1, "name", "interface_info", 9, "c"));
   EXPECT_EQ(7, suffix);
   char name[33];
-  ASSERT_EQ(0, CommGetGroupValueCharAt(name, 1, "name", "interface_info", 9, "c", e));
+  ASSERT_EQ(0, e->GetGroupValueCharAt(name, 1, "name", "interface_info", 9, "c"));
   EXPECT_STREQ("eth1", name);
   int mtu = 0;
-  ASSERT_EQ(0, CommGetGroupValueIntAt(&mtu, 0, "mtu", "interface_info", 9, "c", e));
+  ASSERT_EQ(0, e->GetGroupValueIntAt(&mtu, 0, "mtu", "interface_info", 9, "c"));
   EXPECT_EQ(1500, mtu);
 }
 
@@ -182,10 +182,10 @@ TEST_F(ReplyStoreRows, RowsOfOtherProtocolsAreTheElements) {
   Load(kCloud);
   StoreGroup("plain", "[{\"name\": \"a\"}, {\"name\": \"b\"}]");
   int suffix = -1;
-  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 1, "name", "plain", 9, "c", engine_.get()));
+  ASSERT_EQ(0, engine_.get()->GetInstanceSuffix(&suffix, 1, "name", "plain", 9, "c"));
   EXPECT_EQ(1, suffix);
   char name[33];
-  ASSERT_EQ(0, CommGetGroupValueCharAt(name, 1, "name", "plain", 9, "c", engine_.get()));
+  ASSERT_EQ(0, engine_.get()->GetGroupValueCharAt(name, 1, "name", "plain", 9, "c"));
   EXPECT_STREQ("b", name);
 }
 
@@ -193,26 +193,26 @@ TEST_F(ReplyStoreRows, ArraysSpreadOverInstances) {
   Load(kCloud);
   QZWCOMMUNICATION* e = engine_.get();
   Tag tag;
-  ASSERT_EQ(0, CommGenTag(&tag, "c", "ports", -1, e));
+  ASSERT_EQ(0, e->GenTag(&tag, "c", "ports", -1));
   cJSON* array = cJSON_Parse("[5, 6, 7]");
-  ASSERT_EQ(0, CommStoreReplyItem(9, &tag, array, e));
+  ASSERT_EQ(0, e->StoreReplyItem(9, &tag, array));
   cJSON_Delete(array);
-  EXPECT_EQ(3, CommGetValueCount("ports", 9, "c", e));
+  EXPECT_EQ(3, e->GetValueCount("ports", 9, "c"));
   int v = 0;
-  ASSERT_EQ(0, CommGetValueIntAt(&v, 2, "ports", 9, "c", e));
+  ASSERT_EQ(0, e->GetValueIntAt(&v, 2, "ports", 9, "c"));
   EXPECT_EQ(7, v);
   cJSON* single = cJSON_Parse("5");
-  ASSERT_EQ(0, CommStoreReplyItem(10, &tag, single, e));
+  ASSERT_EQ(0, e->StoreReplyItem(10, &tag, single));
   cJSON_Delete(single);
-  ASSERT_EQ(0, CommGetValueIntAt(&v, 0, "ports", 10, "c", e));
+  ASSERT_EQ(0, e->GetValueIntAt(&v, 0, "ports", 10, "c"));
   EXPECT_EQ(5, v);
 
   // Inside a row the elements are sub-instances and the row stays; a
   // single item there is element 0 of its row.
   StoreGroup("interface_info", "[{\"list\": 1}, {\"list\": [8, 9]}]");
-  ASSERT_EQ(0, CommGetGroupArrayValueInt(&v, 1, 1, "list", "interface_info", 9, "c", e));
+  ASSERT_EQ(0, e->GetGroupArrayValueInt(&v, 1, 1, "list", "interface_info", 9, "c"));
   EXPECT_EQ(9, v);
-  ASSERT_EQ(0, CommGetGroupArrayValueInt(&v, 0, 0, "list", "interface_info", 9, "c", e));
+  ASSERT_EQ(0, e->GetGroupArrayValueInt(&v, 0, 0, "list", "interface_info", 9, "c"));
   EXPECT_EQ(1, v);
 }
 
@@ -220,14 +220,14 @@ TEST_F(ReplyStoreRows, TableRowsCarryTheirNamedNumbers) {
   Load(kDevice);
   QZWCOMMUNICATION* e = engine_.get();
   Tag tag;
-  ASSERT_EQ(0, CommGenTag(&tag, "c", "table", -1, e));
+  ASSERT_EQ(0, e->GenTag(&tag, "c", "table", -1));
   cJSON* rows = cJSON_Parse("[{\"port_4\": 1, \"number\": 80}, {\"port_9\": 1, \"number\": 443}]");
-  ASSERT_EQ(0, CommStoreReplyItem(9, &tag, rows, e));
+  ASSERT_EQ(0, e->StoreReplyItem(9, &tag, rows));
   cJSON_Delete(rows);
   int v = 0;
-  ASSERT_EQ(0, CommGetSubkeyInstanceIdx(&v, 1, -1, "number", "port", 9, "c", e));
+  ASSERT_EQ(0, e->GetSubkeyInstanceIdx(&v, 1, -1, "number", "port", 9, "c"));
   EXPECT_EQ(9, v);
-  ASSERT_EQ(0, CommGetGroupArrayValueInt(&v, -1, 1, "number", "port", 9, "c", e));
+  ASSERT_EQ(0, e->GetGroupArrayValueInt(&v, -1, 1, "number", "port", 9, "c"));
   EXPECT_EQ(443, v);
 }
 
@@ -235,17 +235,17 @@ TEST(ReplyStore, NullItemsAndUnknownNamesStoreNothing) {
   std::unique_ptr<CommConfig> config = OneEntrySchema("v 2 i - -");
   std::unique_ptr<QZWCOMMUNICATION> engine = replytest::Engine(config.get(), kCloud);
   Tag tag;
-  ASSERT_EQ(0, CommGenTag(&tag, "c", "v", -1, engine.get()));
-  EXPECT_EQ(-1, CommStoreReplyItem(3, &tag, nullptr, engine.get()));
-  EXPECT_EQ(-1, CommStoreReplyValue(3, nullptr, nullptr, engine.get()));
+  ASSERT_EQ(0, engine.get()->GenTag(&tag, "c", "v", -1));
+  EXPECT_EQ(-1, engine.get()->StoreReplyItem(3, &tag, nullptr));
+  EXPECT_EQ(-1, engine.get()->StoreReplyValue(3, nullptr, nullptr));
   cJSON* obj = cJSON_Parse("{}");
-  EXPECT_EQ(-1, CommStoreReplyGroup(3, "nope", "c", obj, engine.get()));
-  EXPECT_EQ(-1, CommStoreReplyGroup(3, "g", "nope", obj, engine.get()));
+  EXPECT_EQ(-1, engine.get()->StoreReplyGroup(3, "nope", "c", obj));
+  EXPECT_EQ(-1, engine.get()->StoreReplyGroup(3, "g", "nope", obj));
   cJSON_Delete(obj);
   Tag bad = tag;
   bad.iKeyIdx = 5;
   cJSON* one = cJSON_Parse("1");
-  EXPECT_EQ(-1, CommStoreReplyValue(3, &bad, one, engine.get()));
+  EXPECT_EQ(-1, engine.get()->StoreReplyValue(3, &bad, one));
   cJSON_Delete(one);
 }
 

@@ -39,9 +39,9 @@ class RequestBodyTest : public ::testing::Test {
  protected:
   reqtest::Bench b;
   std::string Build() {
-    int rc = CreateJSONRoot(b.engine()->buffer, b.method(), b.engine());
+    int rc = CreateJSONRoot(b.buffer(), b.method(), b.engine());
     if (rc != 0) return "<failed>";
-    return std::string(b.engine()->buffer);
+    return std::string(b.buffer());
   }
 };
 
@@ -200,38 +200,38 @@ TEST_F(RequestBodyTest, PushFramesCarryLengthAndIdExceptForPushComms) {
     ASSERT_EQ(0, b.Method(0, c.comm, "msg"));
     b.method()->push = 1;
     b.Str(c.comm, "msg", "hi");
-    ASSERT_EQ(0, CreateJSONRoot(b.engine()->buffer, b.method(), b.engine()));
-    const unsigned char* buf = (const unsigned char*)b.engine()->buffer;
+    ASSERT_EQ(0, CreateJSONRoot(b.buffer(), b.method(), b.engine()));
+    const unsigned char* buf = (const unsigned char*)b.buffer();
     size_t n = strlen(c.json);
     EXPECT_EQ(n, ((size_t)buf[0] << 8) | buf[1]);
     EXPECT_EQ(std::string(c.json), std::string((const char*)buf + 2));
-    EXPECT_EQ((int)n + 2, RequestTextLength(b.engine()->buffer, b.method(), b.engine()));
+    EXPECT_EQ((int)n + 2, RequestTextLength(b.buffer(), b.method(), b.engine()));
   }
   // Any other push comm carries its comm id.
   b.Reset(kCloudHttps);
   ASSERT_EQ(0, b.Method(0, "notify", "msg"));
   b.method()->push = 1;
   b.Str("notify", "msg", "hi");
-  ASSERT_EQ(0, CreateJSONRoot(b.engine()->buffer, b.method(), b.engine()));
+  ASSERT_EQ(0, CreateJSONRoot(b.buffer(), b.method(), b.engine()));
   std::string expected = R"({"method":"notify","params":{"msg":"hi"},"id":)" + std::to_string(b.id()) + "}";
-  EXPECT_EQ(expected, std::string(b.engine()->buffer + 2));
+  EXPECT_EQ(expected, std::string(b.buffer() + 2));
 
   // On the ring channel a push is a notification.
   b.Reset(kRingChannel);
   ASSERT_EQ(0, b.Method(0, "pushMsg", "msg"));
   b.method()->push = 1;
   b.Str("pushMsg", "msg", "x");
-  ASSERT_EQ(0, CreateJSONRoot(b.engine()->buffer, b.method(), b.engine()));
-  EXPECT_STREQ(R"({"type":"notification","params":{"msg":"x"}})", b.engine()->buffer);
+  ASSERT_EQ(0, CreateJSONRoot(b.buffer(), b.method(), b.engine()));
+  EXPECT_STREQ(R"({"type":"notification","params":{"msg":"x"}})", b.buffer());
 }
 
 TEST_F(RequestBodyTest, HeartbeatIsTheOneByteFrame) {
   b.Reset(kCloudHttps);
   ASSERT_EQ(0, b.Method(0, "heartbeat", ""));
   b.method()->push = 1;
-  ASSERT_EQ(0, CreateJSONRoot(b.engine()->buffer, b.method(), b.engine()));
-  EXPECT_EQ(0, memcmp(b.engine()->buffer, "\x00\x01H", 3));
-  EXPECT_EQ(3, RequestTextLength(b.engine()->buffer, b.method(), b.engine()));
+  ASSERT_EQ(0, CreateJSONRoot(b.buffer(), b.method(), b.engine()));
+  EXPECT_EQ(0, memcmp(b.buffer(), "\x00\x01H", 3));
+  EXPECT_EQ(3, RequestTextLength(b.buffer(), b.method(), b.engine()));
 }
 
 TEST_F(RequestBodyTest, FailuresLeaveTheValuesAndPlaceNothing) {
@@ -239,19 +239,19 @@ TEST_F(RequestBodyTest, FailuresLeaveTheValuesAndPlaceNothing) {
   b.Reset(kCloudHttps);
   ASSERT_EQ(0, b.Method(0, "getUser", "userId [system count"));
   b.Str("getUser", "userId", "u");
-  strcpy(b.engine()->buffer, "previous");
-  EXPECT_EQ(-1, CreateJSONRoot(b.engine()->buffer, b.method(), b.engine()));
-  EXPECT_STREQ("previous", b.engine()->buffer);
+  strcpy(b.buffer(), "previous");
+  EXPECT_EQ(-1, CreateJSONRoot(b.buffer(), b.method(), b.engine()));
+  EXPECT_STREQ("previous", b.buffer());
   EXPECT_EQ(1, b.Stored());
 
   // A device comm followed by a cloud call does not combine either.
   b.Reset(kDeviceHttp);
   ASSERT_EQ(0, b.Method(1, "system", "count [getUser userId"));
-  EXPECT_EQ(-1, CreateJSONRoot(b.engine()->buffer, b.method(), b.engine()));
+  EXPECT_EQ(-1, CreateJSONRoot(b.buffer(), b.method(), b.engine()));
 
   // A method without comms.
   b.Reset(kCloudHttps);
-  EXPECT_EQ(-1, CreateJSONRoot(b.engine()->buffer, b.method(), b.engine()));
+  EXPECT_EQ(-1, CreateJSONRoot(b.buffer(), b.method(), b.engine()));
 
   // A text that does not fit the buffer is not placed, not even in part.
   // {"method":"getUser","params":{"userId":"..."}} and ,"id":NNNN for a push.
@@ -268,15 +268,15 @@ TEST_F(RequestBodyTest, FailuresLeaveTheValuesAndPlaceNothing) {
     b.method()->push = c.push;
     std::string big(c.length, 'x');
     b.Str("getUser", "userId", big.c_str());
-    strcpy(b.engine()->buffer, "previous");
-    int rc = CreateJSONRoot(b.engine()->buffer, b.method(), b.engine());
+    strcpy(b.buffer(), "previous");
+    int rc = CreateJSONRoot(b.buffer(), b.method(), b.engine());
     bool fits = (c.push == 0 && c.length == 32767 - kPlain) || (c.push == 1 && c.length == 32765 - kPushed);
     if (fits) {
       EXPECT_EQ(0, rc);
-      EXPECT_EQ(32767, RequestTextLength(b.engine()->buffer, b.method(), b.engine()));
+      EXPECT_EQ(32767, RequestTextLength(b.buffer(), b.method(), b.engine()));
     } else {
       EXPECT_EQ(-1, rc);
-      EXPECT_STREQ("previous", b.engine()->buffer);
+      EXPECT_STREQ("previous", b.buffer());
     }
   }
 }

@@ -157,6 +157,8 @@ class Bench {
   QZWCOMMUNICATION* engine() { return engine_.get(); }
   CommConfig* config() { return config_.get(); }
   CommMethod* method() { return method_.get(); }
+  // Where the request text is built (the size of the engine's own buffer).
+  char* buffer() { return buffer_.data(); }
 
   // Sets the protocol bits directly (no transport is made).
   void Reset(int protocol) {
@@ -220,6 +222,7 @@ class Bench {
   std::unique_ptr<CommConfig> config_;
   std::unique_ptr<QZWCOMMUNICATION> engine_;
   std::unique_ptr<CommMethod> method_;
+  std::vector<char> buffer_ = std::vector<char>(QZWCOMM_BUFFER_SIZE);
   int commId_ = 5000;
 };
 

@@ -280,15 +280,15 @@ TEST_F(RequestUrlTest, V2SignatureOverTheBodyDigest) {
   ASSERT_EQ(0, b.Method(0, "getUser", "userId"));
   b.method()->signingVersion = 2;
   b.Str("getUser", "userId", "u1");
-  EXPECT_EQ(-1, BuildV2SignedBody(b.engine()->buffer, b.method(), b.engine())) << "no keys set";
+  EXPECT_EQ(-1, BuildV2SignedBody(b.buffer(), b.method(), b.engine())) << "no keys set";
   EXPECT_EQ(1, b.Stored()) << "nothing taken before the keys are checked";
 
   const char* key = "0123456789abcdef0123456789abcdef";
   const char* access = "fedcba9876543210fedcba9876543210";
   ASSERT_EQ(0, b.engine()->SetSigningKey(key));
   ASSERT_EQ(0, b.engine()->SetAccessKey(access));
-  ASSERT_EQ(0, BuildV2SignedBody(b.engine()->buffer, b.method(), b.engine()));
-  std::string body = b.engine()->buffer;
+  ASSERT_EQ(0, BuildV2SignedBody(b.buffer(), b.method(), b.engine()));
+  std::string body = b.buffer();
   EXPECT_EQ(R"({"method":"getUser","params":{"userId":"u1"}})", body);
   std::string md5 = Md5Base64(body);
   EXPECT_EQ(md5, Header(kContentMd5));

@@ -1,4 +1,4 @@
-#include "engine/comm/comm_value_access.h"
+#include "engine/comm/qzwcomm.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -49,13 +49,13 @@ class ValueAccessTest : public ::testing::Test {
   void PutReplyInt(int commId, const char* comm, const char* group, const char* key, int instance, int value,
                    int suffix = -1) {
     Tag tag;
-    ASSERT_EQ(0, group ? CommGenRowTag(&tag, comm, group, key, instance, suffix, engine_.get())
-                       : CommGenTag(&tag, comm, key, instance, engine_.get()));
+    ASSERT_EQ(0, group ? engine_.get()->GenRowTag(&tag, comm, group, key, instance, suffix)
+                       : engine_.get()->GenTag(&tag, comm, key, instance));
     ASSERT_EQ(0, engine_->replyPage.PutInt(commId, value, &tag));
   }
   bool RequestHas(int commId, const char* comm, const char* key) {
     Tag tag;
-    if (CommGenTag(&tag, comm, key, -1, engine_.get()) != 0) return false;
+    if (engine_.get()->GenTag(&tag, comm, key, -1) != 0) return false;
     engine_->requestPage.Lock();
     bool found = engine_->requestPage.FindValue(commId, &tag) != nullptr;
     engine_->requestPage.Unlock();
@@ -71,48 +71,48 @@ TEST_F(ValueAccessTest, SettersRefuseOtherTypesAndStoreNothing) {
     const char* what;
     int result;
   } cases[] = {
-      {"text into integer", CommSetValueChar(11, "5", "level", "getConfig", e)},
-      {"integer into text", CommSetValueInt(11, 5, "label", "getConfig", e)},
-      {"integer into MAC", CommSetValueInt(11, 5, "mac", "getConfig", e)},
-      {"long into integer", CommSetValueLong(11, 5, "level", "getConfig", e)},
-      {"long into text", CommSetValueLong(11, 5, "label", "getConfig", e)},
-      {"text into group integer", CommSetGroupValueChar(11, "1", "from", "rows", "getConfig", e)},
+      {"text into integer", e->SetValueChar(11, "5", "level", "getConfig")},
+      {"integer into text", e->SetValueInt(11, 5, "label", "getConfig")},
+      {"integer into MAC", e->SetValueInt(11, 5, "mac", "getConfig")},
+      {"long into integer", e->SetValueLong(11, 5, "level", "getConfig")},
+      {"long into text", e->SetValueLong(11, 5, "label", "getConfig")},
+      {"text into group integer", e->SetGroupValueChar(11, "1", "from", "rows", "getConfig")},
   };
   for (const Case& c : cases) EXPECT_EQ(-5, c.result) << c.what;
-  EXPECT_EQ(0, CommCountRequestGroupValues("from", "rows", 11, "getConfig", e));
+  EXPECT_EQ(0, e->CountRequestGroupValues("from", "rows", 11, "getConfig"));
   EXPECT_FALSE(RequestHas(11, "getConfig", "level"));
   EXPECT_FALSE(RequestHas(11, "getConfig", "label"));
 }
 
 TEST_F(ValueAccessTest, UnknownNamesFail) {
   QZWCOMMUNICATION* e = engine_.get();
-  EXPECT_EQ(-1, CommSetValueInt(12, 1, "nope", "getConfig", e));
-  EXPECT_EQ(-1, CommSetValueInt(12, 1, "level", "nope", e));
-  EXPECT_EQ(-1, CommSetGroupValueInt(12, 1, "nope", "rows", "getConfig", e));
-  EXPECT_EQ(-1, CommSetGroupValueInt(12, 1, "from", "nope", "getConfig", e));
+  EXPECT_EQ(-1, e->SetValueInt(12, 1, "nope", "getConfig"));
+  EXPECT_EQ(-1, e->SetValueInt(12, 1, "level", "nope"));
+  EXPECT_EQ(-1, e->SetGroupValueInt(12, 1, "nope", "rows", "getConfig"));
+  EXPECT_EQ(-1, e->SetGroupValueInt(12, 1, "from", "nope", "getConfig"));
   int v = 7;
-  EXPECT_EQ(-1, CommGetValueInt(&v, "level", 12, nullptr, e));  // no values, no comm
+  EXPECT_EQ(-1, e->GetValueInt(&v, "level", 12, nullptr));  // no values, no comm
   EXPECT_EQ(7, v);
 }
 
 TEST_F(ValueAccessTest, AFailedCheckDropsTheWholeRequest) {
   QZWCOMMUNICATION* e = engine_.get();
-  ASSERT_EQ(0, CommSetValueInt(13, 50, "level", "getConfig", e));
-  ASSERT_EQ(0, CommSetGroupValueIntAt(13, 3, 0, "from", "rows", "getConfig", e));
-  EXPECT_EQ(-2, CommSetValueInt(13, 101, "level", "getConfig", e));
+  ASSERT_EQ(0, e->SetValueInt(13, 50, "level", "getConfig"));
+  ASSERT_EQ(0, e->SetGroupValueIntAt(13, 3, 0, "from", "rows", "getConfig"));
+  EXPECT_EQ(-2, e->SetValueInt(13, 101, "level", "getConfig"));
   EXPECT_FALSE(RequestHas(13, "getConfig", "level"));
-  EXPECT_EQ(0, CommCountRequestGroupValues("from", "rows", 13, "getConfig", e));
+  EXPECT_EQ(0, e->CountRequestGroupValues("from", "rows", 13, "getConfig"));
 }
 
 TEST_F(ValueAccessTest, PasswordStrengthIsReturnedAndTheTextStored) {
-  EXPECT_EQ(3, CommSetValueChar(14, "Str0ng!Passw0rd#", "password", "login", engine_.get()));
+  EXPECT_EQ(3, engine_.get()->SetValueChar(14, "Str0ng!Passw0rd#", "password", "login"));
   EXPECT_TRUE(RequestHas(14, "login", "password"));
 }
 
 TEST_F(ValueAccessTest, AnIntegerForA64BitEntryIsSignExtended) {
-  ASSERT_EQ(0, CommSetValueInt(15, -5, "time", "getConfig", engine_.get()));
+  ASSERT_EQ(0, engine_.get()->SetValueInt(15, -5, "time", "getConfig"));
   Tag tag;
-  ASSERT_EQ(0, CommGenTag(&tag, "getConfig", "time", -1, engine_.get()));
+  ASSERT_EQ(0, engine_.get()->GenTag(&tag, "getConfig", "time", -1));
   int64_t v = 0;
   ASSERT_EQ(0, engine_->requestPage.TakeLong(15, &v, &tag));
   EXPECT_EQ(-5, v);
@@ -121,10 +121,10 @@ TEST_F(ValueAccessTest, AnIntegerForA64BitEntryIsSignExtended) {
 TEST_F(ValueAccessTest, AGetterTakesTheValueOnceAndFindsTheCommOfTheId) {
   PutReplyInt(16, "login", nullptr, "errorCode", -1, -40);
   int v = 0;
-  EXPECT_EQ(0, CommGetValueInt(&v, "errorCode", 16, nullptr, engine_.get()));  // comm "login" from the id
+  EXPECT_EQ(0, engine_.get()->GetValueInt(&v, "errorCode", 16, nullptr));  // comm "login" from the id
   EXPECT_EQ(-40, v);
   v = 1;
-  EXPECT_EQ(-1, CommGetValueInt(&v, "errorCode", 16, "login", engine_.get()));
+  EXPECT_EQ(-1, engine_.get()->GetValueInt(&v, "errorCode", 16, "login"));
   EXPECT_EQ(1, v);
 }
 
@@ -135,51 +135,51 @@ TEST_F(ValueAccessTest, CountsOfRowsAndKeys) {
   }
   PutReplyInt(17, "getConfig", nullptr, "level", -1, 3);
   QZWCOMMUNICATION* e = engine_.get();
-  EXPECT_EQ(5, CommGetGroupValueCount("from", "rows", 17, "getConfig", e));
-  EXPECT_EQ(5, CommGetGroupValueCount("from", "rows", 17, nullptr, e));
-  EXPECT_EQ(1, CommGetGroupValueCountAt(2, "from", "rows", 17, "getConfig", e));
-  EXPECT_EQ(5, CommGetGroupValueCountAt(-1, "from", "rows", 17, "getConfig", e));
-  EXPECT_EQ(0, CommGetGroupValueCount("from", "rows", 18, "getConfig", e));
+  EXPECT_EQ(5, e->GetGroupValueCount("from", "rows", 17, "getConfig"));
+  EXPECT_EQ(5, e->GetGroupValueCount("from", "rows", 17, nullptr));
+  EXPECT_EQ(1, e->GetGroupValueCountAt(2, "from", "rows", 17, "getConfig"));
+  EXPECT_EQ(5, e->GetGroupValueCountAt(-1, "from", "rows", 17, "getConfig"));
+  EXPECT_EQ(0, e->GetGroupValueCount("from", "rows", 18, "getConfig"));
   // Key counts see key values only, never a group's subkey values.
-  EXPECT_EQ(1, CommGetValueCount("level", 17, "getConfig", e));
-  EXPECT_EQ(0, CommGetValueCount("from", 17, "getConfig", e));
+  EXPECT_EQ(1, e->GetValueCount("level", 17, "getConfig"));
+  EXPECT_EQ(0, e->GetValueCount("from", 17, "getConfig"));
   int suffix = 0;
-  EXPECT_EQ(0, CommGetInstanceSuffix(&suffix, 3, "from", "rows", 17, nullptr, e));
+  EXPECT_EQ(0, e->GetInstanceSuffix(&suffix, 3, "from", "rows", 17, nullptr));
   EXPECT_EQ(23, suffix);
-  EXPECT_EQ(5, CommGetGroupValueCount("from", "rows", 17, nullptr, e));  // queries leave values
+  EXPECT_EQ(5, e->GetGroupValueCount("from", "rows", 17, nullptr));  // queries leave values
 }
 
 TEST_F(ValueAccessTest, ArrayGetterWithoutRowReadsTheElement) {
   // A reply array outside rows: elements are instances 0..n-1.
   cJSON* json = cJSON_Parse("[4, 5, 6, 7]");
   Tag tag;
-  ASSERT_EQ(0, CommGenGroupTag(&tag, "getConfig", "rows", "list", -1, engine_.get()));
-  ASSERT_EQ(0, CommStoreReplyItem(19, &tag, json, engine_.get()));
+  ASSERT_EQ(0, engine_.get()->GenGroupTag(&tag, "getConfig", "rows", "list", -1));
+  ASSERT_EQ(0, engine_.get()->StoreReplyItem(19, &tag, json));
   cJSON_Delete(json);
   int v = 0;
-  EXPECT_EQ(0, CommGetGroupArrayValueInt(&v, -1, 3, "list", "rows", 19, "getConfig", engine_.get()));
+  EXPECT_EQ(0, engine_.get()->GetGroupArrayValueInt(&v, -1, 3, "list", "rows", 19, "getConfig"));
   EXPECT_EQ(7, v);
 }
 
 TEST_F(ValueAccessTest, CharGetterIsBoundedByTheEntry) {
   Tag tag;
-  ASSERT_EQ(0, CommGenTag(&tag, "getConfig", "label", -1, engine_.get()));
+  ASSERT_EQ(0, engine_.get()->GenTag(&tag, "getConfig", "label", -1));
   std::string longText(400, 'x');
   ASSERT_EQ(0, engine_->replyPage.PutString(20, longText.c_str(), &tag));
   char buffer[16];
   memset(buffer, 'z', sizeof(buffer));
-  ASSERT_EQ(0, CommGetValueChar(buffer, "label", 20, "getConfig", engine_.get()));
+  ASSERT_EQ(0, engine_.get()->GetValueChar(buffer, "label", 20, "getConfig"));
   EXPECT_STREQ("xxxxxxxx", buffer);  // llMax 8 and the terminator
   EXPECT_EQ('z', buffer[9]);
 }
 
 TEST_F(ValueAccessTest, RequestInstancesInPageOrderWithinCapacity) {
   QZWCOMMUNICATION* e = engine_.get();
-  for (int row : {4, 1, 9}) ASSERT_EQ(0, CommSetGroupValueIntAt(21, 1, row, "from", "rows", "getConfig", e));
-  EXPECT_EQ(3, CommCountRequestGroupValues("from", "rows", 21, nullptr, e));
+  for (int row : {4, 1, 9}) ASSERT_EQ(0, e->SetGroupValueIntAt(21, 1, row, "from", "rows", "getConfig"));
+  EXPECT_EQ(3, e->CountRequestGroupValues("from", "rows", 21, nullptr));
   int32_t rows[2] = {-9, -9};
   int32_t count = 0;
-  ASSERT_EQ(0, CommGetRequestGroupInstances(&count, rows, 2, "from", "rows", 21, "getConfig", e));
+  ASSERT_EQ(0, e->GetRequestGroupInstances(&count, rows, "from", "rows", 21, "getConfig", 2));
   EXPECT_EQ(2, count);
   EXPECT_EQ(4, rows[0]);
   EXPECT_EQ(1, rows[1]);
@@ -188,29 +188,29 @@ TEST_F(ValueAccessTest, RequestInstancesInPageOrderWithinCapacity) {
 TEST_F(ValueAccessTest, SchemaQueriesAndAccessors) {
   QZWCOMMUNICATION* e = engine_.get();
   char text[COMM_DISPLAY_NAME_SIZE];
-  EXPECT_EQ(0, CommGetDisplayNameAt(text, 1, "name", "rows", "getConfig", e));
+  EXPECT_EQ(0, e->GetDisplayNameAt(text, 1, "name", "rows", "getConfig"));
   int max = 0;
-  EXPECT_EQ(0, CommGetMaximumForEntry(&max, "from", "rows", "getConfig", e));
+  EXPECT_EQ(0, e->GetMaximumForEntry(&max, "from", "rows", "getConfig"));
   EXPECT_EQ(100, max);
-  EXPECT_EQ(-1, CommGetMaximumForEntry(&max, "nope", "rows", "getConfig", e));
-  EXPECT_EQ(-1, CommGetDisplayNameAt(text, 14, "name", "rows", "getConfig", e));
+  EXPECT_EQ(-1, e->GetMaximumForEntry(&max, "nope", "rows", "getConfig"));
+  EXPECT_EQ(-1, e->GetDisplayNameAt(text, 14, "name", "rows", "getConfig"));
 
   ASSERT_EQ(0, e->SetToken("tok-1"));
   char token[QZWCOMM_TOKEN_SIZE];
-  EXPECT_EQ(0, CommGetToken(token, e));
+  EXPECT_EQ(0, e->GetToken(token));
   EXPECT_STREQ("tok-1", token);
-  EXPECT_EQ(-1, CommGetToken(nullptr, e));
+  EXPECT_EQ(-1, e->GetToken(nullptr));
   ASSERT_EQ(0, e->SetLoginNumber(0x01020304));
-  EXPECT_EQ(0x01020304, CommGetTokenNumber(e));
+  EXPECT_EQ(0x01020304, e->GetTokenNumber());
   e->loginFailCode = 3;
   e->loginFailTime = 10;
   int code = 0, time = 0;
-  EXPECT_EQ(0, CommGetLoginFailInfo(&code, &time, nullptr, e));
+  EXPECT_EQ(0, e->GetLoginFailInfo(&code, &time, nullptr));
   EXPECT_EQ(3, code);
   EXPECT_EQ(10, time);
-  EXPECT_EQ(80, CommGetPort(e));
+  EXPECT_EQ(80, e->GetPort());
   char host[QZWCOMM_TEXT_SIZE];
-  EXPECT_EQ(0, CommGetHost(host, e));
+  EXPECT_EQ(0, e->GetHost(host));
   EXPECT_STREQ("127.0.0.1", host);
 }
 

@@ -14,7 +14,6 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
@@ -150,7 +149,7 @@ struct Queue {
   RecordQueue q;
   Queue() {
     memset(&q, 0, sizeof(q));
-    RecordQueueInit(1, 0, 64, 0, &q);
+    EXPECT_EQ(0, RecordQueueInit(1, 0, 64, 0, &q));
   }
   ~Queue() { RecordQueueDestroy(&q); }
   // The next message, or false.
@@ -193,13 +192,23 @@ inline bool TickUntil(QZWCOMMUNICATION* e, Queue* q, int ms = 5000, bool push = 
       ms);
 }
 
-// Ticks the engine n times, 1 ms apart.
-inline void TickTimes(QZWCOMMUNICATION* e, int n, bool push = false) {
+// Runs n passes of the engine: what a pass would do is done after them.
+inline void TickPasses(QZWCOMMUNICATION* e, int n, bool push = false) {
   for (int i = 0; i < n; ++i) {
     e->Tick();
     if (push) e->PushTick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Ticks the engine until condition holds (real time, at most ms).
+template <typename F>
+bool TickUntilTrue(QZWCOMMUNICATION* e, F condition, int ms = 5000) {
+  return kit::Eventually(
+      [&]() {
+        e->Tick();
+        return condition();
+      },
+      ms);
 }
 
 }  // namespace e2e

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
@@ -147,7 +146,7 @@ TEST(CommExecutorTest, DeviceRequestRunsToItsResultOnTheExecutorThread) {
     EXPECT_EQ(0, m.iParam0);
     EXPECT_EQ(0, m.iParam1);
     char name[64] = {0};
-    EXPECT_EQ(0, CommGetGroupValueChar(name, "dev_name", "sys", m.iID, "system", dev.GetComm()));
+    EXPECT_EQ(0, dev.GetComm()->GetGroupValueChar(name, "dev_name", "sys", m.iID, "system"));
     EXPECT_STREQ("garage", name);
   }
   for (int id : ids) EXPECT_GT(id, 0);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/loopback_tls_server.h"
@@ -65,8 +64,8 @@ TEST_F(HttpTransportTest, DeviceLoginThenTokenPathRequestWithNamedRows) {
   Queue q;
 
   int id = QZWCOMMUNICATION::GenCommID();
-  ASSERT_GE(CommSetGroupValueChar(id, "admin", "username", "null", "login", e), 0);
-  ASSERT_GE(CommSetGroupValueChar(id, "p w", "password", "null", "login", e), 0);
+  ASSERT_GE(e->SetGroupValueChar(id, "admin", "username", "null", "login"), 0);
+  ASSERT_GE(e->SetGroupValueChar(id, "p w", "password", "null", "login"), 0);
   ASSERT_EQ(id, e->CallMethodTyped(QZWCOMM_METHOD_DO, "null", 5000, &q.q, "login", id));
   ASSERT_TRUE(e2e::TickUntil(e, &q));
   RecordQueueHeader m;
@@ -98,13 +97,13 @@ TEST_F(HttpTransportTest, DeviceLoginThenTokenPathRequestWithNamedRows) {
   EXPECT_NE(std::string::npos, seen[1].body.find("\"table\":[\"interface_info\"]"));
 
   char name[64] = {0};
-  ASSERT_EQ(0, CommGetGroupValueCharAt(name, 1, "name", "interface_info", id2, "network", e));
+  ASSERT_EQ(0, e->GetGroupValueCharAt(name, 1, "name", "interface_info", id2, "network"));
   EXPECT_STREQ("wlan0", name);
   int32_t suffix = -1;
-  ASSERT_EQ(0, CommGetInstanceSuffix(&suffix, 0, "name", "interface_info", id2, "network", e));
+  ASSERT_EQ(0, e->GetInstanceSuffix(&suffix, 0, "name", "interface_info", id2, "network"));
   EXPECT_EQ(3, suffix);
   int32_t mtu = 0;
-  ASSERT_EQ(0, CommGetGroupValueIntAt(&mtu, 0, "mtu", "interface_info", id2, "network", e));
+  ASSERT_EQ(0, e->GetGroupValueIntAt(&mtu, 0, "mtu", "interface_info", id2, "network"));
   EXPECT_EQ(1500, mtu);
 }
 
@@ -126,8 +125,8 @@ TEST_F(HttpTransportTest, CloudLoginStoresTokenAndLaterRequestsCarryIt) {
   Queue q;
 
   int id = QZWCOMMUNICATION::GenCommID();
-  CommSetValueChar(id, "user@example.com", "username", "login", e);
-  CommSetValueChar(id, "secret-pw", "password", "login", e);
+  e->SetValueChar(id, "user@example.com", "username", "login");
+  e->SetValueChar(id, "secret-pw", "password", "login");
   ASSERT_EQ(id, e->CallMethodTyped(0, "username password", 5000, &q.q, "login", id));
   ASSERT_TRUE(e2e::TickUntil(e, &q));
   RecordQueueHeader m;
@@ -137,14 +136,14 @@ TEST_F(HttpTransportTest, CloudLoginStoresTokenAndLaterRequestsCarryIt) {
   EXPECT_EQ(1, cloud.IsLoggedIn());
 
   int id2 = QZWCOMMUNICATION::GenCommID();
-  CommSetValueChar(id2, "D1", "deviceId", "getDeviceList", e);
+  e->SetValueChar(id2, "D1", "deviceId", "getDeviceList");
   ASSERT_EQ(id2, e->CallMethodUrl(0, "device/list", "deviceId", 5000, &q.q, "getDeviceList", id2, nullptr));
   ASSERT_TRUE(e2e::TickUntil(e, &q));
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(id2, m.iID);
   EXPECT_EQ(0, m.iParam0);
   char alias[64] = {0};
-  ASSERT_EQ(0, CommGetValueChar(alias, "alias", id2, "getDeviceList", e));
+  ASSERT_EQ(0, e->GetValueChar(alias, "alias", id2, "getDeviceList"));
   EXPECT_STREQ("front door", alias);
 
   auto seen = https.Requests();
@@ -174,8 +173,8 @@ TEST_F(HttpTransportTest, LocalServerCookieAndCsrfLogin) {
   Queue q;
 
   int id = QZWCOMMUNICATION::GenCommID();
-  CommSetValueChar(id, "admin", "username", "login", e);
-  CommSetValueChar(id, "pw", "password", "login", e);
+  e->SetValueChar(id, "admin", "username", "login");
+  e->SetValueChar(id, "pw", "password", "login");
   ASSERT_EQ(id, e->CallMethodUrl(0, "/api/v1/app", "username password", 5000, &q.q, "login", id, nullptr));
   ASSERT_TRUE(e2e::TickUntil(e, &q));
   RecordQueueHeader m;
@@ -250,7 +249,7 @@ TEST_F(HttpTransportTest, RefusedServerCertificateIsNetworkFailure) {
   EXPECT_EQ(QZWCOMM_RESULT_NETWORK, m.iParam0);
   EXPECT_EQ(0u, https.RequestCount());
   // The server notes the failed handshake on its own thread.
-  for (int i = 0; i < 2000 && https.Server().FailedHandshakes() < 1; ++i) e2e::TickTimes(e, 1);
+  ASSERT_TRUE(e2e::TickUntilTrue(e, [&]() { return https.Server().FailedHandshakes() >= 1; }));
   EXPECT_GE(https.Server().FailedHandshakes(), 1);
 }
 
@@ -271,7 +270,7 @@ TEST_F(HttpTransportTest, UrlLongerThanItsFieldFailsInsteadOfCuttingTheToken) {
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(id, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
-  e2e::TickTimes(e, 5);
+  e2e::TickPasses(e, 5);
   EXPECT_EQ(0u, http.RequestCount());
 }
 
@@ -288,7 +287,7 @@ TEST_F(HttpTransportTest, FileDownloadIntoARingAndFilePost) {
   QZWCOMMUNICATION* e = cloud.Engine();
   Queue q;
   ByteRing ring;
-  ByteRingInit(nullptr, 0, 0, 8192, &ring);
+  ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 8192, &ring));
   int get = e->CallMethodPostFile(QZWCOMM_METHOD_TYPE_GET_FILE, "/files/a.bin", &ring, &q.q, "login", -1);
   ASSERT_GT(get, 0);
   ASSERT_TRUE(e2e::TickUntil(e, &q));
@@ -330,12 +329,12 @@ TEST_F(HttpTransportTest, ReplyTimeOutThroughTheClock) {
   e->SetToken("S1");
   PlatClockSetManual(1);
   int id = e->CallMethodTyped(QZWCOMM_METHOD_GET, "sys", 0, &q.q, "system", -1);
-  for (int i = 0; i < 3000 && http.RequestCount() == 0; ++i) e2e::TickTimes(e, 1);
+  ASSERT_TRUE(e2e::TickUntilTrue(e, [&]() { return http.RequestCount() != 0; }));
   ASSERT_EQ(1u, http.RequestCount());
-  e2e::TickTimes(e, 5);
+  e2e::TickPasses(e, 5);
   EXPECT_EQ(0, q.Count());
   PlatClockAdvanceMs(19000);  // the built-in receive time-out is 20 s
-  e2e::TickTimes(e, 5);
+  e2e::TickPasses(e, 5);
   EXPECT_EQ(0, q.Count());
   PlatClockAdvanceMs(1500);
   ASSERT_TRUE(e2e::TickUntil(e, &q, 2000));
@@ -363,14 +362,14 @@ TEST_F(HttpTransportTest, CancellingTheRunningMethodStopsIt) {
   Queue q;
   e->SetToken("S1");
   int id = e->CallMethodTyped(QZWCOMM_METHOD_GET, "sys", 5000, &q.q, "system", -1);
-  for (int i = 0; i < 3000 && http.RequestCount() == 0; ++i) e2e::TickTimes(e, 1);
+  ASSERT_TRUE(e2e::TickUntilTrue(e, [&]() { return http.RequestCount() != 0; }));
   ASSERT_EQ(1u, http.RequestCount());
   ASSERT_EQ(0, dev.CancelMethod(id));
   RecordQueueHeader m;
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(id, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_CANCELLED, m.iParam0);
-  e2e::TickTimes(e, 20);
+  e2e::TickPasses(e, 20);
   EXPECT_EQ(0, q.Count());  // no second result for it
   EXPECT_EQ(1, e->IsIdle());
 
@@ -403,7 +402,7 @@ int QueueForwarded(QZWCOMMUNICATION* outer, QZWCOMMUNICATION* device, RecordQueu
   }
   *innerIdOut = inner->iCommID;
   int outerId = QZWCOMMUNICATION::GenCommID();
-  CommSetValueChar(outerId, body, "request", "passthrough", outer);
+  outer->SetValueChar(outerId, body, "request", "passthrough");
   return outer->CallMethodWrappedUrl(device, inner, "request", "relay", 5000, nullptr, "passthrough", outerId);
 }
 
@@ -432,7 +431,7 @@ TEST_F(HttpTransportTest, PassthroughGivesItsResultToTheInnerComm) {
   EXPECT_EQ(0, m.iParam1);
   EXPECT_EQ(0, outerQ.Count());  // the outer comm id reports nothing
   char name[64] = {0};
-  ASSERT_EQ(0, CommGetGroupValueChar(name, "dev_name", "sys", innerId, "system", dev.Engine()));
+  ASSERT_EQ(0, dev.Engine()->GetGroupValueChar(name, "dev_name", "sys", innerId, "system"));
   EXPECT_STREQ("cam1", name);
   auto seen = http.Requests();
   ASSERT_EQ(1u, seen.size());

@@ -199,13 +199,13 @@ TEST_F(MethodQueueTest, BlockOfTheCurrentMethodIsKept) {
   std::vector<int> ids;
   for (int i = 0; i < 129; ++i) ids.push_back(engine_->CallMethodPlain("username", 0, &out_, "login", -1));
   CommMethod* last = Slot(ids[128]);
-  engine_->currentMethod = last;  // the executor is running it alone
+  engine_->SetCurrentMethodForTest(last);  // the executor is running it alone
   for (int id : ids) engine_->CancelMethod(id);
   PlatClockAdvanceMs(61000);
   engine_->ExpireQueues();
   ASSERT_NE(nullptr, engine_->methodQueue.pNext);
   EXPECT_EQ(0, engine_->BeginMethodStep(last, ids[128]));  // still valid memory, not runnable
-  engine_->currentMethod = nullptr;
+  engine_->SetCurrentMethodForTest(nullptr);
   PlatClockAdvanceMs(61000);
   engine_->ExpireQueues();
   EXPECT_EQ(nullptr, engine_->methodQueue.pNext);
@@ -267,12 +267,12 @@ TEST_F(MethodQueueTest, CancelledCurrentMethodIsNotSteppedAgain) {
   int id = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
   CommMethod* current = engine_->GetSubmittedMethod();
   ASSERT_EQ(Slot(id), current);
-  EXPECT_EQ(id, engine_->currentCommId);
+  EXPECT_EQ(id, engine_->GetCurrentCommIdForTest());
   EXPECT_EQ(0, engine_->CancelMethod(id));
   // The slot is reused by a new method before the executor looks again.
   int next = engine_->CallMethodPlain("password", 0, &out_, "login", -1);
   ASSERT_EQ(current, Slot(next));
-  EXPECT_EQ(0, engine_->BeginMethodStep(current, engine_->currentCommId));
+  EXPECT_EQ(0, engine_->BeginMethodStep(current, engine_->GetCurrentCommIdForTest()));
   std::vector<std::vector<int>> want = {{id, -3, 0}};
   EXPECT_EQ(want, Drain(&out_));
 }

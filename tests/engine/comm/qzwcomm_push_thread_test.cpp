@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/loopback_tls_server.h"
@@ -141,14 +140,14 @@ TEST_F(PushTest, LoginAcknowledgementsLongFrameAndHeartbeat) {
   EXPECT_EQ(0, m.iParam0);
 
   int login = QZWCOMMUNICATION::GenCommID();
-  CommSetValueChar(login, "app-1", "appId", "postAppInfo", e);
+  e->SetValueChar(login, "app-1", "appId", "postAppInfo");
   ASSERT_EQ(login, e->CallPushMethod("appId", 5000, &q.q, "postAppInfo", login));
   ASSERT_TRUE(TickUntil(e, [&q]() { return q.Count() > 0; }));
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(login, m.iID);
   EXPECT_EQ(0, m.iParam0);
   EXPECT_EQ(0, m.iParam1);
-  EXPECT_EQ(1, e->bPushInited);
+  EXPECT_EQ(1, e->IsPushInited());
   EXPECT_NE(std::string::npos, seen.At(0).find("\"appId\":\"app-1\""));
   EXPECT_EQ(std::to_string(login), IdOf(seen.At(0)));
 
@@ -157,22 +156,22 @@ TEST_F(PushTest, LoginAcknowledgementsLongFrameAndHeartbeat) {
   ASSERT_TRUE(pushQ.Take(&m));
   EXPECT_EQ(0, m.iParam0);
   char title[64] = {0};
-  ASSERT_EQ(0, CommGetValueChar(title, "title", m.iID, "push", e));
+  ASSERT_EQ(0, e->GetValueChar(title, "title", m.iID, "push"));
   EXPECT_STREQ("hi", title);
   ASSERT_TRUE(pushQ.Take(&m));
-  ASSERT_EQ(0, CommGetValueChar(title, "title", m.iID, "push", e));
+  ASSERT_EQ(0, e->GetValueChar(title, "title", m.iID, "push"));
   EXPECT_STREQ("after", title);
   EXPECT_EQ("77", IdOf(seen.At(1)));
   EXPECT_NE(std::string::npos, seen.At(1).find("\"error_code\":0"));
   EXPECT_EQ("78", IdOf(seen.At(2)));
 
   // Silence for the heartbeat interval: "H" goes out, and reports nothing.
-  e2e::TickTimes(e, 5, true);
+  e2e::TickPasses(e, 5, true);
   EXPECT_EQ(3u, seen.Count());
   PlatClockAdvanceMs(5001);
   ASSERT_TRUE(TickUntil(e, [&seen]() { return seen.Count() >= 4; }));
   EXPECT_EQ("H", seen.At(3));
-  e2e::TickTimes(e, 5, true);
+  e2e::TickPasses(e, 5, true);
   EXPECT_EQ(0, pushQ.Count());
   EXPECT_EQ(0, q.Count());
   EXPECT_EQ(1, e->IsIdle());
@@ -204,7 +203,7 @@ TEST_F(PushTest, LoginReplyThatIsNotJsonEndsWithError) {
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(login, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
-  EXPECT_EQ(0, e->bPushInited);
+  EXPECT_EQ(0, e->IsPushInited());
   server.Stop();
 }
 
@@ -232,7 +231,7 @@ TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
 
   int pushId = cloud.EnablePush("127.0.0.1", port, &pushQ.q, &initQ.q);
   ASSERT_GT(pushId, 0);
-  EXPECT_EQ(60000, cloud.GetComm()->pushHeartbeat);
+  EXPECT_EQ(60000, cloud.GetComm()->GetPushHeartbeatForTest());
   RecordQueueHeader m;
   ASSERT_TRUE(e2e::TakeWithin(&initQ, &m));
   EXPECT_EQ(0, m.iParam0);
@@ -242,7 +241,7 @@ TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
   EXPECT_EQ(0, m.iParam0);
   ASSERT_TRUE(e2e::TakeWithin(&pushQ, &m));  // the pushed message, read on the executor thread
   char title[64] = {0};
-  ASSERT_EQ(0, CommGetValueChar(title, "title", m.iID, "push", cloud.GetComm()));
+  ASSERT_EQ(0, cloud.GetComm()->GetValueChar(title, "title", m.iID, "push"));
   EXPECT_STREQ("door", title);
 
   ASSERT_EQ(0, cloud.DisablePush());

@@ -73,7 +73,7 @@ TEST_F(ResultsTest, PassthroughReplyReleasesTheOuterMethodSilently) {
   int outer = engine_->CallMethodWrapped(device.get(), inner, 0, "request", 0, &out_, "passthrough", -1);
   CommMethod* m = Slot(outer);
   ASSERT_EQ(1, engine_->BeginMethodStep(m, outer));
-  UtilMutexLock(&engine_->queueMutex);
+  ASSERT_EQ(0, UtilMutexLock(&engine_->queueMutex));
   engine_->PostResult(m->innerMethod->iCommID, m->innerMethod->outQueue, 0, 0);
   engine_->ReleaseMethodLocked(m);
   UtilMutexUnlock(&engine_->queueMutex);

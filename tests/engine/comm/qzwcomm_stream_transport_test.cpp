@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/kit/peers/loopback_tcp_server.h"
 #include "platform/plat_clock.h"
@@ -36,9 +35,9 @@ struct Rings {
   ByteRing reply;
   ByteRing notification;
   Rings() {
-    ByteRingInit(nullptr, 0, 0, 8192, &request);
-    ByteRingInit(nullptr, 0, 0, 8192, &reply);
-    ByteRingInit(nullptr, 0, 0, 8192, &notification);
+    EXPECT_EQ(0, ByteRingInit(nullptr, 0, 0, 8192, &request));
+    EXPECT_EQ(0, ByteRingInit(nullptr, 0, 0, 8192, &reply));
+    EXPECT_EQ(0, ByteRingInit(nullptr, 0, 0, 8192, &notification));
   }
   ~Rings() {
     ByteRingReset(1, &request);
@@ -71,7 +70,7 @@ TEST_F(StreamTransportTest, TcpReplyInPiecesIsParsedWhenWhole) {
   QZWCOMMUNICATION* e = dev.Engine();
   Queue q;
   int id = QZWCOMMUNICATION::GenCommID();
-  ASSERT_GE(CommSetValueInt(id, 7, "param", "status", e), 0);
+  ASSERT_GE(e->SetValueInt(id, 7, "param", "status"), 0);
   ASSERT_EQ(id, e->CallMethodPlain("param", 3000, &q.q, "status", id));
   ASSERT_TRUE(e2e::TickUntil(e, &q));
   RecordQueueHeader m;
@@ -80,7 +79,7 @@ TEST_F(StreamTransportTest, TcpReplyInPiecesIsParsedWhenWhole) {
   EXPECT_EQ(0, m.iParam0);
   EXPECT_EQ(0, m.iParam1);
   int32_t value = 0;
-  ASSERT_EQ(0, CommGetValueInt(&value, "value", id, "status", e));
+  ASSERT_EQ(0, e->GetValueInt(&value, "value", id, "status"));
   EXPECT_EQ(42, value);
   std::string sent = server.Received(0);
   EXPECT_NE(std::string::npos, sent.find("\"msg_id\":257"));
@@ -98,7 +97,7 @@ TEST_F(StreamTransportTest, CancelledTcpMethodLeavesNoStaleReplyForTheNext) {
   QZWCOMMUNICATION* e = dev.Engine();
   Queue q;
   int first = e->CallMethodPlain("", 3000, &q.q, "status", -1);
-  for (int i = 0; i < 3000 && !server.WaitForReceived(0, "}", 0); ++i) e2e::TickTimes(e, 1);
+  ASSERT_TRUE(e2e::TickUntilTrue(e, [&]() { return server.WaitForReceived(0, "}", 0); }));
   ASSERT_EQ(0, dev.CancelMethod(first));
   RecordQueueHeader m;
   ASSERT_TRUE(q.Take(&m));
@@ -109,7 +108,7 @@ TEST_F(StreamTransportTest, CancelledTcpMethodLeavesNoStaleReplyForTheNext) {
   EXPECT_EQ(second, m.iID);
   EXPECT_EQ(0, m.iParam0);
   int32_t value = 0;
-  ASSERT_EQ(0, CommGetValueInt(&value, "value", second, "status", e));
+  ASSERT_EQ(0, e->GetValueInt(&value, "value", second, "status"));
   EXPECT_EQ(2, value);
   EXPECT_EQ(2, server.Connections());
 }
@@ -133,7 +132,7 @@ TEST_F(StreamTransportTest, FileMethodsFailOnTcpAndRingInsteadOfResending) {
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(file, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
-  e2e::TickTimes(tcp.Engine(), 10);
+  e2e::TickPasses(tcp.Engine(), 10);
   std::string sent = server.Received(0);
   EXPECT_EQ(1, (int)std::count(sent.begin(), sent.end(), '}'));  // the command went out once
 
@@ -158,9 +157,9 @@ TEST_F(StreamTransportTest, RingRequestAndReply) {
   ASSERT_EQ(0, e->SetSysbufferClient(&client));
   Queue q;
   int id = QZWCOMMUNICATION::GenCommID();
-  CommSetValueInt(id, 5, "param", "status", e);
+  e->SetValueInt(id, 5, "param", "status");
   ASSERT_EQ(id, e->CallMethodPlain("param", 3000, &q.q, "status", id));
-  e2e::TickTimes(e, 3);
+  e2e::TickPasses(e, 3);
   uint32_t framedId = 0;
   ASSERT_EQ(0, ByteRingReadU32BE(&framedId, &rings.request));
   EXPECT_EQ((uint32_t)id, framedId);
@@ -177,7 +176,7 @@ TEST_F(StreamTransportTest, RingRequestAndReply) {
   EXPECT_EQ(id, m.iID);
   EXPECT_EQ(0, m.iParam0);
   int32_t value = 0;
-  ASSERT_EQ(0, CommGetValueInt(&value, "value", id, "status", e));
+  ASSERT_EQ(0, e->GetValueInt(&value, "value", id, "status"));
   EXPECT_EQ(9, value);
   EXPECT_EQ(0, ByteRingUsed(&rings.reply));
 }
@@ -192,12 +191,12 @@ TEST_F(StreamTransportTest, RingReplyTimesOutThroughTheClock) {
   Queue q;
   PlatClockSetManual(1);
   int id = e->CallMethodPlain("", 3000, &q.q, "status", -1);
-  e2e::TickTimes(e, 5);
+  e2e::TickPasses(e, 5);
   PlatClockAdvanceMs(2900);
-  e2e::TickTimes(e, 3);
+  e2e::TickPasses(e, 3);
   EXPECT_EQ(0, q.Count());
   PlatClockAdvanceMs(200);
-  e2e::TickTimes(e, 3);
+  e2e::TickPasses(e, 3);
   RecordQueueHeader m;
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(id, m.iID);
@@ -220,24 +219,21 @@ TEST_F(StreamTransportTest, MediaStreamFillsTheRingOrReportsItFull) {
     TestRequests dev(schema.get(), "127.0.0.1", 0, 0x10001, 1);
     QZWCOMMUNICATION* e = dev.Engine();
     ByteRing ring;
-    ByteRingInit(nullptr, 0, 0, c.ringSize, &ring);
+    ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, c.ringSize, &ring));
     Queue q;
     e->SetStreamRing(&ring);
     e->SetStreamPort(server.Port());
-    e->streamExpected = c.expected;
-    e->streamCommId = 4242;
-    e->streamOutQueue = &q.q;
-    e->tcpRecvMode = 7;  // as a "getmediadata" reply leaves it
+    e->BeginMediaStream(4242, &q.q, c.expected);  // as a "getmediadata" reply does
     ASSERT_TRUE(e2e::TickUntil(e, &q));
     RecordQueueHeader m;
     ASSERT_TRUE(q.Take(&m));
     EXPECT_EQ(4242, m.iID);
     EXPECT_EQ(c.result, m.iParam0);
-    EXPECT_EQ(c.result == QZWCOMM_RESULT_TRANSFER_DONE ? 8 : 7, e->tcpRecvMode);
+    EXPECT_EQ(c.result == QZWCOMM_RESULT_TRANSFER_DONE ? QZWCOMM_RECV_MODE_COMMAND : QZWCOMM_RECV_MODE_STREAM,
+              e->GetStreamForTest().recvMode);
     if (c.result == QZWCOMM_RESULT_TRANSFER_DONE) {
       EXPECT_EQ(1000, ByteRingUsed(&ring));
     }
-    e->tcpRecvMode = 8;
     ByteRingReset(1, &ring);
   }
 }

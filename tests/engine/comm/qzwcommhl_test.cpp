@@ -1,4 +1,3 @@
-// orvex-test-label: tsan
 // The request class base: ids, forward modes, the list join, JSON path
 // walks and the data-code helpers over the owned engine.
 #include "engine/comm/qzwcommhl.h"
@@ -7,7 +6,6 @@
 
 #include <cjson/cJSON.h>
 
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 

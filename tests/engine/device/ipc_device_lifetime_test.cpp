@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/device/ipc_device_list.h"
-#include "eventually.h"
+#include "tests/kit/eventually.h"
 #include "vms-libs/util/util_mutex.h"
 
 namespace {
@@ -67,39 +67,44 @@ TEST(IPCDeviceLifetimeTest, TaskKeepsRecordWhileListRemovesAndClears) {
   std::thread task([&] {
     // The task finds its device and takes a reference under the lock.
     IPCDeviceHold hold;
-    UtilMutexLock(&lock.mutex);
-    hold.Reset(list.FindByKey(nullptr, DeviceKey{1003, IPC_LIST_LOCAL, -1}, false));
-    UtilMutexUnlock(&lock.mutex);
+    {
+      UtilMutexHold held(&lock.mutex);
+      hold.Reset(list.FindByKey(nullptr, DeviceKey{1003, IPC_LIST_LOCAL, -1}, false));
+    }
     ASSERT_TRUE(hold);
     phase = 1;
     // Its waits: each pass reads and writes the record under the lock, while
     // the list goes away around it.
     while (phase.load() < 3) {
-      UtilMutexLock(&lock.mutex);
-      hold->SetHttpPort(8000 + reads.load());
-      if (hold->GetDeviceID() == 1003 && hold->GetChannelList()->FindChannel(0) != nullptr) reads++;
-      UtilMutexUnlock(&lock.mutex);
+      {
+        UtilMutexHold held(&lock.mutex);
+        hold->SetHttpPort(8000 + reads.load());
+        if (hold->GetDeviceID() == 1003 && hold->GetChannelList()->FindChannel(0) != nullptr) reads++;
+      }
       std::this_thread::yield();
     }
-    UtilMutexLock(&lock.mutex);
-    hold->SetListOnline(-1, IPC_LIST_ALL);
-    EXPECT_EQ(1, hold->GetRefCount());
-    UtilMutexUnlock(&lock.mutex);
+    {
+      UtilMutexHold held(&lock.mutex);
+      hold->SetListOnline(-1, IPC_LIST_ALL);
+      EXPECT_EQ(1, hold->GetRefCount());
+    }
     // The hold goes out of scope: the last reference destroys the record.
   });
   ASSERT_TRUE(kit::Eventually([&] { return phase.load() == 1; }));
-  UtilMutexLock(&lock.mutex);
-  int32_t index = -1;
-  IPCDEVICE* d = list.FindByKey(&index, DeviceKey{1003, IPC_LIST_LOCAL, -1}, false);
-  ASSERT_NE(nullptr, d);
-  d->SetListOnline(-1, IPC_LIST_LOCAL);
-  ASSERT_EQ(0, list.RemoveAt(index));
-  UtilMutexUnlock(&lock.mutex);
+  {
+    UtilMutexHold held(&lock.mutex);
+    int32_t index = -1;
+    IPCDEVICE* d = list.FindByKey(&index, DeviceKey{1003, IPC_LIST_LOCAL, -1}, false);
+    ASSERT_NE(nullptr, d);
+    d->SetListOnline(-1, IPC_LIST_LOCAL);
+    ASSERT_EQ(0, list.RemoveAt(index));
+  }
   phase = 2;
   ASSERT_TRUE(kit::Eventually([&] { return reads.load() > 10; }));
-  UtilMutexLock(&lock.mutex);
-  list.Clear();
-  UtilMutexUnlock(&lock.mutex);
+  {
+    UtilMutexHold held(&lock.mutex);
+    list.Clear();
+  }
   int before = reads.load();
   ASSERT_TRUE(kit::Eventually([&] { return reads.load() > before + 10; }));
   phase = 3;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/comm_value_access.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"

@@ -80,7 +80,7 @@ class CloudQuery : public Base {
   int32_t Send() override {
     QZWCOMMUNICATION* e = requests_->Engine();
     int id = QZWCOMMUNICATION::GenCommID();
-    CommSetValueChar(id, SendText(), "deviceId", "getDeviceList", e);
+    e->SetValueChar(id, SendText(), "deviceId", "getDeviceList");
     ++sends;
     return e->CallMethodUrl(0, "device/list", "deviceId", 5000, this->pContext->GetCommOutQueue(1),
                             "getDeviceList", id, nullptr);
@@ -89,7 +89,7 @@ class CloudQuery : public Base {
     ++responses;
     codeAtResponse = this->iErrorCode;
     char alias[64] = {};
-    if (CommGetValueChar(alias, "alias", this->iCommRequestId, "getDeviceList", requests_->Engine()) == 0) {
+    if (requests_->Engine()->GetValueChar(alias, "alias", this->iCommRequestId, "getDeviceList") == 0) {
       this->alias = alias;
     }
     return 0;
@@ -133,7 +133,7 @@ class FindPasswordTask : public IPCBASEFINDPASSWORDTASK {
     if (failSecondSend && ++sends > 1) return -1;
     QZWCOMMUNICATION* e = requests_->Engine();
     int id = QZWCOMMUNICATION::GenCommID();
-    CommSetValueChar(id, timeStamp, "deviceId", "getDeviceList", e);
+    e->SetValueChar(id, timeStamp, "deviceId", "getDeviceList");
     return e->CallMethodUrl(0, "device/list", "deviceId", 5000, pContext->GetCommOutQueue(1), "getDeviceList", id,
                             nullptr);
   }
@@ -342,9 +342,9 @@ class LoginTask : public IPCThreadTask {
     QZWCOMMUNICATION* e = requests_->Engine();
     if (commId_ < 0) {
       commId_ = QZWCOMMUNICATION::GenCommID();
-      CommSetGroupValueChar(commId_, "admin", "username", "null", "login", e);
-      CommSetGroupValueChar(commId_, "pw", "password", "null", "login", e);
-      RecordQueueInit(1, 1, 4, 64, &results_);
+      e->SetGroupValueChar(commId_, "admin", "username", "null", "login");
+      e->SetGroupValueChar(commId_, "pw", "password", "null", "login");
+      EXPECT_EQ(0, RecordQueueInit(1, 1, 4, 64, &results_));
       if (e->CallMethodTyped(QZWCOMM_METHOD_DO, "null", 5000, &results_, "login", commId_) != commId_) {
         iErrorCode = -1;
         return Finish();
@@ -412,7 +412,7 @@ class InterfacesTask : public IPCBaseRemoteDeviceTask {
   int32_t OnResponse() override {
     ++responses;
     char name[64] = {};
-    CommGetGroupValueCharAt(name, 1, "name", "interface_info", iCommRequestId, "network", requests_->Engine());
+    requests_->Engine()->GetGroupValueCharAt(name, 1, "name", "interface_info", iCommRequestId, "network");
     secondName = name;
     return 0;
   }

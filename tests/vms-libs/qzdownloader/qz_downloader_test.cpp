@@ -88,11 +88,11 @@ TEST(DownloaderOwnerTest, SteppedByItsOwnerWithAProviderThatMakesNoTask) {
   bool deleted = false;
   NoTaskProvider* provider = new NoTaskProvider(&context, &deleted);
   QZDOWNLOADER* downloader = new QZDOWNLOADER();
-  EXPECT_EQ(-1, downloader->Start(0));  // not set up yet
+  EXPECT_EQ(RT_ERROR, downloader->Start(0));  // not set up yet
   ASSERT_EQ(0, downloader->Setup(2, 16, provider, &appOut));
   ASSERT_EQ(0, downloader->Start(0));
   EXPECT_EQ(0, downloader->Start(0));   // already running
-  EXPECT_EQ(-1, downloader->Join());    // no thread of its own
+  EXPECT_EQ(RT_ERROR, downloader->Join());    // no thread of its own
 
   QZDOWNLOADTASKINFO* infos = new QZDOWNLOADTASKINFO[2];
   strcpy(infos[0].name, "a");
@@ -104,7 +104,7 @@ TEST(DownloaderOwnerTest, SteppedByItsOwnerWithAProviderThatMakesNoTask) {
   EXPECT_EQ(0, RecordQueueCount(&appOut));
 
   EXPECT_EQ(0, downloader->Stop());
-  EXPECT_EQ(-1, downloader->StopAllTasks(0));
+  EXPECT_EQ(RT_ERROR, downloader->StopAllTasks(0));
   EXPECT_EQ(0, downloader->Step());
   delete downloader;
   EXPECT_TRUE(deleted);
@@ -115,9 +115,9 @@ TEST(DownloaderOwnerTest, SetupWithoutProviderLeavesItUnusable) {
   QZDOWNLOADER downloader;
   RecordQueue q;
   ASSERT_EQ(0, RecordQueueInit(1, 0, 8, 64, &q));
-  EXPECT_EQ(-1, downloader.Setup(1, 4, nullptr, &q));
-  EXPECT_EQ(-1, downloader.Start(0));
-  EXPECT_EQ(-1, downloader.Start(1));
+  EXPECT_EQ(RT_ERROR, downloader.Setup(1, 4, nullptr, &q));
+  EXPECT_EQ(RT_ERROR, downloader.Start(0));
+  EXPECT_EQ(RT_ERROR, downloader.Start(1));
   RecordQueueDestroy(&q);
 }
 
@@ -205,18 +205,18 @@ TEST_F(DownloaderTest, CommandsWhileNotRunningAreRefusedAndNothingIsQueued) {
       [&] { return downloader->RemoveAllTasks(1); },
   };
   ASSERT_EQ(0, downloader->Setup(1, 8, provider, &notes));
-  for (auto& c : commands) EXPECT_EQ(-1, c());  // set up, never started
+  for (auto& c : commands) EXPECT_EQ(RT_ERROR, c());  // set up, never started
   ASSERT_EQ(0, downloader->Start(0));
   ASSERT_EQ(0, downloader->Stop());
-  for (auto& c : commands) EXPECT_EQ(-1, c());  // stopped again
+  for (auto& c : commands) EXPECT_EQ(RT_ERROR, c());  // stopped again
   EXPECT_EQ(0, RecordQueueCount(&downloader->inputQueue));
   ASSERT_EQ(0, downloader->Start(0));
   Steps(2);
   EXPECT_EQ(0, created);
   // Bad arguments are refused too.
-  EXPECT_EQ(-1, downloader->StopTasks(nullptr, 1));
-  EXPECT_EQ(-1, downloader->RemoveTasks(ids, 0));
-  EXPECT_EQ(-1, downloader->SubmitTasks(nullptr, 1));
+  EXPECT_EQ(RT_ERROR, downloader->StopTasks(nullptr, 1));
+  EXPECT_EQ(RT_ERROR, downloader->RemoveTasks(ids, 0));
+  EXPECT_EQ(RT_ERROR, downloader->SubmitTasks(nullptr, 1));
 }
 
 TEST_F(DownloaderTest, SubmitLimitCountsInfosNotRequests) {
@@ -229,13 +229,13 @@ TEST_F(DownloaderTest, SubmitLimitCountsInfosNotRequests) {
   QZDOWNLOADTASKINFO* more = new QZDOWNLOADTASKINFO[2];
   Fill(&more[0], 3);
   Fill(&more[1], 4);
-  EXPECT_EQ(-2, downloader->SubmitTasks(more, 2));
+  EXPECT_EQ(RT_NO_ROOM, downloader->SubmitTasks(more, 2));
   delete[] more;  // refused: still ours
   EXPECT_EQ(0, Submit(3));
-  EXPECT_EQ(-2, Submit(4));
+  EXPECT_EQ(RT_NO_ROOM, Submit(4));
   Steps(1);
   EXPECT_EQ(3, downloader->GetTaskCount());
-  EXPECT_EQ(-2, Submit(4));  // now counted as listed tasks
+  EXPECT_EQ(RT_NO_ROOM, Submit(4));  // now counted as listed tasks
   // Commands other than submissions do not count.
   int32_t ids[] = {1};
   EXPECT_EQ(0, downloader->StopTasks(ids, 1));
@@ -246,17 +246,17 @@ TEST_F(DownloaderTest, SubmitLimitCountsInfosNotRequests) {
   EXPECT_EQ(0, Submit(5));
 }
 
-TEST_F(DownloaderTest, FullInputQueueRefusesWithMinus3AndTheCallerKeepsItsInfos) {
+TEST_F(DownloaderTest, FullInputQueueIsRefusedAndTheCallerKeepsItsInfos) {
   Begin(0, 100000);
   int accepted = 0;
   while (downloader->StopAllTasks(1) == 0) accepted++;
   EXPECT_EQ(256, accepted);
-  EXPECT_EQ(-3, downloader->StopAllTasks(1));
+  EXPECT_EQ(RT_REFUSED, downloader->StopAllTasks(1));
   int32_t ids[] = {1, 2};
-  EXPECT_EQ(-3, downloader->RestartTasks(ids, 2));
+  EXPECT_EQ(RT_REFUSED, downloader->RestartTasks(ids, 2));
   QZDOWNLOADTASKINFO* infos = new QZDOWNLOADTASKINFO[1];
   Fill(infos, 9);
-  EXPECT_EQ(-3, downloader->SubmitTasks(infos, 1));
+  EXPECT_EQ(RT_REFUSED, downloader->SubmitTasks(infos, 1));
   EXPECT_EQ(9, infos[0].taskId);  // still valid, still ours
   delete[] infos;
   Steps(1);
@@ -386,7 +386,7 @@ TEST_F(DownloaderTest, GetTaskInfosNeverWritesMoreThanMaxTasks) {
   EXPECT_EQ(4, out[0].taskId);
   ASSERT_EQ(0, downloader->GetTaskInfos(5, out, &count));
   EXPECT_EQ(0, count);
-  EXPECT_EQ(-1, downloader->GetTaskInfos(1, nullptr, &count));
+  EXPECT_EQ(RT_ERROR, downloader->GetTaskInfos(1, nullptr, &count));
   delete[] out;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
 #include "tests/kit/read_file.h"
@@ -46,16 +47,14 @@ class HttpDownloadTask : public QZDOWNLOADTASK {
     int r = client_->Process(buffer_, sizeof(buffer_), &length);
     if (length > 0) {
       if (fwrite(buffer_, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length)) return Fail(-1);
-      Lock();
+      UtilMutexHold hold(&mutex);
       GetInfo()->downloadedBytes += length;
-      Unlock();
     }
     if (GetInfo()->totalBytes == 0 && client_->HasResponseHead()) {
       char text[QZ_HTTP_VALUE_SIZE];
       if (client_->GetResponseHeader(QZ_HTTP_HDR_CONTENT_LENGTH, text) == 0) {
-        Lock();
+        UtilMutexHold hold(&mutex);
         GetInfo()->totalBytes = atoll(text);
-        Unlock();
       }
     }
     int64_t total = GetInfo()->totalBytes;
@@ -67,7 +66,7 @@ class HttpDownloadTask : public QZDOWNLOADTASK {
       Close();
       return code == 200 ? QZ_DOWNLOAD_STEP_COMPLETE : -code;
     }
-    if (r == -3 || r >= 0) return QZ_DOWNLOAD_STEP_MORE;
+    if (r == NET_AGAIN || r >= 0) return QZ_DOWNLOAD_STEP_MORE;
     // The client refuses error statuses; report them as -status.
     int code = 0, sub = 0;
     if (client_->HasResponseHead() && client_->GetStatusCode(&code, &sub) == 0 && code >= 400) return Fail(-code);
@@ -152,28 +151,30 @@ class DownloaderThreadTest : public ::testing::Test {
 
   // Collects notifications until every id in ends has reached status 5 or
   // 6, reading the task infos from this thread meanwhile. False on time-out.
+  // Drains the notes until every id in ends has finished or failed; each
+  // look also reads the task list from this thread, beside the stepping one.
   bool WaitForEnds(const std::vector<int32_t>& ends) {
-    uint64_t deadline = PlatClockMonotonicMs() + 8000;
     struct {
       RecordQueueHeader h;
       char text[512];
     } rec;
     QZDOWNLOADTASKINFO infos[16];
-    while (PlatClockMonotonicMs() < deadline) {
-      while (RecordQueueTake(&rec, &notes) == 0) {
-        seen.push_back({rec.h, std::string(rec.text, rec.h.iLength)});
-        if (rec.h.iParam0 == QZ_DOWNLOAD_STATUS_FINISHED || rec.h.iParam0 == QZ_DOWNLOAD_STATUS_FAILED) {
-          ended[rec.h.iID] = rec.h.iParam0;
-        }
-      }
-      size_t done = 0;
-      for (int32_t id : ends) done += ended.count(id);
-      if (done == ends.size()) return true;
-      int32_t count = 0;
-      downloader->GetTaskInfos(0, infos, &count);
-      SleepMs(2);
-    }
-    return false;
+    return kit::Eventually(
+        [&] {
+          while (RecordQueueTake(&rec, &notes) == 0) {
+            seen.push_back({rec.h, std::string(rec.text, rec.h.iLength)});
+            if (rec.h.iParam0 == QZ_DOWNLOAD_STATUS_FINISHED || rec.h.iParam0 == QZ_DOWNLOAD_STATUS_FAILED) {
+              ended[rec.h.iID] = rec.h.iParam0;
+            }
+          }
+          size_t done = 0;
+          for (int32_t id : ends) done += ended.count(id);
+          if (done == ends.size()) return true;
+          int32_t count = 0;
+          downloader->GetTaskInfos(0, infos, &count);
+          return false;
+        },
+        8000);
   }
 
   kit::TempDir tmp_{"qzdlthr"};
@@ -232,14 +233,11 @@ TEST_F(DownloaderThreadTest, CommandsFromAnotherThreadReachARunningDownloader) {
   ASSERT_EQ(0, downloader->SetMaxRunning(0));  // nothing transfers
   ASSERT_EQ(0, downloader->Start(1));
   ASSERT_EQ(0, Submit({{1, "big.bin"}, {2, "small.txt"}}));
-  uint64_t deadline = PlatClockMonotonicMs() + 5000;
-  while (downloader->GetTaskCount() < 2 && PlatClockMonotonicMs() < deadline) SleepMs(2);
-  ASSERT_EQ(2, downloader->GetTaskCount());
+  ASSERT_TRUE(kit::Eventually([&] { return downloader->GetTaskCount() == 2; }, 5000));
   ASSERT_EQ(0, downloader->SetMaxRunning(1));
   ASSERT_TRUE(WaitForEnds({1, 2}));
   ASSERT_EQ(0, downloader->RemoveAllTasks(0));
-  while (downloader->GetTaskCount() > 0 && PlatClockMonotonicMs() < deadline) SleepMs(2);
-  EXPECT_EQ(0, downloader->GetTaskCount());
+  EXPECT_TRUE(kit::Eventually([&] { return downloader->GetTaskCount() == 0; }, 5000));
   // Deleted while its thread runs: the destructor stops and joins it.
 }
 

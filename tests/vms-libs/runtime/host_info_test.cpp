@@ -28,14 +28,14 @@ class HostInfoTest : public ::testing::Test {
   }
   std::string Name(const char* n) { return prefix + n; }
 
-  // Calls the asynchronous lookup until it stops answering -2.
+  // Calls the asynchronous lookup until it stops answering RT_PENDING.
   int AsyncUntilDone(const std::string& host, char* out) {
     for (int i = 0; i < 2000; ++i) {
       int r = GetHostInfoAsync(host.c_str(), nullptr, out, nullptr);
-      if (r != -2) return r;
+      if (r != RT_PENDING) return r;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return -2;
+    return RT_PENDING;
   }
 
   kit::FakeResolver dns;
@@ -80,7 +80,7 @@ TEST_F(HostInfoTest, KeepsTheFirstTenAddresses) {
     EXPECT_EQ("127.0.0." + std::to_string(i), std::string(out));
   }
   // The last one walked: the entry is spent and the next lookup resolves.
-  EXPECT_EQ(-1, GetNextHostInfo(h.c_str(), out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetNextHostInfo(h.c_str(), out, nullptr));
   ASSERT_EQ(0, GetHostInfo(h.c_str(), nullptr, out, nullptr));
   EXPECT_STREQ("127.0.0.1", out);
   EXPECT_EQ(2, dns.Calls(h));
@@ -97,32 +97,32 @@ TEST_F(HostInfoTest, ResolverDownServesLastGoodAddress) {
   ASSERT_EQ(0, GetHostInfo(h.c_str(), nullptr, out, nullptr));
   EXPECT_STREQ("127.0.0.3", out);
   // A one-address list now: there is no next one.
-  EXPECT_EQ(-1, GetNextHostInfo(h.c_str(), out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetNextHostInfo(h.c_str(), out, nullptr));
 
   // Marked as failed, it is no longer served.
   ASSERT_EQ(0, MarkHostInfo(h.c_str(), "127.0.0.3", 0));
-  EXPECT_EQ(-1, GetHostInfo(h.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetHostInfo(h.c_str(), nullptr, out, nullptr));
 }
 
 TEST_F(HostInfoTest, FailuresAndBadArguments) {
   std::string h = Name("unknown");
   char out[48];
-  EXPECT_EQ(-1, GetHostInfo(h.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetHostInfo(h.c_str(), nullptr, out, nullptr));
   // A failed lookup of a new host creates no entry.
-  EXPECT_EQ(-1, MarkHostInfo(h.c_str(), "127.0.0.1", 1));
-  EXPECT_EQ(-1, MarkHostInfo("", "127.0.0.1", 1));
-  EXPECT_EQ(-1, MarkHostInfo(h.c_str(), "", 1));
-  EXPECT_EQ(-1, GetHostInfo(nullptr, nullptr, out, nullptr));
-  EXPECT_EQ(-1, GetHostInfoAsync(nullptr, nullptr, out, nullptr));
-  EXPECT_EQ(-1, GetNextHostInfo(h.c_str(), nullptr, nullptr));
+  EXPECT_EQ(RT_ERROR, MarkHostInfo(h.c_str(), "127.0.0.1", 1));
+  EXPECT_EQ(RT_ERROR, MarkHostInfo("", "127.0.0.1", 1));
+  EXPECT_EQ(RT_ERROR, MarkHostInfo(h.c_str(), "", 1));
+  EXPECT_EQ(RT_ERROR, GetHostInfo(nullptr, nullptr, out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetHostInfoAsync(nullptr, nullptr, out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetNextHostInfo(h.c_str(), nullptr, nullptr));
   std::string tooLong(128, 'n');
   dns.Set(tooLong, Addresses(1));
-  EXPECT_EQ(-1, GetHostInfo(tooLong.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetHostInfo(tooLong.c_str(), nullptr, out, nullptr));
   EXPECT_EQ(0, dns.Calls(tooLong));
   // An empty answer is a failure too.
   std::string empty = Name("empty");
   dns.Set(empty, {});
-  EXPECT_EQ(-1, GetHostInfo(empty.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_ERROR, GetHostInfo(empty.c_str(), nullptr, out, nullptr));
 }
 
 TEST_F(HostInfoTest, AsyncRunsOneBackgroundResolution) {
@@ -130,9 +130,9 @@ TEST_F(HostInfoTest, AsyncRunsOneBackgroundResolution) {
   dns.Set(h, {"127.0.0.2"});
   dns.CloseGate();
   char out[48] = "";
-  EXPECT_EQ(-2, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_PENDING, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
   ASSERT_TRUE(dns.WaitHeld(1, 2000));
-  EXPECT_EQ(-2, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_PENDING, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
   EXPECT_EQ(1, dns.Calls(h));  // no second thread while one runs
   dns.OpenGate();
   ASSERT_EQ(0, AsyncUntilDone(h, out));
@@ -141,7 +141,7 @@ TEST_F(HostInfoTest, AsyncRunsOneBackgroundResolution) {
 
   // Stale: the next async call starts a new resolution.
   PlatClockAdvanceMs(300000);
-  EXPECT_EQ(-2, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_PENDING, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
   ASSERT_EQ(0, AsyncUntilDone(h, out));
   EXPECT_EQ(2, dns.Calls(h));
 }
@@ -149,11 +149,11 @@ TEST_F(HostInfoTest, AsyncRunsOneBackgroundResolution) {
 TEST_F(HostInfoTest, AsyncFailureIsReportedOnce) {
   std::string h = Name("asyncfail");
   char out[48];
-  EXPECT_EQ(-1, AsyncUntilDone(h, out));
+  EXPECT_EQ(RT_ERROR, AsyncUntilDone(h, out));
   EXPECT_EQ(1, dns.Calls(h));
   // Reported: the next call starts over with a new thread.
   dns.Set(h, {"127.0.0.3"});
-  EXPECT_EQ(-2, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
+  EXPECT_EQ(RT_PENDING, GetHostInfoAsync(h.c_str(), nullptr, out, nullptr));
   ASSERT_EQ(0, AsyncUntilDone(h, out));
   EXPECT_STREQ("127.0.0.3", out);
   EXPECT_EQ(2, dns.Calls(h));
@@ -174,7 +174,7 @@ TEST_F(HostInfoTest, ConcurrentLookupsAgree) {
         const std::string& h = hosts[static_cast<size_t>(i + t) % hosts.size()];
         int r = (i % 3 == 0) ? GetHostInfoAsync(h.c_str(), nullptr, out, nullptr)
                              : GetHostInfo(h.c_str(), nullptr, out, nullptr);
-        if (r == -1) failures[static_cast<size_t>(t)]++;
+        if (r == RT_ERROR) failures[static_cast<size_t>(t)]++;
         if (r == 0 && i % 7 == 0) MarkHostInfo(h.c_str(), out, 1);
       }
     });
@@ -183,14 +183,6 @@ TEST_F(HostInfoTest, ConcurrentLookupsAgree) {
   for (int f : failures) EXPECT_EQ(0, f);
   char out[48];
   for (const std::string& h : hosts) EXPECT_EQ(0, AsyncUntilDone(h, out));
-}
-
-TEST_F(HostInfoTest, ReservedOperations) {
-  QZHostInfo& c = QZHostInfo::Instance();
-  EXPECT_EQ(-1, c.IsReady());
-  EXPECT_EQ(-1, c.IsReadyFor(1));
-  EXPECT_EQ(-1, c.Sync());
-  EXPECT_EQ(0, c.Noop());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/peer_digest.h"
 #include "tests/kit/peers/loopback_tls_server.h"
+#include "tests/kit/temp_dir.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/qz_crash_file_upload.h"
@@ -79,9 +80,8 @@ struct Seen {
 class QZCrashUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzds-crash-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    root = tmpl;
+    tmp.reset(new kit::TempDir("qzds-crash-"));
+    root = tmp->Path();
     crashDir = root + "/dumps";  // the configured folder need not say "crash"
     fs::create_directory(crashDir);
     SslContextRegistry::Instance()->ResetForTest();
@@ -99,7 +99,6 @@ class QZCrashUploadTest : public ::testing::Test {
     http.Stop();
     QZHostInfo::Instance().SetResolver(nullptr, nullptr);
     SslContextRegistry::Instance()->ResetForTest();
-    fs::remove_all(root);
   }
 
   void Serve(std::function<std::string(int)> answer) {
@@ -172,6 +171,7 @@ class QZCrashUploadTest : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return QZCrashFileUploadNetService::BackoffDeadlineMs() != deadline; }));
   }
 
+  std::unique_ptr<kit::TempDir> tmp;
   std::string root;
   std::string crashDir;
   kit::FakeResolver dns;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/kit/peers/http_responder.h"
+#include "tests/kit/temp_dir.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/runtime/qz_data_collect_listener.h"
@@ -198,10 +199,9 @@ class StepCollector : public QZKernelDataCollectListener {
 };
 
 TEST(QZKernelDataCollectListenerTest, StepsBecomePhasesTimedOnTheTickClock) {
-  char folder[] = "/tmp/qzds-event-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(folder));
+  kit::TempDir folder("qzds-event-");
   QZDataStatisticsModule* module = QZDataStatisticsModule::Instance();
-  module->Configure(QZDataCommonParams(), "uvi", folder, 1, 0, "ak", "sk");
+  module->Configure(QZDataCommonParams(), "uvi", folder.Path().c_str(), 1, 0, "ak", "sk");
   PlatClockSetManual(1);
   QZDataKernelEventGenerator* gen = QZDataKernelEventGeneratorGet();
   size_t openBefore = gen->OpenCount();

@@ -21,6 +21,7 @@
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/peer_digest.h"
 #include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 #include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
@@ -75,9 +76,8 @@ struct Upload {
 class QZDataNetServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qzds-net-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    folder = tmpl;
+    tmp.reset(new kit::TempDir("qzds-net-"));
+    folder = tmp->Path();
     SslContextRegistry::Instance()->ResetForTest();
     ASSERT_EQ(0, SslContextRegistry::Instance()->AddDomain("*.test.example", Pki().CaPem().c_str()));
     QZHostInfo::Instance().SetResolver(&kit::FakeResolver::Resolve, &dns);
@@ -93,7 +93,6 @@ class QZDataNetServiceTest : public ::testing::Test {
     http.Stop();
     QZHostInfo::Instance().SetResolver(nullptr, nullptr);
     SslContextRegistry::Instance()->ResetForTest();
-    std::filesystem::remove_all(folder);
   }
 
   // Serves the upload path with the given answer and records each upload.
@@ -155,6 +154,7 @@ class QZDataNetServiceTest : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return service->RetryDeadlineMs() != deadline; }));
   }
 
+  std::unique_ptr<kit::TempDir> tmp;
   std::string folder;
   kit::FakeResolver dns;
   kit::HttpResponder http;
@@ -272,7 +272,8 @@ TEST_F(QZDataNetServiceTest, ARefusedBatchIsSentThreeTimesWithWaitsThenDropped) 
   }
   ASSERT_TRUE(WaitFor([&] { return UploadCount() == 3 && module->GetCache()->GetCount() == 0; }));
   for (const auto& u : Uploads()) EXPECT_EQ(5u, u.names.size());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Idle with nothing scheduled: no further upload can start.
+  ASSERT_TRUE(WaitFor([&] { return service->IsIdle() && service->PendingBatches() == 0; }));
   EXPECT_EQ(3u, UploadCount());
 }
 
@@ -299,7 +300,9 @@ TEST_F(QZDataNetServiceTest, NothingIsFetchedWhileUploadIsDisabled) {
   Configure(0);
   for (int i = 0; i < 3; ++i) QZDataStatisticsModule::TrackCommonEvent("later", "u", "", {});
   service->ScheduleUpload();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Several passes of the upload thread look at the batch and leave it.
+  uint64_t seen = service->GetPassCount();
+  ASSERT_TRUE(WaitFor([&] { return service->GetPassCount() >= seen + 4; }));
   EXPECT_EQ(0u, UploadCount());
   EXPECT_EQ(3, module->GetCache()->GetCount());
   EXPECT_EQ(1, service->PendingBatches());
@@ -312,10 +315,11 @@ TEST_F(QZDataNetServiceTest, APausedServiceWaitsForResume) {
   Start();
   Configure(1);
   module->StopUpload();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it settle into the pause
+  ASSERT_TRUE(WaitFor([&] { return service->IsParked() == 1; }));
   QZDataStatisticsModule::TrackCommonEvent("paused", "u", "", {});
   service->ScheduleUpload();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Parked until resumed: the schedule wakes nothing.
+  EXPECT_EQ(1, service->IsParked());
   EXPECT_EQ(0u, UploadCount());
   module->StartUpload();
   ASSERT_TRUE(WaitFor([&] { return UploadCount() == 1 && module->GetCache()->GetCount() == 0; }));

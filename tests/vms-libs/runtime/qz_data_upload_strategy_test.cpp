@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/plat_clock.h"
+#include "tests/kit/eventually.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/runtime/qz_data_statistics_net_service.h"
@@ -16,13 +17,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+bool WaitFor(const std::function<bool()>& done) { return kit::Eventually(done, 5000); }
 
 class QZDataStrategyTest : public ::testing::Test {
  protected:
@@ -71,9 +66,10 @@ TEST_F(QZDataStrategyTest, ThePeriodicPassComesAfterAPeriodOnTheClock) {
   PlatClockSetManual(1);
   ASSERT_EQ(0, module->SetUploadPeriodMinutes(1));
   QZDataUploadStrategyCustom strategy(&service);
-  ASSERT_TRUE(WaitFor([&] { return strategy.lastUploadTime.load() != 0; }));
+  // The first pass uploads, then the thread waits out the period on the clock.
+  ASSERT_TRUE(WaitFor([&] { return strategy.lastUploadTime.load() != 0 && strategy.WaitDeadlineMs() != 0; }));
   int64_t first = strategy.lastUploadTime.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(PlatClockMonotonicMs() + 60000, strategy.WaitDeadlineMs());
   EXPECT_EQ(first, strategy.lastUploadTime.load());
   PlatClockSetWallOffsetMs(61000);
   PlatClockAdvanceMs(61000);

@@ -26,10 +26,10 @@ class TestStash : public QZERRORMESSAGESTASH {
 
 TEST(ErrorStash, InitRefusesBadSizes) {
   TestStash stash;
-  EXPECT_EQ(stash.Init(0, 512), -1);
-  EXPECT_EQ(stash.Init(32, 513), -1);
-  EXPECT_EQ(stash.Init(32, -1), -1);
-  EXPECT_EQ(stash.Stash(1, 2, "x"), -1);  // never initialised
+  EXPECT_EQ(stash.Init(0, 512), RT_ERROR);
+  EXPECT_EQ(stash.Init(32, 513), RT_ERROR);
+  EXPECT_EQ(stash.Init(32, RT_ERROR), -1);
+  EXPECT_EQ(stash.Stash(1, 2, "x"), RT_ERROR);  // never initialised
   EXPECT_EQ(stash.Init(32, 512), 0);
 }
 
@@ -48,14 +48,14 @@ TEST(ErrorStash, NumbersAreTaggedAndTheOldestIsDropped) {
   }
   int32_t code = 5, value = 5;
   char text[QZ_STASH_TEXT_MAX];
-  EXPECT_EQ(stash.Fetch(&code, &value, text, numbers[0]), -3);
+  EXPECT_EQ(stash.Fetch(&code, &value, text, numbers[0]), RT_REFUSED);
   EXPECT_STREQ(text, "missing");
-  EXPECT_EQ(code, -1);
+  EXPECT_EQ(code, RT_ERROR);
   EXPECT_EQ(value, 0);
   for (int round = 0; round < 2; round++) {  // fetching does not consume
     ASSERT_EQ(stash.Fetch(&code, &value, text, numbers[1]), 0);
     EXPECT_STREQ(text, "text 1");
-    EXPECT_EQ(code, -1);
+    EXPECT_EQ(code, RT_ERROR);
     EXPECT_EQ(value, 10);
   }
   EXPECT_EQ(stash.Fetch(nullptr, nullptr, nullptr, numbers[32]), 0);
@@ -65,7 +65,7 @@ TEST(ErrorStash, TextLimitAndPlainCodes) {
   TestStash stash;
   ASSERT_EQ(stash.Init(4, 16), 0);
   EXPECT_GT(stash.Stash(0, 0, std::string(15, 'a').c_str()), 0);
-  EXPECT_EQ(stash.Stash(0, 0, std::string(16, 'a').c_str()), -1);
+  EXPECT_EQ(stash.Stash(0, 0, std::string(16, 'a').c_str()), RT_ERROR);
   int32_t code = 3, value = 3;
   char text[QZ_STASH_TEXT_MAX];
   EXPECT_EQ(stash.Fetch(&code, &value, text, -16), 7);

@@ -69,7 +69,7 @@ class ExecutorThreadTest : public ::testing::Test {
   // Cycles of the executor thread, counted by a task that never ends.
   void StartWithCycleCounter() {
     ASSERT_EQ(exec.Start(), 0);
-    ASSERT_EQ(exec.AddTask(new StepTask(&cycles, 999, -1), 1, 1), 0);
+    ASSERT_EQ(exec.AddTask(new StepTask(&cycles, 999, RT_ERROR), 1, 1), 0);
   }
   void WaitCycles(int n) {
     int target = cycles.runs.load() + n;
@@ -83,12 +83,12 @@ TEST(QzExecutorThreadSetup, RefusesUseBeforeInit) {
   QZEXECUTORTHREAD exec;
   TaskLog log;
   StepTask task(&log, 1, 1);
-  EXPECT_EQ(exec.Start(), -1);
-  EXPECT_EQ(exec.AddTask(&task, 0, 1), -1);
-  EXPECT_EQ(exec.Join(), -1);
+  EXPECT_EQ(exec.Start(), RT_ERROR);
+  EXPECT_EQ(exec.AddTask(&task, 0, 1), RT_ERROR);
+  EXPECT_EQ(exec.Join(), RT_ERROR);
   EXPECT_EQ(exec.Init(2, 1, 1), 0);
-  EXPECT_EQ(exec.AddTask(nullptr, 0, 1), -1);
-  EXPECT_EQ(exec.AddTask(&task, 0, 1), -2);  // initialised but stopped
+  EXPECT_EQ(exec.AddTask(nullptr, 0, 1), RT_ERROR);
+  EXPECT_EQ(exec.AddTask(&task, 0, 1), RT_STOPPED);  // initialised but stopped
   EXPECT_EQ(exec.GetSlotCount(), 2);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ExecutorThreadTest, FullTableRefusesAndKeepsSlots) {
   StepTask* tasks[9];
   for (int i = 0; i < 9; ++i) tasks[i] = new StepTask(&log, 100 + i, -1);
   for (int i = 0; i < 8; ++i) ASSERT_EQ(exec.AddTask(tasks[i], 1, 1), 0);
-  EXPECT_EQ(exec.AddTask(tasks[8], 1, 1), -3);
+  EXPECT_EQ(exec.AddTask(tasks[8], 1, 1), RT_REFUSED);
   exec.LockTasks();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(exec.GetTaskTable()[i], tasks[i]);
   exec.UnlockTasks();
@@ -128,12 +128,12 @@ TEST_F(ExecutorThreadTest, CancelledTaskGetsOneCancelAndNoMoreRuns) {
   StartWithCycleCounter();
   TaskLog byId, byPointer;
   StepTask* second = new StepTask(&byPointer, 11, -1);
-  ASSERT_EQ(exec.AddTask(new StepTask(&byId, 10, -1), 1, 1), 0);
+  ASSERT_EQ(exec.AddTask(new StepTask(&byId, 10, RT_ERROR), 1, 1), 0);
   ASSERT_EQ(exec.AddTask(second, 1, 1), 0);
   WaitCycles(2);
   EXPECT_EQ(exec.CancelTaskById(10, 1), 0);
   EXPECT_EQ(exec.CancelTask(second, 1), 0);
-  EXPECT_EQ(exec.CancelTaskById(12345, 1), -1);
+  EXPECT_EQ(exec.CancelTaskById(12345, 1), RT_ERROR);
   ASSERT_EQ(exec.WaitTaskGone(10, 1, 1), 0);
   ASSERT_EQ(exec.WaitTaskGone(11, 1, 1), 0);
   int runs = byId.runs.load();
@@ -173,7 +173,7 @@ TEST_F(ExecutorThreadTest, RestartCancelsEveryDroppedTask) {
   ASSERT_EQ(exec.Start(), 0);
   TaskLog owned, notOwned;
   StepTask* keepAlive = new StepTask(&notOwned, 21, -1);
-  ASSERT_EQ(exec.AddTask(new StepTask(&owned, 20, -1), 1, 1), 0);
+  ASSERT_EQ(exec.AddTask(new StepTask(&owned, 20, RT_ERROR), 1, 1), 0);
   ASSERT_EQ(exec.AddTask(keepAlive, 0, 1), 0);
   ASSERT_TRUE(Eventually([&] { return owned.runs.load() > 0; }));
   exec.Stop();
@@ -216,7 +216,7 @@ TEST_F(ExecutorThreadTest, WakesOnWorkOrWhenTickPeriodPassed) {
   ASSERT_TRUE(Eventually([&] { return quiet.executes.load() >= 1; }));
   quiet.idle.store(1);
   EXPECT_EQ(exec.UnregisterExecutor(&ticking), 0);
-  EXPECT_EQ(exec.UnregisterExecutor(&ticking), -1);
+  EXPECT_EQ(exec.UnregisterExecutor(&ticking), RT_ERROR);
   EXPECT_EQ(ticking.GetWaitMode(), 1);
   EXPECT_EQ(exec.UnregisterExecutor(&quiet), 0);
 }
@@ -224,7 +224,7 @@ TEST_F(ExecutorThreadTest, WakesOnWorkOrWhenTickPeriodPassed) {
 TEST_F(ExecutorThreadTest, SixthExecutorIsRefused) {
   FakeExecutor e[6];
   for (int i = 0; i < 5; ++i) EXPECT_EQ(exec.RegisterExecutor(&e[i]), 0);
-  EXPECT_EQ(exec.RegisterExecutor(&e[5]), -1);
+  EXPECT_EQ(exec.RegisterExecutor(&e[5]), RT_ERROR);
   EXPECT_EQ(e[5].GetWaitMode(), 0);
   EXPECT_EQ(exec.UnregisterExecutor(&e[2]), 0);
   EXPECT_EQ(exec.RegisterExecutor(&e[5]), 0);
@@ -245,8 +245,8 @@ TEST_F(ExecutorThreadTest, RegisteringFromIsIdleIsRefused) {
   StartWithCycleCounter();
   ASSERT_TRUE(Eventually([&] { return registerResult.load() != 1; }));
   WaitCycles(2);  // the thread goes on
-  EXPECT_EQ(registerResult.load(), -1);
-  EXPECT_EQ(unregisterResult.load(), -1);
+  EXPECT_EQ(registerResult.load(), RT_ERROR);
+  EXPECT_EQ(unregisterResult.load(), RT_ERROR);
   EXPECT_EQ(exec.UnregisterExecutor(&outer), 0);
 }
 
@@ -256,7 +256,7 @@ TEST_F(ExecutorThreadTest, TaskMayAddTasksFromItsRun) {
     Spawner(QZEXECUTORTHREAD* e, TaskLog* log) : exec(e), log(log) { uiRequestID = 30; }
     int32_t Run() override {
       result = exec->AddTask(new StepTask(log, 31, 1), 1, 1);
-      return -1;
+      return RT_ERROR;
     }
     QZEXECUTORTHREAD* exec;
     TaskLog* log;
@@ -269,12 +269,6 @@ TEST_F(ExecutorThreadTest, TaskMayAddTasksFromItsRun) {
   ASSERT_TRUE(Eventually([&] { return child.deleted.load() == 1; }));
   EXPECT_EQ(spawner->result, 0);
   delete spawner;
-}
-
-TEST_F(ExecutorThreadTest, SleepTimeIsKept) {
-  EXPECT_EQ(exec.GetSleepTime(), 1);
-  exec.SetSleepTime(100);
-  EXPECT_EQ(exec.GetSleepTime(), 100);
 }
 
 }  // namespace

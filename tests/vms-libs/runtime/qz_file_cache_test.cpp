@@ -39,7 +39,7 @@ class FileCacheTest : public ::testing::Test {
 TEST_F(FileCacheTest, AddLookupRemoveKeepTheIndexAndBytesInStep) {
   ASSERT_EQ(cache.Open(folder.c_str()), 0);
   char path[260];
-  EXPECT_EQ(cache.Lookup(path, "img/1"), -1);
+  EXPECT_EQ(cache.Lookup(path, "img/1"), RT_ERROR);
   EXPECT_EQ(std::string(path), folder + "/" + Hex("img/1"));
   ASSERT_EQ(cache.Add(MakeFile("a.tmp", 100).c_str(), "img/1", 0), 0);
   ASSERT_EQ(cache.Add(MakeFile("b.tmp", 50).c_str(), "img/2", 0), 0);
@@ -53,9 +53,9 @@ TEST_F(FileCacheTest, AddLookupRemoveKeepTheIndexAndBytesInStep) {
   ASSERT_EQ(cache.RemoveByKey("img/1"), 0);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(cache.GetBytesUsed(), 50);
-  EXPECT_EQ(cache.RemoveByKey("img/1"), -1);
-  EXPECT_EQ(cache.Add((dir + "/missing").c_str(), "k", 0), -1);
-  EXPECT_EQ(cache.RemoveAt(5), -1);
+  EXPECT_EQ(cache.RemoveByKey("img/1"), RT_ERROR);
+  EXPECT_EQ(cache.Add((dir + "/missing").c_str(), "k", 0), RT_ERROR);
+  EXPECT_EQ(cache.RemoveAt(5), RT_ERROR);
 }
 
 TEST_F(FileCacheTest, ReopenListsOnlyRegularFilesNamedExactlyByDigest) {
@@ -72,24 +72,24 @@ TEST_F(FileCacheTest, ReopenListsOnlyRegularFilesNamedExactlyByDigest) {
   EXPECT_EQ(cache.files.Count(), 1);
   EXPECT_EQ(cache.GetBytesUsed(), 10);
   EXPECT_EQ(cache.Lookup(nullptr, "key"), 0);
-  EXPECT_EQ(cache.Lookup(nullptr, "link"), -1);
+  EXPECT_EQ(cache.Lookup(nullptr, "link"), RT_ERROR);
 }
 
 TEST_F(FileCacheTest, RenameMovesTheNodeOnlyWhenTheFileMoved) {
   ASSERT_EQ(cache.Open(folder.c_str()), 0);
   ASSERT_EQ(cache.Add(MakeFile("a", 10).c_str(), "old", 0), 0);
   ASSERT_EQ(cache.Add(MakeFile("b", 10).c_str(), "taken", 0), 0);
-  EXPECT_EQ(cache.Rename("old", "taken"), -3);
+  EXPECT_EQ(cache.Rename("old", "taken"), RT_REFUSED);
   ASSERT_EQ(cache.Rename("old", "new"), 0);
   EXPECT_EQ(cache.Lookup(nullptr, "new"), 0);
-  EXPECT_EQ(cache.Lookup(nullptr, "old"), -1);
+  EXPECT_EQ(cache.Lookup(nullptr, "old"), RT_ERROR);
   EXPECT_TRUE(fs::exists(folder + "/" + Hex("new")));
   // The file vanished behind the cache's back: the rename fails and the
   // index keeps the key it has.
   fs::remove(folder + "/" + Hex("new"));
-  EXPECT_EQ(cache.Rename("new", "newer"), -1);
+  EXPECT_EQ(cache.Rename("new", "newer"), RT_ERROR);
   EXPECT_EQ(cache.Lookup(nullptr, "new"), 0);
-  EXPECT_EQ(cache.Lookup(nullptr, "newer"), -1);
+  EXPECT_EQ(cache.Lookup(nullptr, "newer"), RT_ERROR);
 }
 
 TEST_F(FileCacheTest, ByteLimitWithoutAndWithEviction) {
@@ -98,16 +98,16 @@ TEST_F(FileCacheTest, ByteLimitWithoutAndWithEviction) {
   ASSERT_EQ(cache.Add(MakeFile("a", 400).c_str(), "a", 0), 0);
   ASSERT_EQ(cache.Add(MakeFile("b", 500).c_str(), "b", 0), 0);
   std::string big = MakeFile("c", 200);
-  EXPECT_EQ(cache.Add(big.c_str(), "c", 0), -2);
+  EXPECT_EQ(cache.Add(big.c_str(), "c", 0), RT_NO_ROOM);
   EXPECT_TRUE(fs::exists(big));  // nothing renamed
   // Oldest first, only as many as needed.
   cache.files.Get(0)->time = 100;
   cache.files.Get(1)->time = 200;
   cache.SetEvictOldest(1);
-  EXPECT_EQ(cache.Add(MakeFile("huge", 1001).c_str(), "huge", 0), -2);
+  EXPECT_EQ(cache.Add(MakeFile("huge", 1001).c_str(), "huge", 0), RT_NO_ROOM);
   EXPECT_EQ(cache.files.Count(), 2);  // nothing deleted
   ASSERT_EQ(cache.Add(big.c_str(), "c", 0), 0);
-  EXPECT_EQ(cache.Lookup(nullptr, "a"), -1);
+  EXPECT_EQ(cache.Lookup(nullptr, "a"), RT_ERROR);
   EXPECT_FALSE(fs::exists(folder + "/" + Hex("a")));
   EXPECT_EQ(cache.Lookup(nullptr, "b"), 0);
   EXPECT_EQ(cache.GetBytesUsed(), 700);

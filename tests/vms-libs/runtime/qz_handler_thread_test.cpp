@@ -48,13 +48,23 @@ class LoggedTask : public QZTHREADTASK {
   std::function<void()> onRun;
 };
 
+// Counts the passes of an executor thread (each steps the tasks, then wakes
+// the registered executors).
+class PassCounter : public QZTHREADTASK {
+ public:
+  int32_t Run() override {
+    ++passes;
+    return 0;
+  }
+  int32_t Cancel() override { return 0; }
+  std::atomic<int> passes{0};
+};
+
 class TestHandler : public QZHANDLERTHREAD {
  public:
   int32_t Waiters() {
-    UtilMutexLock(&wakeEvent.waitersLock);
-    int32_t n = wakeEvent.waiters;
-    UtilMutexUnlock(&wakeEvent.waitersLock);
-    return n;
+    UtilMutexHold hold(&wakeEvent.waitersLock);
+    return wakeEvent.waiters;
   }
   int32_t Queued() { return queue ? RecordQueueCount(queue) : -1; }
 };
@@ -77,23 +87,23 @@ TEST(QzHandlerThreadSetup, ConstructionAndRefusals) {
   EXPECT_EQ(handler.GetTickPeriod(), 2000);
   EXPECT_EQ(handler.GetSleepTime(), 0);
   EXPECT_STREQ(handler.GetName(), "handler");
-  EXPECT_EQ(handler.Start(), -1);  // no queue
-  EXPECT_EQ(handler.InitQueue(-1), -1);
+  EXPECT_EQ(handler.Start(), RT_ERROR);  // no queue
+  EXPECT_EQ(handler.InitQueue(-1), RT_ERROR);
   EXPECT_EQ(handler.IsIdle(), 1);
   RunLog log;
   LoggedTask task(&log, 1);
-  EXPECT_EQ(handler.PostTask(&task, 0), -2);  // not running
-  EXPECT_EQ(handler.CancelTask(1), -1);
+  EXPECT_EQ(handler.PostTask(&task, 0), RT_STOPPED);  // not running
+  EXPECT_EQ(handler.CancelTask(1), RT_ERROR);
 }
 
 TEST_F(ParkedHandlerTest, FullQueueRefusesAndKeepsTheFirst) {
   for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(handler.PostTask(new LoggedTask(&log, i), 1), 0);
   LoggedTask extra(&log, 64);
-  EXPECT_EQ(handler.PostTask(&extra, 1), -3);
+  EXPECT_EQ(handler.PostTask(&extra, 1), RT_REFUSED);
   EXPECT_EQ(handler.Queued(), 64);
   EXPECT_EQ(handler.IsIdle(), 0);
   EXPECT_EQ(handler.Waiters(), 1);  // posting woke nobody
-  EXPECT_EQ(handler.PostTask(nullptr, 1), -1);
+  EXPECT_EQ(handler.PostTask(nullptr, 1), RT_ERROR);
 }
 
 TEST_F(ParkedHandlerTest, CancelTakesTheOlderOfTwoWithTheKey) {
@@ -103,9 +113,9 @@ TEST_F(ParkedHandlerTest, CancelTakesTheOlderOfTwoWithTheKey) {
   ASSERT_EQ(handler.PostTask(newer, 1), 0);
   EXPECT_EQ(handler.CancelTask(7), 0);
   EXPECT_EQ(log.deleted.load(), 1);
-  EXPECT_EQ(handler.CancelTask(99), -3);
+  EXPECT_EQ(handler.CancelTask(99), RT_REFUSED);
   EXPECT_EQ(handler.CancelTask(7), 0);
-  EXPECT_EQ(handler.CancelTask(7), -3);
+  EXPECT_EQ(handler.CancelTask(7), RT_REFUSED);
   EXPECT_EQ(log.deleted.load(), 2);
   EXPECT_TRUE(log.Runs().empty());
 }
@@ -143,13 +153,14 @@ TEST_F(ParkedHandlerTest, StopAfterQueueRunsEveryQueuedObject) {
   EXPECT_EQ(log.Runs(), std::vector<uint32_t>({1, 2, 3}));
   EXPECT_EQ(log.cancels.load(), 0);
   EXPECT_EQ(log.deleted.load(), 3);
-  EXPECT_EQ(postResult.load(), -2);
+  EXPECT_EQ(postResult.load(), RT_STOPPED);
 }
 
 TEST(QzHandlerThread, RunsInOrderAndScheduleTaskEveryTwoSeconds) {
   PlatClockSetManual(1);
   RunLog log, schedule;
   {
+    PassCounter passCounter;
     QZEXECUTORTHREAD exec;
     ASSERT_EQ(exec.Init(4, 1, 1), 0);
     TestHandler handler;
@@ -158,6 +169,7 @@ TEST(QzHandlerThread, RunsInOrderAndScheduleTaskEveryTwoSeconds) {
     ASSERT_EQ(handler.SetScheduleTask(new LoggedTask(&schedule, 900), 1), 0);
     ASSERT_EQ(handler.Start(), 0);
     ASSERT_EQ(exec.Start(), 0);
+    ASSERT_EQ(exec.AddTask(&passCounter, 0, 1), 0);
 
     LoggedTask notOwned(&log, 3);
     ASSERT_EQ(handler.PostTask(new LoggedTask(&log, 1), 1), 0);
@@ -170,8 +182,10 @@ TEST(QzHandlerThread, RunsInOrderAndScheduleTaskEveryTwoSeconds) {
     ASSERT_TRUE(Eventually([&] { return schedule.Runs().size() >= 3 && handler.Waiters() == 1; }));
     size_t ticks = schedule.Runs().size();
 
-    // Idle: only the executor thread's periodic wake runs it, every 2000 ms.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Idle: only the executor thread's periodic wake runs it, every 2000 ms;
+    // passes of the executor thread with the clock standing wake nothing.
+    int seen = passCounter.passes.load();
+    ASSERT_TRUE(Eventually([&] { return passCounter.passes.load() >= seen + 3; }));
     EXPECT_EQ(schedule.Runs().size(), ticks);
     PlatClockAdvanceMs(2001);
     ASSERT_TRUE(Eventually([&] { return schedule.Runs().size() == ticks + 1; }));
@@ -200,7 +214,7 @@ TEST(QzHandlerThread, ScheduleTaskCannotReplaceItselfWhileRunning) {
   schedule->onRun = [&] { result = handler.SetScheduleTask(nullptr, 0); };
   handler.SetScheduleTask(schedule, 1);
   handler.OnTick();
-  EXPECT_EQ(result.load(), -1);
+  EXPECT_EQ(result.load(), RT_ERROR);
   EXPECT_EQ(log.deleted.load(), 0);
 }
 

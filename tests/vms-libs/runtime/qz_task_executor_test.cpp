@@ -40,7 +40,7 @@ class CountingExecutor : public QZTASKEXECUTOR {
   const char* GetName() override { return "counting"; }
 
   int32_t Waiters() {
-    UtilMutexLock(&wakeEvent.waitersLock);
+    EXPECT_EQ(0, UtilMutexLock(&wakeEvent.waitersLock));
     int32_t n = wakeEvent.waiters;
     UtilMutexUnlock(&wakeEvent.waitersLock);
     return n;

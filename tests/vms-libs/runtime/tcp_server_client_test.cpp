@@ -88,7 +88,7 @@ TEST_F(ServerClientTest, DataCursorRingAndPeerClose) {
   ByteCursor cur;
   ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 64, &cur), 0);
   ByteCursorSetPosition(2, &cur);
-  PlatSocketSend(peer, "abc", 3);
+  ASSERT_EQ(3, PlatSocketSend(peer, "abc", 3));
   WaitReadable();
   EXPECT_EQ(conn.RecvToCursor(&cur), 3);
   EXPECT_EQ(ByteCursorPosition(&cur), 5);
@@ -98,7 +98,7 @@ TEST_F(ServerClientTest, DataCursorRingAndPeerClose) {
   ByteRing ring;
   ASSERT_EQ(ByteRingInit(nullptr, 0, 0, 32, &ring), 0);
   conn.SetRing(&ring);
-  PlatSocketSend(peer, "ring", 4);
+  ASSERT_EQ(4, PlatSocketSend(peer, "ring", 4));
   WaitReadable();
   EXPECT_EQ(conn.RecvToOwnRing(), 4);
   EXPECT_EQ(ByteRingUsed(&ring), 4);

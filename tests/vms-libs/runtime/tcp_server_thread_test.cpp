@@ -98,7 +98,11 @@ TEST(TcpServer, StopWakesAnIdleAcceptOnBothSocketModes) {
     server.SetListenAddress(0, kLoopback);
     ASSERT_EQ(server.Listen(), 0);
     ASSERT_EQ(server.Start(), 0);
-    SleepMs(30);  // the thread is inside its wait
+    // The accept loop runs: it takes a connection (nobody keeps it) and
+    // goes back to its wait.
+    PlatSocket first = Connect(server.GetListenPort());
+    EXPECT_TRUE(PeerClosed(first)) << "mode " << nonBlocking;
+    PlatSocketClose(first);
     uint64_t t0 = PlatClockMonotonicMs();
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_LT(PlatClockMonotonicMs() - t0, 1000u) << "mode " << nonBlocking;

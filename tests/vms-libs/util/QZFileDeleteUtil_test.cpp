@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class FolderDeleteTest : public ::testing::Test {
     closedir(d);
     return n;
   }
-  kit::TempDir tmp_{"h6_delete_"};
+  kit::TempDir tmp_{"orvex-delete-"};
   std::string root = tmp_.Path();
 };
 
@@ -101,7 +102,7 @@ TEST_F(FolderDeleteTest, ReportsWhatRemained) {
   ASSERT_EQ(chmod(root.c_str(), 0755), 0);
   ASSERT_EQ(chmod((root + "/target").c_str(), 0777), 0);
   ASSERT_EQ(chmod((root + "/target/locked").c_str(), 0555), 0);
-  EXPECT_EQ(DeleteAsUser(root + "/target/"), -1);
+  EXPECT_EQ(DeleteAsUser(root + "/target/"), UTIL_ERR_FAILED);
   EXPECT_FALSE(Exists("target/a.txt")) << "the walk goes on after a failure";
   EXPECT_TRUE(Exists("target/locked/stuck.txt"));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vms-libs/util/hex_codec.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(AesCrypt, CbcWithBlockPaddingAddsAWholeBlock) {
   // A corrupted last block fails the padding check.
   out[31] ^= 0x5a;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(-1, AesDecrypt(&c, out, 32, back));
+  EXPECT_EQ(UTIL_ERR_FAILED, AesDecrypt(&c, out, 32, back));
   EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("EVP_DecryptFinal_ex AES failed"));
 }
 
@@ -139,25 +140,25 @@ TEST(AesCrypt, PaddingKindsAndRefusals) {
   AesContext noKey = Context(AES_MODE_CBC, 0, kIv);
   noKey.key[0] = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(-1, AesEncrypt(&noKey, plain.data(), 16, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, AesEncrypt(&noKey, plain.data(), 16, out));
   EXPECT_EQ("AES encrypt invalid parameter\n", testing::internal::GetCapturedStdout());
 
   // Decryption refuses kinds above 4 after the work, and bad arguments.
   AesContext k5 = Context(AES_MODE_CTR, 5, kIv);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(-1, AesDecrypt(&k5, plain.data(), 20, out));
-  EXPECT_EQ(-1, AesDecrypt(&k5, nullptr, 20, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, AesDecrypt(&k5, plain.data(), 20, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, AesDecrypt(&k5, nullptr, 20, out));
   EXPECT_EQ("AES decrypt unknown padding\nAES decrypt Invalid data parameter\n",
             testing::internal::GetCapturedStdout());
 
   EXPECT_EQ(20, AesDecryptCheckPadding(4, plain.data(), 20));
   EXPECT_EQ(32, AesEncryptCheckPadding(0, plain.data(), 32));
   testing::internal::CaptureStdout();
-  EXPECT_EQ(-1, AesDecryptCheckPadding(0, plain.data(), 32));
-  EXPECT_EQ(-1, AesDecryptStreamInit(&k5, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, AesDecryptCheckPadding(0, plain.data(), 32));
+  EXPECT_EQ(UTIL_ERR_FAILED, AesDecryptStreamInit(&k5, nullptr));
   AesContext bad = Context(9, 0, kIv);
   AesDecryptStream s;
-  EXPECT_EQ(-1, AesDecryptStreamInit(&bad, &s));
+  EXPECT_EQ(UTIL_ERR_FAILED, AesDecryptStreamInit(&bad, &s));
   EXPECT_EQ("AES decrypt unknown padding\nAES decrypt Invalid parameter\nAES invalid mode\n",
             testing::internal::GetCapturedStdout());
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 struct Vec {
@@ -58,16 +60,16 @@ TEST(Base64, UrlSafeAlphabetAndOptionalPadding) {
   EXPECT_EQ(0, memcmp(out, b, 2));
   EXPECT_EQ(2, Base64UrlDecode("-_8", 3, out)) << "unpadded URL-safe text";
   EXPECT_EQ(0, memcmp(out, b, 2));
-  EXPECT_EQ(-1, Base64Decode("-_8=", 4, out)) << "URL-safe characters are not standard";
-  EXPECT_EQ(-1, Base64UrlDecode("+/8=", 4, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, Base64Decode("-_8=", 4, out)) << "URL-safe characters are not standard";
+  EXPECT_EQ(UTIL_ERR_FAILED, Base64UrlDecode("+/8=", 4, out));
 }
 
 TEST(Base64, RejectsMalformedText) {
   unsigned char out[16];
   const char* bad[] = {"Zm9v!A==", "Z===", "Zm=v", "Zm9vY", "Zg=", "Zg==Zg=="};
-  for (const char* t : bad) EXPECT_EQ(-1, Base64Decode(t, static_cast<int32_t>(strlen(t)), out)) << t;
-  EXPECT_EQ(-1, Base64Decode(nullptr, 4, out));
-  EXPECT_EQ(-1, Base64Encode(nullptr, 4, reinterpret_cast<char*>(out)));
+  for (const char* t : bad) EXPECT_EQ(UTIL_ERR_FAILED, Base64Decode(t, static_cast<int32_t>(strlen(t)), out)) << t;
+  EXPECT_EQ(UTIL_ERR_FAILED, Base64Decode(nullptr, 4, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, Base64Encode(nullptr, 4, reinterpret_cast<char*>(out)));
 }
 
 TEST(Base64, LongInputAcrossInternalBlocksRoundTrips) {

@@ -27,7 +27,7 @@ TEST(BitReaderTest, ReadsAcrossWordBoundaries) {
 TEST(BitReaderTest, SkipAlignAndFullWords) {
   const uint8_t data[] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
   BitReader r;
-  BitReaderInit(data, sizeof data, &r);
+  ASSERT_EQ(0, BitReaderInit(data, sizeof data, &r));
   EXPECT_EQ(BitReaderReadBits(32, &r), 0x12345678u);
   BitReaderSkipBits(3, &r);
   BitReaderByteAlign(&r);
@@ -39,7 +39,7 @@ TEST(BitReaderTest, SkipAlignAndFullWords) {
 TEST(BitReaderTest, ExpGolombPrefix) {
   const uint8_t data[] = {0x18, 0x00, 0x00, 0x01};  // 0001 1000 ...
   BitReader r;
-  BitReaderInit(data, sizeof data, &r);
+  ASSERT_EQ(0, BitReaderInit(data, sizeof data, &r));
   EXPECT_EQ(BitReaderCountLeadingZeros(&r), 3);
   EXPECT_EQ(BitReaderReadBits(3, &r), 0x4u);  // the bits after the first 1: 100
   EXPECT_EQ(BitReaderBitsRemaining(&r), 25);
@@ -48,12 +48,12 @@ TEST(BitReaderTest, ExpGolombPrefix) {
 TEST(BitReaderTest, NeverReadsPastTheData) {
   const uint8_t data[] = {0x80, 0x00};  // two bytes only: the rest reads as zeros
   BitReader r;
-  BitReaderInit(data, sizeof data, &r);
+  ASSERT_EQ(0, BitReaderInit(data, sizeof data, &r));
   EXPECT_EQ(BitReaderReadBits(32, &r), 0x80000000u);
   EXPECT_EQ(BitReaderReadBits(32, &r), 0u);
   EXPECT_LE(BitReaderBitsRemaining(&r), 0);
   // A prefix of zeros to the end stops instead of running on.
-  BitReaderInit(data + 1, 1, &r);
+  ASSERT_EQ(0, BitReaderInit(data + 1, 1, &r));
   EXPECT_LE(BitReaderCountLeadingZeros(&r), 32);
 }
 

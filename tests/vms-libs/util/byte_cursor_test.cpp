@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 class ByteCursorTest : public testing::Test {
@@ -69,16 +72,16 @@ TEST_F(ByteCursorTest, FlipSkipAndBounds) {
   // Reads past the limit give 0 and do not move.
   EXPECT_EQ(ByteCursorGetU32BE(&c_), 0u);
   EXPECT_EQ(ByteCursorPosition(&c_), 10);
-  EXPECT_EQ(ByteCursorSetPosition(17, &c_), -1);
+  EXPECT_EQ(ByteCursorSetPosition(17, &c_), UTIL_ERR_FAILED);
   ByteCursorSeekEnd(&c_);
   ByteCursorAdvance(100, &c_);
   EXPECT_EQ(ByteCursorPosition(&c_), 16);
   // Writes past the capacity write nothing.
-  EXPECT_EQ(ByteCursorWriteU8(1, &c_), -1);
-  EXPECT_EQ(ByteCursorWriteBytesChecked("ab", 2, &c_), -1);
+  EXPECT_EQ(ByteCursorWriteU8(1, &c_), UTIL_ERR_FAILED);
+  EXPECT_EQ(ByteCursorWriteBytesChecked("ab", 2, &c_), UTIL_ERR_FAILED);
   ByteCursorSetPosition(14, &c_);
   EXPECT_EQ(ByteCursorWriteBytesChecked("ab", 2, &c_), 2);
-  EXPECT_EQ(ByteCursorWriteU32BE(1, &c_), -1);
+  EXPECT_EQ(ByteCursorWriteU32BE(1, &c_), UTIL_ERR_FAILED);
 }
 
 TEST_F(ByteCursorTest, CompactMoveTailAndText) {
@@ -96,14 +99,14 @@ TEST_F(ByteCursorTest, CompactMoveTailAndText) {
   ASSERT_EQ(ByteCursorMoveTail(1, 3, &c_), 0);
   EXPECT_EQ(c_.limit, 6);
   EXPECT_EQ(memcmp(c_.data, "456789", 6), 0);
-  EXPECT_EQ(ByteCursorMoveTail(8, 0, &c_), -1);  // would leave the buffer
+  EXPECT_EQ(ByteCursorMoveTail(8, 0, &c_), UTIL_ERR_FAILED);  // would leave the buffer
 
   // A writing cursor: its position runs ahead of the limit, so a move that
   // fits the tail can still push the position past the capacity.
   ByteCursor ahead{};
   ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 8, &ahead), 0);
   ByteCursorWriteBytes("abcdef", 6, &ahead);
-  EXPECT_EQ(ByteCursorMoveTail(4, 0, &ahead), -1);
+  EXPECT_EQ(ByteCursorMoveTail(4, 0, &ahead), UTIL_ERR_FAILED);
   EXPECT_EQ(ByteCursorPosition(&ahead), 6);
   EXPECT_EQ(ByteCursorMoveTail(2, 0, &ahead), 0);  // ends exactly at the capacity
   EXPECT_EQ(ByteCursorPosition(&ahead), 8);
@@ -115,7 +118,7 @@ TEST_F(ByteCursorTest, CompactMoveTailAndText) {
   EXPECT_EQ(ByteCursorFlipText(&w), 0);
   EXPECT_STREQ((const char*)w.data, "abc");
   ByteCursorSetPosition(4, &w);
-  EXPECT_EQ(ByteCursorFlipText(&w), -3);
+  EXPECT_EQ(ByteCursorFlipText(&w), UTIL_ERR_NO_FIT);
   ByteCursorReset(1, &w);
   EXPECT_EQ(w.data, nullptr);
 }
@@ -146,13 +149,13 @@ TEST_F(ByteCursorTest, NumbersSkipDelimiters) {
   float f = 0;
   EXPECT_EQ(ByteCursorGetFloat(&f, &c_), 0);
   EXPECT_FLOAT_EQ(f, 3.25f);
-  EXPECT_EQ(ByteCursorGetFloat(&f, &c_), -1);
+  EXPECT_EQ(ByteCursorGetFloat(&f, &c_), UTIL_ERR_FAILED);
   Over("Content-Length: 512\r\n");
   Delims(" ");
   int32_t n = 0;
   EXPECT_EQ(ByteCursorGetIntAfter(&n, "Length:", &c_), 0);
   EXPECT_EQ(n, 512);
-  EXPECT_EQ(ByteCursorGetIntAfter(&n, "Length:", &c_), -1);
+  EXPECT_EQ(ByteCursorGetIntAfter(&n, "Length:", &c_), UTIL_ERR_FAILED);
 }
 
 TEST_F(ByteCursorTest, ExpectAndSkipPast) {
@@ -160,11 +163,11 @@ TEST_F(ByteCursorTest, ExpectAndSkipPast) {
   Delims(" ");
   EXPECT_EQ(ByteCursorExpectText("http/", &c_), 0);
   EXPECT_EQ(ByteCursorPosition(&c_), 7);
-  EXPECT_EQ(ByteCursorExpectText("2.0", &c_), -1);
+  EXPECT_EQ(ByteCursorExpectText("2.0", &c_), UTIL_ERR_FAILED);
   EXPECT_EQ(ByteCursorSkipPast("1 ", &c_), 0);
   EXPECT_EQ(ByteCursorPosition(&c_), 11);
-  EXPECT_EQ(ByteCursorSkipPast("zz", &c_), -1);
-  EXPECT_EQ(ByteCursorExpectText("200", &c_), -1);  // not shorter than what remains
+  EXPECT_EQ(ByteCursorSkipPast("zz", &c_), UTIL_ERR_FAILED);
+  EXPECT_EQ(ByteCursorExpectText("200", &c_), UTIL_ERR_FAILED);  // not shorter than what remains
 }
 
 TEST_F(ByteCursorTest, Tokens) {
@@ -176,12 +179,12 @@ TEST_F(ByteCursorTest, Tokens) {
   EXPECT_EQ(ByteCursorGetToken(tok, sizeof tok, ';', &c_), 0);  // up to the limit
   EXPECT_STREQ(tok, "def");
   EXPECT_EQ(ByteCursorPosition(&c_), 7);
-  EXPECT_EQ(ByteCursorGetToken(tok, sizeof tok, ';', &c_), -1);
+  EXPECT_EQ(ByteCursorGetToken(tok, sizeof tok, ';', &c_), UTIL_ERR_FAILED);
   Over(";def");
-  EXPECT_EQ(ByteCursorGetToken(tok, sizeof tok, ';', &c_), -1);
+  EXPECT_EQ(ByteCursorGetToken(tok, sizeof tok, ';', &c_), UTIL_ERR_FAILED);
   EXPECT_EQ(ByteCursorPosition(&c_), 1);
   Over("abcdefghij;x");
-  EXPECT_EQ(ByteCursorGetToken(tok, sizeof tok, ';', &c_), -1);  // too long: refused, not cut
+  EXPECT_EQ(ByteCursorGetToken(tok, sizeof tok, ';', &c_), UTIL_ERR_FAILED);  // too long: refused, not cut
   EXPECT_EQ(ByteCursorPosition(&c_), 0);
 }
 
@@ -189,13 +192,13 @@ TEST_F(ByteCursorTest, Strings) {
   std::string data("abcd\0xy\0zz", 10);
   Over(data);
   char small[4], big[8];
-  EXPECT_EQ(ByteCursorGetString(small, sizeof small, &c_), -3);
+  EXPECT_EQ(ByteCursorGetString(small, sizeof small, &c_), UTIL_ERR_NO_FIT);
   EXPECT_EQ(ByteCursorPosition(&c_), 0);
   EXPECT_EQ(ByteCursorGetString(big, sizeof big, &c_), 0);
   EXPECT_STREQ(big, "abcd");
   EXPECT_EQ(ByteCursorGetString(big, sizeof big, &c_), 0);
   EXPECT_STREQ(big, "xy");
-  EXPECT_EQ(ByteCursorGetString(big, sizeof big, &c_), -1);  // no NUL before the limit
+  EXPECT_EQ(ByteCursorGetString(big, sizeof big, &c_), UTIL_ERR_FAILED);  // no NUL before the limit
   Over(std::string("name= value\0", 12));
   Delims(" ");
   EXPECT_EQ(ByteCursorGetStringAfter(big, sizeof big, "=", &c_), 0);
@@ -206,16 +209,16 @@ TEST_F(ByteCursorTest, SearchesAndMarkers) {
   Over("xxab--\r\n\r\nbody");
   ByteCursorSetPosition(1, &c_);
   EXPECT_EQ(ByteCursorFindText("ab", &c_), 1);
-  EXPECT_EQ(ByteCursorFindText("body!", &c_), -1);
+  EXPECT_EQ(ByteCursorFindText("body!", &c_), UTIL_ERR_FAILED);
   const uint8_t marker[] = {'\r', '\n', '\r', '\n', 'x'};
   ByteCursorSetMarker(marker, 5, &c_);
   EXPECT_EQ(c_.markerLength, 4);
   EXPECT_EQ(ByteCursorFindMarker(&c_), 6);
   EXPECT_EQ(ByteCursorFindTextBeforeMarker("--", &c_), 3);
-  EXPECT_EQ(ByteCursorFindTextBeforeMarker("body", &c_), -1);
+  EXPECT_EQ(ByteCursorFindTextBeforeMarker("body", &c_), UTIL_ERR_FAILED);
   ByteCursorSkipToMarkerEnd(&c_);
   EXPECT_EQ(ByteCursorPosition(&c_), 10);
-  EXPECT_EQ(ByteCursorFindMarker(&c_), -1);
+  EXPECT_EQ(ByteCursorFindMarker(&c_), UTIL_ERR_FAILED);
   ByteCursorSkipToMarkerEnd(&c_);
   EXPECT_EQ(ByteCursorPosition(&c_), 10);
 }
@@ -236,7 +239,7 @@ TEST_F(ByteCursorTest, BlocksAndPlaceholders) {
   ByteCursorFlip(&c_);
   ByteCursorSkip(12, &c_);
   char block[8];
-  EXPECT_EQ(ByteCursorGetLengthPrefixed(block, 4, &c_), -1);  // longer than the buffer
+  EXPECT_EQ(ByteCursorGetLengthPrefixed(block, 4, &c_), UTIL_ERR_FAILED);  // longer than the buffer
   EXPECT_EQ(ByteCursorPosition(&c_), 12);
   EXPECT_EQ(ByteCursorGetLengthPrefixed(block, sizeof block, &c_), 5);
   EXPECT_EQ(memcmp(block, "hello", 5), 0);
@@ -245,7 +248,7 @@ TEST_F(ByteCursorTest, BlocksAndPlaceholders) {
   EXPECT_EQ(ByteCursorGet4Bytes(block, &c_), 4);
   EXPECT_EQ(memcmp(block, "avc1", 4), 0);
   EXPECT_EQ(ByteCursorGetDouble(&c_), 2.5);
-  EXPECT_EQ(ByteCursorGetBytes(block, 1, &c_), -1);
+  EXPECT_EQ(ByteCursorGetBytes(block, 1, &c_), UTIL_ERR_FAILED);
 }
 
 TEST_F(ByteCursorTest, LengthPrefixCannotReadPastTheData) {
@@ -253,11 +256,11 @@ TEST_F(ByteCursorTest, LengthPrefixCannotReadPastTheData) {
   ByteCursor r{};
   ASSERT_EQ(ByteCursorInit((uint8_t*)data, 0, 6, 6, &r), 0);
   char out[16];
-  EXPECT_EQ(ByteCursorGetLengthPrefixed(out, sizeof out, &r), -1);
+  EXPECT_EQ(ByteCursorGetLengthPrefixed(out, sizeof out, &r), UTIL_ERR_FAILED);
   EXPECT_EQ(ByteCursorPosition(&r), 0);
   const uint8_t huge[] = {0xFF, 0xFF, 0xFF, 0xFF};
   ASSERT_EQ(ByteCursorInit((uint8_t*)huge, 0, 4, 4, &r), 0);
-  EXPECT_EQ(ByteCursorGetLengthPrefixed(out, sizeof out, &r), -1);
+  EXPECT_EQ(ByteCursorGetLengthPrefixed(out, sizeof out, &r), UTIL_ERR_FAILED);
 }
 
 TEST_F(ByteCursorTest, ArraysAndPairs) {
@@ -273,7 +276,7 @@ TEST_F(ByteCursorTest, ArraysAndPairs) {
   EXPECT_EQ(p[0], 3u);
   EXPECT_EQ(p[1], 4u);
   uint32_t l[2];
-  EXPECT_EQ(ByteCursorGetU32LEArray(l, 2, &r), -1);  // only one left
+  EXPECT_EQ(ByteCursorGetU32LEArray(l, 2, &r), UTIL_ERR_FAILED);  // only one left
   EXPECT_EQ(ByteCursorGetU32LEArray(l, 1, &r), 1);
   EXPECT_EQ(l[0], 1u);
   ByteCursorSetPosition(0, &r);
@@ -284,7 +287,7 @@ TEST_F(ByteCursorTest, ArraysAndPairs) {
 TEST_F(ByteCursorTest, FormattedWriters) {
   ByteCursor w{};
   ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 5, &w), 0);
-  EXPECT_EQ(ByteCursorPutIntText(12345, &w), -1);
+  EXPECT_EQ(ByteCursorPutIntText(12345, &w), UTIL_ERR_FAILED);
   EXPECT_EQ(ByteCursorPosition(&w), 0);
   ByteCursorReset(1, &w);
   ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 6, &w), 0);
@@ -308,7 +311,8 @@ TEST_F(ByteCursorTest, InitOverOffsetAndFiles) {
   ByteCursorReset(1, &r);  // a caller's block is never freed
   EXPECT_EQ(r.data, nullptr);
 
-  FILE* f = tmpfile();
+  kit::TempDir tmp("orvex-cursor-");
+  FILE* f = fopen((tmp.Path() + "/data").c_str(), "w+b");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 8, &c_), 0);
   ByteCursorWriteBytes("hello", 5, &c_);
@@ -316,7 +320,7 @@ TEST_F(ByteCursorTest, InitOverOffsetAndFiles) {
   rewind(f);
   ByteCursor in{};
   ASSERT_EQ(ByteCursorInit(nullptr, 0, 0, 8, &in), 0);
-  EXPECT_EQ(ByteCursorFillFromFile(f, 9, &in), -1);  // more than the room
+  EXPECT_EQ(ByteCursorFillFromFile(f, 9, &in), UTIL_ERR_FAILED);  // more than the room
   EXPECT_EQ(ByteCursorFillFromFile(f, 8, &in), 5);   // the file holds only 5
   EXPECT_EQ(in.limit, 5);
   EXPECT_EQ(ByteCursorAppendNul(&in), 0);

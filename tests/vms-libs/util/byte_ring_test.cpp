@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 class ByteRingTest : public ::testing::Test {
@@ -37,7 +40,7 @@ TEST_F(ByteRingTest, HoldsOneByteLessThanItsSize) {
   EXPECT_EQ(7, ByteRingSpace(&ring));
   EXPECT_EQ(7, ByteRingContiguousSpace(&ring));  // read at 0: the last byte stays free
   Put("abcdefg");
-  EXPECT_EQ(-1, ByteRingWriteU8('h', &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingWriteU8('h', &ring));
   EXPECT_EQ(7, ByteRingUsed(&ring));
   EXPECT_EQ("abcdefg", PeekAll());
   EXPECT_EQ(0, ByteRingContiguousSpace(&ring));
@@ -79,7 +82,7 @@ TEST_F(ByteRingTest, WriteSomeAndCommitRespectTheFreeSpace) {
   memcpy(ByteRingWritePointer(&ring), "hey", 3);
   EXPECT_EQ(0, ByteRingCommitWrite(3, &ring));
   EXPECT_EQ("hey", PeekAll());
-  EXPECT_EQ(-1, ByteRingCommitWrite(5, &ring));  // past the contiguous free part
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingCommitWrite(5, &ring));  // past the contiguous free part
   EXPECT_EQ(3, ByteRingUsed(&ring));
 }
 
@@ -88,7 +91,7 @@ TEST_F(ByteRingTest, UnwriteTakesBackTheNewestBytes) {
   Put("abcd");
   EXPECT_EQ(0, ByteRingUnwrite(2, &ring));
   EXPECT_EQ("ab", PeekAll());
-  EXPECT_EQ(-1, ByteRingUnwrite(3, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingUnwrite(3, &ring));
   EXPECT_EQ("ab", PeekAll());
 }
 
@@ -149,14 +152,14 @@ TEST_F(ByteRingTest, AShortReadLeavesOutputAndRingAlone) {
   EXPECT_EQ(0, ByteRingReadU32BE(&v, &ring));
   EXPECT_EQ(77u, v);
   EXPECT_EQ(3, ByteRingUsed(&ring));
-  EXPECT_EQ(-1, ByteRingPeekU32LE(&v, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingPeekU32LE(&v, &ring));
   EXPECT_EQ(77u, v);
   char buf[8] = "zzzz";
   EXPECT_EQ(0, ByteRingRead(buf, 4, &ring));
   EXPECT_STREQ("zzzz", buf);
-  EXPECT_EQ(-1, ByteRingSkip(4, &ring));
-  EXPECT_EQ(-1, ByteRingPeek(buf, 4, &ring));
-  EXPECT_EQ(-1, ByteRingPeekAt(1, 3, buf, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingSkip(4, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingPeek(buf, 4, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingPeekAt(1, 3, buf, &ring));
   EXPECT_EQ(0, ByteRingPeekSomeAt(buf, 2, 1, &ring));
   EXPECT_EQ(3, ByteRingUsed(&ring));
 }
@@ -195,8 +198,8 @@ TEST_F(ByteRingTest, PeekStringStopsAtTheNulAndIsBounded) {
   memset(out, 'x', sizeof(out));
   EXPECT_EQ(3, ByteRingPeekString(out, sizeof(out), &ring));
   EXPECT_STREQ("ab", out);
-  EXPECT_EQ(-3, ByteRingPeekString(out, 2, &ring));  // does not fit: nothing copied past
-  EXPECT_EQ(-3, ByteRingReadString(out, 2, &ring));
+  EXPECT_EQ(UTIL_ERR_NO_FIT, ByteRingPeekString(out, 2, &ring));  // does not fit: nothing copied past
+  EXPECT_EQ(UTIL_ERR_NO_FIT, ByteRingReadString(out, 2, &ring));
   EXPECT_EQ(5, ByteRingUsed(&ring));  // a refused read consumes nothing
   EXPECT_EQ(0, ByteRingReadString(out, sizeof(out), &ring));
   EXPECT_STREQ("ab", out);
@@ -213,11 +216,11 @@ TEST_F(ByteRingTest, FindAcrossTheEndOfTheStorage) {
   MakeAt(32, 20);
   Put("HTTP/1.1 200\r\n\r\nbody");  // the blank line straddles offset 32
   EXPECT_EQ(12, ByteRingFindText("\r\n\r\n", &ring));
-  EXPECT_EQ(-1, ByteRingFindTextWithin("\r\n\r\n", &ring, 15));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingFindTextWithin("\r\n\r\n", &ring, 15));
   EXPECT_EQ(12, ByteRingFindTextWithin("\r\n\r\n", &ring, 16));
   EXPECT_EQ(0, ByteRingFind("H", 1, &ring));
-  EXPECT_EQ(-1, ByteRingFind("xyz", 3, &ring));
-  EXPECT_EQ(-1, ByteRingFindWithin("HT", 2, &ring, 1));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingFind("xyz", 3, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingFindWithin("HT", 2, &ring, 1));
   EXPECT_EQ(9, ByteRingFindWithin("200", 3, &ring, 1000));  // limit beyond the data
 }
 
@@ -252,12 +255,12 @@ TEST_F(ByteRingTest, LinearizeAndGetContiguous) {
   EXPECT_EQ(nullptr, ByteRingGetContiguous(6, 4, &ring));  // not all readable
   EXPECT_EQ(0, ByteRingLinearize(8, &ring));
   EXPECT_EQ(0, memcmp(ring.view, "abcdefgh", 8));
-  EXPECT_EQ(-1, ByteRingLinearizeAt(0, 9, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingLinearizeAt(0, 9, &ring));
   ByteRing big{};
   ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 1024, &big));
   std::vector<uint8_t> d(500, 1);
   ByteRingWrite(d.data(), 500, &big);
-  EXPECT_EQ(-1, ByteRingLinearize(377, &big));  // longer than the scratch
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingLinearize(377, &big));  // longer than the scratch
   EXPECT_EQ(0, ByteRingLinearize(376, &big));
   ByteRingReset(1, &big);
 }
@@ -272,9 +275,9 @@ TEST_F(ByteRingTest, CopyLeavesTheSourceUnread) {
   char out[4];
   ByteRingPeek(out, 4, &dst);
   EXPECT_EQ(0, memcmp(out, "abcd", 4));
-  EXPECT_EQ(-1, ByteRingCopy(&ring, 1, &dst));  // no room
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingCopy(&ring, 1, &dst));  // no room
   ByteRingReset(0, &dst);
-  EXPECT_EQ(-1, ByteRingCopy(&ring, 5, &dst));  // more than readable
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingCopy(&ring, 5, &dst));  // more than readable
   ByteRingReset(1, &dst);
 }
 
@@ -289,12 +292,13 @@ TEST_F(ByteRingTest, CopyRangeCopiesTheNewestBytesPieceByPiece) {
   ByteRingPeek(out, 3, &dst);
   EXPECT_STREQ("bcd", out);
   EXPECT_EQ(5, ByteRingUsed(&ring));
-  EXPECT_EQ(-1, ByteRingCopyRange(6, 1, &dst, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingCopyRange(6, 1, &dst, &ring));
   ByteRingReset(1, &dst);
 }
 
 TEST_F(ByteRingTest, FileTransfers) {
-  FILE* in = tmpfile();
+  kit::TempDir tmp("orvex-ring-");
+  FILE* in = fopen((tmp.Path() + "/in").c_str(), "w+b");
   ASSERT_NE(nullptr, in);
   fputs("0123456789", in);
   rewind(in);
@@ -307,11 +311,11 @@ TEST_F(ByteRingTest, FileTransfers) {
   EXPECT_EQ("6789", PeekAll());
   EXPECT_EQ(0, ByteRingFillFromFile(in, 1, &ring));  // at its end
 
-  FILE* out = tmpfile();
+  FILE* out = fopen((tmp.Path() + "/out").c_str(), "w+b");
   ASSERT_NE(nullptr, out);
   EXPECT_EQ(4, ByteRingDumpToFile(out, 4, &ring));
   EXPECT_EQ(4, ByteRingUsed(&ring));
-  EXPECT_EQ(-1, ByteRingDrainToFile(out, 5, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingDrainToFile(out, 5, &ring));
   EXPECT_EQ(4, ByteRingDrainToFile(out, 4, &ring));
   EXPECT_EQ(0, ByteRingUsed(&ring));
   EXPECT_EQ(4, WriteU32BEToFile(0x41424344u, out));
@@ -335,7 +339,7 @@ TEST_F(ByteRingTest, WritesAndConsumingReadsSignalTheirEvents) {
   uint8_t b;
   ByteRingPeekU8(&b, &ring);
   ByteRingReadU8(&b, &ring);
-  EXPECT_EQ(-1, ByteRingWrite("0123456789abcdef", 16, &ring));  // refused: no signal
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingWrite("0123456789abcdef", 16, &ring));  // refused: no signal
   EXPECT_EQ(1, PlatSemCount(w.event.semaphore));
   EXPECT_EQ(1, PlatSemCount(r.event.semaphore));
   ByteRingReset(0, &ring);
@@ -354,9 +358,9 @@ TEST(ByteRing, InitOverABorrowedBuffer) {
   EXPECT_EQ(0, memcmp(out, "vwxy", 4));
   EXPECT_EQ(0, ByteRingReset(0, &ring));
   EXPECT_EQ(storage, ring.buffer);
-  EXPECT_EQ(-1, ByteRingInit(storage, 8, 0, 8, &ring));
-  EXPECT_EQ(-1, ByteRingInit(nullptr, 0, 0, 0, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingInit(storage, 8, 0, 8, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingInit(nullptr, 0, 0, 0, &ring));
   EXPECT_EQ(0, ByteRingUsed(&ring));
-  EXPECT_EQ(-1, ByteRingWrite("a", 1, &ring));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingWrite("a", 1, &ring));
   EXPECT_EQ(nullptr, ByteRingReadPointer(&ring));
 }

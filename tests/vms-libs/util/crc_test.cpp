@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 TEST(Crc, CheckValuesOfTheCatalogue) {
@@ -21,7 +23,7 @@ TEST(Crc, RunningCrc16EqualsOneShot) {
   Crc16Update(&crc, "", 0);
   Crc16Update(&crc, "56789", 5);
   EXPECT_EQ(0xBB3D, Crc16Value(&crc));
-  EXPECT_EQ(-1, Crc16Init(nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, Crc16Init(nullptr));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -22,11 +23,10 @@ TEST(DebugPrint, ModeZeroWritesToStandardOutputOnly) {
 }
 
 TEST(DebugPrint, FileModeEchoesToTheFile) {
-  char path[] = "/tmp/h6_debug_print_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  DebugPrintInit();
+  kit::TempDir tmp("orvex-debug-print-");
+  std::string file = tmp.Path() + "/debug.log";
+  const char* path = file.c_str();
+  ASSERT_EQ(DebugPrintInit(), 0);
   ASSERT_NE(DebugPrintOpenFile(path), nullptr);
   EXPECT_EQ(DebugPrintGetMode(), DEBUG_PRINT_FILE);
   testing::internal::CaptureStdout();
@@ -40,18 +40,17 @@ TEST(DebugPrint, FileModeEchoesToTheFile) {
   DebugPrint(0, 3, __FILE__, __LINE__, __func__, 0, "after\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "after\n");
   EXPECT_EQ(ReadFile(path), "line 1\nline 2\n");
-  unlink(path);
   EXPECT_EQ(DebugPrintOpenFile("/nonexistent-dir/x.log"), nullptr);
-  DebugPrintInit();
+  ASSERT_EQ(0, DebugPrintInit());
 }
 
 TEST(DebugPrint, ConsoleModeBindsStandardOutput) {
-  DebugPrintInit();
+  ASSERT_EQ(0, DebugPrintInit());
   EXPECT_EQ(DebugPrintOpenConsole(), 0);
   EXPECT_EQ(DebugPrintGetMode(), DEBUG_PRINT_CONSOLE);
   EXPECT_EQ(AttachStdoutToConsole(), 0);
   DebugPrintSetOption(5);
-  DebugPrintInit();
+  ASSERT_EQ(0, DebugPrintInit());
   EXPECT_EQ(DebugPrintGetMode(), DEBUG_PRINT_NONE);
 }
 

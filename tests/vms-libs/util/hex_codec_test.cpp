@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 TEST(HexCodec, EncodersWriteLowerCaseDigits) {
@@ -14,8 +16,8 @@ TEST(HexCodec, EncodersWriteLowerCaseDigits) {
   EXPECT_STREQ(a, f);
   EXPECT_EQ(0, HexEncode(b, 0, a));
   EXPECT_STREQ("", a);
-  EXPECT_EQ(-1, HexEncode(nullptr, 1, a));
-  EXPECT_EQ(-1, HexEncode(b, 1, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, HexEncode(nullptr, 1, a));
+  EXPECT_EQ(UTIL_ERR_FAILED, HexEncode(b, 1, nullptr));
 }
 
 TEST(HexCodec, DecodeIgnoresOddDigitAndCountsJunkAsZero) {
@@ -30,13 +32,13 @@ TEST(HexCodec, DecodeIgnoresOddDigitAndCountsJunkAsZero) {
   memset(out, 0xEE, sizeof out);
   EXPECT_EQ(0, HexDecodeString("4142", 4, out));
   EXPECT_STREQ("AB", reinterpret_cast<char*>(out));
-  EXPECT_EQ(-1, HexDecode(nullptr, 2, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, HexDecode(nullptr, 2, out));
 }
 
 TEST(HexCodec, CheckedDecodeStopsAtNonDigit) {
   unsigned char out[8] = {0};
-  EXPECT_EQ(-1, HexDecodeChecked("1g", 2, out));
-  EXPECT_EQ(-1, HexDecodeChecked("abc", 4, out)) << "text ends inside a pair";
+  EXPECT_EQ(UTIL_ERR_FAILED, HexDecodeChecked("1g", 2, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, HexDecodeChecked("abc", 4, out)) << "text ends inside a pair";
   EXPECT_EQ(0, HexDecodeChecked("DeadBEEF", 8, out));
   EXPECT_EQ(0xde, out[0]);
   EXPECT_EQ(0xef, out[3]);
@@ -53,7 +55,7 @@ TEST(HexCodec, DigitHelpers) {
   EXPECT_EQ(0xFF, HexDigitChar(-1));
   EXPECT_EQ(10, HexDigitValue('a'));
   EXPECT_EQ(15, HexDigitValue('F'));
-  EXPECT_EQ(-1, HexDigitValue('g'));
+  EXPECT_EQ(UTIL_ERR_FAILED, HexDigitValue('g'));
   EXPECT_EQ(0x3c, HexPairToByte("3C"));
   EXPECT_EQ(0x0c, HexPairToByte("xc"));
   EXPECT_EQ(0x30, HexPairToByte("3"));

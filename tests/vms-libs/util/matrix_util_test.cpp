@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 struct Owned {
@@ -21,9 +23,9 @@ TEST(MatrixUtil, CreateZeroesAndRefusesUnknownTypes) {
   Owned d(3, 2, MATRIX_DOUBLE);
   EXPECT_EQ(d.Values<double>(), std::vector<double>(6, 0.0));
   Matrix bad{};
-  EXPECT_EQ(MatrixCreate(2, 2, 7, &bad), -1);
+  EXPECT_EQ(MatrixCreate(2, 2, 7, &bad), UTIL_ERR_FAILED);
   EXPECT_EQ(bad.data, nullptr);
-  EXPECT_EQ(MatrixCreate(-1, 2, MATRIX_INT32, &bad), -1);
+  EXPECT_EQ(MatrixCreate(-1, 2, MATRIX_INT32, &bad), UTIL_ERR_FAILED);
 }
 
 TEST(MatrixUtil, MultiplyAddScaleCopy) {
@@ -34,7 +36,7 @@ TEST(MatrixUtil, MultiplyAddScaleCopy) {
   MatrixSetData(bv, &b.m);
   ASSERT_EQ(MatrixMultiply(&a.m, &b.m, &out.m), 0);
   EXPECT_EQ(out.Values<int32_t>(), (std::vector<int32_t>{58, 64, 139, 154}));
-  EXPECT_EQ(MatrixMultiply(&a.m, &a.m, &out.m), -1) << "inner sizes differ";
+  EXPECT_EQ(MatrixMultiply(&a.m, &a.m, &out.m), UTIL_ERR_FAILED) << "inner sizes differ";
 
   Owned f(2, 2, MATRIX_FLOAT), g(2, 2, MATRIX_FLOAT);
   const float fv[] = {1.5f, -2, 0, 4};
@@ -43,7 +45,7 @@ TEST(MatrixUtil, MultiplyAddScaleCopy) {
   ASSERT_EQ(MatrixAdd(&f.m, &g.m), 0);
   ASSERT_EQ(MatrixScale(0.5, &g.m), 0);
   EXPECT_EQ(g.Values<float>(), (std::vector<float>{1.5f, -2, 0, 4}));
-  EXPECT_EQ(MatrixAdd(&a.m, &g.m), -1) << "types differ";
+  EXPECT_EQ(MatrixAdd(&a.m, &g.m), UTIL_ERR_FAILED) << "types differ";
 
   Matrix copy{};
   ASSERT_EQ(MatrixCopy(&a.m, &copy), 0);
@@ -87,7 +89,7 @@ TEST(MatrixUtil, DeterminantCofactorsInverse) {
   const int32_t mi[] = {6, 1, 1, 4, -2, 5, 2, 8, 7};
   EXPECT_EQ(Matrix3DeterminantInt(mi), -306);
   EXPECT_EQ(Matrix3DeterminantFloat(nullptr), -1.0f);
-  EXPECT_EQ(Matrix3CofactorsInt(nullptr), -1);
+  EXPECT_EQ(Matrix3CofactorsInt(nullptr), UTIL_ERR_FAILED);
 
   int32_t c[9];
   memcpy(c, mi, sizeof c);
@@ -105,7 +107,7 @@ TEST(MatrixUtil, DeterminantCofactorsInverse) {
   Owned singular(3, 3, MATRIX_FLOAT);
   const float s[] = {1, 2, 3, 2, 4, 6, 1, 0, 1};
   MatrixSetData(s, &singular.m);
-  EXPECT_EQ(Matrix3Inverse(&singular.m), -1);
+  EXPECT_EQ(Matrix3Inverse(&singular.m), UTIL_ERR_FAILED);
   EXPECT_EQ(singular.Values<float>(), std::vector<float>(s, s + 9)) << "left unchanged";
 
   Owned ints(3, 3, MATRIX_INT32);
@@ -113,8 +115,8 @@ TEST(MatrixUtil, DeterminantCofactorsInverse) {
   EXPECT_EQ(Matrix3Cofactors(&ints.m), 0);
   EXPECT_EQ(ints.Values<int32_t>()[0], -54);
   Owned dbl(3, 3, MATRIX_DOUBLE);
-  EXPECT_EQ(Matrix3Cofactors(&dbl.m), -1);
-  EXPECT_EQ(Matrix3Inverse(&ints.m), -1) << "only float matrices are inverted";
+  EXPECT_EQ(Matrix3Cofactors(&dbl.m), UTIL_ERR_FAILED);
+  EXPECT_EQ(Matrix3Inverse(&ints.m), UTIL_ERR_FAILED) << "only float matrices are inverted";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vms-libs/util/md5.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,6 +8,9 @@
 #include <unistd.h>
 
 #include <string>
+
+#include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -48,12 +52,14 @@ TEST(Md5, StreamedUpdatesEqualOneShot) {
   const unsigned char want[16] = {0x77, 0x07, 0xd6, 0xae, 0x4e, 0x02, 0x7c, 0x70,
                                   0xee, 0xa2, 0xa9, 0x35, 0xc2, 0x29, 0x6f, 0x21};
   EXPECT_EQ(0, memcmp(want, d, 16));
-  EXPECT_EQ(-1, MD5Update(&ctx, "x", 1)) << "finished context";
+  EXPECT_EQ(UTIL_ERR_FAILED, MD5Update(&ctx, "x", 1)) << "finished context";
 }
 
 TEST(Md5, FileDigestAndMissingFile) {
-  char path[] = "/tmp/md5_test_XXXXXX";
-  int fd = mkstemp(path);
+  kit::TempDir tmp("orvex-md5-");
+  std::string file = tmp.Path() + "/body";
+  const char* path = file.c_str();
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   std::string body(3000, '\0');
   for (size_t i = 0; i < body.size(); i++) body[i] = static_cast<char>(i);
@@ -65,7 +71,7 @@ TEST(Md5, FileDigestAndMissingFile) {
   EXPECT_STREQ(memHex, fileHex);
   unlink(path);
   char untouched[33] = "unchanged";
-  EXPECT_EQ(-1, Md5FileHex(path, untouched));
+  EXPECT_EQ(UTIL_ERR_FAILED, Md5FileHex(path, untouched));
   EXPECT_STREQ("unchanged", untouched);
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 // FrameRing is large (about 7 KiB); keep it off the test's stack.
@@ -40,8 +43,8 @@ TEST(FrameRing, HoldsAtMost127FramesInBothModes) {
     uint8_t byte = 7;
     for (int i = 0; i < 127; i++) ASSERT_EQ(0, FrameRingAddFrame(&byte, 1, ring.get())) << i;
     EXPECT_EQ(1, FrameRingIsFull(ring.get()));
-    EXPECT_EQ(-1, FrameRingAddFrame(&byte, 1, ring.get()));
-    EXPECT_EQ(-1, FrameRingOpenNextFrame(ring.get()));
+    EXPECT_EQ(UTIL_ERR_FAILED, FrameRingAddFrame(&byte, 1, ring.get()));
+    EXPECT_EQ(UTIL_ERR_FAILED, FrameRingOpenNextFrame(ring.get()));
     EXPECT_EQ(127, FrameRingCount(ring.get()));
     EXPECT_EQ(0, FrameRingRelease(ring.get()));
     EXPECT_EQ(0, FrameRingAddFrame(&byte, 1, ring.get()));
@@ -50,7 +53,7 @@ TEST(FrameRing, HoldsAtMost127FramesInBothModes) {
 
 TEST(FrameRing, AddFrameSetsTheDefaultHeader) {
   Ring ring;
-  FrameRingInit(nullptr, 64, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 64, ring.get()));
   ASSERT_EQ(0, FrameRingAddFrame("abc", 3, ring.get()));
   FrameHeader* h = FrameRingNewestHeader(ring.get());
   ASSERT_NE(nullptr, h);
@@ -70,13 +73,13 @@ TEST(FrameRing, CopyModeWrapsANewFrameToTheStartAndTracksAddressesInUse) {
   auto a = Bytes(400, 1), b = Bytes(400, 2), c = Bytes(300, 3);
   ASSERT_EQ(0, FrameRingAddFrame(a.data(), 400, ring.get()));
   ASSERT_EQ(0, FrameRingAddFrame(b.data(), 400, ring.get()));
-  EXPECT_EQ(-1, FrameRingAddFrame(c.data(), 300, ring.get()));  // only 199 free
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingAddFrame(c.data(), 300, ring.get()));  // only 199 free
   ASSERT_EQ(0, FrameRingRelease(ring.get()));
   ASSERT_EQ(0, FrameRingAddFrame(c.data(), 300, ring.get()));
   uint8_t* third = FrameRingNewestData(ring.get());
   EXPECT_EQ(0, Offset(ring.get(), third));
   EXPECT_EQ(400, Offset(ring.get(), FrameRingOldestData(ring.get())));
-  EXPECT_EQ(-1, FrameRingIsAddressInUse(ring->buffer + 100, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingIsAddressInUse(ring->buffer + 100, ring.get()));
   EXPECT_EQ(0, FrameRingIsAddressInUse(ring->buffer + 500, ring.get()));  // the oldest's own bytes
   EXPECT_EQ(0, FrameRingIsAddressInUse(ring->buffer + 350, ring.get()));
   EXPECT_EQ(0, FrameRingIsAddressInUse(c.data(), ring.get()));
@@ -103,12 +106,12 @@ TEST(FrameRing, AppendingMovesTheNewestFrameToStayContiguous) {
   EXPECT_EQ(2, FrameRingCount(ring.get()));
   // Now wrapped: the gap is the 100 bytes before the oldest.
   EXPECT_EQ(99, FrameRingFreeSpace(1, ring.get()));
-  EXPECT_EQ(-1, FrameRingAddData(d.data(), 100, 1, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingAddData(d.data(), 100, 1, ring.get()));
 }
 
 TEST(FrameRing, FreeSpaceCountsTheReserve) {
   Ring ring;
-  FrameRingInit(nullptr, 100, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 100, ring.get()));
   FrameRingSetReserve(10, ring.get());
   EXPECT_EQ(89, FrameRingFreeSpace(1, ring.get()));
   ASSERT_EQ(0, FrameRingAddFrame("abcd", 4, ring.get()));
@@ -120,13 +123,13 @@ TEST(FrameRing, FreeSpaceCountsTheReserve) {
   EXPECT_EQ(75, FrameRingFreeSpace(1, ring.get()));
   FrameRingSetReserve(90, ring.get());
   EXPECT_EQ(0, FrameRingFreeSpace(1, ring.get()));
-  EXPECT_EQ(-1, FrameRingAddFrame("a", 1, ring.get()));
-  EXPECT_EQ(-1, FrameRingAddData("a", 1, 0, ring.get()));  // an append counts the reserve too
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingAddFrame("a", 1, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingAddData("a", 1, 0, ring.get()));  // an append counts the reserve too
 }
 
 TEST(FrameRing, ReferenceModeRecordsPointersAndConsumesByBytes) {
   Ring ring;
-  FrameRingInit(nullptr, 0, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 0, ring.get()));
   NotifyEvent rd{};
   NotifyEventCreate(&rd);
   FrameRingSetReadNotify(&rd, ring.get());
@@ -138,15 +141,15 @@ TEST(FrameRing, ReferenceModeRecordsPointersAndConsumesByBytes) {
   EXPECT_EQ(0, FrameRingConsume(6, ring.get()));
   EXPECT_EQ(text + 6, (const char*)FrameRingOldestData(ring.get()));
   EXPECT_EQ(5, FrameRingOldestLength(ring.get()));
-  EXPECT_EQ(-1, FrameRingConsume(6, ring.get()));  // more than is left
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingConsume(6, ring.get()));  // more than is left
   EXPECT_EQ(0, PlatSemCount(rd.event.semaphore));
   EXPECT_EQ(0, FrameRingConsume(5, ring.get()));  // used up: released
   EXPECT_EQ(1, FrameRingCount(ring.get()));
   EXPECT_EQ(1, PlatSemCount(rd.event.semaphore));
   EXPECT_EQ(0, FrameRingFreeSpace(1, ring.get()));
   FrameRingRelease(ring.get());
-  EXPECT_EQ(-1, FrameRingRelease(ring.get()));
-  EXPECT_EQ(-1, FrameRingConsume(0, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingRelease(ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingConsume(0, ring.get()));
   EXPECT_EQ(nullptr, FrameRingOldestData(ring.get()));
   EXPECT_EQ(0, FrameRingOldestLength(ring.get()));
   NotifyEventDestroy(&rd);
@@ -154,7 +157,7 @@ TEST(FrameRing, ReferenceModeRecordsPointersAndConsumesByBytes) {
 
 TEST(FrameRing, CopyModeConsumeReleasesAtTheEnd) {
   Ring ring;
-  FrameRingInit(nullptr, 64, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 64, ring.get()));
   NotifyEvent wr{};
   NotifyEventCreate(&wr);
   FrameRingSetWriteNotify(&wr, ring.get());
@@ -170,8 +173,8 @@ TEST(FrameRing, CopyModeConsumeReleasesAtTheEnd) {
 
 TEST(FrameRing, BuildingTheNewestFrameInPlace) {
   Ring ring;
-  FrameRingInit(nullptr, 64, ring.get());
-  ASSERT_EQ(-1, FrameRingAddData("x", 1, 0, ring.get()));  // nothing to append to
+  ASSERT_EQ(0, FrameRingInit(nullptr, 64, ring.get()));
+  ASSERT_EQ(UTIL_ERR_FAILED, FrameRingAddData("x", 1, 0, ring.get()));  // nothing to append to
   ASSERT_EQ(0, FrameRingOpenNextFrame(ring.get()));        // an empty frame at 0
   EXPECT_EQ(0, FrameRingNewestLength(ring.get()));
   ASSERT_EQ(0, FrameRingAddData("abc", 3, 0, ring.get()));
@@ -184,7 +187,7 @@ TEST(FrameRing, BuildingTheNewestFrameInPlace) {
   EXPECT_EQ(0, memcmp("cdefg", FrameRingNewestData(ring.get()), 5));
   ASSERT_EQ(0, FrameRingSkipNewest(3, ring.get()));
   EXPECT_EQ(0, memcmp("fg", FrameRingNewestData(ring.get()), 2));
-  EXPECT_EQ(-1, FrameRingSkipNewest(3, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingSkipNewest(3, ring.get()));
   ASSERT_EQ(0, FrameRingDropNewest(0, ring.get()));
   EXPECT_EQ(0, FrameRingNewestLength(ring.get()));
   EXPECT_EQ(2, FrameRingCount(ring.get()));
@@ -199,7 +202,7 @@ TEST(FrameRing, BuildingTheNewestFrameInPlace) {
 
 TEST(FrameRing, TimestampsRebaseAcrossASourceWrap) {
   Ring ring;
-  FrameRingInit(nullptr, 0, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 0, ring.get()));
   const int64_t kWrap = (int64_t)1 << 27;
   struct Case {
     int64_t in, out;
@@ -225,7 +228,7 @@ TEST(FrameRing, TimestampsRebaseAcrossASourceWrap) {
 
 TEST(FrameRing, RebaseOfTheWrapExample) {
   Ring ring;
-  FrameRingInit(nullptr, 0, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 0, ring.get()));
   ring->lastIn = ring->prevIn = 134217000;
   ring->lastOut = ring->prevOut = 5000;
   uint8_t b = 0;
@@ -246,7 +249,7 @@ TEST(FrameRing, RebaseOfTheWrapExample) {
 
 TEST(FrameRing, Type2HeadersNeitherBaseNorRebase) {
   Ring ring;
-  FrameRingInit(nullptr, 0, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 0, ring.get()));
   uint8_t b = 0;
   FrameRingAddFrame(&b, 1, ring.get());
   FrameHeader h = Header(2, 12345, 999);
@@ -269,12 +272,12 @@ TEST(FrameRing, Type2HeadersNeitherBaseNorRebase) {
 
 TEST(FrameRing, CopyFrameConvertsTheClockAndBasesTheDestination) {
   Ring src, dst;
-  FrameRingInit(nullptr, 256, src.get());
-  FrameRingInit(nullptr, 256, dst.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 256, src.get()));
+  ASSERT_EQ(0, FrameRingInit(nullptr, 256, dst.get()));
   FrameRingSetClock(1000, src.get());
-  EXPECT_EQ(-1, FrameRingSetClock(0, src.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingSetClock(0, src.get()));
   EXPECT_EQ(1000, FrameRingGetClock(src.get()));
-  EXPECT_EQ(-1, FrameRingCopyFrame(src.get(), 1, dst.get()));  // empty source
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingCopyFrame(src.get(), 1, dst.get()));  // empty source
   FrameRingAddFrame("payload", 7, src.get());
   FrameHeader h = Header(3, 2);
   h.length = 7;
@@ -332,9 +335,9 @@ TEST(FrameRing, HeaderAccessorsTouchOnlyTheirBits) {
 
 TEST(FrameRing, SearchAndValueOfTheOldest) {
   Ring ring;
-  FrameRingInit(nullptr, 512, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 512, ring.get()));
   FrameHeader* found = nullptr;
-  EXPECT_EQ(-1, FrameRingFindNextType0(&found, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingFindNextType0(&found, ring.get()));
   uint8_t b = 0;
   for (int i = 0; i < 4; i++) FrameRingAddFrame(&b, 1, ring.get());
   for (int i = 0; i < FRAME_RING_SLOTS; i++) FrameHeaderSetType(1, &ring->headers[i]);
@@ -344,7 +347,7 @@ TEST(FrameRing, SearchAndValueOfTheOldest) {
   ASSERT_EQ(0, FrameRingFindNextType0(&found, ring.get()));
   EXPECT_EQ(&ring->headers[2], found);
   FrameHeaderSetType(1, &ring->headers[2]);
-  EXPECT_EQ(-1, FrameRingFindNextType0(&found, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingFindNextType0(&found, ring.get()));
   EXPECT_EQ(&ring->headers[1], found);
 
   EXPECT_EQ(-1, FrameRingTakeOldestValue(ring.get()));
@@ -358,12 +361,13 @@ TEST(FrameRing, SearchAndValueOfTheOldest) {
 }
 
 TEST(FrameRing, FileTransfers) {
-  FILE* in = tmpfile();
+  kit::TempDir tmp("orvex-frames-");
+  FILE* in = fopen((tmp.Path() + "/in").c_str(), "w+b");
   ASSERT_NE(nullptr, in);
   fputs("0123456789", in);
   rewind(in);
   Ring ring;
-  FrameRingInit(nullptr, 64, ring.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 64, ring.get()));
   FrameRingSetReserve(4, ring.get());
   ASSERT_EQ(0, FrameRingFillFromFile(in, 6, ring.get()));
   // Here the reserve lies before the frame's start.
@@ -373,11 +377,12 @@ TEST(FrameRing, FileTransfers) {
   ASSERT_EQ(0, FrameRingFillFromFile(in, 6, ring.get()));
   EXPECT_EQ(4, FrameRingNewestLength(ring.get()));  // the file had 4 left
 
-  FILE* out = tmpfile();
+  FILE* out = fopen((tmp.Path() + "/out").c_str(), "w+b");
+  ASSERT_NE(nullptr, out);
   EXPECT_EQ(0, FrameRingWriteOldestRange(1, 2, out, ring.get()));
   EXPECT_EQ(0, FrameRingWriteOldestPart(1, out, ring.get()));
   EXPECT_EQ(0, FrameRingWriteOldestFrom(4, out, ring.get()));
-  EXPECT_EQ(-1, FrameRingWriteOldestRange(5, 2, out, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingWriteOldestRange(5, 2, out, ring.get()));
   EXPECT_EQ(2, FrameRingCount(ring.get()));
   EXPECT_EQ(0, FrameRingWriteOldestToFile(out, ring.get()));
   EXPECT_EQ(1, FrameRingCount(ring.get()));
@@ -391,11 +396,11 @@ TEST(FrameRing, FileTransfers) {
   // Reference mode reads into the pointer the slot holds.
   char target[8] = {};
   Ring ref;
-  FrameRingInit(nullptr, 0, ref.get());
+  ASSERT_EQ(0, FrameRingInit(nullptr, 0, ref.get()));
   FILE* src = tmpfile();
   fputs("xyz", src);
   rewind(src);
-  EXPECT_EQ(-1, FrameRingFillFromFile(src, 3, ref.get()));  // no pointer held yet
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingFillFromFile(src, 3, ref.get()));  // no pointer held yet
   ref->framePointers[0] = (uint8_t*)target;
   ASSERT_EQ(0, FrameRingFillFromFile(src, 3, ref.get()));
   EXPECT_STREQ("xyz", target);
@@ -410,8 +415,8 @@ TEST(FrameRing, ByteRingHandsOverAWrappedRunAsOneFrame) {
   ByteRingSkip(12, &br);
   ByteRingWrite("HELLOworld", 10, &br);  // 4 bytes at the end, 6 at the start
   Ring ring;
-  FrameRingInit(nullptr, 64, ring.get());
-  EXPECT_EQ(-1, ByteRingMoveToFrameRing(&br, ring.get(), 1, 11));
+  ASSERT_EQ(0, FrameRingInit(nullptr, 64, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, ByteRingMoveToFrameRing(&br, ring.get(), 1, 11));
   EXPECT_EQ(10, ByteRingMoveToFrameRing(&br, ring.get(), 1, 10));
   EXPECT_EQ(0, ByteRingUsed(&br));
   EXPECT_EQ(1, FrameRingCount(ring.get()));
@@ -422,7 +427,7 @@ TEST(FrameRing, ByteRingHandsOverAWrappedRunAsOneFrame) {
 
 TEST(FrameRing, ResetAndRefusals) {
   Ring ring;
-  EXPECT_EQ(-1, FrameRingInit(nullptr, -1, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingInit(nullptr, -1, ring.get()));
   uint8_t storage[32];
   ASSERT_EQ(0, FrameRingInit(storage, sizeof(storage), ring.get()));
   EXPECT_EQ(90000, FrameRingGetClock(ring.get()));
@@ -432,9 +437,9 @@ TEST(FrameRing, ResetAndRefusals) {
   EXPECT_EQ(0, FrameRingCount(ring.get()));
   EXPECT_EQ(-1, ring->lastIn);
   FrameHeader h;
-  EXPECT_EQ(-1, FrameRingReadOldestHeader(&h, ring.get()));
-  EXPECT_EQ(-1, FrameRingDropNewest(0, ring.get()));
-  EXPECT_EQ(-1, FrameRingSetNewestHeader(&h, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingReadOldestHeader(&h, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingDropNewest(0, ring.get()));
+  EXPECT_EQ(UTIL_ERR_FAILED, FrameRingSetNewestHeader(&h, ring.get()));
   EXPECT_EQ(-1, FrameRingNewestIndex(ring.get()));
   EXPECT_EQ(nullptr, FrameRingOldestHeader(ring.get()));
   ring->buffer = nullptr;  // borrowed storage: nothing to free

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "platform/plat_result.h"
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 std::string Ntop6(const unsigned (&g)[8], size_t size = 64) {
@@ -60,9 +63,9 @@ TEST(NetAddress, FormatAndHostOrder) {
   char out[48] = "x";
   EXPECT_EQ(0, FormatIPv4(0xC0A80102u, out));
   EXPECT_STREQ("192.168.1.2", out);
-  EXPECT_EQ(-1, FormatIPv4(0, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, FormatIPv4(0, out));
   EXPECT_STREQ("", out);
-  EXPECT_EQ(-1, FormatIPv4(1, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, FormatIPv4(1, nullptr));
   EXPECT_EQ(0xC0A80102u, IpTextToHostOrder("192.168.1.2"));
   EXPECT_EQ(0xFFFFFFFFu, IpTextToHostOrder("not an address"));
 }
@@ -123,7 +126,7 @@ TEST(NetAddress, InetPtonTable) {
   EXPECT_EQ(192, b4[0]);
   EXPECT_EQ(9, b4[3]);
   EXPECT_EQ(0, InetPton(PLAT_AF_INET, "192.168.0.9.", b4));
-  EXPECT_EQ(-1, InetPton(10, "::1", b4));
+  EXPECT_EQ(UTIL_ERR_FAILED, InetPton(10, "::1", b4));
 }
 
 TEST(NetAddress, IpVersionAndIPv6Text) {
@@ -165,16 +168,16 @@ TEST(NetAddress, SocketHelpers) {
   ASSERT_EQ(3, PlatSocketRecv(pair[1], buf, sizeof(buf)));
   EXPECT_EQ(0, memcmp(buf, "abc", 3));
   ASSERT_EQ(0, SetSocketNonBlocking(pair[1], 1));
-  EXPECT_EQ(-1, PlatSocketRecv(pair[1], buf, sizeof(buf)));
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSocketRecv(pair[1], buf, sizeof(buf)));
   EXPECT_EQ(1, IsSocketWouldBlock(GetSocketError()));
   EXPECT_EQ(0, CloseSocket(pair[0]));
   EXPECT_EQ(0, CloseSocket(pair[1]));
 
-  EXPECT_EQ(-1, MakeSocketPair(PLAT_AF_INET6, PLAT_SOCK_STREAM, 0, pair));
+  EXPECT_EQ(UTIL_ERR_FAILED, MakeSocketPair(PLAT_AF_INET6, PLAT_SOCK_STREAM, 0, pair));
   EXPECT_EQ(PLAT_WSAEAFNOSUPPORT, GetSocketError());
-  EXPECT_EQ(-1, MakeSocketPair(PLAT_AF_INET, PLAT_SOCK_STREAM, 6, pair));
+  EXPECT_EQ(UTIL_ERR_FAILED, MakeSocketPair(PLAT_AF_INET, PLAT_SOCK_STREAM, 6, pair));
   EXPECT_EQ(PLAT_WSAEAFNOSUPPORT, GetSocketError());
-  EXPECT_EQ(-1, MakeSocketPair(PLAT_AF_INET, PLAT_SOCK_STREAM, 0, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, MakeSocketPair(PLAT_AF_INET, PLAT_SOCK_STREAM, 0, nullptr));
   EXPECT_EQ(PLAT_WSAEINVAL, GetSocketError());
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 TEST(SkipUrlScheme, SchemesAndDefaultPorts) {
   struct Case {
     const char* url;
@@ -61,7 +63,7 @@ TEST(ParseHttpUrl, NullOutputsAndBadInput) {
   int port = 0;
   EXPECT_EQ(0, ParseHttpUrl(nullptr, &port, nullptr, "http://1.2.3.4:99/p"));
   EXPECT_EQ(99, port);
-  EXPECT_EQ(-1, ParseHttpUrl(nullptr, &port, nullptr, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, ParseHttpUrl(nullptr, &port, nullptr, nullptr));
   // Short texts are not read beyond their end.
   char host[128];
   EXPECT_EQ(0, ParseHttpUrl(host, &port, nullptr, "http:"));
@@ -73,7 +75,7 @@ TEST(ParseHttpUrl, RefusesBareSchemesAndBrokenBrackets) {
   for (const char* url : bad) {
     char host[128] = "keep";
     int port = -9;
-    EXPECT_EQ(-1, ParseHttpUrl(host, &port, nullptr, url)) << url;
+    EXPECT_EQ(UTIL_ERR_FAILED, ParseHttpUrl(host, &port, nullptr, url)) << url;
     EXPECT_EQ(-9, port) << url;
   }
 }
@@ -81,9 +83,9 @@ TEST(ParseHttpUrl, RefusesBareSchemesAndBrokenBrackets) {
 TEST(ParseHttpUrl, OutputsAreBounded) {
   std::string longHost = "http://" + std::string(200, 'h') + ":80/p";
   char host[128] = "keep";
-  EXPECT_EQ(-1, ParseHttpUrl(host, nullptr, nullptr, longHost.c_str()));
+  EXPECT_EQ(UTIL_ERR_FAILED, ParseHttpUrl(host, nullptr, nullptr, longHost.c_str()));
   char small[8];
-  EXPECT_EQ(-1, ParseHttpUrl(nullptr, nullptr, small, "1.2.3.4/0123456789", 128, sizeof(small)));
+  EXPECT_EQ(UTIL_ERR_FAILED, ParseHttpUrl(nullptr, nullptr, small, "1.2.3.4/0123456789", 128, sizeof(small)));
   EXPECT_EQ(0, ParseHttpUrl(nullptr, nullptr, small, "1.2.3.4/012345", 128, sizeof(small)));
   EXPECT_STREQ("/012345", small);
 }
@@ -106,7 +108,7 @@ TEST(ParseSslUrl, OptionalSchemeNeverInHost) {
     EXPECT_STREQ(c.host, host);
     EXPECT_EQ(c.port, port);
   }
-  EXPECT_EQ(-1, ParseSslUrl(nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, ParseSslUrl(nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(ParseRtspUrl, OptionalScheme) {

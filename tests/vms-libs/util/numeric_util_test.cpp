@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -74,14 +75,14 @@ TEST(NumericUtil, InsertSorted) {
   EXPECT_EQ(count, 4);
   EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0.5f, 1, 1.5f, 2}));
   // Its place lies beyond capacity: refused, nothing changed.
-  EXPECT_EQ(InsertSorted(9.0f, 0, &count, 4, v), -1);
+  EXPECT_EQ(InsertSorted(9.0f, 0, &count, 4, v), UTIL_ERR_FAILED);
   EXPECT_EQ(v[3], 2.0f);
 
   float d[3] = {9.0f, 5.0f};
   int32_t dc = 2;
   EXPECT_EQ(InsertSorted(7.0f, 1, &dc, 3, d), 1);
   EXPECT_EQ(std::vector<float>(d, d + 3), (std::vector<float>{9, 7, 5}));
-  EXPECT_EQ(InsertSorted(5.0f, 1, &dc, 3, d), -1) << "equal values go after, which is beyond capacity";
+  EXPECT_EQ(InsertSorted(5.0f, 1, &dc, 3, d), UTIL_ERR_FAILED) << "equal values go after, which is beyond capacity";
 }
 
 TEST(NumericUtil, MinMaxMatchPlainScan) {
@@ -135,7 +136,7 @@ TEST(NumericUtil, QuickSortWithIndexMovesCompanions) {
 TEST(NumericUtil, QuickSortWrongOrderIsLogged) {
   QZWLogReset();
   QZWLogSetModule(1, QZWLOG_MOD_NUMERIC);
-  QZWLogSetLevel(3);
+  QZWLogSetLevel(QZWLOG_INFO);
   QZWLogSetTimeMode(2);
   int32_t v[] = {2, 1};
   testing::internal::CaptureStdout();

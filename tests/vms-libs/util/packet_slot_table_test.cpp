@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 class PacketSlotTableTest : public ::testing::Test {
@@ -45,29 +47,29 @@ TEST_F(PacketSlotTableTest, PlacesPacketsAtStartEndAndInGaps) {
   EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 50, 0, 1, 0, 0), 0);
   EXPECT_EQ(t->slots[2].lane, -1);
   // Longer than the buffer.
-  EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 1001, 0, 9, 0, 0), -3);
+  EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 1001, 0, 9, 0, 0), UTIL_ERR_NO_FIT);
 
   ASSERT_EQ(PacketSlotTableAdd(t.get(), bytes, 400, 0, 2, 0, 0), 2);  // 200..600
   ASSERT_EQ(PacketSlotTableAdd(t.get(), bytes, 400, 0, 3, 0, 0), 3);  // 600..1000
-  EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 1, 0, 4, 0, 0), -2) << "full buffer";
+  EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 1, 0, 4, 0, 0), UTIL_ERR_FULL) << "full buffer";
 
   // Freeing the packet at 100 opens a 100-byte gap; the packet at 0 going
   // leaves room at the start.
   ASSERT_EQ(PacketSlotTableRemoveByData(t.get(), t->data + 100), 0);
-  EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 101, 0, 5, 0, 0), -2);
+  EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 101, 0, 5, 0, 0), UTIL_ERR_FULL);
   EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 60, 0, 5, 0, 0), 1);
   EXPECT_EQ(Start(1), 100);
   ASSERT_EQ(PacketSlotTableRemoveByData(t.get(), t->data + 0), 0);
   EXPECT_EQ(PacketSlotTableAdd(t.get(), bytes, 100, 0, 6, 0, 0), 0);
   EXPECT_EQ(Start(0), 0);
-  EXPECT_EQ(PacketSlotTableRemoveByData(t.get(), t->data + 7), -1);
+  EXPECT_EQ(PacketSlotTableRemoveByData(t.get(), t->data + 7), UTIL_ERR_FAILED);
 }
 
 TEST_F(PacketSlotTableTest, RefusesBadLaneAndRunsOutOfSlots) {
-  EXPECT_EQ(PacketSlotTableAdd(t.get(), nullptr, 1, 64, 0, 0, 0), -1);
-  EXPECT_EQ(PacketSlotTableAdd(t.get(), nullptr, -1, 0, 0, 0, 0), -1);
+  EXPECT_EQ(PacketSlotTableAdd(t.get(), nullptr, 1, 64, 0, 0, 0), UTIL_ERR_FAILED);
+  EXPECT_EQ(PacketSlotTableAdd(t.get(), nullptr, -1, 0, 0, 0, 0), UTIL_ERR_FAILED);
   for (int i = 0; i < PACKET_SLOT_COUNT; i++) ASSERT_EQ(PacketSlotTableAdd(t.get(), nullptr, 0, 1, i, 0, 0), i);
-  EXPECT_EQ(PacketSlotTableAdd(t.get(), nullptr, 0, 1, 5000, 0, 0), -2);
+  EXPECT_EQ(PacketSlotTableAdd(t.get(), nullptr, 0, 1, 5000, 0, 0), UTIL_ERR_FULL);
 }
 
 TEST_F(PacketSlotTableTest, GatherOrdersByNextSequenceAndTellsCompleteness) {
@@ -135,8 +137,8 @@ TEST_F(PacketSlotTableTest, EvictionRunsRoundTheSlotsAndSetSlotChecksRange) {
 
   EXPECT_EQ(PacketSlotTableSetSlot(t.get(), 7, 990, "0123456789", 10, 2, 8, 1, 1), 0);
   EXPECT_EQ(memcmp(PacketSlotTableSlotData(t.get(), 7), "0123456789", 10), 0);
-  EXPECT_EQ(PacketSlotTableSetSlot(t.get(), 7, 991, "0123456789", 10, 2, 8, 1, 1), -1);
-  EXPECT_EQ(PacketSlotTableSetSlot(t.get(), 1024, 0, nullptr, 0, 2, 8, 1, 1), -1);
+  EXPECT_EQ(PacketSlotTableSetSlot(t.get(), 7, 991, "0123456789", 10, 2, 8, 1, 1), UTIL_ERR_FAILED);
+  EXPECT_EQ(PacketSlotTableSetSlot(t.get(), 1024, 0, nullptr, 0, 2, 8, 1, 1), UTIL_ERR_FAILED);
 }
 
 }  // namespace

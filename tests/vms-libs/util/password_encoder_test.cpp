@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 std::string Encode(const std::string& p) {
@@ -75,10 +77,10 @@ TEST(PasswordEncoder, HighBytesStayInsideTheAlphabet) {
 
 TEST(PasswordEncoder, KeyIsASettingWithDefault) {
   std::string before = Encode("admin");
-  EXPECT_EQ(-1, PasswordEncoderSetKey(""));
-  EXPECT_EQ(-1, PasswordEncoderSetKey("sixteen-chars!!!"));
-  EXPECT_EQ(-1, PasswordEncoderSetKey("has space"));
-  EXPECT_EQ(-1, PasswordEncoderSetKey("0123456789abcdef"));  // 16
+  EXPECT_EQ(UTIL_ERR_FAILED, PasswordEncoderSetKey(""));
+  EXPECT_EQ(UTIL_ERR_FAILED, PasswordEncoderSetKey("sixteen-chars!!!"));
+  EXPECT_EQ(UTIL_ERR_FAILED, PasswordEncoderSetKey("has space"));
+  EXPECT_EQ(UTIL_ERR_FAILED, PasswordEncoderSetKey("0123456789abcdef"));  // 16
   EXPECT_EQ(before, Encode("admin")) << "a refused key changes nothing";
 
   ASSERT_EQ(0, PasswordEncoderSetKey("K3y"));
@@ -87,11 +89,11 @@ TEST(PasswordEncoder, KeyIsASettingWithDefault) {
   EXPECT_EQ(5u, Encode("admin").size());
   EXPECT_NE(before.substr(0, 5), Encode("admin"));
   char small[3];
-  EXPECT_EQ(-1, PasswordEncoderGetKey(small, sizeof small));
+  EXPECT_EQ(UTIL_ERR_FAILED, PasswordEncoderGetKey(small, sizeof small));
 
   ASSERT_EQ(0, PasswordEncoderSetKey(nullptr));
   EXPECT_EQ(before, Encode("admin"));
-  EXPECT_EQ(-1, EncodePasswordText(nullptr, small));
+  EXPECT_EQ(UTIL_ERR_FAILED, EncodePasswordText(nullptr, small));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 TEST(PercentCodec, EncodeKeepsUnreservedOnly) {
@@ -20,8 +22,8 @@ TEST(PercentCodec, EncodeKeepsUnreservedOnly) {
     EXPECT_STREQ(c[1], out);
   }
   char out[4];
-  EXPECT_EQ(-1, UrlEncode(nullptr, out));
-  EXPECT_EQ(-1, UrlEncode("a", nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, UrlEncode(nullptr, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, UrlEncode("a", nullptr));
 }
 
 TEST(PercentCodec, DecodePlusAndEscapes) {
@@ -38,7 +40,7 @@ TEST(PercentCodec, DecodePlusAndEscapes) {
     EXPECT_STREQ(c[1], out) << c[0];
   }
   char out[4];
-  EXPECT_EQ(-1, UrlDecode(nullptr, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, UrlDecode(nullptr, out));
 }
 
 TEST(PercentCodec, RoundTripOfEveryByte) {
@@ -65,7 +67,7 @@ TEST(PercentCodec, InPlaceEncodeIsBoundedAt2047) {
   // 700 blanks would need 2100 characters: the escapes that fit are kept.
   std::string buf(3 * 700 + 1, '\0');
   memset(&buf[0], ' ', 700);
-  EXPECT_EQ(-1, UrlEncodeInPlace(&buf[0]));
+  EXPECT_EQ(UTIL_ERR_FAILED, UrlEncodeInPlace(&buf[0]));
   size_t n = strlen(buf.c_str());
   EXPECT_EQ(2046u, n);  // 682 whole escapes
   EXPECT_EQ(std::string("%20"), buf.substr(n - 3, 3));

@@ -17,6 +17,7 @@
 #include "platform/plat_clock.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -45,26 +46,28 @@ class QZWLogTest : public testing::Test {
 };
 
 TEST_F(QZWLogTest, FilterByModuleMaskAndLevel) {
+  const uint32_t kNoModule = 99;
   struct Case {
-    uint32_t moduleBit;  // bit enabled, or 99 for none
+    uint32_t moduleBit;  // bit enabled, or kNoModule
     int32_t maxLevel;
     int32_t module;
     int32_t level;
     bool printed;
   } cases[] = {
-      {99, 0, 5, 2, true},   // errors always pass
-      {99, 0, 5, 1, true},   // notices always pass
-      {5, 2, 5, 3, false},   // above the maximum level
-      {5, 3, 5, 3, true},
-      {5, 4, 5, 4, true},
-      {5, 4, 5, 5, false},
-      {6, 4, 5, 3, false},   // another module's bit
-      {1, 4, 33, 3, true},   // module 33 is module 1
-      {1, 4, -31, 4, true},  // bit index taken modulo 32
+      {kNoModule, 0, QZWLOG_MOD_NET, QZWLOG_ERROR, true},    // errors always pass
+      {kNoModule, 0, QZWLOG_MOD_NET, QZWLOG_NOTICE, true},   // notices always pass
+      {QZWLOG_MOD_NET, QZWLOG_ERROR, QZWLOG_MOD_NET, QZWLOG_INFO, false},  // above the maximum
+      {QZWLOG_MOD_NET, QZWLOG_INFO, QZWLOG_MOD_NET, QZWLOG_INFO, true},
+      {QZWLOG_MOD_NET, QZWLOG_DEBUG, QZWLOG_MOD_NET, QZWLOG_DEBUG, true},
+      {QZWLOG_MOD_NET, QZWLOG_DEBUG, QZWLOG_MOD_NET, QZWLOG_DEBUG + 1, false},
+      {QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, QZWLOG_MOD_NET, QZWLOG_INFO, false},  // another module's bit
+      // The bit index is the module modulo 32, negative modules too.
+      {QZWLOG_MOD_COMM, QZWLOG_DEBUG, QZWLOG_MOD_COMM + 32, QZWLOG_INFO, true},
+      {QZWLOG_MOD_COMM, QZWLOG_DEBUG, QZWLOG_MOD_COMM - 32, QZWLOG_DEBUG, true},
   };
   for (const Case& c : cases) {
     QZWLogReset();
-    if (c.moduleBit != 99) QZWLogSetModule(1, (int32_t)c.moduleBit);
+    if (c.moduleBit != kNoModule) QZWLogSetModule(1, (int32_t)c.moduleBit);
     QZWLogSetLevel(c.maxLevel);
     CaptureStdout();
     QZWLog(c.module, c.level, "line %d\n", 7);
@@ -74,18 +77,18 @@ TEST_F(QZWLogTest, FilterByModuleMaskAndLevel) {
 }
 
 TEST_F(QZWLogTest, SetModuleReturnsTheNewMask) {
-  EXPECT_EQ(QZWLogSetModule(1, 1), 0x2u);
-  EXPECT_EQ(QZWLogSetModule(1, 6), 0x42u);
-  EXPECT_EQ(QZWLogSetModule(1, 38), 0x42u);
-  EXPECT_EQ(QZWLogSetModule(0, 1), 0x40u);
+  EXPECT_EQ(QZWLogSetModule(1, QZWLOG_MOD_COMM), 0x2u);
+  EXPECT_EQ(QZWLogSetModule(1, QZWLOG_MOD_ENGINE), 0x42u);
+  EXPECT_EQ(QZWLogSetModule(1, QZWLOG_MOD_ENGINE + 32), 0x42u);  // the same bit
+  EXPECT_EQ(QZWLogSetModule(0, QZWLOG_MOD_COMM), 0x40u);
 }
 
 TEST_F(QZWLogTest, MemoryHoldsExactlyItsEntriesAsBigEndianWords) {
   ASSERT_EQ(QZWLogSetMemory(3, 2), 0);
-  QZWLog(0, 1, "a %d %u\n", 0x01020304, 0xFFFFFFFEu);
-  QZWLog(0, 1, "b %lld %s %d\n", 0x1122334455667788LL, "text", -1);  // text is recorded as 0
-  QZWLog(0, 1, "c\n");                                                 // no arguments: words 0
-  QZWLog(0, 1, "d %d %d\n", 9, 9);                                     // buffer full: dropped
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "a %d %u\n", 0x01020304, 0xFFFFFFFEu);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "b %lld %s %d\n", 0x1122334455667788LL, "text", -1);  // text is recorded as 0
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "c\n");                                                 // no arguments: words 0
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "d %d %d\n", 9, 9);                                     // buffer full: dropped
   std::string path = dir_ + "/mem.bin";
   ASSERT_EQ(QZWLogSaveMemory(path.c_str()), 0);
   std::string bin = ReadFile(path);
@@ -101,11 +104,11 @@ TEST_F(QZWLogTest, MemoryTimeWordsFollowTheTimeMode) {
   QZWLogSetTimePrefix(1);
   ASSERT_EQ(QZWLogSetMemory(3, 0), 0);
   QZWLogSetTimeMode(0);
-  QZWLog(0, 1, "x\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "x\n");
   QZWLogSetTimeMode(1);
-  QZWLog(0, 1, "x\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "x\n");
   QZWLogSetTimeMode(2);
-  QZWLog(0, 1, "x\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "x\n");
   std::string path = dir_ + "/mem.bin";
   ASSERT_EQ(QZWLogSaveMemory(path.c_str()), 0);
   std::string bin = ReadFile(path);
@@ -126,12 +129,12 @@ TEST_F(QZWLogTest, DumpMemoryPrintsCountAndEntries) {
   EXPECT_EQ(QZWLogDumpMemory(nullptr), 0);
   EXPECT_EQ(GetCapturedStdout(), "Memory Log Numbers = 0\n");
 
-  QZWLog(0, 2, "%d %d\n", 5, -6);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "%d %d\n", 5, -6);
   std::string path = dir_ + "/dump.txt";
   EXPECT_EQ(QZWLogDumpMemory(path.c_str()), 0);
   EXPECT_EQ(ReadFile(path), "Memory Log Numbers = 1\nTime = 0: 0; LogInfo = 5, -6, \n");
   // The dump leaves the entries; later ones follow them.
-  QZWLog(0, 2, "%d\n", 7);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "%d\n", 7);
   EXPECT_EQ(QZWLogDumpMemory(path.c_str()), 0);
   EXPECT_EQ(ReadFile(path),
             "Memory Log Numbers = 2\nTime = 0: 0; LogInfo = 5, -6, \nTime = 0: 0; LogInfo = 7, 0, \n");
@@ -139,14 +142,14 @@ TEST_F(QZWLogTest, DumpMemoryPrintsCountAndEntries) {
 
 TEST_F(QZWLogTest, MemoryOperationsNeedTheMemoryOutputAlone) {
   std::string path = dir_ + "/x";
-  EXPECT_EQ(QZWLogSaveMemory(path.c_str()), -1);
-  EXPECT_EQ(QZWLogDumpMemory(path.c_str()), -1);
+  EXPECT_EQ(QZWLogSaveMemory(path.c_str()), UTIL_ERR_FAILED);
+  EXPECT_EQ(QZWLogDumpMemory(path.c_str()), UTIL_ERR_FAILED);
   ASSERT_EQ(QZWLogSetMemory(2, 1), 0);
   QZWLogSetOutput(QZWLOG_OUT_MEMORY | QZWLOG_OUT_CONSOLE);
-  EXPECT_EQ(QZWLogSaveMemory(path.c_str()), -1);
-  EXPECT_EQ(QZWLogDumpMemory(nullptr), -1);
+  EXPECT_EQ(QZWLogSaveMemory(path.c_str()), UTIL_ERR_FAILED);
+  EXPECT_EQ(QZWLogDumpMemory(nullptr), UTIL_ERR_FAILED);
   QZWLogSetOutput(QZWLOG_OUT_MEMORY);
-  EXPECT_EQ(QZWLogDumpMemory((dir_ + "/no/such/dir/x").c_str()), -1);
+  EXPECT_EQ(QZWLogDumpMemory((dir_ + "/no/such/dir/x").c_str()), UTIL_ERR_FAILED);
 }
 
 TEST_F(QZWLogTest, FileLinesCarryLocalDateTimeConsoleLinesDoNot) {
@@ -160,7 +163,7 @@ TEST_F(QZWLogTest, FileLinesCarryLocalDateTimeConsoleLinesDoNot) {
   QZWLogSetTimePrefix(1);
   QZWLogSetTimeMode(4);
   CaptureStdout();
-  QZWLog(6, 2, "IPCAppContext:: %s\n", "start");
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: %s\n", "start");
   EXPECT_EQ(GetCapturedStdout(), "IPCAppContext:: start\n");
   // Each line is flushed at once: readable before the close.
   EXPECT_EQ(ReadFile(path), "2025-01-05 13:04:09 IPCAppContext:: start\n");
@@ -171,7 +174,7 @@ TEST_F(QZWLogTest, ConsoleSecondsPrefixInModeOne) {
   QZWLogSetTimeMode(1);
   int64_t before = PlatClockWallMs() / 1000;
   CaptureStdout();
-  QZWLog(0, 1, "hello\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "hello\n");
   std::string out = GetCapturedStdout();
   int64_t after = PlatClockWallMs() / 1000;
   long secs = 0;
@@ -188,7 +191,7 @@ TEST_F(QZWLogTest, FileIsUserOnlyTruncatedAndBackslashPathsWork) {
   chmod(path.c_str(), 0644);
   std::string winPath = dir_ + "\\b.log";
   ASSERT_EQ(QZWLogSetFile(winPath.c_str()), 0);
-  QZWLog(0, 1, "new\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "new\n");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -198,14 +201,34 @@ TEST_F(QZWLogTest, FileIsUserOnlyTruncatedAndBackslashPathsWork) {
   ASSERT_EQ(QZWLogSetFile(fresh.c_str()), 0);
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A link planted at the log's name is refused, not written through.
+  std::string target = dir_ + "/elsewhere", planted = dir_ + "/d.log";
+  { std::ofstream(target) << "keep\n"; }
+  ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+  EXPECT_EQ(QZWLogSetFile(planted.c_str()), UTIL_ERR_FAILED);
+  EXPECT_EQ(ReadFile(target), "keep\n");
+}
+
+TEST_F(QZWLogTest, MemorySavesAndDumpsAreUserOnly) {
+  ASSERT_EQ(QZWLogSetMemory(2, 1), 0);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "%d\n", 1);
+  std::string bin = dir_ + "/m.bin", text = dir_ + "/m.txt";
+  ASSERT_EQ(QZWLogSaveMemory(bin.c_str()), 0);
+  ASSERT_EQ(QZWLogDumpMemory(text.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat(bin.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(text.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(QZWLogTest, UnopenableFileDropsLinesAndOtherOutputsGoOn) {
-  EXPECT_EQ(QZWLogSetFile((dir_ + "/missing/x.log").c_str()), -1);
-  QZWLog(0, 1, "dropped\n");  // file output alone, no file: nothing, no crash
+  EXPECT_EQ(QZWLogSetFile((dir_ + "/missing/x.log").c_str()), UTIL_ERR_FAILED);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "dropped\n");  // file output alone, no file: nothing, no crash
   QZWLogSetOutput(QZWLOG_OUT_CONSOLE | QZWLOG_OUT_FILE);
   CaptureStdout();
-  QZWLog(0, 1, "still here\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "still here\n");
   EXPECT_EQ(GetCapturedStdout(), "still here\n");
 }
 
@@ -214,7 +237,7 @@ TEST_F(QZWLogTest, CloseIsHarmlessWhenRepeated) {
   EXPECT_EQ(QZWLogClose(), 0);
   ASSERT_EQ(QZWLogSetMemory(1, 1), 0);
   EXPECT_EQ(QZWLogClose(), 0);
-  QZWLog(0, 1, "%d\n", 1);  // buffer freed: dropped, no crash
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "%d\n", 1);  // buffer freed: dropped, no crash
   EXPECT_EQ(QZWLogClose(), 0);
 }
 
@@ -222,7 +245,7 @@ TEST_F(QZWLogTest, EnableLockMakesAndDropsOneLock) {
   EXPECT_EQ(QZWLogEnableLock(1), 0);
   EXPECT_EQ(QZWLogEnableLock(1), 0);  // already made: nothing
   CaptureStdout();
-  QZWLog(0, 1, "with lock\n");
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, "with lock\n");
   EXPECT_EQ(GetCapturedStdout(), "with lock\n");
   EXPECT_EQ(QZWLogEnableLock(0), 0);
   EXPECT_EQ(QZWLogEnableLock(0), 0);
@@ -232,8 +255,8 @@ TEST_F(QZWLogTest, DebuggerSinkTakesShortAndLongLines) {
   QZWLogUseDebugger();
   std::string longText(600, 'z');
   CaptureStderr();
-  QZWLog(0, 2, "short %d\n", 1);
-  QZWLog(0, 2, "%s\n", longText.c_str());
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "short %d\n", 1);
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "%s\n", longText.c_str());
   EXPECT_EQ(GetCapturedStderr(), "short 1\n" + longText + "\n");
 }
 
@@ -244,19 +267,19 @@ TEST_F(QZWLogTest, DumpsPrintEveryPiece) {
     void (*run)(const uint8_t*);
     const char* expected;
   } cases[] = {
-      {"bits", [](const uint8_t* d) { QZWLogDumpBits(0, 1, 2, d); },
+      {"bits", [](const uint8_t* d) { QZWLogDumpBits(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 2, d); },
        "1 0 0 0 0 0 0 0 \n0 0 0 0 0 0 0 1 \n\n"},
-      {"bitrows", [](const uint8_t* d) { QZWLogDumpBitRows(0, 1, 1, 2, d); },
+      {"bitrows", [](const uint8_t* d) { QZWLogDumpBitRows(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 1, 2, d); },
        "1 0 0 0 0 0 0 0 \n0 0 0 0 0 0 0 1 \n\n"},
-      {"bitmap", [](const uint8_t* d) { QZWLogDumpBitmap(0, 1, 12, 2, d); },
+      {"bitmap", [](const uint8_t* d) { QZWLogDumpBitmap(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 12, 2, d); },
        "Bitmap\n*.......\n.......*\n\n"},  // row 1 starts at byte 12/8 = 1
-      {"bitchars", [](const uint8_t* d) { QZWLogDumpBitChars(0, 1, 1, d + 3); }, "*.*.....\n\n"},
-      {"bytes", [](const uint8_t* d) { QZWLogDumpBytes(0, 1, 4, d); }, "1 128 0 5 \n"},
-      {"byterows", [](const uint8_t* d) { QZWLogDumpByteRows(0, 1, 2, 2, d); }, "1 128 \n0 5 \n\n"},
-      {"charmap", [](const uint8_t* d) { QZWLogDumpCharmap(0, 1, 2, 2, d); }, "Charmap\n**\n.*\n\n"},
-      {"empty bits", [](const uint8_t* d) { QZWLogDumpBits(0, 1, 0, d); }, "\n"},
-      {"empty bitmap", [](const uint8_t* d) { QZWLogDumpBitmap(0, 1, 8, -1, d); }, "Bitmap\n\n"},
-      {"empty charmap", [](const uint8_t* d) { QZWLogDumpCharmap(0, 1, 2, 0, d); }, "Charmap\n\n"},
+      {"bitchars", [](const uint8_t* d) { QZWLogDumpBitChars(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 1, d + 3); }, "*.*.....\n\n"},
+      {"bytes", [](const uint8_t* d) { QZWLogDumpBytes(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 4, d); }, "1 128 0 5 \n"},
+      {"byterows", [](const uint8_t* d) { QZWLogDumpByteRows(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 2, 2, d); }, "1 128 \n0 5 \n\n"},
+      {"charmap", [](const uint8_t* d) { QZWLogDumpCharmap(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 2, 2, d); }, "Charmap\n**\n.*\n\n"},
+      {"empty bits", [](const uint8_t* d) { QZWLogDumpBits(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 0, d); }, "\n"},
+      {"empty bitmap", [](const uint8_t* d) { QZWLogDumpBitmap(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 8, -1, d); }, "Bitmap\n\n"},
+      {"empty charmap", [](const uint8_t* d) { QZWLogDumpCharmap(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE, 2, 0, d); }, "Charmap\n\n"},
   };
   for (const Case& c : cases) {
     CaptureStdout();
@@ -265,7 +288,7 @@ TEST_F(QZWLogTest, DumpsPrintEveryPiece) {
   }
   // A dump at a filtered level prints nothing at all.
   CaptureStdout();
-  QZWLogDumpBytes(3, 4, 4, data);
+  QZWLogDumpBytes(QZWLOG_MOD_NET, QZWLOG_DEBUG, 4, data);
   EXPECT_EQ(GetCapturedStdout(), "");
 }
 
@@ -277,7 +300,7 @@ TEST_F(QZWLogTest, ConcurrentLinesStayWholeInFileAndMemory) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++)
       threads.emplace_back([t] {
-        for (int i = 0; i < kLines; i++) QZWLog(0, 2, "thread %d line %03d end\n", t, i);
+        for (int i = 0; i < kLines; i++) QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "thread %d line %03d end\n", t, i);
       });
     for (auto& th : threads) th.join();
   }
@@ -298,7 +321,7 @@ TEST_F(QZWLogTest, ConcurrentLinesStayWholeInFileAndMemory) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++)
       threads.emplace_back([] {
-        for (int i = 0; i < kLines; i++) QZWLog(0, 2, "%d\n", 77);
+        for (int i = 0; i < kLines; i++) QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "%d\n", 77);
       });
     for (auto& th : threads) th.join();
   }

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 int CompareInt(const void* key, const void* nodeKey) {
@@ -68,7 +70,7 @@ TEST(RbTree, InOrderWalkAndDuplicate) {
   EXPECT_EQ(t.Forward(), (std::vector<int>{1, 3, 5, 8}));
   EXPECT_EQ(t.Backward(), (std::vector<int>{1, 3, 5, 8}));
   RbNode* dup = t.Make(3);
-  EXPECT_EQ(RbTreeInsert(&t.tree, dup), -1);
+  EXPECT_EQ(RbTreeInsert(&t.tree, dup), UTIL_ERR_FAILED);
   EXPECT_EQ(RbTreeNext(dup), nullptr) << "an unlinked node stays empty";
   int key = 8;
   RbNode* found = RbTreeSearch(&t.tree, &key);

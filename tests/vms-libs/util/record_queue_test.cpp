@@ -19,6 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 #include "vms-libs/util/util_thread.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -101,14 +102,14 @@ TEST(RecordQueueInit, ChecksArgumentsAndSizesSlots) {
       EXPECT_EQ(nullptr, q.ring);
       EXPECT_EQ(0, q.locked);
       Rec r = MakeRec(1);
-      EXPECT_EQ(-2, RecordQueueSend(&r, &q));
-      EXPECT_EQ(-1, RecordQueueTake(&r, &q));
+      EXPECT_EQ(UTIL_ERR_FULL, RecordQueueSend(&r, &q));
+      EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueTake(&r, &q));
     }
     RecordQueueDestroy(&q);
   }
-  EXPECT_EQ(-1, RecordQueueInit(1, 0, 1, 0, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueInit(1, 0, 1, 0, nullptr));
   RecordQueue huge;
-  EXPECT_EQ(-1, RecordQueueInit(1, 0, 0x7FFFFFFF, 0x7FFFFFFF, &huge));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueInit(1, 0, 0x7FFFFFFF, 0x7FFFFFFF, &huge));
 }
 
 TEST_F(RecordQueueTest, HoldsCapacityRecordsStrictRefusesTheNext) {
@@ -120,7 +121,7 @@ TEST_F(RecordQueueTest, HoldsCapacityRecordsStrictRefusesTheNext) {
     }
     EXPECT_EQ(1, RecordQueueIsFull(1, &q));
     Rec r = MakeRec(99);
-    EXPECT_EQ(-2, RecordQueueSend(&r, &q));
+    EXPECT_EQ(UTIL_ERR_FULL, RecordQueueSend(&r, &q));
     EXPECT_EQ(cap, RecordQueueCount(&q));
     EXPECT_EQ(0, Drain(&q).front());
     RecordQueueDestroy(&q);
@@ -145,12 +146,12 @@ TEST_F(RecordQueueTest, LossyDropsTheOldestUnconsumedWithoutTheCallback) {
 TEST_F(RecordQueueTest, CapacityZero) {
   ASSERT_EQ(0, RecordQueueInit(1, 0, 0, 0, &q));
   Rec r = MakeRec(1);
-  EXPECT_EQ(-2, RecordQueueSend(&r, &q));
+  EXPECT_EQ(UTIL_ERR_FULL, RecordQueueSend(&r, &q));
   RecordQueueDestroy(&q);
   ASSERT_EQ(0, RecordQueueInit(1, 1, 0, 0, &q));
   EXPECT_EQ(0, RecordQueueSend(&r, &q));
   EXPECT_EQ(1, RecordQueueIsEmpty(1, &q));
-  EXPECT_EQ(-3, RecordQueueTake(&r, &q));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueTake(&r, &q));
 }
 
 TEST_F(RecordQueueTest, PayloadLimits) {
@@ -210,9 +211,9 @@ TEST_F(RecordQueueTest, KeyedTakeInLossyModeLeavesOlderRecords) {
 TEST_F(RecordQueueTest, MatchByEveryKeyAndCombination) {
   ASSERT_EQ(0, RecordQueueInit(1, 1, 8, 0, &q));
   Rec a = MakeRec(1, 10, 100), b = MakeRec(2, 20, 100), c = MakeRec(1, 20, 300);
-  RecordQueueSend(&a, &q);
-  RecordQueueSend(&b, &q);
-  RecordQueueSend(&c, &q);
+  ASSERT_EQ(0, RecordQueueSend(&a, &q));
+  ASSERT_EQ(0, RecordQueueSend(&b, &q));
+  ASSERT_EQ(0, RecordQueueSend(&c, &q));
   struct Case {
     int32_t id, sub, p0, flags;
     int32_t rc, found;
@@ -240,14 +241,14 @@ TEST_F(RecordQueueTest, MatchByEveryKeyAndCombination) {
   EXPECT_EQ(3, RecordQueueCount(&q));  // consume 0 changed nothing
   // A taken record no longer matches.
   EXPECT_EQ(0, RecordQueueReceiveByParam(300, nullptr, 1, &q));
-  EXPECT_EQ(-3, RecordQueueReceiveByParam(300, nullptr, 1, &q));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueReceiveByParam(300, nullptr, 1, &q));
 }
 
 TEST_F(RecordQueueTest, LookWithoutConsumingLeavesTheQueueAsItWas) {
   ASSERT_EQ(0, RecordQueueInit(1, 0, 4, 0, &q));
   Rec in = MakeRec(5);
   in.h.iConsumed = 1;
-  RecordQueueSend(&in, &q);
+  ASSERT_EQ(0, RecordQueueSend(&in, &q));
   Rec r;
   EXPECT_EQ(0, RecordQueueReceiveFirst(&r, 0, &q));
   EXPECT_EQ(0, r.h.iConsumed);
@@ -255,8 +256,8 @@ TEST_F(RecordQueueTest, LookWithoutConsumingLeavesTheQueueAsItWas) {
   EXPECT_EQ(0, RecordQueueReceiveFirst(nullptr, 0, &q));
   EXPECT_EQ(1, RecordQueueCount(&q));
   EXPECT_EQ(0, RecordQueueTake(nullptr, &q));
-  EXPECT_EQ(-3, RecordQueueReceiveFirst(&r, 0, &q));
-  EXPECT_EQ(-3, RecordQueueReceiveById(5, &r, 0, &q));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueReceiveFirst(&r, 0, &q));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueReceiveById(5, &r, 0, &q));
 }
 
 TEST_F(RecordQueueTest, NthReceiveCountsUnconsumedRecordsOnly) {
@@ -270,7 +271,7 @@ TEST_F(RecordQueueTest, NthReceiveCountsUnconsumedRecordsOnly) {
   EXPECT_EQ(3, r.h.iID);  // 2 is taken: the second unconsumed is now 3
   ASSERT_EQ(0, RecordQueueReceiveNth(&r, -5, 0, &q));
   EXPECT_EQ(1, r.h.iID);
-  EXPECT_EQ(-3, RecordQueueReceiveNth(&r, 2, 0, &q));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueReceiveNth(&r, 2, 0, &q));
   EXPECT_EQ(std::vector<int32_t>({1, 3}), Drain(&q));
   EXPECT_TRUE(g_dropped.empty());
   EXPECT_EQ(1, RecordQueueIsEmpty(0, &q));
@@ -305,8 +306,8 @@ TEST_F(RecordQueueTest, IteratorWalksALockedQueueUnderItsLock) {
     EXPECT_EQ(0, RecordQueueIterNext(&it));
   }
   Rec r;
-  EXPECT_EQ(-3, RecordQueueIterRead(&r, &it));
-  EXPECT_EQ(-3, RecordQueueIterTake(&it));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueIterRead(&r, &it));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueIterTake(&it));
   EXPECT_EQ(0, RecordQueueIterEnd(&it));
   EXPECT_EQ(nullptr, it.queue);
   EXPECT_EQ(0, UtilMutexTryLock(&q.mutex));
@@ -334,12 +335,12 @@ TEST(RecordQueueIterator, RefusesAnUnlockedQueue) {
   ASSERT_EQ(0, RecordQueueInit(0, 0, 2, 0, &q));
   RecordQueueIterator it;
   memset(&it, 0x5A, sizeof(it));
-  EXPECT_EQ(-1, RecordQueueIterBegin(&q, &it));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueIterBegin(&q, &it));
   EXPECT_EQ(nullptr, it.queue);
   EXPECT_EQ(0, RecordQueueIterHasMore(&it));
   EXPECT_EQ(0, RecordQueueIterEnd(&it));
-  EXPECT_EQ(-1, RecordQueueLock(&q));
-  EXPECT_EQ(-1, RecordQueueUnlock(&q));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueLock(&q));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueUnlock(&q));
   RecordQueueDestroy(&q);
 }
 
@@ -356,14 +357,14 @@ TEST_F(RecordQueueTest, FlushAndDestroyPassUnconsumedRecordsToTheCallback) {
   EXPECT_EQ(0, RecordQueueDestroy(&q));
   EXPECT_EQ(std::vector<int32_t>({4, 5}), g_dropped);
   Rec r = MakeRec(6);
-  EXPECT_EQ(-2, RecordQueueSend(&r, &q));
-  EXPECT_EQ(-1, RecordQueueTake(&r, &q));
-  EXPECT_EQ(-1, RecordQueueReceiveById(6, &r, 1, &q));
-  EXPECT_EQ(-1, RecordQueueReceiveNth(&r, 0, 1, &q));
+  EXPECT_EQ(UTIL_ERR_FULL, RecordQueueSend(&r, &q));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueTake(&r, &q));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueReceiveById(6, &r, 1, &q));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueReceiveNth(&r, 0, 1, &q));
   EXPECT_EQ(0, RecordQueueCount(&q));
   EXPECT_EQ(1, RecordQueueIsFull(1, &q));
   EXPECT_EQ(0, RecordQueueDestroy(&q));
-  EXPECT_EQ(-1, RecordQueueDestroy(nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueDestroy(nullptr));
 }
 
 TEST_F(RecordQueueTest, SendSignalsBothNotifyEventsAlsoWhenFull) {
@@ -375,10 +376,10 @@ TEST_F(RecordQueueTest, SendSignalsBothNotifyEventsAlsoWhenFull) {
   // Count a waiter in, so each signal leaves a count on the semaphore.
   n1.event.waiters = n2.event.waiters = 1;
   Rec ok = MakeRec(1), tooLong = MakeRec(2, 0, 0, 5);
-  EXPECT_EQ(-1, RecordQueueSend(&tooLong, &q));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueSend(&tooLong, &q));
   EXPECT_EQ(0, PlatSemCount(n1.event.semaphore));
   EXPECT_EQ(0, RecordQueueSend(&ok, &q));
-  EXPECT_EQ(-2, RecordQueueSend(&ok, &q));
+  EXPECT_EQ(UTIL_ERR_FULL, RecordQueueSend(&ok, &q));
   EXPECT_EQ(2, PlatSemCount(n1.event.semaphore));
   EXPECT_EQ(2, PlatSemCount(n2.event.semaphore));
   RecordQueueDestroy(&q);
@@ -412,27 +413,27 @@ TEST(RecordQueueTable, AddSetGetAndForward) {
   EXPECT_EQ(0, RecordQueueTableSet(&a, 0, &table));
   EXPECT_EQ(2, RecordQueueTableSet(&b, 2, &table));
   EXPECT_EQ(1, RecordQueueTableAdd(&c, &table));
-  EXPECT_EQ(-1, RecordQueueTableSet(&c, 2, &table));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueTableSet(&c, 2, &table));
   EXPECT_EQ(&b, RecordQueueTableGet(2, &table));
   EXPECT_EQ(nullptr, RecordQueueTableGet(5, &table));
   // Indexes outside the table are refused, not read or written.
   EXPECT_EQ(nullptr, RecordQueueTableGet(64, &table));
   EXPECT_EQ(nullptr, RecordQueueTableGet(-1, &table));
-  EXPECT_EQ(-1, RecordQueueTableSet(&c, 64, &table));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueTableSet(&c, 64, &table));
 
   Rec r = MakeRec(42);
-  EXPECT_EQ(-5, RecordQueueTableSend(&r, 5, &table));
-  EXPECT_EQ(-1, RecordQueueTableSend(&r, 64, &table));
+  EXPECT_EQ(UTIL_ERR_NO_ENTRY, RecordQueueTableSend(&r, 5, &table));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueTableSend(&r, 64, &table));
   EXPECT_EQ(0, RecordQueueTableSend(&r, 2, &table));
   Rec out;
   EXPECT_EQ(0, RecordQueueTableReceive(&out, 0, 2, &table));
   EXPECT_EQ(0, RecordQueueTableTake(&out, 2, &table));
   EXPECT_EQ(42, out.h.iID);
-  EXPECT_EQ(-3, RecordQueueTableTake(&out, 2, &table));
-  EXPECT_EQ(-5, RecordQueueTableReceive(&out, 1, 9, &table));
+  EXPECT_EQ(UTIL_ERR_EMPTY, RecordQueueTableTake(&out, 2, &table));
+  EXPECT_EQ(UTIL_ERR_NO_ENTRY, RecordQueueTableReceive(&out, 1, 9, &table));
 
   for (int i = 3; i < 64; i++) EXPECT_EQ(i, RecordQueueTableAdd(&a, &table));
-  EXPECT_EQ(-1, RecordQueueTableAdd(&a, &table));
+  EXPECT_EQ(UTIL_ERR_FAILED, RecordQueueTableAdd(&a, &table));
   RecordQueueDestroy(&a);
   RecordQueueDestroy(&b);
   RecordQueueDestroy(&c);
@@ -446,18 +447,19 @@ TEST_F(RecordQueueTest, ProducerAndConsumerThreads) {
   NotifyEventCreate(&ne);
   RecordQueueSetNotify(&ne, nullptr, &q);
   const int kRecords = 5000;
+  std::atomic<bool> consumerGone{false};  // a stalled consumer ends the producer too
   std::thread producer([&] {
-    for (int i = 0; i < kRecords; i++) {
+    for (int i = 0; i < kRecords && !consumerGone; i++) {
       Rec r = MakeRec(i, 0, 0, i % 65, (uint8_t)i);
-      while (RecordQueueSend(&r, &q) == -2) std::this_thread::yield();
+      while (RecordQueueSend(&r, &q) == UTIL_ERR_FULL && !consumerGone) std::this_thread::yield();
     }
   });
   int next = 0, bad = 0, stalls = 0;
   Rec r;
   while (next < kRecords && stalls == 0) {
-    NotifyEventLock(&ne);
+    EXPECT_EQ(0, NotifyEventLock(&ne));
     while (RecordQueueIsEmpty(1, &q)) {
-      if (NotifyEventTimedWait(5000, &ne) == -2) {
+      if (NotifyEventTimedWait(5000, &ne) == UTIL_ERR_TIMEOUT) {
         stalls++;
         break;
       }
@@ -470,6 +472,7 @@ TEST_F(RecordQueueTest, ProducerAndConsumerThreads) {
       next++;
     }
   }
+  consumerGone = true;
   producer.join();
   EXPECT_EQ(0, stalls);
   EXPECT_EQ(0, bad);
@@ -490,7 +493,7 @@ TEST_F(RecordQueueTest, LossyQueueUnderContention) {
     producers.emplace_back([&, p] {
       for (int i = 0; i < 3000; i++) {
         Rec r = MakeRec(p * 100000 + i, p, i % 7, 32, (uint8_t)p);
-        RecordQueueSend(&r, &q);
+        EXPECT_EQ(0, RecordQueueSend(&r, &q));
         if (RecordQueueCount(&q) > 16) overfull++;
       }
     });

@@ -15,6 +15,7 @@
 
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(RsaCrypt, KeysAboveTheBlockSizeAreRefused) {
   KeyPair big = MakeKeyPair(1032);  // 129-byte blocks
   char b64[400];
   testing::internal::CaptureStdout();
-  EXPECT_EQ(-1, RsaPublicEncrypt(big.pubPem.c_str(), "x", 1, b64));
+  EXPECT_EQ(UTIL_ERR_FAILED, RsaPublicEncrypt(big.pubPem.c_str(), "x", 1, b64));
   EXPECT_EQ("Failed to load public key\n", testing::internal::GetCapturedStdout());
 }
 
@@ -162,7 +163,7 @@ TEST_F(RsaCrypt, MakeRsaKeyPemWrapsIn64CharacterLines) {
             std::string(out));
   ASSERT_EQ(0, MakeRsaKeyPem(0, "AB", out));
   EXPECT_STREQ("-----BEGIN PRIVATE KEY-----\nAB\n-----END PRIVATE KEY-----", out);
-  EXPECT_EQ(-1, MakeRsaKeyPem(1, nullptr, out));
+  EXPECT_EQ(UTIL_ERR_FAILED, MakeRsaKeyPem(1, nullptr, out));
   // Wrapping the bare body of a generated key gives back a PEM OpenSSL reads.
   std::string body = Bare(keys_->pubPem);
   ASSERT_EQ(0, MakeRsaKeyPem(1, body.c_str(), out));

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 TEST(SequenceIdTest, TagInTopBitsCounterFromZeroAndReset) {
@@ -46,7 +48,7 @@ TEST(SequenceIdTest, CWrappersInitAndDestroy) {
   gen.Next();
   EXPECT_EQ(SequenceIdInit(9, &gen), 0);
   EXPECT_EQ(SequenceIdNext(&gen), 9u << 24);
-  EXPECT_EQ(SequenceIdInit(1, nullptr), -1);
+  EXPECT_EQ(SequenceIdInit(1, nullptr), UTIL_ERR_FAILED);
 }
 
 TEST(SequenceIdTest, ThreadsDrawDistinctIds) {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <string>
 
+#include "tests/kit/eventually.h"
+
 namespace {
 
 class Looper : public QZThreadClass {
@@ -27,7 +29,7 @@ TEST(ThreadClass, RunsOnItsOwnThreadUntilStopped) {
   ASSERT_EQ(t.Start(), 0);
   EXPECT_EQ(t.IsRunning(), 1);
   EXPECT_EQ(t.Start(), -1) << "started and not joined";
-  while (t.rounds.load() < 3) SleepMs(1);
+  EXPECT_TRUE(kit::Eventually([&] { return t.rounds.load() >= 3; }));
   EXPECT_NE(t.threadId.load(), UtilThreadCurrentId());
   EXPECT_EQ(t.Stop(), 0);
   EXPECT_EQ(t.Join(), 0);

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 struct Ring {
@@ -21,9 +23,9 @@ TEST(TypedRing, OneElementStaysFree) {
   EXPECT_EQ(nullptr, TypedRingReadPointer(&ring.r));
   EXPECT_EQ(0, TypedRingWrite(v, 3, &ring.r));
   EXPECT_EQ(3, TypedRingUsed(&ring.r));
-  EXPECT_EQ(-1, TypedRingWrite(v + 3, 1, &ring.r)) << "a fourth element is refused";
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingWrite(v + 3, 1, &ring.r)) << "a fourth element is refused";
   EXPECT_EQ(3, TypedRingUsed(&ring.r));
-  EXPECT_EQ(-1, TypedRingSkip(4, &ring.r));
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingSkip(4, &ring.r));
   EXPECT_EQ(0, TypedRingSkip(2, &ring.r));
   EXPECT_EQ(3, TypedRingElementAt(0, &ring.r));
 }
@@ -60,7 +62,7 @@ TEST(TypedRing, PeekReadModes) {
   Ring ring(TYPED_RING_U8, 1, 8);
   ASSERT_EQ(0, TypedRingWrite("abc", 3, &ring.r));
   char out[8] = {0};
-  EXPECT_EQ(-1, TypedRingPeek(out, 5, &ring.r));
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingPeek(out, 5, &ring.r));
   TypedRingSetReadMode(TYPED_RING_READ_AVAILABLE, &ring.r);
   EXPECT_EQ(3, TypedRingPeek(out, 5, &ring.r));
   EXPECT_STREQ("abc", out);
@@ -93,16 +95,16 @@ TEST(TypedRing, ElementAtExtendsByType) {
 TEST(TypedRing, InitRefusesBadShapes) {
   TypedRing r;
   unsigned char store[8];
-  EXPECT_EQ(-1, TypedRingInit(nullptr, TYPED_RING_U8, 1, 0, 0, 4, nullptr));
-  EXPECT_EQ(-1, TypedRingInit(nullptr, TYPED_RING_U8, 1, 0, 0, 0, &r));
-  EXPECT_EQ(-1, TypedRingInit(nullptr, TYPED_RING_U16, 1, 0, 0, 4, &r)) << "size below the type's width";
-  EXPECT_EQ(-1, TypedRingInit(store, TYPED_RING_U8, 1, 0, 8, 8, &r)) << "index outside the storage";
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingInit(nullptr, TYPED_RING_U8, 1, 0, 0, 4, nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingInit(nullptr, TYPED_RING_U8, 1, 0, 0, 0, &r));
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingInit(nullptr, TYPED_RING_U16, 1, 0, 0, 4, &r)) << "size below the type's width";
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingInit(store, TYPED_RING_U8, 1, 0, 8, 8, &r)) << "index outside the storage";
   ASSERT_EQ(0, TypedRingInit(store, TYPED_RING_U8, 1, 3, 3, 8, &r));
   TypedRingSetReadMode(1, &r);
   EXPECT_EQ(0, TypedRingReset(0, &r));
   EXPECT_EQ(0, r.count);
   EXPECT_EQ(1, r.readMode) << "reset keeps the read mode";
-  EXPECT_EQ(-1, TypedRingWrite(store, 1, &r)) << "a reset ring holds nothing";
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingWrite(store, 1, &r)) << "a reset ring holds nothing";
 }
 
 TEST(TypedRing, FileTransfers) {
@@ -125,7 +127,7 @@ TEST(TypedRing, FileTransfers) {
 
   FILE* dump = tmpfile();
   FILE* drain = tmpfile();
-  EXPECT_EQ(-1, TypedRingDrainToFile(drain, 6, &ring.r)) << "more than readable";
+  EXPECT_EQ(UTIL_ERR_FAILED, TypedRingDrainToFile(drain, 6, &ring.r)) << "more than readable";
   EXPECT_EQ(5, TypedRingDumpToFile(dump, 5, &ring.r));
   EXPECT_EQ(5, TypedRingUsed(&ring.r));
   EXPECT_EQ(5, TypedRingDrainToFile(drain, 5, &ring.r));

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 TEST(UtilCharsetTest, Utf8AndWideRoundTrip) {
@@ -87,8 +89,8 @@ TEST(UtilCharsetTest, Utf8ToCodePoints) {
   EXPECT_EQ(out[0], 0u);
   // A form cut short by the end is not read past its terminator.
   EXPECT_EQ(Utf8ToCodePoints("\xE4", out, 8), 1);
-  EXPECT_EQ(Utf8ToCodePoints("abc", out, 2), -1);
-  EXPECT_EQ(Utf8ToCodePoints(nullptr, out, 2), -1);
+  EXPECT_EQ(Utf8ToCodePoints("abc", out, 2), UTIL_ERR_FAILED);
+  EXPECT_EQ(Utf8ToCodePoints(nullptr, out, 2), UTIL_ERR_FAILED);
 }
 
 }  // namespace

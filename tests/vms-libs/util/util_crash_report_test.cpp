@@ -15,6 +15,7 @@
 #include "platform/plat_clock.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(CrashFileName, FollowsThePattern) {
     EXPECT_STREQ(out, c.expect);
   }
   char small[20];
-  EXPECT_EQ(FormatCrashFileName(small, sizeof small, "/data/log/crash.dmp", "x64", "", &t), -1);
+  EXPECT_EQ(FormatCrashFileName(small, sizeof small, "/data/log/crash.dmp", "x64", "", &t), UTIL_ERR_FAILED);
 }
 
 TEST(CrashText, ExceptionInfoAndTruncation) {

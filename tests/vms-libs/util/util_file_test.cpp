@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -32,17 +33,17 @@ TEST_F(UtilFileTest, MakeDirsTakesBothSeparators) {
   EXPECT_EQ(MakeDirs(path.c_str()), 0);  // existing: not an error
   EXPECT_EQ(MakeDirs((dir_ + "/a/b/c/").c_str()), 0);
   EXPECT_EQ(MakeDirs(""), 0);
-  EXPECT_EQ(MakeDirs(nullptr), -1);
+  EXPECT_EQ(MakeDirs(nullptr), UTIL_ERR_FAILED);
   { std::ofstream(dir_ + "/file") << "x"; }
-  EXPECT_EQ(MakeDirs((dir_ + "/file/sub").c_str()), -1);
-  EXPECT_EQ(MakeDirs((dir_ + "/" + std::string(256, 'd')).c_str()), -1);
+  EXPECT_EQ(MakeDirs((dir_ + "/file/sub").c_str()), UTIL_ERR_FAILED);
+  EXPECT_EQ(MakeDirs((dir_ + "/" + std::string(256, 'd')).c_str()), UTIL_ERR_FAILED);
 }
 
 TEST_F(UtilFileTest, OpenModes) {
   UtilFile f;
   std::string path = dir_ + "/x.bin";
-  EXPECT_EQ(UtilFileOpen(path.c_str(), "rw", 1, &f), -1);
-  EXPECT_EQ(UtilFileOpen(path.c_str(), "r", 1, &f), -1);  // missing
+  EXPECT_EQ(UtilFileOpen(path.c_str(), "rw", 1, &f), UTIL_ERR_FAILED);
+  EXPECT_EQ(UtilFileOpen(path.c_str(), "r", 1, &f), UTIL_ERR_FAILED);  // missing
   EXPECT_EQ(UtilFileNew(path.c_str(), "r", 0), nullptr);
   EXPECT_EQ(UtilFileNew(path.c_str(), "a", 1), nullptr);
 }
@@ -64,7 +65,7 @@ TEST_F(UtilFileTest, BufferedRoundTripAndEndOfFile) {
   EXPECT_EQ(UtilFileSeek(8, SEEK_SET, r), 8);
   EXPECT_EQ(UtilFileRead(buf, 4, r), 2);  // short read gives the count
   EXPECT_EQ(buf[0], '8');
-  EXPECT_EQ(UtilFileRead(buf, 4, r), -2);
+  EXPECT_EQ(UtilFileRead(buf, 4, r), UTIL_ERR_END_OF_FILE);
   EXPECT_EQ(UtilFileSeek(-3, SEEK_END, r), 7);
   EXPECT_EQ(UtilFileFree(r), 0);
   EXPECT_EQ(UtilFileFree(nullptr), 0);
@@ -81,7 +82,7 @@ TEST_F(UtilFileTest, DescriptorWriteDoesNotTruncate) {
   char buf[16] = {};
   EXPECT_EQ(UtilFileRead(buf, sizeof buf, &f), 6);
   EXPECT_STREQ(buf, "XYcdef");
-  EXPECT_EQ(UtilFileRead(buf, sizeof buf, &f), -2);
+  EXPECT_EQ(UtilFileRead(buf, sizeof buf, &f), UTIL_ERR_END_OF_FILE);
   EXPECT_EQ(UtilFileSeek(1, SEEK_SET, &f), 1);
   EXPECT_EQ(UtilFileClose(&f), 0);
   // A new descriptor-mode file is created.
@@ -100,16 +101,16 @@ TEST_F(UtilFileTest, FileInfoAndNames) {
   EXPECT_NEAR((double)info.creationTime, (double)time(nullptr), 60.0);
   ASSERT_EQ(GetFileInfo(&info, dir_.c_str()), 0);
   EXPECT_EQ(info.attributes, UTIL_FILE_ATTR_DIRECTORY);
-  EXPECT_EQ(GetFileInfo(&info, (dir_ + "/missing").c_str()), -1);
+  EXPECT_EQ(GetFileInfo(&info, (dir_ + "/missing").c_str()), UTIL_ERR_FAILED);
 
   char name[16];
   EXPECT_EQ(GetFileNameFromPath("C:\\x\\y.txt", name, sizeof name), 0);
   EXPECT_STREQ(name, "y.txt");
   EXPECT_EQ(GetFileNameFromPath("/x/z.log", name, sizeof name), 0);
   EXPECT_STREQ(name, "z.log");
-  EXPECT_EQ(GetFileNameFromPath("y.txt", name, sizeof name), -1);
-  EXPECT_EQ(GetFileNameFromPath("/x/a_very_long_name.txt", name, sizeof name), -1);
-  EXPECT_EQ(GetFileNameFromPath(nullptr, name, sizeof name), -1);
+  EXPECT_EQ(GetFileNameFromPath("y.txt", name, sizeof name), UTIL_ERR_FAILED);
+  EXPECT_EQ(GetFileNameFromPath("/x/a_very_long_name.txt", name, sizeof name), UTIL_ERR_FAILED);
+  EXPECT_EQ(GetFileNameFromPath(nullptr, name, sizeof name), UTIL_ERR_FAILED);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/util_thread.h"
+#include "tests/kit/eventually.h"
+#include "vms-libs/util/util_result.h"
 
 class UtilMutexTest : public ::testing::Test {
  protected:
@@ -42,7 +44,7 @@ TEST_F(UtilMutexTest, AnyThreadMayUnlock) {
 
 TEST(UtilMutex, AFailedMutexFailsSilently) {
   UtilMutex none{};
-  EXPECT_EQ(-1, UtilMutexLock(&none));
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilMutexLock(&none));
   EXPECT_EQ(0, UtilMutexUnlock(&none));
   EXPECT_EQ(0, UtilMutexDestroy(&none));
   UtilMutexModuleInit();
@@ -60,12 +62,12 @@ class WaitEventTest : public ::testing::Test {
     UtilMutexDestroy(&outer);
   }
   bool OuterHeld() {
-    if (UtilMutexTryLock(&outer) == 258) return true;
+    if (UtilMutexTryLock(&outer) == PLAT_WAIT_TIMEOUT) return true;
     UtilMutexUnlock(&outer);
     return false;
   }
   int32_t Waiters() {
-    UtilMutexLock(&ev.waitersLock);
+    EXPECT_EQ(0, UtilMutexLock(&ev.waitersLock));
     int32_t n = ev.waiters;
     UtilMutexUnlock(&ev.waitersLock);
     return n;
@@ -75,10 +77,10 @@ class WaitEventTest : public ::testing::Test {
 };
 
 TEST_F(WaitEventTest, ZeroTimeOutReturnsMinusTwoWithTheMutexHeldAgain) {
-  UtilMutexLock(&outer);
-  EXPECT_EQ(-2, WaitEventTimedWait(&ev, &outer, 0));
+  ASSERT_EQ(0, UtilMutexLock(&outer));
+  EXPECT_EQ(UTIL_ERR_TIMEOUT, WaitEventTimedWait(&ev, &outer, 0));
   EXPECT_TRUE(OuterHeld());
-  EXPECT_EQ(-2, WaitEventTimedWait(&ev, &outer, 10));
+  EXPECT_EQ(UTIL_ERR_TIMEOUT, WaitEventTimedWait(&ev, &outer, 10));
   EXPECT_TRUE(OuterHeld());
   EXPECT_EQ(0, Waiters());
   UtilMutexUnlock(&outer);
@@ -86,8 +88,8 @@ TEST_F(WaitEventTest, ZeroTimeOutReturnsMinusTwoWithTheMutexHeldAgain) {
 
 TEST_F(WaitEventTest, ASignalWithNobodyWaitingIsLost) {
   EXPECT_EQ(0, WaitEventSignal(&ev));
-  UtilMutexLock(&outer);
-  EXPECT_EQ(-2, WaitEventTimedWait(&ev, &outer, 0));
+  ASSERT_EQ(0, UtilMutexLock(&outer));
+  EXPECT_EQ(UTIL_ERR_TIMEOUT, WaitEventTimedWait(&ev, &outer, 0));
   UtilMutexUnlock(&outer);
 }
 
@@ -98,12 +100,12 @@ TEST_F(WaitEventTest, ASignalWakesTheWaiterThatTestedUnderTheMutex) {
     bool ready = false;
     int32_t rc = -9;
     std::thread waiter([&] {
-      UtilMutexLock(&outer);
+      ASSERT_EQ(0, UtilMutexLock(&outer));
       while (!ready) rc = timed ? WaitEventTimedWait(&ev, &outer, -1) : WaitEventWait(&ev, &outer);
       UtilMutexUnlock(&outer);
     });
-    while (Waiters() == 0) SleepMs(1);
-    UtilMutexLock(&outer);
+    EXPECT_TRUE(kit::Eventually([&] { return Waiters() != 0; }));
+    EXPECT_EQ(0, UtilMutexLock(&outer));
     ready = true;
     WaitEventSignal(&ev);
     UtilMutexUnlock(&outer);
@@ -120,15 +122,15 @@ TEST_F(WaitEventTest, TwoSignalsBeforeTheWaiterCountedOutLeaveOneExtraWake) {
   WaitEventSignal(&ev);
   WaitEventSignal(&ev);
   ev.waiters = 0;
-  UtilMutexLock(&outer);
+  ASSERT_EQ(0, UtilMutexLock(&outer));
   EXPECT_EQ(0, WaitEventTimedWait(&ev, &outer, 0));  // the waiter's own wake
   EXPECT_EQ(0, WaitEventTimedWait(&ev, &outer, 0));  // the extra: returns at once
-  EXPECT_EQ(-2, WaitEventTimedWait(&ev, &outer, 0));
+  EXPECT_EQ(UTIL_ERR_TIMEOUT, WaitEventTimedWait(&ev, &outer, 0));
   UtilMutexUnlock(&outer);
 }
 
 TEST_F(WaitEventTest, AWaitWithoutTheOuterMutexHeldFailsAndLocksIt) {
-  EXPECT_EQ(-1, WaitEventTimedWait(&ev, &outer, 0));
+  EXPECT_EQ(UTIL_ERR_FAILED, WaitEventTimedWait(&ev, &outer, 0));
   EXPECT_TRUE(OuterHeld());
   UtilMutexUnlock(&outer);
 }
@@ -136,8 +138,8 @@ TEST_F(WaitEventTest, AWaitWithoutTheOuterMutexHeldFailsAndLocksIt) {
 TEST(NotifyEvent, CreateAndDestroy) {
   NotifyEvent ne{};
   EXPECT_NE(nullptr, NotifyEventCreate(&ne));
-  NotifyEventLock(&ne);
-  EXPECT_EQ(-2, NotifyEventTimedWait(0, &ne));
+  ASSERT_EQ(0, NotifyEventLock(&ne));
+  EXPECT_EQ(UTIL_ERR_TIMEOUT, NotifyEventTimedWait(0, &ne));
   NotifyEventUnlock(&ne);
   EXPECT_EQ(0, NotifyEventSignalUnlocked(&ne));
   EXPECT_EQ(0, NotifyEventSignal(&ne));
@@ -163,10 +165,10 @@ TEST(NotifyEvent, ProducerAndConsumerHandOverWithoutALostWakeUp) {
     }
   });
   int consumed = 0;
-  NotifyEventLock(&ne);
+  EXPECT_EQ(0, NotifyEventLock(&ne));
   while (consumed < kRounds) {
     while (produced.load() == consumed) {
-      if (NotifyEventTimedWait(5000, &ne) == -2) {
+      if (NotifyEventTimedWait(5000, &ne) == UTIL_ERR_TIMEOUT) {
         timeouts++;
         break;
       }

@@ -12,6 +12,7 @@
 #include "platform/plat_autostart.h"
 #include "tests/kit/full_match.h"
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -53,13 +54,13 @@ TEST_F(UtilSysinfoTest, ProgramAndSystemTexts) {
   EXPECT_EQ(GetCpuLoadPercent(), 0);
   EXPECT_EQ(GetMemoryLoadPercent(), 0);
   SystemInfoWmi info;
-  EXPECT_EQ(GetSystemInfoWmi(&info, 7), -1);
+  EXPECT_EQ(GetSystemInfoWmi(&info, 7), UTIL_ERR_FAILED);
   EXPECT_STREQ(info.processorName, "Unknown");
   EXPECT_STREQ(info.computer, "Unknown");
   EXPECT_STREQ(info.adapterNames[0], "Unknown");
   EXPECT_EQ(info.adapterCount, 1);
   char names[2][64];
-  EXPECT_EQ(GetD3DAdapterNames(names, 2), -1);
+  EXPECT_EQ(GetD3DAdapterNames(names, 2), UTIL_ERR_FAILED);
   EXPECT_STREQ(names[0], "Unknown");
   EXPECT_EQ(GetD3DAdapterCount(), 0);
 }
@@ -109,12 +110,12 @@ TEST_F(UtilSysinfoTest, SpecialFolderIsMadeWithItsParents) {
   ASSERT_EQ(stat(out, &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(GetSpecialFolderPath(out, "\\Korvat\\Orvex Config Tool\\", PLAT_CSIDL_APPDATA), 0);
-  EXPECT_EQ(GetSpecialFolderPath(nullptr, "", PLAT_CSIDL_APPDATA), -1);
-  EXPECT_EQ(GetSpecialFolderPath(out, "", 0x77), -1);
-  EXPECT_EQ(GetSpecialFolderPath(out, std::string(300, 'a').c_str(), PLAT_CSIDL_APPDATA), -1);
+  EXPECT_EQ(GetSpecialFolderPath(nullptr, "", PLAT_CSIDL_APPDATA), UTIL_ERR_FAILED);
+  EXPECT_EQ(GetSpecialFolderPath(out, "", 0x77), UTIL_ERR_FAILED);
+  EXPECT_EQ(GetSpecialFolderPath(out, std::string(300, 'a').c_str(), PLAT_CSIDL_APPDATA), UTIL_ERR_FAILED);
   // A file in the way: the folder cannot be made.
   std::ofstream(dir_ + "/data/blocked") << "x";
-  EXPECT_EQ(GetSpecialFolderPath(out, "/blocked/sub", PLAT_CSIDL_APPDATA), -1);
+  EXPECT_EQ(GetSpecialFolderPath(out, "/blocked/sub", PLAT_CSIDL_APPDATA), UTIL_ERR_FAILED);
 }
 
 TEST_F(UtilSysinfoTest, NamedMutexMarksTheFirstCopy) {
@@ -151,7 +152,7 @@ TEST_F(UtilSysinfoTest, AutoStartSetReadAndCleared) {
 TEST_F(UtilSysinfoTest, AutoStartReportsAFailedWrite) {
   // The config folder is a file: the entry cannot be written.
   std::ofstream(dir_ + "/config") << "not a folder";
-  EXPECT_EQ(SetAutoStartValue("Korvat Orvex Config Tool", "/opt/tool", 1), -1);
+  EXPECT_EQ(SetAutoStartValue("Korvat Orvex Config Tool", "/opt/tool", 1), UTIL_ERR_FAILED);
   EXPECT_EQ(AutoStartValueExists("Korvat Orvex Config Tool"), 0);
 }
 

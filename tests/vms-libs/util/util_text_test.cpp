@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 TEST(UtilTextTest, ParseIntText) {
@@ -28,10 +30,10 @@ TEST(UtilTextTest, ReadTokenMovesPastTheWord) {
   EXPECT_EQ(cursor, text + 5);  // at the two blanks before x
   ASSERT_EQ(ReadToken(&cursor, word, sizeof word), 0);
   EXPECT_STREQ(word, "x");
-  EXPECT_EQ(ReadToken(&cursor, word, sizeof word), -1);
+  EXPECT_EQ(ReadToken(&cursor, word, sizeof word), UTIL_ERR_FAILED);
   const char* none = nullptr;
-  EXPECT_EQ(ReadToken(&none, word, sizeof word), -1);
-  EXPECT_EQ(ReadToken((const char**)nullptr, word, sizeof word), -1);
+  EXPECT_EQ(ReadToken(&none, word, sizeof word), UTIL_ERR_FAILED);
+  EXPECT_EQ(ReadToken((const char**)nullptr, word, sizeof word), UTIL_ERR_FAILED);
 }
 
 TEST(UtilTextTest, ReadTokenRefusesAWordThatDoesNotFit) {
@@ -39,7 +41,7 @@ TEST(UtilTextTest, ReadTokenRefusesAWordThatDoesNotFit) {
   char* cursor = buf;
   char word[8];
   memset(word, 'Z', sizeof word);
-  EXPECT_EQ(ReadToken(&cursor, word, sizeof word), -1);
+  EXPECT_EQ(ReadToken(&cursor, word, sizeof word), UTIL_ERR_FAILED);
   EXPECT_EQ(cursor, buf);
   char big[9];
   ASSERT_EQ(ReadToken(&cursor, big, sizeof big), 0);
@@ -50,9 +52,9 @@ TEST(UtilTextTest, FindTokenDoesNotMove) {
   char word[16];
   EXPECT_EQ(FindToken("   ( x", word, sizeof word), 3);
   EXPECT_STREQ(word, "(");
-  EXPECT_EQ(FindToken("   ", word, sizeof word), -1);
-  EXPECT_EQ(FindToken(nullptr, word, sizeof word), -1);
-  EXPECT_EQ(FindToken("toolongword", word, 4), -1);
+  EXPECT_EQ(FindToken("   ", word, sizeof word), UTIL_ERR_FAILED);
+  EXPECT_EQ(FindToken(nullptr, word, sizeof word), UTIL_ERR_FAILED);
+  EXPECT_EQ(FindToken("toolongword", word, 4), UTIL_ERR_FAILED);
 }
 
 TEST(UtilTextTest, SmallPredicates) {
@@ -114,7 +116,7 @@ TEST(UtilTextTest, ParseSizeText) {
   } cases[] = {{"1.5G", 1610612736LL}, {"2m", 2097152}, {"10 KB", 10240}, {"512B", 512},
                {"100", 100},           {"", 0},        {"1e30G", -1}};
   for (auto& c : cases) EXPECT_EQ(ParseSizeText(c.text), c.bytes) << c.text;
-  EXPECT_EQ(ParseSizeText(nullptr), -1);
+  EXPECT_EQ(ParseSizeText(nullptr), UTIL_ERR_FAILED);
 }
 
 TEST(UtilTextTest, BytesHelpers) {
@@ -133,7 +135,7 @@ TEST(UtilTextTest, BytesHelpers) {
   char out[4];
   EXPECT_EQ(CopyUntilDot(out, "abc.txt", sizeof out), 0);
   EXPECT_STREQ(out, "abc");
-  EXPECT_EQ(CopyUntilDot(out, "abcd.txt", sizeof out), -1);
+  EXPECT_EQ(CopyUntilDot(out, "abcd.txt", sizeof out), UTIL_ERR_FAILED);
 }
 
 TEST(UtilTextTest, CaseConversion) {
@@ -142,12 +144,12 @@ TEST(UtilTextTest, CaseConversion) {
   EXPECT_STREQ(text, "abc-12z");
   EXPECT_EQ(ToUpperInPlace(text), 0);
   EXPECT_STREQ(text, "ABC-12Z");
-  EXPECT_EQ(ToLowerInPlace(nullptr), -1);
+  EXPECT_EQ(ToLowerInPlace(nullptr), UTIL_ERR_FAILED);
   char out[8];
   EXPECT_EQ(ToLowerCopy("XyZ", out, sizeof out), 0);
   EXPECT_STREQ(out, "xyz");
-  EXPECT_EQ(ToUpperCopy("rorir.ipcam", out, sizeof out), -1);  // 12 bytes do not fit in 8
-  EXPECT_EQ(ToUpperCopy(nullptr, out, sizeof out), -1);
+  EXPECT_EQ(ToUpperCopy("rorir.ipcam", out, sizeof out), UTIL_ERR_FAILED);  // 12 bytes do not fit in 8
+  EXPECT_EQ(ToUpperCopy(nullptr, out, sizeof out), UTIL_ERR_FAILED);
   char big[64];
   EXPECT_EQ(ToUpperCopy("rorir.ipcam", big, sizeof big), 0);
   EXPECT_STREQ(big, "RORIR.IPCAM");
@@ -161,9 +163,9 @@ TEST(UtilTextTest, ReplaceAll) {
   EXPECT_STREQ(out, "ba");
   EXPECT_EQ(ReplaceAll("x\\r\\ny", out, "\\r\\n", "\n", sizeof out), 0);
   EXPECT_STREQ(out, "x\ny");
-  EXPECT_EQ(ReplaceAll("abc", out, "b", "0123456789", 8), -1);
-  EXPECT_EQ(ReplaceAll(nullptr, out, "a", "b", sizeof out), -1);
-  EXPECT_EQ(ReplaceAll("abc", out, "", "b", sizeof out), -1);
+  EXPECT_EQ(ReplaceAll("abc", out, "b", "0123456789", 8), UTIL_ERR_FAILED);
+  EXPECT_EQ(ReplaceAll(nullptr, out, "a", "b", sizeof out), UTIL_ERR_FAILED);
+  EXPECT_EQ(ReplaceAll("abc", out, "", "b", sizeof out), UTIL_ERR_FAILED);
 }
 
 TEST(UtilTextTest, InsertSeparatorEvery) {
@@ -186,7 +188,7 @@ TEST(UtilTextTest, InsertSeparatorEvery) {
     }
   }
   char out[4];
-  EXPECT_EQ(InsertSeparatorEvery("a", "-", 1, out, 0), -1);
+  EXPECT_EQ(InsertSeparatorEvery("a", "-", 1, out, 0), UTIL_ERR_FAILED);
 }
 
 TEST(UtilTextTest, FormatSizeText) {
@@ -201,7 +203,7 @@ TEST(UtilTextTest, FormatSizeText) {
     EXPECT_STREQ(out, c.out);
   }
   char small[4];
-  EXPECT_EQ(FormatSizeText(1536, small, sizeof small), -1);
+  EXPECT_EQ(FormatSizeText(1536, small, sizeof small), UTIL_ERR_FAILED);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "tests/kit/eventually.h"
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 std::atomic<uint32_t> g_seenId{0};
@@ -17,7 +20,14 @@ int64_t ReturnArgument(void* arg) {
 }
 
 std::atomic<int> g_detachedRan{0};
+std::atomic<int> g_detachedGone{0};
+// Ends with its thread, after the thread's own clean-up has freed the record.
+struct GoneMark {
+  ~GoneMark() { g_detachedGone++; }
+};
 int64_t MarkAndReturn(void*) {
+  thread_local GoneMark mark;
+  (void)mark;
   g_detachedRan++;
   return 7;
 }
@@ -38,7 +48,7 @@ TEST(UtilThread, JoinGivesTheRoutinesResultAndTheThreadItsOwnId) {
   EXPECT_EQ(0x123456789LL, UtilThreadGetResult(&t));
   EXPECT_EQ(t.threadId, g_seenId.load());
   EXPECT_NE(UtilThreadCurrentId(), t.threadId);
-  EXPECT_EQ(-1, UtilThreadJoin(&t));  // joined already
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilThreadJoin(&t));  // joined already
 }
 
 TEST(UtilThread, JoinAfterDetachOrFailedStartIsRefused) {
@@ -48,16 +58,16 @@ TEST(UtilThread, JoinAfterDetachOrFailedStartIsRefused) {
   ASSERT_EQ(0, UtilThreadStart(ReturnArgument, nullptr, 0, &t));
   EXPECT_EQ(0, UtilThreadDetach(&t));
   EXPECT_EQ(0, UtilThreadDetach(&t));  // once only, still 0
-  EXPECT_EQ(-1, UtilThreadJoin(&t));
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilThreadJoin(&t));
 
   UtilThread failed{};
-  EXPECT_EQ(-1, UtilThreadStart(nullptr, nullptr, 0, &failed));
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilThreadStart(nullptr, nullptr, 0, &failed));
   EXPECT_EQ(nullptr, failed.routine);
   EXPECT_EQ(1, failed.closed);
-  EXPECT_EQ(-1, UtilThreadJoin(&failed));
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilThreadJoin(&failed));
 
   UtilThread never{};
-  EXPECT_EQ(-1, UtilThreadJoin(&never));
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilThreadJoin(&never));
 }
 
 TEST(UtilThread, DetachedThreadFreesItsOwnRecord) {
@@ -65,28 +75,28 @@ TEST(UtilThread, DetachedThreadFreesItsOwnRecord) {
   // the sanitizers catch a record that is freed early, twice or never.
   const int kThreads = 32;
   g_detachedRan = 0;
+  g_detachedGone = 0;
   for (int i = 0; i < kThreads; i++) {
     UtilThread* t = (UtilThread*)malloc(sizeof(UtilThread));
     ASSERT_EQ(0, UtilThreadStart(MarkAndReturn, nullptr, 1, t));
   }
-  for (int i = 0; i < 5000 && g_detachedRan.load() < kThreads; i++) SleepMs(1);
+  EXPECT_TRUE(kit::Eventually([] { return g_detachedGone.load() == kThreads; }, 5000));
   EXPECT_EQ(kThreads, g_detachedRan.load());
-  SleepMs(20);  // let the last ones finish their clean-up
 }
 
 TEST(UtilThread, TerminateEndsAThreadThatNeverReturns) {
   std::atomic<int> started{0};
   UtilThread t{};
   ASSERT_EQ(0, UtilThreadStart(SleepUntilEnded, &started, 0, &t));
-  while (!started) SleepMs(1);
+  ASSERT_TRUE(kit::Eventually([&] { return started.load() != 0; }));
   EXPECT_EQ(0, UtilThreadTerminate(&t));
   EXPECT_EQ(0, UtilThreadJoin(&t));
   EXPECT_EQ(0, UtilThreadGetResult(&t));
-  EXPECT_EQ(-1, UtilThreadTerminate(&t));
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilThreadTerminate(&t));
 }
 
 TEST(UtilThread, SetNameAnswersByNameOnly) {
-  EXPECT_EQ(-1, UtilThreadSetName(nullptr));
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilThreadSetName(nullptr));
   EXPECT_EQ(0, UtilThreadSetName("executor"));
   EXPECT_EQ(0, UtilThreadSetName(""));
 }

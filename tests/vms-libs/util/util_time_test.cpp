@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/plat_clock.h"
+#include "vms-libs/util/util_result.h"
 
 namespace {
 
@@ -65,12 +66,12 @@ TEST_F(UtilTimeTest, FormatTimeLetters) {
 
 TEST_F(UtilTimeTest, FormatTimeRefusals) {
   char out[8];
-  EXPECT_EQ(FormatTime(kT, "ab%qcd", out, sizeof out), -1);
+  EXPECT_EQ(FormatTime(kT, "ab%qcd", out, sizeof out), UTIL_ERR_FAILED);
   EXPECT_STREQ(out, "ab");
-  EXPECT_EQ(FormatTime(kT, "%c", out, sizeof out), -1);  // does not fit: cut, terminated
+  EXPECT_EQ(FormatTime(kT, "%c", out, sizeof out), UTIL_ERR_FAILED);  // does not fit: cut, terminated
   EXPECT_EQ(strlen(out), 7u);
-  EXPECT_EQ(FormatTime(kT, nullptr, out, sizeof out), -1);
-  EXPECT_EQ(FormatTime(kT, "%Y", nullptr, 8), -1);
+  EXPECT_EQ(FormatTime(kT, nullptr, out, sizeof out), UTIL_ERR_FAILED);
+  EXPECT_EQ(FormatTime(kT, "%Y", nullptr, 8), UTIL_ERR_FAILED);
   EXPECT_EQ(FormatTime(kT, "%Y", out, 5), 0);
   EXPECT_STREQ(out, "2025");
 }
@@ -153,7 +154,7 @@ TEST_F(UtilTimeTest, UuidTextIsRandomVersion4) {
   EXPECT_EQ(strlen(out), 32u);
   EXPECT_EQ(out[12], '4');
   char small[36];
-  EXPECT_EQ(MakeUuidText(small, sizeof small, 0), -1);
+  EXPECT_EQ(MakeUuidText(small, sizeof small, 0), UTIL_ERR_FAILED);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 TEST(UtilValidateTest, Email) {
@@ -73,12 +75,12 @@ TEST(UtilValidateTest, PasswordStrength) {
   } cases[] = {{"abc123", 8, 1}, {"abc123", 4, 2},   {"abc123", 10, 1}, {"abcdef", 4, 1}, {"abcdef", 6, 0},
                {"a1!", 8, 2},    {"a1!", 10, 2},     {"abcdef", 10, 0}, {"", 8, -1}};
   for (auto& c : cases) EXPECT_EQ(GetPasswordStrength(c.text, c.mode), c.strength) << c.text << " " << c.mode;
-  EXPECT_EQ(GetPasswordStrength(nullptr, 8), -1);
+  EXPECT_EQ(GetPasswordStrength(nullptr, 8), UTIL_ERR_FAILED);
 }
 
 TEST(UtilValidateTest, MapEmailDomainHasNoPairs) {
   char out[64];
-  EXPECT_EQ(MapEmailDomain("a@b.com", out, sizeof out), -1);
+  EXPECT_EQ(MapEmailDomain("a@b.com", out, sizeof out), UTIL_ERR_FAILED);
 }
 
 }  // namespace

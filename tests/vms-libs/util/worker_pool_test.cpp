@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 
+#include "tests/kit/eventually.h"
+#include "vms-libs/util/util_result.h"
+
 namespace {
 
 // A gate that jobs wait at until the test opens it.
@@ -63,20 +66,22 @@ void CheckReleased(void* arg) {
 PoolJob Job(PoolJobFunction f, Shared* s) { return PoolJob{POOL_JOB_ANY, s, f}; }
 
 void WaitCount(Shared& s, int n) {
-  while (s.count.load() < n) SleepMs(1);
+  EXPECT_TRUE(kit::Eventually([&] { return s.count.load() >= n; })) << "jobs run " << s.count.load();
 }
+
+uint32_t Passes(const PoolWorker& w) { return __atomic_load_n(&w.passes, __ATOMIC_ACQUIRE); }
 
 TEST(WorkerPool, SizeLimits) {
   auto pool = std::make_unique<WorkerPool>();
-  EXPECT_EQ(WorkerPoolInit(0, pool.get()), -6);
-  EXPECT_EQ(WorkerPoolInit(33, pool.get()), -6);
+  EXPECT_EQ(WorkerPoolInit(0, pool.get()), UTIL_ERR_BAD_COUNT);
+  EXPECT_EQ(WorkerPoolInit(33, pool.get()), UTIL_ERR_BAD_COUNT);
   ASSERT_EQ(WorkerPoolInit(32, pool.get()), 0);
   ASSERT_EQ(WorkerPoolStart(pool.get()), 0);
   Shared s;
   PoolJob j = Job(Count, &s);
   for (int i = 0; i < 32; i++) ASSERT_EQ(WorkerPoolSubmit(i, &j, pool.get()), 0);
-  EXPECT_EQ(WorkerPoolSubmit(32, &j, pool.get()), -5);
-  EXPECT_EQ(WorkerPoolSubmit(-1, &j, pool.get()), -5);
+  EXPECT_EQ(WorkerPoolSubmit(32, &j, pool.get()), UTIL_ERR_NO_ENTRY);
+  EXPECT_EQ(WorkerPoolSubmit(-1, &j, pool.get()), UTIL_ERR_NO_ENTRY);
   WorkerPoolStop(0, pool.get());
   EXPECT_EQ(WorkerPoolJoin(pool.get()), 0);
   EXPECT_EQ(s.count.load(), 32);
@@ -87,23 +92,23 @@ TEST(WorkerPool, QueueHolds63JobsAndPopRules) {
   JobQueue q;
   ASSERT_EQ(JobQueueInit(&q), 0);
   PoolJob j{0, nullptr, nullptr}, out{};
-  EXPECT_EQ(JobQueuePop(0, &out, &q), -3) << "empty and open";
+  EXPECT_EQ(JobQueuePop(0, &out, &q), UTIL_ERR_EMPTY) << "empty and open";
   for (int i = 0; i < 63; i++) ASSERT_EQ(JobQueuePush(i % 2, &j, &q), 0) << i;
-  EXPECT_EQ(JobQueuePush(0, &j, &q), -4) << "the 64th job";
-  EXPECT_EQ(JobQueuePop(1, &out, &q), -3) << "the front job is worker 0's";
+  EXPECT_EQ(JobQueuePush(0, &j, &q), UTIL_ERR_QUEUE_FULL) << "the 64th job";
+  EXPECT_EQ(JobQueuePop(1, &out, &q), UTIL_ERR_EMPTY) << "the front job is worker 0's";
   EXPECT_EQ(JobQueuePop(0, &out, &q), 0);
   EXPECT_EQ(out.target, 0);
   EXPECT_EQ(JobQueuePop(1, &out, &q), 0);
   EXPECT_EQ(out.target, 1);
   JobQueueClose(&q);
-  EXPECT_EQ(JobQueuePush(-1, &j, &q), -2);
+  EXPECT_EQ(JobQueuePush(-1, &j, &q), UTIL_ERR_CLOSED);
   while (JobQueuePop(-1, &out, &q) == 0) {
   }
-  EXPECT_EQ(JobQueuePop(-1, &out, &q), -3) << "closed, but bound jobs remain";
+  EXPECT_EQ(JobQueuePop(-1, &out, &q), UTIL_ERR_EMPTY) << "closed, but bound jobs remain";
   JobQueue empty;
-  JobQueueInit(&empty);
+  ASSERT_EQ(JobQueueInit(&empty), 0);
   JobQueueClose(&empty);
-  EXPECT_EQ(JobQueuePop(0, &out, &empty), -2);
+  EXPECT_EQ(JobQueuePop(0, &out, &empty), UTIL_ERR_CLOSED);
   JobQueueDestroy(&empty);
   JobQueueDestroy(&q);
 }
@@ -118,7 +123,10 @@ TEST(WorkerPool, BoundJobAtTheFrontWaitsForItsWorker) {
   s.gate.WaitEntered();  // worker 1 is busy
   ASSERT_EQ(WorkerPoolSubmit(1, &bound, pool.get()), 0);
   ASSERT_EQ(WorkerPoolSubmitAny(&any, pool.get()), 0);
-  SleepMs(20);  // worker 0 polls meanwhile and must take neither job
+  // Worker 0 looks at the queue twice more (so at least once with both jobs
+  // in it) and must take neither.
+  uint32_t seen = Passes(pool->workers[0]);
+  ASSERT_TRUE(kit::Eventually([&] { return Passes(pool->workers[0]) >= seen + 2; }));
   EXPECT_EQ(s.count.load(), 0);
   s.released = true;
   s.gate.Open();
@@ -138,7 +146,7 @@ TEST(WorkerPool, StopWithoutCodeDrainsTheQueue) {
   for (int i = 0; i < 50; i++) ASSERT_EQ(WorkerPoolSubmitAny(&j, pool.get()), 0);
   ASSERT_EQ(WorkerPoolStart(pool.get()), 0);
   WorkerPoolStop(0, pool.get());
-  EXPECT_EQ(WorkerPoolSubmitAny(&j, pool.get()), -2);
+  EXPECT_EQ(WorkerPoolSubmitAny(&j, pool.get()), UTIL_ERR_CLOSED);
   EXPECT_EQ(WorkerPoolJoin(pool.get()), 0);
   EXPECT_EQ(s.count.load(), 50);
   WorkerPoolDestroy(pool.get());
@@ -165,7 +173,7 @@ TEST(WorkerPool, StopWithCodeEndsAfterTheCurrentJob) {
 
 TEST(WorkerPool, SingleWorkerApi) {
   JobQueue q;
-  JobQueueInit(&q);
+  ASSERT_EQ(JobQueueInit(&q), 0);
   PoolWorker w;
   ASSERT_EQ(PoolWorkerStart(4, &q, &w), 0);
   Shared s;
@@ -175,7 +183,7 @@ TEST(WorkerPool, SingleWorkerApi) {
   WaitCount(s, 1);
   EXPECT_EQ(PoolWorkerStop(0, &w), 0);
   EXPECT_EQ(PoolWorkerJoin(&w), 0);
-  EXPECT_EQ(PoolWorkerSubmit(&j, &w), -2);
+  EXPECT_EQ(PoolWorkerSubmit(&j, &w), UTIL_ERR_CLOSED);
   JobQueueDestroy(&q);
 }
 

@@ -1,0 +1,171 @@
+// Opening and closing dev.db: the tables of layout 15, the version rules,
+// long and unusable paths, and a close that SQLite refuses.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/device/ipc_sqlite.h"
+#include "ipc_sqlite_kit.h"
+
+namespace {
+
+using dbkit::RawDb;
+
+const std::vector<std::pair<std::string, std::string>> kLayout15 = {
+    {"IPCSERVICEMESSAGE", "ID MessageID UserName DeviceID ChannelNum Type SubTypes Time DevTime State Resources "
+                          "ImagePath Content Title WebPageUrl IconUrl ActionType"},
+    {"IPCMESSAGE", "ID MessageID DeviceID UserName Type SubTypes Time DevTime ChannelName ChannelNum State Resources "
+                   "ImagePath CloudStorageStatus FaceCategory FaceComment VisitorCategory VisitorComment"},
+    {"IPCMESSAGEOPERATE", "ID MessageID DeviceID ChannelID UserName OpType"},
+    {"IPCSHAREDID", "OwnerKorvatID SharerKorvatID NickName Type TimeStamp"},
+    {"IPCDEVICE", "DeviceID Type HttpPort VideoPort VoiceCallMode IP Alias Username Password Mac State SSID QRCode "
+                  "HideInactive ChannelsHidden DevModel AddMode SubType CloudDeviceID HttpsSupport"},
+    {"IPCDEVICEGROUP", "ListType DeviceID ChannelID GroupID ParentGroupID GroupName IDOrder User"},
+    {"IPCLOCALALBUM", "Name DisplayMode InstallStyle OSDTime InvalidPixelRatio VideoTypeCircle CenterCalibration "
+                      "CircleCenterX CircleCenterY Radius SubType OSDEndTime SupportDisplayMode Interval"},
+    {"IPCUSERACCOUNT", "Account Password Token State LastLoginTime AddTime AccountIndex AccountAlias LocalVmsUrl "
+                       "LocalVmsPort Local VmsName VmsID"},
+    {"SYSTEMUSERACCOUNT", "SystemUsername UserPassword"},
+    {"IPCDOWNLOADLIST", "FilePath KorvatID DeviceID ChannelID StartTimeStamp BaseUrl SnapshotUrl EncryptionKey Duration "
+                        "DownloadSize TotalSize DownloadNum Status DownloadTime PauseManual ErrorMsg DownloadMode "
+                        "FishEyeCapability VideoTimeStamp Module"},
+    {"IPCDeviceCapability", "DeviceID FirmwareVersion ModuleSpec AudioCapability MotorCapability PTZCapability "
+                            "ImageCapability SmartDetection ScaleCapability FishEyeCapability CommonModuleSpec "
+                            "LinkageSupportType"},
+    {"IPCChannelInfo", "DeviceID ChannelID ChannelBaseInfo ModuleSpec MotorCapability PTZCapability ImageSwitchConfig "
+                       "AICapability FishEyeCapability ImageCapability SmartDetection"},
+    {"IPCSharerInfo", "ShareID DeviceID CloudDeviceID ChannelID Owner SeqNum Period Permission User"},
+    {"ServiceURL", "Service URL Date"},
+    {"IPCDOWNLOADEDFILEINFO", "ID Account FileName Size DownloadTime DownloadLocation"},
+    {"IPCDOWNLOADTASKINFO", "ID Account FileName Size FilePath FileType"},
+    {"IPCEVIDENCEDOWNLOADTASKINFO", "ID VmsID FileKey EvidenceID DownloadFileName"},
+    {"IPCVIDEODOWNLOADTASKINFO", "ID StartTime EndTime FileID DeviceID Channel EventType Format SpeedPriority"},
+    {"IPCPRESETORDER", "DeviceID ChannelID PresetID IDOrder FileUrl PresetName DisplayMode DisplayParamsSize "
+                       "DisplayParams"},
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "" : " ") + n;
+  return s;
+}
+
+TEST(IPCSqliteSchemaTest, NewFileGetsLayout15) {
+  kit::TempDir dir("orvex-devdb-");
+  std::string path = dir.Path() + "/dev.db";
+  IPCSqlite sql;
+  ASSERT_EQ(0, sql.Open(path.c_str()));
+  int32_t flag = -1;
+  sql.TakeUpgradeFlag(&flag);
+  EXPECT_EQ(1, flag);
+  sql.TakeUpgradeFlag(&flag);
+  EXPECT_EQ(0, flag);
+  ASSERT_EQ(0, sql.Close());
+  RawDb raw(path);
+  EXPECT_EQ("15", raw.One("PRAGMA user_version"));
+  EXPECT_EQ("19", raw.One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+  for (const auto& t : kLayout15) EXPECT_EQ(t.second, Joined(raw.Columns(t.first))) << t.first;
+  EXPECT_FALSE(raw.HasTable("IPCPRESET"));
+  EXPECT_FALSE(raw.HasTable("IPCDEVICEORDER"));
+  // The create statement is kept as written, blanks included.
+  EXPECT_NE(std::string::npos,
+            raw.One("SELECT sql FROM sqlite_master WHERE name = 'SYSTEMUSERACCOUNT'").find("UserPassword TEXT INTEGER"));
+}
+
+TEST(IPCSqliteSchemaTest, FileAt15IsLeftAsItIs) {
+  kit::TempDir dir("orvex-devdb-");
+  std::string path = dir.Path() + "/dev.db";
+  {
+    IPCSqlite sql;
+    ASSERT_EQ(0, sql.Open(path.c_str()));
+    ASSERT_EQ(0, sql.Close());
+  }
+  {
+    RawDb raw(path);
+    raw.Exec("INSERT INTO IPCPRESETORDER (DeviceID, ChannelID, PresetID, IDOrder, PresetName) VALUES (1, 0, 3, 0, 'x')");
+  }
+  IPCSqlite sql;
+  ASSERT_EQ(0, sql.Open(path.c_str()));
+  int32_t flag = -1;
+  sql.TakeUpgradeFlag(&flag);
+  EXPECT_EQ(0, flag);
+  ASSERT_EQ(0, sql.Close());
+  RawDb raw(path);
+  EXPECT_EQ("x", raw.One("SELECT PresetName FROM IPCPRESETORDER"));  // step 3's UPDATE did not run again
+}
+
+TEST(IPCSqliteSchemaTest, NewerFileRunsNoStep) {
+  kit::TempDir dir("orvex-devdb-");
+  std::string path = dir.Path() + "/dev.db";
+  {
+    RawDb raw(path);
+    raw.Exec("PRAGMA user_version = 16");
+    raw.Exec("CREATE TABLE IPCPRESET (DeviceID INTEGER, ChannelID INTEGER, PresetID INTEGER, IDOrder INTEGER, FileUrl TEXT)");
+  }
+  IPCSqlite sql;
+  ASSERT_EQ(0, sql.Open(path.c_str()));
+  ASSERT_EQ(0, sql.Close());
+  RawDb raw(path);
+  EXPECT_EQ("16", raw.One("PRAGMA user_version"));
+  EXPECT_TRUE(raw.HasTable("IPCPRESET"));
+  EXPECT_FALSE(raw.HasTable("IPCPRESETORDER"));
+  EXPECT_EQ("ListType DeviceID ChannelID GroupID ParentGroupID GroupName IDOrder", Joined(raw.Columns("IPCDEVICEGROUP")));
+}
+
+TEST(IPCSqliteSchemaTest, LongPathOpensAndBadFolderFails) {
+  kit::TempDir dir("orvex-devdb-");
+  // A data folder well past 172 bytes of path.
+  std::string folder = dir.Path();
+  for (int i = 0; i < 6; i++) {
+    folder += "/" + std::string(40, static_cast<char>('a' + i));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  }
+  std::string path = folder + "/dev.db";
+  ASSERT_GT(path.size(), 240u);
+  IPCSqlite sql;
+  ASSERT_EQ(0, sql.Open(path.c_str()));
+  ASSERT_EQ(0, sql.Close());
+  EXPECT_EQ("15", RawDb(path).One("PRAGMA user_version"));
+
+  IPCSqlite missing;
+  EXPECT_EQ(-1, missing.Open((dir.Path() + "/no/such/folder/dev.db").c_str()));
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_EQ(0, missing.Close());
+  EXPECT_EQ(-1, missing.Open(nullptr));
+}
+
+TEST(IPCSqliteSchemaTest, CloseIsRefusedWhileAStatementIsOpen) {
+  dbkit::OpenDb db;
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db.sql.Handle(), "SELECT 1", -1, &st, nullptr));
+  EXPECT_EQ(-1, db.sql.Close());
+  EXPECT_TRUE(db.sql.IsOpen());
+  sqlite3_finalize(st);
+}
+
+TEST(IPCSqliteSchemaTest, ExecWithReaderBindsValues) {
+  dbkit::OpenDb db;
+  ASSERT_EQ(0, db.sql.AddSystemUserAccount("robert'); DROP TABLE IPCDEVICE; --"));
+  struct Words {
+    void* w0;
+    void* w1;
+    void* w2;
+  };
+  int32_t count = 0;
+  auto reader = [](void* ctx, const IPCSqliteRow& row) -> int32_t {
+    Words* w = static_cast<Words*>(ctx);
+    *static_cast<int32_t*>(w->w2) = atoi(row.Get("COUNT(*)"));
+    return 0;
+  };
+  ASSERT_EQ(0, db.sql.ExecWithReader(nullptr, nullptr, "SELECT COUNT(*) FROM SYSTEMUSERACCOUNT WHERE SystemUsername = ?1",
+                                     reader, &count, {IPCSqliteArg::Text("robert'); DROP TABLE IPCDEVICE; --")}));
+  EXPECT_EQ(1, count);
+  RawDb raw(db.path);
+  EXPECT_TRUE(raw.HasTable("IPCDEVICE"));
+  EXPECT_EQ(-1, db.sql.ExecWithReader(nullptr, nullptr, "SELECT * FROM NoSuchTable", reader, &count));
+}
+
+}  // namespace
