@@ -35,6 +35,7 @@ int PlatProcessWaiterWake(PlatProcessWaiter* waiter);
 // Sleeps until one of the count children (pids) has ended, the waiter is
 // woken, or timeoutMs passes (negative: without limit). It reaps nothing:
 // the caller looks at each child with PlatProcessWait(pid, 0, ...).
-// 1 something happened (a child may have ended or a wake came), 0 time-out,
+// 1 something happened (a child may have ended or a wake came; a child
+// watched without a descriptor makes it 1 every 50 ms), 0 time-out,
 // -1 failure.
 int PlatProcessWaitAny(PlatProcessWaiter* waiter, const int* pids, int count, int timeoutMs);

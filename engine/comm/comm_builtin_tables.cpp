@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
+#include "vms-libs/util/qzwlog.h"
 
 const CommBuiltinTable* CommFindBuiltinTable(const char* module) {
   if (!module) return nullptr;
@@ -30,5 +31,7 @@ int32_t CommLoadBuiltinConfig(const char* module, int32_t languageIndex, CommCon
   const CommBuiltinTable* t = CommFindBuiltinTable(module);
   if (!t || !config) return -1;
   const char* messages = CommGetBuiltinMessageText(module, languageIndex, nullptr);
-  return config->LoadCommConfig(t->commText, messages, t->commLineWidth, t->messageLineWidth);
+  int32_t r = config->LoadCommConfig(t->commText, messages, t->commLineWidth, t->messageLineWidth);
+  if (r != 0) QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Built-in tables of module %s refused\n", module);
+  return r;
 }

@@ -75,7 +75,10 @@ int32_t CommConfig::LoadCommConfigFile(const char* commPath, const char* message
     result = ParseCommTable(&comms, this);
   }
   fclose(file);
-  if (result != 0) return -1;
+  if (result != 0) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm table file refused, %s\n", commPath);
+    return -1;
+  }
   FILE* messageFile = messagePath ? fopen(messagePath, "r") : nullptr;
   if (!messageFile) return 0;
   {
@@ -83,6 +86,7 @@ int32_t CommConfig::LoadCommConfigFile(const char* commPath, const char* message
     result = LoadMessages(&messages);
   }
   fclose(messageFile);
+  if (result != 0) QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Message table file refused, %s\n", messagePath);
   return result;
 }
 

@@ -30,13 +30,19 @@ size_t StoreText(char* field, const char* text) {
 }
 
 // Reads the capacity of a "start" line: the default unless a non-negative
-// number follows the keyword.
-int32_t SectionCapacity(const char* afterKeyword, int32_t fallback, const char* logFormat) {
+// number follows the keyword; -1 (logged with the line) for one above
+// COMM_MESSAGE_MAX_ROWS.
+int32_t SectionCapacity(const char* afterKeyword, int32_t fallback, const char* logFormat, const char* line) {
   char token[kTokenSize];
   const char* cursor = afterKeyword;
   if (ReadToken(&cursor, token, sizeof(token)) != 0) return fallback;
   int32_t n = ParseIntText(token);
   if (n < 0) return fallback;
+  if (n > COMM_MESSAGE_MAX_ROWS) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Message table refused: %d rows are above %d, [%s]\n", n, COMM_MESSAGE_MAX_ROWS,
+           line);
+    return -1;
+  }
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_DEBUG, logFormat, n);
   return n;
 }
@@ -165,17 +171,20 @@ int32_t ParseMessageTables(CommLineSource* source, const CommConfig* config, Com
   while ((line = source->Next()) != nullptr) {
     const char* rest;
     if ((rest = After(line, "start serverErrorMessage")) != nullptr) {
-      int32_t n = SectionCapacity(rest, COMM_DEFAULT_MAX_SERVER_ERROR, "Specific iMaxServerError = %d\n");
+      int32_t n = SectionCapacity(rest, COMM_DEFAULT_MAX_SERVER_ERROR, "Specific iMaxServerError = %d\n", line);
+      if (n < 0) return -1;
       MakeArray(&tables->pServerError, &tables->iMaxServerError, n);
       section = kServerError;
       row = 0;
     } else if ((rest = After(line, "start propertyErrorMessage")) != nullptr) {
-      int32_t n = SectionCapacity(rest, COMM_DEFAULT_MAX_PROPERTY_ERROR, "Specific iMaxPropertyError = %d\n");
+      int32_t n = SectionCapacity(rest, COMM_DEFAULT_MAX_PROPERTY_ERROR, "Specific iMaxPropertyError = %d\n", line);
+      if (n < 0) return -1;
       MakeArray(&tables->pPropertyError, &tables->iMaxPropertyError, n);
       section = kPropertyError;
       row = 0;
     } else if ((rest = After(line, "start successMessage")) != nullptr) {
-      int32_t n = SectionCapacity(rest, COMM_DEFAULT_MAX_SERVER_SUCCESS, "Specific iMaxServerSuccess = %d\n");
+      int32_t n = SectionCapacity(rest, COMM_DEFAULT_MAX_SERVER_SUCCESS, "Specific iMaxServerSuccess = %d\n", line);
+      if (n < 0) return -1;
       MakeArray(&tables->pServerSuccess, &tables->iMaxServerSuccess, n);
       section = kSuccess;
       row = 0;

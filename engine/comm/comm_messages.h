@@ -16,6 +16,9 @@ class CommLineSource;
 #define COMM_DEFAULT_MAX_SERVER_ERROR 300
 #define COMM_DEFAULT_MAX_PROPERTY_ERROR 500
 #define COMM_DEFAULT_MAX_SERVER_SUCCESS 32
+// The most rows one section may ask for; a larger section refuses the
+// message text (the shipped tables ask for at most a few hundred).
+#define COMM_MESSAGE_MAX_ROWS 16384
 
 struct ServerErrorInfo {
   int32_t iCode;   // the peer's error code

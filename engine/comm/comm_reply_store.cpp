@@ -32,6 +32,20 @@ const CommEntry* EntryOfTag(const Tag* tag, const QZWCOMMUNICATION* engine) {
   return entry;
 }
 
+// How many items of an array the entry (or group) keeps.
+int32_t ArrayCap(int32_t count) { return count > COMM_REPLY_MAX_ARRAY ? count : COMM_REPLY_MAX_ARRAY; }
+
+// Whether item number index of an array is past the cap (logged once, at
+// the first item left out).
+bool PastCap(int32_t index, int32_t cap, const char* name, const QZWCOMMUNICATION* engine) {
+  if (index < cap) return false;
+  if (index == cap) {
+    CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): reply array [%s] longer than %d items, the rest is left out\n",
+                  (const void*)engine, name, cap);
+  }
+  return true;
+}
+
 // URL-decoded copy of text, cut to COMM_REPLY_TEXT_SIZE - 1 bytes.
 std::string DecodeText(const char* text) {
   std::string decoded(strlen(text) + 1, '\0');
@@ -127,7 +141,9 @@ int32_t StoreTable(int32_t commId, const Tag* tag, const CommEntry* entry, const
   t.iKeyIdx = entry->iTableGroup;
   if (group->iIsArray) {
     int32_t h = 0;
+    int32_t cap = ArrayCap(group->iIsArray);
     for (const cJSON* row = json->child; row != nullptr; row = row->next, ++h) {
+      if (PastCap(h, cap, group->acName, engine)) break;
       t.iInstanceIdx = h;
       StoreRowSubkeys(commId, t, group, row, engine);
     }
@@ -240,7 +256,9 @@ int QZWCOMMUNICATION::StoreReplyItem(int commId, const Tag* tag, const cJSON* js
     bool inRow = tag->iInstanceIdx != -1;
     if (cJSON_IsArray(json)) {
       int32_t j = 0;
+      int32_t cap = ArrayCap(entry->iArrayCount);
       for (const cJSON* e = json->child; e != nullptr; e = e->next, ++j) {
+        if (PastCap(j, cap, entry->acName, engine)) break;
         if (inRow) {
           t.iSubInstanceIdx = j;
         } else {
@@ -264,7 +282,9 @@ int QZWCOMMUNICATION::StoreReplyItem(int commId, const Tag* tag, const cJSON* js
   Tag t = *tag;
   t.iKeyIdx = entry->iTableGroup;
   int32_t j = 0;
+  int32_t cap = ArrayCap(entry->iArrayCount);
   for (const cJSON* row = json->child; row != nullptr; row = row->next, ++j) {
+    if (PastCap(j, cap, entry->acName, engine)) break;
     int32_t suffix = group->iNamedRows ? RowSuffix(row->child != nullptr ? row->child->string : nullptr, j) : j;
     for (int32_t s = 0; s < group->iNumSubkey; ++s) {
       const cJSON* item = RowItem(group, s, row);
@@ -292,7 +312,9 @@ int QZWCOMMUNICATION::StoreReplyGroupAt(int commId, int commIdx, int groupIdx, c
   Tag tag = CommKeyTag(commIdx, groupIdx);
   if (!group->iIsArray) return StoreRowSubkeys(commId, tag, group, json, engine);
   int32_t i = 0;
+  int32_t cap = ArrayCap(group->iIsArray);
   for (const cJSON* element = json->child; element != nullptr; element = element->next, ++i) {
+    if (PastCap(i, cap, group->acName, this)) break;
     const cJSON* row = element;
     int32_t suffix = i;
     if (DeviceProtocol(engine)) {

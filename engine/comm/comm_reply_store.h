@@ -20,6 +20,11 @@ struct cJSON;
 // Decoded device-protocol texts are cut to this size with the terminator.
 #define COMM_REPLY_TEXT_SIZE 1024
 
+// Rows or elements of one reply array that are stored: an entry's array
+// count (a group's array flag) when it is larger, else this many. A reply
+// comes from outside; the rest of a longer array is left out (logged).
+#define COMM_REPLY_MAX_ARRAY 1024
+
 // JSON number reads of the engine: the double truncated toward zero,
 // clamped to the target range; true 1; anything else 0.
 int64_t CommJsonToInt64(const cJSON* item);

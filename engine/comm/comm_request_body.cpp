@@ -72,7 +72,7 @@ std::vector<Picked> TakeValues(QZWCOMMUNICATION* engine, int commId, const Tag* 
     p.ll = s->value.ll;
     if (text) p.text = s->iOnHeap ? s->value.pcHeap : s->value.ac;
     out.push_back(p);
-    CommValuePage::ReleaseSlot(s);
+    walk.ReleaseCurrent();
   }
   walk.PageWalkEnd();
   // Slots are reused in any order, so page order is not the order of setting.

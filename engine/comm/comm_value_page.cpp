@@ -22,7 +22,17 @@ const char* SlotText(const CommValue& slot) { return slot.iOnHeap ? slot.value.p
 
 }  // namespace
 
-CommValuePage::CommValuePage() : iLogLevel(4) { InitPage(&firstPage); }
+CommValuePage::CommValuePage() : iLogLevel(4) {
+  InitPage(&firstPage);
+  firstPage.number = 0;
+  ResetCursor();
+}
+
+void CommValuePage::ResetCursor() {
+  cursorPage_ = &firstPage;
+  cursorSlot_ = 0;
+  cursorMinExpiry_ = INT64_MAX;
+}
 
 CommValuePage::~CommValuePage() {
   for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&firstPage.slots[i]);
@@ -53,32 +63,54 @@ void CommValuePage::FreeSlotHeap(CommValue* slot) {
   slot->iOnHeap = 0;
 }
 
-void CommValuePage::ReleaseSlot(CommValue* slot) {
-  if (!slot) return;
+void CommValuePage::ReleaseSlot(CommValuePageBlock* page, CommValue* slot) {
+  if (!page || !slot) return;
   FreeSlotHeap(slot);
   slot->iCommID = -1;
   slot->tag.iCommIdx = -1;
+  int32_t index = (int32_t)(slot - page->slots);
+  if (page->number < cursorPage_->number || (page == cursorPage_ && index < cursorSlot_)) {
+    cursorPage_ = page;
+    cursorSlot_ = index;
+  }
 }
 
 CommValue* CommValuePage::AllocValueSlot() {
   int64_t now = NowSeconds();
-  CommValuePageBlock* last = &firstPage;
-  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
-    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+  // A value before the cursor may have expired: its slot comes first.
+  if (now > cursorMinExpiry_) ResetCursor();
+  CommValuePageBlock* page = cursorPage_;
+  int32_t i = cursorSlot_;
+  CommValuePageBlock* last = page;
+  for (; page; page = page->next, i = 0) {
+    for (; i < COMM_VALUE_PAGE_SLOTS; i++) {
       CommValue* slot = &page->slots[i];
       if (slot->iCommID < 0 || slot->llExpiry < now) {
         FreeSlotHeap(slot);
         page->llExpiry = now + COMM_VALUE_PAGE_LIFETIME_S;
+        // The slot is taken now; the cursor moves past it.
+        cursorPage_ = page;
+        cursorSlot_ = i + 1;
+        if (now + COMM_VALUE_LIFETIME_S < cursorMinExpiry_) cursorMinExpiry_ = now + COMM_VALUE_LIFETIME_S;
+        if (cursorSlot_ == COMM_VALUE_PAGE_SLOTS && page->next) {
+          cursorPage_ = page->next;
+          cursorSlot_ = 0;
+        }
         return slot;
       }
+      if (slot->llExpiry < cursorMinExpiry_) cursorMinExpiry_ = slot->llExpiry;
     }
     last = page;
   }
-  CommValuePageBlock* page = new CommValuePageBlock;
-  InitPage(page);
-  last->next = page;
-  if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, new page, %p\n", (void*)this, (void*)page);
-  return &page->slots[0];
+  CommValuePageBlock* added = new CommValuePageBlock;
+  InitPage(added);
+  added->number = last->number + 1;
+  last->next = added;
+  cursorPage_ = added;
+  cursorSlot_ = 1;
+  if (now + COMM_VALUE_LIFETIME_S < cursorMinExpiry_) cursorMinExpiry_ = now + COMM_VALUE_LIFETIME_S;
+  if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, new page, %p\n", (void*)this, (void*)added);
+  return &added->slots[0];
 }
 
 CommValue* CommValuePage::NewSlot(int32_t commId, const Tag* tag) {
@@ -140,32 +172,39 @@ int32_t CommValuePage::PutOwnedPointer(int32_t commId, char* heapText, const Tag
   return 0;
 }
 
-CommValue* CommValuePage::FindValue(int32_t commId, const Tag* tag) {
+CommValue* CommValuePage::FindSlot(int32_t commId, const Tag* tag, CommValuePageBlock** pageOut) {
   if (!tag) return nullptr;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
     for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
       if (!Matches(page->slots[i], commId, tag)) continue;
       if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, find value\n", (void*)this);
       page->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
+      if (pageOut) *pageOut = page;
       return &page->slots[i];
     }
   }
   return nullptr;
 }
 
+CommValue* CommValuePage::FindValue(int32_t commId, const Tag* tag) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return FindSlot(commId, tag, nullptr);
+}
+
 int32_t CommValuePage::TakeString(int32_t commId, std::string* out, const Tag* tag) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = FindValue(commId, tag);
+  CommValuePageBlock* page = nullptr;
+  CommValue* slot = FindSlot(commId, tag, &page);
   if (!slot) return -1;
   if (out) out->assign(SlotText(*slot) ? SlotText(*slot) : "");
-  ReleaseSlot(slot);
+  ReleaseSlot(page, slot);
   return 0;
 }
 
 int32_t CommValuePage::TakeChar(int32_t commId, char* buffer, size_t bufferSize, const Tag* tag) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = FindValue(commId, tag);
+  CommValuePageBlock* page = nullptr;
+  CommValue* slot = FindSlot(commId, tag, &page);
   if (!slot) return -1;
   if (buffer && bufferSize > 0) {
     const char* text = SlotText(*slot) ? SlotText(*slot) : "";
@@ -174,16 +213,17 @@ int32_t CommValuePage::TakeChar(int32_t commId, char* buffer, size_t bufferSize,
     memcpy(buffer, text, len);
     buffer[len] = '\0';
   }
-  ReleaseSlot(slot);
+  ReleaseSlot(page, slot);
   return 0;
 }
 
 int32_t CommValuePage::TakeNumber(int32_t commId, void* out, size_t size, const Tag* tag) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  CommValue* slot = FindValue(commId, tag);
+  CommValuePageBlock* page = nullptr;
+  CommValue* slot = FindSlot(commId, tag, &page);
   if (!slot) return -1;
   if (out) memcpy(out, &slot->value, size);
-  ReleaseSlot(slot);
+  ReleaseSlot(page, slot);
   return 0;
 }
 
@@ -231,7 +271,7 @@ int32_t CommValuePage::RemoveComm(int32_t commId) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
     for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
-      if (page->slots[i].iCommID == commId) ReleaseSlot(&page->slots[i]);
+      if (page->slots[i].iCommID == commId) ReleaseSlot(page, &page->slots[i]);
     }
   }
   return -1;
@@ -242,11 +282,13 @@ void CommValuePage::SweepExpiredPages() {
   int64_t now = NowSeconds();
   CommValuePageBlock* prev = &firstPage;
   CommValuePageBlock* page = firstPage.next;
+  bool dropped = false;
   while (page) {
     CommValuePageBlock* next = page->next;
     if (page->llExpiry < now) {
       for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&page->slots[i]);
       prev->next = next;
+      dropped = true;
       if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, delete page, %p\n", (void*)this, (void*)page);
       delete page;
     } else {
@@ -254,6 +296,11 @@ void CommValuePage::SweepExpiredPages() {
     }
     page = next;
   }
+  if (!dropped) return;
+  // Pages were dropped: renumber, and let the next allocation scan afresh.
+  int32_t number = 0;
+  for (CommValuePageBlock* p = &firstPage; p; p = p->next) p->number = number++;
+  ResetCursor();
 }
 
 int32_t CommValuePage::SetLogLevel(int32_t level) {
@@ -285,6 +332,10 @@ void CommPageWalk::PageWalkNext() {
     page_ = page_->next;
     slot_ = 0;
   }
+}
+
+void CommPageWalk::ReleaseCurrent() {
+  if (store_ && page_) store_->ReleaseSlot(page_, &page_->slots[slot_]);
 }
 
 void CommPageWalk::PageWalkEnd() {

@@ -58,6 +58,7 @@ struct CommValuePageBlock {
   int64_t llExpiry;  // now + 60 s whenever a slot is taken or a value found
   CommValue slots[COMM_VALUE_PAGE_SLOTS];
   CommValuePageBlock* next;  // owned
+  int32_t number;            // position in the chain, 0 for the first page
 };
 
 class CommValuePage {
@@ -92,8 +93,8 @@ class CommValuePage {
 
   // Frees every slot of commId; always -1.
   int32_t RemoveComm(int32_t commId);
-  // Slot upkeep inside a walk or under Lock().
-  static void ReleaseSlot(CommValue* slot);
+  // Slot upkeep inside a walk or under Lock(): frees the slot of page.
+  void ReleaseSlot(CommValuePageBlock* page, CommValue* slot);
   static void FreeSlotHeap(CommValue* slot);
   static void InitPage(CommValuePageBlock* page);
   // Drops every chained page whose expiry has passed.
@@ -105,7 +106,8 @@ class CommValuePage {
   // Number of pages (at least 1).
   int32_t GetPageCount();
 
-  // A slot for a new value (lock held by caller).
+  // A slot for a new value (lock held by caller): the first slot in page
+  // order that is free or whose value has expired, else a new page's first.
   CommValue* AllocValueSlot();
 
   std::atomic<int32_t> iLogLevel;  // level-3 lines print when above 2
@@ -116,7 +118,20 @@ class CommValuePage {
   CommValue* NewSlot(int32_t commId, const Tag* tag);
   // Takes a number of size bytes into out (may be null); 0 or -1.
   int32_t TakeNumber(int32_t commId, void* out, size_t size, const Tag* tag);
+  // Finds the value like FindValue and gives its page (lock held).
+  CommValue* FindSlot(int32_t commId, const Tag* tag, CommValuePageBlock** pageOut);
+  // Forgets the allocation cursor: the next allocation scans from the start.
+  void ResetCursor();
   std::recursive_mutex lock_;
+  // Allocation cursor. Every slot before it (in page order) is in use and
+  // holds a value that expires no earlier than cursorMinExpiry_, so the
+  // first free or expired slot lies at or after it until that moment. A
+  // release before it moves it back; any doubt sends it to the start. This
+  // keeps adding a value independent of how many are stored while taking
+  // exactly the slot a scan from the first page would take.
+  CommValuePageBlock* cursorPage_ = nullptr;
+  int32_t cursorSlot_ = 0;
+  int64_t cursorMinExpiry_ = INT64_MAX;
 };
 
 // A walk over every slot of every page, free or not, in page order. It holds
@@ -132,6 +147,8 @@ class CommPageWalk {
   CommValue* PageWalkCurrent();
   void PageWalkNext();
   void PageWalkEnd();
+  // Frees the current slot (its heap text too).
+  void ReleaseCurrent();
 
  private:
   CommValuePage* store_ = nullptr;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/base64.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

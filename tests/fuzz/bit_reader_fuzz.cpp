@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/bit_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

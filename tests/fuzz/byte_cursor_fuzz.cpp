@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/byte_cursor.h"
 
 namespace {

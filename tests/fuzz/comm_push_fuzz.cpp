@@ -17,6 +17,7 @@
 // orvex-fuzz-options: -max_len=4096
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -40,7 +41,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -166,6 +167,8 @@ class PushServer {
         record = record_;
         job = accepted_ = posted_;
       }
+      int one = 1;  // small records go out at once, not after the peer's delayed ACK
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
       timeval t{2, 0};  // a stuck peer never holds the server
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof(t));
       setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof(t));
@@ -257,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string title;
         engine->GetValueString(&title, "title", h.iID, "push");
       }
+      sched_yield();  // the server thread's turn
     }
   }
   engine->DisablePush();

@@ -20,7 +20,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {

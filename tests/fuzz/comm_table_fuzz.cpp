@@ -19,7 +19,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_line_source.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
 

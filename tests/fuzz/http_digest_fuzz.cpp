@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/runtime/http_digest.h"
 
 namespace {

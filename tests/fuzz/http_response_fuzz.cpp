@@ -15,11 +15,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
@@ -123,7 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   server.stream = in.Rest();
   g_server = &server;
 
-  std::unique_ptr<FuzzClient> client(new FuzzClient());
+  // One client for the whole run, as a caller keeps one per host: a fresh
+  // one per input spends most of the time mapping its 2 MB of buffers. Each
+  // input starts it over with the calls a caller makes between requests.
+  static FuzzClient* client = new FuzzClient();
+  client->Close();
+  client->ClearHeaders(1);
+  client->ClearResponseHeaders();
   ByteRing responseRing;
   ByteRing bodyRing;
   if (ByteRingInit(nullptr, 0, 0, ringSize, &responseRing) != 0 || ByteRingInit(nullptr, 0, 0, 256, &bodyRing) != 0) {
@@ -153,7 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t step = 0; step < steps; ++step) {
       int got = 0;
       r = callerBuffer ? client->Process(buffer.data(), bufferSize, &got) : client->Process(nullptr, 0, nullptr);
-      if (got < 0 || got > bufferSize) abort();
+      // Into the caller's buffer never more than it holds (with a ring the
+      // count is of the bytes that went on to the ring).
+      if (got < 0 || (!ring && got > bufferSize)) abort();
       if (ring && drainRing) ByteRingSkip(ByteRingUsed(&responseRing), &responseRing);
       if (r == -3 || r > 0) continue;
       if (r == -64 && digest && !digestSent) {
@@ -162,11 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     }
-    if (r == 0 || r == -64 || r == -65) ReadResults(client.get(), streamed || ring || callerBuffer);
+    if (r == 0 || r == -64 || r == -65) ReadResults(client, streamed || ring || callerBuffer);
     if (r != 0 || server.at >= server.stream.size()) break;
   }
   client->Close();
-  client.reset();
+  client->SetResponseRing(nullptr);
   ByteRingReset(1, &responseRing);
   ByteRingReset(1, &bodyRing);
   g_server = nullptr;

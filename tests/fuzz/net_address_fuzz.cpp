@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/net_address.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/percent_codec.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "platform/plat_registry.h"
 
 namespace {

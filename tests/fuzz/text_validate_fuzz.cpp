@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/util_validate.h"
 
 namespace {

@@ -130,23 +130,4 @@ int ScriptedDialogs::DoneFailures() const {
   return doneFailures_;
 }
 
-// The test variant's dialogs: the script and transcript named by the
-// environment; the start and end of each stage go to the transcript.
-class ProgramDialogs : public ScriptedDialogs {
- public:
-  ProgramDialogs(const DialogScript& s, const std::string& path, int argc)
-      : ScriptedDialogs(s, path) {
-    Note("start " + std::to_string((int)getpid()) + " " + std::to_string(argc));
-  }
-  ~ProgramDialogs() override { Note("exit " + std::to_string((int)getpid())); }
-};
-
 }  // namespace kit
-
-std::unique_ptr<UninstallDialogs> UninstallCreateDialogs(int* argc, char** /*argv*/) {
-  const char* script = getenv("ORVEX_UNINSTALL_SCRIPT");
-  const char* transcript = getenv("ORVEX_UNINSTALL_TRANSCRIPT");
-  kit::DialogScript s = script && *script ? kit::ReadDialogScript(script) : kit::DialogScript();
-  return std::unique_ptr<UninstallDialogs>(
-      new kit::ProgramDialogs(s, transcript ? transcript : "", argc ? *argc : 0));
-}

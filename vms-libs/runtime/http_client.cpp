@@ -82,10 +82,23 @@ QZ_HTTPCLIENT::QZ_HTTPCLIENT()
       bodyCopyLength_(0),
       redirects_(0),
       openPort_(0),
-      internalSend_(0) {
+      internalSend_(0),
+      reused_(0),
+      replayed_(0),
+      surplus_(0),
+      responseLimitMs_(-1),
+      responseStartMs_(0),
+      chunkedBody_(0),
+      bodyEnding_(0),
+      lastChunkStaged_(0),
+      frameLength_(0),
+      frameSent_(0),
+      chunkLeft_(0),
+      chunkTrailer_(0) {
   memset(requestHeaders, 0, sizeof(requestHeaders));
   memset(responseHeaders, 0, sizeof(responseHeaders));
   memset(headBuffer, 0, sizeof(headBuffer));
+  memset(frame_, 0, sizeof(frame_));
   versionText[0] = statusText[0] = url[0] = path[0] = peerIp[0] = '\0';
   openHost_[0] = openServerName_[0] = '\0';
   responseBuffer = static_cast<char*>(calloc(1, QZ_HTTP_RESPONSE_SIZE));
@@ -165,10 +178,8 @@ void QZ_HTTPCLIENT::FreeBodyCopy() {
 int QZ_HTTPCLIENT::Open(const char* hostOrUrl, int port, const char* serverName) {
   responseRing = nullptr;
   bodyRing = nullptr;
-  headLength = 0;
-  fill = 0;
   SetSendState(HTTP_SEND_IDLE);
-  statusText[0] = '\0';
+  ForgetResponse();
   peerIp[0] = '\0';
   CopyTextTruncated(openHost_, sizeof(openHost_), hostOrUrl);
   openPort_ = port;
@@ -224,6 +235,16 @@ int QZ_HTTPCLIENT::SetResponseRing(ByteRing* ring) {
   responseRing = ring;
   return 0;
 }
+int QZ_HTTPCLIENT::SetResponseTimeLimit(int ms) {
+  responseLimitMs_ = ms > 0 ? ms : 0;
+  return 0;
+}
+
+int QZ_HTTPCLIENT::ResponseLimitMs() const {
+  if (responseLimitMs_ >= 0) return responseLimitMs_;
+  int total = transport->GetRecvTimeout();
+  return (total >= 0 && transport->GetRecvNoTimeout() == 0) ? total : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Request heads
@@ -240,13 +261,18 @@ int QZ_HTTPCLIENT::BuildRequestHead(int m, const char* target) {
       Append(headBuffer, cap, &len, " %s HTTP/1.1\r\n", url) != 0) {
     return NET_ERROR;
   }
+  // The host as given to Open and without port, which devices expect; an
+  // IPv6 literal goes in brackets, or servers refuse the head.
   int r;
-  if (transport->GetHost()[0] != '\0') {
-    r = Append(headBuffer, cap, &len, "Host: %s\r\n", transport->GetHost());
+  const char* host = transport->GetHost();
+  if (host[0] != '\0') {
+    r = strchr(host, ':') != nullptr ? Append(headBuffer, cap, &len, "Host: [%s]\r\n", host)
+                                     : Append(headBuffer, cap, &len, "Host: %s\r\n", host);
   } else {
     char ip[48] = {0};
     transport->GetConnectedIp(ip);
-    r = Append(headBuffer, cap, &len, "Host: %s:%d\r\n", ip, transport->GetPort());
+    r = strchr(ip, ':') != nullptr ? Append(headBuffer, cap, &len, "Host: [%s]:%d\r\n", ip, transport->GetPort())
+                                   : Append(headBuffer, cap, &len, "Host: %s:%d\r\n", ip, transport->GetPort());
   }
   if (r != 0) return NET_ERROR;
   for (int i = 0; i < QZ_HTTP_HEADER_COUNT; ++i) {
@@ -306,11 +332,22 @@ void QZ_HTTPCLIENT::MarkRequestReady() {
   if (!internalSend_) {
     redirects_ = 0;
     digestTried = 0;
+    replayed_ = 0;
   }
+  ForgetResponse();
+  SetSendState(HTTP_SEND_PREPARED);
+}
+
+// Nothing of an earlier response may be taken for this one's, also when
+// this one fails before its head.
+void QZ_HTTPCLIENT::ForgetResponse() {
   headLength = 0;
   fill = 0;
   statusText[0] = '\0';
-  SetSendState(HTTP_SEND_PREPARED);
+  versionText[0] = '\0';
+  ClearResponseHeaders();
+  surplus_ = 0;
+  responseStartMs_ = 0;
 }
 
 int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int length) {
@@ -319,6 +356,7 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
            static_cast<void*>(this));
     return NET_BUSY;
   }
+  ForgetResponse();
   if (body != nullptr && length <= 0) length = static_cast<int>(strlen(body));
   if (body == nullptr) length = 0;
   // A body kept from the previous request may be what is being sent again.
@@ -329,6 +367,7 @@ int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int 
     memcpy(keep, body, static_cast<size_t>(length));
   }
   FreeOverflow();
+  PrepareConnection();
   int head = BuildRequestHead(m, target);
   if (head < 0) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): request head too long\n", static_cast<void*>(this));
@@ -360,15 +399,24 @@ int QZ_HTTPCLIENT::SendStreamRequest(int m, const char* target, ByteRing* ring, 
            static_cast<void*>(this));
     return NET_ERROR;
   }
+  ForgetResponse();
   deferBody = defer;
   bodyRing = ring;
   transport->SetRecvNoTimeout(1);
   FreeOverflow();
   FreeBodyCopy();
+  PrepareConnection();
   int len = BuildRequestHead(m, target);
   if (len < 0) return NET_ERROR;
-  if (m == QZ_HTTP_POST && requestHeaders[QZ_HTTP_HDR_CONTENT_LENGTH][0] == '\0' &&
-      Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "Content-Length: NET_ERROR\r\n") != 0) {
+  // A body of open length goes in chunks: servers refuse a
+  // "Content-Length: -1".
+  chunkedBody_ = (m == QZ_HTTP_POST && requestHeaders[QZ_HTTP_HDR_CONTENT_LENGTH][0] == '\0' &&
+                  requestHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING][0] == '\0')
+                     ? 1
+                     : 0;
+  bodyEnding_ = lastChunkStaged_ = 0;
+  frameLength_ = frameSent_ = chunkLeft_ = chunkTrailer_ = 0;
+  if (chunkedBody_ && Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "Transfer-Encoding: chunked\r\n") != 0) {
     return NET_ERROR;
   }
   if (Append(headBuffer, QZ_HTTP_HEAD_SIZE, &len, "\r\n") != 0) return NET_ERROR;
@@ -395,42 +443,66 @@ int QZ_HTTPCLIENT::Process(char* buffer, int size, int* outLength) {
         if (recvState == HTTP_RECV_IDLE) SetRecvState(HTTP_RECV_HEAD);
       }
     } else if (n != NET_AGAIN) {
+      if (CanReplay()) return Replay();
       SetSendState(HTTP_SEND_IDLE);
       if (recvState != HTTP_RECV_IDLE) return NET_HTTP_SEND_FAILED;
       result = n;
     }
   }
-  if (sendState == HTTP_SEND_STREAMING && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0) {
-    int cu = ByteRingContiguousUsed(bodyRing);
-    int n = transport->Send(ByteRingReadPointer(bodyRing), cu);
-    if (n >= 0) {
-      ByteRingSkip(n, bodyRing);
+  if (sendState == HTTP_SEND_STREAMING && bodyRing != nullptr) {
+    int n = chunkedBody_ ? SendChunkedBodyStep() : SendBodyStep();
+    if (n >= 0 || n == NET_AGAIN) {
       result = NET_AGAIN;
-    } else if (n != NET_AGAIN) {
+    } else {
       SetSendState(HTTP_SEND_IDLE);
       if (recvState != HTTP_RECV_IDLE) return NET_HTTP_SEND_FAILED;
       result = n;
     }
   }
   if (recvState == HTTP_RECV_HEAD || recvState == HTTP_RECV_BODY) {
-    return ReceiveStep(buffer, size, outLength, bodyRing != nullptr);
+    return ReceiveStep(buffer, size, outLength, false);
   }
   return result;
 }
 
-// One step of reading a response. When it is complete the client waits for
-// the next one if readOn is set (a body ring takes them), else goes idle.
-int QZ_HTTPCLIENT::ReceiveStep(char* buffer, int size, int* outLength, bool readOn) {
+// A deferred body streams on after its response: the exchange goes on, and
+// a further response may follow on the stream.
+int QZ_HTTPCLIENT::StreamContinues() const {
+  return (bodyRing != nullptr && deferBody != 0 && method != QZ_HTTP_PUT &&
+          transport->GetState() == TCP_STATE_CONNECTED)
+             ? 1
+             : 0;
+}
+
+void QZ_HTTPCLIENT::ExpectNextResponse() {
+  headLength = 0;
+  fill = 0;
+  responseStartMs_ = 0;
+  SetRecvState(HTTP_RECV_HEAD);
+}
+
+// One step of reading a response. A complete one ends the exchange (0),
+// unless a deferred body streams on; on a raw stream (nextOnStream) the
+// client then reads the next response.
+int QZ_HTTPCLIENT::ReceiveStep(char* buffer, int size, int* outLength, bool nextOnStream) {
   int count = 0;
   int useCaller = (buffer != nullptr && size > 0 && outLength != nullptr) ? 1 : 0;
   int r = ReadStep(useCaller ? buffer : nullptr, useCaller ? size : 0, &count);
   if (outLength != nullptr) *outLength = count;
   if (r == 0) {
-    if (readOn) fill = 0;
-    SetRecvState(readOn ? HTTP_RECV_HEAD : HTTP_RECV_IDLE);
+    if (nextOnStream) {
+      ExpectNextResponse();
+      return 0;
+    }
+    if (StreamContinues()) {
+      if (sendState == HTTP_SEND_IDLE) SetSendState(HTTP_SEND_STREAMING);
+      ExpectNextResponse();
+      return NET_AGAIN;
+    }
+    SetRecvState(HTTP_RECV_IDLE);
     return 0;
   }
-  if (r != NET_AGAIN) SetRecvState(HTTP_RECV_IDLE);
+  if (r != NET_AGAIN && recvState != HTTP_RECV_IDLE) SetRecvState(HTTP_RECV_IDLE);
   return r;
 }
 
@@ -471,7 +543,8 @@ int QZ_HTTPCLIENT::Close() {
 int QZ_HTTPCLIENT::GetPollFlags() {
   int flags = 1;
   if ((sendState == HTTP_SEND_PREPARED && sent < total) ||
-      (sendState == HTTP_SEND_STREAMING && bodyRing != nullptr && ByteRingUsed(bodyRing) > 0)) {
+      (sendState == HTTP_SEND_STREAMING && bodyRing != nullptr &&
+       (ByteRingUsed(bodyRing) > 0 || frameSent_ < frameLength_ || bodyEnding_))) {
     flags |= 2;
   }
   if (transport->GetPollFlags() & 4) flags |= 4;

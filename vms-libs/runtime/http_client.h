@@ -26,6 +26,18 @@
 // skipped; chunk trailers are consumed so a kept-alive connection stays in
 // step. No body, password or token is ever logged, only lengths.
 //
+// Framing and connections: a response without a body by its status (1xx,
+// 204, 304) or to HEAD ends at its head; bytes past Content-Length are never
+// body (the connection is then not reused); two different Content-Length
+// values are a malformed response. An HTTP/1.0 response without
+// "Connection: keep-alive" ends its connection. A kept-alive connection is
+// checked before reuse, and an idempotent request with a body that can be
+// replayed is sent once more on a new connection when the reused one fails
+// before any byte of the response. A streamed POST without a caller-set
+// Content-Length goes out chunked (EndStreamBody sends the last chunk). The
+// Host header carries the host as given to Open, without port (IPv6
+// literals in brackets), as devices expect.
+//
 // One thread drives a client at a time; no lock. The object is large
 // (about 1.1 MB): create it on the heap.
 #pragma once
@@ -110,11 +122,20 @@ class QZ_HTTPCLIENT {
   int SetRecvTimeout(int ms);  // total ms (negative: none) with a 20 s idle limit
   int SetConnectRetries(int n);
   int SetResponseRing(ByteRing* ring);
+  // The longest one response may take from its first byte to its end, so a
+  // server that keeps sending is stopped with NET_TIMEOUT: ms > 0, or 0 for
+  // no limit. Until set, the total receive time-out is the limit (none when
+  // it is negative, the downloads' idle rule, or receiving never times out).
+  int SetResponseTimeLimit(int ms);
 
   // Sending. Nothing goes out until Process.
   [[nodiscard]] int SendRequest(int method, const char* url, const char* body, int length);
   [[nodiscard]] int SendStreamRequest(int method, const char* url, ByteRing* ring, int deferBody);
   int Process(char* buffer, int size, int* outLength);
+  // A chunked streamed body (see SendStreamRequest) ends after the bytes now
+  // in the body ring: the last chunk follows them. 0, or NET_ERROR when the
+  // body is not sent chunked.
+  int EndStreamBody();
   int Close();
 
   // Reading the result.
@@ -176,7 +197,19 @@ class QZ_HTTPCLIENT {
   void SetSendState(int next);
   void SetRecvState(int next);
 
-  int ReceiveStep(char* buffer, int size, int* outLength, bool readOn);
+  int ReceiveStep(char* buffer, int size, int* outLength, bool nextOnStream);
+  int StreamContinues() const;
+  void ExpectNextResponse();
+  void ForgetResponse();
+  int NoBodyByStatus() const;
+  int ServerKeepsConnection() const;
+  int ResponseLimitMs() const;
+  void PrepareConnection();
+  int CanReplay() const;
+  int Replay();
+  int SendBodyStep();
+  int SendChunkedBodyStep();
+  int StageFrame(const char* fmt, int value);
   int ReadStep(char* buffer, int size, int* outCount);
   int AfterData(int n, char* buffer, int size, int* outCount);
   int Finish(int n, char* buffer, int size, int outCount);
@@ -222,6 +255,21 @@ class QZ_HTTPCLIENT {
   int openPort_;
   char openServerName_[128];
   int internalSend_;
+  int reused_;      // the request went out on a connection kept from before
+  int replayed_;    // the request was sent again after such a connection failed
+  int surplus_;     // bytes past the response's framing came: do not reuse
+  int responseLimitMs_;        // -1: the receive time-out
+  uint64_t responseStartMs_;   // first byte of the current response, 0 before
+  // A chunked streamed body: the frame (size line, CRLF or last chunk) being
+  // sent, and the data bytes left of the current chunk.
+  int chunkedBody_;
+  int bodyEnding_;
+  int lastChunkStaged_;
+  char frame_[16];
+  int frameLength_;
+  int frameSent_;
+  int chunkLeft_;
+  int chunkTrailer_;
 };
 
 class QZ_HTTPSCLIENT : public QZ_HTTPCLIENT {

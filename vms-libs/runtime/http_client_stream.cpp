@@ -157,3 +157,67 @@ int QZ_HTTPCLIENT::ResetState() {
   return 0;
 }
 
+
+// ---------------------------------------------------------------------------
+// Streamed request bodies
+
+// The ring's readable bytes up to its end, as they are.
+int QZ_HTTPCLIENT::SendBodyStep() {
+  int cu = ByteRingContiguousUsed(bodyRing);
+  if (cu <= 0) return NET_AGAIN;
+  int n = transport->Send(ByteRingReadPointer(bodyRing), cu);
+  if (n > 0) ByteRingSkip(n, bodyRing);
+  return n;
+}
+
+int QZ_HTTPCLIENT::StageFrame(const char* fmt, int value) {
+  int n = snprintf(frame_, sizeof(frame_), fmt, value);
+  if (n < 0 || n >= static_cast<int>(sizeof(frame_))) return NET_ERROR;
+  frameLength_ = n;
+  frameSent_ = 0;
+  return 0;
+}
+
+// One send of a chunked body: a chunk's size line, its data from the ring,
+// its CRLF, and once EndStreamBody was called and the ring is drained, the
+// last chunk. The body is complete when that has gone.
+int QZ_HTTPCLIENT::SendChunkedBodyStep() {
+  if (frameSent_ >= frameLength_ && chunkLeft_ == 0) {
+    if (chunkTrailer_) {
+      chunkTrailer_ = 0;
+      StageFrame("\r\n", 0);
+    } else {
+      int cu = ByteRingContiguousUsed(bodyRing);
+      if (cu > 0) {
+        if (StageFrame("%x\r\n", cu) != 0) return NET_ERROR;
+        chunkLeft_ = cu;
+        chunkTrailer_ = 1;
+      } else if (bodyEnding_) {
+        bodyEnding_ = 0;
+        lastChunkStaged_ = 1;
+        StageFrame("0\r\n\r\n", 0);
+      } else {
+        return NET_AGAIN;  // the caller has not written more yet
+      }
+    }
+  }
+  if (frameSent_ < frameLength_) {
+    int n = transport->Send(frame_ + frameSent_, frameLength_ - frameSent_);
+    if (n < 0) return n;
+    frameSent_ += n;
+    if (frameSent_ >= frameLength_ && lastChunkStaged_) SetSendState(HTTP_SEND_IDLE);
+    return NET_AGAIN;
+  }
+  int cu = ByteRingContiguousUsed(bodyRing);
+  int n = transport->Send(ByteRingReadPointer(bodyRing), cu < chunkLeft_ ? cu : chunkLeft_);
+  if (n < 0) return n;
+  ByteRingSkip(n, bodyRing);
+  chunkLeft_ -= n;
+  return NET_AGAIN;
+}
+
+int QZ_HTTPCLIENT::EndStreamBody() {
+  if (!chunkedBody_ || bodyRing == nullptr || lastChunkStaged_) return NET_ERROR;
+  bodyEnding_ = 1;
+  return 0;
+}

@@ -96,6 +96,13 @@ int LoadChallenge(const char* responseText, char* work, size_t workSize, DigestP
   if (parts->ch.realm == nullptr || parts->ch.nonce == nullptr || parts->ch.nonce[0] == '\0') {
     return NET_ERROR;
   }
+  // A line break (or any control character) in a parameter would be echoed
+  // into the Authorization line: such a challenge is refused, not mended.
+  const char* values[] = {parts->ch.realm, parts->ch.nonce, parts->ch.qop, parts->ch.algorithm,
+                          parts->ch.opaque};
+  for (const char* v : values) {
+    if (v != nullptr && HasControl(v)) return NET_ERROR;
+  }
   const char* alg = parts->ch.algorithm;
   if (alg == nullptr || alg[0] == '\0' || strcasecmp(alg, "MD5") == 0) {
     parts->sess = 0;

@@ -27,10 +27,56 @@ int QZ_HTTPCLIENT::EnsureOpen() {
 // connection that the server keeps, so the next request can follow on it.
 int QZ_HTTPCLIENT::CanReuseConnection() {
   if (transport->GetState() != TCP_STATE_CONNECTED) return 0;
-  if (strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") == 0) return 0;
+  if (surplus_ || !ServerKeepsConnection()) return 0;
+  if (NoBodyByStatus()) return 1;
   if (IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING])) return chunkState == 4 ? 1 : 0;
   int64_t expect = 0;
   return ExpectedLength(&expect) == 1 && fill - headLength == expect ? 1 : 0;
+}
+
+// A kept-alive connection is reused only while idle: readable now means
+// the server closed it (or sent what nobody asked for), and a request on it
+// would fail. Such a connection is replaced before the request goes out.
+void QZ_HTTPCLIENT::PrepareConnection() {
+  reused_ = 0;
+  // The server ended the last connection (or the client did): the request
+  // goes to the host last opened, on a new one.
+  // A failure to open shows when the request goes out.
+  if (transport->GetState() == TCP_STATE_NONE) {
+    if (openHost_[0] != '\0') EnsureOpen();
+    return;
+  }
+  if (transport->GetState() != TCP_STATE_CONNECTED) return;
+  if (transport->IsReadable()) {
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "NetClient(0x%p): kept-alive connection ended by the server, connecting again\n",
+           static_cast<void*>(this));
+    transport->Close();
+    EnsureOpen();
+    return;
+  }
+  reused_ = 1;
+}
+
+// A request that failed on a reused connection before any byte of its
+// response may go once more on a new connection: only when it is
+// idempotent and its body can be sent again (a streamed body cannot).
+int QZ_HTTPCLIENT::CanReplay() const {
+  if (!reused_ || replayed_ || bodyRing != nullptr || headLength != 0 || fill != 0) return 0;
+  return (method == QZ_HTTP_GET || method == QZ_HTTP_HEAD || method == QZ_HTTP_PUT) ? 1 : 0;
+}
+
+int QZ_HTTPCLIENT::Replay() {
+  replayed_ = 1;
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "NetClient(0x%p): kept-alive connection lost before the response, sending again\n",
+         static_cast<void*>(this));
+  transport->Close();
+  SetSendState(HTTP_SEND_IDLE);
+  if (EnsureOpen() != 0 || ResendCurrent() != 0) {
+    Close();
+    return NET_ERROR;
+  }
+  SetRecvState(HTTP_RECV_IDLE);
+  return NET_AGAIN;
 }
 
 int QZ_HTTPCLIENT::ResendCurrent() {

@@ -1,14 +1,15 @@
-// QZ_HTTPCLIENT: reading responses (head parsing, bodies, chunked decoding).
+// QZ_HTTPCLIENT: reading responses (the head, the body in each framing, the
+// end of an exchange and what becomes of its connection).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
+#include "platform/plat_clock.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/http_client_internal.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
-#include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/qzwlog.h"
 
 using namespace qzhttp;
@@ -30,161 +31,41 @@ bool ReadWant(const char* buffer, int size, int room, const ByteRing* ring, int*
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Response head
-
-int QZ_HTTPCLIENT::ClearResponseHeaders() {
-  for (auto& h : responseHeaders) h[0] = '\0';
-  return 0;
-}
-
-// Length of the head through its blank line, 0 while incomplete, -1 when
-// malformed.
-int QZ_HTTPCLIENT::ParseHead() {
-  const char* buf = responseBuffer;
-  const char* end = FindBytes(buf, fill, "\r\n\r\n");
-  if (end == nullptr) return 0;
-  int len = static_cast<int>(end - buf) + 4;
-  if (strncmp(buf, "HTTP/", 5) != 0) return NET_ERROR;
-  // Status line: "HTTP/" version SP status [SP reason].
-  const char* p = buf + 5;
-  const char* lineEnd = static_cast<const char*>(memchr(buf, '\r', static_cast<size_t>(len)));
-  size_t n = strcspn(p, " \t\r");
-  if (p + n > lineEnd) return NET_ERROR;
-  CopyTextTruncated(versionText, sizeof(versionText), "");
-  snprintf(versionText, sizeof(versionText), "%.*s", static_cast<int>(n < 1023 ? n : 1023), p);
-  p += n;
-  while (*p == ' ' || *p == '\t') ++p;
-  n = strcspn(p, " \t\r");
-  if (n == 0 || p + n > lineEnd) return NET_ERROR;
-  snprintf(statusText, sizeof(statusText), "%.*s", static_cast<int>(n < 1023 ? n : 1023), p);
-  ClearResponseHeaders();
-  const char* line = lineEnd + 2;
-  const char* headEnd = buf + len - 2;  // the blank line
-  while (line < headEnd) {
-    const char* eol = static_cast<const char*>(memchr(line, '\r', static_cast<size_t>(headEnd - line)));
-    if (eol == nullptr) eol = headEnd;
-    const char* colon = static_cast<const char*>(memchr(line, ':', static_cast<size_t>(eol - line)));
-    // Lines without a colon, folded lines and over-long names are skipped.
-    if (colon != nullptr && colon > line && line[0] != ' ' && line[0] != '\t' &&
-        colon - line <= kNameMax) {
-      char name[kNameMax + 1];
-      memcpy(name, line, static_cast<size_t>(colon - line));
-      name[colon - line] = '\0';
-      const char* v = colon + 1;
-      while (v < eol && (*v == ' ' || *v == '\t')) ++v;
-      int vlen = static_cast<int>(eol - v);
-      if (vlen > QZ_HTTP_VALUE_SIZE - 1) vlen = QZ_HTTP_VALUE_SIZE - 1;
-      if (strstr(name, "secret-key-id") != nullptr) {
-        memcpy(responseHeaders[QZ_HTTP_HDR_SECRET_KEY_ID], v, static_cast<size_t>(vlen));
-        responseHeaders[QZ_HTTP_HDR_SECRET_KEY_ID][vlen] = '\0';
-      } else {
-        for (int i = 0; i < QZ_HTTP_HEADER_COUNT; ++i) {
-          if (strcasecmp(name, QZ_HTTP_HEADER_NAMES[i]) == 0) {
-            memcpy(responseHeaders[i], v, static_cast<size_t>(vlen));
-            responseHeaders[i][vlen] = '\0';
-          }
-        }
-      }
-    }
-    line = eol + 2;
-  }
-  return len;
-}
-
-int QZ_HTTPCLIENT::GetStatusCode(int* outCode, int* outSubCode) {
-  if (outCode == nullptr) {
-    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): param is NULL, get status code error\n",
-           static_cast<void*>(this));
-    return NET_ERROR;
-  }
-  char code[QZ_HTTP_VALUE_SIZE];
-  CopyTextTruncated(code, sizeof(code), statusText);
-  char* cut = strchr(code, '.');
-  if (cut == nullptr) cut = strchr(code, '-');
-  const char* sub = nullptr;
-  if (cut != nullptr) {
-    *cut = '\0';
-    sub = cut + 1;
-  }
-  *outCode = atoi(code);
-  if (outSubCode != nullptr && sub != nullptr) *outSubCode = atoi(sub);
-  return 0;
-}
-
-int QZ_HTTPCLIENT::GetResponseHeader(int index, char* out) {
-  if (index < 0 || index >= QZ_HTTP_HEADER_COUNT || out == nullptr) return NET_ERROR;
-  if (responseHeaders[index][0] == '\0') return NET_ERROR;
-  memcpy(out, responseHeaders[index], strlen(responseHeaders[index]) + 1);
-  return 0;
-}
-
-char* QZ_HTTPCLIENT::GetResponseData(int whole) {
-  return whole ? responseBuffer : responseBuffer + headLength;
-}
-
-int QZ_HTTPCLIENT::GetResponseLength(int whole) {
-  return static_cast<int>(whole ? fill : fill - headLength);
-}
-
-int QZ_HTTPCLIENT::GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* outTotal) {
-  if (outStart == nullptr || outEnd == nullptr || outTotal == nullptr) return NET_ERROR;
-  const char* unit = responseHeaders[QZ_HTTP_HDR_ACCEPT_RANGES];
-  const char* range = responseHeaders[QZ_HTTP_HDR_CONTENT_RANGE];
-  if (unit[0] == '\0' || range[0] == '\0') {
-    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range param, get error\n", static_cast<void*>(this));
-    return NET_ERROR;
-  }
-  const char* at = strstr(range, unit);
-  if (at == nullptr) {
-    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range ACCEPT_RANGES, get error\n",
-           static_cast<void*>(this));
-    return NET_ERROR;
-  }
-  const char* p = at + strlen(unit);
-  if (*p != '\0') ++p;
-  const char* dash = strchr(p, '-');
-  if (dash == nullptr) {
-    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range -, get error\n", static_cast<void*>(this));
-    return NET_ERROR;
-  }
-  const char* slash = strchr(dash, '/');
-  if (slash == nullptr) {
-    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): Response range /, get error\n", static_cast<void*>(this));
-    return NET_ERROR;
-  }
-  *outStart = strtoll(p, nullptr, 10);
-  *outEnd = strtoll(dash + 1, nullptr, 10);
-  *outTotal = strtoll(slash + 1, nullptr, 10);
-  return 0;
-}
-
-int QZ_HTTPCLIENT::GetPeerIp(char* out) {
-  if (out == nullptr) return NET_ERROR;
-  if (peerIp[0] != '\0') {
-    CopyTextTruncated(out, sizeof(peerIp), peerIp);
-    return 0;
-  }
-  char ip[48] = {0};
-  transport->GetConnectedIp(ip);
-  CopyTextTruncated(out, sizeof(peerIp), ip);
-  return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Reading
-
 // Content-Length of the response: 1 with *out set, 0 when absent, -1 when
 // malformed.
 int QZ_HTTPCLIENT::ExpectedLength(int64_t* out) {
   const char* cl = responseHeaders[QZ_HTTP_HDR_CONTENT_LENGTH];
   if (cl[0] == '\0') return 0;
-  return ParseDecimal(cl, out) == 0 ? 1 : NET_ERROR;
+  return ParseDecimal(cl, out) == 0 ? 1 : -1;
 }
 
+// 1 when the response carries no body whatever its headers say: to HEAD,
+// and statuses 1xx, 204 and 304.
+int QZ_HTTPCLIENT::NoBodyByStatus() const {
+  if (method == QZ_HTTP_HEAD) return 1;
+  int code = atoi(statusText);
+  return ((code >= 100 && code < 200) || code == 204 || code == 304) ? 1 : 0;
+}
+
+// 0 when the server ends the connection after this response: it said
+// "Connection: close", or it speaks HTTP/1.0 without "Connection: keep-alive".
+int QZ_HTTPCLIENT::ServerKeepsConnection() const {
+  const char* c = responseHeaders[QZ_HTTP_HDR_CONNECTION];
+  if (strcasecmp(c, "close") == 0) return 0;
+  if (strncmp(versionText, "1.0", 3) == 0 && strcasecmp(c, "keep-alive") != 0) return 0;
+  return 1;
+}
 
 int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   *outCount = 0;
+  int limit = ResponseLimitMs();
+  if (limit > 0 && responseStartMs_ != 0 &&
+      PlatClockMonotonicMs() - responseStartMs_ > static_cast<uint64_t>(limit)) {
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response not complete within %d ms\n",
+           static_cast<void*>(this), limit);
+    Close();
+    return NET_TIMEOUT;
+  }
   int n;
   if (recvState == HTTP_RECV_HEAD) {
     int room = kRespMax - static_cast<int>(fill);
@@ -196,8 +77,12 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
     int want;
     if (!ReadWant(buffer, size, room, responseRing, &want)) return NET_BUSY;
     n = transport->Recv(responseBuffer + fill, want);
+    // A kept-alive connection the server dropped as the request came: the
+    // request goes once more on a new one.
+    if ((n == NET_PEER_CLOSED || n == NET_ERROR) && fill == 0 && CanReplay()) return Replay();
     if (n != NET_PEER_CLOSED) {
       if (n <= 0) return n;
+      if (responseStartMs_ == 0) responseStartMs_ = PlatClockMonotonicMs();
       fill += n;
       responseBuffer[fill] = '\0';
     }
@@ -229,7 +114,18 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       chunkState = 0;
       int first = static_cast<int>(fill - headLength);
       int chunked = IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING]);
-      int code3xx = code >= 300 && code < 400;
+      int64_t expect = 0;
+      int hasLength = chunked ? 0 : ExpectedLength(&expect);
+      // What came past the response's framing is not its body (and leaves
+      // the connection out of step).
+      int64_t keep = NoBodyByStatus() ? 0 : (hasLength == 1 ? expect : first);
+      if (!chunked && first > keep) {
+        surplus_ = 1;
+        first = static_cast<int>(keep);
+        fill = headLength + first;
+        responseBuffer[fill] = '\0';
+      }
+      int code3xx = code >= 300 && code < 400 && code != 304;
       if (first > 0 && !chunked && !code3xx) {
         if (responseRing != nullptr) {
           if (ByteRingWrite(responseBuffer + headLength, first, responseRing) != 0) {
@@ -242,6 +138,11 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
         }
       }
       *outCount = chunked ? 0 : first;
+      // A deferred body starts once a response head is in.
+      if (bodyRing != nullptr && sendState == HTTP_SEND_IDLE && deferBody != 0 && method != QZ_HTTP_PUT &&
+          !(chunkedBody_ && lastChunkStaged_)) {
+        SetSendState(HTTP_SEND_STREAMING);
+      }
       break;
     }
     if (headLength == 0) {
@@ -254,6 +155,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
     return AfterData(n == NET_PEER_CLOSED ? NET_PEER_CLOSED : 1, buffer, size, outCount);
   }
   // Body.
+  if (NoBodyByStatus()) return AfterData(1, buffer, size, outCount);
   int chunked = IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING]);
   int64_t expect = 0;
   int hasLength = chunked ? 0 : ExpectedLength(&expect);
@@ -304,26 +206,28 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   return AfterData(n, buffer, size, outCount);
 }
 
-// The response logic after a receive (n > 0 data, -4 peer closed).
+// The response logic after a receive (n > 0 data, NET_PEER_CLOSED).
 int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
   int code = 0;
   GetStatusCode(&code, nullptr);
-  if (code >= 300 && code <= 399) {
+  if (code >= 300 && code <= 399 && code != 304) {
     *outCount = 0;
     return Redirect();
   }
-  if (!((code >= 200 && code <= 299) || code == 401)) {
+  if (!((code >= 200 && code <= 299) || code == 401 || code == 304)) {
     Close();
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http pcStatusCode is [%s]\n", static_cast<void*>(this),
            statusText);
     return NET_ERROR;
   }
+  if (NoBodyByStatus()) return Finish(n, buffer, size, *outCount);
   if (IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING])) {
     if (n == NET_PEER_CLOSED) {
       // The connection ended inside a chunked body: it is incomplete.
+      if (chunkState == 4) return Finish(n, buffer, size, *outCount);
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http ChunkParse failed\n", static_cast<void*>(this));
       Close();
-      return chunkState == 4 ? 0 : NET_ERROR;
+      return NET_ERROR;
     }
     char* data = responseBuffer + headLength + chunkDecoded;
     int length = static_cast<int>(fill - headLength - chunkDecoded);
@@ -366,9 +270,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
     return NET_ERROR;
   }
   if (hasLength == 1) {
-    if (fill - headLength >= expect || method == QZ_HTTP_PUT || method == QZ_HTTP_HEAD) {
-      return Finish(n, buffer, size, *outCount);
-    }
+    if (fill - headLength >= expect) return Finish(n, buffer, size, *outCount);
     if (n == NET_PEER_CLOSED) {
       // Closed before Content-Length bytes arrived: the body is cut short.
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): connection closed inside the body\n",
@@ -378,8 +280,7 @@ int QZ_HTTPCLIENT::AfterData(int n, char* buffer, int size, int* outCount) {
     }
     return NET_AGAIN;
   }
-  if (n == NET_PEER_CLOSED || method == QZ_HTTP_HEAD) return Finish(n, buffer, size, *outCount);
-  if (bodyRing != nullptr && sendState == HTTP_SEND_IDLE) SetSendState(HTTP_SEND_STREAMING);
+  if (n == NET_PEER_CLOSED) return Finish(n, buffer, size, *outCount);
   return NET_AGAIN;
 }
 
@@ -406,7 +307,7 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
       Close();
       return NET_PEER_CLOSED;
     }
-    if (strcasecmp(responseHeaders[QZ_HTTP_HDR_CONNECTION], "close") == 0) {
+    if (surplus_ || !ServerKeepsConnection()) {
       char ip[48] = {0};
       transport->GetConnectedIp(ip);
       CopyTextTruncated(peerIp, sizeof(peerIp), ip);
@@ -415,86 +316,5 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
              static_cast<void*>(this));
     }
   }
-  if (bodyRing != nullptr) {
-    if (sendState == HTTP_SEND_IDLE) SetSendState(HTTP_SEND_STREAMING);
-    return NET_AGAIN;
-  }
   return 0;
 }
-
-int QZ_HTTPCLIENT::ChunkDecode(char* data, int length, int* decoded, int* rest) {
-  int in = 0;
-  int out = 0;
-  int result = NET_AGAIN;
-  while (result == NET_AGAIN) {
-    int left = length - in;
-    if (chunkState == 0 || chunkState == 3) {
-      const char* crlf = FindBytes(data + in, left, "\r\n");
-      if (crlf == nullptr) {
-        if (left > kChunkLineMax) result = NET_ERROR;
-        break;
-      }
-      int lineLen = static_cast<int>(crlf - (data + in));
-      if (lineLen > kChunkLineMax) {
-        result = NET_ERROR;
-        break;
-      }
-      if (chunkState == 3) {
-        in += lineLen + 2;
-        if (lineLen == 0) {
-          chunkState = 4;  // end of trailers: the body is complete
-          result = 0;
-        }
-        continue;
-      }
-      int64_t v = 0;
-      int digits = 0;
-      for (int i = 0; i < lineLen; ++i) {
-        int d = HexDigitValue(data[in + i]);
-        if (d < 0) break;
-        v = v * 16 + d;
-        if (v > 0x7fffffff) {
-          result = NET_ERROR;
-          break;
-        }
-        ++digits;
-      }
-      if (result == NET_ERROR) break;
-      if (digits == 0) {
-        result = NET_ERROR;
-        break;
-      }
-      in += lineLen + 2;
-      if (v == 0) {
-        chunkState = 3;  // trailer lines up to the blank line
-        continue;
-      }
-      chunkRemaining = static_cast<int>(v);
-      chunkState = 1;
-    } else if (chunkState == 1) {
-      int take = left < chunkRemaining ? left : chunkRemaining;
-      memmove(data + out, data + in, static_cast<size_t>(take));
-      out += take;
-      in += take;
-      chunkRemaining -= take;
-      if (chunkRemaining > 0) break;
-      chunkState = 2;
-    } else if (chunkState == 2) {
-      if (left < 2) break;
-      if (data[in] != '\r' || data[in + 1] != '\n') {
-        result = NET_ERROR;
-        break;
-      }
-      in += 2;
-      chunkState = 0;
-    } else {
-      result = 0;  // already complete
-    }
-  }
-  int leftover = length - in;
-  if (result != NET_ERROR && leftover > 0) memmove(data + out, data + in, static_cast<size_t>(leftover));
-  *decoded = out;
-  *rest = result == 0 ? 0 : (leftover > 0 ? leftover : 0);
-  return result;
-}
-

@@ -422,20 +422,6 @@ void QZCrashFileUploadNetService::BuildAndSend() {
   }
 }
 
-// A response counts once its head and its whole body are in.
-bool QZCrashFileUploadNetService::ResponseComplete() {
-  if (!client->HasResponseHead()) return false;
-  char value[QZ_HTTP_VALUE_SIZE];
-  if (client->GetResponseHeader(QZ_HTTP_HDR_TRANSFER_ENCODING, value) == 0 &&
-      strcasecmp(value, "chunked") == 0) {
-    return false;  // the client ends the exchange with 0 at the last chunk
-  }
-  if (client->GetResponseHeader(QZ_HTTP_HDR_CONTENT_LENGTH, value) == 0) {
-    return client->GetResponseLength(0) >= atoll(value);
-  }
-  return false;
-}
-
 void QZCrashFileUploadNetService::StreamStep() {
   int64_t left = bodyLength - sent;
   bool moved = false;
@@ -450,12 +436,10 @@ void QZCrashFileUploadNetService::StreamStep() {
   lastResult = client->Process(nullptr, 0, nullptr);
   bool judge = false;
   if (lastResult == NET_AGAIN || lastResult > 0) {
-    if (!ResponseComplete()) {
-      if (!moved && lastResult == NET_AGAIN) SleepMs(1);
-      return;
-    }
-    judge = true;
-  } else if (lastResult == 0) {
+    if (!moved && lastResult == NET_AGAIN) SleepMs(1);
+    return;
+  }
+  if (lastResult == 0) {
     judge = true;
   } else if (lastResult == NET_PEER_CLOSED && client->HasResponseHead()) {
     // A body that ends with the connection is complete too.

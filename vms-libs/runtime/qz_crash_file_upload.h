@@ -88,7 +88,6 @@ class QZCrashFileUploadNetService : public QZDataStatisticsNetService {
   bool AppendBody(const void* data, int64_t length);
   void Backoff();
   void NextRecord();
-  bool ResponseComplete();
   // The canonical path of a file inside allowedFolder; empty when it is not
   // inside (or cannot be resolved: *error then holds errno).
   std::string Confined(const std::string& path, int* error);

@@ -83,6 +83,8 @@ class QZ_TCPCLIENT {
   const char* GetHost() const { return host; }    // as Init took it, without scheme and port
   int GetPort() const { return port; }            // -1 when not set
   int GetConnectRetries() const { return connectRetries; }
+  int GetRecvTimeout() const { return recvTimeout; }  // total ms, negative: idle rule only
+  int GetRecvNoTimeout() const { return recvNoTimeout; }
   int IsAsync() const { return asyncMode; }
   // 1 (the default): non-blocking socket, resolution on the cache's thread;
   // 0: connects and resolution block.

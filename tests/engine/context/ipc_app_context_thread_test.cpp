@@ -20,6 +20,7 @@
 #include "tests/engine/context/context_test_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/sequence_id.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/device/device_text.h"
 #include "engine/device/ipc_sqlite.h"
-#include "ipc_sqlite_kit.h"
+#include "tests/engine/device/ipc_sqlite_kit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/device/ipc_device_list.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/device/stored_block.h"
-#include "ipc_sqlite_kit.h"
+#include "tests/engine/device/ipc_sqlite_kit.h"
 
 namespace {
 
@@ -88,8 +88,13 @@ TEST(IPCSqliteDeviceTest, DeviceRowsRoundTripFieldByField) {
       {"CloudDeviceID", [](const IPCDEVICE* d) { return std::string(d->GetCloudDeviceID()); }},
       {"HttpsSupport", [](const IPCDEVICE* d) { return std::to_string(d->GetHttpsSupport()); }},
   };
-  for (int i = 0; i < 3; i++)
-    for (const auto& f : fields) EXPECT_EQ(f.field(saved.Get(i)), f.field(loaded.Get(i))) << f.name << " of " << i;
+  // Rows come back in the table's own order (by DeviceID): match by key.
+  auto find = [&](int64_t id) { return loaded.FindByKey(nullptr, DeviceKey{id, IPC_LIST_ALL, -1}, true); };
+  for (int i = 0; i < 3; i++) {
+    const IPCDEVICE* back = find(saved.Get(i)->GetDeviceID());
+    ASSERT_NE(nullptr, back) << i;
+    for (const auto& f : fields) EXPECT_EQ(f.field(saved.Get(i)), f.field(back)) << f.name << " of " << i;
+  }
   for (int i = 0; i < 3; i++) {
     const IPCDEVICE* d = loaded.Get(i);
     EXPECT_EQ(2 + 4, d->GetListState());  // lists 3 and 4 are never stored
@@ -100,9 +105,9 @@ TEST(IPCSqliteDeviceTest, DeviceRowsRoundTripFieldByField) {
     EXPECT_EQ(0, d->GetChannelID());
     EXPECT_EQ(0, d->GetHttpsVersion());
   }
-  EXPECT_EQ(554, loaded.Get(0)->GetVideoPort());
-  EXPECT_EQ(10554, loaded.Get(2)->GetVideoPort());  // the port that was in use
-  EXPECT_EQ(1, loaded.Get(1)->GetVoiceCallMode());
+  EXPECT_EQ(554, find(0x0A1B2C3D4E5FLL)->GetVideoPort());
+  EXPECT_EQ(10554, find(78)->GetVideoPort());  // the port that was in use
+  EXPECT_EQ(1, find(77)->GetVoiceCallMode());
   // Credentials never reach the file.
   ASSERT_EQ(0, db.sql.Close());
   EXPECT_EQ(std::string::npos, kit::ReadFile(db.path).find("s3cret-Pa55"));

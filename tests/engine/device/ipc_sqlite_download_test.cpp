@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/device/ipc_sqlite.h"
-#include "ipc_sqlite_kit.h"
+#include "tests/engine/device/ipc_sqlite_kit.h"
 
 namespace {
 

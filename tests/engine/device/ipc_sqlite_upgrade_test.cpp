@@ -12,7 +12,7 @@
 #include "engine/device/ipc_group_tree.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/device/ipc_sqlite_schema_sql.h"
-#include "ipc_sqlite_kit.h"
+#include "tests/engine/device/ipc_sqlite_kit.h"
 
 namespace {
 

@@ -405,6 +405,18 @@ void HttpResponder::ServeConnection(KitStream& s) {
       }
       return;
     }
+    if (rep.drop) {
+      s.Close(true);
+      return;
+    }
+    if (rep.endless) {
+      std::string head = Serialize(rep, true);
+      if (!s.WriteAll(head.data(), head.size())) return;
+      const std::string block(16 * 1024, 'e');
+      while (s.WriteAll(block.data(), block.size())) {
+      }
+      return;
+    }
     std::string bytes = Serialize(rep, req.method == "HEAD");
     size_t off = 0;
     for (size_t cut : rep.splitAt) {

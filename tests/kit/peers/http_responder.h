@@ -65,6 +65,8 @@ struct HttpReply {
   bool close = false;           // close the connection after the reply
   bool abortive = false;        // close without TLS close_notify
   bool silent = false;          // send nothing; hold the connection until the client goes
+  bool drop = false;            // send nothing; close the connection at once
+  bool endless = false;         // after the head, body bytes without end until the client goes
 };
 
 class HttpResponder {

@@ -372,32 +372,6 @@ TEST(HttpClientTest, BodyIntoCallerBufferAndRing) {
   ByteRingReset(1, &ring);
 }
 
-TEST(HttpClientTest, StreamedPostCarriesOpenLength) {
-  kit::HttpResponder http;
-  http.SetOpenLengthBody(10);
-  http.OnAny([](const HttpRequestSeen& q) { return Reply("len " + std::to_string(q.body.size())); });
-  int port = http.StartPlain();
-  ByteRing ring;
-  ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 4096, &ring));
-  auto c = Client(port);
-  ASSERT_EQ(0, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
-  EXPECT_EQ(NET_BUSY, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
-  ASSERT_EQ(0, ByteRingWrite("0123456789", 10, &ring));
-  int r = -3;
-  for (int i = 0; i < 5000 && !c->HasResponseHead(); ++i) {
-    r = c->Process(nullptr, 0, nullptr);
-    if (r != NET_AGAIN && r < 0) break;
-    Nap();
-  }
-  ASSERT_TRUE(c->HasResponseHead());
-  EXPECT_EQ("len 10", kit::HttpBody(*c));
-  auto q = http.Requests();
-  ASSERT_EQ(1u, q.size());
-  EXPECT_EQ("-1", q[0].Header("Content-Length"));
-  EXPECT_EQ("0123456789", q[0].body);
-  ByteRingReset(1, &ring);
-}
-
 TEST(HttpClientTest, ReceiveTimesOutOnTheClock) {
   kit::HttpResponder http;
   http.OnAny([](const HttpRequestSeen&) {

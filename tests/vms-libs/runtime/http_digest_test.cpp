@@ -229,6 +229,36 @@ TEST_F(DigestExchangeTest, WrongPasswordGivesSecondFailure) {
 
 namespace {
 
+TEST(DigestLineBreakTest, ChallengeWithABareLineBreakIsRefused) {
+  const char* challenges[] = {
+      "realm=\"cam\nX-Injected: 1\", nonce=\"n1\", qop=\"auth\"",
+      "realm=\"cam\", nonce=\"n1\rX\", qop=\"auth\"",
+      "realm=\"cam\", nonce=n1\n, qop=\"auth\"",
+      "realm=\"cam\", nonce=\"n1\", opaque=\"o\r\"",
+  };
+  for (const char* params : challenges) {
+    SCOPED_TRACE(params);
+    kit::HttpResponder http;
+    std::string raw = std::string("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest ") + params +
+                      "\r\nContent-Length: 0\r\n\r\n";
+    http.OnAny([raw](const HttpRequestSeen&) {
+      HttpReply r;
+      r.raw = raw;
+      return r;
+    });
+    int port = http.StartPlain();
+    QZ_HTTPCLIENT c;
+    ASSERT_EQ(0, c.Open("127.0.0.1", port, nullptr));
+    ASSERT_EQ(0, c.SendRequest(QZ_HTTP_GET, "/p", nullptr, 0));
+    ASSERT_EQ(NET_HTTP_AUTH_REQUIRED, kit::DriveHttp(c));
+    EXPECT_EQ(NET_ERROR, c.ResendWithDigest("admin", "s3cret"));
+    char out[512] = "untouched";
+    EXPECT_EQ(NET_ERROR, BuildDigestAuthorization("GET", out, sizeof(out), c.GetResponseData(1), "admin",
+                                                  "s3cret", "/p"));
+    EXPECT_EQ(1u, http.RequestCount());  // nothing went out with the answer
+  }
+}
+
 TEST(DigestReconnectTest, ResendReopensWhenTheServerClosedAfter401) {
   kit::HttpResponder http;
   http.On("/p", [](const HttpRequestSeen& q) {

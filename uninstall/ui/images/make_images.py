@@ -39,12 +39,13 @@ class Canvas:
                     p[3] = int(round(oa * 255))
 
     def png(self, path, opaque=False):
-        raw = b""
+        raw = bytearray()
         for y in range(self.h):
             raw += b"\x00"
             for x in range(self.w):
                 p = self.px[y * self.w + x]
                 raw += bytes(p[:3]) if opaque else bytes(p)
+        raw = bytes(raw)
         def chunk(kind, data):
             c = struct.pack(">I", len(data)) + kind + data
             return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)

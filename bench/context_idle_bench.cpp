@@ -1,0 +1,71 @@
+// Idle cost of a started engine: the CPU time its threads use per second of
+// wall time with nothing to do, in foreground mode (1 ms passes) and in
+// background mode (100 ms passes, 20 ms for the comm executor). The floor
+// is the same measurement of a process that only sleeps.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <time.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/context/ipc_app_context.h"
+
+namespace {
+
+constexpr int kSeconds = 2;
+
+double ProcessCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// CPU milliseconds per wall second over kSeconds.
+double MeasureMsPerSecond() {
+  double cpu0 = ProcessCpuSeconds();
+  auto wall0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+  double cpu = ProcessCpuSeconds() - cpu0;
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  return cpu * 1000.0 / wall;
+}
+
+double foreground = 0, background = 0, floorMs = 0;
+
+void BM_IdleEngine(benchmark::State& state) {
+  for (auto _ : state) {
+    IPCAPPCONTEXT context;
+    if (context.Start(0) != 0) {
+      state.SkipWithError("start failed");
+      return;
+    }
+    foreground = MeasureMsPerSecond();
+    context.ChangeAppContextMode(1);
+    background = MeasureMsPerSecond();
+    context.ChangeAppContextMode(0);
+    context.Stop();
+  }
+  state.counters["fg_cpu_ms_per_s"] = foreground;
+  state.counters["bg_cpu_ms_per_s"] = background;
+}
+BENCHMARK(BM_IdleEngine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SleepingProcessFloor(benchmark::State& state) {
+  for (auto _ : state) floorMs = MeasureMsPerSecond();
+  state.counters["cpu_ms_per_s"] = floorMs;
+}
+BENCHMARK(BM_SleepingProcessFloor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  printf("\nidle cost of a started engine (CPU ms per wall second, %d s each)\n", kSeconds);
+  printf("  foreground: %.2f\n  background: %.2f\n  sleeping-process floor: %.2f\n", foreground, background,
+         floorMs);
+  if (background > 0) printf("  foreground/background: %.1f\n", foreground / background);
+  benchmark::Shutdown();
+  return 0;
+}

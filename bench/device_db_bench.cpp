@@ -1,0 +1,262 @@
+// dev.db: saving and loading 304 devices with 64 channels each (device rows,
+// capability rows, channel rows; one transaction each way) against raw
+// prepared SQLite statements writing and reading the same rows in one
+// transaction, on files in a temporary folder.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "engine/device/ipc_device_list.h"
+#include "engine/device/ipc_sqlite.h"
+#include "engine/device/stored_block.h"
+
+namespace {
+
+const int kDevices = 304;
+const int kChannels = 64;
+
+struct Fixture {
+  std::string dir;
+  IPCDEVICELIST devices;
+  IPCSqlite sql;
+  sqlite3* floor = nullptr;
+  Fixture() {
+    char tmpl[] = "/tmp/devdb-bench-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) abort();
+    dir = tmpl;
+    for (int i = 0; i < kDevices; i++) {
+      IPCDEVICE* d = new IPCDEVICE();
+      d->SetDeviceID(0x001122000000LL + i);
+      d->SetDeviceType(IPC_KIND_RECORDER);
+      d->SetAlias("recorder");
+      d->SetIP("192.0.2.1");
+      d->SetListOnline(1, IPC_LIST_LOCAL);
+      d->SetDataLoaded(1);
+      d->GetOwnModuleSpec()->max_channels = kChannels;
+      for (int c = 0; c < kChannels; c++) {
+        IPCChannel* ch = new IPCChannel();
+        ch->SetChannelId(c);
+        ch->SetName("channel");
+        d->GetChannelList()->Append(ch);
+      }
+      devices.Append(d);
+    }
+    if (sql.Open((dir + "/dev.db").c_str()) != 0) abort();
+    // The floor: the same tables on a file of its own.
+    IPCSqlite maker;
+    if (maker.Open((dir + "/floor.db").c_str()) != 0 || maker.Close() != 0) abort();
+    if (sqlite3_open((dir + "/floor.db").c_str(), &floor) != SQLITE_OK) abort();
+  }
+  ~Fixture() {
+    sql.Close();
+    sqlite3_close(floor);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void EngineSave() {
+  Fixture& f = Shared();
+  if (f.sql.SaveDeviceList(&f.devices) != 0 || f.sql.SaveDeviceCapability(&f.devices) != 0 ||
+      f.sql.SaveChannelInfo(&f.devices) != 0)
+    abort();
+}
+
+void BM_EngineSave(benchmark::State& state) {
+  for (auto _ : state) EngineSave();
+  state.SetItemsProcessed(state.iterations() * kDevices * kChannels);
+}
+BENCHMARK(BM_EngineSave)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_EngineLoad(benchmark::State& state) {
+  EngineSave();
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    IPCDEVICELIST loaded;
+    if (f.sql.LoadDeviceList(&loaded) != 0 || f.sql.LoadDeviceCapability(&loaded) != 0 ||
+        f.sql.LoadChannelInfo(&loaded) != 0 || loaded.Count() != kDevices)
+      abort();
+  }
+  state.SetItemsProcessed(state.iterations() * kDevices * kChannels);
+}
+BENCHMARK(BM_EngineLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* text) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, text, -1, &st, nullptr) != SQLITE_OK) abort();
+  return st;
+}
+
+// Binds hex texts of blocks from parameter `first` on; the texts live in
+// `keep` until the statement has run.
+void BindBlocks(sqlite3_stmt* st, int first, std::vector<std::string>* keep,
+                std::initializer_list<std::pair<const void*, size_t>> blocks) {
+  keep->clear();
+  for (const auto& b : blocks) keep->push_back(StoredBlockToHex(b.first, b.second));
+  for (size_t i = 0; i < keep->size(); i++)
+    sqlite3_bind_text(st, first + static_cast<int>(i), (*keep)[i].data(), static_cast<int>((*keep)[i].size()),
+                      SQLITE_STATIC);
+}
+
+#define BLOCK(x) std::make_pair(static_cast<const void*>(x), sizeof(*(x)))
+
+// The same rows, columns and hex texts, written by hand-bound prepared
+// statements.
+void FloorSave() {
+  Fixture& f = Shared();
+  sqlite3* db = f.floor;
+  std::vector<std::string> keep;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* dev = Prepare(db, "INSERT OR REPLACE INTO IPCDEVICE (DeviceID, Type, HttpPort, VideoPort, "
+                                  "VoiceCallMode, IP, Alias, Username, Password, Mac, State, SSID, QRCode, "
+                                  "HideInactive, ChannelsHidden, DevModel, AddMode, SubType, CloudDeviceID, "
+                                  "HttpsSupport) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', '', ?8, ?9, ?10, ?11, ?12, "
+                                  "?13, ?14, ?15, ?16, ?17, ?18)");
+  sqlite3_stmt* cap = Prepare(db, "INSERT OR REPLACE INTO IPCDeviceCapability (DeviceID, FirmwareVersion, "
+                                  "LinkageSupportType, ModuleSpec, AudioCapability, MotorCapability, PTZCapability, "
+                                  "ImageCapability, SmartDetection, ScaleCapability, FishEyeCapability, "
+                                  "CommonModuleSpec) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, '')");
+  sqlite3_stmt* chn = Prepare(db, "INSERT OR REPLACE INTO IPCChannelInfo (DeviceID, ChannelID, ChannelBaseInfo, "
+                                  "ModuleSpec, MotorCapability, PTZCapability, ImageSwitchConfig, AICapability, "
+                                  "FishEyeCapability, ImageCapability, SmartDetection) VALUES (?1, ?2, ?3, ?4, ?5, "
+                                  "?6, ?7, ?8, ?9, ?10, ?11)");
+  for (int i = 0; i < f.devices.Count(); i++) {
+    IPCDEVICE* d = f.devices.Get(i);
+    sqlite3_reset(dev);
+    sqlite3_bind_int64(dev, 1, d->GetDeviceID());
+    sqlite3_bind_int(dev, 2, d->GetDeviceType());
+    sqlite3_bind_int(dev, 3, d->GetHttpPort());
+    sqlite3_bind_int(dev, 4, d->GetVideoPort());
+    sqlite3_bind_int(dev, 5, d->GetVoiceCallMode());
+    sqlite3_bind_text(dev, 6, d->GetIP(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(dev, 7, d->GetAlias(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(dev, 8, d->GetMac(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(dev, 9, d->GetListState());
+    sqlite3_bind_text(dev, 10, d->GetSSID(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(dev, 11, d->GetQRCode(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(dev, 12, d->GetHideInactive());
+    sqlite3_bind_text(dev, 13, d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN, SQLITE_STATIC);
+    sqlite3_bind_text(dev, 14, d->GetDevModel(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(dev, 15, d->GetAddMode());
+    sqlite3_bind_int(dev, 16, d->GetSubType());
+    sqlite3_bind_text(dev, 17, d->GetCloudDeviceID(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(dev, 18, d->GetHttpsSupport());
+    if (sqlite3_step(dev) != SQLITE_DONE) abort();
+    IPCDeviceSettings* s = d->GetSettings();
+    sqlite3_reset(cap);
+    sqlite3_bind_int64(cap, 1, d->GetDeviceID());
+    sqlite3_bind_text(cap, 2, d->GetSwVersion(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(cap, 3, d->GetLinkageSupportType());
+    BindBlocks(cap, 4, &keep,
+               {BLOCK(d->GetOwnModuleSpec()), BLOCK(&s->audioCapability), BLOCK(&s->motorCapability),
+                BLOCK(&s->ptzCapability), BLOCK(&s->imageCapability), BLOCK(&s->smartDetection),
+                BLOCK(&s->scaleValues[0]), BLOCK(&s->fishEyeCapability)});
+    if (sqlite3_step(cap) != SQLITE_DONE) abort();
+    for (int c = 0; c < d->GetChannelList()->Count(); c++) {
+      IPCChannel* ch = d->GetChannelList()->Get(c);
+      sqlite3_reset(chn);
+      sqlite3_bind_int64(chn, 1, d->GetDeviceID());
+      sqlite3_bind_int(chn, 2, ch->GetChannelId());
+      BindBlocks(chn, 3, &keep,
+                 {BLOCK(ch->GetBaseInfo()), BLOCK(ch->GetModuleSpec()), BLOCK(ch->GetMotorCapability()),
+                  BLOCK(ch->GetPTZCapability()), BLOCK(ch->GetImageSwitchConfig()), BLOCK(ch->GetAICapability()),
+                  BLOCK(ch->GetFishEyeCapability()), BLOCK(ch->GetImageCapability()),
+                  BLOCK(ch->GetSmartDetection())});
+      if (sqlite3_step(chn) != SQLITE_DONE) abort();
+    }
+  }
+  sqlite3_finalize(dev);
+  sqlite3_finalize(cap);
+  sqlite3_finalize(chn);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void BM_FloorSave(benchmark::State& state) {
+  for (auto _ : state) FloorSave();
+  state.SetItemsProcessed(state.iterations() * kDevices * kChannels);
+}
+BENCHMARK(BM_FloorSave)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_FloorLoad(benchmark::State& state) {
+  FloorSave();
+  sqlite3* db = Shared().floor;
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* dev = Prepare(db, "SELECT * FROM IPCDEVICE");
+    sqlite3_stmt* cap = Prepare(db, "SELECT * FROM IPCDeviceCapability WHERE DeviceID = ?1");
+    sqlite3_stmt* chn = Prepare(db, "SELECT ChannelBaseInfo, ModuleSpec, MotorCapability, PTZCapability, "
+                                    "ImageSwitchConfig, AICapability, FishEyeCapability, ImageCapability, "
+                                    "SmartDetection FROM IPCChannelInfo WHERE DeviceID = ?1");
+    std::vector<uint8_t> block(sizeof(ModuleSpecInfo));
+    int64_t rows = 0;
+    while (sqlite3_step(dev) == SQLITE_ROW) {
+      sqlite3_reset(cap);
+      sqlite3_bind_int64(cap, 1, sqlite3_column_int64(dev, 0));
+      while (sqlite3_step(cap) == SQLITE_ROW) {
+        for (int c = 2; c < 10; c++) {
+          const char* hex = reinterpret_cast<const char*>(sqlite3_column_text(cap, c));
+          size_t n = static_cast<size_t>(sqlite3_column_bytes(cap, c)) / 2;
+          if (n <= block.size()) StoredBlockFromHex(hex, n * 2, block.data(), n, "bench");
+        }
+      }
+      sqlite3_reset(chn);
+      sqlite3_bind_int64(chn, 1, sqlite3_column_int64(dev, 0));
+      while (sqlite3_step(chn) == SQLITE_ROW) {
+        for (int c = 0; c < 9; c++) {
+          const char* hex = reinterpret_cast<const char*>(sqlite3_column_text(chn, c));
+          size_t n = static_cast<size_t>(sqlite3_column_bytes(chn, c)) / 2;
+          if (n <= block.size()) StoredBlockFromHex(hex, n * 2, block.data(), n, "bench");
+        }
+        rows++;
+      }
+    }
+    sqlite3_finalize(dev);
+    sqlite3_finalize(cap);
+    sqlite3_finalize(chn);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    benchmark::DoNotOptimize(rows);
+  }
+  state.SetItemsProcessed(state.iterations() * kDevices * kChannels);
+}
+BENCHMARK(BM_FloorLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  struct Collect : benchmark::ConsoleReporter {
+    double save = 0, load = 0, floorSave = 0, floorLoad = 0;
+    void ReportRuns(const std::vector<Run>& runs) override {
+      ConsoleReporter::ReportRuns(runs);
+      for (const Run& r : runs) {
+        if (r.run_type != Run::RT_Iteration) continue;
+        double t = r.GetAdjustedRealTime();
+        const std::string n = r.benchmark_name();
+        if (n.find("BM_EngineSave") == 0) save = t;
+        if (n.find("BM_EngineLoad") == 0) load = t;
+        if (n.find("BM_FloorSave") == 0) floorSave = t;
+        if (n.find("BM_FloorLoad") == 0) floorLoad = t;
+      }
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.save > 0 && reporter.floorSave > 0)
+    printf("save of %d devices x %d channels: dev.db %.1f ms, raw SQLite %.1f ms, ratio %.2f\n", kDevices, kChannels,
+           reporter.save, reporter.floorSave, reporter.save / reporter.floorSave);
+  if (reporter.load > 0 && reporter.floorLoad > 0)
+    printf("load of %d devices x %d channels: dev.db %.1f ms, raw SQLite %.1f ms, ratio %.2f\n", kDevices, kChannels,
+           reporter.load, reporter.floorLoad, reporter.load / reporter.floorLoad);
+  benchmark::Shutdown();
+  return 0;
+}
