@@ -22,14 +22,18 @@ endfunction()
 # optimised trees: most of CI's time is compiling tests, whose speed and
 # stack traces matter little there, while the libraries under test keep
 # their flags. The Debug (sanitizer) trees keep -g for their reports.
+#
+# Every test program compiles with -fPIC, which Qt's programs need anyway:
+# the shared precompiled header is only taken by compiles with the same
+# setting (GCC falls back to the plain header, with a warning, otherwise).
 function(_orvex_test_flags target)
-  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O0;-g0>")
+  target_compile_options(${target} PRIVATE -fPIC "$<$<NOT:$<CONFIG:Debug>>:-O0;-g0>")
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
 endfunction()
 
 # One precompiled header for every test program: the GoogleTest header and
 # the standard headers most tests include. Its host is a program, so that it
-# is compiled with the same flags (PIE included) as the programs reusing it.
+# is compiled with the same flags as the programs reusing it.
 function(_orvex_test_pch_host)
   if(TARGET orvex_test_pch)
     return()

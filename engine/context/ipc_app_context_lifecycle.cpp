@@ -68,6 +68,9 @@ int32_t IPCAPPCONTEXT::ChangeAppContextMode(int32_t mode) {
   }
   flinger.SetSleepTime(sleepMs);
   executor.SetSleepTime(sleepMs);
+  // Nothing runs on the spare thread; its 1 ms passes would be most of
+  // the idle cost of a background engine.
+  spareExecutor.SetSleepTime(sleepMs);
   handler.SetSleepTime(sleepMs);
   commExecutor.SetSleepTime(commSleepMs);
   appMode.store(wanted, std::memory_order_release);

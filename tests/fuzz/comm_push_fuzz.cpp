@@ -33,7 +33,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -211,6 +210,23 @@ class PushServer {
 
 PushServer* g_server = nullptr;
 
+// One engine for the run (a new one per input spends most of the time
+// setting up its queues and pages); each input enables the channel afresh
+// and leaves nothing of its own behind.
+struct Rig {
+  QZWCOMMUNICATION* engine = nullptr;
+  RecordQueue pushOut{};
+  RecordQueue initOut{};
+  RecordQueue out{};
+};
+Rig* g_rig = nullptr;
+
+void Drain(RecordQueue* q) {
+  RecordQueueHeader h;
+  while (RecordQueueTake(&h, q) == 0) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -223,6 +239,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (SslContextRegistry::Instance()->AddDomain("127.0.0.1", "") != 0) abort();
   g_server = new PushServer();
   if (!g_server->Start()) abort();
+  g_rig = new Rig();
+  g_rig->engine = new QZWCOMMUNICATION();
+  if (g_rig->engine->Init(g_config, "127.0.0.1", 443, "") != 0) abort();
+  if (RecordQueueInit(1, 0, 256, 0, &g_rig->pushOut) != 0 || RecordQueueInit(1, 0, 4, 0, &g_rig->initOut) != 0 ||
+      RecordQueueInit(1, 0, 64, 0, &g_rig->out) != 0) {
+    abort();
+  }
   return 0;
 }
 
@@ -235,28 +258,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t record = 1 + in.Byte() * 8;
   const int job = g_server->Post(in.Rest(), record);
 
-  std::unique_ptr<QZWCOMMUNICATION> engine(new QZWCOMMUNICATION());
-  if (engine->Init(g_config, "127.0.0.1", 443, "") != 0) abort();
+  QZWCOMMUNICATION* engine = g_rig->engine;
   engine->SetProtocol(push.protocol, 1);
-  RecordQueue pushOut{};
-  RecordQueue initOut{};
-  RecordQueue out{};
-  if (RecordQueueInit(1, 0, 256, 0, &pushOut) != 0 || RecordQueueInit(1, 0, 4, 0, &initOut) != 0 ||
-      RecordQueueInit(1, 0, 16, 0, &out) != 0) {
-    abort();
-  }
+  const int firstId = QZWCOMMUNICATION::GenCommID();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   RecordQueueHeader h;
-  if (engine->EnablePush("127.0.0.1", g_server->Port(), &pushOut, &initOut, 60000) > 0) {
-    while (RecordQueueTake(&h, &initOut) != 0 && std::chrono::steady_clock::now() < deadline) sched_yield();
+  if (engine->EnablePush("127.0.0.1", g_server->Port(), &g_rig->pushOut, &g_rig->initOut, 60000) > 0) {
+    while (RecordQueueTake(&h, &g_rig->initOut) != 0 && std::chrono::steady_clock::now() < deadline) sched_yield();
     // The channel listens from the start; a login may wait for its reply too.
-    engine->SetPushOutQueue(&pushOut, 60000);
-    if (awaitLogin) engine->CallPushMethod("", 10000, &out, push.comm, -1);
+    engine->SetPushOutQueue(&g_rig->pushOut, 60000);
+    if (awaitLogin) engine->CallPushMethod("", 10000, &g_rig->out, push.comm, -1);
     // Until the server's close takes the channel down.
     while (engine->IsPushInited() != 0 && std::chrono::steady_clock::now() < deadline) {
       engine->Tick();
       engine->PushTick();
-      while (RecordQueueTake(&h, &pushOut) == 0) {
+      while (RecordQueueTake(&h, &g_rig->pushOut) == 0) {
         std::string title;
         engine->GetValueString(&title, "title", h.iID, "push");
       }
@@ -265,10 +281,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   engine->DisablePush();
   engine->PushTick();  // closes the connection
-  engine.reset();
   g_server->WaitDone(job);
-  RecordQueueDestroy(&pushOut);
-  RecordQueueDestroy(&initOut);
-  RecordQueueDestroy(&out);
+
+  // Nothing of this input stays: methods it queued (acknowledgements,
+  // heartbeats, the login), their values and messages.
+  const int lastId = QZWCOMMUNICATION::GenCommID();
+  for (int id = firstId; id <= lastId; ++id) engine->CancelMethod(id);
+  engine->Tick();
+  engine->PushTick();
+  for (int id = firstId; id <= lastId; ++id) {
+    engine->replyPage.RemoveComm(id);
+    engine->requestPage.RemoveComm(id);
+  }
+  Drain(&g_rig->pushOut);
+  Drain(&g_rig->initOut);
+  Drain(&g_rig->out);
   return 0;
 }

@@ -14,7 +14,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +158,13 @@ CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
   return nullptr;
 }
 
+struct Rig {
+  QZWCOMMUNICATION* engine = nullptr;
+  RecordQueue out{};
+  RecordQueue defaults{};
+};
+Rig* g_rig = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -166,6 +172,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static std::string rows = Rows(kSchema, 256);
   g_config = new CommConfig();
   if (g_config->LoadCommConfig(rows.data(), nullptr, 256, 0) != 0) abort();
+  // One engine for the run, as a request class keeps one: a new one per
+  // input spends most of the time setting up its queues and pages. Each
+  // input leaves nothing of its own behind (see the end of the input).
+  g_rig = new Rig();
+  g_rig->engine = new QZWCOMMUNICATION();
+  if (g_rig->engine->Init(g_config, "127.0.0.1", 80, "") != 0) abort();
+  if (RecordQueueInit(1, 0, 64, 0, &g_rig->out) != 0 || RecordQueueInit(1, 0, 64, 0, &g_rig->defaults) != 0) abort();
+  g_rig->engine->SetOutQueue(&g_rig->defaults);
   return 0;
 }
 
@@ -177,19 +191,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int methodType = static_cast<int>(in.Below(4));
   std::string reply = fuzz::Text(in.Rest());
 
-  std::unique_ptr<QZWCOMMUNICATION> engine(new QZWCOMMUNICATION());
-  if (engine->Init(g_config, "127.0.0.1", 80, "") != 0) abort();
+  QZWCOMMUNICATION* engine = g_rig->engine;
   engine->iProtocol = protocol;
-  RecordQueue out{};
-  RecordQueue defaults{};
-  if (RecordQueueInit(1, 0, 16, 0, &out) != 0 || RecordQueueInit(1, 0, 16, 0, &defaults) != 0) abort();
-  engine->SetOutQueue(&defaults);
-
-  int commId = engine->CallMethodTyped(methodType, "", 0, &out, comm, -1);
-  CommMethod* m = commId > 0 ? FindMethod(engine.get(), commId) : nullptr;
+  const int firstId = QZWCOMMUNICATION::GenCommID();
+  int commId = engine->CallMethodTyped(methodType, "", 0, &g_rig->out, comm, -1);
+  CommMethod* m = commId > 0 ? FindMethod(engine, commId) : nullptr;
   if (m != nullptr) {
     m->response = reply.c_str();
     engine->MethodExecuteParse(m);
+    // A method the parse step left in its slot would hold it for good.
+    if (FindMethod(engine, commId) != nullptr) engine->CancelMethod(commId);
   }
   // What a request class reads back after the result.
   std::string text;
@@ -202,8 +213,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine->GetValueCount("list", commId, "network");
   engine->GetGroupValueCount("number", "port", commId, "network");
 
-  engine.reset();
-  RecordQueueDestroy(&out);
-  RecordQueueDestroy(&defaults);
+  // Nothing of this input stays: its values (under every comm id drawn
+  // meanwhile), its messages, and what a login reply set.
+  const int lastId = QZWCOMMUNICATION::GenCommID();
+  for (int id = firstId; id <= lastId; ++id) {
+    engine->replyPage.RemoveComm(id);
+    engine->requestPage.RemoveComm(id);
+  }
+  RecordQueueHeader h;
+  while (RecordQueueTake(&h, &g_rig->out) == 0) {
+  }
+  while (RecordQueueTake(&h, &g_rig->defaults) == 0) {
+  }
+  engine->ClearLogin();
+  engine->SetLoggedIn(0);
+  engine->SetRegionUnchanged(0);
+  engine->SetUrlForwardMode(0);
+  if (strcmp(engine->host, "127.0.0.1") != 0) engine->SetHost("127.0.0.1");
   return 0;
 }

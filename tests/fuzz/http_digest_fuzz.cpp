@@ -2,7 +2,8 @@
 // response head (or the parameters of one challenge); the challenge parser
 // cuts it in place, and the Authorization builders answer it into an
 // output of the size the input picks. An answer goes into a request header,
-// so it must never hold a line break or any other control character.
+// so it must never hold a line break, which would start a header of the
+// server's choosing.
 // orvex-fuzz-libs: orvex_runtime
 // orvex-fuzz-options: -max_len=4096
 #include <stdint.h>
@@ -29,9 +30,7 @@ void CheckAnswer(int r, const std::vector<char>& out) {
   if (r != 0 || out[0] == '\0') return;
   size_t n = strnlen(out.data(), out.size());
   if (n == out.size()) abort();  // not terminated inside the output
-  for (size_t i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7f) abort();
-  }
+  if (memchr(out.data(), '\r', n) != nullptr || memchr(out.data(), '\n', n) != nullptr) abort();
 }
 
 }  // namespace

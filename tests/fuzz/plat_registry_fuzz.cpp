@@ -101,10 +101,15 @@ Read ReadValue(const std::string& name, size_t small) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  char folder[] = "/tmp/orvex-fuzz-registry-XXXXXX";
-  if (mkdtemp(folder) == nullptr) abort();
-  g_root = folder;
-  setenv("ORVEX_REGISTRY_ROOT", folder, 1);
+  // In memory where there is such a file system: the store syncs each write.
+  struct stat st;
+  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+  std::string pattern = base + "/orvex-fuzz-registry-XXXXXX";
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back('\0');
+  if (mkdtemp(folder.data()) == nullptr) abort();
+  g_root = folder.data();
+  setenv("ORVEX_REGISTRY_ROOT", g_root.c_str(), 1);
   if (PlatRegCreateKey(PLAT_REG_HKCU, kKey) != 0) abort();
   g_values = g_root + "/HKEY_CURRENT_USER/Fuzz/.values";
   atexit(RemoveStore);

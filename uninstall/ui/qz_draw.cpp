@@ -1,6 +1,7 @@
 #include "uninstall/ui/qz_draw.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
@@ -31,15 +32,21 @@ QColor QZColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) 
 QFont QZFont(int pixelHeight, int weight, bool italic, bool underline, bool strikeOut,
              const QString& face) {
   QFont f;
-  // The face first; where it is not installed the Latin and Chinese faces
-  // of the system take its place.
+  // The face first; where it is not installed, a Latin face, then the
+  // Chinese, Japanese and Korean faces for the glyphs it lacks.
   f.setFamilies(QStringList{face.isEmpty() ? QString(kQZFace) : face, "DejaVu Sans",
-                            "Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP"});
-  f.setPixelSize(pixelHeight > 0 ? pixelHeight : 1);
+                            "Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP",
+                            "Noto Sans CJK KR"});
   f.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
   f.setItalic(italic);
   f.setUnderline(underline);
   f.setStrikeOut(strikeOut);
+  // The height is the character cell (ascent and descent), as the dialogs
+  // were laid out for; faces differ in how much of the cell the em takes.
+  const int cell = pixelHeight > 0 ? pixelHeight : 1;
+  f.setPixelSize(cell);
+  const qreal measured = QFontMetricsF(f).height();
+  if (measured > cell) f.setPixelSize(qMax(1, (int)(cell * cell / measured + 0.5)));
   return f;
 }
 

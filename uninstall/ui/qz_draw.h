@@ -27,7 +27,8 @@ inline int QZScale(int value, int dpi) { return value * dpi / 96; }
 // The face every text asks for, and the installed faces that stand in for
 // it (Latin and Chinese).
 extern const char* const kQZFace;
-// A font of pixelHeight character height with weight (400 normal, 700 bold).
+// A font whose character cell is pixelHeight high, with weight (400
+// normal, 700 bold).
 QFont QZFont(int pixelHeight, int weight, bool italic, bool underline, bool strikeOut,
              const QString& face = QString());
 

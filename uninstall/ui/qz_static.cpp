@@ -27,11 +27,10 @@ void CQZStatic::AttachStyled(const StaticStyle& s, int dpi) {
 
 void CQZStatic::SetText(const QString& text) {
   text_ = text;
-  if (direct_) {
+  if (direct_ && isVisible()) {
     // Hidden and shown again, so the owner repaints behind the old text.
-    bool visible = isVisible();
     hide();
-    if (visible) show();
+    show();
   }
   update();
 }

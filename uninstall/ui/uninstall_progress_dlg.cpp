@@ -1,7 +1,6 @@
 #include "uninstall/ui/uninstall_progress_dlg.h"
 
 #include <QCloseEvent>
-#include <QMetaObject>
 #include <QThread>
 
 #include "uninstall/ui/qz_draw.h"
@@ -86,6 +85,16 @@ void CUninstallProgressDlg::OnTimer() {
   if (!removal_) return;
   UninstallProgress* p = removal_->Progress();
   SetProgress(p->Percent(), QString::fromStdString(p->Status()));
+  int failures = 0;
+  {
+    std::lock_guard<std::mutex> hold(doneLock_);
+    if (!donePending_ || doneHandled_) return;
+    failures = doneFailures_;
+  }
+  ShowDone(failures);
+  std::lock_guard<std::mutex> hold(doneLock_);
+  doneHandled_ = true;
+  doneShown_.notify_all();
 }
 
 void CUninstallProgressDlg::OnUninstallDone(int failures) {
@@ -93,8 +102,11 @@ void CUninstallProgressDlg::OnUninstallDone(int failures) {
     ShowDone(failures);
     return;
   }
-  // Sent, not posted: the worker waits until the dialog shows it.
-  QMetaObject::invokeMethod(this, [this, failures] { ShowDone(failures); }, Qt::BlockingQueuedConnection);
+  // Sent, not posted: the worker waits until the dialog has shown it.
+  std::unique_lock<std::mutex> hold(doneLock_);
+  doneFailures_ = failures;
+  donePending_ = true;
+  doneShown_.wait(hold, [this] { return doneHandled_; });
 }
 
 void CUninstallProgressDlg::ShowDone(int failures) {

@@ -5,6 +5,9 @@
 #pragma once
 #include <stdint.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <QTimer>
 
 #include "uninstall/ui/qz_progress.h"
@@ -45,8 +48,8 @@ class CUninstallProgressDlg : public CProgressDlg, public UninstallDoneSink {
   CUninstallProgressDlg(UninstallRemoval* removal, uint16_t langId, QWidget* parent = nullptr);
   bool OnInitDialog() override;
 
-  // From the worker's thread: hands the completion to the GUI thread and
-  // returns once it is shown.
+  // From the worker's thread: hands the completion to the GUI thread (the
+  // dialog's timer takes it up) and returns once it is shown.
   void OnUninstallDone(int failures) override;
   bool Done() const { return done_; }
   bool WorkerStarted() const { return started_; }
@@ -63,4 +66,10 @@ class CUninstallProgressDlg : public CProgressDlg, public UninstallDoneSink {
   CQZStatic* uninstalled_ = nullptr;
   bool done_ = false;
   bool started_ = false;
+  // The completion message between the worker and the GUI thread.
+  std::mutex doneLock_;
+  std::condition_variable doneShown_;
+  bool donePending_ = false;
+  bool doneHandled_ = false;
+  int doneFailures_ = 0;
 };

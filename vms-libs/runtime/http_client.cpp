@@ -499,6 +499,12 @@ int QZ_HTTPCLIENT::ReceiveStep(char* buffer, int size, int* outLength, bool next
       ExpectNextResponse();
       return NET_AGAIN;
     }
+    if (bodyRing != nullptr && sendState != HTTP_SEND_IDLE) {
+      // Answered before the whole body went: the server read part of it,
+      // so the connection is out of step.
+      if (ByteRingUsed(bodyRing) > 0 || frameSent_ < frameLength_ || chunkLeft_ > 0) transport->Close();
+      SetSendState(HTTP_SEND_IDLE);
+    }
     SetRecvState(HTTP_RECV_IDLE);
     return 0;
   }

@@ -109,6 +109,50 @@ TEST_F(CommValuePageTest, ExpiredHeapSlotIsReusedWithoutLeak) {
   EXPECT_EQ(page_.FindValue(9, &tag), nullptr);
 }
 
+// Slots are taken in page order whatever was freed or expired meanwhile:
+// the order decides which of two values with one tag a find returns.
+TEST_F(CommValuePageTest, NewValuesTakeTheFirstFreeOrExpiredSlotInPageOrder) {
+  const int32_t n = COMM_VALUE_PAGE_SLOTS + 40;
+  CommValue* slots[n];
+  for (int32_t i = 0; i < n; i++) {
+    Tag tag = MakeTag(i);
+    ASSERT_EQ(page_.PutInt(1, i, &tag), 0);
+    slots[i] = page_.FindValue(1, &tag);
+  }
+  struct Step {
+    const char* title;
+    int32_t freed;  // the value taken first, -1 for none
+    int32_t expect;  // the slot the next value lands in
+  } steps[] = {
+      {"a hole on the second page", COMM_VALUE_PAGE_SLOTS + 5, COMM_VALUE_PAGE_SLOTS + 5},
+      {"a hole on the first page", 17, 17},
+      {"the slot after the last", -1, -2},
+  };
+  int32_t next = 1000;
+  for (const Step& s : steps) {
+    if (s.freed >= 0) {
+      Tag tag = MakeTag(s.freed);
+      int32_t v = 0;
+      ASSERT_EQ(page_.TakeInt(1, &v, &tag), 0) << s.title;
+    }
+    Tag tag = MakeTag(next);
+    ASSERT_EQ(page_.PutInt(2, next, &tag), 0);
+    CommValue* got = page_.FindValue(2, &tag);
+    if (s.expect >= 0) {
+      EXPECT_EQ(slots[s.expect], got) << s.title;
+    } else {
+      for (CommValue* taken : slots) EXPECT_NE(taken, got) << s.title;
+    }
+    next++;
+  }
+  // A value left for its lifetime frees its slot for the next value, even
+  // one far before the last slot taken.
+  AdvanceWall(COMM_VALUE_LIFETIME_S + 1);
+  Tag tag = MakeTag(next);
+  ASSERT_EQ(page_.PutInt(3, 1, &tag), 0);
+  EXPECT_EQ(slots[0], page_.FindValue(3, &tag));
+}
+
 TEST_F(CommValuePageTest, PagesGrowAndIdlePagesAreSwept) {
   for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS + 1; i++) {
     Tag tag = MakeTag(i);
@@ -159,7 +203,7 @@ TEST_F(CommValuePageTest, WalkReleasesSlotsUnderTheLock) {
       if (slot->iCommID != 6) continue;
       // The store's own calls work inside a walk (the lock is recursive).
       EXPECT_EQ(page_.GetCommIndex(6), 0);
-      CommValuePage::ReleaseSlot(slot);
+      walk.ReleaseCurrent();
       EXPECT_EQ(slot->iCommID, -1);
       EXPECT_EQ(slot->tag.iCommIdx, -1);
       EXPECT_EQ(slot->iOnHeap, 0);

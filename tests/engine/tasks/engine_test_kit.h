@@ -18,10 +18,20 @@
 #include "tests/engine/comm/comm_table_rows.h"
 #include "tests/engine/context/context_test_kit.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/peers/http_responder.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/sequence_id.h"
 
 namespace taskkit {
+
+inline kit::HttpReply Json(const std::string& body) {
+  kit::HttpReply r;
+  r.headers.push_back({"Content-Type", "application/json"});
+  r.body = body;
+  return r;
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 inline std::unique_ptr<CommConfig> Load(const std::vector<std::string>& comms) {
   static const std::vector<std::string> messages = {

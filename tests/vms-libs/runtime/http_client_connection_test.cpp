@@ -142,7 +142,9 @@ TEST_F(HttpConnectionTest, RequestLostOnAReusedConnectionIsSentOnceMore) {
     ASSERT_EQ(0, c->SendRequest(k.method, k.path, nullptr, 0));
     EXPECT_EQ(k.result, kit::DriveHttp(*c)) << k.method;
     EXPECT_EQ(k.seen, CountPath(http, k.path)) << k.method;
-    if (k.result == NET_OK && k.method == QZ_HTTP_GET) EXPECT_EQ("found", kit::HttpBody(*c));
+    if (k.result == NET_OK && k.method == QZ_HTTP_GET) {
+      EXPECT_EQ("found", kit::HttpBody(*c));
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,7 +244,6 @@ TEST(QZKernelDataCollectListenerTest, StepsBecomePhasesTimedOnTheTickClock) {
   EXPECT_STREQ("clip0", cJSON_GetObjectItem(cJSON_GetArrayItem(es, 0), "clip")->valuestring);
   EXPECT_STREQ("s2", cJSON_GetObjectItem(cJSON_GetArrayItem(es, 1), "sn")->valuestring);
   EXPECT_EQ(60, cJSON_GetObjectItem(cJSON_GetArrayItem(es, 1), "dt")->valueint);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(QZKernelDataCollectListenerTest, DestroyingAnActiveCollectorCancelsItsEvent) {

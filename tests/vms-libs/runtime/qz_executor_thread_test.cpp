@@ -99,7 +99,7 @@ TEST_F(ExecutorThreadTest, FullTableRefusesAndKeepsSlots) {
   for (int i = 0; i < 9; ++i) tasks[i] = new StepTask(&log, 100 + i, -1);
   for (int i = 0; i < 8; ++i) ASSERT_EQ(exec.AddTask(tasks[i], 1, 1), 0);
   EXPECT_EQ(exec.AddTask(tasks[8], 1, 1), RT_REFUSED);
-  exec.LockTasks();
+  ASSERT_EQ(exec.LockTasks(), 0);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(exec.GetTaskTable()[i], tasks[i]);
   exec.UnlockTasks();
   delete tasks[8];  // refused: still ours
@@ -182,7 +182,7 @@ TEST_F(ExecutorThreadTest, RestartCancelsEveryDroppedTask) {
   EXPECT_EQ(owned.deleted.load(), 1);
   EXPECT_EQ(notOwned.cancels.load(), 1);
   EXPECT_EQ(notOwned.deleted.load(), 0);
-  exec.LockTasks();
+  ASSERT_EQ(exec.LockTasks(), 0);
   for (int i = 0; i < exec.GetSlotCount(); ++i) EXPECT_EQ(exec.GetTaskTable()[i], nullptr);
   exec.UnlockTasks();
   EXPECT_EQ(exec.Start(), 0);

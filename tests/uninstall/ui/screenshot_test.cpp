@@ -1,0 +1,108 @@
+// One screenshot of each dialog under a real X server (Xvfb), saved for a
+// person to look at. The test runs itself again under xvfb-run; where that
+// is not installed it is skipped. The pictures go to
+// $ORVEX_SCREENSHOT_DIR, or uninstall-screenshots/ in the working folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+
+#include "platform/plat_process.h"
+#include "platform/plat_self_copy.h"
+#include "tests/uninstall/ui/qt_app.h"
+#include "uninstall/ui/uninstall_main_dlg.h"
+#include "uninstall/ui/uninstall_msg_dlg.h"
+#include "uninstall/ui/uninstall_progress_dlg.h"
+#include "uninstall/uninstall_texts.h"
+
+namespace {
+
+std::string ShotDir() {
+  const char* d = getenv("ORVEX_SCREENSHOT_DIR");
+  std::string dir = d && *d ? d : QDir::currentPath().toStdString() + "/uninstall-screenshots";
+  QDir().mkpath(QString::fromStdString(dir));
+  return dir;
+}
+
+const char* XvfbRun() {
+  for (const char* p : {"/usr/bin/xvfb-run", "/bin/xvfb-run"})
+    if (access(p, X_OK) == 0) return p;
+  return nullptr;
+}
+
+class NoRemoval : public UninstallRemoval {
+ public:
+  UninstallProgress* Progress() override { return &progress; }
+  int Start(UninstallDoneSink*) override { return 0; }
+  UninstallProgress progress;
+};
+
+// Shows w on the X screen and saves what the screen shows of it.
+bool Shoot(QWidget* w, const std::string& name) {
+  w->show();
+  w->raise();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  QPixmap shot = screen->grabWindow(0, w->x(), w->y(), w->width(), w->height());
+  std::string path = ShotDir() + "/" + name + ".png";
+  bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));
+  w->hide();
+  return ok;
+}
+
+TEST(Screenshot, EachDialogUnderXvfb) {
+  if (!getenv("ORVEX_UNDER_XVFB")) {
+    const char* xvfb = XvfbRun();
+    if (!xvfb) GTEST_SKIP() << "xvfb-run is not installed";
+    char self[4096];
+    ASSERT_EQ(PlatSelfPath(self, sizeof self), 0);
+    setenv("ORVEX_UNDER_XVFB", "1", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("ORVEX_SCREENSHOT_DIR", ShotDir().c_str(), 1);
+    const char* args[] = {"-a", "-s", "-screen 0 1280x1024x24", self, "--gtest_filter=Screenshot.*"};
+    int pid = 0, code = -1, crashed = 0;
+    ASSERT_EQ(PlatProcessSpawn(xvfb, args, 5, &pid), 0);
+    ASSERT_EQ(PlatProcessWait(pid, 120000, &code, &crashed), 1);
+    unsetenv("ORVEX_UNDER_XVFB");
+    unsetenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(crashed, 0);
+    EXPECT_EQ(code, 0);
+    for (const char* n : {"confirm", "progress", "completion", "message"}) {
+      struct stat st;
+      EXPECT_EQ(stat((ShotDir() + "/" + n + ".png").c_str(), &st), 0) << n;
+    }
+    return;
+  }
+  kit::QtApp();
+  CUninstallEnquireDlg confirm(1033);
+  confirm.SetScale(96);
+  confirm.Create();
+  EXPECT_TRUE(Shoot(&confirm, "confirm"));
+  NoRemoval removal;
+  CUninstallProgressDlg progress(&removal, 1033);
+  progress.SetScale(96);
+  progress.Create();
+  removal.progress.SetPercent(42);
+  removal.progress.SetStatus(" Deleting file webframehost.exe");
+  for (int i = 0; i < 10 && progress.ProgressBar()->Pos() != 42; ++i) {
+    QApplication::processEvents();
+    usleep(10000);
+  }
+  EXPECT_TRUE(Shoot(&progress, "progress"));
+  progress.OnUninstallDone(0);
+  EXPECT_TRUE(Shoot(&progress, "completion"));
+  CMsgDlg msg(1033);
+  msg.SetScale(96);
+  msg.SetMessage(QString::fromStdString(UninstallLoadString(140, 1033)));
+  msg.Create();
+  EXPECT_TRUE(Shoot(&msg, "message"));
+}
+
+}  // namespace
