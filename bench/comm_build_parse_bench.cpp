@@ -42,7 +42,7 @@ struct Fixture {
     lines.push_back("end comm video");
     std::string text = CommRows(lines);
     if (schema.LoadCommConfig(text.data(), nullptr, 256, 0) != 0) abort();
-    engine->Init(&schema, "127.0.0.1", 80, "");
+    if (engine->Init(&schema, "127.0.0.1", 80, "") != 0) abort();
     engine->SetProtocol(0x20002, 1);
     reply = "{\"error_code\":0,\"video\":{\"encode\":{";
     for (int i = 0; i < kEach; ++i) {

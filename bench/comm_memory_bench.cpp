@@ -44,7 +44,7 @@ void BM_DeviceEngine(benchmark::State& state) {
   for (auto _ : state) {
     long before = ResidentBytes();
     std::unique_ptr<QZWCOMMUNICATION> e(new QZWCOMMUNICATION());
-    e->Init(&Schema(), "127.0.0.1", 80, "");
+    if (e->Init(&Schema(), "127.0.0.1", 80, "") != 0) abort();
     e->SetProtocol(0x20002, 1);
     e->clientPool.RecycleClient(e->clientPool.GetAvaliableClient());  // its one client made
     g_device = ResidentBytes() - before;
@@ -57,7 +57,7 @@ void BM_CloudEngineWithHttpsPool(benchmark::State& state) {
   for (auto _ : state) {
     long before = ResidentBytes();
     std::unique_ptr<QZWCOMMUNICATION> e(new QZWCOMMUNICATION());
-    e->Init(&Schema(), "cloud.example.com", 443, "");
+    if (e->Init(&Schema(), "cloud.example.com", 443, "") != 0) abort();
     e->SetProtocol(0x40004, 0);
     std::vector<QZ_HTTPCLIENT*> lent;
     for (QZ_HTTPCLIENT* c = e->clientPool.GetAvaliableClient(); c != nullptr; c = e->clientPool.GetAvaliableClient()) {

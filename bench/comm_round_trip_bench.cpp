@@ -63,7 +63,7 @@ void BM_RoundTrip_Executor(benchmark::State& state) {
                                "start group sys 3", "dev_name 3 c 0 32", "end group sys", "end comm system"});
   schema.LoadCommConfig(text.data(), nullptr, 256, 0);
   std::unique_ptr<QZWCOMMUNICATION> engine(new QZWCOMMUNICATION());
-  engine->Init(&schema, "127.0.0.1", P().port, "");
+  if (engine->Init(&schema, "127.0.0.1", P().port, "") != 0) abort();
   engine->SetProtocol(0x20002, 1);
   engine->SetToken("B");
   RecordQueue results;

@@ -235,6 +235,7 @@ BENCHMARK(BM_FloorLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  Shared();  // the records and files are made before anything is timed
   struct Collect : benchmark::ConsoleReporter {
     double save = 0, load = 0, floorSave = 0, floorLoad = 0;
     void ReportRuns(const std::vector<Run>& runs) override {

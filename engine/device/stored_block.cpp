@@ -1,9 +1,5 @@
 #include "engine/device/stored_block.h"
 
-#include <string.h>
-
-#include <vector>
-
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -22,13 +18,14 @@ int32_t StoredBlockFromHex(const char* text, size_t textLength, void* block, siz
            what != nullptr ? what : "block", textLength / 2, size);
     return -1;
   }
-  // Decode aside first: a bad digit leaves the block untouched.
-  std::vector<uint8_t> bytes(size);
-  if (HexDecodeChecked(text, static_cast<int32_t>(textLength), bytes.data()) != 0) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: stored %s is not hexadecimal text, refused\n",
-           what != nullptr ? what : "block");
-    return -1;
+  // Every digit is checked before the first byte is written, so a bad
+  // digit leaves the block untouched.
+  for (size_t i = 0; i < textLength; i++) {
+    if (HexDigitValue(static_cast<unsigned char>(text[i])) < 0) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: stored %s is not hexadecimal text, refused\n",
+             what != nullptr ? what : "block");
+      return -1;
+    }
   }
-  memcpy(block, bytes.data(), size);
-  return 0;
+  return HexDecode(text, static_cast<int32_t>(textLength), block) == 0 ? 0 : -1;
 }

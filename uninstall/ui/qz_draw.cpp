@@ -1,7 +1,6 @@
 #include "uninstall/ui/qz_draw.h"
 
 #include <QFile>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
@@ -41,12 +40,12 @@ QFont QZFont(int pixelHeight, int weight, bool italic, bool underline, bool stri
   f.setItalic(italic);
   f.setUnderline(underline);
   f.setStrikeOut(strikeOut);
-  // The height is the character cell (ascent and descent), as the dialogs
-  // were laid out for; faces differ in how much of the cell the em takes.
+  // The height is the character cell (ascent and descent) of the named
+  // face, as the dialogs were laid out for; the face standing in for it
+  // gets the em that face has in that cell (2048 of its 2703 units), so
+  // texts keep the widths the layout expects.
   const int cell = pixelHeight > 0 ? pixelHeight : 1;
-  f.setPixelSize(cell);
-  const qreal measured = QFontMetricsF(f).height();
-  if (measured > cell) f.setPixelSize(qMax(1, (int)(cell * cell / measured + 0.5)));
+  f.setPixelSize(qMax(1, (cell * 2048 + 2703 / 2) / 2703));
   return f;
 }
 

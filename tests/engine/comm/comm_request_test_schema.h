@@ -2,6 +2,7 @@
 // comms (type 2), cloud calls (3, 5, 6), the log service (4), the older
 // msg_id device protocol (0, 1), push comms and tables.
 #pragma once
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>
@@ -151,7 +152,7 @@ inline std::unique_ptr<CommConfig> MakeSchema() {
 class Bench {
  public:
   Bench() : config_(MakeSchema()), engine_(new QZWCOMMUNICATION()), method_(new CommMethod()) {
-    engine_->Init(config_.get(), "127.0.0.1", 80, "");
+    if (engine_->Init(config_.get(), "127.0.0.1", 80, "") != 0) ADD_FAILURE() << "engine init";
     Reset(0);
   }
   QZWCOMMUNICATION* engine() { return engine_.get(); }

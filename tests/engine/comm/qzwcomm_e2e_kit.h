@@ -3,6 +3,7 @@
 // request class base, and loops that drive an engine's cycles until a
 // result message arrives.
 #pragma once
+#include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -139,7 +140,7 @@ class TestRequests : public QZWCOMMHL {
  public:
   TestRequests(CommConfig* schema, const char* host, int port, int protocol, int oneAtATime) {
     pComm = new QZWCOMMUNICATION();
-    pComm->Init(schema, host, port, "");
+    if (pComm->Init(schema, host, port, "") != 0) ADD_FAILURE() << "engine init";
     pComm->SetProtocol(protocol, oneAtATime);
   }
   QZWCOMMUNICATION* Engine() { return pComm; }

@@ -316,7 +316,7 @@ class ErrorTableObject : public QZWCOMMHL {
  public:
   explicit ErrorTableObject(CommConfig* schema) {
     pComm = new QZWCOMMUNICATION();
-    pComm->Init(schema, "127.0.0.1", 1, "");
+    EXPECT_EQ(pComm->Init(schema, "127.0.0.1", 1, ""), 0);
   }
 };
 

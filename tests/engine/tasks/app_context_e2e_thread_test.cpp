@@ -157,7 +157,9 @@ TEST_F(EngineEndToEnd, RequestConventionQueuesRefusalsAndStatistics) {
   uint32_t bound = 0;
   ASSERT_EQ(TestReq(ctx.get(), &bound, {0, 0, -1, 0, 0, nullptr}, 1, 0, event), 0);
   ASSERT_TRUE(drain.WaitFor(bound, &m));
-  if (event != 0) EXPECT_EQ(ctx->EndTrackEvent(event, 0, nullptr), 0);
+  if (event != 0) {
+    EXPECT_EQ(ctx->EndTrackEvent(event, 0, nullptr), 0);
+  }
 
   // Mode switch and back through the waiting request.
   uint32_t modeId = 0;

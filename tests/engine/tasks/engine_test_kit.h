@@ -94,7 +94,7 @@ class TestRequests : public QZWCOMMHL {
  public:
   TestRequests(CommConfig* schema, int port, int protocol) {
     pComm = new QZWCOMMUNICATION();
-    pComm->Init(schema, "127.0.0.1", port, "");
+    EXPECT_EQ(pComm->Init(schema, "127.0.0.1", port, ""), 0);
     pComm->SetProtocol(protocol, 1);
   }
   QZWCOMMUNICATION* Engine() { return pComm; }

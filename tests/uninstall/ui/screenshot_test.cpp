@@ -74,7 +74,7 @@ TEST(Screenshot, EachDialogUnderXvfb) {
     unsetenv("QT_QPA_PLATFORM");
     EXPECT_EQ(crashed, 0);
     EXPECT_EQ(code, 0);
-    for (const char* n : {"confirm", "progress", "completion", "message"}) {
+    for (const char* n : {"confirm", "confirm-3076", "progress", "completion", "message"}) {
       struct stat st;
       EXPECT_EQ(stat((ShotDir() + "/" + n + ".png").c_str(), &st), 0) << n;
     }
@@ -85,6 +85,10 @@ TEST(Screenshot, EachDialogUnderXvfb) {
   confirm.SetScale(96);
   confirm.Create();
   EXPECT_TRUE(Shoot(&confirm, "confirm"));
+  CUninstallEnquireDlg chinese(3076);  // the Chinese texts in their fall-back face
+  chinese.SetScale(96);
+  chinese.Create();
+  EXPECT_TRUE(Shoot(&chinese, "confirm-3076"));
   NoRemoval removal;
   CUninstallProgressDlg progress(&removal, 1033);
   progress.SetScale(96);
