@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/comm_bench_ratio.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/qzwcomm.h"
@@ -122,29 +123,20 @@ void BM_BuildParse_Floor(benchmark::State& state) {
 BENCHMARK(BM_BuildParse_Ours);
 BENCHMARK(BM_BuildParse_Floor);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> ns;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   F();
-  RatioReporter reporter;
+  commbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = reporter.ns["BM_BuildParse_Ours"];
-  double floor = reporter.ns["BM_BuildParse_Floor"];
+  double ours = reporter.Ns("BM_BuildParse_Ours");
+  double floor = reporter.Ns("BM_BuildParse_Floor");
   printf("\nrequest %zu bytes, reply %zu bytes\n", F().request.size(), F().reply.size());
   printf("%-34s %12s\n", "case", "ns/round");
   printf("%-34s %12.0f\n", "ours: set, build, parse, read 30", ours);
   printf("%-34s %12.0f\n", "floor: cJSON parse + print", floor);
-  printf("%-34s %12.2f\n", "ratio ours / floor", floor > 0 ? ours / floor : 0.0);
+  printf("%-34s %12.2f\n", "ratio ours / floor", commbench::RatioReporter::Ratio(ours, floor));
   benchmark::Shutdown();
   return 0;
 }

@@ -114,7 +114,7 @@ int Drive(QZ_HTTPCLIENT& c) {
   for (;;) {
     int r = c.Process(nullptr, 0, nullptr);
     if (r != -3 && r <= 0) return r;
-    if (r == -3) PlatSocketPoll(c.transport->GetSocket(), PLAT_POLL_READ, 20);
+    if (r == -3) PlatSocketPoll(c.GetTransport()->GetSocket(), PLAT_POLL_READ, 20);
   }
 }
 

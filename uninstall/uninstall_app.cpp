@@ -154,6 +154,9 @@ int CUninstallApp::InitInstance(int argc, char** argv) {
   // Rights: no elevation exists here, the program runs with the user's
   // rights; the class only tells which Windows asks for a relaunch.
   osClass_ = UninstallDetectOsClass();
+  // The second stage removes its own copy at every end, also an early one.
+  secondStage_ = argc > 1;
+  UninstallInitFolders(&folders_);
   int end = 0;
   if (!ChooseProduct()) {
     end = UNINSTALL_END_NO_INSTALLATION;
@@ -164,8 +167,6 @@ int CUninstallApp::InitInstance(int argc, char** argv) {
     } else if (argc <= 1) {
       end = RunFirstStage();
     } else {
-      secondStage_ = true;
-      UninstallInitFolders(&folders_);
       if (!CheckInstallation()) {
         end = UNINSTALL_END_NOT_REGISTERED;
       } else {

@@ -40,7 +40,7 @@ class QZWCOMMEXECUTOR : public QZTASKEXECUTOR {
   int32_t UnregisterComm(QZWCOMMUNICATION* engine);
   // Every registered engine closes its pooled connections.
   void ResetConnections();
-  int32_t Lock();
+  [[nodiscard]] int32_t Lock();
   int32_t Unlock();
   int32_t GetMaxComm() const { return iCommSlots; }
   // The slot array (null entries are free); hold Lock while reading it.

@@ -60,7 +60,7 @@ class QZWCOMMHL {
   int64_t GetVmsDeviceId() const { return llVmsDeviceId; }
   int64_t GetAltVmsDeviceId() const { return llAltVmsDeviceId; }
 
-  int Lock();
+  [[nodiscard]] int Lock();
   int Unlock();
   QZWCOMMUNICATION* GetComm() { return pComm; }
   // 1 when the engine exists and was initialised.

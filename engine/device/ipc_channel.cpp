@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 
 IPCChannel::IPCChannel() { Reset(); }
 

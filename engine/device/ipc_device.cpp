@@ -6,7 +6,7 @@
 
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 
 void QZArrayListDispose(IPCDEVICE* device) { IPCDEVICE::Release(device); }
 

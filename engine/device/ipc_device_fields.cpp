@@ -1,7 +1,7 @@
 // Field setters and the getters with a rule of the device record.
 #include <string.h>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 #include "engine/device/ipc_device.h"
 
 // Text setters: at most the field's width less one, cut on a character

@@ -2,8 +2,6 @@
 //
 // listState holds two bits per list type t (0..4): bit 2t present and
 // offline, bit 2t+1 present and online; both clear means absent.
-#include "engine/device/ipc_device_identity.h"
-
 #include <stdio.h>
 #include <string.h>
 

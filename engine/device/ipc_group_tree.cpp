@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 
 void IPCGroupInfo::Clear() { memset(this, 0, sizeof(*this)); }
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/util_time.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/device/ipc_device_list.h"
 #include "engine/device/ipc_sqlite.h"
-#include "engine/device/stored_block.h"
+#include "engine/device/field_codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/net_url.h"

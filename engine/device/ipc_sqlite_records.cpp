@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 
 IPCShareInfo::IPCShareInfo() {
   memset(static_cast<void*>(this), 0, sizeof(*this));

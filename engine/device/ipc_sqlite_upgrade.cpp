@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 #include "engine/device/ipc_group_tree.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/device/ipc_sqlite_schema_sql.h"

@@ -91,7 +91,6 @@ TEST(GifWalker, ATruncatedFileStopsAtItsLastWholeFrame) {
   }
   for (size_t cut = 0; cut <= g.size(); ++cut) {
     int want = cut >= g.size() - 1 ? 2 : cut >= firstEnd ? 1 : 0;
-    if (cut > firstEnd && cut < g.size() - 1) want = 1;
     EXPECT_EQ(GifCountFrames(g.data(), cut), want) << cut;
     std::vector<GifFrame> frames;
     EXPECT_EQ(GifSplitFrames(g.data(), cut, &frames), want ? 0 : -1) << cut;

@@ -219,6 +219,51 @@ TEST(CommConfigTest, ReplicatedGroups) {
   EXPECT_EQ(Load(&badFormat, ReplicatedTable(111, "chn%s_font 1 4")), -1);
 }
 
+// Capacities come from the table text, which may come from a file: one
+// that would make more than the limits allow refuses the table.
+TEST(CommConfigTest, CapacitiesBeyondTheLimitsRefuseTheTable) {
+  const std::string block = "osd 2\nend comm\nstart comm osd";
+  struct Case {
+    const char* title;
+    std::string text;
+    int32_t want;
+  } cases[] = {
+      {"comms at the limit", "start comm 1024 1 1 1\n" + block + "\nend comm osd\n", 0},
+      {"comms above the limit", "start comm 2147483647\nosd 2\nend comm\n", -1},
+      {"keys of the module", "start comm 1 1025\n" + block + "\nend comm osd\n", -1},
+      {"groups of the module", "start comm 1 1 4097\n" + block + "\nend comm osd\n", -1},
+      {"subkeys of the module", "start comm 1 1 1 1025\n" + block + "\nend comm osd\n", -1},
+      {"keys of a block", "start comm 1 1 1 1\n" + block + " 2000000000\nend comm osd\n", -1},
+      {"groups of a block", "start comm 1 1 1 1\n" + block + " 1 99999\nend comm osd\n", -1},
+  };
+  for (const Case& c : cases) {
+    CommConfig config;
+    EXPECT_EQ(c.want, Load(&config, c.text)) << c.title;
+  }
+  // Many blocks at the largest capacities together pass the record limit.
+  std::string many = "start comm 1024 1024 4096 1024\n";
+  for (int i = 0; i < 64; ++i) many += "c" + std::to_string(i) + " 2\n";
+  many += "end comm\n";
+  for (int i = 0; i < 64; ++i) many += "start comm c" + std::to_string(i) + "\nend comm c" + std::to_string(i) + "\n";
+  CommConfig config;
+  EXPECT_EQ(-1, Load(&config, many));
+}
+
+// A replication range that ends at (or starts near) the largest number
+// ends; the group limit stops it.
+TEST(CommConfigTest, ReplicationNearTheLargestNumberEnds) {
+  const char* lines[] = {"chn%d_font 2147483646 2147483647", "font chn%d_font 2147483647 2147483647",
+                         "chn%d_font 2147483647 2147483647"};
+  int32_t groups[] = {2, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    CommConfig config;
+    ASSERT_EQ(0, Load(&config, ReplicatedTable(4, lines[i]))) << lines[i];
+    EXPECT_EQ(groups[i], config.GetComm(0)->iNumGroup) << lines[i];
+  }
+  CommConfig config;
+  EXPECT_EQ(-1, Load(&config, ReplicatedTable(4, "chn%d_font 1 2147483647")));
+}
+
 TEST(CommConfigTest, LoadsFromFilesAndRefusesMissingOnes) {
   CommConfig config;
   EXPECT_EQ(config.LoadCommConfig(nullptr, nullptr, 256, 0), -1);

@@ -115,6 +115,10 @@ TEST_F(CommMessagesTest, BadRowsEndTheParse) {
       "start propertyErrorMessage\nnetwork lan\nend propertyErrorMessage\n",
       "start propertyErrorMessage\nnetwork lan nosub -2 1 x\nend propertyErrorMessage\n",
       "start successMessage 0\nlogin x\nend successMessage\n",
+      // Capacities beyond the limit refuse the text before anything is made.
+      "start serverErrorMessage 2147483647\n-1 1 a\nend serverErrorMessage\n",
+      "start propertyErrorMessage 16385\nend propertyErrorMessage\n",
+      "start successMessage 100000\nend successMessage\n",
   };
   for (const char* text : cases) {
     CommConfig config;

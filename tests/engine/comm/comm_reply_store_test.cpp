@@ -6,6 +6,7 @@
 #include <cjson/cJSON.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/engine/comm/comm_reply_test_schema.h"
 #include "engine/comm/qzwcomm.h"
@@ -247,6 +248,48 @@ TEST(ReplyStore, NullItemsAndUnknownNamesStoreNothing) {
   cJSON* one = cJSON_Parse("1");
   EXPECT_EQ(-1, engine.get()->StoreReplyValue(3, &bad, one));
   cJSON_Delete(one);
+}
+
+// A reply comes from outside: an array keeps at most COMM_REPLY_MAX_ARRAY
+// items, more when the entry's array count (the group's array flag) asks
+// for more.
+TEST(ReplyStore, LongReplyArraysAreCutAtTheirCap) {
+  struct Case {
+    const char* title;
+    std::vector<std::string> lines;
+    bool group;
+    int items;
+    int stored;
+  } cases[] = {
+      {"array entry", {"v 2 i 0 - 1"}, false, COMM_REPLY_MAX_ARRAY + 6, COMM_REPLY_MAX_ARRAY},
+      {"array entry with a larger count", {"v 2 i 0 - 2000"}, false, 1500, 1500},
+      {"array group", {"start group g 2 1 0 0", "x 2 i 0 -", "end group g"}, true, COMM_REPLY_MAX_ARRAY + 6,
+       COMM_REPLY_MAX_ARRAY},
+      {"short array group", {"start group g 2 1 0 0", "x 2 i 0 -", "end group g"}, true, 10, 10},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"start comm 1 4 2 4", "c 3", "end comm", "start comm c"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    lines.push_back("end comm c");
+    std::unique_ptr<CommConfig> config = replytest::Schema(lines);
+    ASSERT_NE(nullptr, config) << c.title;
+    std::unique_ptr<QZWCOMMUNICATION> engine = replytest::Engine(config.get(), kCloud);
+    std::string json = "[";
+    for (int i = 0; i < c.items; ++i) json += std::string(i > 0 ? "," : "") + (c.group ? "{\"x\":1}" : "1");
+    json += "]";
+    cJSON* item = cJSON_Parse(json.c_str());
+    ASSERT_NE(nullptr, item);
+    if (c.group) {
+      engine->StoreReplyGroup(9, "g", "c", item);
+      EXPECT_EQ(c.stored, engine->GetGroupValueCount("x", "g", 9, "c")) << c.title;
+    } else {
+      Tag tag;
+      ASSERT_EQ(0, engine->GenTag(&tag, "c", "v", -1));
+      engine->StoreReplyItem(9, &tag, item);
+      EXPECT_EQ(c.stored, engine->GetValueCount("v", 9, "c")) << c.title;
+    }
+    cJSON_Delete(item);
+  }
 }
 
 }  // namespace

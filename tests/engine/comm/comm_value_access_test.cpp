@@ -9,6 +9,7 @@
 
 #include "tests/engine/comm/comm_reply_test_schema.h"
 #include "engine/comm/comm_reply_store.h"
+#include "engine/comm/comm_value_check.h"
 
 namespace {
 
@@ -183,6 +184,36 @@ TEST_F(ValueAccessTest, RequestInstancesInPageOrderWithinCapacity) {
   EXPECT_EQ(2, count);
   EXPECT_EQ(4, rows[0]);
   EXPECT_EQ(1, rows[1]);
+}
+
+// The checks a user interface runs before it sets a value: found by name,
+// with the same codes the setters return.
+TEST_F(ValueAccessTest, EngineChecksAValueByNameWithoutStoringIt) {
+  QZWCOMMUNICATION* e = engine_.get();
+  char text[COMM_MESSAGE_TEXT_SIZE];
+  struct Case {
+    const char* title;
+    int got;
+    int want;
+  } cases[] = {
+      {"integer in range", e->ValidateInt(100, "level", "getConfig", text), 0},
+      {"integer out of range", e->ValidateInt(101, "level", "getConfig", nullptr), COMM_CHECK_INVALID},
+      {"unknown key", e->ValidateInt(1, "nokey", "getConfig", nullptr), COMM_CHECK_NOT_FOUND},
+      {"sub-key integer", e->ValidateGroupInt(-1, "from", "rows", "getConfig", nullptr), COMM_CHECK_INVALID},
+      {"text too long", e->ValidateChar("123456789", "label", "getConfig", text), COMM_CHECK_TOO_LONG},
+      {"password strength", e->ValidateChar("abcdefghijklm1", "password", "login", text), COMM_CHECK_STRONG},
+      {"sub-key text", e->ValidateGroupChar("row", "name", "rows", "getConfig", nullptr), 0},
+      {"64-bit value", e->ValidateLong(INT64_MIN, "time", "getConfig", nullptr), 0},
+      {"MAC passes", e->ValidateLong(-1, "mac", "getConfig", nullptr), 0},
+      {"unknown group", e->ValidateGroupLong(1, "from", "norows", "getConfig", nullptr), COMM_CHECK_NOT_FOUND},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, c.got) << c.title;
+  const CommEntry* level = config_->FindEntry("level", "getConfig");
+  EXPECT_EQ(COMM_CHECK_INVALID, QZWCOMMUNICATION::CheckIntValue(-1, level));
+  EXPECT_EQ(COMM_CHECK_TOO_LONG, QZWCOMMUNICATION::CheckCharValue("123456789", config_->FindEntry("label", "getConfig")));
+  EXPECT_EQ(0, QZWCOMMUNICATION::CheckLongValue(5, config_->FindEntry("time", "getConfig")));
+  EXPECT_EQ(-1, QZWCOMMUNICATION::CheckIntValue(1, nullptr));
+  EXPECT_EQ(-1, e->requestPage.GetCommIndex(0));  // nothing was stored
 }
 
 TEST_F(ValueAccessTest, SchemaQueriesAndAccessors) {

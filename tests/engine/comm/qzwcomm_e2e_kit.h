@@ -72,6 +72,7 @@ inline std::unique_ptr<CommConfig> CloudSchema() {
       "login 3",
       "getDeviceList 3",
       "passthrough 6 6",
+      "putfile 3",
       "end comm",
       "start comm login",
       "username 1 c 1 32",
@@ -87,6 +88,10 @@ inline std::unique_ptr<CommConfig> CloudSchema() {
       "result 2 cij 0 32768",
       "errorCode 2 i - -",
       "end comm passthrough",
+      "start comm putfile",
+      "filesize 1 i 0 -",
+      "filemd5 1 c 0 64",
+      "end comm putfile",
   });
 }
 

@@ -12,6 +12,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/loopback_tls_server.h"
+#include "tests/kit/peers/peer_digest.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -311,6 +312,42 @@ TEST_F(HttpTransportTest, FileDownloadIntoARingAndFilePost) {
   auto seen = http.Requests();
   ASSERT_EQ(2u, seen.size());
   EXPECT_EQ("application/octet-stream", seen[1].Header("Content-Type"));
+  ByteRingReset(1, &ring);
+}
+
+// A PUT upload streams the ring to the peer with the size and MD5 the
+// caller set, and ends with "transfer complete" once the peer answered.
+TEST_F(HttpTransportTest, PutUploadStreamsTheRingToThePeer) {
+  auto schema = e2e::CloudSchema();
+  kit::HttpResponder http;
+  http.On("/store/a.bin", [](const kit::HttpRequestSeen&) { return Json("{\"errorCode\":0}"); });
+  int port = http.StartPlain();
+  TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
+  QZWCOMMUNICATION* e = cloud.Engine();
+  Queue q;
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += (char)('a' + i % 26);
+  ByteRing ring;
+  ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 32768, &ring));
+  ASSERT_EQ(0, ByteRingWrite(content.data(), (int)content.size(), &ring));
+  std::string md5 = kit::PeerBase64Md5(content);
+  int id = QZWCOMMUNICATION::GenCommID();
+  ASSERT_EQ(0, e->SetValueInt(id, (int)content.size(), "filesize", "putfile"));
+  ASSERT_EQ(0, e->SetValueChar(id, md5.c_str(), "filemd5", "putfile"));
+  ASSERT_EQ(id, e->CallMethodPostFile(QZWCOMM_METHOD_TYPE_PUT_FILE, "/store/a.bin", &ring, &q.q, "putfile", id));
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_TRANSFER_DONE, m.iParam0);
+  auto seen = http.Requests();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ("PUT", seen[0].method);
+  EXPECT_EQ("/store/a.bin", seen[0].target);
+  EXPECT_EQ("20000", seen[0].Header("Content-Length"));
+  EXPECT_EQ(md5, seen[0].Header("Content-MD5"));
+  EXPECT_TRUE(seen[0].body == content) << seen[0].body.size() << " bytes arrived";
+  EXPECT_EQ(-1, e->requestPage.GetCommIndex(id));  // size and MD5 were taken
   ByteRingReset(1, &ring);
 }
 

@@ -128,4 +128,21 @@ TEST_F(ResultsTest, SuccessMessageIsTakenOnce) {
   EXPECT_EQ(-1, engine_->GetSuccessMessage(other, text, nullptr));
 }
 
+TEST(ResultNames, CodesAndStatesHaveNamesForLogLines) {
+  struct Case {
+    const char* got;
+    const char* want;
+  } cases[] = {
+      {QzwcommResultName(QZWCOMM_RESULT_OK), "ok"},
+      {QzwcommResultName(QZWCOMM_RESULT_TRANSFER_DONE), "transfer done"},
+      {QzwcommResultName(QZWCOMM_RESULT_TIMEOUT), "time-out"},
+      {QzwcommResultName(QZWCOMM_RESULT_NETWORK), "network failure"},
+      {QzwcommResultName(-99), "unknown"},
+      {QzwcommExecuteStateName(QZWCOMM_EXECUTE_STATE_CREATE_JSON), "create"},
+      {QzwcommExecuteStateName(QZWCOMM_EXECUTE_STATE_DONE), "done"},
+      {QzwcommExecuteStateName(0), "none"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(c.want, c.got);
+}
+
 }  // namespace

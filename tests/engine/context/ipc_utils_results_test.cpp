@@ -43,7 +43,8 @@ TEST_F(Wait, LimitsRunOnTheMonotonicClock) {
   QZMESSAGE m;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(IPCUtils::WaitForResult(7, 5, &m, &q), -2);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
+  // Millisecond readings: the limit may end up to 1 ms early in real time.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4));
   // Under the manual clock the wait ends when the clock passes the limit.
   PlatClockSetManual(1);
   std::atomic<bool> done{false};

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/module_spec_info.h"
 

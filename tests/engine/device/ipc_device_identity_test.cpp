@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "engine/device/ipc_device_identity.h"
 #include "engine/device/ipc_device_list.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 #include "engine/device/ipc_sqlite.h"
 #include "tests/engine/device/ipc_sqlite_kit.h"
 

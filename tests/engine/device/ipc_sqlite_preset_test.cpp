@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/device/device_text.h"
+#include "engine/device/field_codec.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/device/ipc_sqlite.h"
 #include "tests/engine/device/ipc_sqlite_kit.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/device/ipc_sqlite.h"
+#include "vms-libs/util/qzwlog.h"
 #include "tests/engine/device/ipc_sqlite_kit.h"
 
 namespace {
@@ -130,8 +131,15 @@ TEST(IPCSqliteSchemaTest, LongPathOpensAndBadFolderFails) {
   ASSERT_EQ(0, sql.Close());
   EXPECT_EQ("15", RawDb(path).One("PRAGMA user_version"));
 
+  std::string logPath = dir.Path() + "/open.log";
+  ASSERT_EQ(0, QZWLogSetFile(logPath.c_str()));
   IPCSqlite missing;
   EXPECT_EQ(-1, missing.Open((dir.Path() + "/no/such/folder/dev.db").c_str()));
+  QZWLogClose();
+  QZWLogReset();
+  std::string log = kit::ReadFile(logPath);
+  EXPECT_NE(std::string::npos, log.find("can't open database: ")) << log;
+  EXPECT_NE(std::string::npos, log.find(dir.Path() + "/no/such/folder")) << log;
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(0, missing.Close());
   EXPECT_EQ(-1, missing.Open(nullptr));

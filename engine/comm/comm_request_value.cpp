@@ -1,0 +1,151 @@
+// The wire form of one request value.
+#include "engine/comm/comm_request_value.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <cjson/cJSON.h>
+
+#include "engine/comm/comm_engine_log.h"
+#include "engine/comm/comm_secret_mask.h"
+#include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/password_encoder.h"
+#include "vms-libs/util/percent_codec.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+bool IsDeviceApi(const QZWCOMMUNICATION* engine) { return (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0; }
+
+}  // namespace
+
+const char* CommWireName(const CommEntry* entry) {
+  if (strcmp(entry->acName, "passwordNoCheck") == 0) return "password";
+  if (strcmp(entry->acName, "localPasswordNoCheck") == 0) return "localPassword";
+  return entry->acName;
+}
+
+std::string CommPercentEncode(const std::string& text) {
+  std::vector<char> out(text.size() * 3 + 1);
+  UrlEncode(text.c_str(), out.data());
+  return std::string(out.data());
+}
+
+CommWireValue CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, const CommPickedValue& v) {
+  CommWireValue c;
+  char t[64];
+  switch (entry->iType) {
+    case QZWCOMM_ENTRY_TYPE_C:
+      if (entry->iOutFormat == COMM_OUT_PASSWORD_ENCODED) {
+        size_t n = std::max(v.text.size(), (size_t)PASSWORD_ENCODER_KEY_MAX) + 1;
+        std::vector<char> enc(n);
+        if (EncodePasswordText(v.text.c_str(), enc.data()) == 0) c.text = enc.data();
+      } else if (entry->iOutFormat != COMM_OUT_EMBEDDED_JSON && IsDeviceApi(engine)) {
+        c.text = CommPercentEncode(v.text);
+        c.encoded = true;
+      } else {
+        c.text = v.text;
+      }
+      break;
+    case QZWCOMM_ENTRY_TYPE_B:
+      if (entry->iOutFormat == COMM_OUT_JSON_BOOL) {
+        c.kind = kWireBool;
+        c.flag = v.i != 0;
+      } else if (v.i >= 0 && v.i < 2) {
+        c.text = entry->aacValueName[v.i];
+      } else {
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_B out of index, [%d] >= [2]\n", (const void*)engine,
+                      v.i);
+      }
+      break;
+    case QZWCOMM_ENTRY_TYPE_E: {
+      int64_t names = std::min<int64_t>(entry->llMax, COMM_MAX_VALUE_NAMES);
+      if (v.i >= 0 && v.i < names) {
+        c.text = entry->aacValueName[v.i];
+      } else {
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): GetValue QZWCOMM_ENTRY_TYPE_E out of index, [%d] >= [%d]\n", (const void*)engine,
+                      v.i, (int)names);
+      }
+      break;
+    }
+    case QZWCOMM_ENTRY_TYPE_I:
+    case QZWCOMM_ENTRY_TYPE_L: {
+      c.number = entry->iType == QZWCOMM_ENTRY_TYPE_I ? (int64_t)v.i : v.ll;
+      if (CommIsSecretName(entry->acName) != 0) {
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (const void*)engine, entry->acName,
+                      COMM_SECRET_MARK);
+      } else {
+        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (const void*)engine, entry->acName,
+                      (long long)c.number);
+      }
+      bool asText = (IsDeviceApi(engine) && entry->iOutFormat != COMM_OUT_JSON_NUMBER) ||
+                    entry->iOutFormat == COMM_OUT_DECIMAL_TEXT;
+      if (asText) {
+        snprintf(t, sizeof(t), "%lld", (long long)c.number);
+        c.text = t;
+      } else {
+        c.kind = kWireNumber;
+      }
+      return c;
+    }
+    case QZWCOMM_ENTRY_TYPE_P: {
+      uint32_t a = (uint32_t)v.i;
+      snprintf(t, sizeof(t), "%d.%d.%d.%d", (int)((a >> 24) & 0xff), (int)((a >> 16) & 0xff),
+               (int)((a >> 8) & 0xff), (int)(a & 0xff));
+      c.text = t;
+      break;
+    }
+    case QZWCOMM_ENTRY_TYPE_M: {
+      uint64_t m = (uint64_t)v.ll;
+      snprintf(t, sizeof(t), "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X", (unsigned)((m >> 40) & 0xff),
+               (unsigned)((m >> 32) & 0xff), (unsigned)((m >> 24) & 0xff), (unsigned)((m >> 16) & 0xff),
+               (unsigned)((m >> 8) & 0xff), (unsigned)(m & 0xff));
+      c.text = t;
+      if (IsDeviceApi(engine) && entry->iOutFormat != COMM_OUT_EMBEDDED_JSON) {
+        c.text = CommPercentEncode(c.text);
+        c.encoded = true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (c.kind == kWireText) {
+    CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (const void*)engine, entry->acName,
+                  CommLoggableValue(entry->acName, c.text.c_str()));
+  }
+  return c;
+}
+
+void CommPlaceValue(const QZWCOMMUNICATION* engine, cJSON* container, const CommEntry* entry, const CommWireValue& c) {
+  bool array = cJSON_IsArray(container) != 0;
+  cJSON* item = nullptr;
+  if (c.kind == kWireNumber) {
+    if (entry->iType == QZWCOMM_ENTRY_TYPE_L) {
+      char t[32];
+      snprintf(t, sizeof(t), "%lld", (long long)c.number);
+      item = cJSON_CreateRaw(t);  // exact beyond the 53 bits of a double
+    } else {
+      item = cJSON_CreateNumber((double)c.number);
+    }
+  } else if (c.kind == kWireBool) {
+    item = cJSON_CreateBool(c.flag ? 1 : 0);
+  } else if (!array && entry->iOutFormat == COMM_OUT_EMBEDDED_JSON) {
+    item = cJSON_Parse(c.text.c_str());
+    if (item == nullptr) {
+      CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set Value to JSON: [%s] is not JSON, not sent\n", (const void*)engine, entry->acName);
+      return;
+    }
+  } else {
+    item = cJSON_CreateString(c.text.c_str());
+  }
+  if (item == nullptr) return;
+  if (array) {
+    cJSON_AddItemToArray(container, item);
+  } else {
+    cJSON_AddItemToObject(container, CommWireName(entry), item);
+  }
+}

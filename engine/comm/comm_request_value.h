@@ -1,0 +1,44 @@
+// The wire form of one request value: how the body writer turns a stored
+// request value into the text, number or boolean that goes into the JSON of
+// a request, by the entry's type, out-format and the engine's protocol.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+#include "engine/comm/comm_schema_types.h"
+#include "engine/comm/comm_value_page.h"
+
+class QZWCOMMUNICATION;
+struct cJSON;
+
+// A request value copied out of its slot.
+struct CommPickedValue {
+  Tag tag;
+  int32_t i;
+  int64_t ll;
+  std::string text;
+};
+
+enum CommWireKind { kWireText, kWireNumber, kWireBool };
+
+struct CommWireValue {
+  CommWireKind kind = kWireText;
+  std::string text;
+  int64_t number = 0;
+  bool flag = false;
+  bool encoded = false;  // text already percent-encoded
+};
+
+// The name an entry travels under: the no-check password keys are sent as
+// the plain ones (the check is skipped on our side, not the peer's).
+const char* CommWireName(const CommEntry* entry);
+// The text percent-encoded as the device protocol sends texts.
+std::string CommPercentEncode(const std::string& text);
+// The wire form of one stored value (logged at the debug level, secrets
+// masked).
+CommWireValue CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, const CommPickedValue& v);
+// Adds the value to container: an element of an array, else a member
+// named by the entry. A JSON-valued text that is not JSON is left out
+// (logged).
+void CommPlaceValue(const QZWCOMMUNICATION* engine, cJSON* container, const CommEntry* entry, const CommWireValue& c);

@@ -1,0 +1,88 @@
+// QZWCOMMHLCLOUD: the request class of the cloud account module. Every cloud
+// account, device, sharing, push, service-address and software-version
+// request is one pair of members: a builder that fills typed values into the
+// owned engine and queues the request, returning its comm id at once, and a
+// parser that the caller runs after the engine has posted the result
+// message of that comm id, reading the reply into caller-owned records.
+//
+// Builders check their arguments first (a log line framed by eight stars and
+// -7, no comm id drawn), then draw a comm id, set the values, and queue only
+// when no setter failed. Parsers read each reply value once: a second read
+// of the same reply finds nothing.
+//
+// Threads: builders and parsers run on their caller's thread; the class
+// takes no lock of its own, the engine guards its queue and value pages.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/comm/qzwcommhl.h"
+#include "engine/requests/cloud_version_records.h"
+
+class CommConfig;
+struct RecordQueue;
+struct cJSON;
+
+// HTTPS pool with classic cloud app calls (token in the URL).
+#define QZWCOMMHLCLOUD_PROTOCOL 0x40004
+#define QZWCOMMHLCLOUD_TIMEOUT_MS 5000
+
+class QZWCOMMHLCLOUD : public QZWCOMMHL {
+ public:
+  // Builds the engine and points it at host:port with the shared schema.
+  QZWCOMMHLCLOUD(CommConfig* schema, const char* host, int port);
+  ~QZWCOMMHLCLOUD() override;
+
+  // ---- Frame ----
+  // Re-points the engine (another region): 0, or -1 when the engine refuses.
+  [[nodiscard]] int Reinit(CommConfig* schema, const char* host, int port);
+  // Replaces the host and drops every pooled connection.
+  int SetHost(const char* host);
+  // The engine's host text, read in place.
+  const char* GetHostName();
+  // Clears the logged-in flag and the token.
+  int ResetLogin();
+
+  // A service address taken from a reply becomes the host only when it is an
+  // https URL of a plain host (optionally with a port, no path) that the
+  // allow-list names; allowList holds hosts or host:port entries separated
+  // by commas or blanks. 0 when the host was set, -1 (host unchanged) else.
+  int SetHostFromReply(const char* url, const char* allowList);
+
+  // ---- JSON number items read in their three forms ----
+  static double JsonNumberAsDouble(const cJSON* item);
+  static int JsonNumberAsInt(const cJSON* item);
+  static int64_t JsonNumberAsInt64(const cJSON* item);
+  // Index of the first text equal to text (case-sensitive), else -1.
+  static int IndexOfString(std::vector<std::string> list, const char* text);
+  // Splits text at '|' (empty pieces skipped) into at most capacity entries,
+  // each cut to its 256-character field. 0, or -1 for a null argument.
+  static int SplitStringList(char out[][QZWCOMMHL_LIST_ENTRY_SIZE], int* count, const char* text, int capacity);
+  // The index of the entry with the strictly greatest "versionCode" (absent
+  // counts as 0): even codes only with evenOnly, else odd positive ones.
+  // -1 for a null array or when none qualifies.
+  static int PickLatestVersion(const cJSON* array, int evenOnly);
+
+  // ---- Software validation and version requests ----
+  int ValidateForSoftware(const char* hwId, const char* oemId, RecordQueue* outQueue);
+  // "result"."serverUrlV2", else "result"."serverUrl", into out (288 bytes).
+  int OnValidateForSoftware(int commId, char* out);
+  int GetIntlFwList(const char* hwId, const char* oemId, const char* currentVersion, const char* locale,
+                    RecordQueue* outQueue);
+  int OnGetIntlFwList(int commId, QZWNewestVersionInfo_s* info);
+  int GetAppVersions(const char* appPackageName, const char* platform, const char* locale, int versionCode,
+                     RecordQueue* outQueue);
+  int OnGetAppVersions(int commId, QZWAppVersionInfo_s* info);
+  int GetNewestAppVersion(const char* appPackageName, const char* platform, const char* locale,
+                          RecordQueue* outQueue);
+  int OnGetNewestAppVersion(int commId, QZWAppVersionInfo_s* info);
+
+ protected:
+  // Argument check of the builders: logs the framed line naming the argument.
+  static bool CheckText(const char* text, const char* name);
+  // Reads a JSON-valued reply entry: 1 parsed into *out (caller deletes),
+  // 0 absent or not JSON (behaves as an empty object), -1 JSON null.
+  int ReadJsonEntry(const char* key, int commId, const char* comm, cJSON** out);
+};
