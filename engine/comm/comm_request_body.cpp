@@ -122,6 +122,7 @@ struct CommWrite {
   const CommEntryList* list;
   cJSON* root;
   cJSON* content;
+  CommGatheredValues* values;  // the method's request values
 };
 
 // The listed sub-keys of entry e at one instance into obj.
@@ -131,7 +132,7 @@ void WriteListedSubkeys(const CommWrite& w, int e, int instance, cJSON* obj) {
   if (first < 0 || last >= QZWCOMM_MAX_SUBKEYS) return;
   for (int p = first; p <= last; ++p) {
     Tag t = {w.commIdx, w.list->key[e], w.list->subKeys[p], instance, -1, -1, -1};
-    CommWriteEntry(w.engine, w.method->iCommID, &t, obj, 0);
+    CommWriteEntry(w.engine, w.values, &t, obj, 0);
   }
 }
 
@@ -141,7 +142,7 @@ std::vector<int> NamedInstances(const CommWrite& w, int e) {
   std::vector<int> rows;
   int first = w.list->firstSub[e];
   if (first < 0 || first >= QZWCOMM_MAX_SUBKEYS) return rows;
-  for (int n : CommStoredInstances(w.engine, w.method->iCommID, w.commIdx, w.list->key[e], w.list->subKeys[first])) {
+  for (int n : CommStoredInstances(w.values, w.commIdx, w.list->key[e], w.list->subKeys[first])) {
     if (n >= 0) rows.push_back(n);
   }
   return rows;
@@ -232,7 +233,7 @@ void WriteGeneralGroup(const CommWrite& w, int e, const CommGroup* group) {
   }
   cJSON* array = cJSON_AddArrayToObject(parent, group->acName);
   if (array == nullptr) return;
-  for (int n : CommGroupRows(engine, w.method->iCommID, w.commIdx, g, group, true)) {
+  for (int n : CommGroupRows(engine, w.values, w.commIdx, g, group, true)) {
     cJSON* row = cJSON_CreateObject();
     if (row == nullptr) return;
     WriteListedSubkeys(w, e, n, row);
@@ -260,7 +261,7 @@ void WriteKey(const CommWrite& w, int e) {
   }
   if (container == nullptr) return;
   Tag t = CommKeyTag(w.commIdx, w.list->key[e]);
-  CommWriteEntry(w.engine, w.method->iCommID, &t, container, 0);
+  CommWriteEntry(w.engine, w.values, &t, container, 0);
 }
 
 void WriteCommEntries(const CommWrite& w) {
@@ -318,6 +319,9 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
     }
   }
   cJSON* root = nullptr;
+  // One walk of the request page finds every value of the method; the page
+  // stays locked while the tree is built.
+  CommGatheredValues values(&engine->requestPage, method->iCommID);
   for (int i = 0; i < count; ++i) {
     const CommInfo* ci = engine->config->GetComm(method->commIdx[i]);
     cJSON* content = nullptr;
@@ -325,7 +329,7 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
       cJSON_Delete(root);
       return -1;
     }
-    CommWrite w = {engine, method, ci, method->commIdx[i], &method->entries[i], root, content};
+    CommWrite w = {engine, method, ci, method->commIdx[i], &method->entries[i], root, content, &values};
     WriteCommEntries(w);
   }
   *rootOut = root;
@@ -401,16 +405,19 @@ int RequestTextLength(const char* buffer, const CommMethod* method, const QZWCOM
 
 int WriteEntryJson(int commId, const Tag* tag, cJSON* container, QZWCOMMUNICATION* engine) {
   if (engine == nullptr) return -1;
-  return CommWriteEntry(engine, commId, tag, container, 0);
+  CommGatheredValues values(&engine->requestPage, commId);
+  return CommWriteEntry(engine, &values, tag, container, 0);
 }
 
-int GetValue(int commId, const Tag* tag, std::string* out, QZWCOMMUNICATION* engine, int* encoded) {
-  if (engine == nullptr || out == nullptr) return -1;
+namespace {
+
+int GetValueOf(CommGatheredValues* gathered, const Tag* tag, std::string* out, QZWCOMMUNICATION* engine,
+               int* encoded) {
   const CommEntry* entry = CommRequestEntryOf(engine, tag);
   if (entry == nullptr) return -1;
   if (encoded != nullptr) *encoded = 0;
   if (entry->iType == QZWCOMM_ENTRY_TYPE_T) return 1;
-  std::vector<CommPickedValue> values = CommTakeValues(engine, commId, tag, entry);
+  std::vector<CommPickedValue> values = CommTakeValues(gathered, tag, entry);
   if (values.empty()) return 1;
   for (const CommPickedValue& v : values) {
     CommWireValue c = CommConvertValue(engine, entry, v);
@@ -426,9 +433,18 @@ int GetValue(int commId, const Tag* tag, std::string* out, QZWCOMMUNICATION* eng
   return 0;
 }
 
+}  // namespace
+
+int GetValue(int commId, const Tag* tag, std::string* out, QZWCOMMUNICATION* engine, int* encoded) {
+  if (engine == nullptr || out == nullptr) return -1;
+  CommGatheredValues values(&engine->requestPage, commId);
+  return GetValueOf(&values, tag, out, engine, encoded);
+}
+
 int CreateQueryString(CommMethod* method, std::string* out, QZWCOMMUNICATION* engine) {
   if (method == nullptr || out == nullptr || engine == nullptr || engine->config == nullptr) return 0;
   out->clear();
+  CommGatheredValues values(&engine->requestPage, method->iCommID);
   int count = std::min(method->iRequestCommNum, (int32_t)QZWCOMM_MAX_METHOD_COMMS);
   for (int i = 0; i < count; ++i) {
     int commIdx = method->commIdx[i];
@@ -445,7 +461,7 @@ int CreateQueryString(CommMethod* method, std::string* out, QZWCOMMUNICATION* en
       Tag t = CommKeyTag(commIdx, list->key[e]);
       std::string value;
       int encoded = 0;
-      if (GetValue(method->iCommID, &t, &value, engine, &encoded) != 0) continue;
+      if (GetValueOf(&values, &t, &value, engine, &encoded) != 0) continue;
       *out += out->empty() ? "?" : "&";
       *out += entry->acName;
       *out += "=";

@@ -29,16 +29,16 @@ void AddTo(cJSON* container, const char* name, cJSON* item) {
 
 
 // Every sub-key of the group at one instance into row.
-void WriteAllSubkeys(QZWCOMMUNICATION* engine, int commId, int commIdx, int groupIdx, const CommGroup* group,
+void WriteAllSubkeys(QZWCOMMUNICATION* engine, CommGatheredValues* values, int commIdx, int groupIdx, const CommGroup* group,
                      int instance, cJSON* row, int depth) {
   for (int s = 0; s < group->iNumSubkey; ++s) {
     Tag t = {commIdx, groupIdx, s, instance, -1, -1, -1};
-    CommWriteEntry(engine, commId, &t, row, depth + 1);
+    CommWriteEntry(engine, values, &t, row, depth + 1);
   }
 }
 
 // A table entry: the rows of its group.
-int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommEntry* entry, cJSON* container,
+int WriteTable(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, const CommEntry* entry, cJSON* container,
                int depth) {
   int g = entry->iTableGroup;
   const CommGroup* group = engine->config->GetGroup(tag->iCommIdx, g);
@@ -48,12 +48,12 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
   }
   if (depth >= kMaxTableDepth) return 0;
   if (group->iIsArray != 0 && group->iNamedRows != 0) {
-    std::vector<int> rows = CommGroupRows(engine, commId, tag->iCommIdx, g, group, false);
+    std::vector<int> rows = CommGroupRows(engine, values, tag->iCommIdx, g, group, false);
     for (int n : rows) {
       if (n < 0) continue;
       cJSON* row = cJSON_CreateObject();
       if (row == nullptr) return -1;
-      WriteAllSubkeys(engine, commId, tag->iCommIdx, g, group, n, row, depth);
+      WriteAllSubkeys(engine, values, tag->iCommIdx, g, group, n, row, depth);
       char name[COMM_NAME_SIZE + 16];
       snprintf(name, sizeof(name), "%s_%d", entry->acName, n);
       if (cJSON_IsArray(container)) {
@@ -71,7 +71,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
     return 0;
   }
   if (group->iIsArray != 0) {
-    std::vector<int> rows = CommGroupRows(engine, commId, tag->iCommIdx, g, group, false);
+    std::vector<int> rows = CommGroupRows(engine, values, tag->iCommIdx, g, group, false);
     CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName,
                   (int)rows.size());
     cJSON* array = cJSON_CreateArray();
@@ -79,7 +79,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
     for (int n : rows) {
       cJSON* row = cJSON_CreateObject();
       if (row == nullptr) break;
-      WriteAllSubkeys(engine, commId, tag->iCommIdx, g, group, n, row, depth);
+      WriteAllSubkeys(engine, values, tag->iCommIdx, g, group, n, row, depth);
       cJSON_AddItemToArray(array, row);
     }
     AddTo(container, group->acName, array);
@@ -88,7 +88,7 @@ int WriteTable(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommE
   CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName, 1);
   cJSON* row = cJSON_CreateObject();
   if (row == nullptr) return -1;
-  WriteAllSubkeys(engine, commId, tag->iCommIdx, g, group, tag->iInstanceIdx, row, depth);
+  WriteAllSubkeys(engine, values, tag->iCommIdx, g, group, tag->iInstanceIdx, row, depth);
   AddTo(container, CommWireName(entry), row);
   return 0;
 }
@@ -101,20 +101,42 @@ const CommEntry* CommRequestEntryOf(const QZWCOMMUNICATION* engine, const Tag* t
   return engine->config->GetSubkeyEntry(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx);
 }
 
+CommGatheredValues::CommGatheredValues(CommValuePage* page, int commId) : page_(page), commId_(commId) {
+  page_->Lock();
+  CommPageWalk walk;
+  walk.PageWalkBegin(page_);
+  for (CommValue* s = walk.PageWalkCurrent(); s != nullptr; walk.PageWalkNext(), s = walk.PageWalkCurrent()) {
+    if (s->iCommID != commId) continue;
+    byEntry_[Key(s->tag.iCommIdx, s->tag.iKeyIdx, s->tag.iSubkeyIdx)].push_back(Item{walk.PageWalkCurrentPage(), s});
+  }
+}
+
+CommGatheredValues::~CommGatheredValues() { page_->Unlock(); }
+
+uint64_t CommGatheredValues::Key(int commIdx, int keyIdx, int subkeyIdx) {
+  return ((uint64_t)(uint16_t)commIdx << 40) | ((uint64_t)(uint32_t)keyIdx << 16 & 0xFFFFFF0000ULL) |
+         (uint64_t)(uint16_t)subkeyIdx;
+}
+
+const std::vector<CommGatheredValues::Item>* CommGatheredValues::Of(int commIdx, int keyIdx, int subkeyIdx) const {
+  auto it = byEntry_.find(Key(commIdx, keyIdx, subkeyIdx));
+  return it != byEntry_.end() ? &it->second : nullptr;
+}
+
+void CommGatheredValues::Release(const Item& item) { page_->ReleaseSlot(item.page, item.slot); }
+
 // Takes the request values of the tag's entry: for a single entry those at
 // the tag's instance; for an array entry all elements (tag instance -1) or
 // the elements of the tag's row; elements in element order.
-std::vector<CommPickedValue> CommTakeValues(QZWCOMMUNICATION* engine, int commId, const Tag* tag, const CommEntry* entry) {
+std::vector<CommPickedValue> CommTakeValues(CommGatheredValues* values, const Tag* tag, const CommEntry* entry) {
   std::vector<CommPickedValue> out;
+  const std::vector<CommGatheredValues::Item>* items = values->Of(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx);
+  if (items == nullptr) return out;
   bool array = entry->iArrayCount != 0;
   bool text = entry->iType == QZWCOMM_ENTRY_TYPE_C;
-  CommPageWalk walk;
-  walk.PageWalkBegin(&engine->requestPage);
-  for (CommValue* s = walk.PageWalkCurrent(); s != nullptr; walk.PageWalkNext(), s = walk.PageWalkCurrent()) {
-    if (s->iCommID != commId || s->tag.iCommIdx != tag->iCommIdx || s->tag.iKeyIdx != tag->iKeyIdx ||
-        s->tag.iSubkeyIdx != tag->iSubkeyIdx) {
-      continue;
-    }
+  for (const CommGatheredValues::Item& item : *items) {
+    const CommValue* s = item.slot;
+    if (s->iCommID != values->CommId()) continue;  // taken already
     if ((!array || tag->iInstanceIdx >= 0) && s->tag.iInstanceIdx != tag->iInstanceIdx) continue;
     CommPickedValue p;
     p.tag = s->tag;
@@ -122,9 +144,8 @@ std::vector<CommPickedValue> CommTakeValues(QZWCOMMUNICATION* engine, int commId
     p.ll = s->value.ll;
     if (text) p.text = s->iOnHeap ? s->value.pcHeap : s->value.ac;
     out.push_back(p);
-    walk.ReleaseCurrent();
+    values->Release(item);
   }
-  walk.PageWalkEnd();
   // Slots are reused in any order, so page order is not the order of setting.
   std::stable_sort(out.begin(), out.end(), [](const CommPickedValue& a, const CommPickedValue& b) {
     if (a.tag.iInstanceIdx != b.tag.iInstanceIdx) return a.tag.iInstanceIdx < b.tag.iInstanceIdx;
@@ -135,17 +156,13 @@ std::vector<CommPickedValue> CommTakeValues(QZWCOMMUNICATION* engine, int commId
 
 // The distinct instance numbers (ascending) of the stored request values of
 // one group sub-key; the values stay.
-std::vector<int> CommStoredInstances(QZWCOMMUNICATION* engine, int commId, int commIdx, int groupIdx, int subIdx) {
+std::vector<int> CommStoredInstances(const CommGatheredValues* values, int commIdx, int groupIdx, int subIdx) {
   std::vector<int> out;
-  CommPageWalk walk;
-  walk.PageWalkBegin(&engine->requestPage);
-  for (CommValue* s = walk.PageWalkCurrent(); s != nullptr; walk.PageWalkNext(), s = walk.PageWalkCurrent()) {
-    if (s->iCommID == commId && s->tag.iCommIdx == commIdx && s->tag.iKeyIdx == groupIdx &&
-        s->tag.iSubkeyIdx == subIdx) {
-      out.push_back(s->tag.iInstanceIdx);
-    }
+  const std::vector<CommGatheredValues::Item>* items = values->Of(commIdx, groupIdx, subIdx);
+  if (items == nullptr) return out;
+  for (const CommGatheredValues::Item& item : *items) {
+    if (item.slot->iCommID == values->CommId()) out.push_back(item.slot->tag.iInstanceIdx);
   }
-  walk.PageWalkEnd();
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -153,10 +170,10 @@ std::vector<int> CommStoredInstances(QZWCOMMUNICATION* engine, int commId, int c
 
 // The rows of an array group: the instances of the first sub-key, in schema
 // order, that has stored values.
-std::vector<int> CommGroupRows(QZWCOMMUNICATION* engine, int commId, int commIdx, int groupIdx, const CommGroup* group,
-                           bool logTries) {
+std::vector<int> CommGroupRows(const QZWCOMMUNICATION* engine, const CommGatheredValues* values, int commIdx,
+                               int groupIdx, const CommGroup* group, bool logTries) {
   for (int s = 0; s < group->iNumSubkey; ++s) {
-    std::vector<int> rows = CommStoredInstances(engine, commId, commIdx, groupIdx, s);
+    std::vector<int> rows = CommStoredInstances(values, commIdx, groupIdx, s);
     if (logTries) {
       CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON Group: [%s], Subkey: [%s], NumInstance: [%d]\n", (void*)engine,
                     group->acName, group->pSubkey[s].acName, (int)rows.size());
@@ -166,7 +183,8 @@ std::vector<int> CommGroupRows(QZWCOMMUNICATION* engine, int commId, int commIdx
   return std::vector<int>();
 }
 
-int CommWriteEntry(QZWCOMMUNICATION* engine, int commId, const Tag* tag, cJSON* container, int depth) {
+int CommWriteEntry(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, cJSON* container,
+                   int depth) {
   const CommEntry* entry = CommRequestEntryOf(engine, tag);
   if (entry == nullptr || container == nullptr) return -1;
   // An array entry written into an object gets its array there.
@@ -174,14 +192,14 @@ int CommWriteEntry(QZWCOMMUNICATION* engine, int commId, const Tag* tag, cJSON* 
     container = cJSON_AddArrayToObject(container, CommWireName(entry));
     if (container == nullptr) return -1;
   }
-  if (entry->iType == QZWCOMM_ENTRY_TYPE_T) return WriteTable(engine, commId, tag, entry, container, depth);
-  std::vector<CommPickedValue> values = CommTakeValues(engine, commId, tag, entry);
-  if (values.empty()) return 0;
+  if (entry->iType == QZWCOMM_ENTRY_TYPE_T) return WriteTable(engine, values, tag, entry, container, depth);
+  std::vector<CommPickedValue> taken = CommTakeValues(values, tag, entry);
+  if (taken.empty()) return 0;
   if (entry->iArrayCount == 0) {
     // A value set twice is sent once: the later setting wins.
-    CommPlaceValue(engine, container, entry, CommConvertValue(engine, entry, values.back()));
+    CommPlaceValue(engine, container, entry, CommConvertValue(engine, entry, taken.back()));
     return 0;
   }
-  for (const CommPickedValue& v : values) CommPlaceValue(engine, container, entry, CommConvertValue(engine, entry, v));
+  for (const CommPickedValue& v : taken) CommPlaceValue(engine, container, entry, CommConvertValue(engine, entry, v));
   return 0;
 }

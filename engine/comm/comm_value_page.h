@@ -149,6 +149,8 @@ class CommPageWalk {
   void PageWalkEnd();
   // Frees the current slot (its heap text too).
   void ReleaseCurrent();
+  // The page of the current slot, or null past the last page.
+  CommValuePageBlock* PageWalkCurrentPage() const { return page_; }
 
  private:
   CommValuePage* store_ = nullptr;

@@ -13,22 +13,10 @@
 namespace {
 
 void ClearSlot(CommMethod* m) {
-  memset(m, 0, sizeof(*m));
+  CommMethodClear(m);
   m->iCommID = -1;
 }
 
-void MarkSlotFree(CommMethod* m) {
-  m->iCommID = -1;
-  m->iStatus = QZWCOMM_METHOD_STATUS_NONE;
-  m->pClient = nullptr;
-  m->uri[0] = '\0';
-  m->peerIp[0] = '\0';
-  m->push = 0;
-  m->innerEngine = nullptr;
-  m->innerMethod = nullptr;
-  m->iStepping = 0;
-  m->iCancelled = 0;
-}
 
 }  // namespace
 
@@ -54,9 +42,8 @@ QZWCOMMUNICATION::QZWCOMMUNICATION()
       currentMethod(nullptr),
       currentCommId(-1) {
   clientPool.SetLogLevel(4);
-  // Only the fields a free slot is read by are set: the slots are large and
-  // mostly untouched until a method fills them (CallMethod clears it whole).
-  for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) MarkSlotFree(&methodQueue.methods[i]);
+  // No slot is touched: slots past iUsed are free without being marked.
+  methodQueue.iUsed = 0;
   methodQueue.llExpiry = (int64_t)PlatClockMonotonicMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
   methodQueue.pNext = nullptr;
   memset(resultInfo, 0, sizeof(resultInfo));
@@ -94,7 +81,7 @@ QZWCOMMUNICATION::~QZWCOMMUNICATION() {
   commandClient = nullptr;
   // Inner-method records still queued belong to this engine.
   for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+    for (int i = 0; i < b->iUsed; ++i) {
       FreeInnerMethods(b->methods[i].innerMethod);
       b->methods[i].innerMethod = nullptr;
     }
@@ -131,7 +118,7 @@ int QZWCOMMUNICATION::IsIdle() {
   UtilMutexHold hold(&queueMutex);
   int idle = 1;
   for (MethodQueueBlock* b = &methodQueue; b != nullptr && idle != 0; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+    for (int i = 0; i < b->iUsed; ++i) {
       if (b->methods[i].iCommID > 0) {
         idle = 0;
         break;

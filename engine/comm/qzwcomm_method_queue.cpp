@@ -1,5 +1,6 @@
 // The engine's method queue: queueing, cancellation, expiry of idle blocks
 // and the hand-over of slots between request threads and the comm executor.
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,7 +37,7 @@ MethodOption BaseOption(const char* methodText, int timeout, RecordQueue* outQue
 template <typename Accept>
 CommMethod* FindMethod(MethodQueueBlock* head, Accept accepts, int* index, MethodQueueBlock** block) {
   for (MethodQueueBlock* b = head; b != nullptr; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+    for (int i = 0; i < b->iUsed; ++i) {
       if (!accepts(&b->methods[i])) continue;
       *index = i;
       *block = b;
@@ -82,14 +83,31 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   UtilMutexHold hold(&queueMutex);
   int slotIndex = -1;
   MethodQueueBlock* block = nullptr;
-  CommMethod* slot = FindMethod(&methodQueue, SlotFree, &slotIndex, &block);
+  // The first free slot in block and slot order: a used one that is free
+  // again, else the block's first slot never used.
+  CommMethod* slot = nullptr;
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr && slot == nullptr; b = b->pNext) {
+    for (int i = 0; i < b->iUsed; ++i) {
+      if (!SlotFree(&b->methods[i])) continue;
+      slot = &b->methods[i];
+      slotIndex = i;
+      block = b;
+      break;
+    }
+    if (slot == nullptr && b->iUsed < QZWCOMM_QUEUE_BLOCK_SLOTS) {
+      slotIndex = b->iUsed++;
+      slot = &b->methods[slotIndex];
+      block = b;
+    }
+  }
   if (slot == nullptr) {
     // Every block is full: a new one goes at the end.
     MethodQueueBlock* last = &methodQueue;
     while (last->pNext != nullptr) last = last->pNext;
-    MethodQueueBlock* fresh = (MethodQueueBlock*)calloc(1, sizeof(MethodQueueBlock));
+    MethodQueueBlock* fresh = (MethodQueueBlock*)malloc(sizeof(MethodQueueBlock));
     if (fresh != nullptr) {
-      for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) fresh->methods[i].iCommID = -1;
+      fresh->pNext = nullptr;
+      fresh->iUsed = 1;
       fresh->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
       Log(QZWLOG_INFO, "(0x%p): MethodQueue, new queue, %p\n", (void*)this, (void*)fresh);
       last->pNext = fresh;
@@ -107,7 +125,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   // Only a positive id is a comm id: anything else draws a new one.
   if (option->iCommID <= 0) option->iCommID = GenCommID();
 
-  memset(slot, 0, sizeof(*slot));
+  CommMethodClear(slot);
   slot->seq = sequenceGenerator != nullptr ? (int32_t)SequenceIdNext(sequenceGenerator) : option->iCommID;
   slot->iCommID = option->iCommID;
   slot->outQueue = option->outQueue;
@@ -319,7 +337,7 @@ int QZWCOMMUNICATION::CancelPassthroughMethod(QZWCOMMUNICATION* engine) {
   if (engine == nullptr) return 0;
   UtilMutexHold hold(&queueMutex);
   for (MethodQueueBlock* b = &methodQueue; b != nullptr; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS; ++i) {
+    for (int i = 0; i < b->iUsed; ++i) {
       CommMethod* m = &b->methods[i];
       if (m->innerEngine != engine) continue;
       m->innerEngine = nullptr;
@@ -343,7 +361,7 @@ void QZWCOMMUNICATION::ExpireQueues() {
       // The executor's current method may point into the block even after
       // the method was cancelled: such a block waits for the next sweep.
       int busy = (currentMethod >= &b->methods[0] && currentMethod < &b->methods[QZWCOMM_QUEUE_BLOCK_SLOTS]) ? 1 : 0;
-      for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS && busy == 0; ++i) {
+      for (int i = 0; i < b->iUsed && busy == 0; ++i) {
         if (b->methods[i].iCommID > 0 || b->methods[i].iStepping != 0) busy = 1;
       }
       if (busy != 0) {
@@ -401,7 +419,7 @@ int QZWCOMMUNICATION::ClaimRunnableMethods(CommMethod** out, int max) {
   UtilMutexHold hold(&queueMutex);
   int n = 0;
   for (MethodQueueBlock* b = &methodQueue; b != nullptr && n < max; b = b->pNext) {
-    for (int i = 0; i < QZWCOMM_QUEUE_BLOCK_SLOTS && n < max; ++i) {
+    for (int i = 0; i < b->iUsed && n < max; ++i) {
       CommMethod* m = &b->methods[i];
       if (!SlotRunnable(m)) continue;
       m->iStepping = 1;

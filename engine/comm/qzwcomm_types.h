@@ -3,7 +3,9 @@
 // method (MethodOption), the queue block, the per-comm-id result record and
 // the in-process ring channel record.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 class QZ_HTTPCLIENT;
 class QZWCOMMUNICATION;
@@ -119,6 +121,17 @@ struct CommMethod {
   int32_t iCancelled;
 };
 
+// Clears a method record for a new method: every field 0 or null and both
+// entry-list counts 0. The lists themselves are left as they are (about
+// 30 KiB): ParseMethod fills the ones a method has, and no other is read.
+inline void CommMethodClear(CommMethod* m) {
+  memset(m, 0, offsetof(CommMethod, firstEntries));
+  m->firstEntries.count = 0;
+  m->entries[0].count = 0;
+  char* tail = reinterpret_cast<char*>(&m->resultCode);
+  memset(tail, 0, sizeof(CommMethod) - offsetof(CommMethod, resultCode));
+}
+
 // The caller's description of a method; unnamed fields 0 or null.
 struct MethodOption {
   int32_t iType;
@@ -138,10 +151,14 @@ struct MethodOption {
   int32_t push;
 };
 
+// A block's slots are used from the front: slots at or past iUsed have
+// never held a method, count as free and are not touched (a block is large,
+// and most engines use a few slots of it).
 struct MethodQueueBlock {
   int64_t llExpiry;  // monotonic ms
   CommMethod methods[QZWCOMM_QUEUE_BLOCK_SLOTS];
   MethodQueueBlock* pNext;
+  int32_t iUsed;  // slots handed out at least once
 };
 
 // Peer address and success row of one finished comm id.

@@ -93,8 +93,12 @@ int QZWCOMMHLCLOUD::SetHostFromReply(const char* url, const char* allowList) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "cloud request object: service address refused, not an allowed https host\n");
     return -1;
   }
-  std::string host = "https://" + authority;
-  return SetHost(host.c_str()) == 0 ? 0 : -1;
+  // The engine keeps the plain host and the port apart; an https address
+  // without a port means 443.
+  size_t colon = authority.find(':');
+  std::string host = authority.substr(0, colon);
+  int port = colon != std::string::npos ? atoi(authority.c_str() + colon + 1) : 443;
+  return pComm != nullptr && pComm->SetServer(host.c_str(), port, "") == 0 ? 0 : -1;
 }
 
 double QZWCOMMHLCLOUD::JsonNumberAsDouble(const cJSON* item) {

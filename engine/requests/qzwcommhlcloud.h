@@ -48,7 +48,8 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // A service address taken from a reply becomes the host only when it is an
   // https URL of a plain host (optionally with a port, no path) that the
   // allow-list names; allowList holds hosts or host:port entries separated
-  // by commas or blanks. 0 when the host was set, -1 (host unchanged) else.
+  // by commas or blanks. The host and port (443 when the URL names none)
+  // replace the engine's; 0 when set, -1 (nothing changed) else.
   int SetHostFromReply(const char* url, const char* allowList);
 
   // ---- JSON number items read in their three forms ----

@@ -64,8 +64,8 @@ inline std::unique_ptr<CommConfig> MakeSchema() {
 // The queue slot holding commId, in any block, or null.
 inline CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
   for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
-    for (CommMethod& m : b->methods) {
-      if (m.iCommID == commId) return &m;
+    for (int i = 0; i < b->iUsed; ++i) {
+      if (b->methods[i].iCommID == commId) return &b->methods[i];
     }
   }
   return nullptr;

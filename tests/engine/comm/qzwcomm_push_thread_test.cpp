@@ -16,6 +16,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
@@ -204,6 +205,50 @@ TEST_F(PushTest, LoginReplyThatIsNotJsonEndsWithError) {
   EXPECT_EQ(login, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_ERROR, m.iParam0);
   EXPECT_EQ(0, e->IsPushInited());
+  server.Stop();
+}
+
+// A push frame built in one pass and sent in a later one is not the text
+// of an HTTP request that the engine built meanwhile.
+TEST_F(PushTest, FrameGoesOutUnchangedWhileHttpRequestsAreBuilt) {
+  auto schema = e2e::PushSchema();
+  Seen seen;
+  kit::LoopbackStreamServer server;
+  server.SetTls(pki_->MakeLeaf("push.test", {"IP:127.0.0.1"}));
+  int port = server.Start([&seen](kit::KitStream& s) {
+    std::string f;
+    while (ReadFrame(s, &f)) seen.Add(f);
+  });
+  kit::HttpResponder http;
+  http.OnAny([](const kit::HttpRequestSeen&) {
+    kit::HttpReply r;
+    r.body = "{\"errorCode\":0}";
+    return r;
+  });
+  int httpPort = http.StartTls(pki_->MakeLeaf("cloud.test", {"IP:127.0.0.1"}));
+  TestRequests cloud(schema.get(), "127.0.0.1", httpPort, 0x40004, 0);
+  QZWCOMMUNICATION* e = cloud.Engine();
+  Queue pushQ, initQ, q;
+  ASSERT_GT(e->EnablePush("127.0.0.1", port, &pushQ.q, &initQ.q, 60000), 0);
+  RecordQueueHeader m;
+  ASSERT_TRUE(kit::Eventually([&]() { return initQ.Take(&m); }, 5000));
+  ASSERT_EQ(0, m.iParam0);
+
+  int login = QZWCOMMUNICATION::GenCommID();
+  ASSERT_EQ(0, e->SetValueChar(login, "from-push", "appId", "postAppInfo"));
+  ASSERT_EQ(login, e->CallPushMethod("appId", 5000, &q.q, "postAppInfo", login));
+  e->Tick();      // the push method is taken for the channel
+  e->PushTick();  // its frame is built
+  int request = QZWCOMMUNICATION::GenCommID();
+  ASSERT_EQ(0, e->SetValueChar(request, "from-http", "appId", "postAppInfo"));
+  ASSERT_EQ(request, e->CallMethodPlain("appId", 5000, &q.q, "postAppInfo", request));
+  e->Tick();  // the HTTP request is built and sent
+  ASSERT_TRUE(TickUntil(e, [&]() { return seen.Count() >= 1 && http.RequestCount() >= 1; }));
+  EXPECT_NE(std::string::npos, seen.At(0).find("\"appId\":\"from-push\"")) << seen.At(0);
+  EXPECT_EQ(std::string::npos, seen.At(0).find("from-http"));
+  EXPECT_NE(std::string::npos, http.Requests()[0].body.find("from-http"));
+  e->DisablePush();
+  e->PushTick();
   server.Stop();
 }
 

@@ -5,6 +5,14 @@
 
 #include <QApplication>
 
+// The leak checker of the sanitizer tree is told of the caches the system's
+// font and desktop-bus libraries keep for the life of the process (they are
+// not ours and are never freed by design). Weak: one per program.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}
+
 namespace kit {
 
 inline QApplication* QtApp() {
