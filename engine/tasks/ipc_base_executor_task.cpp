@@ -61,7 +61,10 @@ int32_t IPCBaseExecutorTask::SetStep(int32_t step) {
 int32_t IPCBaseExecutorTask::AfterSend(int32_t commRequestId, ExecutorTaskState next) {
   if (commRequestId < 1) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: Failed to send command\n");
-    iErrorCode = IPCUtils::MapCommError(commRequestId);
+    // A builder that returned 0 sent nothing either: that must not read as
+    // success.
+    int32_t mapped = IPCUtils::MapCommError(commRequestId);
+    iErrorCode = mapped != 0 ? mapped : -1;
     SetState(EXECUTOR_TASK_FINISH);
     return 0;
   }

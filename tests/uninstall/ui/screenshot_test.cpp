@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QTest>
 
 #include "platform/plat_process.h"
 #include "platform/plat_self_copy.h"
+#include "tests/kit/eventually.h"
 #include "tests/uninstall/ui/qt_app.h"
 #include "uninstall/ui/uninstall_main_dlg.h"
 #include "uninstall/ui/uninstall_msg_dlg.h"
@@ -43,16 +45,22 @@ class NoRemoval : public UninstallRemoval {
   UninstallProgress progress;
 };
 
-// Shows w on the X screen and saves what the screen shows of it.
+// Shows w on the X screen and saves what the screen shows of it, once the
+// server has drawn it (its first pixel row is not the empty black screen).
 bool Shoot(QWidget* w, const std::string& name) {
   w->show();
   w->raise();
-  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  if (!QTest::qWaitForWindowExposed(w, 5000)) return false;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return false;
-  QPixmap shot = screen->grabWindow(0, w->x(), w->y(), w->width(), w->height());
+  QPixmap shot;
+  bool drawn = kit::Eventually([&] {
+    QApplication::processEvents();
+    shot = screen->grabWindow(0, w->x(), w->y(), w->width(), w->height());
+    return !shot.isNull() && shot.toImage().pixel(w->width() / 2, 2) != 0xFF000000u;
+  }, 5000);
   std::string path = ShotDir() + "/" + name + ".png";
-  bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));
+  bool ok = drawn && shot.save(QString::fromStdString(path));
   w->hide();
   return ok;
 }
@@ -95,10 +103,10 @@ TEST(Screenshot, EachDialogUnderXvfb) {
   progress.Create();
   removal.progress.SetPercent(42);
   removal.progress.SetStatus(" Deleting file webframehost.exe");
-  for (int i = 0; i < 10 && progress.ProgressBar()->Pos() != 42; ++i) {
+  kit::Eventually([&] {
     QApplication::processEvents();
-    usleep(10000);
-  }
+    return progress.ProgressBar()->Pos() == 42;
+  });
   EXPECT_TRUE(Shoot(&progress, "progress"));
   progress.OnUninstallDone(0);
   EXPECT_TRUE(Shoot(&progress, "completion"));

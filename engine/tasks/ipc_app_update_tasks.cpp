@@ -1,0 +1,100 @@
+// Validation and newest-installer tasks of the self-update road.
+#include "engine/tasks/ipc_app_update_tasks.h"
+
+#include "engine/context/engine_messages.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/requests/cloud_request_util.h"
+#include "engine/requests/qzwcommhlcloud.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+const int32_t kUpToDate = -23001;
+
+// The one result of a check task: code, sub-code and the stashed text.
+int32_t PostCheckResult(IPCBaseExecutorTask* task, int32_t successId, int32_t failureId, int32_t timeoutId,
+                        int32_t upToDateId) {
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppExecutorCloud:: APP_EXECUTOR_TASK_STATE_STOP check app version\n");
+  char text[ENGINE_TEXT_BYTES] = {};
+  IPCAPPCONTEXT* context = task->GetContext();
+  if (context != nullptr) {
+    bool upToDate = task->iErrorCode == IPCBaseExecutorTask::kPeerError && task->iSubCode == kUpToDate;
+    // The up-to-date answer is the peer's, but it has a text of its own.
+    context->SetResultMessage(text, upToDate ? -1 : task->iErrorCode, task->iSubCode, successId,
+                              upToDate ? upToDateId : failureId, timeoutId, 0);
+  }
+  return task->PostResult(text, -1, -1, -1, nullptr);
+}
+
+}  // namespace
+
+IPCAppValidateForSoftwareTask::IPCAppValidateForSoftwareTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                             QZWCOMMHLCLOUD* requests, const char* hwId,
+                                                             const char* oemId, const char* allowList)
+    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests) {
+  CloudCopyText(acHwId, sizeof(acHwId), hwId);
+  CloudCopyText(acOemId, sizeof(acOemId), oemId);
+  CloudCopyText(acAllowList, sizeof(acAllowList), allowList);
+}
+
+int32_t IPCAppValidateForSoftwareTask::OnStart() {
+  if (pRequests == nullptr) {
+    iErrorCode = -1;
+    SetStep(-1);
+  }
+  return 0;
+}
+
+int32_t IPCAppValidateForSoftwareTask::Send(int32_t) {
+  return pRequests->ValidateForSoftware(acHwId, acOemId, pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCAppValidateForSoftwareTask::OnResponse(int32_t) {
+  if (iErrorCode == 0) {
+    char url[QZW_SERVER_URL_SIZE] = {};
+    iSubCode = pRequests->OnValidateForSoftware(iCommRequestId, url);
+    if (iSubCode != 0) {
+      iErrorCode = -1;
+    } else if (url[0] != '\0' && pRequests->SetHostFromReply(url, acAllowList) != 0) {
+      // An address outside the allow-list: the update road must not follow it.
+      iErrorCode = -1;
+    }
+  }
+  SetStep(-1);
+  return 0;
+}
+
+int32_t IPCAppValidateForSoftwareTask::OnStop() { return PostCheckResult(this, 537, 538, 540, 538); }
+
+IPCAppCheckLastAppVersionTask::IPCAppCheckLastAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                             QZWCOMMHLCLOUD* requests, const char* hwId,
+                                                             const char* oemId, const char* currentVersion,
+                                                             QZWNewestVersionInfo_s* block)
+    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests), pBlock(block) {
+  CloudCopyText(acHwId, sizeof(acHwId), hwId);
+  CloudCopyText(acOemId, sizeof(acOemId), oemId);
+  CloudCopyText(acVersion, sizeof(acVersion), currentVersion);
+}
+
+int32_t IPCAppCheckLastAppVersionTask::OnStart() {
+  if (pRequests == nullptr || pBlock == nullptr) {
+    iErrorCode = -1;
+    SetStep(-1);
+  }
+  return 0;
+}
+
+int32_t IPCAppCheckLastAppVersionTask::Send(int32_t) {
+  return pRequests->GetIntlFwList(acHwId, acOemId, acVersion, "en_US", pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCAppCheckLastAppVersionTask::OnResponse(int32_t) {
+  if (iErrorCode == 0) {
+    iSubCode = pRequests->OnGetIntlFwList(iCommRequestId, pBlock);
+    if (iSubCode != 0) iErrorCode = -1;
+  }
+  SetStep(-1);
+  return 0;
+}
+
+int32_t IPCAppCheckLastAppVersionTask::OnStop() { return PostCheckResult(this, 47, 48, 49, 50); }

@@ -1,0 +1,56 @@
+// The first tasks of the self-update road, on the executor step machine:
+// the software validation, which may move the device-API request object to
+// the update service that the reply names, and the newest-installer check,
+// which fills the caller's newest-version block.
+//
+// The service address of a validation reply is outside input: it is taken
+// only when it is an https address of a host in the update-host allow-list
+// (a setting the creator passes), else the validation fails with -1.
+#pragma once
+#include <stdint.h>
+
+#include "engine/requests/cloud_version_records.h"
+#include "engine/tasks/ipc_base_executor_task.h"
+
+class QZWCOMMHLCLOUD;
+
+#define IPC_UPDATE_ID_BYTES 64
+#define IPC_UPDATE_VERSION_BYTES 24
+#define IPC_UPDATE_ALLOW_LIST_BYTES 512
+
+class IPCAppValidateForSoftwareTask : public IPCSimpleBaseExecutorTask {
+ public:
+  // Texts are copied (cut to their fields); requests and allowList must
+  // outlive the task.
+  IPCAppValidateForSoftwareTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                const char* hwId, const char* oemId, const char* allowList);
+  int32_t OnStart() override;
+  int32_t Send(int32_t step) override;
+  int32_t OnResponse(int32_t step) override;
+  int32_t OnStop() override;
+
+ private:
+  QZWCOMMHLCLOUD* pRequests;
+  char acHwId[IPC_UPDATE_ID_BYTES] = {};
+  char acOemId[IPC_UPDATE_ID_BYTES] = {};
+  char acAllowList[IPC_UPDATE_ALLOW_LIST_BYTES] = {};
+};
+
+class IPCAppCheckLastAppVersionTask : public IPCSimpleBaseExecutorTask {
+ public:
+  // block (the context's newest-version block) must outlive the task.
+  IPCAppCheckLastAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                const char* hwId, const char* oemId, const char* currentVersion,
+                                QZWNewestVersionInfo_s* block);
+  int32_t OnStart() override;
+  int32_t Send(int32_t step) override;
+  int32_t OnResponse(int32_t step) override;
+  int32_t OnStop() override;
+
+ private:
+  QZWCOMMHLCLOUD* pRequests;
+  QZWNewestVersionInfo_s* pBlock;
+  char acHwId[IPC_UPDATE_ID_BYTES] = {};
+  char acOemId[IPC_UPDATE_ID_BYTES] = {};
+  char acVersion[IPC_UPDATE_VERSION_BYTES] = {};
+};
