@@ -35,11 +35,11 @@ void CommValuePage::ResetCursor() {
 }
 
 CommValuePage::~CommValuePage() {
-  for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&firstPage.slots[i]);
+  for (int32_t i = 0; i < firstPage.used; i++) FreeSlotHeap(&firstPage.slots[i]);
   CommValuePageBlock* page = firstPage.next;
   while (page) {
     CommValuePageBlock* next = page->next;
-    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&page->slots[i]);
+    for (int32_t i = 0; i < page->used; i++) FreeSlotHeap(&page->slots[i]);
     delete page;
     page = next;
   }
@@ -47,11 +47,9 @@ CommValuePage::~CommValuePage() {
 
 void CommValuePage::InitPage(CommValuePageBlock* page) {
   if (!page) return;
-  memset(page, 0, sizeof(*page));
-  for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
-    page->slots[i].iCommID = -1;
-    page->slots[i].tag.iCommIdx = -1;
-  }
+  // No slot is touched: a page's slots are free until used.
+  page->used = 0;
+  page->number = 0;
   page->next = nullptr;
   page->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
 }
@@ -85,6 +83,12 @@ CommValue* CommValuePage::AllocValueSlot() {
   for (; page; page = page->next, i = 0) {
     for (; i < COMM_VALUE_PAGE_SLOTS; i++) {
       CommValue* slot = &page->slots[i];
+      if (i == page->used) {
+        // The first slot never used: every later one is unused too.
+        page->used++;
+        slot->iOnHeap = 0;
+        slot->iCommID = -1;
+      }
       if (slot->iCommID < 0 || slot->llExpiry < now) {
         FreeSlotHeap(slot);
         page->llExpiry = now + COMM_VALUE_PAGE_LIFETIME_S;
@@ -105,6 +109,8 @@ CommValue* CommValuePage::AllocValueSlot() {
   CommValuePageBlock* added = new CommValuePageBlock;
   InitPage(added);
   added->number = last->number + 1;
+  added->used = 1;
+  added->slots[0].iOnHeap = 0;
   last->next = added;
   cursorPage_ = added;
   cursorSlot_ = 1;
@@ -175,7 +181,7 @@ int32_t CommValuePage::PutOwnedPointer(int32_t commId, char* heapText, const Tag
 CommValue* CommValuePage::FindSlot(int32_t commId, const Tag* tag, CommValuePageBlock** pageOut) {
   if (!tag) return nullptr;
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
-    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+    for (int32_t i = 0; i < page->used; i++) {
       if (!Matches(page->slots[i], commId, tag)) continue;
       if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, find value\n", (void*)this);
       page->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
@@ -258,7 +264,7 @@ int32_t CommValuePage::GetSubkeyInstanceIdx(int32_t commId, int32_t* out, const 
 int32_t CommValuePage::GetCommIndex(int32_t commId) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
-    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+    for (int32_t i = 0; i < page->used; i++) {
       if (page->slots[i].iCommID == commId) return page->slots[i].tag.iCommIdx;
     }
   }
@@ -270,7 +276,7 @@ int32_t CommValuePage::GetCommIndex(int32_t commId) {
 int32_t CommValuePage::RemoveComm(int32_t commId) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
-    for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) {
+    for (int32_t i = 0; i < page->used; i++) {
       if (page->slots[i].iCommID == commId) ReleaseSlot(page, &page->slots[i]);
     }
   }
@@ -286,7 +292,7 @@ void CommValuePage::SweepExpiredPages() {
   while (page) {
     CommValuePageBlock* next = page->next;
     if (page->llExpiry < now) {
-      for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS; i++) FreeSlotHeap(&page->slots[i]);
+      for (int32_t i = 0; i < page->used; i++) FreeSlotHeap(&page->slots[i]);
       prev->next = next;
       dropped = true;
       if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, delete page, %p\n", (void*)this, (void*)page);
@@ -322,16 +328,22 @@ void CommPageWalk::PageWalkBegin(CommValuePage* store) {
   store_ = store;
   page_ = &store->firstPage;
   slot_ = 0;
+  SkipUnused();
+}
+
+void CommPageWalk::SkipUnused() {
+  while (page_ && slot_ >= page_->used) {
+    page_ = page_->next;
+    slot_ = 0;
+  }
 }
 
 CommValue* CommPageWalk::PageWalkCurrent() { return page_ ? &page_->slots[slot_] : nullptr; }
 
 void CommPageWalk::PageWalkNext() {
   if (!page_) return;
-  if (++slot_ >= COMM_VALUE_PAGE_SLOTS) {
-    page_ = page_->next;
-    slot_ = 0;
-  }
+  ++slot_;
+  SkipUnused();
 }
 
 void CommPageWalk::ReleaseCurrent() {

@@ -59,6 +59,9 @@ struct CommValuePageBlock {
   CommValue slots[COMM_VALUE_PAGE_SLOTS];
   CommValuePageBlock* next;  // owned
   int32_t number;            // position in the chain, 0 for the first page
+  // Slots are used from the front: those at or past used have never held a
+  // value, count as free and are not touched (nor visited by walks).
+  int32_t used;
 };
 
 class CommValuePage {
@@ -134,7 +137,8 @@ class CommValuePage {
   int64_t cursorMinExpiry_ = INT64_MAX;
 };
 
-// A walk over every slot of every page, free or not, in page order. It holds
+// A walk over every slot of every page that has held a value, free or not,
+// in page order (slots never used hold nothing a walker looks for). It holds
 // the store's lock from PageWalkBegin to PageWalkEnd (or destruction).
 class CommPageWalk {
  public:
@@ -153,6 +157,8 @@ class CommPageWalk {
   CommValuePageBlock* PageWalkCurrentPage() const { return page_; }
 
  private:
+  // Moves past slots never used, to the next page's first when needed.
+  void SkipUnused();
   CommValuePage* store_ = nullptr;
   CommValuePageBlock* page_ = nullptr;
   int32_t slot_ = 0;

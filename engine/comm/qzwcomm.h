@@ -52,6 +52,7 @@
 
 class CommConfig;
 class QZ_HTTPCLIENT;
+struct PlatSocketSet;
 class SequenceIdGenerator;
 struct CommEntry;
 struct cJSON;
@@ -291,6 +292,12 @@ class QZWCOMMUNICATION {
   // A "getmediadata" reply: the stream client now receives expected bytes
   // into the stream ring (emptied first) and reports under commId to queue.
   void BeginMediaStream(int commId, RecordQueue* queue, int expected);
+  // What the comm executor may wait on before the next pass: adds the
+  // sockets of the methods in flight and of the push channel to the sets.
+  // 1 when a method can go on without waiting (no pause is needed), 0 when
+  // only the sockets added (if any) are waited on, -1 when the engine waits
+  // on something that is polled (the ring channel, the media stream).
+  int FillWaitSets(PlatSocketSet* readSet, PlatSocketSet* writeSet, PlatSocketSet* errorSet);
   void LogRequest(const char* text, CommMethod* method, const char* url, const char* commName);
 
   // ---- Reply parsing ----

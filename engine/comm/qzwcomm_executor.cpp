@@ -5,6 +5,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_socket.h"
 #include "vms-libs/util/qzwlog.h"
 
 QZWCOMMEXECUTOR::QZWCOMMEXECUTOR()
@@ -120,7 +121,32 @@ int32_t QZWCOMMEXECUTOR::Idle() {
     ++iSkipCount;
     return 0;
   }
+  // The pause: at most the sleep time, over as soon as a socket of a method
+  // in flight is ready, and none at all when a method can go on at once
+  // (again for a bounded number of rounds, so an engine that keeps saying
+  // so cannot hold the thread).
+  PlatSocketSet readSet, writeSet, errorSet;
+  PlatSocketSetZero(&readSet);
+  PlatSocketSetZero(&writeSet);
+  PlatSocketSetZero(&errorSet);
+  int wait = 0;  // 1 ready now, 0 sockets only, -1 something polled
+  {
+    UtilMutexHold hold(&lock);
+    for (int32_t i = 0; i < iCommSlots && wait != 1; ++i) {
+      if (ppComm[i] == nullptr) continue;
+      int r = ppComm[i]->FillWaitSets(&readSet, &writeSet, &errorSet);
+      if (r == 1 || (r < 0 && wait == 0)) wait = r;
+    }
+  }
+  if (wait == 1 && iSkipCount <= QZWCOMM_EXECUTOR_MAX_SKIP) {
+    ++iSkipCount;
+    return 0;
+  }
   iSkipCount = 0;
+  if (wait == 0 && readSet.count > 0) {
+    PlatSocketSelect(&readSet, &writeSet, &errorSet, GetSleepTime());
+    return 0;
+  }
   return QZTASKEXECUTOR::Idle();
 }
 

@@ -214,7 +214,9 @@ class QZ_HTTPCLIENT {
   int AfterData(int n, char* buffer, int size, int* outCount);
   int Finish(int n, char* buffer, int size, int outCount);
   int Redirect();
-  int ParseHead();
+  // searchFrom: bytes of the buffer already searched for the blank line, so a
+  // head that arrives a byte at a time is not searched again from its start.
+  int ParseHead(int64_t searchFrom = 0);
   int ChunkDecode(char* data, int length, int* decoded, int* rest);
   int FinishHeadWithBody(const char* body, int length, int refuseLong);
   void MarkRequestReady();

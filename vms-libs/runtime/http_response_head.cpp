@@ -23,10 +23,14 @@ int QZ_HTTPCLIENT::ClearResponseHeaders() {
 
 // Length of the head through its blank line, 0 while incomplete, -1 when
 // malformed.
-int QZ_HTTPCLIENT::ParseHead() {
+int QZ_HTTPCLIENT::ParseHead(int64_t searchFrom) {
   const char* buf = responseBuffer;
-  const char* end = FindBytes(buf, fill, "\r\n\r\n");
-  if (end == nullptr) return 0;
+  // The blank line may straddle what was searched and what is new.
+  int64_t from = searchFrom > 3 ? searchFrom - 3 : 0;
+  if (from > fill) from = 0;
+  const char* found = FindBytes(buf + from, fill - from, "\r\n\r\n");
+  if (found == nullptr) return 0;
+  const char* end = found;
   int len = static_cast<int>(end - buf) + 4;
   if (strncmp(buf, "HTTP/", 5) != 0) return NET_ERROR;
   // Status line: "HTTP/" version SP status [SP reason].

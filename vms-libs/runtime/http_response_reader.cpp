@@ -80,6 +80,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
     // A kept-alive connection the server dropped as the request came: the
     // request goes once more on a new one.
     if ((n == NET_PEER_CLOSED || n == NET_ERROR) && fill == 0 && CanReplay()) return Replay();
+    int64_t searched = fill;
     if (n != NET_PEER_CLOSED) {
       if (n <= 0) return n;
       if (responseStartMs_ == 0) responseStartMs_ = PlatClockMonotonicMs();
@@ -87,7 +88,8 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       responseBuffer[fill] = '\0';
     }
     for (;;) {
-      int h = ParseHead();
+      int h = ParseHead(searched);
+      searched = 0;  // after a skipped 1xx head the rest is new to the search
       if (h < 0) {
         QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): malformed response head\n", static_cast<void*>(this));
         Close();

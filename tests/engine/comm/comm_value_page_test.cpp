@@ -187,7 +187,9 @@ TEST_F(CommValuePageTest, RemoveCommSpansPages) {
     left4 += slot->iCommID == 4;
   }
   walk.PageWalkEnd();
-  EXPECT_EQ(slots, 2 * COMM_VALUE_PAGE_SLOTS);
+  // Every slot that held a value is visited, freed or not; the second
+  // page's slots after the last one used never were.
+  EXPECT_EQ(slots, COMM_VALUE_PAGE_SLOTS + 10);
   EXPECT_EQ(left3, 0);
   EXPECT_EQ(left4, (COMM_VALUE_PAGE_SLOTS + 10) / 2);
 }

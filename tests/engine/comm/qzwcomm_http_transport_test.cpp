@@ -10,10 +10,12 @@
 
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/qzwcomm.h"
+#include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/loopback_tls_server.h"
 #include "tests/kit/peers/peer_digest.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_socket.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/byte_ring.h"
@@ -349,6 +351,43 @@ TEST_F(HttpTransportTest, PutUploadStreamsTheRingToThePeer) {
   EXPECT_TRUE(seen[0].body == content) << seen[0].body.size() << " bytes arrived";
   EXPECT_EQ(-1, e->requestPage.GetCommIndex(id));  // size and MD5 were taken
   ByteRingReset(1, &ring);
+}
+
+// What the comm executor may wait on: nothing for a method that can start,
+// the connection of a method waiting for its reply, nothing once it is over.
+TEST_F(HttpTransportTest, WaitSetsHoldTheSocketsOfMethodsInFlight) {
+  auto schema = e2e::CloudSchema();
+  kit::HttpResponder http;
+  std::atomic<int> release{0};
+  http.OnAny([&release](const kit::HttpRequestSeen&) {
+    kit::Eventually([&release]() { return release.load() != 0; }, 5000);
+    return Json("{\"errorCode\":0}");
+  });
+  int port = http.StartPlain();
+  TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
+  QZWCOMMUNICATION* e = cloud.Engine();
+  Queue q;
+  struct Sets {
+    PlatSocketSet r, w, x;
+    int Fill(QZWCOMMUNICATION* engine) {
+      PlatSocketSetZero(&r);
+      PlatSocketSetZero(&w);
+      PlatSocketSetZero(&x);
+      return engine->FillWaitSets(&r, &w, &x);
+    }
+  } sets;
+  EXPECT_EQ(0, sets.Fill(e));
+  EXPECT_EQ(0, sets.r.count);
+  int id = e->CallMethodUrl(0, "device/list", "", 5000, &q.q, "getDeviceList", -1, nullptr);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(1, sets.Fill(e));  // it can start at once
+  // Sent; once its connection is up it waits for the reply on it.
+  ASSERT_TRUE(e2e::TickUntilTrue(e, [&]() { return sets.Fill(e) == 0; }));
+  EXPECT_EQ(1, sets.r.count);
+  release.store(1);
+  ASSERT_TRUE(e2e::TickUntil(e, &q));
+  EXPECT_EQ(0, sets.Fill(e));
+  EXPECT_EQ(0, sets.r.count);
 }
 
 TEST_F(HttpTransportTest, ReplyTimeOutThroughTheClock) {

@@ -127,6 +127,41 @@ TEST_F(HttpFramingTest, BytesPastContentLengthAreNotBody) {
   EXPECT_EQ(2, http.Connections());
 }
 
+// The head is searched for its blank line only where new bytes came, so a
+// head that trickles in costs no repeated search; a blank line cut between
+// two receives is still found, also behind a 1xx head.
+TEST_F(HttpFramingTest, HeadCutInsideItsBlankLineIsFound) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody";
+  const size_t blank = head.find("\r\n\r\n");
+  const std::vector<std::vector<size_t>> cuts = {
+      {blank + 1}, {blank + 2}, {blank + 3}, {5, blank + 1, blank + 3}};
+  for (const auto& at : cuts) {
+    kit::HttpResponder http;
+    http.On("/x", [&](const HttpRequestSeen&) {
+      HttpReply r = Raw(head);
+      r.splitAt = at;
+      r.splitPauseMs = 20;
+      return r;
+    });
+    int port = http.StartPlain();
+    auto c = Client(port, false);
+    ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/x", nullptr, 0));
+    ASSERT_EQ(NET_OK, Drive(*c)) << "cut at " << at[0];
+    EXPECT_EQ("body", kit::HttpBody(*c));
+  }
+  kit::HttpResponder http;
+  http.On("/y", [&](const HttpRequestSeen&) {
+    HttpReply r = Raw("HTTP/1.1 100 Continue\r\n\r\n" + head);
+    r.splitAt = {10, 30};
+    return r;
+  });
+  int port = http.StartPlain();
+  auto c = Client(port, false);
+  ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/y", nullptr, 0));
+  ASSERT_EQ(NET_OK, Drive(*c));
+  EXPECT_EQ("body", kit::HttpBody(*c));
+}
+
 TEST_F(HttpFramingTest, TwoDifferentContentLengthsAreMalformed) {
   struct Case {
     const char* raw;
