@@ -87,7 +87,11 @@ void BM_EngineDelivery(benchmark::State& state) {
     collector.latencies.reserve(kMessages);
     QZEXECUTORTHREAD executor;
     QZEventFlinger flinger;
-    executor.Init(368, 1, 1);
+    if (executor.Init(368, 1, 1) != 0) {
+      state.SkipWithError("executor init failed");
+      IPCOutQueuesDestroy(queues, &table);
+      return;
+    }
     flinger.SetQueueTable(&table);
     flinger.AddQueue(IPC_OUTQ_APPOUT);
     flinger.SetMessageCallbacks(OnMessage, nullptr, nullptr, &collector);

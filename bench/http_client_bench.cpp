@@ -71,10 +71,16 @@ void RunOurs(benchmark::State& state, bool tls) {
   for (auto _ : state) {
     if (tls && n % 100 == 0) c->Close();  // a new connection and handshake
     ++n;
-    c->Open("127.0.0.1", port, nullptr);
+    if (c->Open("127.0.0.1", port, nullptr) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
     c->ClearHeaders(0);
     c->SetHeader(QZ_HTTP_HDR_CONNECTION, "keep-alive");
-    c->SendRequest(QZ_HTTP_GET, path, nullptr, 0);
+    if (c->SendRequest(QZ_HTTP_GET, path, nullptr, 0) != 0) {
+      state.SkipWithError("request failed");
+      break;
+    }
     int r = Drive(*c);
     if (r != 0 || c->GetResponseLength(0) != state.range(0)) {
       state.SkipWithError("request failed");

@@ -131,7 +131,7 @@ int32_t IPCAPPTESTSERVERTASK::Run() {
     if (r < 0) {
       int32_t err = PlatGetLastError();
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "TestingServer [%s/%d] init failed, errno:%d\n", e.host, e.port, err);
-      snprintf(text, sizeof(text), "[%s/%d] init failed\n, errno:%d", e.host, e.port, err);
+      snprintf(text, sizeof(text), "[%.255s/%d] init failed\n, errno:%d", e.host, e.port, err);
     } else {
       r = ConnectToEnd(client);
       long long us = static_cast<long long>(PlatClockMonotonicUs() - start);
@@ -141,12 +141,12 @@ int32_t IPCAPPTESTSERVERTASK::Run() {
         int32_t err = PlatGetLastError();
         QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "TestingServer [%s/%d](%s) connect failed, take %lld us, errno:%d\n",
                e.host, e.port, address, us, err);
-        snprintf(text, sizeof(text), "[%s/%d](%s) connect failed, take %lld us, errno:%d\n", e.host, e.port, address,
+        snprintf(text, sizeof(text), "[%.255s/%d](%s) connect failed, take %lld us, errno:%d\n", e.host, e.port, address,
                  us, err);
       } else {
         QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "TestingServer [%s/%d](%s) connect ok, take %lld us\n", e.host, e.port,
                address, us);
-        snprintf(text, sizeof(text), "[%s/%d](%s) connect ok, take %lld us\n", e.host, e.port, address, us);
+        snprintf(text, sizeof(text), "[%.255s/%d](%s) connect ok, take %lld us\n", e.host, e.port, address, us);
       }
     }
     iErrorCode = 0;
