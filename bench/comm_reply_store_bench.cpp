@@ -33,9 +33,9 @@ struct Fixture {
   std::string large;
   Fixture() {
     std::vector<std::string> lines = {"start comm 1 2 1 16", "list 3", "end comm", "start comm list",
-                                      "errorCode 2 i - -", "start group result 2 1 0 0"};
+                                      "errorCode 2 i - -", "start group items 2 1 0 0"};
     for (int s = 0; s < kSubkeys; ++s) lines.push_back("field" + std::to_string(s) + " 2 c 0 64");
-    lines.push_back("end group result");
+    lines.push_back("end group items");
     lines.push_back("end comm list");
     std::string text = CommRows(lines);
     if (schema.LoadCommConfig(text.data(), nullptr, 256, 0) != 0) abort();
@@ -45,7 +45,7 @@ struct Fixture {
     large = Reply(kLargeRows);
   }
   static std::string Reply(int rows) {
-    std::string r = "{\"errorCode\":0,\"result\":[";
+    std::string r = "{\"errorCode\":0,\"result\":{\"items\":[";
     for (int i = 0; i < rows; ++i) {
       r += i > 0 ? ",{" : "{";
       for (int s = 0; s < kSubkeys; ++s) {
@@ -55,7 +55,7 @@ struct Fixture {
       }
       r += "}";
     }
-    return r + "]}";
+    return r + "]}}";
   }
   // Parses text into the reply store under a fresh comm id and drops the
   // values again; the number of values that were stored.
@@ -63,8 +63,8 @@ struct Fixture {
     CommMethod* m = (CommMethod*)calloc(1, sizeof(CommMethod));
     m->iCommID = QZWCOMMUNICATION::GenCommID();
     int stored = -1;
-    if (engine->ParseMethod(m, "result", "list") == 0 && engine->ParseResponse(text.c_str(), m) == 0) {
-      stored = engine->GetGroupValueCount("field0", "result", m->iCommID, "list");
+    if (engine->ParseMethod(m, "items", "list") == 0 && engine->ParseResponse(text.c_str(), m) == 0) {
+      stored = engine->GetGroupValueCount("field0", "items", m->iCommID, "list");
     }
     engine->replyPage.RemoveComm(m->iCommID);
     free(m);

@@ -1,7 +1,8 @@
 // Round trip of one device request through the comm executor (registered
 // with an executor thread) to a loopback HTTP peer and back to its result
 // message, median over 1,000; beside it, the same request made directly
-// with the HTTP client on a kept-alive connection. Prints both medians and
+// with the HTTP client on a new connection each time (the device pool of the
+// engine does not keep connections alive). Prints both medians and
 // the ratio executor / direct.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -76,7 +77,10 @@ void BM_RoundTrip_Executor(benchmark::State& state) {
   executor.SetMaxComm(8);
   executor.SetOutQueue(&results);
   QZEXECUTORTHREAD thread;
-  thread.Init(4, 1, 1);
+  if (thread.Init(4, 1, 1) != 0) {
+    state.SkipWithError("executor thread init failed");
+    return;
+  }
   thread.RegisterExecutor(&executor);
   executor.Start();
   thread.Start();
@@ -122,11 +126,18 @@ void BM_RoundTrip_Direct(benchmark::State& state) {
   std::unique_ptr<QZ_HTTPCLIENT> c(new QZ_HTTPCLIENT());
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    c->Open("127.0.0.1", P().port, nullptr);
+    // A new connection per request, as the engine's device pool speaks.
+    if (c->Open("127.0.0.1", P().port, nullptr) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
     c->ClearHeaders(0);
-    c->SetHeader(QZ_HTTP_HDR_CONNECTION, "keep-alive");
-    c->SendRequest(QZ_HTTP_GET, "/stok=B/ds", kBody, (int)strlen(kBody));
+    if (c->SendRequest(QZ_HTTP_GET, "/stok=B/ds", kBody, (int)strlen(kBody)) < 0) {
+      state.SkipWithError("send failed");
+      break;
+    }
     int r = Drive(*c);
+    c->Close();
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(us / 1e6);
     g_directUs.push_back(us);

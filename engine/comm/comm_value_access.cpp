@@ -478,3 +478,35 @@ int QZWCOMMUNICATION::GetGroupValueByteAt(uint8_t* out, int instance, const char
   return GetNumber(out, Make(kGetGroupByte, commId, instance, -1, subkey, group, comm), &CommValuePage::TakeByte,
                    this);
 }
+
+// ---- Row numbers of reply values (the values stay) ----
+
+int QZWCOMMUNICATION::GetInstanceSuffix(int* out, int instance, const char* subkey, const char* group, int commId,
+                                        const char* comm) {
+  if (out == nullptr) return -1;
+  comm = GetterComm(comm, commId, this);
+  Tag tag;
+  if (comm == nullptr || GenGroupTag(&tag, comm, group, subkey, instance) != 0) return -1;
+  int32_t value = -1;
+  int32_t r = replyPage.GetInstanceSuffix(commId, &value, &tag);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", (const void*)this, commId,
+                Str(group), Str(subkey), instance, r == 0 ? value : -1);
+  if (r != 0) return -1;
+  *out = value;
+  return 0;
+}
+
+int QZWCOMMUNICATION::GetSubkeyInstanceIdx(int* out, int instance, int subInstance, const char* subkey,
+                                           const char* group, int commId, const char* comm) {
+  if (out == nullptr) return -1;
+  comm = GetterComm(comm, commId, this);
+  Tag tag;
+  if (comm == nullptr || GenGroupArrayTag(&tag, comm, group, subkey, instance, subInstance) != 0) return -1;
+  int32_t value = -1;
+  int32_t r = replyPage.GetSubkeyInstanceIdx(commId, &value, &tag);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", (const void*)this,
+                commId, Str(group), Str(subkey), instance, subInstance, r == 0 ? value : -1);
+  if (r != 0) return -1;
+  *out = value;
+  return 0;
+}

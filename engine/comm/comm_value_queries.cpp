@@ -89,16 +89,6 @@ const CommEntry* GroupEntry(const char* comm, const char* group, const char* sub
   return entry;
 }
 
-// The comm name of a query: the given one, or the comm of the comm id's
-// first reply value.
-const char* QueryComm(const char* comm, int32_t commId, QZWCOMMUNICATION* engine) {
-  if (comm != nullptr) return comm;
-  if (engine->config == nullptr) return nullptr;
-  int32_t idx = engine->replyPage.GetCommIndex(commId);
-  if (idx < 0) return nullptr;
-  return engine->config->GetCommName(idx);
-}
-
 }  // namespace
 
 // ---- Reply page queries ----
@@ -116,36 +106,6 @@ int QZWCOMMUNICATION::GetGroupValueCountAt(int instance, const char* subkey, con
                                            const char* comm) {
   if (group == nullptr) return 0;
   return CountOrZero(CountValues(&replyPage, commId, MakeFilter(comm, group, subkey, instance), nullptr, 0, config));
-}
-
-int QZWCOMMUNICATION::GetInstanceSuffix(int* out, int instance, const char* subkey, const char* group, int commId,
-                                        const char* comm) {
-  if (out == nullptr) return -1;
-  comm = QueryComm(comm, commId, this);
-  Tag tag;
-  if (comm == nullptr || GenGroupTag(&tag, comm, group, subkey, instance) != 0) return -1;
-  int32_t value = -1;
-  int32_t r = replyPage.GetInstanceSuffix(commId, &value, &tag);
-  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s:%d[instanceSuffix] = %d\n", (const void*)this, commId,
-                Str(group), Str(subkey), instance, r == 0 ? value : -1);
-  if (r != 0) return -1;
-  *out = value;
-  return 0;
-}
-
-int QZWCOMMUNICATION::GetSubkeyInstanceIdx(int* out, int instance, int subInstance, const char* subkey,
-                                           const char* group, int commId, const char* comm) {
-  if (out == nullptr) return -1;
-  comm = QueryComm(comm, commId, this);
-  Tag tag;
-  if (comm == nullptr || GenGroupArrayTag(&tag, comm, group, subkey, instance, subInstance) != 0) return -1;
-  int32_t value = -1;
-  int32_t r = replyPage.GetSubkeyInstanceIdx(commId, &value, &tag);
-  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Get]:%d:%s:%s[%d][%d]subkeyInstanceIdx = %d\n", (const void*)this,
-                commId, Str(group), Str(subkey), instance, subInstance, r == 0 ? value : -1);
-  if (r != 0) return -1;
-  *out = value;
-  return 0;
 }
 
 // ---- Request page queries ----
