@@ -6,14 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "bench/bench_latency.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_thread_task.h"
 
@@ -21,23 +20,9 @@ namespace {
 
 constexpr int kMessages = 10000;
 
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-struct Stats {
-  double medianUs = 0, p99Us = 0;
-};
-
-Stats Summarise(std::vector<int64_t>& ns) {
-  Stats s;
-  if (ns.empty()) return s;
-  std::sort(ns.begin(), ns.end());
-  s.medianUs = static_cast<double>(ns[ns.size() / 2]) / 1000.0;
-  s.p99Us = static_cast<double>(ns[(ns.size() * 99) / 100]) / 1000.0;
-  return s;
-}
+using benchlat::NowNs;
+using benchlat::Stats;
+using benchlat::Summarise;
 
 Stats engineStats, floorStats;
 
@@ -81,57 +66,16 @@ void BM_ContextDelivery(benchmark::State& state) {
     }
     engineStats = Summarise(latencies);
   }
-  state.counters["median_us"] = engineStats.medianUs;
-  state.counters["p99_us"] = engineStats.p99Us;
+  benchlat::SetCounters(state, engineStats);
 }
 BENCHMARK(BM_ContextDelivery)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CondVarHandOffFloor(benchmark::State& state) {
-  for (auto _ : state) {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool full = false;
-    int64_t stamp = 0;
-    std::vector<int64_t> latencies;
-    latencies.reserve(kMessages);
-    std::thread consumer([&] {
-      for (int i = 0; i < kMessages; ++i) {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return full; });
-        latencies.push_back(NowNs() - stamp);
-        full = false;
-        cv.notify_all();
-      }
-    });
-    for (int i = 0; i < kMessages; ++i) {
-      std::unique_lock<std::mutex> lock(mutex);
-      cv.wait(lock, [&] { return !full; });
-      stamp = NowNs();
-      full = true;
-      cv.notify_all();
-    }
-    consumer.join();
-    floorStats = Summarise(latencies);
-  }
-  state.counters["median_us"] = floorStats.medianUs;
-  state.counters["p99_us"] = floorStats.p99Us;
-}
-BENCHMARK(BM_CondVarHandOffFloor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  printf("\nresult delivery over %d requests\n", kMessages);
-  printf("  request -> executor task -> flinger callback: median %.1f us, p99 %.1f us\n", engineStats.medianUs,
-         engineStats.p99Us);
-  printf("  condition-variable hand-off floor:            median %.1f us, p99 %.1f us\n", floorStats.medianUs,
-         floorStats.p99Us);
-  if (floorStats.medianUs > 0 && floorStats.p99Us > 0) {
-    printf("  ratio engine/floor: median %.1f, p99 %.1f\n", engineStats.medianUs / floorStats.medianUs,
-           engineStats.p99Us / floorStats.p99Us);
-  }
-  benchmark::Shutdown();
-  return 0;
+  benchlat::RegisterHandOffFloor(kMessages, &floorStats);
+  char heading[64];
+  snprintf(heading, sizeof(heading), "result delivery over %d requests", kMessages);
+  return benchlat::RunAndReport(argc, argv, heading, "request -> executor task -> flinger callback:", engineStats,
+                                floorStats);
 }

@@ -5,14 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "bench/bench_latency.h"
 #include "engine/context/ipc_out_queues.h"
 #include "engine/context/qz_message.h"
 #include "vms-libs/runtime/qz_event_flinger.h"
@@ -22,24 +21,9 @@ namespace {
 
 constexpr int kMessages = 10000;
 
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-struct Stats {
-  double medianUs = 0, p99Us = 0;
-};
-
-Stats Summarise(std::vector<int64_t>& ns) {
-  Stats s;
-  if (ns.empty()) return s;
-  std::sort(ns.begin(), ns.end());
-  s.medianUs = static_cast<double>(ns[ns.size() / 2]) / 1000.0;
-  s.p99Us = static_cast<double>(ns[(ns.size() * 99) / 100]) / 1000.0;
-  return s;
-}
+using benchlat::NowNs;
+using benchlat::Stats;
+using benchlat::Summarise;
 
 Stats engineStats, floorStats;
 
@@ -113,57 +97,15 @@ void BM_EngineDelivery(benchmark::State& state) {
     IPCOutQueuesDestroy(queues, &table);
     engineStats = Summarise(collector.latencies);
   }
-  state.counters["median_us"] = engineStats.medianUs;
-  state.counters["p99_us"] = engineStats.p99Us;
+  benchlat::SetCounters(state, engineStats);
 }
 BENCHMARK(BM_EngineDelivery)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CondVarHandOffFloor(benchmark::State& state) {
-  for (auto _ : state) {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool full = false;
-    int64_t stamp = 0;
-    std::vector<int64_t> latencies;
-    latencies.reserve(kMessages);
-    std::thread consumer([&] {
-      for (int i = 0; i < kMessages; ++i) {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return full; });
-        latencies.push_back(NowNs() - stamp);
-        full = false;
-        cv.notify_all();
-      }
-    });
-    for (int i = 0; i < kMessages; ++i) {
-      std::unique_lock<std::mutex> lock(mutex);
-      cv.wait(lock, [&] { return !full; });
-      stamp = NowNs();
-      full = true;
-      cv.notify_all();
-    }
-    consumer.join();
-    floorStats = Summarise(latencies);
-  }
-  state.counters["median_us"] = floorStats.medianUs;
-  state.counters["p99_us"] = floorStats.p99Us;
-}
-BENCHMARK(BM_CondVarHandOffFloor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  printf("\ndelivery latency over %d messages\n", kMessages);
-  printf("  executor task -> flinger callback: median %.1f us, p99 %.1f us\n", engineStats.medianUs,
-         engineStats.p99Us);
-  printf("  condition-variable hand-off floor: median %.1f us, p99 %.1f us\n", floorStats.medianUs,
-         floorStats.p99Us);
-  if (floorStats.medianUs > 0 && floorStats.p99Us > 0) {
-    printf("  ratio engine/floor: median %.1f, p99 %.1f\n", engineStats.medianUs / floorStats.medianUs,
-           engineStats.p99Us / floorStats.p99Us);
-  }
-  benchmark::Shutdown();
-  return 0;
+  benchlat::RegisterHandOffFloor(kMessages, &floorStats);
+  char heading[64];
+  snprintf(heading, sizeof(heading), "delivery latency over %d messages", kMessages);
+  return benchlat::RunAndReport(argc, argv, heading, "executor task -> flinger callback:", engineStats, floorStats);
 }

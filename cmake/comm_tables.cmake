@@ -76,22 +76,6 @@ function(_comm_generate table_dir output)
   file(WRITE "${output}" "${_src}")
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE)
-  _comm_generate("${TABLE_DIR}" "${OUTPUT}")
-  return()
-endif()
-
-set(_comm_table_dir ${CMAKE_SOURCE_DIR}/engine/comm/tables)
-set(_comm_table_out ${CMAKE_BINARY_DIR}/generated/engine/comm/comm_builtin_tables_data.cpp)
-file(GLOB _comm_table_files CONFIGURE_DEPENDS ${_comm_table_dir}/*.txt)
-add_custom_command(
-  OUTPUT ${_comm_table_out}
-  COMMAND ${CMAKE_COMMAND} -DTABLE_DIR=${_comm_table_dir} -DOUTPUT=${_comm_table_out}
-          -P ${CMAKE_SOURCE_DIR}/cmake/comm_tables.cmake
-  DEPENDS ${_comm_table_files} ${CMAKE_SOURCE_DIR}/cmake/comm_tables.cmake
-  COMMENT "Generating the built-in comm tables"
-  VERBATIM)
-get_target_property(_comm_type orvex_comm TYPE)
-if(_comm_type STREQUAL "STATIC_LIBRARY")
-  target_sources(orvex_comm PRIVATE ${_comm_table_out})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/generated_tables.cmake)
+orvex_generated_tables(_comm_generate TABLE_DIR orvex_comm ${CMAKE_SOURCE_DIR}/engine/comm/tables
+  ${CMAKE_BINARY_DIR}/generated/engine/comm/comm_builtin_tables_data.cpp "Generating the built-in comm tables")

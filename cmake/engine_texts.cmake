@@ -74,22 +74,6 @@ function(_engine_texts_generate text_dir output)
   file(WRITE "${output}" "${_src}")
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE)
-  _engine_texts_generate("${TEXT_DIR}" "${OUTPUT}")
-  return()
-endif()
-
-set(_engine_text_dir ${CMAKE_SOURCE_DIR}/engine/context/texts)
-set(_engine_text_out ${CMAKE_BINARY_DIR}/generated/engine/context/engine_texts_data.cpp)
-file(GLOB _engine_text_files CONFIGURE_DEPENDS ${_engine_text_dir}/*.txt)
-add_custom_command(
-  OUTPUT ${_engine_text_out}
-  COMMAND ${CMAKE_COMMAND} -DTEXT_DIR=${_engine_text_dir} -DOUTPUT=${_engine_text_out}
-          -P ${CMAKE_SOURCE_DIR}/cmake/engine_texts.cmake
-  DEPENDS ${_engine_text_files} ${CMAKE_SOURCE_DIR}/cmake/engine_texts.cmake
-  COMMENT "Generating the engine message texts"
-  VERBATIM)
-get_target_property(_context_type orvex_context TYPE)
-if(_context_type STREQUAL "STATIC_LIBRARY")
-  target_sources(orvex_context PRIVATE ${_engine_text_out})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/generated_tables.cmake)
+orvex_generated_tables(_engine_texts_generate TEXT_DIR orvex_context ${CMAKE_SOURCE_DIR}/engine/context/texts
+  ${CMAKE_BINARY_DIR}/generated/engine/context/engine_texts_data.cpp "Generating the engine message texts")

@@ -18,6 +18,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
+#include "tests/kit/comm_e2e.h"
 #include "tests/kit/eventually.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
@@ -25,75 +26,10 @@
 
 namespace e2e {
 
-inline std::unique_ptr<CommConfig> Load(const std::vector<std::string>& comms) {
-  static const std::vector<std::string> messages = {
-      "start serverErrorMessage",
-      "-2500 1 Not authorised.",
-      "-40401 1 Unknown device.",
-      "end serverErrorMessage",
-  };
-  return CommSchemaFromLines(comms, messages);
-}
-
-// Device API: JSON bodies {"method": ..., "<module>": {...}}, token in the path.
-inline std::unique_ptr<CommConfig> DeviceSchema() {
-  return Load({
-      "start comm 8 8 8 8",
-      "login 2",
-      "network 2",
-      "system 2",
-      "end comm",
-      "start comm login",
-      "stok 2 c 0 64",
-      "start group null 1",
-      "username 1 c 1 64",
-      "password 1 c 1 64",
-      "end group null",
-      "end comm login",
-      "start comm network",
-      "start group interface_info 3 1 1 0",
-      "name 3 c 1 32",
-      "ipaddr 3 c 0 32",
-      "mtu 3 i 576 1500",
-      "end group interface_info",
-      "end comm network",
-      "start comm system",
-      "start group sys 3",
-      "dev_name 3 c 1 32",
-      "end group sys",
-      "end comm system",
-  });
-}
-
-// Classic cloud: {"method": comm, "params": {...}} bodies, "?token=" URLs.
-inline std::unique_ptr<CommConfig> CloudSchema() {
-  return Load({
-      "start comm 8 8 4 8",
-      "login 3",
-      "getDeviceList 3",
-      "passthrough 6 6",
-      "putfile 3",
-      "end comm",
-      "start comm login",
-      "username 1 c 1 32",
-      "password 1 c 1 32",
-      "token 2 c 0 64",
-      "end comm login",
-      "start comm getDeviceList",
-      "deviceId 3 c 0 64",
-      "alias 2 c 0 64",
-      "end comm getDeviceList",
-      "start comm passthrough",
-      "request 1 coj 0 32768",
-      "result 2 cij 0 32768",
-      "errorCode 2 i - -",
-      "end comm passthrough",
-      "start comm putfile",
-      "filesize 1 i 0 -",
-      "filemd5 1 c 0 64",
-      "end comm putfile",
-  });
-}
+using commkit::CloudSchema;
+using commkit::DeviceSchema;
+using commkit::Load;
+using commkit::TestRequests;
 
 // Local server: REST paths "<url>/<comm>", cookie and CSRF headers.
 inline std::unique_ptr<CommConfig> VmsSchema() {
@@ -138,18 +74,6 @@ inline std::unique_ptr<CommConfig> PushSchema() {
       "end comm push",
   });
 }
-
-// A request class as the later ones are made: the engine is built by the
-// constructor for one endpoint.
-class TestRequests : public QZWCOMMHL {
- public:
-  TestRequests(CommConfig* schema, const char* host, int port, int protocol, int oneAtATime) {
-    pComm = new QZWCOMMUNICATION();
-    if (pComm->Init(schema, host, port, "") != 0) ADD_FAILURE() << "engine init";
-    pComm->SetProtocol(protocol, oneAtATime);
-  }
-  QZWCOMMUNICATION* Engine() { return pComm; }
-};
 
 struct Queue {
   RecordQueue q;

@@ -17,6 +17,7 @@
 #include "engine/tasks/ipc_app_task_factory.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "tests/engine/context/context_test_kit.h"
+#include "tests/kit/comm_e2e.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/temp_dir.h"
@@ -33,72 +34,10 @@ inline kit::HttpReply Json(const std::string& body) {
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-inline std::unique_ptr<CommConfig> Load(const std::vector<std::string>& comms) {
-  static const std::vector<std::string> messages = {
-      "start serverErrorMessage",
-      "-2500 1 Not authorised.",
-      "-40209 1 Session expired.",
-      "-40401 1 Unknown device.",
-      "-60001 1 Order refused.",
-      "end serverErrorMessage",
-  };
-  return CommSchemaFromLines(comms, messages);
-}
-
-// Device API: {"method": ..., "<module>": {...}}, session token in the path.
-inline std::unique_ptr<CommConfig> DeviceSchema() {
-  return Load({
-      "start comm 8 8 8 8",
-      "login 2",
-      "network 2",
-      "end comm",
-      "start comm login",
-      "stok 2 c 0 64",
-      "start group null 1",
-      "username 1 c 1 64",
-      "password 1 c 1 64",
-      "end group null",
-      "end comm login",
-      "start comm network",
-      "start group interface_info 3 1 1 0",
-      "name 3 c 1 32",
-      "ipaddr 3 c 0 32",
-      "mtu 3 i 576 1500",
-      "end group interface_info",
-      "end comm network",
-  });
-}
-
-// Cloud: {"method": comm, "params": {...}} bodies, {"errorCode", "result"} replies.
-inline std::unique_ptr<CommConfig> CloudSchema() {
-  return Load({
-      "start comm 8 8 4 8",
-      "login 3",
-      "getDeviceList 3",
-      "end comm",
-      "start comm login",
-      "username 1 c 1 32",
-      "password 1 c 1 32",
-      "token 2 c 0 64",
-      "end comm login",
-      "start comm getDeviceList",
-      "deviceId 3 c 0 64",
-      "alias 2 c 0 64",
-      "timespan 2 c 0 32",
-      "end comm getDeviceList",
-  });
-}
-
-// A request class for one loopback endpoint.
-class TestRequests : public QZWCOMMHL {
- public:
-  TestRequests(CommConfig* schema, int port, int protocol) {
-    pComm = new QZWCOMMUNICATION();
-    EXPECT_EQ(pComm->Init(schema, "127.0.0.1", port, ""), 0);
-    pComm->SetProtocol(protocol, 1);
-  }
-  QZWCOMMUNICATION* Engine() { return pComm; }
-};
+using commkit::CloudSchema;
+using commkit::DeviceSchema;
+using commkit::Load;
+using commkit::TestRequests;
 
 // A context with overridable virtual operations.
 class TestContext : public IPCAPPCONTEXT {
