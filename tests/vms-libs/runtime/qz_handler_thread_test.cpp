@@ -180,7 +180,15 @@ TEST(QzHandlerThread, RunsInOrderAndScheduleTaskEveryTwoSeconds) {
     EXPECT_EQ(log.deleted.load(), 2);
     // The schedule task runs after each message.
     ASSERT_TRUE(Eventually([&] { return schedule.Runs().size() >= 3 && handler.Waiters() == 1; }));
-    size_t ticks = schedule.Runs().size();
+    // A run already due when the handler first waited may still come: let the
+    // count settle over executor passes before taking it.
+    size_t ticks = 0;
+    for (int settle = 0; settle < 20; ++settle) {
+      ticks = schedule.Runs().size();
+      int before = passCounter.passes.load();
+      ASSERT_TRUE(Eventually([&] { return passCounter.passes.load() >= before + 3; }));
+      if (schedule.Runs().size() == ticks && handler.Waiters() == 1) break;
+    }
 
     // Idle: only the executor thread's periodic wake runs it, every 2000 ms;
     // passes of the executor thread with the clock standing wake nothing.
