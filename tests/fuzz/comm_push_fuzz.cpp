@@ -40,22 +40,12 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
+#include "tests/engine/comm/comm_table_rows.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {
-
-std::string Rows(const std::vector<std::string>& lines, size_t width) {
-  std::string rows;
-  for (std::string row : lines) {
-    row.resize(width, '\0');
-    rows += row;
-  }
-  std::string eof = "EOF";
-  eof.resize(width, '\0');
-  return rows + eof;
-}
 
 const std::vector<std::string> kSchema = {
     "start comm 8 8 4 8",
@@ -231,7 +221,7 @@ void Drain(RecordQueue* q) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  static std::string rows = Rows(kSchema, 256);
+  static std::string rows = CommRows(kSchema, 256);
   g_config = new CommConfig();
   if (g_config->LoadCommConfig(rows.data(), nullptr, 256, 0) != 0) abort();
   // The server's certificate is self-signed: an address entry without CA

@@ -19,22 +19,11 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
+#include "tests/engine/comm/comm_table_rows.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {
-
-// Rows of fixed width ending at "EOF", as the comm loader reads them.
-std::string Rows(const std::vector<std::string>& lines, size_t width) {
-  std::string rows;
-  for (std::string row : lines) {
-    row.resize(width, '\0');
-    rows += row;
-  }
-  std::string eof = "EOF";
-  eof.resize(width, '\0');
-  return rows + eof;
-}
 
 const std::vector<std::string> kSchema = {
     "start comm 20 8 4 8",
@@ -169,7 +158,7 @@ Rig* g_rig = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  static std::string rows = Rows(kSchema, 256);
+  static std::string rows = CommRows(kSchema, 256);
   g_config = new CommConfig();
   if (g_config->LoadCommConfig(rows.data(), nullptr, 256, 0) != 0) abort();
   // One engine for the run, as a request class keeps one: a new one per
