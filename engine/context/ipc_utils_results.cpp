@@ -49,6 +49,38 @@ int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs
   }
 }
 
+int32_t WaitForResults(uint32_t* requestIds, int32_t count, QZMESSAGE* messages, RecordQueue* queue,
+                       int32_t wait) {
+  if (count <= 0) return 0;
+  if (requestIds == nullptr || queue == nullptr) return -1;
+  const uint64_t start = PlatClockMonotonicMs();
+  QZMESSAGE scratch;
+  for (;;) {
+    bool pending = false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (requestIds[i] == 0) continue;
+      pending = true;
+      QZMESSAGE* slot = messages != nullptr ? &messages[i] : &scratch;
+      QZMessageClear(slot);
+      int32_t r = RecordQueueReceiveById(static_cast<int32_t>(requestIds[i]), slot, 1, queue);
+      if (r == 0) {
+        requestIds[i] = 0;
+      } else if (r != -3) {
+        QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result failed: %d\n", r);
+      }
+    }
+    if (!pending) return 0;
+    if (wait == 0) return -2;
+    // A result that never comes (its task was dropped) must not hold the
+    // caller for ever.
+    if (PlatClockMonotonicMs() - start >= static_cast<uint64_t>(IPC_WAIT_LONGEST_MS)) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result timeout\n");
+      return -2;
+    }
+    SleepMs(1);
+  }
+}
+
 int32_t MapPostResult(int32_t result) {
   if (result == 0 || result == -3) return result;
   return -1;

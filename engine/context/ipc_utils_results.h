@@ -31,6 +31,19 @@ int32_t WaitForResult(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, R
 int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
                           RecordQueue* queue);
 
+// Takes the results of several requests at once. Each pass takes, for
+// every non-zero id of requestIds, its message into its own 544-byte slot
+// of messages (or, with messages null, into one scratch message) and sets
+// the id to 0 when it was there; queue errors other than "not there" are
+// logged. Returns 0 when a pass finds no id left (count 0 or less too).
+// With wait 0 one pass is made and -2 returned when any id was still set
+// when the pass looked at it (the array tells which results came); with
+// any other wait the passes go on 1 ms apart until every id is 0, for at
+// most IPC_WAIT_LONGEST_MS on the monotonic clock (then -2, the ids still
+// waited for left set). -1 for a null id array or queue.
+int32_t WaitForResults(uint32_t* requestIds, int32_t count, QZMESSAGE* messages, RecordQueue* queue,
+                       int32_t wait);
+
 // Result of posting a task: 0 and -3 stay, anything else -1.
 int32_t MapPostResult(int32_t result);
 // Comm result: -6 gives -16, -5 -15, -2 and -1 stay, other non-zero -1.

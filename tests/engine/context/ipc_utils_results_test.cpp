@@ -89,6 +89,61 @@ TEST_F(Wait, TaskResultMapping) {
   EXPECT_EQ(value, 0);
 }
 
+TEST_F(Wait, SeveralResultsInOnePass) {
+  Put(11, 0, 110);
+  Put(13, 0, 130);
+  uint32_t ids[3] = {11, 12, 13};
+  QZMESSAGE m[3];
+  // One pass takes what is there; -2 because ids were pending when looked at.
+  EXPECT_EQ(IPCUtils::WaitForResults(ids, 3, m, &q, 0), -2);
+  EXPECT_EQ(ids[0], 0u);
+  EXPECT_EQ(ids[1], 12u);
+  EXPECT_EQ(ids[2], 0u);
+  EXPECT_EQ(m[0].iParam1, 110);
+  EXPECT_EQ(m[2].iParam1, 130);
+  Put(12, 0, 120);
+  EXPECT_EQ(IPCUtils::WaitForResults(ids, 3, nullptr, &q, 0), -2);  // scratch buffer
+  EXPECT_EQ(ids[1], 0u);
+  EXPECT_EQ(IPCUtils::WaitForResults(ids, 3, m, &q, 0), 0);  // none left
+  EXPECT_EQ(IPCUtils::WaitForResults(ids, 0, m, &q, 1), 0);
+  EXPECT_EQ(IPCUtils::WaitForResults(nullptr, 3, m, &q, 0), -1);
+  EXPECT_EQ(IPCUtils::WaitForResults(ids, 3, m, nullptr, 0), -1);
+}
+
+TEST_F(Wait, SeveralResultsUntilAllCame) {
+  uint32_t ids[2] = {21, 22};
+  QZMESSAGE m[2];
+  std::thread poster([this] {
+    Put(22, 0, 220);
+    Put(21, 0, 210);
+  });
+  EXPECT_EQ(IPCUtils::WaitForResults(ids, 2, m, &q, 1), 0);
+  poster.join();
+  EXPECT_EQ(ids[0] | ids[1], 0u);
+  EXPECT_EQ(m[0].iParam1, 210);
+  EXPECT_EQ(m[1].iParam1, 220);
+}
+
+TEST_F(Wait, SeveralResultsWaitIsBounded) {
+  Put(31, 0, 310);
+  uint32_t ids[2] = {31, 32};
+  QZMESSAGE m[2];
+  PlatClockSetManual(1);
+  std::atomic<bool> done{false};
+  std::thread stepper([&done] {
+    while (!done.load()) {
+      PlatClockAdvanceMs(60000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(IPCUtils::WaitForResults(ids, 2, m, &q, 1), -2);
+  done = true;
+  stepper.join();
+  PlatClockSetManual(0);
+  EXPECT_EQ(ids[0], 0u);
+  EXPECT_EQ(ids[1], 32u);  // the one that never came stays set
+}
+
 TEST(CodeMaps, Tables) {
   struct Case {
     int32_t in, post, comm, download;

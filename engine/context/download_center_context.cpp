@@ -1,0 +1,57 @@
+#include "engine/context/download_center_context.h"
+
+#include "engine/device/ipc_sqlite.h"
+
+DownloadCenterContext::~DownloadCenterContext() { taskStates.clear(); }
+
+int32_t DownloadCenterContext::AddDownloadedFile(DownloadedFileInfo* record) {
+  return sql != nullptr ? sql->AddDownloadedFile(record) : -1;
+}
+
+int32_t DownloadCenterContext::AddEvidenceDownloadTask(EvidenceDownloadTaskInfo* record) {
+  return sql != nullptr ? sql->AddEvidenceDownloadTask(record) : -1;
+}
+
+int32_t DownloadCenterContext::AddVideoDownloadTask(VideoDownloadTaskInfo* record) {
+  return sql != nullptr ? sql->AddVideoDownloadTask(record) : -1;
+}
+
+int32_t DownloadCenterContext::DeleteDownloadedFile(int32_t id) {
+  return sql != nullptr ? sql->DeleteDownloadedFile(id) : -1;
+}
+
+int32_t DownloadCenterContext::DeleteDownloadedFilesOfAccount(const char* account) {
+  return sql != nullptr ? sql->DeleteDownloadedFilesOfAccount(account) : -1;
+}
+
+int32_t DownloadCenterContext::DeleteDownloadTask(int32_t id) {
+  return sql != nullptr ? sql->DeleteDownloadTask(id) : -1;
+}
+
+int32_t DownloadCenterContext::LoadEvidenceDownloadTask(int32_t id, EvidenceDownloadTaskInfo* out) {
+  return sql != nullptr ? sql->LoadEvidenceDownloadTask(id, out) : -1;
+}
+
+int32_t DownloadCenterContext::LoadVideoDownloadTask(int32_t id, VideoDownloadTaskInfo* out) {
+  return sql != nullptr ? sql->LoadVideoDownloadTask(id, out) : -1;
+}
+
+int32_t DownloadCenterContext::LoadDownloadTasks(std::vector<IPCDownloadTaskInfo>* out, const char* account) {
+  return sql != nullptr ? sql->LoadDownloadTasks(out, account) : -1;
+}
+
+int32_t DownloadCenterContext::LoadDownloadedFiles(std::vector<DownloadedFileInfo>* out, const char* account,
+                                                   int32_t page, int32_t pageSize, int32_t descending) {
+  return sql != nullptr ? sql->LoadDownloadedFiles(out, account, page, pageSize, descending) : -1;
+}
+
+int32_t DownloadCenterContext::CountDownloadedFiles(int32_t* out, const char* account) {
+  return sql != nullptr ? sql->CountDownloadedFiles(out, account) : -1;
+}
+
+int32_t DownloadCenterContext::GetTaskState(uint32_t key) {
+  // operator[] stores 0 for a key not yet present.
+  return taskStates[key];
+}
+
+void DownloadCenterContext::SetTaskState(uint32_t key, int32_t state) { taskStates[key] = state; }
