@@ -1,0 +1,34 @@
+// The application object of the shell's widget tests: widgets on the
+// offscreen platform unless a test asks for another (QT_QPA_PLATFORM set
+// before), with the shell's resources registered.
+#pragma once
+#include <stdlib.h>
+
+#include <QApplication>
+
+#include "shell/shell_resources.h"
+
+// The leak checker of the sanitizer tree is told of the caches the system's
+// font and desktop-bus libraries keep for the life of the process (they are
+// not ours and are never freed by design). Weak: one per program.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}
+
+namespace kit {
+
+inline QApplication* ShellQtApp() {
+  static int argc = 1;
+  static char name[] = "shell-tests";
+  static char* argv[] = {name, nullptr};
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    ShellInitResources();
+    return a;
+  }();
+  return app;
+}
+
+}  // namespace kit
