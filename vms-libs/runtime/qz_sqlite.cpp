@@ -318,6 +318,9 @@ int32_t QZSqlite::Open(const char* path, QZSqlite* backend) {
   // Other connections on the same file (a second store, the shell) hold
   // its lock only briefly: wait for them rather than fail at once.
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Keys compare case-sensitively (the primary key's collation), so prefix
+  // counts and deletes must too: "Account/bob/" must not take "Account/Bob/".
+  Exec(db, "PRAGMA case_sensitive_like = ON");
   backend->mutex = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
   backend->database = db;
   AddBlobColumn(backend);

@@ -57,6 +57,21 @@ TEST_F(QZSqliteTest, LikeWildcardsInKeysMatchOnlyThemselves) {
   EXPECT_EQ(QZSqlite::GetInt(&v, "a_b/y", &db), -1);
 }
 
+TEST_F(QZSqliteTest, PrefixOperationsAreCaseSensitiveLikeTheKeys) {
+  for (const char* k : {"Account/bob/a", "Account/Bob/a", "Account/BOB/b"})
+    ASSERT_EQ(QZSqlite::InsertInt(1, k, &db), 0);
+  int32_t count = -1;
+  ASSERT_EQ(QZSqlite::CountKeysWithPrefix(&count, "Account/bob", &db), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(QZSqlite::CountKeysMatching(&count, "Account/", "a", &db), 0);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(QZSqlite::DeleteByPrefix("Account/bob", &db), 0);
+  int32_t v;
+  EXPECT_EQ(QZSqlite::GetInt(&v, "Account/bob/a", &db), -1);
+  EXPECT_EQ(QZSqlite::GetInt(&v, "Account/Bob/a", &db), 0);
+  EXPECT_EQ(QZSqlite::GetInt(&v, "Account/BOB/b", &db), 0);
+}
+
 TEST_F(QZSqliteTest, DeleteByPrefixTakesKeyAndSubtreeNotSiblings) {
   for (const char* k : {"Dev1", "Dev1/a", "Dev1/b/c", "Dev12", "Dev12/a", "Dev10"})
     ASSERT_EQ(QZSqlite::InsertInt(7, k, &db), 0);
