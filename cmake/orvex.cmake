@@ -45,8 +45,7 @@ function(_orvex_test_pch_host)
     <gtest/gtest.h> <atomic> <chrono> <functional> <memory> <mutex> <string> <thread> <vector>)
 endfunction()
 
-# orvex_tests(DIR LIBS ...): one test program per *_test.cpp in DIR, so a
-# test file under work never holds up the others.
+# orvex_tests(DIR LIBS ...): the test programs of DIR's *_test.cpp files.
 #
 # A test file that starts threads says so with the line
 #   // orvex-test-label: tsan
@@ -54,31 +53,57 @@ endfunction()
 # get the label "tsan"; the others "unit". The ThreadSanitizer tree defines
 # only the labelled programs, and every tree collects its programs in the
 # target orvex_test_programs.
+#
+# ORVEX_TEST_GROUPING chooses how files become programs: "file" (the
+# default) gives one program per file, so a test file under work never holds
+# up the others; "folder" gives one program per folder and label, which CI
+# uses: linking and listing a program costs about as much as compiling a
+# small test file, and CTest still runs every test in a process of its own.
+set(ORVEX_TEST_GROUPING "file" CACHE STRING "Test programs per file or per folder")
+
+function(_orvex_test_program exe label libs)
+  add_executable(${exe} ${ARGN})
+  target_link_libraries(${exe} PRIVATE ${libs} orvex_testkit)
+  _orvex_test_flags(${exe})
+  target_precompile_headers(${exe} REUSE_FROM orvex_test_pch)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS ${exe})
+  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${label}"
+               ENVIRONMENT "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers")
+endfunction()
+
 function(orvex_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   _orvex_test_pch_host()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+  string(REPLACE "/" "_" _prefix ${dir})
+  string(REPLACE "-" "_" _prefix ${_prefix})
+  set(_unit_files)
+  set(_tsan_files)
   foreach(_t ${_tests})
     get_filename_component(_n ${_t} NAME_WE)
-    string(REPLACE "/" "_" _prefix ${dir})
-    string(REPLACE "-" "_" _prefix ${_prefix})
-    set(_exe ${_prefix}_${_n})
     file(STRINGS ${_t} _marker REGEX "^// orvex-test-label: tsan" LIMIT_COUNT 1)
     if(ORVEX_TSAN AND NOT _marker)
       continue()
     endif()
-    add_executable(${_exe} ${_t})
-    target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} orvex_testkit)
-    _orvex_test_flags(${_exe})
-    target_precompile_headers(${_exe} REUSE_FROM orvex_test_pch)
-    set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS ${_exe})
     # One label only: a list would split into separate property arguments.
-    set(_labels unit)
     if(_marker)
-      set(_labels tsan)
+      list(APPEND _tsan_files ${_t})
+      set(_label tsan)
+    else()
+      list(APPEND _unit_files ${_t})
+      set(_label unit)
     endif()
-    gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${_labels}"
-                 ENVIRONMENT "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers")
+    if(NOT ORVEX_TEST_GROUPING STREQUAL "folder")
+      _orvex_test_program(${_prefix}_${_n} ${_label} "${ARG_LIBS}" ${_t})
+    endif()
   endforeach()
+  if(ORVEX_TEST_GROUPING STREQUAL "folder")
+    if(_unit_files)
+      _orvex_test_program(${_prefix}_tests unit "${ARG_LIBS}" ${_unit_files})
+    endif()
+    if(_tsan_files)
+      _orvex_test_program(${_prefix}_thread_tests tsan "${ARG_LIBS}" ${_tsan_files})
+    endif()
+  endif()
 endfunction()

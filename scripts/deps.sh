@@ -5,6 +5,7 @@ set -euo pipefail
 PKGS=(cmake g++ make pkg-config libssl-dev openssl libsqlite3-dev libcjson-dev
       qtbase5-dev libqt5websockets5-dev qttools5-dev-tools
       libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
+      clang lld libclang-rt-14-dev
       xvfb xauth python3 fonts-noto-cjk fonts-dejavu-core)
 PKGS+=("$@")  # extra packages a caller needs (scripts/fuzz.sh: clang)
 missing=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: first the source checks, then the threaded
-# units under ThreadSanitizer, everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and everything in the normal build. Installs
-# what it needs first.
+# units under ThreadSanitizer and everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer; last it builds the tool itself. Installs what
+# it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -17,21 +17,28 @@ stage "Source checks: include layers, ThreadSanitizer labels"
 ./scripts/check_layers.sh
 ./scripts/check_thread_labels.sh
 
+# The sanitizer trees are built with clang and linked with lld, with one test
+# program per folder and label: against GCC and one program per file that
+# halves their build, most of which is compiling and linking test programs.
+# The normal tree is the tool as scripts/run.sh builds it (GCC, optimised,
+# no tests): the sanitizer trees run every test.
+sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_BENCH=OFF -DORVEX_TEST_GROUPING=folder
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+
 # Only the programs of the labelled tests (and what they link) are built here.
 stage "ThreadSanitizer build (threaded units)"
-./scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DORVEX_TSAN=ON -DORVEX_BENCH=OFF \
-  -- --target orvex_test_programs
+./scripts/build.sh build-tsan "${sanitizer_tree[@]}" -DORVEX_TSAN=ON -- --target orvex_test_programs
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    ctest -L tsan --output-on-failure -j "$jobs" --timeout 300) || rc=1
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
-./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
+./scripts/build.sh build-asan "${sanitizer_tree[@]}" -DORVEX_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
    ctest --output-on-failure -j "$jobs" --timeout 300) || rc=1
 
-stage "Release build"
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300) || rc=1
+stage "Release build (the tool, as scripts/run.sh builds it)"
+./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_TESTS=OFF -DORVEX_BENCH=OFF || rc=1
 
 stage "Done"
 exit $rc

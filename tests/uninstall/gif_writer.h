@@ -13,7 +13,7 @@ namespace kit {
 
 class GifWriter {
  public:
-  GifWriter(int width, int height) : w_(width), h_(height) {
+  GifWriter(int width, int height) {
     Put("GIF89a");
     U16(width);
     U16(height);
@@ -107,7 +107,6 @@ class GifWriter {
     bytes_.push_back(0);
   }
 
-  int w_, h_;
   std::vector<uint8_t> bytes_;
 };
 

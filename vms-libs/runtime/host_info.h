@@ -86,7 +86,7 @@ class QZHostInfo {
   QZHostEntry* entries;
   UtilMutex mutex;
   void* reserved;
-  int32_t reservedValue;
+  [[maybe_unused]] int32_t reservedValue;
   HostResolverFn resolver;
   void* resolverContext;
   int32_t runningThreads;  // detached resolver threads still running
