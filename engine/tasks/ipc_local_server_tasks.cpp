@@ -1,0 +1,169 @@
+// The local server's utility tasks and the table that makes them.
+#include "engine/tasks/ipc_local_server_tasks.h"
+
+#include <string.h>
+
+#include <utility>
+
+#include "engine/requests/local_server_records.h"
+#include "engine/requests/qzwcommhlvms.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+// Copies text into a field; false (field left empty) when it does not fit.
+bool CopyWhole(char* field, size_t size, const char* text) {
+  size_t n = text != nullptr ? strlen(text) : 0;
+  if (n >= size) return false;
+  if (n > 0) memcpy(field, text, n);
+  field[n] = '\0';
+  return true;
+}
+
+}  // namespace
+
+IPCLocalServerTask::IPCLocalServerTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLVMS* requests,
+                                       const char* vmsId, const char* name)
+    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests), pName(name) {
+  if (!CopyWhole(acVmsId, sizeof(acVmsId), vmsId)) bInputTooLong = true;
+}
+
+int32_t IPCLocalServerTask::OnStart() {
+  if (pRequests == nullptr || pContext == nullptr) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: %s: no local-server request object\n", pName);
+    iErrorCode = -1;
+    SetStep(-1);
+  } else if (bInputTooLong) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: %s: VMS id or folder too long\n", pName);
+    iErrorCode = -7;
+    SetStep(-1);
+  }
+  return 0;
+}
+
+int32_t IPCLocalServerTask::OnStop() {
+  if (!bStored && pContext != nullptr) StoreFailure(iErrorCode != 0 ? iErrorCode : -1);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: %s done, result %d, sub-code %d\n", pName, iErrorCode,
+         iSubCode);
+  return PostResultFormatted(537, 538, 540, -1, -1, -1, nullptr);
+}
+
+IPCAppGetNetworkConfig::IPCAppGetNetworkConfig(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                               QZWCOMMHLVMS* requests, const char* vmsId)
+    : IPCLocalServerTask(outRequestId, context, requests, vmsId, "get network config") {}
+
+int32_t IPCAppGetNetworkConfig::Send(int32_t) {
+  return pRequests->GetDiscoverConfig(acVmsId, pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCAppGetNetworkConfig::OnResponse(int32_t) {
+  QZWDiscoverConfig_s reply = pContext->GetNetworkConfigReply();
+  iSubCode = pRequests->OnGetDiscoverConfig(iCommRequestId, &reply);
+  // Without the server's answer the record must not read as its default
+  // scope with the last answer's code: it carries why nothing came.
+  if (!Answered()) reply.errorCode = iErrorCode;
+  pContext->SetNetworkConfigReply(reply);
+  bStored = true;
+  SetStep(-1);
+  return 0;
+}
+
+void IPCAppGetNetworkConfig::StoreFailure(int32_t code) {
+  QZWDiscoverConfig_s reply = pContext->GetNetworkConfigReply();
+  reply.errorCode = code;
+  pContext->SetNetworkConfigReply(reply);
+}
+
+IPCAppSetNetworkConfig::IPCAppSetNetworkConfig(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                               QZWCOMMHLVMS* requests, const char* vmsId, int32_t isDefault,
+                                               const std::vector<int64_t>& starts, const std::vector<int64_t>& ends)
+    : IPCLocalServerTask(outRequestId, context, requests, vmsId, "set network config"),
+      iIsDefault(isDefault != 0 ? 1 : 0) {
+  size_t n = starts.size() < ends.size() ? starts.size() : ends.size();
+  starts_.assign(starts.begin(), starts.begin() + (ptrdiff_t)n);
+  ends_.assign(ends.begin(), ends.begin() + (ptrdiff_t)n);
+}
+
+int32_t IPCAppSetNetworkConfig::Send(int32_t) {
+  // The builder takes its lists over; the task keeps its own.
+  return pRequests->SetDiscoverConfig(acVmsId, iIsDefault != 0, starts_, ends_, pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCAppSetNetworkConfig::OnResponse(int32_t) {
+  // The cell tells the outcome of this request, whatever an earlier one left.
+  int32_t code = iErrorCode == 0 ? 0 : iErrorCode == kPeerError ? iSubCode : iErrorCode;
+  iSubCode = pRequests->OnSetDiscoverConfig(iCommRequestId, &code);
+  pContext->SetDownloadPathReply(code);
+  bStored = true;
+  SetStep(-1);
+  return 0;
+}
+
+void IPCAppSetNetworkConfig::StoreFailure(int32_t code) { pContext->SetDownloadPathReply(code); }
+
+IPCAppSetDownloadPathTask::IPCAppSetDownloadPathTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                     QZWCOMMHLVMS* requests, const char* vmsId, int32_t isDefault,
+                                                     const char* folder)
+    : IPCLocalServerTask(outRequestId, context, requests, vmsId, "set download path"),
+      ucIsDefault(isDefault != 0 ? 1 : 0) {
+  if (!CopyWhole(acFolder, sizeof(acFolder), folder)) bInputTooLong = true;
+}
+
+int32_t IPCAppSetDownloadPathTask::Send(int32_t) {
+  return pRequests->SetDownloadPath(acVmsId, ucIsDefault != 0, acFolder, pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCAppSetDownloadPathTask::OnResponse(int32_t) {
+  int32_t code = iErrorCode == 0 ? 0 : iErrorCode == kPeerError ? iSubCode : iErrorCode;
+  iSubCode = pRequests->OnSetDownloadPath(iCommRequestId, &code);
+  pContext->SetDownloadPathReply(code);
+  bStored = true;
+  SetStep(-1);
+  return 0;
+}
+
+void IPCAppSetDownloadPathTask::StoreFailure(int32_t code) { pContext->SetDownloadPathReply(code); }
+
+IPCMessageForward::IPCMessageForward(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLVMS* requests,
+                                     const char* vmsId, int32_t openModal, const char* messageTo,
+                                     const char* messageType)
+    : IPCLocalServerTask(outRequestId, context, requests, vmsId, "message forward"),
+      type_(messageType != nullptr ? messageType : ""),
+      target_(messageTo != nullptr ? messageTo : ""),
+      iOpenModal(openModal) {}
+
+int32_t IPCMessageForward::Send(int32_t) {
+  return pRequests->MessageForward(acVmsId, iOpenModal != 0, target_, type_, pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCMessageForward::OnResponse(int32_t) {
+  // The server's verdict stays with the result: its code is the sub-code.
+  int32_t code = pRequests->OnMessageForward(iCommRequestId);
+  if (Answered()) iSubCode = code;
+  SetStep(-1);
+  return 0;
+}
+
+namespace {
+
+IPCThreadTask* NewGet(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId) {
+  return new IPCAppGetNetworkConfig(outId, context, context->GetVMSComm(), vmsId);
+}
+IPCThreadTask* NewSet(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId, int32_t isDefault,
+                      std::vector<int64_t> starts, std::vector<int64_t> ends) {
+  return new IPCAppSetNetworkConfig(outId, context, context->GetVMSComm(), vmsId, isDefault, starts, ends);
+}
+IPCThreadTask* NewFolder(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId, int32_t isDefault,
+                         const char* folder) {
+  return new IPCAppSetDownloadPathTask(outId, context, context->GetVMSComm(), vmsId, isDefault, folder);
+}
+IPCThreadTask* NewForward(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId, int32_t openModal,
+                          const char* messageTo, const char* messageType) {
+  return new IPCMessageForward(outId, context, context->GetVMSComm(), vmsId, openModal, messageTo, messageType);
+}
+
+const IPCAPPCONTEXT::LocalServerTaskFactory kFactory = {NewGet, NewSet, NewFolder, NewForward};
+
+}  // namespace
+
+const IPCAPPCONTEXT::LocalServerTaskFactory* IPCLocalServerTaskFactoryGet() { return &kFactory; }
