@@ -281,6 +281,35 @@ class IPCDEVICE {
   // Kinds 0..4; null for any other kind.
   EventAlarmInfo* GetEventAlarmInfo(int32_t kind);
 
+  // ---- Group values, hold words, video share (ipc_device_merge.cpp) ----
+  // Kind 1 writes word 0 of the pair, any other kind word 1. 0.
+  int32_t SetGroupAttrA(int32_t value, int32_t kind);
+  int32_t SetGroupAttrB(int32_t value, int32_t kind);
+  int32_t SetGroupAttrC(int32_t value, int32_t kind);
+  // 0 on a recorder (its values live on the channels).
+  int32_t GetGroupAttrA(int32_t kind) const;
+  int32_t GetGroupAttrB(int32_t kind) const;
+  int32_t GetGroupAttrC(int32_t kind) const;
+  // The two hold words (the first two auxTail words): non-zero keeps a
+  // record that is in no list from being dropped by the device list.
+  int32_t GetHoldA() const { return state.settings.auxTail[0]; }
+  int32_t GetHoldB() const { return state.settings.auxTail[1]; }
+  void SetHoldA(int32_t v) { state.settings.auxTail[0] = v; }
+  void SetHoldB(int32_t v) { state.settings.auxTail[1] = v; }
+  // video_share of the spec that answers for the channel (-1 the device);
+  // when 0, whether the selected spec has device_share bits.
+  int32_t IsSupportVideoShare(int32_t channelIndex);
+
+  // ---- Merge (ipc_device_merge.cpp) ----
+  // Merges a record that a task built from a fresh answer into this stored
+  // one: what the fresh answer cannot know (address, cloud id, HTTP port of
+  // a cloud answer, share values of a shared-in device, the states of the
+  // other lists) stays; capabilities come from the route that reaches the
+  // device. Lists, request object and pointers of this record stay. 0.
+  int32_t MergeFrom(IPCDEVICE* fresh, const DeviceKey& key);
+  static int32_t MergeCapabilitiesByList(IPCDEVICE* stored, IPCDEVICE* fresh);
+  static int32_t MergeLoadedCapabilities(IPCDEVICE* stored, IPCDEVICE* fresh);
+
   // ---- Getters with a rule ----
   int32_t GetVideoShareMode() const;
   int32_t GetCrySensitivityLevel() const;

@@ -28,6 +28,13 @@ void IPCGroupInfo::Set(const char* groupId, const char* groupName, int32_t disti
   extra[0] = extra[1] = 0;
 }
 
+void IPCGroupInfo::FromCloudGroup(const char* groupId, const char* groupName, int32_t activeMode) {
+  DEVICE_COPY_TEXT(id, groupId);
+  DEVICE_COPY_TEXT(name, groupName);
+  mode = activeMode;
+  extra[0] = extra[1] = 0;
+}
+
 IPCGroupTreeNode::IPCGroupTreeNode()
     : deviceInfo(nullptr), groupInfo(nullptr), parent(nullptr), kind(IPC_GROUP_NODE_GROUP) {}
 
@@ -66,6 +73,23 @@ IPCGroupTreeNode* IPCGroupTreeNode::InitDeviceNode(IPCGroupDeviceInfo* info) {
   IPCGroupTreeNode* node = new IPCGroupTreeNode();
   node->SetDeviceInfo(info);
   return node;
+}
+
+IPCGroupTreeNode* IPCGroupTreeNode::InitGroupNodeFromText(const char* groupId) {
+  IPCGroupInfo* info = new IPCGroupInfo();
+  info->Clear();
+  DEVICE_COPY_TEXT(info->id, groupId);
+  return InitGroupNode(info);
+}
+
+void IPCGroupTreeNode::SetGroupInfoCopy(const IPCGroupInfo* info) {
+  IPCGroupInfo* copy = nullptr;
+  if (info != nullptr) {
+    copy = new IPCGroupInfo();
+    copy->Clear();
+    copy->Assign(*info);
+  }
+  SetGroupInfo(copy);
 }
 
 void IPCGroupTreeNode::SetGroupInfo(IPCGroupInfo* info) {
@@ -110,6 +134,16 @@ int32_t IPCGroupTreeNode::InsertChild(int32_t index, IPCGroupTreeNode* child) {
   if (children.Add(index, child) != 0) {
     if (counted) groupInfo->deviceNodes--;
     if (distinct) groupInfo->distinctDevices--;
+    return -1;
+  }
+  return 0;
+}
+
+int32_t IPCGroupTreeNode::AppendCopy(const IPCGroupTreeNode* other) {
+  if (other == nullptr) return -1;
+  IPCGroupTreeNode* copy = new IPCGroupTreeNode(*other);
+  if (AppendChild(copy) != 0) {
+    delete copy;
     return -1;
   }
   return 0;

@@ -1,0 +1,85 @@
+// The dev.db reads and writes of the device list. Without a database
+// nothing is stored and the writes report success.
+#include <string.h>
+
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/device/ipc_sqlite.h"
+#include "vms-libs/util/qzwlog.h"
+
+int32_t IPCDeviceListContext::SaveDevice(IPCDEVICE* record) {
+  if (record == nullptr) return -1;
+  if (pDatabase == nullptr) return 0;
+  IPCDEVICELIST one;
+  IPCDEVICE* copy = new IPCDEVICE();
+  IPCDEVICE::CopyFrom(record, copy);
+  if (one.Append(copy) != 0) {
+    IPCDEVICE::Release(copy);
+    return -1;
+  }
+  return pDatabase->SaveDeviceList(&one);
+}
+
+int32_t IPCDeviceListContext::SaveDevices(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
+  return pDatabase != nullptr ? pDatabase->SaveDeviceList(list) : 0;
+}
+
+int32_t IPCDeviceListContext::SaveDeviceList() { return SaveDevices(&deviceList); }
+
+int32_t IPCDeviceListContext::SaveChannels() {
+  if (pDatabase == nullptr) return 0;
+  int32_t rc = pDatabase->SaveDeviceCapability(&deviceList);
+  int32_t channels = pDatabase->SaveChannelInfo(&deviceList);
+  return rc != 0 ? rc : channels;
+}
+
+int32_t IPCDeviceListContext::WriteAll() {
+  int32_t rc = SaveDeviceList();
+  // The capability and channel rows are written even when the list failed:
+  // each write stands alone and is all or nothing.
+  SaveChannels();
+  return rc;
+}
+
+int32_t IPCDeviceListContext::LoadFromDatabase() {
+  if (databaseLoaded.exchange(1) != 0) return 0;
+  int32_t failed = 0;
+  // Read aside first, so the list lock is not held while SQLite works.
+  IPCDEVICELIST loaded;
+  IPCGroupTreeNode* stored = IPCGroupTreeNode::InitEmptyGroupNode();
+  stored->SetGroupInfoCopy(cloudRoot->GetGroupInfo());
+  if (pDatabase != nullptr) {
+    failed |= pDatabase->LoadDeviceList(&loaded);
+    failed |= pDatabase->LoadDeviceCapability(&loaded);
+    failed |= pDatabase->LoadChannelInfo(&loaded);
+    failed |= pDatabase->LoadGroupTree(stored, IPC_LIST_CLOUD);
+  }
+  if (Lock() != 0) {
+    delete stored;
+    return -1;
+  }
+  for (int32_t i = loaded.Count() - 1; i >= 0; i--) {
+    IPCDEVICE* d = loaded.Get(i);
+    // A device added since start is newer than its stored row.
+    DeviceKey key{d->GetDeviceID(), IPC_LIST_ALL, -1};
+    if (deviceList.FindByKey(nullptr, key, true) != nullptr) loaded.RemoveAt(i);
+  }
+  for (int32_t i = 0; i < loaded.Count(); i++) {
+    IPCDEVICE* d = loaded.Get(i);
+    if (deviceList.AppendShared(d) == 0) RebindDevice(d);
+  }
+  {
+    UtilMutexHold groups(&groupLock);
+    while (stored->ChildCount() > 0) {
+      IPCGroupTreeNode* child = stored->ChildAt(0);
+      stored->FindChild(child);
+      if (cloudRoot->AppendChild(child) != 0) delete child;
+    }
+  }
+  Unlock();
+  delete stored;
+  RebuildLocalPreviewOrder();
+  RebuildCloudPreviewOrder();
+  if (failed != 0) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  load from db failed\n");
+  return failed != 0 ? -1 : 0;
+}
