@@ -4,9 +4,11 @@
 // is the same measurement of a process that only sleeps.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "engine/context/ipc_app_context.h"
@@ -36,7 +38,9 @@ double foreground = 0, background = 0, floorMs = 0;
 void BM_IdleEngine(benchmark::State& state) {
   for (auto _ : state) {
     IPCAPPCONTEXT context;
-    if (context.Start(0) != 0) {
+    // Start opens the stores of its data folder.
+    char folder[] = "/tmp/ctxidle-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr || context.SetDataPath(folder) != 0 || context.Start(0) != 0) {
       state.SkipWithError("start failed");
       return;
     }
@@ -45,6 +49,7 @@ void BM_IdleEngine(benchmark::State& state) {
     background = MeasureMsPerSecond();
     context.ChangeAppContextMode(0);
     context.Stop();
+    std::filesystem::remove_all(folder);
   }
   state.counters["fg_cpu_ms_per_s"] = foreground;
   state.counters["bg_cpu_ms_per_s"] = background;

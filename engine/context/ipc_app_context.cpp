@@ -57,6 +57,8 @@ IPCAPPCONTEXT::~IPCAPPCONTEXT() {
   executor.Join();
   spareExecutor.Stop();
   spareExecutor.Join();
+  // Whatever Start or a first use made and no Stop freed.
+  ReleaseOnDestroy();
   UtilMutexDestroy(&taskInfoLock);
   CleanupQueueContext();
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: App context destroyed\n");

@@ -23,9 +23,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/comm/qzwcomm_executor.h"
+#include "engine/context/app_config_store.h"  // app config store
 #include "engine/context/ipc_context_hooks.h"
 #include "engine/context/ipc_error_message_stash.h"
 #include "engine/context/ipc_event_flinger.h"
@@ -33,13 +35,31 @@
 #include "engine/context/ipc_service_url_table.h"
 #include "engine/context/ipc_worker_threads.h"
 #include "engine/context/qz_message.h"
+#include "engine/device/ipc_sqlite.h"
+#include "engine/requests/local_server_records.h"  // local-server utility requests
+#include "engine/requests/cloud_version_records.h"  // update road
 #include "vms-libs/runtime/qz_data_event.h"
+#include "vms-libs/util/mobile_info.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/util_mutex.h"
 
 class CommConfig;
 class IPCThreadTask;
 class QZWCOMMHL;
+// ---- download centre: its context and the app database it is bound to ----
+class DownloadCenterContext;
+class IPCSqlite;
+// ---- end download centre ----
+// ---- comm objects: classes of the request objects ----
+class IPCDEVICE;
+class QZWCOMMHLCLOUD;
+class QZWCOMMHLVMS;
+class QZWCOMMHLIPCDM;
+class QZWCommHLCloudOrder;
+class QZWCommHLCloudService;
+class QZWCOMMHLIPCFINDPWD;
+class QZWCommHLIPCMsgAlarm;
+// ---- end comm objects ----
 
 #define IPC_CONTEXT_PATH_BYTES 512
 #define IPC_APP_WAIT_LIMIT_MS 15000   // waiting app requests
@@ -77,6 +97,19 @@ struct IPCCommObjects {
   CommConfig* findPwdSchema = nullptr;
   CommConfig* msgAlarmSchema = nullptr;
 };
+
+// ---- comm objects: settings ----
+#define IPC_DEFAULT_SERVICE_TOKEN "7b1e5a09c3d62e47b0a91c5e83d74f06a2b9c1e5"
+#define IPC_REGIONAL_HOSTS_BYTES 1024
+#define IPC_SERVICE_TOKEN_BYTES 64
+struct IPCCommSettings {
+  char deviceApiUrl[IPC_SERVICE_URL_BYTES];
+  char msgAlarmUrl[IPC_SERVICE_URL_BYTES];
+  char logServerUrl[IPC_SERVICE_URL_BYTES];
+  char regionalHosts[IPC_REGIONAL_HOSTS_BYTES];
+  char serviceToken[IPC_SERVICE_TOKEN_BYTES];
+};
+// ---- end comm objects: settings ----
 
 // A TLS trust entry registered by the constructor: a pattern ("*." and a
 // domain) with up to three root CA texts.
@@ -191,9 +224,82 @@ class IPCAPPCONTEXT {
   QZWCOMMHL* GetMsgAlarmComm() { return commObjects.msgAlarm; }
   QZWCOMMHL* GetCloudServiceComm() { return commObjects.cloudService; }
   QZWCOMMHL* GetFindPwdComm() { return commObjects.findPwd; }
-  CommConfig* GetIPCCommConfig() { return commObjects.deviceSchema; }
-  CommConfig* GetFindPwdCommConfig() { return commObjects.findPwdSchema; }
+  // The device, find-password and message-alarm schemas, each loaded on
+  // first use (the last two with their request objects); null when the
+  // built-in table cannot be loaded.
+  CommConfig* GetIPCCommConfig();
+  CommConfig* GetFindPwdCommConfig();
+  CommConfig* GetMsgAlarmCommConfig();
   QZWCOMMEXECUTOR* GetCommExecutor() { return &commExecutor; }
+  // ---- comm objects: typed accessors (ipc_app_context_comm_access.cpp) ----
+  // Each returns its object while the comm set-up holds one of that class,
+  // else null.
+  QZWCOMMHLCLOUD* GetDeviceApiComm();
+  QZWCOMMHLCLOUD* GetVMSCloudComm();
+  QZWCOMMHLCLOUD* GetCloudCommAps1();
+  QZWCOMMHLCLOUD* GetCloudCommEuw1();
+  QZWCOMMHLCLOUD* GetCloudCommUse1();
+  QZWCOMMHLIPCDM* GetDMComm();
+  QZWCOMMHLVMS* GetVMSComm();
+  // The cloud object and server address table of a device's region (see
+  // IPCRegionOfServerUrl): the default ones without a device or region.
+  QZWCOMMHLCLOUD* GetCloudCommForDevice(const IPCDEVICE* device);
+  ServiceUrlTable* GetServerUrlTable(const IPCDEVICE* device);
+  // Points the regional object that an allowed https address names at that
+  // address; an address naming no allowed region changes nothing. 0.
+  int32_t SetAppServerUrl(const char* url);
+  // Forward mode (2 when forwardFlag is set) and, when vmsId is not null,
+  // the VMS id of the default, device-API and regional objects; the result
+  // of the last call.
+  int32_t SetCloudForwardMode(int32_t mode, const char* vmsId, int32_t forwardFlag);
+  // The account token of the device-management, message-alarm, cloud-order
+  // and cloud-service objects that exist. 0.
+  virtual int32_t SetCommToken(const char* token);
+  // A new device-management schema and object on the default table's DM
+  // host and port, keeping the old object's token. 0, or -1 when the schema
+  // cannot be loaded.
+  virtual int32_t ResetDMComm();
+  // The client's query string of the default, VMS cloud and regional
+  // objects (when all four exist); the VMS and device-API objects get none.
+  int32_t BuildCloudQueryString();
+  // Switches the engine texts and every schema's message table to a
+  // language (0 English ... 22); -1 for another index. Safe while requests
+  // run: a message table is replaced whole.
+  int32_t SetLanguage(int32_t index);
+  // The default cloud object's token (64 bytes), empty without one.
+  int32_t GetCloudToken(char* buffer);
+  int32_t SetupCloudComms();
+  int32_t SetupDMComm();
+  int32_t SetupCloudOrderComm();
+  int32_t SetupCloudServiceComm();
+  int32_t SetupFindPwdComm();
+  int32_t SetupMsgAlarmComm();
+  int32_t SetupIPCCommConfig();
+  int32_t CleanupDevCommConfig();
+  // 0 when the slot holds a schema already; else a new schema in it loaded
+  // from the texts (-1, slot left empty, when they do not load).
+  static int32_t LoadCommSchema(CommConfig** slot, const char* commText, const char* messageText,
+                                int32_t commWidth, int32_t messageWidth);
+
+  // Settings of the request objects, read when they are made (set them
+  // before Start): addresses as "https://host[:port]", the device-management
+  // address also fills the default server table's endpoint, the regional
+  // hosts are the allow-list of SetAppServerUrl and the region routing, the
+  // service token (40 hexadecimal digits by default) is what the
+  // find-password and message-alarm objects carry before a login. -1 (no
+  // change) for a null or malformed value.
+  int32_t SetDeviceApiCloudUrl(const char* url);
+  int32_t SetMsgAlarmCloudUrl(const char* url);
+  int32_t SetDmCloudUrl(const char* url);
+  int32_t SetLogServerUrl(const char* url);
+  int32_t SetRegionalCloudHosts(const char* allowList);
+  int32_t SetDefaultServiceToken(const char* token);
+  const char* GetDeviceApiCloudUrl() const { return commSettings.deviceApiUrl; }
+  const char* GetMsgAlarmCloudUrl() const { return commSettings.msgAlarmUrl; }
+  const char* GetRegionalCloudHosts() const { return commSettings.regionalHosts; }
+  // The log service's address, for the log-service task.
+  const char* GetLogServerUrl() const { return commSettings.logServerUrl; }
+  // ---- end comm objects: typed accessors ----
   int32_t IsCloudLoggedIn();
   // The default cloud object's user name (empty without one); 288 bytes.
   int32_t GetCloudUserName(char* buffer);
@@ -215,6 +321,109 @@ class IPCAPPCONTEXT {
   const IPCAppTaskFactory* GetTaskFactory() const { return taskFactory.load(std::memory_order_acquire); }
   int32_t SetDeviceAccess(const IPCDeviceAccess* access);
   const IPCDeviceAccess* GetDeviceAccess() const { return deviceAccess.load(std::memory_order_acquire); }
+
+  // ---- local-server utility requests (ipc_app_context_local_requests.cpp) ----
+  // The discovery scope, the download folder and messages to the web page,
+  // sent to the local server through the VMS request object. The tasks are
+  // made through this table, which the task library installs with the app
+  // tasks (IPCAppTasksInstall); without it a request makes nothing and
+  // returns -1. Texts are copied (VMS id 127 characters, folder 511 bytes);
+  // the range lists are the function's (only pairs below both lengths are
+  // sent).
+  struct LocalServerTaskFactory {
+    IPCThreadTask* (*newGetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId);
+    IPCThreadTask* (*newSetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
+                                          int32_t isDefault, std::vector<int64_t> starts, std::vector<int64_t> ends);
+    IPCThreadTask* (*newSetDownloadPath)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
+                                         int32_t isDefault, const char* folder);
+    IPCThreadTask* (*newMessageForward)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
+                                        int32_t openModal, const char* messageTo, const char* messageType);
+  };
+  int32_t SetLocalServerTaskFactory(const LocalServerTaskFactory* factory);
+  int32_t AppReqGetNetworkConfig(uint32_t* outId, const char* vmsId);
+  int32_t AppReqSetNetworkConfig(uint32_t* outId, const char* vmsId, int32_t isDefault, std::vector<int64_t> starts,
+                                 std::vector<int64_t> ends);
+  int32_t AppReqSetDownloadPath(uint32_t* outId, const char* vmsId, int32_t isDefault, const char* folder);
+  // The shell sends messageTo "web", messageType "windowMode".
+  int32_t AppReqMessageForward(uint32_t* outId, const char* vmsId, int32_t openModal, const char* messageTo,
+                               const char* messageType);
+  // The reply cells, read by the shell when a task's result arrives; copies
+  // under the cells' lock, so a newer task may write them meanwhile. The
+  // set-reply cell holds the server's "errorCode" of the last set answer,
+  // or the task's failure code when no answer came.
+  QZWDiscoverConfig_s GetNetworkConfigReply();
+  int32_t GetDownloadPathReply();
+  // Written by the tasks.
+  void SetNetworkConfigReply(const QZWDiscoverConfig_s& reply);
+  void SetDownloadPathReply(int32_t code);
+
+ private:
+  std::atomic<const LocalServerTaskFactory*> localServerFactory{nullptr};
+  std::mutex localReplyMutex;
+  QZWDiscoverConfig_s networkConfigReply;
+  int32_t downloadPathReply = 0;
+
+ public:
+  // ---- end local-server utility requests ----
+
+  // ---- update road: validation, version checks, installer download (ipc_app_context_update_requests.cpp) ----
+  // The software validation and the newest-installer check go to the
+  // device-API request object, the app-version checks to the default cloud
+  // object (the OS type in capitals as the platform); the download fetches
+  // an installer into a folder. Each posts one executor task whose result
+  // arrives on appout (the download's progress, done and failed messages
+  // too). The tasks are made through this table, which the task library
+  // installs with the app tasks (IPCAppTasksInstall); without it, or without
+  // the request object, a request makes nothing and returns -1. Texts are
+  // copied (ids 63, version 23, package name 127 characters).
+  struct UpdateTaskFactory {
+    IPCThreadTask* (*newValidate)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                  const char* hwId, const char* oemId, const char* allowList);
+    IPCThreadTask* (*newCheckLastVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                          const char* hwId, const char* oemId, const char* version,
+                                          QZWNewestVersionInfo_s* block);
+    IPCThreadTask* (*newCheckAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                         const char* packageName, int32_t versionCode, const char* platform,
+                                         QZWAppVersionInfo_s* block);
+    IPCThreadTask* (*newCheckNewestAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                               const char* packageName, int32_t number, const char* platform,
+                                               QZWAppVersionInfo_s* block);
+    IPCThreadTask* (*newDownload)(uint32_t* outId, IPCAPPCONTEXT* context, const char* url, const char* tempFolder,
+                                  const char* targetFolder, const char* md5);
+  };
+  int32_t SetUpdateTaskFactory(const UpdateTaskFactory* factory);
+  int32_t AppReqValidateForSoftware(uint32_t* outId, const char* hwId, const char* oemId);
+  int32_t AppReqCheckLastAppVersion(uint32_t* outId, const char* hwId, const char* oemId, const char* version);
+  int32_t AppReqCheckAppVersion(uint32_t* outId, const char* packageName, int32_t versionCode);
+  int32_t AppReqCheckNewestAppVersion(uint32_t* outId, const char* packageName, int32_t number);
+  // md5: the 32 hexadecimal digits the installer must have; without them
+  // the download fails and nothing is fetched.
+  int32_t AppReqDownloadNewestVersion(uint32_t* outId, const char* url, const char* targetFolder,
+                                      const char* tempFolder, const char* md5);
+  // The update hosts a validation reply may move the device-API object to:
+  // hosts or host:port entries separated by commas or blanks, reached over
+  // https only (a setting; at most 511 characters, -1 and no change for a
+  // longer or null text). Empty (the default): the device-API object's own
+  // host alone.
+  int32_t SetUpdateHostAllowList(const char* allowList);
+  // The list in force into 512 bytes.
+  int32_t GetUpdateHostAllowList(char* buffer);
+  // The reply blocks of the version checks: filled by the tasks on the
+  // executor thread, read by the shell once the task's result message came.
+  QZWNewestVersionInfo_s* GetNewestVersionInfo() { return &newestVersionInfo; }
+  QZWAppVersionInfo_s* GetAppVersionInfo() { return &appVersionInfo; }
+  QZWLatestSoftwareInfo_s* GetLatestSoftwareInfo() { return &latestSoftwareInfo; }
+
+ private:
+  std::atomic<const UpdateTaskFactory*> updateFactory{nullptr};
+  std::mutex updateHostsMutex;
+  char acUpdateHosts[512] = {};
+  QZWNewestVersionInfo_s newestVersionInfo{};
+  QZWAppVersionInfo_s appVersionInfo{};
+  QZWLatestSoftwareInfo_s latestSoftwareInfo{};
+
+ public:
+  // ---- end update road ----
 
   // ---- Threads ----
   IPCEXECUTORTHREAD* GetExecutorThread() { return &executor; }
@@ -279,4 +488,278 @@ class IPCAPPCONTEXT {
   std::mutex pathMutex;  // the stored file name
   std::atomic<const IPCAppTaskFactory*> taskFactory{nullptr};
   std::atomic<const IPCDeviceAccess*> deviceAccess{nullptr};
+  // ---- comm objects: what the set-up made ----
+  // commObjects is what the accessors read; commOwned what the set-up made
+  // and frees. An object put into commObjects from outside stays its
+  // setter's, and what the set-up made is freed even when commObjects was
+  // overwritten.
+  IPCCommObjects commOwned;
+  IPCCommSettings commSettings{"", "", "", "", IPC_DEFAULT_SERVICE_TOKEN};
+  // Held while schemas and objects are made or freed and while message
+  // tables are switched.
+  std::recursive_mutex commMutex;
+  int32_t FreeCommObject(QZWCOMMHL** view, QZWCOMMHL** owned);
+  int32_t FreeCommSchema(CommConfig** view, CommConfig** owned);
+  // Frees what the set-up made (and the device schema with the flag).
+  int32_t FreeCommObjects(int32_t withDeviceSchema);
+  // ---- end comm objects: what the set-up made ----
+
+  // ---- engine utilities and download centre (ipc_app_context_download.cpp) ----
+ public:
+  // The IPCUtils rules of device model texts and onboarding codes
+  // (engine/context/ipc_utils_device.h).
+  virtual int32_t MakeOnboardCode(char* out, const char* deviceId);
+  virtual int32_t OnboardCodeToId(char* out, const char* code);
+  virtual int32_t DeviceTypeToKind(const char* text);
+  // The download-centre context, bound to the app database: made once when
+  // the context starts (0 when it exists already; -1 for a null database),
+  // freed when it stops (0, also when there is none).
+  int32_t SetupDownloadCenterContext(IPCSqlite* database);
+  int32_t CleanupDownloadCenterContext();
+  DownloadCenterContext* GetDownloadCenterContext() { return downloadCenter; }
+
+ protected:
+  DownloadCenterContext* downloadCenter = nullptr;
+  // ---- end engine utilities and download centre ----
+
+  // ---- device-list context (ipc_app_context_devices.cpp) ----
+ public:
+  // The context's device lists, group trees, preview orders and LAN table;
+  // null until set up.
+  class IPCDeviceListContext* GetDeviceListContext() { return deviceListContext; }
+  // Makes the device-list context once (0 when it exists already), bound
+  // to this context and to the app database (null: nothing is stored), and
+  // installs the device-access hooks of the tasks.
+  int32_t SetupDeviceListContext(IPCSqlite* database);
+  // Closes what is in no list (DisconnectAll), clears the records under the
+  // lock and frees the context; the hooks are removed first. 0.
+  int32_t CleanupDeviceListContext();
+  // Connects to a device that is being added and waits for the result: 0,
+  // or the connect code with a text of up to 512 bytes in text and the
+  // device's or cloud's own code in *outCode. Until the device-adding
+  // requests exist it reports "not connected" (-1).
+  virtual int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
+                                      int32_t passA, int32_t passB);
+
+ protected:
+  IPCDeviceListContext* deviceListContext = nullptr;
+  // ---- end device-list context ----
+  // ---- folders, identity, checks and small operations (ipc_app_context_identity.cpp) ----
+ public:
+  // Paths of at most 511 characters; -1 with a FATAL line (the old path
+  // stays) for a longer or null text.
+  int32_t SetExternalDataPath(const char* path);
+  int32_t SetCachePath(const char* path);
+  const char* GetExternalDataPath() const { return acExternalPath; }
+  // Null while no cache folder is set.
+  const char* GetCachePath() const { return acCachePath[0] != '\0' ? acCachePath : nullptr; }
+  // "%s/preset/" of the data folder into 512 bytes; -1 when it does not fit.
+  int32_t GetPresetFolder(char* buffer);
+
+  // Client identity, sent by the shell right after construction. Texts are
+  // cut to their fields; osBuild null takes the OS version, logTerminalId
+  // null the terminal id, appType null keeps the default. 0.
+  int32_t SetClientInfo(const char* model, const char* osVersion, const char* osBuild, const char* appName,
+                        const char* appVersion, const char* extra, const char* terminalId,
+                        const char* logTerminalId, const char* appType);
+  // Network type (0 none, 1 unknown, 2 Wi-Fi, 3 2G, 4 3G, 5 4G) and name
+  // (null: empty). 0.
+  int32_t SetNetworkType(int32_t type, const char* name);
+  static const char* NetworkTypeName(int32_t type);
+  // "%s %s" of the type's name and the network name, or the type's name
+  // alone for types 0 and 2 or without a name; into 320 bytes.
+  int32_t GetNetworkText(char* buffer);
+  int32_t GetNetworkType() const { return networkType; }
+  const char* GetOsType() const { return acOsType; }
+  const char* GetClientType() const { return acClientType; }
+  const char* GetModel() const { return acModel; }
+  const char* GetOsVersion() const { return acOsVersion; }
+  const char* GetOsBuild() const { return acOsBuild; }
+  const char* GetAppName() const { return acAppName; }
+  const char* GetAppVersion() const { return acAppVersion; }
+  const char* GetAppType() const { return acAppType; }
+  const char* GetTerminalId() const { return acTerminalId; }
+  const char* GetLogTerminalId() const { return acLogTerminalId; }
+  const char* GetExtraText() const { return acExtraText; }
+  const char* GetLocale() const { return acLocale; }
+  // Texts of the log service's client record (nothing while there is no
+  // log-service task) and of the program-wide MobileInfo. 0.
+  int32_t UpdateLogServiceClientInfo();
+  int32_t UpdateMobileInfoIdentity();
+
+  // Checks of typed texts: 0 when valid, else -1 with the engine text of an
+  // empty or a malformed text in message (512 bytes; may be null).
+  int32_t CheckIpAddress(const char* text, char* message);
+  int32_t CheckSubnetMask(const char* text, char* message);
+  int32_t CheckPort(const char* text, char* message);
+  int32_t CheckPhoneNumber(const char* text, char* message);
+  int32_t CheckRegisterPhone(const char* text, char* message);
+  int32_t CheckTaxpayerId(const char* text, char* message);
+  int32_t CheckBankAccount(const char* text, char* message);
+
+  int32_t ResetCommConnections();
+  // Bytes of the files matching the pattern.
+  int64_t GetFolderSize(const char* pattern);
+  // Engine text 534 into 512 bytes.
+  int32_t GetServicePhoneNumber(char* buffer);
+  int32_t CloudReqSetBadge();
+  int32_t SetMessageSynced(int32_t genType, int32_t updateBadge);
+  int32_t GetBadgeNumber() const { return badgeNumber; }
+  int32_t GetSyncedMessageBits() const { return syncedMessageBits; }
+  // Sends the log to "<folder>/native_<time>.log", making the folder. 0, or
+  // -1 when the folder cannot be made or the file opened.
+  int32_t OpenNativeLog(const char* folder);
+  int32_t SetIpAddress(const char* text);
+  const char* GetIpAddress() const { return acIpAddress; }
+  int32_t GetAddressParam() const { return addressParam; }
+  int32_t SetAddressParam(int32_t value);
+  int32_t SetUserDefinedText(const char* text);
+  const char* GetUserDefinedText() const { return acUserDefinedText; }
+  // True when the text is in the list already; else it is added.
+  bool AddUniqueText(const char* text);
+  int32_t SetTerminalLoginLogCount(int32_t count);
+  int32_t GetTerminalLoginLogCount() const { return terminalLoginLogCount; }
+  void* GetLogReserved() const { return nullptr; }
+  static int32_t MapStorageKindA(int32_t kind);
+  static int32_t MapStorageKindB(int32_t kind);
+  MobileInfo* GetStreamSettings() const { return mobileInfo; }
+
+ protected:
+  char acExternalPath[IPC_CONTEXT_PATH_BYTES] = {};
+  char acCachePath[IPC_CONTEXT_PATH_BYTES] = {};
+  int32_t networkType = 0;
+  char acNetworkName[64] = {};
+  char acOsType[16] = "Windows";
+  char acClientType[16] = "WIN";
+  char acModel[64] = {};
+  char acOsVersion[16] = {};
+  char acOsBuild[256] = {};
+  char acAppName[64] = {};
+  char acAppType[64] = "Korvat_Orvex_Win_Manager";
+  char acAppVersion[16] = {};
+  char acTerminalId[64] = {};
+  char acLocale[16] = {};
+  char acLogTerminalId[256] = {};
+  char acExtraText[256] = {};
+  char acIpAddress[16] = {};
+  int32_t addressParam = 0;
+  char acUserDefinedText[128] = {};
+  std::mutex uniqueTextMutex;
+  std::vector<std::string> uniqueTexts;
+  int32_t terminalLoginLogCount = 0;
+  int32_t badgeNumber = 0;
+  int32_t syncedMessageBits = 0;
+  MobileInfo* mobileInfo = MobileInfoGetDefault();
+  // ---- end folders, identity, checks and small operations ----
+
+  // ---- app database dev.db (ipc_app_context_lifecycle.cpp) ----
+ public:
+  IPCSqlite* GetSqlContext() { return &sqlContext; }
+  // dev.db of the data folder, opened with the preset folder set. 0, or -1
+  // (logged) when it cannot be opened.
+  int32_t SetupIPCSqlContext();
+  int32_t CleanupIPCSqlContext();
+
+ protected:
+  // The destructor's part: frees and closes what a Start or a first use
+  // made and no Stop freed (the threads have ended).
+  void ReleaseOnDestroy();
+  IPCSqlite sqlContext;
+  // ---- end app database dev.db ----
+
+  // ---- app config store (ipc_app_context_app_config.cpp, ipc_app_context_config.cpp) ----
+ public:
+  AppConfigStore* GetAppConfig() { return &appConfig; }
+  // Start opens appconfig.db of the data folder after dev.db (the store's
+  // one-time steps read it), takes a stored "/externalDataPath" as the
+  // external folder and loads the store; Stop closes it. 0, or -1 (logged).
+  int32_t SetupAppConfig();
+  int32_t CleanupAppConfig();
+  // The keys. Getters with a default return the value (the default when
+  // the key is not stored); the others fill their outputs and return 0, or
+  // -1 leaving them as they were. Setters 0 or -1. A null account means the
+  // logged-in cloud user. Texts: names 128, MD5 33, Wi-Fi passwords and
+  // last group 65, phone number 128.
+  int32_t GetExitMode();
+  int32_t SetExitMode(int32_t mode);
+  int32_t GetExternalDataPathConfig(char* buffer, int32_t size);
+  int32_t SetExternalDataPathConfig(const char* path);
+  int32_t GetTrayOnClose(int32_t* out);
+  int32_t SetTrayOnClose(int32_t value);
+  int32_t GetAppVersionDownload(int32_t* code, char* name, char* fileName, char* md5);
+  int32_t SetAppVersionDownload(int32_t code, const char* name, const char* fileName, const char* md5);
+  int32_t ClearAppVersionDownload();
+  int32_t GetAppVersionRemind(int32_t* code, char* name, int32_t* remindDate);
+  int32_t SetAppVersionRemind(int32_t code, const char* name, int32_t remindDate);
+  int32_t GetAppVersionRemindFlag(int32_t* code, char* name, int32_t* remind);
+  int32_t SetAppVersionRemindFlag(int32_t code, const char* name, int32_t remind);
+  int32_t GetDownloadMode();
+  int32_t SetDownloadMode(int32_t mode);
+  int32_t GetFirstTrackTipShown();
+  int32_t GetDownloadSuccessRemind(int32_t* out);
+  int32_t SetDownloadSuccessRemind(int32_t value);
+  int32_t GetDecodeMode();
+  int32_t SetDecodeMode(int32_t mode);
+  int32_t GetIsCoverRenamed();
+  int32_t SetIsCoverRenamed(int32_t value);
+  int32_t GetCellularRemind(int32_t* enable, int32_t* threshold);
+  int32_t SetCellularRemind(int32_t enable, int32_t threshold);
+  int32_t GetBiometricLogin(int32_t* out, const char* account);
+  int32_t SetBiometricLogin(int32_t value, const char* account);
+  int32_t GetBizToken(char* buffer, int32_t size);
+  int32_t SetBizToken(const char* token);
+  int32_t GetFindPwdPhoneNum(char* buffer);
+  int32_t SetFindPwdPhoneNum(const char* number);
+  int32_t GetBigPictureModeAndLastGroup(int32_t* mode, char* lastGroup);
+  int32_t SetBigPictureModeAndLastGroup(int32_t mode, const char* lastGroup);
+  int32_t GetAuthenticationCompleted(int64_t deviceId);
+  int32_t SetAuthenticationCompleted(int32_t value, int64_t deviceId);
+  int32_t ClearAuthenticationCompleted(int64_t deviceId);
+  int32_t GetDetectDiskResultRemind(int32_t* out, int64_t deviceId);
+  int32_t SetDetectDiskResultRemind(int32_t value, int64_t deviceId);
+  int32_t GetFishEyeInstallStyle(int64_t deviceId);
+  int32_t SetFishEyeInstallStyle(int32_t style, int64_t deviceId);
+  int32_t GetAddPresetRemind(int32_t* out, int64_t deviceId);
+  int32_t SetAddPresetRemind(int32_t value, int64_t deviceId);
+  int64_t GetFirmwareUpgradeRemindTime(int64_t deviceId, int32_t channel);
+  int32_t SetFirmwareUpgradeRemindTime(int64_t seconds, int64_t deviceId, int32_t channel);
+  // 1 (remind) when the stored version differs from version, else the
+  // stored value.
+  int32_t GetUpgradeRemind(int32_t* out, int64_t deviceId, int32_t channel, const char* version);
+  int32_t SetUpgradeRemind(const char* version, int32_t value, int64_t deviceId, int32_t channel);
+  int32_t GetIsCruising(int64_t deviceId, int32_t channel);
+  int32_t GetManualAlarmEndTime(int64_t* out, int64_t deviceId, int32_t channel);
+  int32_t SetManualAlarmEndTime(int64_t endTime, int64_t deviceId, int32_t channel);
+  int32_t GetWifiPassword(char* buffer, const char* bssid);
+  int32_t SetWifiPassword(const char* password, const char* bssid);
+  int32_t GetServiceIdFlag(int32_t* out, const char* serviceId);
+  int32_t SetServiceIdFlag(int32_t value, const char* serviceId);
+  // "%s/vipWindow" under the window scope; -1 unless kind is IPC_VIP_PREVIEW_KIND.
+  int32_t GetVipWindow(int32_t* out, int32_t kind);
+  int32_t SetVipWindow(int32_t value, int32_t kind);
+  // pattern (one "%s") with the escaped account, into 416 bytes.
+  int32_t FormatAccountKey(char* buffer, const char* pattern, const char* account);
+  int32_t ReservedConfigOp();
+  // Window scope (0 online, 1 offline, 2 direct) and layouts.
+  int32_t SetWindowScope(int32_t scope);
+  // Deletes the keys of unused windows, then writes the windows in use.
+  int32_t SaveWindowLayouts();
+  // Kind 1: resets the entries whose device left the scope's list; kind 2
+  // also those whose channel is no longer added. Takes the device-list lock
+  // per entry. 0. The forwarders: playback, preview, VIP preview, extra set.
+  int32_t PruneWindowEntries(WindowSet* set, int32_t kind);
+  int32_t PruneWindowEntries1(int32_t kind);
+  int32_t PruneWindowEntries2(int32_t kind);
+  int32_t PruneWindowEntries3(int32_t kind);
+  int32_t PruneWindowEntries4(int32_t kind);
+  int32_t CollectWindowDevices(int64_t* deviceIds, int32_t* channels);
+  int32_t CollectWindowDevices2(int64_t* deviceIds, int32_t* channels);
+  // 1 once per 7 days (wall clock) for a camera whose firmware check
+  // offered a version other than the running one; the time is stored.
+  int32_t ShouldRemindFirmwareUpgrade(const IPCDeviceId* id, int32_t channel);
+
+ protected:
+  int32_t ConfigGetIntOr(const char* key, int32_t fallback);
+  AppConfigStore appConfig;
+  // ---- end app config store ----
 };

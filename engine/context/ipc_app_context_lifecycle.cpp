@@ -1,13 +1,16 @@
 // Start, Stop and the foreground / background switch of the engine
-// context, with the comm executor's part of the comm set-up.
+// context, and the app database dev.db that Start opens and Stop closes.
 //
-// The set-up steps that belong to stores and contexts which this build has
-// not got yet (the app database, the request objects, the app config store,
-// the download centre) are not part of the sequence: Start opens only what
-// exists, and Stop closes only that.
+// Start opens, in order, dev.db, the request objects with their schemas,
+// the app config store, the download centre and the device lists (read
+// from dev.db); Stop ends the handler and main executor threads and frees
+// or closes every one of them again. A Start that fails keeps what its
+// earlier steps made, and a later Start goes through every step again.
 #include <stdint.h>
+#include <stdio.h>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_list_context.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -22,8 +25,22 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
            ModeWord(mode));
     return ChangeAppContextMode(mode);
   }
+  // Without a data folder the stores would be made in the root folder.
+  if (acDataPath[0] == '\0') {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: No data folder, the context cannot start\n");
+    return -1;
+  }
+  if (SetupIPCSqlContext() != 0) return -1;
   int32_t r = SetupComm();
   if (r != 0) return r;
+  if (SetupAppConfig() != 0) return -1;
+  if (GetDownloadCenterContext() == nullptr) SetupDownloadCenterContext(&sqlContext);
+  if (SetupDeviceListContext(&sqlContext) == 0 && GetDeviceListContext() != nullptr) {
+    // What an earlier run stored; a list read once stays until cleared.
+    if (GetDeviceListContext()->LoadFromDatabase() != 0) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: The stored device list could not be read\n");
+    }
+  }
   // The threads keep their sleep periods: only a mode change alters them.
   appMode.store(mode ? 1 : 0, std::memory_order_release);
   stopped.store(0, std::memory_order_release);
@@ -42,7 +59,13 @@ int32_t IPCAPPCONTEXT::Stop() {
   // Ending the main thread drops its tasks; each reports -13.
   executor.Stop();
   executor.Join();
+  // No task runs any more. The device records go before the request
+  // objects whose engines carry their forwarded requests.
+  CleanupDeviceListContext();
   CleanupComm();
+  CleanupDownloadCenterContext();
+  if (CleanupAppConfig() != 0) return -1;
+  if (CleanupIPCSqlContext() != 0) return -1;
   stopped.store(1, std::memory_order_release);
   return 0;
 }
@@ -77,34 +100,42 @@ int32_t IPCAPPCONTEXT::ChangeAppContextMode(int32_t mode) {
   return 0;
 }
 
-int32_t IPCAPPCONTEXT::SetupComm() {
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupComm ********\n");
-  return SetupCommExecutor();
-}
-
-int32_t IPCAPPCONTEXT::SetupCommExecutor() {
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupCommExecutor ********\n");
-  if (commExecutorStarted) return 0;
-  // The slots are made once; a later start after a stop reuses them.
-  if (commExecutor.GetMaxComm() < 1) commExecutor.SetMaxComm(368);
-  commExecutor.SetOutQueue(GetCommOutQueue(0));
-  executor.RegisterExecutor(&commExecutor);
-  if (commExecutor.Start() != 0) {
-    executor.UnregisterExecutor(&commExecutor);
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to start comm executor!\n");
+int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
+  if (sqlContext.IsOpen()) return 0;
+  char path[IPC_CONTEXT_PATH_BYTES];
+  char preset[IPC_CONTEXT_PATH_BYTES];
+  int n = snprintf(path, sizeof(path), "%s/%s", acDataPath, "dev.db");
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path);
+  if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset) != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
     return -1;
   }
-  commExecutorStarted = 1;
+  sqlContext.SetContext(this);
+  // The layout upgrade renames preset pictures in this folder.
+  sqlContext.SetPresetFolder(preset);
+  if (sqlContext.Open(path) != 0) {
+    sqlContext.Close();
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
+    return -1;
+  }
   return 0;
 }
 
-int32_t IPCAPPCONTEXT::CleanupComm() {
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupComm ########\n");
-  if (commExecutorStarted) {
-    executor.UnregisterExecutor(&commExecutor);
-    commExecutor.Stop();
-    commExecutor.Join();
-    commExecutorStarted = 0;
+int32_t IPCAPPCONTEXT::CleanupIPCSqlContext() {
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupIPCSqlContext ########\n");
+  if (sqlContext.Close() != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to DeInit IPCSqlite!\n");
+    return -1;
   }
   return 0;
+}
+
+void IPCAPPCONTEXT::ReleaseOnDestroy() {
+  if (!IsStopped()) {
+    CleanupDeviceListContext();
+    CleanupDownloadCenterContext();
+    CleanupAppConfig();
+  }
+  FreeCommObjects(1);
+  if (sqlContext.IsOpen()) sqlContext.Close();
 }

@@ -5,6 +5,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_text.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -31,9 +32,13 @@ int32_t DataFile(const char* folder, const char* name, char* buffer) {
 }  // namespace
 
 int32_t IPCAPPCONTEXT::SetDataPath(const char* path) {
-  if (path == nullptr || strlen(path) >= sizeof(acDataPath)) return -1;
+  if (path == nullptr || strlen(path) >= sizeof(acDataPath)) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL: app data path too long!\n");
+    return -1;
+  }
   std::lock_guard<std::mutex> hold(pathMutex);
   IPCCopyText(acDataPath, sizeof(acDataPath), path);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: datapath: data_path:%s\n", acDataPath);
   return 0;
 }
 

@@ -107,7 +107,7 @@ int32_t IPCAPPTESTSERVERTASK::Run() {
   if (pContext != nullptr) {
     const ServiceUrlTable* t = pContext->GetServiceUrlTable(IPC_REGION_DEFAULT);
     SetEndpoint(&endpoints[0], pContext->GetDefaultCloudUrl(), 443);
-    SetEndpoint(&endpoints[1], t->deviceManager.acHost, t->deviceManager.iPort);
+    SetEndpoint(&endpoints[1], t->deviceManager.host, t->deviceManager.port);
     SetEndpoint(&endpoints[2], "", 443);
     SetEndpoint(&endpoints[3], "", 443);
     {
@@ -115,10 +115,10 @@ int32_t IPCAPPTESTSERVERTASK::Run() {
       SetEndpoint(&endpoints[4], fixedHosts[0], 443);
       SetEndpoint(&endpoints[5], fixedHosts[1], 50553);
     }
-    SetEndpoint(&endpoints[6], t->msg.acHost, t->msg.iPort);
-    SetEndpoint(&endpoints[7], t->msgPush.acHost, t->msgPush.iPort);
-    SetEndpoint(&endpoints[8], t->msgAlarm.acHost, t->msgAlarm.iPort);
-    SetEndpoint(&endpoints[9], t->wifi.acHost, t->wifi.iPort);
+    SetEndpoint(&endpoints[6], t->msg.host, t->msg.port);
+    SetEndpoint(&endpoints[7], t->msgPush.host, t->msgPush.port);
+    SetEndpoint(&endpoints[8], t->msgAlarm.host, t->msgAlarm.port);
+    SetEndpoint(&endpoints[9], t->wifi.host, t->wifi.port);
   }
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "TestingServer start\n");
   QZ_SSLCLIENT* client = new QZ_SSLCLIENT();

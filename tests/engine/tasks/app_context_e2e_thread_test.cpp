@@ -119,7 +119,7 @@ TEST_F(EngineEndToEnd, ResultTypesFromExecutorAndHandlerTasks) {
       {{0, 0, 3, 43, 6, nullptr}, 43, 6, ""},
       {{0, 0, 4, 0, 7, "four"}, -99, 7, "four"},
       {{0, 0, 5, 45, 8, "five"}, 45, 0, "five"},
-      {{-10, -40401, 2, 0, 0, "err"}, -99, -40401, "err"},
+      {{-10, -40499, 2, 0, 0, "err"}, -99, -40499, "err"},
   };
   for (int32_t toExecutor : {1, 0}) {
     for (const Case& c : cases) {
@@ -131,7 +131,7 @@ TEST_F(EngineEndToEnd, ResultTypesFromExecutorAndHandlerTasks) {
       EXPECT_EQ(m.iSubID, 0);
       EXPECT_EQ(m.iParam0, c.shape.code);
       if (c.iParam1 == -99) {
-        EXPECT_EQ(ctxkit::StashedText(ctx.get(), m), c.shape.code == 0 ? "Success" : "Unknown Error: -40401");
+        EXPECT_EQ(ctxkit::StashedText(ctx.get(), m), c.shape.code == 0 ? "Success" : "Unknown Error: -40499");
       } else {
         EXPECT_EQ(m.iParam1, c.iParam1);
       }

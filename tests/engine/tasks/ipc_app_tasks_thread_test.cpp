@@ -57,7 +57,10 @@ TEST_F(AppTasks, StartAndStopEdgesOfTheContext) {
   EXPECT_EQ(ctx->IsStarted(), 1);
   // A stopped context started in background mode records the mode and
   // keeps the 1 ms sleeps; a following switch to background changes nothing.
+  kit::TempDir otherData{"orvex-other-"};
   IPCAPPCONTEXT other;
+  EXPECT_EQ(other.Start(1), -1);  // no data folder yet
+  ASSERT_EQ(other.SetDataPath(otherData.Path().c_str()), 0);
   EXPECT_EQ(other.Start(1), 0);
   EXPECT_EQ(other.GetAppMode(), 1);
   EXPECT_EQ(other.GetExecutorThread()->GetSleepTime(), 1);
@@ -196,12 +199,12 @@ TEST_F(AppTasks, TestServerReportsEveryEndpointAgainstATlsAcceptor) {
     }
   }), 0);
   ServiceUrlTable* t = ctx->GetServiceUrlTable(IPC_REGION_DEFAULT);
-  snprintf(t->deviceManager.acHost, sizeof(t->deviceManager.acHost), "127.0.0.1");
-  t->deviceManager.iPort = acceptor.Port();
-  snprintf(t->msg.acHost, sizeof(t->msg.acHost), "127.0.0.1");
-  t->msg.iPort = acceptor.Port();
-  snprintf(t->msgPush.acHost, sizeof(t->msgPush.acHost), "127.0.0.1");
-  t->msgPush.iPort = ClosedPort();
+  snprintf(t->deviceManager.host, sizeof(t->deviceManager.host), "127.0.0.1");
+  t->deviceManager.port = acceptor.Port();
+  snprintf(t->msg.host, sizeof(t->msg.host), "127.0.0.1");
+  t->msg.port = acceptor.Port();
+  snprintf(t->msgPush.host, sizeof(t->msgPush.host), "127.0.0.1");
+  t->msgPush.port = ClosedPort();
   IPCAPPTESTSERVERTASK::SetFixedTestHosts("", "");
   uint32_t id = 0;
   ASSERT_EQ(ctx->AppReqTestServer(&id), 0);

@@ -78,7 +78,7 @@ class CloudQuery : public Base {
     return e->CallMethodUrl(0, "device/list", "deviceId", 5000, this->pContext->GetCommOutQueue(1),
                             "getDeviceList", id, nullptr);
   }
-  int32_t OnResponse() {
+  int32_t OnResponse() override {
     ++responses;
     codeAtResponse = this->iErrorCode;
     char alias[64] = {};
@@ -153,13 +153,15 @@ TEST_F(CloudBases, CommandSendsWaitsRespondsAndReportsOnce) {
 
 TEST_F(CloudBases, CommandRespondsAlsoAfterACloudErrorAndATimeout) {
   CommandTask::responses = 0;
-  SetScript([](const kit::HttpRequestSeen&, int) { return Json("{\"errorCode\":-40401}"); });
+  // A code that only the default cloud object's table names (the device
+  // schema, asked first, has texts of its own for the -404xx codes).
+  SetScript([](const kit::HttpRequestSeen&, int) { return Json("{\"errorCode\":-60001}"); });
   uint32_t id = 0;
   ASSERT_EQ(ctx->PostTask(new CommandTask(&id, ctx.get(), cloud.get()), 0), 0);
   QZMESSAGE m = OneResult(id);
   EXPECT_EQ(m.iParam0, -10);
-  EXPECT_EQ(m.llParam, -40401);
-  EXPECT_EQ(TextOf(m), "Unknown device.");  // the default cloud object's table
+  EXPECT_EQ(m.llParam, -60001);
+  EXPECT_EQ(TextOf(m), "Order refused.");  // the default cloud object's table
   EXPECT_EQ(CommandTask::responses.load(), 1);
   EXPECT_EQ(CommandTask::codeAtResponse.load(), -10);
 

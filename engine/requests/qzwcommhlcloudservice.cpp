@@ -1,0 +1,23 @@
+// Frame of the cloud-service request class.
+#include "engine/requests/qzwcommhlcloudservice.h"
+
+#include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/qzwlog.h"
+
+QZWCommHLCloudService::QZWCommHLCloudService(CommConfig* schema, const char* host, int port) {
+  pComm = new QZWCOMMUNICATION();
+  if (pComm->Init(schema, host, port, "") != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "cloud-service request object: engine init failed\n");
+  }
+  pComm->SetProtocol(QZWCOMMHLCLOUDSERVICE_PROTOCOL, 0);
+}
+
+// The base deletes the owned engine.
+QZWCommHLCloudService::~QZWCommHLCloudService() = default;
+
+int QZWCommHLCloudService::Reinit(CommConfig* schema, const char* host, int port) {
+  if (pComm == nullptr) return -1;
+  int r = pComm->Init(schema, host, port, "");
+  pComm->SetProtocol(QZWCOMMHLCLOUDSERVICE_PROTOCOL, 0);
+  return r == 0 ? 0 : -1;
+}

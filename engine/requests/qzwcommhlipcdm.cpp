@@ -1,0 +1,23 @@
+// Frame of the device-management request class.
+#include "engine/requests/qzwcommhlipcdm.h"
+
+#include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/qzwlog.h"
+
+QZWCOMMHLIPCDM::QZWCOMMHLIPCDM(CommConfig* schema, const char* host, int port) {
+  pComm = new QZWCOMMUNICATION();
+  if (pComm->Init(schema, host, port, "") != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "device-management request object: engine init failed\n");
+  }
+  pComm->SetProtocol(QZWCOMMHLIPCDM_PROTOCOL, 0);
+}
+
+// The base deletes the owned engine.
+QZWCOMMHLIPCDM::~QZWCOMMHLIPCDM() = default;
+
+int QZWCOMMHLIPCDM::Reinit(CommConfig* schema, const char* host, int port) {
+  if (pComm == nullptr) return -1;
+  int r = pComm->Init(schema, host, port, "");
+  pComm->SetProtocol(QZWCOMMHLIPCDM_PROTOCOL, 0);
+  return r == 0 ? 0 : -1;
+}

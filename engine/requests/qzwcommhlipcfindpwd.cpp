@@ -1,0 +1,23 @@
+// Frame of the find-password request class.
+#include "engine/requests/qzwcommhlipcfindpwd.h"
+
+#include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/qzwlog.h"
+
+QZWCOMMHLIPCFINDPWD::QZWCOMMHLIPCFINDPWD(CommConfig* schema, const char* host, int port) {
+  pComm = new QZWCOMMUNICATION();
+  if (pComm->Init(schema, host, port, "") != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "find-password request object: engine init failed\n");
+  }
+  pComm->SetProtocol(QZWCOMMHLIPCFINDPWD_PROTOCOL, 0);
+}
+
+// The base deletes the owned engine.
+QZWCOMMHLIPCFINDPWD::~QZWCOMMHLIPCFINDPWD() = default;
+
+int QZWCOMMHLIPCFINDPWD::Reinit(CommConfig* schema, const char* host, int port) {
+  if (pComm == nullptr) return -1;
+  int r = pComm->Init(schema, host, port, "");
+  pComm->SetProtocol(QZWCOMMHLIPCFINDPWD_PROTOCOL, 0);
+  return r == 0 ? 0 : -1;
+}
