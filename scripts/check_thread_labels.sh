@@ -17,14 +17,16 @@ peers='\b(LoopbackTcpServer|LoopbackStreamServer|LoopbackAcceptor|HttpResponder)
 started='\b(QZEXECUTORTHREAD|QZHANDLERTHREAD|QZEventFlinger|QZTASKEXECUTOR|QZWCOMMEXECUTOR|QZTCPSERVER|QZThreadClass|QZDOWNLOADER|IPCEXECUTORTHREAD|IPCHANDLERTHREAD|IPCEVENTFLINGER|UninstallWorker)\b'
 # Units that start threads of their own: the process manager's reaper, the
 # statistics services and their upload strategy, the statistics cache's
-# writers, the host cache's resolver, the uninstaller's worker.
-owners='\b(ProcessManager|QZDataStatisticsModule|QZDataStatisticsNetService|QZCrashFileUploadNetService|QZDataUploadStrategyCustom|QZDataStatisticsCacheSql|GetHostInfoAsync|CUninstallApp)\b'
+# writers, the host cache's resolver, the uninstaller's worker, the shell's
+# engine set-up and start.
+owners='\b(SetupAppContext|ShellMain|ProcessManager|QZDataStatisticsModule|QZDataStatisticsNetService|QZCrashFileUploadNetService|QZDataUploadStrategyCustom|QZDataStatisticsCacheSql|GetHostInfoAsync|CUninstallApp)\b'
 # An app context starts its executors, handler and flinger when made (a
 # pointer to one starts nothing).
 context='new IPCAPPCONTEXT\b|\bIPCAPPCONTEXT[[:space:]]+[A-Za-z_]+[[:space:]]*[;({]'
 # Test helpers that start threads: the comm executor on its thread (comm e2e
-# kit), the started engine of the task tests.
-helpers='\b(ExecutorOnThread|StartedEngine)\b'
+# kit), the started engine of the task tests and the update-road tests built
+# on it.
+helpers='\b(ExecutorOnThread|StartedEngine|UpdateRoadTest)\b'
 
 # Writes every test file's code to the same path under $1, comments and
 # include lines left out (one awk run: this check runs first in every test

@@ -23,6 +23,11 @@ void ShellGlobals::setAppContext(IPCAPPCONTEXT* context, ContextDeleter deleter)
   engineContextDeleter = deleter;
 }
 
+void ShellGlobals::setShellObjects(ShellQtObjects* objects, void (*deleter)(ShellQtObjects* objects)) {
+  qtObjects = objects;
+  qtObjectsDeleter = deleter;
+}
+
 void ShellGlobals::Create() {
   if (g_shellGlobals != nullptr) return;
   ShellGlobals* record = new ShellGlobals();
@@ -40,6 +45,13 @@ void ShellGlobals::Destroy() {
     if (record->engineContextDeleter != nullptr) record->engineContextDeleter(context);
   }
   QZWLogClose();
+  // The shell's Qt objects last: the context's threads, which emit into
+  // the event bus, are gone by now.
+  if (record->qtObjects != nullptr && record->qtObjectsDeleter != nullptr) {
+    ShellQtObjects* objects = record->qtObjects;
+    record->qtObjects = nullptr;
+    record->qtObjectsDeleter(objects);
+  }
   delete record;
   g_shellGlobals = nullptr;
 }

@@ -16,7 +16,14 @@
 
 class IPCAPPCONTEXT;
 class QApplication;
+class QObject;
+class QString;
 class QTranslator;
+class IPCQtEventBus;
+class IPCCloudServiceManager;
+// The shell's Qt members of the record (event bus, cloud service manager),
+// defined by the shell (shell/shell_globals_qt.h).
+struct ShellQtObjects;
 
 class ShellGlobals {
  public:
@@ -46,6 +53,19 @@ class ShellGlobals {
   // The same in the program's data folder.
   static int32_t LoadClientGuid(char* out, size_t size);
 
+  // ---- The shell's part (defined in the shell library) ----
+  // Hands the shell's Qt objects to the record: deleter destroys them at
+  // teardown, after the engine context and after the log is closed.
+  void setShellObjects(ShellQtObjects* objects, void (*deleter)(ShellQtObjects* objects));
+  ShellQtObjects* shellObjects() const { return qtObjects; }
+  IPCQtEventBus* eventBus();
+  IPCCloudServiceManager* cloudServiceManager();
+  bool isCloudLoggedOut() const;
+  static QString errorText(int32_t number);
+  static void connectMessageResponse(int32_t requestId, QObject* receiver, const char* slot);
+  static void connectFullMessageResponse(int32_t requestId, QObject* receiver, const char* slot);
+  static bool findDownloadedInstaller(char* outPath);
+
   // Start-up and exit steps of the process globals.
   static void Create();
   static void Destroy();
@@ -60,6 +80,8 @@ class ShellGlobals {
   QTranslator* translatorObject = nullptr;
   uint8_t hiddenToTray = 0;
   int32_t webServerPort = 8100;
+  ShellQtObjects* qtObjects = nullptr;
+  void (*qtObjectsDeleter)(ShellQtObjects* objects) = nullptr;
 };
 
 // The data folder below the user's application-data folder.

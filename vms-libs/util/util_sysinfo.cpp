@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/plat_autostart.h"
+#include "platform/plat_display_scale.h"
 #include "platform/plat_instance_lock.h"
 #include "platform/plat_paths.h"
 #include "vms-libs/util/util_crash_report.h"
@@ -89,7 +90,7 @@ int32_t NamedMutexExists(const char* name) {
   return PlatInstanceLockAcquire(name) == 0 ? 1 : 0;
 }
 
-float GetDisplayScale(void) { return 1.0f; }
+float GetDisplayScale(void) { return (float)PlatDisplayScale(); }
 
 int32_t GetCpuBrandText(char* out) {
   if (!out) return UTIL_ERR_FAILED;

@@ -31,8 +31,8 @@ int32_t GetSpecialFolderPath(char* out, const char* subPath, int32_t csidl);
 // 0, and this process holds it from now on until it ends.
 int32_t NamedMutexExists(const char* name);
 
-// Pixel scale of the display; 1.0 when it cannot be had (no display
-// access here).
+// Pixel scale of the display from the X server's resolution
+// (PlatDisplayScale); 1.0 when it cannot be had.
 float GetDisplayScale(void);
 // Processor brand text, "Unknown" when not available; out holds 48; 0.
 int32_t GetCpuBrandText(char* out);

@@ -1,0 +1,156 @@
+#include "shell/shell_main.h"
+
+#include <stdio.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+
+#include "engine/context/ipc_app_context.h"
+#include "platform/plat_sysinfo.h"
+#include "shell/custovia_system_proxy_style.h"
+#include "shell/ipc_string_constant.h"
+#include "shell/qz_single_application.h"
+#include "shell/qz_splash_screen.h"
+#include "shell/qz_warning_dialog.h"
+#include "shell/shell_engine_setup.h"
+#include "shell/shell_globals_qt.h"
+#include "shell/shell_quit_signals.h"
+#include "shell/shell_resources.h"
+#include "shell/shell_start_resources.h"
+#include "shell/shell_version.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_sysinfo.h"
+
+namespace {
+
+// Until the main window exists, the splash screen is the program's only
+// window: closing it is the user's quit.
+class QuitOnClose : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) QCoreApplication::quit();
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+void ApplyStyle(QApplication* app) {
+  QFile sheet(QStringLiteral(":/VMSStylesheet.qss"));
+  QString text;
+  if (sheet.open(QIODevice::ReadOnly)) {
+    text = QString::fromUtf8(sheet.readAll());
+    sheet.close();
+  }
+  app->setStyleSheet(text);
+  app->setFont(QFont(IPCStringConstant::tr("IPCAPP_FONT_NAME"), 10));
+  app->setWindowIcon(QIcon(QStringLiteral(":/CustoviaSystem/Resources/IPCApp.ico")));
+  app->setStyle(new CustoviaSystemProxyStyle());
+}
+
+// The later copy without an argument: tells the user a copy runs (the
+// running copy has come to the front) and waits until that is read.
+int ShowRunningWarning() {
+  QZWarningDialog dialog(nullptr, kWarningIconWarning, false);
+  dialog.setAttribute(Qt::WA_QuitOnClose);
+  QString title = IPCStringConstant::tr("IPCAPP_NAME_CN");
+  QString message = IPCStringConstant::tr("IPCAPP_APP_RUNNING");
+  dialog.setTexts(title, message, IPCStringConstant::tr("IPCAPP_APP_RUNNING_NOTICE"));
+  // Also on the terminal, for a start from a shell.
+  fprintf(stderr, "%s\n", message.toUtf8().constData());
+  fflush(stderr);
+  dialog.show();
+  return QApplication::exec();
+}
+
+// A failed engine start: logged, told to the user, then the program ends.
+void ShowStartFailure(int32_t result) {
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: engine start failed: %d\n", result);
+  QZWarningDialog dialog(nullptr, 2, false);
+  QString message = IPCStringConstant::tr("IPCAPP_ENGINE_START_FAILED");
+  dialog.setTexts(IPCStringConstant::tr("IPCAPP_NAME_CN"), message, QString());
+  fprintf(stderr, "%s (%d)\n", message.toUtf8().constData(), result);
+  fflush(stderr);
+  dialog.exec();
+}
+
+int RunFirstCopy() {
+  ShellGlobals* globals = ShellGlobalsRecord();
+  TimerBeginPeriod(1);
+  KeepSystemAwake();
+  SetupAppContext(globals);
+  IPCAPPCONTEXT* context = globals->appContext();
+  uint32_t startId = 0;
+  int32_t started = context->AppReqStart(&startId, 1, 0);
+  int result = 0;
+  if (started != 0) {
+    ShowStartFailure(started);
+    result = 1;
+  } else {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: engine started, local server port %d\n",
+           globals->serverPort());
+    QPixmap picture(QStringLiteral(":/CustoviaSystem/Resources/Orvex_VMS/StartLogo.png"));
+    QZSplashScreen splash(picture);
+    QuitOnClose quitOnClose;
+    splash.installEventFilter(&quitOnClose);
+    splash.show();
+    CopyAddressJson();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    splash.setProgress(10);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: splash shown\n");
+    result = QApplication::exec();
+    splash.removeEventFilter(&quitOnClose);
+  }
+  EnableScreenSaver();
+  int32_t stopped = 0;
+  if (context != nullptr) {
+    uint32_t stopId = 0;
+    stopped = context->AppReqStop(&stopId, 1);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: engine stopped: %d\n", stopped);
+  }
+  if (context == nullptr || stopped == 0) TimerEndPeriod(1);
+  return result;
+}
+
+}  // namespace
+
+QString ShellScaleFactorText(double scale) {
+  if (!(scale >= 1.0)) scale = 1.0;
+  return QString::number(scale, 'g', 6);
+}
+
+int ShellMain(int argc, char** argv) {
+  PlatSysSetFileVersion(SHELL_FILE_VERSION);
+  // The record's Qt members first, on this thread, before the application.
+  ShellGlobals* globals = ShellGlobalsRecord();
+  globals->eventBus();
+  qputenv("QT_SCALE_FACTOR", ShellScaleFactorText(GetDisplayScale()).toUtf8());
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+
+  QZSingleApplication app(argc, argv);
+  globals->setApplication(&app);
+  ShellQuitOnSignals(&app);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+  ShellInitResources();
+  ShellInitStartResources();
+  int result = 0;
+  if (app.isRunning()) {
+    // A later copy touches neither the engine, the log nor the port.
+    LoadTranslation();
+    ApplyStyle(&app);
+    result = argc > 1 ? 0 : ShowRunningWarning();
+  } else {
+    FindFreeServerPort();
+    LoadTranslation();
+    ApplyStyle(&app);
+    result = RunFirstCopy();
+  }
+  // The translator goes with the application, its Qt parent.
+  globals->setTranslator(nullptr);
+  globals->setApplication(nullptr);
+  return result;
+}
