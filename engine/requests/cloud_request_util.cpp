@@ -7,6 +7,12 @@
 
 #include <cjson/cJSON.h>
 
+#include <string>
+
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_version_records.h"
+#include "engine/requests/qzwcommhlcloud.h"
+
 #include "vms-libs/util/qzwlog.h"
 
 bool CloudFormatPath(char* out, size_t size, const char* format, const char* a, const char* b, const char* comm) {
@@ -42,4 +48,36 @@ bool CloudIsMd5Text(const char* text) {
     if (!isxdigit((unsigned char)*p)) return false;
   }
   return true;
+}
+
+int CloudReadJsonEntry(QZWCOMMUNICATION* engine, const char* key, int commId, const char* comm, cJSON** out) {
+  *out = nullptr;
+  std::string text;
+  if (engine == nullptr || engine->GetValueString(&text, key, commId, comm) != 0) return 0;
+  cJSON* root = cJSON_Parse(text.c_str());
+  if (root == nullptr) return 0;
+  if (cJSON_IsNull(root)) {
+    cJSON_Delete(root);
+    return -1;
+  }
+  *out = root;
+  return 1;
+}
+
+void CloudFillAppVersion(const cJSON* entry, QZWAppVersionInfo_s* info) {
+  const cJSON* size = cJSON_GetObjectItemCaseSensitive(entry, "size");
+  info->size = CloudJsonPresent(size) ? QZWCOMMHLCLOUD::JsonNumberAsInt(size) : 0;
+  const cJSON* code = cJSON_GetObjectItemCaseSensitive(entry, "versionCode");
+  info->versionCode = CloudJsonPresent(code) ? QZWCOMMHLCLOUD::JsonNumberAsInt(code) : 0;
+  CloudCopyText(info->versionName, QZW_VERSION_TEXT_SIZE,
+                CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionName")));
+  CloudCopyText(info->appUrl, QZW_VERSION_TEXT_SIZE, CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "appUrl")));
+  // The JSON-walking readers keep at most 256 characters of the log.
+  CloudCopyText(info->versionLog, QZW_VERSION_TEXT_SIZE,
+                CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionLog")));
+  // "appUpdateType" 1 or 2 is the normal level; a missing one is optional
+  // too, never forced.
+  const cJSON* type = cJSON_GetObjectItemCaseSensitive(entry, "appUpdateType");
+  int t = CloudJsonPresent(type) ? QZWCOMMHLCLOUD::JsonNumberAsInt(type) : 1;
+  info->upgradeLevel = t == 1 || t == 2 ? QZW_UPGRADE_LEVEL_NORMAL : QZW_UPGRADE_LEVEL_OTHER;
 }

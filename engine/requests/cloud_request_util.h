@@ -5,6 +5,8 @@
 #include <stddef.h>
 
 struct cJSON;
+class QZWCOMMUNICATION;
+struct QZWAppVersionInfo_s;
 
 // The setters' outcome: positive classifications are not failures, and the
 // first negative code is kept (an OR of negative codes names none of them).
@@ -33,3 +35,12 @@ bool CloudJsonPresent(const cJSON* item);
 const char* CloudJsonText(const cJSON* item);
 // True for exactly 32 hexadecimal digits.
 bool CloudIsMd5Text(const char* text);
+// Reads a JSON-valued reply entry of a comm: 1 parsed into *out (the
+// caller deletes it), 0 absent or not JSON (it behaves as an empty object),
+// -1 JSON null.
+int CloudReadJsonEntry(QZWCOMMUNICATION* engine, const char* key, int commId, const char* comm, cJSON** out);
+// The fields of one "appVersions" entry into info: size (text read as a
+// number, 0 when absent), versionCode (0 when absent), versionName, appUrl
+// and versionLog (at most 256 characters each, empty when absent) and the
+// upgrade level of "appUpdateType" (1 or 2, or none, 1000; else 2000).
+void CloudFillAppVersion(const cJSON* entry, QZWAppVersionInfo_s* info);

@@ -11,6 +11,7 @@
 #define QZW_NEWEST_MD5_SIZE 33
 #define QZW_APP_MD5_SIZE 36
 #define QZW_SERVER_URL_SIZE 288
+#define QZW_RELEASE_NOTE_SIZE 16384
 
 // The newest installer of this tool (the first entry of "fwList").
 struct QZWNewestVersionInfo_s {
@@ -38,3 +39,28 @@ struct QZWAppVersionInfo_s {
 #define QZW_UPGRADE_LEVEL_OTHER 2000
 #define QZW_FW_TYPE_FORCED 4
 #define QZW_FW_TYPE_OPTIONAL 1
+
+// A VMS organisation's latest software and latest forced upgrade.
+struct QZWLatestSoftwareInfo_s {
+  int32_t versionCode;       // of "latestSoftware"
+  int32_t forceVersionCode;  // "versionCode" of "latestForceUpgradeSoftware"
+  int32_t fileSize;
+  char version[QZW_VERSION_TEXT_SIZE];
+  char forceVersion[QZW_VERSION_TEXT_SIZE];  // "version" of "latestForceUpgradeSoftware"
+  char releaseNote[QZW_RELEASE_NOTE_SIZE];
+  char releaseDate[QZW_VERSION_TEXT_SIZE];
+  char downloadUrl[QZW_VERSION_TEXT_SIZE];
+};
+
+// One configuration file entry of the multi-version query (request and
+// reply).
+struct QZWVersionConfig_s {
+  char type[QZW_VERSION_TEXT_SIZE];
+  int32_t version;
+  char name[QZW_VERSION_TEXT_SIZE];
+  char url[QZW_VERSION_TEXT_SIZE];
+  char md5[QZW_APP_MD5_SIZE];
+};
+
+#define QZW_SOFTWARE_KIND_PLUGIN 0
+#define QZW_SOFTWARE_KIND_PC_CLIENT 1

@@ -12,6 +12,7 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_request_util.h"
 #include "vms-libs/util/qzwlog.h"
 
 QZWCOMMHLCLOUD::QZWCOMMHLCLOUD(CommConfig* schema, const char* host, int port) {
@@ -98,7 +99,10 @@ int QZWCOMMHLCLOUD::SetHostFromReply(const char* url, const char* allowList) {
   size_t colon = authority.find(':');
   std::string host = authority.substr(0, colon);
   int port = colon != std::string::npos ? atoi(authority.c_str() + colon + 1) : 443;
-  return pComm != nullptr && pComm->SetServer(host.c_str(), port, "") == 0 ? 0 : -1;
+  if (pComm == nullptr) return -1;
+  // The address in use already: its pooled connections stay good.
+  if (pComm->GetPort() == port && strcasecmp(pComm->GetHostBuffer(), host.c_str()) == 0) return 0;
+  return pComm->SetServer(host.c_str(), port, "") == 0 ? 0 : -1;
 }
 
 double QZWCOMMHLCLOUD::JsonNumberAsDouble(const cJSON* item) {
@@ -178,15 +182,5 @@ bool QZWCOMMHLCLOUD::CheckText(const char* text, const char* name) {
 }
 
 int QZWCOMMHLCLOUD::ReadJsonEntry(const char* key, int commId, const char* comm, cJSON** out) {
-  *out = nullptr;
-  std::string text;
-  if (pComm == nullptr || pComm->GetValueString(&text, key, commId, comm) != 0) return 0;
-  cJSON* root = cJSON_Parse(text.c_str());
-  if (root == nullptr) return 0;
-  if (cJSON_IsNull(root)) {
-    cJSON_Delete(root);
-    return -1;
-  }
-  *out = root;
-  return 1;
+  return CloudReadJsonEntry(pComm, key, commId, comm, out);
 }

@@ -79,6 +79,32 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int GetNewestAppVersion(const char* appPackageName, const char* platform, const char* locale,
                           RecordQueue* outQueue);
   int OnGetNewestAppVersion(int commId, QZWAppVersionInfo_s* info);
+  // cloudUserName may be null (then not sent).
+  int GetNewestAppVersionWithPlatform(const char* appPackageName, int currentVersionCode, const char* platform,
+                                      const char* platformVersion, const char* cloudUserName,
+                                      RecordQueue* outQueue);
+  // As OnGetNewestAppVersion, with "upgradeLevel" as sent (-1 becomes 1000)
+  // and "md5".
+  int OnGetNewestAppVersionWithPlatform(int commId, QZWAppVersionInfo_s* info);
+  // count entries of configs (type, name, version) as "currentConfigs".
+  int GetMultiVersionConfig(const char* appType, const char* os, int version, const char* cloudUserName,
+                            const QZWVersionConfig_s* configs, int count, RecordQueue* outQueue);
+  // The reply's "configs" into at most capacity entries (more are not
+  // read); *count the entries written (0 when none). 0, or the first
+  // failing read.
+  int OnGetMultiVersionConfig(int commId, int* count, QZWVersionConfig_s* configs, int capacity);
+  // kind 0 the plug-in, 1 the PC client; any other kind -1, nothing queued.
+  int GetLatestSoftwareVersion(const char* vmsId, int kind, RecordQueue* outQueue);
+  // 0, or the first failing read of "latestSoftware" (the forced-upgrade
+  // reads do not count).
+  int OnGetLatestSoftwareVersion(QZWLatestSoftwareInfo_s* info, int commId);
+
+  // ---- VMS login ----
+  // "login" on "/api/v1/app/vms": username, password when given (null
+  // leaves it out), idmLoginType "IDM" (idm non-zero) or "KORVATID".
+  int Login(const char* username, const char* password, int idm, RecordQueue* outQueue);
+  // Login with that user name, no password and the default login type.
+  int LoginByUserName(const char* username, RecordQueue* outQueue);
 
  protected:
   // Argument check of the builders: logs the framed line naming the argument.

@@ -17,14 +17,6 @@ namespace {
 const char kAppVersionsComm[] = "getAppVersions";
 const char kNewestComm[] = "getNewestAppVersion";
 
-// "appUpdateType" 1 or 2 is the normal level; a missing one is optional
-// too, never forced.
-int UpgradeLevelOf(const cJSON* item) {
-  if (!CloudJsonPresent(item)) return QZW_UPGRADE_LEVEL_NORMAL;
-  int t = QZWCOMMHLCLOUD::JsonNumberAsInt(item);
-  return t == 1 || t == 2 ? QZW_UPGRADE_LEVEL_NORMAL : QZW_UPGRADE_LEVEL_OTHER;
-}
-
 }  // namespace
 
 int QZWCOMMHLCLOUD::GetAppVersions(const char* appPackageName, const char* platform, const char* locale,
@@ -60,18 +52,7 @@ int QZWCOMMHLCLOUD::OnGetAppVersions(int commId, QZWAppVersionInfo_s* info) {
     cJSON_Delete(root);
     return 0;
   }
-  const cJSON* entry = cJSON_GetArrayItem(list, index);
-  const cJSON* size = cJSON_GetObjectItemCaseSensitive(entry, "size");
-  info->size = CloudJsonPresent(size) ? JsonNumberAsInt(size) : 0;
-  const cJSON* code = cJSON_GetObjectItemCaseSensitive(entry, "versionCode");
-  info->versionCode = CloudJsonPresent(code) ? JsonNumberAsInt(code) : 0;
-  CloudCopyText(info->versionName, QZW_VERSION_TEXT_SIZE,
-                CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionName")));
-  CloudCopyText(info->appUrl, QZW_VERSION_TEXT_SIZE, CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "appUrl")));
-  // The chooser keeps at most 256 characters of the log.
-  CloudCopyText(info->versionLog, QZW_VERSION_TEXT_SIZE,
-                CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionLog")));
-  info->upgradeLevel = UpgradeLevelOf(cJSON_GetObjectItemCaseSensitive(entry, "appUpdateType"));
+  CloudFillAppVersion(cJSON_GetArrayItem(list, index), info);
   cJSON_Delete(root);
   return 0;
 }

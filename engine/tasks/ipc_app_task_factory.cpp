@@ -4,6 +4,8 @@
 #include "engine/tasks/ipc_app_file_tasks.h"
 #include "engine/tasks/ipc_app_server_tasks.h"
 #include "engine/tasks/ipc_app_tasks.h"
+#include "engine/tasks/ipc_app_update_task_factory.h"
+#include "engine/tasks/ipc_local_server_tasks.h"
 
 namespace {
 
@@ -37,5 +39,7 @@ const IPCAppTaskFactory* IPCAppTaskFactoryGet() { return &kFactory; }
 
 int32_t IPCAppTasksInstall(IPCAPPCONTEXT* context) {
   if (context == nullptr) return -1;
+  context->SetLocalServerTaskFactory(IPCLocalServerTaskFactoryGet());
+  context->SetUpdateTaskFactory(IPCAppUpdateTaskFactoryGet());
   return context->SetTaskFactory(&kFactory);
 }

@@ -1,4 +1,5 @@
-// Validation and newest-installer tasks of the self-update road.
+// Validation, newest-installer and app-version check tasks of the
+// self-update road.
 #include "engine/tasks/ipc_app_update_tasks.h"
 
 #include "engine/context/engine_messages.h"
@@ -98,3 +99,86 @@ int32_t IPCAppCheckLastAppVersionTask::OnResponse(int32_t) {
 }
 
 int32_t IPCAppCheckLastAppVersionTask::OnStop() { return PostCheckResult(this, 47, 48, 49, 50); }
+
+namespace {
+
+// The OS type as the version requests send it: ASCII capitals, cut to the
+// field.
+void UpperPlatform(char* out, size_t size, const char* platform) {
+  CloudCopyText(out, size, platform);
+  for (char* p = out; *p != '\0'; ++p) {
+    if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+  }
+}
+
+}  // namespace
+
+IPCAppCheckAppVersionTask::IPCAppCheckAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                     QZWCOMMHLCLOUD* requests, const char* packageName,
+                                                     int32_t versionCode, const char* platform,
+                                                     QZWAppVersionInfo_s* block)
+    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1),
+      pRequests(requests),
+      pBlock(block),
+      iVersionCode(versionCode) {
+  CloudCopyText(acPackage, sizeof(acPackage), packageName);
+  UpperPlatform(acPlatform, sizeof(acPlatform), platform);
+}
+
+int32_t IPCAppCheckAppVersionTask::OnStart() {
+  if (pRequests == nullptr || pBlock == nullptr) {
+    iErrorCode = -1;
+    SetStep(-1);
+  }
+  return 0;
+}
+
+int32_t IPCAppCheckAppVersionTask::Send(int32_t) {
+  return pRequests->GetAppVersions(acPackage, acPlatform, "en_US", iVersionCode, pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCAppCheckAppVersionTask::OnResponse(int32_t) {
+  if (iErrorCode == 0) {
+    iSubCode = pRequests->OnGetAppVersions(iCommRequestId, pBlock);
+    if (iSubCode != 0) iErrorCode = -1;
+  }
+  SetStep(-1);
+  return 0;
+}
+
+int32_t IPCAppCheckAppVersionTask::OnStop() { return PostCheckResult(this, 47, 48, 49, 50); }
+
+IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                                 QZWCOMMHLCLOUD* requests, const char* packageName,
+                                                                 int32_t number, const char* platform,
+                                                                 QZWAppVersionInfo_s* block)
+    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1),
+      pRequests(requests),
+      pBlock(block),
+      iNumber(number) {
+  CloudCopyText(acPackage, sizeof(acPackage), packageName);
+  UpperPlatform(acPlatform, sizeof(acPlatform), platform);
+}
+
+int32_t IPCAppCheckNewestAppVersionTask::OnStart() {
+  if (pRequests == nullptr || pBlock == nullptr) {
+    iErrorCode = -1;
+    SetStep(-1);
+  }
+  return 0;
+}
+
+int32_t IPCAppCheckNewestAppVersionTask::Send(int32_t) {
+  return pRequests->GetNewestAppVersion(acPackage, acPlatform, "en_US", pContext->GetCommOutQueue(1));
+}
+
+int32_t IPCAppCheckNewestAppVersionTask::OnResponse(int32_t) {
+  if (iErrorCode == 0) {
+    iSubCode = pRequests->OnGetNewestAppVersion(iCommRequestId, pBlock);
+    if (iSubCode != 0) iErrorCode = -1;
+  }
+  SetStep(-1);
+  return 0;
+}
+
+int32_t IPCAppCheckNewestAppVersionTask::OnStop() { return PostCheckResult(this, 47, 48, 49, 50); }

@@ -1,7 +1,9 @@
-// The first tasks of the self-update road, on the executor step machine:
+// The check tasks of the self-update road, on the executor step machine:
 // the software validation, which may move the device-API request object to
-// the update service that the reply names, and the newest-installer check,
-// which fills the caller's newest-version block.
+// the update service that the reply names; the newest-installer check,
+// which fills the caller's newest-version block; and the app-version checks
+// by package name, which fill the caller's app-version block. The installer
+// download is ipc_app_download_task.h.
 //
 // The service address of a validation reply is outside input: it is taken
 // only when it is an https address of a host in the update-host allow-list
@@ -17,6 +19,8 @@ class QZWCOMMHLCLOUD;
 #define IPC_UPDATE_ID_BYTES 64
 #define IPC_UPDATE_VERSION_BYTES 24
 #define IPC_UPDATE_ALLOW_LIST_BYTES 512
+#define IPC_UPDATE_PACKAGE_BYTES 128
+#define IPC_UPDATE_PLATFORM_BYTES 32
 
 class IPCAppValidateForSoftwareTask : public IPCSimpleBaseExecutorTask {
  public:
@@ -53,4 +57,47 @@ class IPCAppCheckLastAppVersionTask : public IPCSimpleBaseExecutorTask {
   char acHwId[IPC_UPDATE_ID_BYTES] = {};
   char acOemId[IPC_UPDATE_ID_BYTES] = {};
   char acVersion[IPC_UPDATE_VERSION_BYTES] = {};
+};
+
+// "getAppVersions" of a package on the default cloud object: the newest
+// even version into the app-version block.
+class IPCAppCheckAppVersionTask : public IPCSimpleBaseExecutorTask {
+ public:
+  // platform: the client OS type in capitals. requests and block must
+  // outlive the task.
+  IPCAppCheckAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                            const char* packageName, int32_t versionCode, const char* platform,
+                            QZWAppVersionInfo_s* block);
+  int32_t OnStart() override;
+  int32_t Send(int32_t step) override;
+  int32_t OnResponse(int32_t step) override;
+  int32_t OnStop() override;
+
+ private:
+  QZWCOMMHLCLOUD* pRequests;
+  QZWAppVersionInfo_s* pBlock;
+  char acPackage[IPC_UPDATE_PACKAGE_BYTES] = {};
+  int32_t iVersionCode;
+  char acPlatform[IPC_UPDATE_PLATFORM_BYTES] = {};
+};
+
+// "getNewestAppVersion" of a package on the default cloud object into the
+// app-version block.
+class IPCAppCheckNewestAppVersionTask : public IPCSimpleBaseExecutorTask {
+ public:
+  // number is kept and not sent (the request has no field for it).
+  IPCAppCheckNewestAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                  const char* packageName, int32_t number, const char* platform,
+                                  QZWAppVersionInfo_s* block);
+  int32_t OnStart() override;
+  int32_t Send(int32_t step) override;
+  int32_t OnResponse(int32_t step) override;
+  int32_t OnStop() override;
+
+ private:
+  QZWCOMMHLCLOUD* pRequests;
+  QZWAppVersionInfo_s* pBlock;
+  char acPackage[IPC_UPDATE_PACKAGE_BYTES] = {};
+  int32_t iNumber;
+  char acPlatform[IPC_UPDATE_PLATFORM_BYTES] = {};
 };
