@@ -17,8 +17,12 @@ const char kTlsHandshakeRecord = 0x16;
 }  // namespace
 
 HttpConnection::HttpConnection(qintptr descriptor, const QSslConfiguration* tlsConfig, Handler handler,
-                               QObject* parent)
-    : QObject(parent), socket_(new QSslSocket(this)), tlsConfig_(tlsConfig), handler_(std::move(handler)) {
+                               WebSocketSink* sink, QObject* parent)
+    : QObject(parent),
+      socket_(new QSslSocket(this)),
+      tlsConfig_(tlsConfig),
+      handler_(std::move(handler)),
+      sink_(sink) {
   idle_.setSingleShot(true);
   connect(&idle_, &QTimer::timeout, this, [this] { Close(); });
   if (!socket_->setSocketDescriptor(descriptor)) {
@@ -37,15 +41,29 @@ HttpConnection::HttpConnection(qintptr descriptor, const QSslConfiguration* tlsC
     stage_ = Stage::kRequests;
     ReadRequests();
   });
-  connect(socket_, &QAbstractSocket::disconnected, this, [this] { deleteLater(); });
+  connect(socket_, &QAbstractSocket::disconnected, this, [this] {
+    EndWebSocket();
+    deleteLater();
+  });
   connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-    if (socket_->state() == QAbstractSocket::UnconnectedState) deleteLater();
+    if (socket_->state() == QAbstractSocket::UnconnectedState) {
+      EndWebSocket();
+      deleteLater();
+    }
   });
   idle_.start(kIdleMs);
 }
 
+HttpConnection::~HttpConnection() { EndWebSocket(); }
+
+void HttpConnection::EndWebSocket() {
+  if (!wsOpen_) return;
+  wsOpen_ = false;
+  sink_->Closed(this);
+}
+
 void HttpConnection::OnReadable() {
-  idle_.start(kIdleMs);
+  if (stage_ != Stage::kWebSocket) idle_.start(kIdleMs);
   if (stage_ == Stage::kSniff) {
     char first = 0;
     if (socket_->peek(&first, 1) != 1) return;
@@ -59,6 +77,7 @@ void HttpConnection::OnReadable() {
     stage_ = Stage::kRequests;
   }
   if (stage_ == Stage::kRequests) ReadRequests();
+  if (stage_ == Stage::kWebSocket) ReadFrames();
 }
 
 void HttpConnection::ReadRequests() {
@@ -88,8 +107,71 @@ void HttpConnection::ReadRequests() {
       stage_ = Stage::kSilent;
       return;
     }
+    if (answer.webSocket && sink_ != nullptr) {
+      Upgrade(request);
+      ReadFrames();  // frames that came right behind the handshake
+      return;
+    }
     Send(answer, request.KeepAlive());
   }
+}
+
+void HttpConnection::Upgrade(const HttpRequest& request) {
+  std::string reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Accept: " +
+                      WsAcceptFor(request.Header("sec-websocket-key")) + "\r\n\r\n";
+  socket_->write(reply.data(), (qint64)reply.size());
+  stage_ = Stage::kWebSocket;
+  idle_.stop();
+  wsOpen_ = true;
+  sink_->Opened(this, request);
+}
+
+void HttpConnection::ReadFrames() {
+  while (stage_ == Stage::kWebSocket && socket_->bytesAvailable() > 0) {
+    QByteArray bytes = socket_->read(kPeekWindow);
+    if (!frames_.Feed(bytes.constData(), (size_t)bytes.size())) {
+      CloseWebSocket(frames_.FailureCode(), "");
+      return;
+    }
+    WsMessage m;
+    while (stage_ == Stage::kWebSocket && frames_.Next(&m)) {
+      switch (m.opcode) {
+        case WsOpcode::kText:
+          if (wsOpen_) sink_->Text(this, m.payload);
+          break;
+        case WsOpcode::kPing:
+          socket_->write(QByteArray::fromStdString(WsFrame(WsOpcode::kPong, m.payload)));
+          break;
+        case WsOpcode::kClose:
+          if (!closeSent_) CloseWebSocket(m.closeCode == 1005 ? 1000 : m.closeCode, "");
+          socket_->disconnectFromHost();
+          return;
+        default:
+          break;  // binary and pong frames carry nothing for the server
+      }
+    }
+  }
+}
+
+void HttpConnection::SendText(const std::string& text) {
+  if (stage_ != Stage::kWebSocket || closeSent_) return;
+  socket_->write(QByteArray::fromStdString(WsFrame(WsOpcode::kText, text)));
+}
+
+void HttpConnection::CloseWebSocket(uint16_t code, const std::string& reason) {
+  if (closeSent_ || (stage_ != Stage::kWebSocket && !wsOpen_)) return;
+  closeSent_ = true;
+  socket_->write(QByteArray::fromStdString(WsCloseFrame(code, reason)));
+  EndWebSocket();
+  // The peer answers the close and goes; one that does not is dropped.
+  idle_.start(5000);
+}
+
+void HttpConnection::AbortWebSocket() {
+  if (stage_ != Stage::kWebSocket) return;
+  EndWebSocket();
+  Close();
 }
 
 void HttpConnection::Send(const HttpAnswer& answer, bool keepAlive) {

@@ -69,12 +69,15 @@ class HttpRequestReader {
 };
 
 // What a handler answers a request with. silent: nothing at all (the
-// connection stays open, as with a server that hangs).
+// connection stays open, as with a server that hangs). webSocket: the
+// request is a WebSocket handshake that the handler accepts; the
+// connection answers 101 and speaks WebSocket from then on.
 struct HttpAnswer {
   int status = 200;
   std::string contentType = "application/json;charset=UTF-8";
   std::string body;
   bool silent = false;
+  bool webSocket = false;
 };
 
 // A complete reply: status line, the headers given, Content-Length and the

@@ -4,6 +4,10 @@
 //
 //   orvex-local-server --home <its folder> --port <port>
 //                      [--control-port <port, 0 for any>] [--vms-id <id>]
+//                      [--token <the tool's local token>] [--webapp <folder>]
+//
+// The pages come from --webapp, by default webapp/ beside the program
+// (where the build puts them).
 //
 // Once it listens it writes its process id as the first line of
 // <home>/app.pid (and, with a control channel, that channel's port to
@@ -71,6 +75,11 @@ bool ParseOptions(int argc, char** argv, localserver::ServerOptions* o) {
     } else if (name == "--vms-id") {
       o->vmsId = value;
       if (!VmsIdOk(o->vmsId)) return false;
+    } else if (name == "--token") {
+      o->token = value;
+      if (!VmsIdOk(o->token)) return false;
+    } else if (name == "--webapp") {
+      o->webappDir = value;
     } else {
       return false;
     }
@@ -99,11 +108,12 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) {
     fprintf(stderr,
             "usage: orvex-local-server --home <folder> --port <1-65535> [--control-port <0-65535>] "
-            "[--vms-id <id>]\n");
+            "[--vms-id <id>] [--token <token>] [--webapp <folder>]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
   QCoreApplication app(argc, argv);
+  if (options.webappDir.empty()) options.webappDir = (QCoreApplication::applicationDirPath() + "/webapp").toStdString();
   if (!QSslSocket::supportsSsl()) {
     fprintf(stderr, "local server: TLS is not available\n");
     return 1;

@@ -4,10 +4,10 @@
 # process id on the first line, once it listens), cert/ (its certificate,
 # made at the first start), state.json and server.log.
 #
-#   start.sh <port> [--control-port <port>] [--vms-id <id>]
+#   start.sh <port> [--control-port <port>] [--vms-id <id>] [--token <token>] [--webapp <folder>]
 set -eu
 if [ $# -lt 1 ]; then
-  echo "usage: start.sh <port> [--control-port <port>] [--vms-id <id>]" >&2
+  echo "usage: start.sh <port> [--control-port <port>] [--vms-id <id>] [--token <token>] [--webapp <folder>]" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
