@@ -1,0 +1,20 @@
+// The interface languages in the order of the settings dialog's list: the
+// list index is also the engine's language index. Each row names its
+// translation file ("custoviasystem_" + code + ".qm" under :/CustoviaSystem)
+// and the Windows language id that Language.ini records.
+#pragma once
+#include <QString>
+
+struct ShellLanguage {
+  const char* displayName;  // UTF-8, shown as it stands
+  const char* code;
+  int langId;
+};
+
+#define SHELL_LANGUAGE_COUNT 23
+extern const ShellLanguage kShellLanguages[SHELL_LANGUAGE_COUNT];
+
+// The resource path of a row's translation file; empty outside 0..22.
+QString ShellLanguageFile(int index);
+// "0x" and the row's id in upper-case hexadecimal digits ("0xC07").
+QString ShellLanguageIdText(int index);
