@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/device_rows_bench.h"
+
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device_list.h"
@@ -54,20 +56,7 @@ struct Fixture {
     dir = tmpl;
     IPCDEVICELIST devices;
     for (int i = 0; i < kDevices; i++) {
-      IPCDEVICE* d = new IPCDEVICE();
-      d->SetDeviceID(0x001122000000LL + i);
-      d->SetDeviceType(IPC_KIND_RECORDER);
-      d->SetAlias("recorder");
-      d->SetIP("192.0.2.1");
-      d->SetListOnline(1, IPC_LIST_CLOUD);
-      d->SetDataLoaded(1);
-      d->GetOwnModuleSpec()->max_channels = kChannels;
-      for (int c = 0; c < kChannels; c++) {
-        IPCChannel* ch = new IPCChannel();
-        ch->SetChannelId(c);
-        ch->SetName("channel");
-        d->GetChannelList()->Append(ch);
-      }
+      IPCDEVICE* d = BenchMakeRecorder(i, kChannels, IPC_LIST_CLOUD);
       devices.Append(d);
     }
     IPCGroupTreeNode* root = nullptr;

@@ -15,6 +15,7 @@
 
 #include "engine/device/ipc_device_list.h"
 #include "engine/device/ipc_sqlite.h"
+#include "bench/device_rows_bench.h"
 #include "engine/device/field_codec.h"
 
 namespace {
@@ -32,20 +33,7 @@ struct Fixture {
     if (mkdtemp(tmpl) == nullptr) abort();
     dir = tmpl;
     for (int i = 0; i < kDevices; i++) {
-      IPCDEVICE* d = new IPCDEVICE();
-      d->SetDeviceID(0x001122000000LL + i);
-      d->SetDeviceType(IPC_KIND_RECORDER);
-      d->SetAlias("recorder");
-      d->SetIP("192.0.2.1");
-      d->SetListOnline(1, IPC_LIST_LOCAL);
-      d->SetDataLoaded(1);
-      d->GetOwnModuleSpec()->max_channels = kChannels;
-      for (int c = 0; c < kChannels; c++) {
-        IPCChannel* ch = new IPCChannel();
-        ch->SetChannelId(c);
-        ch->SetName("channel");
-        d->GetChannelList()->Append(ch);
-      }
+      IPCDEVICE* d = BenchMakeRecorder(i, kChannels, IPC_LIST_LOCAL);
       devices.Append(d);
     }
     if (sql.Open((dir + "/dev.db").c_str()) != 0) abort();
@@ -118,11 +106,7 @@ void FloorSave() {
   sqlite3* db = f.floor;
   std::vector<std::string> keep;
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* dev = Prepare(db, "INSERT OR REPLACE INTO IPCDEVICE (DeviceID, Type, HttpPort, VideoPort, "
-                                  "VoiceCallMode, IP, Alias, Username, Password, Mac, State, SSID, QRCode, "
-                                  "HideInactive, ChannelsHidden, DevModel, AddMode, SubType, CloudDeviceID, "
-                                  "HttpsSupport) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', '', ?8, ?9, ?10, ?11, ?12, "
-                                  "?13, ?14, ?15, ?16, ?17, ?18)");
+  sqlite3_stmt* dev = Prepare(db, BENCH_DEVICE_ROW_INSERT);
   sqlite3_stmt* cap = Prepare(db, "INSERT OR REPLACE INTO IPCDeviceCapability (DeviceID, FirmwareVersion, "
                                   "LinkageSupportType, ModuleSpec, AudioCapability, MotorCapability, PTZCapability, "
                                   "ImageCapability, SmartDetection, ScaleCapability, FishEyeCapability, "
@@ -133,25 +117,7 @@ void FloorSave() {
                                   "?6, ?7, ?8, ?9, ?10, ?11)");
   for (int i = 0; i < f.devices.Count(); i++) {
     IPCDEVICE* d = f.devices.Get(i);
-    sqlite3_reset(dev);
-    sqlite3_bind_int64(dev, 1, d->GetDeviceID());
-    sqlite3_bind_int(dev, 2, d->GetDeviceType());
-    sqlite3_bind_int(dev, 3, d->GetHttpPort());
-    sqlite3_bind_int(dev, 4, d->GetVideoPort());
-    sqlite3_bind_int(dev, 5, d->GetVoiceCallMode());
-    sqlite3_bind_text(dev, 6, d->GetIP(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(dev, 7, d->GetAlias(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(dev, 8, d->GetMac(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(dev, 9, d->GetListState());
-    sqlite3_bind_text(dev, 10, d->GetSSID(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(dev, 11, d->GetQRCode(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(dev, 12, d->GetHideInactive());
-    sqlite3_bind_text(dev, 13, d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN, SQLITE_STATIC);
-    sqlite3_bind_text(dev, 14, d->GetDevModel(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(dev, 15, d->GetAddMode());
-    sqlite3_bind_int(dev, 16, d->GetSubType());
-    sqlite3_bind_text(dev, 17, d->GetCloudDeviceID(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(dev, 18, d->GetHttpsSupport());
+    BenchBindDeviceRow(dev, d);
     if (sqlite3_step(dev) != SQLITE_DONE) abort();
     IPCDeviceSettings* s = d->GetSettings();
     sqlite3_reset(cap);

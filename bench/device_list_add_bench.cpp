@@ -18,6 +18,7 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device_list.h"
 #include "engine/device/ipc_sqlite.h"
+#include "bench/device_rows_bench.h"
 
 namespace {
 
@@ -97,34 +98,12 @@ void FloorWrites() {
   sqlite3* db = f.floor;
   sqlite3_exec(db, "DELETE FROM IPCDEVICE", nullptr, nullptr, nullptr);
   sqlite3_stmt* dev = Prepare(db,
-                              "INSERT OR REPLACE INTO IPCDEVICE (DeviceID, Type, HttpPort, VideoPort, "
-                              "VoiceCallMode, IP, Alias, Username, Password, Mac, State, SSID, QRCode, "
-                              "HideInactive, ChannelsHidden, DevModel, AddMode, SubType, CloudDeviceID, "
-                              "HttpsSupport) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', '', ?8, ?9, ?10, ?11, ?12, "
-                              "?13, ?14, ?15, ?16, ?17, ?18)");
+                              BENCH_DEVICE_ROW_INSERT);
   for (int listed = 1; listed <= kDevices; listed++) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < listed; i++) {
       IPCDEVICE* d = f.rows[i];
-      sqlite3_reset(dev);
-      sqlite3_bind_int64(dev, 1, d->GetDeviceID());
-      sqlite3_bind_int(dev, 2, d->GetDeviceType());
-      sqlite3_bind_int(dev, 3, d->GetHttpPort());
-      sqlite3_bind_int(dev, 4, d->GetVideoPort());
-      sqlite3_bind_int(dev, 5, d->GetVoiceCallMode());
-      sqlite3_bind_text(dev, 6, d->GetIP(), -1, SQLITE_STATIC);
-      sqlite3_bind_text(dev, 7, d->GetAlias(), -1, SQLITE_STATIC);
-      sqlite3_bind_text(dev, 8, d->GetMac(), -1, SQLITE_STATIC);
-      sqlite3_bind_int(dev, 9, d->GetListState());
-      sqlite3_bind_text(dev, 10, d->GetSSID(), -1, SQLITE_STATIC);
-      sqlite3_bind_text(dev, 11, d->GetQRCode(), -1, SQLITE_STATIC);
-      sqlite3_bind_int(dev, 12, d->GetHideInactive());
-      sqlite3_bind_text(dev, 13, d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN, SQLITE_STATIC);
-      sqlite3_bind_text(dev, 14, d->GetDevModel(), -1, SQLITE_STATIC);
-      sqlite3_bind_int(dev, 15, d->GetAddMode());
-      sqlite3_bind_int(dev, 16, d->GetSubType());
-      sqlite3_bind_text(dev, 17, d->GetCloudDeviceID(), -1, SQLITE_STATIC);
-      sqlite3_bind_int(dev, 18, d->GetHttpsSupport());
+      BenchBindDeviceRow(dev, d);
       if (sqlite3_step(dev) != SQLITE_DONE) abort();
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
