@@ -60,6 +60,13 @@ class WebFrameHostTest : public ::testing::Test {
   }
 
   void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the host is not built with ThreadSanitizer; the AddressSanitizer tree runs these";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the host is not built with ThreadSanitizer; the AddressSanitizer tree runs these";
+#endif
+#endif
     if (x_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start: no X server to test under";
     ASSERT_EQ(access(h5test::HostPath().c_str(), X_OK), 0) << h5test::HostPath() << ": build the target webframehost";
     ASSERT_GT(link_.Start(), 0);
