@@ -29,6 +29,7 @@ const int kLargeRows = 1000;  // about 160 KB
 struct Fixture {
   CommConfig schema;
   std::unique_ptr<QZWCOMMUNICATION> engine{new QZWCOMMUNICATION()};
+  std::unique_ptr<CommMethod> method{new CommMethod()};
   std::string small;
   std::string large;
   Fixture() {
@@ -60,14 +61,15 @@ struct Fixture {
   // Parses text into the reply store under a fresh comm id and drops the
   // values again; the number of values that were stored.
   int ParseAndDrop(const std::string& text) {
-    CommMethod* m = (CommMethod*)calloc(1, sizeof(CommMethod));
+    // One method record reused, cleared the way CallMethod clears a slot.
+    CommMethod* m = method.get();
+    CommMethodClear(m);
     m->iCommID = QZWCOMMUNICATION::GenCommID();
     int stored = -1;
     if (engine->ParseMethod(m, "items", "list") == 0 && engine->ParseResponse(text.c_str(), m) == 0) {
       stored = engine->GetGroupValueCount("field0", "items", m->iCommID, "list");
     }
     engine->replyPage.RemoveComm(m->iCommID);
-    free(m);
     return stored;
   }
 };

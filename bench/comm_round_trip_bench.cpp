@@ -1,16 +1,25 @@
 // Round trip of one device request through the comm executor (registered
 // with an executor thread) to a loopback HTTP peer and back to its result
-// message, median over 1,000; beside it, the same request made directly
-// with the HTTP client on a new connection each time (the device pool of the
-// engine does not keep connections alive). Prints both medians and
-// the ratio executor / direct.
+// message, median over 1,000, in three ways of posting it:
+//   - from a task on the executor thread, as the engine's executor tasks do
+//     (posted just before that thread's wake pass);
+//   - from another thread at a random moment (0 to 1.5 ms after the last
+//     result, not timed), so the post falls anywhere in the passes' rhythm;
+//   - from another thread at once after the last result.
+// Beside them the floor: the same request made directly with the HTTP
+// client on a new connection each time (the device pool of the engine does
+// not keep connections alive). Prints the medians and each ratio to the
+// direct request; with --benchmark_repetitions every repetition's requests
+// count towards the medians.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,11 +27,12 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
-#include "tests/kit/peers/http_responder.h"
 #include "platform/plat_socket.h"
 #include "tests/engine/comm/comm_table_rows.h"
+#include "tests/kit/peers/http_responder.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
+#include "vms-libs/runtime/qz_thread_task.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -30,6 +40,7 @@ namespace {
 
 const char kReply[] = "{\"error_code\":0,\"system\":{\"sys\":{\"dev_name\":\"bench\"}}}";
 const char kBody[] = "{\"method\":\"get\",\"system\":{\"name\":[\"sys\"]}}";
+const int kRandomPauseMaxUs = 1500;
 
 struct Peer {
   kit::HttpResponder http;
@@ -55,64 +66,128 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-std::vector<double> g_executorUs;
+double NowUs() {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<double> g_taskUs;
+std::vector<double> g_randomUs;
+std::vector<double> g_atOnceUs;
 std::vector<double> g_directUs;
 
-void BM_RoundTrip_Executor(benchmark::State& state) {
+// A task on the executor thread that posts the request when asked, the way
+// an executor task of the engine sends its comm.
+class PostTask : public QZTHREADTASK {
+ public:
+  explicit PostTask(QZWCOMMUNICATION* engine) : engine_(engine) {}
+  int32_t Run() override {
+    if (armed.load(std::memory_order_acquire)) {
+      postedUs.store(NowUs(), std::memory_order_relaxed);
+      commId.store(engine_->CallMethodTypedDefault(QZWCOMM_METHOD_GET, "sys", "system", -1),
+                   std::memory_order_relaxed);
+      armed.store(false, std::memory_order_release);
+    }
+    return 0;
+  }
+  std::atomic<bool> armed{false};
+  std::atomic<double> postedUs{0};
+  std::atomic<int> commId{0};
+
+ private:
+  QZWCOMMUNICATION* engine_;
+};
+
+enum PostWay { kFromTask, kRandomMoment, kAtOnce };
+
+// The comm executor under an executor thread, one device engine on it.
+struct Rig {
   CommConfig schema;
-  std::string text = CommRows({"start comm 2 2 2 4", "system 2", "end comm", "start comm system",
-                               "start group sys 3", "dev_name 3 c 0 32", "end group sys", "end comm system"});
-  schema.LoadCommConfig(text.data(), nullptr, 256, 0);
-  std::unique_ptr<QZWCOMMUNICATION> engine(new QZWCOMMUNICATION());
-  if (engine->Init(&schema, "127.0.0.1", P().port, "") != 0) abort();
-  engine->SetProtocol(0x20002, 1);
-  engine->SetToken("B");
+  std::unique_ptr<QZWCOMMUNICATION> engine{new QZWCOMMUNICATION()};
   RecordQueue results;
-  memset(&results, 0, sizeof(results));
-  if (RecordQueueInit(1, 0, 64, 0, &results) != 0) {
-    state.SkipWithError("result queue not made");
-    return;
-  }
   QZWCOMMEXECUTOR executor;
-  executor.SetMaxComm(8);
-  executor.SetOutQueue(&results);
   QZEXECUTORTHREAD thread;
-  if (thread.Init(4, 1, 1) != 0) {
-    state.SkipWithError("executor thread init failed");
-    return;
+  PostTask* task = nullptr;  // owned by the thread once added
+  bool ok = false;
+
+  Rig() {
+    memset(&results, 0, sizeof(results));
+    std::string text = CommRows({"start comm 2 2 2 4", "system 2", "end comm", "start comm system",
+                                 "start group sys 3", "dev_name 3 c 0 32", "end group sys", "end comm system"});
+    if (schema.LoadCommConfig(text.data(), nullptr, 256, 0) != 0) return;
+    if (engine->Init(&schema, "127.0.0.1", P().port, "") != 0) return;
+    engine->SetProtocol(0x20002, 1);
+    engine->SetToken("B");
+    if (RecordQueueInit(1, 0, 64, 0, &results) != 0) return;
+    executor.SetMaxComm(8);
+    executor.SetOutQueue(&results);
+    if (thread.Init(4, 1, 1) != 0) return;
+    thread.RegisterExecutor(&executor);
+    executor.Start();
+    thread.Start();
+    executor.RegisterComm(engine.get());
+    // Tasks are taken only by a running thread.
+    task = new PostTask(engine.get());
+    if (thread.AddTask(task, 1, 1) != 0) {
+      delete task;
+      task = nullptr;
+      return;
+    }
+    ok = true;
   }
-  thread.RegisterExecutor(&executor);
-  executor.Start();
-  thread.Start();
-  executor.RegisterComm(engine.get());
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    int id = engine->CallMethodTypedDefault(QZWCOMM_METHOD_GET, "sys", "system", -1);
+  ~Rig() {
+    executor.UnregisterComm(engine.get());
+    thread.Stop();
+    thread.Join();
+    thread.UnregisterExecutor(&executor);
+    executor.Stop();
+    executor.Join();
+    RecordQueueDestroy(&results);
+  }
+  // The result of commId (true when it is a success).
+  bool WaitResult(int commId) {
     RecordQueueHeader m;
-    bool ok = false;
     for (;;) {
-      if (RecordQueueTake(&m, &results) == 0) {
-        ok = m.iID == id && m.iParam0 == 0;
-        break;
-      }
+      if (RecordQueueTake(&m, &results) == 0) return m.iID == commId && m.iParam0 == 0;
       std::this_thread::yield();
     }
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  }
+};
+
+void RunExecutor(benchmark::State& state, PostWay way, std::vector<double>* out) {
+  Rig rig;
+  if (!rig.ok) {
+    state.SkipWithError("comm executor not set up");
+    return;
+  }
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> pause(0, kRandomPauseMaxUs);
+  for (auto _ : state) {
+    if (way == kRandomMoment) std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+    double t0 = 0;
+    int id = 0;
+    if (way == kFromTask) {
+      rig.task->armed.store(true, std::memory_order_release);
+      while (rig.task->armed.load(std::memory_order_acquire)) std::this_thread::yield();
+      t0 = rig.task->postedUs.load(std::memory_order_relaxed);
+      id = rig.task->commId.load(std::memory_order_relaxed);
+    } else {
+      t0 = NowUs();
+      id = rig.engine->CallMethodTypedDefault(QZWCOMM_METHOD_GET, "sys", "system", -1);
+    }
+    bool ok = rig.WaitResult(id);
+    double us = NowUs() - t0;
     state.SetIterationTime(us / 1e6);
-    g_executorUs.push_back(us);
+    out->push_back(us);
     if (!ok) {
       state.SkipWithError("request failed");
       break;
     }
   }
-  executor.UnregisterComm(engine.get());
-  thread.Stop();
-  thread.Join();
-  thread.UnregisterExecutor(&executor);
-  executor.Stop();
-  executor.Join();
-  RecordQueueDestroy(&results);
 }
+
+void BM_RoundTrip_ExecutorFromTask(benchmark::State& state) { RunExecutor(state, kFromTask, &g_taskUs); }
+void BM_RoundTrip_ExecutorRandomMoment(benchmark::State& state) { RunExecutor(state, kRandomMoment, &g_randomUs); }
+void BM_RoundTrip_ExecutorAtOnce(benchmark::State& state) { RunExecutor(state, kAtOnce, &g_atOnceUs); }
 
 int Drive(QZ_HTTPCLIENT& c) {
   for (;;) {
@@ -125,7 +200,7 @@ int Drive(QZ_HTTPCLIENT& c) {
 void BM_RoundTrip_Direct(benchmark::State& state) {
   std::unique_ptr<QZ_HTTPCLIENT> c(new QZ_HTTPCLIENT());
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = NowUs();
     // A new connection per request, as the engine's device pool speaks.
     if (c->Open("127.0.0.1", P().port, nullptr) != 0) {
       state.SkipWithError("open failed");
@@ -138,7 +213,7 @@ void BM_RoundTrip_Direct(benchmark::State& state) {
     }
     int r = Drive(*c);
     c->Close();
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    double us = NowUs() - t0;
     state.SetIterationTime(us / 1e6);
     g_directUs.push_back(us);
     if (r != 0) {
@@ -148,7 +223,9 @@ void BM_RoundTrip_Direct(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_RoundTrip_Executor)->Iterations(1000)->UseManualTime();
+BENCHMARK(BM_RoundTrip_ExecutorFromTask)->Iterations(1000)->UseManualTime();
+BENCHMARK(BM_RoundTrip_ExecutorRandomMoment)->Iterations(1000)->UseManualTime();
+BENCHMARK(BM_RoundTrip_ExecutorAtOnce)->Iterations(1000)->UseManualTime();
 BENCHMARK(BM_RoundTrip_Direct)->Iterations(1000)->UseManualTime();
 
 }  // namespace
@@ -157,12 +234,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   P();
   benchmark::RunSpecifiedBenchmarks();
-  double ex = Median(g_executorUs);
   double direct = Median(g_directUs);
-  printf("\n%-40s %12s\n", "case (1,000 requests)", "median us");
-  printf("%-40s %12.1f\n", "through the comm executor", ex);
-  printf("%-40s %12.1f\n", "direct with the HTTP client", direct);
-  printf("%-40s %12.2f\n", "ratio executor / direct", direct > 0 ? ex / direct : 0.0);
+  struct Line {
+    const char* title;
+    const std::vector<double>* us;
+  } lines[] = {{"executor: posted from an executor task", &g_taskUs},
+               {"executor: posted at a random moment", &g_randomUs},
+               {"executor: posted at once after a result", &g_atOnceUs},
+               {"direct HTTP client, new connection", &g_directUs}};
+  printf("\n%-42s %9s %10s %8s\n", "case", "requests", "median us", "ratio");
+  for (const Line& l : lines) {
+    double m = Median(*l.us);
+    printf("%-42s %9zu %10.1f %8.2f\n", l.title, l.us->size(), m, direct > 0 ? m / direct : 0.0);
+  }
+  printf("(ratio: to the direct request)\n");
   benchmark::Shutdown();
   return 0;
 }

@@ -53,7 +53,7 @@ int Drive(QZ_HTTPCLIENT& c) {
     int r = c.Process(nullptr, 0, nullptr);
     if (r != -3 && r <= 0) return r;
     if (r == -3) {
-      PlatSocket s = c.transport->GetSocket();
+      PlatSocket s = c.GetTransport()->GetSocket();
       if (s != PLAT_INVALID_SOCKET) {
         int flags = c.GetPollFlags();
         int ev = PLAT_POLL_READ | ((flags & 6) ? PLAT_POLL_WRITE : 0);

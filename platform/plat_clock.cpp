@@ -31,6 +31,12 @@ int64_t PlatClockWallUs(void) {
 
 int64_t PlatClockWallMs(void) { return PlatClockWallUs() / 1000; }
 
+int64_t PlatClockWallCoarseMs(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000 + g_wallOffsetMs.load(std::memory_order_relaxed);
+}
+
 void PlatClockSetManual(int on) {
   if (on) {
     g_manualUs.store(RealMonotonicUs(), std::memory_order_release);

@@ -12,6 +12,9 @@ uint64_t PlatClockMonotonicUs(void);
 // Wall clock, since 1970-01-01 UTC.
 int64_t PlatClockWallMs(void);
 int64_t PlatClockWallUs(void);
+// The wall clock read cheaply, a few milliseconds behind at most (the
+// kernel's tick): for times kept in whole seconds. The same offset applies.
+int64_t PlatClockWallCoarseMs(void);
 
 // Test seam. With manual on, the monotonic clock stands still and moves only
 // through PlatClockAdvanceMs; it starts from the real reading at the switch.

@@ -22,7 +22,86 @@ CommConfig::~CommConfig() {
   for (CommMessageTables* t : retired_) CommMessageTablesDestroy(t);
 }
 
+namespace {
+
+std::atomic<uint64_t> g_schemaGenerations{0};
+
+uint64_t NextGeneration() { return g_schemaGenerations.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+bool SameText(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b) {
+    if (*a == '\0') return true;
+  }
+  return false;
+}
+
+// One thread's resolved names: a few places chosen by the callers' text
+// addresses. A place is used only when its schema and generation match and
+// the schema's names at its indexes equal the texts asked for, so a text
+// that moved or changed at one address is simply looked up again.
+struct ResolvedName {
+  const CommConfig* config;
+  uint64_t generation;
+  const char* comm;
+  const char* group;  // null for a key
+  const char* name;
+  int32_t c, g, n;
+};
+const size_t kResolvedPlaces = 64;
+thread_local ResolvedName t_resolved[kResolvedPlaces];
+
+size_t PlaceOf(const char* comm, const char* group, const char* name) {
+  uintptr_t h = (uintptr_t)comm * 31u ^ (uintptr_t)group * 17u ^ (uintptr_t)name;
+  h ^= h >> 7;
+  h ^= h >> 13;
+  return (size_t)(h % kResolvedPlaces);
+}
+
+}  // namespace
+
+void CommConfig::IndexNames() {
+  names_.Build(pCommInfo, pCommInfo != nullptr ? iNumComm : 0);
+  generation_ = NextGeneration();
+}
+
+bool CommConfig::ResolveKey(const char* comm, const char* key, int32_t* commOut, int32_t* keyOut) const {
+  if (comm == nullptr || key == nullptr || !names_.Built()) return false;
+  ResolvedName& place = t_resolved[PlaceOf(comm, nullptr, key)];
+  if (place.config == this && place.generation == generation_ && place.comm == comm && place.group == nullptr &&
+      place.name == key && SameText(pCommInfo[place.c].acName, comm) &&
+      SameText(pCommInfo[place.c].pKey[place.n].acName, key)) {
+    *commOut = place.c;
+    *keyOut = place.n;
+    return true;
+  }
+  if (!names_.FindKeyPath(comm, key, commOut, keyOut)) return false;
+  place = ResolvedName{this, generation_, comm, nullptr, key, *commOut, -1, *keyOut};
+  return true;
+}
+
+bool CommConfig::ResolveSubkey(const char* comm, const char* group, const char* subkey, int32_t* commOut,
+                               int32_t* groupOut, int32_t* subkeyOut) const {
+  if (comm == nullptr || group == nullptr || subkey == nullptr || !names_.Built()) return false;
+  ResolvedName& place = t_resolved[PlaceOf(comm, group, subkey)];
+  if (place.config == this && place.generation == generation_ && place.comm == comm && place.group == group &&
+      place.name == subkey) {
+    const CommInfo& info = pCommInfo[place.c];
+    const CommGroup& g = info.pGroup[place.g];
+    if (SameText(g.pSubkey[place.n].acName, subkey) && SameText(g.acName, group) && SameText(info.acName, comm)) {
+      *commOut = place.c;
+      *groupOut = place.g;
+      *subkeyOut = place.n;
+      return true;
+    }
+  }
+  if (!names_.FindSubkeyPath(comm, group, subkey, commOut, groupOut, subkeyOut)) return false;
+  place = ResolvedName{this, generation_, comm, group, subkey, *commOut, *groupOut, *subkeyOut};
+  return true;
+}
+
 void CommConfig::FreeComms() {
+  names_.Clear();
+  generation_ = NextGeneration();
   if (pCommInfo) {
     for (int32_t c = 0; c < iNumComm; c++) {
       CommInfo& info = pCommInfo[c];
@@ -56,7 +135,9 @@ int32_t CommConfig::LoadCommConfig(const char* commText, const char* messageText
   }
   if (pCommInfo) Reset();
   CommLineSource comms(commText, commLineWidth);
-  if (ParseCommTable(&comms, this) != 0) return -1;
+  int32_t parsed = ParseCommTable(&comms, this);
+  IndexNames();  // a refused table keeps what it built, and is looked up the same way
+  if (parsed != 0) return -1;
   if (!messageText || messageLineWidth <= 0) return 0;
   CommLineSource messages(messageText, messageLineWidth);
   return LoadMessages(&messages);
@@ -75,6 +156,7 @@ int32_t CommConfig::LoadCommConfigFile(const char* commPath, const char* message
     result = ParseCommTable(&comms, this);
   }
   fclose(file);
+  IndexNames();
   if (result != 0) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm table file refused, %s\n", commPath);
     return -1;
@@ -91,18 +173,16 @@ int32_t CommConfig::LoadCommConfigFile(const char* commPath, const char* message
 }
 
 int32_t CommConfig::GetCommIdx(const char* name) const {
-  if (name) {
+  if (name && names_.Built()) {
+    int32_t c = names_.Find(COMM_NAME_COMM, -1, -1, name);
+    if (c >= 0) return c;
+  } else if (name) {
     for (int32_t c = 0; c < iNumComm; c++) {
       if (strcmp(pCommInfo[c].acName, name) == 0) return c;
     }
   }
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Could not get comidx by name [ %s ]\n", name ? name : "pcName is nullptr");
   return -1;
-}
-
-const CommInfo* CommConfig::GetComm(int32_t commIdx) const {
-  if (!pCommInfo || commIdx < 0 || commIdx >= iNumComm) return nullptr;
-  return &pCommInfo[commIdx];
 }
 
 const char* CommConfig::GetCommName(int32_t commIdx) const {
@@ -117,8 +197,13 @@ const char* CommConfig::GetCommName(int32_t commIdx) const {
 int32_t CommConfig::GetGroupIdx(const char* groupName, int32_t commIdx) const {
   const CommInfo* info = GetComm(commIdx);
   if (info && groupName && info->pGroup) {
-    for (int32_t g = 0; g < info->iNumGroup; g++) {
-      if (strcmp(info->pGroup[g].acName, groupName) == 0) return g;
+    if (names_.Built()) {
+      int32_t g = names_.Find(COMM_NAME_GROUP, commIdx, -1, groupName);
+      if (g >= 0) return g;
+    } else {
+      for (int32_t g = 0; g < info->iNumGroup; g++) {
+        if (strcmp(info->pGroup[g].acName, groupName) == 0) return g;
+      }
     }
   }
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Could not get groupIdx by name [%s][%s]\n", info ? info->acName : "",
@@ -129,6 +214,7 @@ int32_t CommConfig::GetGroupIdx(const char* groupName, int32_t commIdx) const {
 int32_t CommConfig::GetKeyIdx(const char* keyName, int32_t commIdx) const {
   const CommInfo* info = GetComm(commIdx);
   if (!info || !keyName || !info->pKey) return -1;
+  if (names_.Built()) return names_.Find(COMM_NAME_KEY, commIdx, -1, keyName);
   for (int32_t k = 0; k < info->iNumKey; k++) {
     if (strcmp(info->pKey[k].acName, keyName) == 0) return k;
   }
@@ -138,8 +224,13 @@ int32_t CommConfig::GetKeyIdx(const char* keyName, int32_t commIdx) const {
 int32_t CommConfig::GetGroupKeyIdx(const char* subkeyName, int32_t groupIdx, int32_t commIdx) const {
   const CommGroup* group = GetGroup(commIdx, groupIdx);
   if (group && subkeyName && group->pSubkey) {
-    for (int32_t s = 0; s < group->iNumSubkey; s++) {
-      if (strcmp(group->pSubkey[s].acName, subkeyName) == 0) return s;
+    if (names_.Built()) {
+      int32_t s = names_.Find(COMM_NAME_SUBKEY, commIdx, groupIdx, subkeyName);
+      if (s >= 0) return s;
+    } else {
+      for (int32_t s = 0; s < group->iNumSubkey; s++) {
+        if (strcmp(group->pSubkey[s].acName, subkeyName) == 0) return s;
+      }
     }
   }
   const CommInfo* info = GetComm(commIdx);
@@ -165,20 +256,3 @@ const CommEntry* CommConfig::FindGroupEntry(const char* subkeyName, const char* 
   return GetSubkeyEntry(c, g, GetGroupKeyIdx(subkeyName, g, c));
 }
 
-const CommEntry* CommConfig::GetKeyEntry(int32_t commIdx, int32_t keyIdx) const {
-  const CommInfo* info = GetComm(commIdx);
-  if (!info || !info->pKey || keyIdx < 0 || keyIdx >= info->iNumKey) return nullptr;
-  return &info->pKey[keyIdx];
-}
-
-const CommGroup* CommConfig::GetGroup(int32_t commIdx, int32_t groupIdx) const {
-  const CommInfo* info = GetComm(commIdx);
-  if (!info || !info->pGroup || groupIdx < 0 || groupIdx >= info->iNumGroup) return nullptr;
-  return &info->pGroup[groupIdx];
-}
-
-const CommEntry* CommConfig::GetSubkeyEntry(int32_t commIdx, int32_t groupIdx, int32_t subkeyIdx) const {
-  const CommGroup* group = GetGroup(commIdx, groupIdx);
-  if (!group || !group->pSubkey || subkeyIdx < 0 || subkeyIdx >= group->iNumSubkey) return nullptr;
-  return &group->pSubkey[subkeyIdx];
-}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/comm/comm_messages.h"
+#include "engine/comm/comm_name_index.h"
 #include "engine/comm/comm_schema_types.h"
 
 #define COMM_DEFAULT_MAX_COMM 64
@@ -57,6 +58,8 @@ class CommConfig {
   void Reset();
 
   // Lookups by name (exact, case-sensitive); -1 or null when not found.
+  // Once a table has loaded they use the name index; while it loads (and
+  // for a schema filled by ParseCommTable alone) they walk the lists.
   int32_t GetCommIdx(const char* name) const;
   int32_t GetGroupIdx(const char* groupName, int32_t commIdx) const;
   int32_t GetKeyIdx(const char* keyName, int32_t commIdx) const;
@@ -65,11 +68,27 @@ class CommConfig {
   const CommEntry* FindGroupEntry(const char* subkeyName, const char* groupName, const char* commName) const;
 
   // Lookups by index; null when an index is negative or not below its count.
-  const CommInfo* GetComm(int32_t commIdx) const;
+  // (Inline: value access asks for entries by index on every value.)
+  const CommInfo* GetComm(int32_t commIdx) const {
+    if (!pCommInfo || commIdx < 0 || commIdx >= iNumComm) return nullptr;
+    return &pCommInfo[commIdx];
+  }
   const char* GetCommName(int32_t commIdx) const;
-  const CommEntry* GetKeyEntry(int32_t commIdx, int32_t keyIdx) const;
-  const CommGroup* GetGroup(int32_t commIdx, int32_t groupIdx) const;
-  const CommEntry* GetSubkeyEntry(int32_t commIdx, int32_t groupIdx, int32_t subkeyIdx) const;
+  const CommEntry* GetKeyEntry(int32_t commIdx, int32_t keyIdx) const {
+    const CommInfo* info = GetComm(commIdx);
+    if (!info || !info->pKey || keyIdx < 0 || keyIdx >= info->iNumKey) return nullptr;
+    return &info->pKey[keyIdx];
+  }
+  const CommGroup* GetGroup(int32_t commIdx, int32_t groupIdx) const {
+    const CommInfo* info = GetComm(commIdx);
+    if (!info || !info->pGroup || groupIdx < 0 || groupIdx >= info->iNumGroup) return nullptr;
+    return &info->pGroup[groupIdx];
+  }
+  const CommEntry* GetSubkeyEntry(int32_t commIdx, int32_t groupIdx, int32_t subkeyIdx) const {
+    const CommGroup* group = GetGroup(commIdx, groupIdx);
+    if (!group || !group->pSubkey || subkeyIdx < 0 || subkeyIdx >= group->iNumSubkey) return nullptr;
+    return &group->pSubkey[subkeyIdx];
+  }
   int32_t GetCommCount() const { return iNumComm; }
 
   // Message lookups. Text outputs are caller buffers of at least
@@ -80,6 +99,17 @@ class CommConfig {
                                        const char* commName, char* textOut) const;
   // The first success row of the comm, or null; valid while the schema lives.
   const SuccessInfo* GetSuccessEntry(int32_t commIdx) const;
+  // The index of the loaded names (built when a table loads).
+  const CommNameIndex& Names() const { return names_; }
+  // A whole name resolved as the lookups list by list would resolve it
+  // (GetCommIdx, then GetGroupIdx or GetKeyIdx, then GetGroupKeyIdx), with
+  // no log line: false when any part does not resolve. The same names
+  // asked for again on one thread (request classes name their values with
+  // the same texts) are answered from a small cache of this thread's,
+  // checked against the schema's names each time.
+  bool ResolveKey(const char* comm, const char* key, int32_t* commOut, int32_t* keyOut) const;
+  bool ResolveSubkey(const char* comm, const char* group, const char* subkey, int32_t* commOut, int32_t* groupOut,
+                     int32_t* subkeyOut) const;
   // The current message set (never null).
   const CommMessageTables* GetMessageTables() const { return messages_.load(std::memory_order_acquire); }
 
@@ -92,7 +122,12 @@ class CommConfig {
   int32_t LoadMessages(CommLineSource* source);
   void SwapMessages(CommMessageTables* fresh);
   void FreeComms();
+  void IndexNames();
 
+  CommNameIndex names_;
+  // Names the cache of resolved names may answer for: new with every load
+  // and every reset, never the same for two schemas.
+  uint64_t generation_ = 0;
   std::atomic<CommMessageTables*> messages_;
   std::vector<CommMessageTables*> retired_;
   mutable std::mutex messageLock_;

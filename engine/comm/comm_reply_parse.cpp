@@ -11,10 +11,12 @@
 
 #include <cjson/cJSON.h>
 
+#include <mutex>
 #include <string>
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_log_mask.h"
+#include "engine/comm/comm_member_match.h"
 #include "engine/comm/comm_reply_store.h"
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
@@ -90,10 +92,10 @@ ResultCode ReadResultCode(const cJSON* root, QZWCOMMUNICATION* e) {
 }
 
 void StoreKeys(int32_t commId, int32_t commIdx, const CommInfo* info, const cJSON* source, QZWCOMMUNICATION* e) {
+  if (info->pKey == nullptr) return;
+  CommMemberMatch items(e->config, COMM_NAME_KEY, commIdx, -1, info->pKey, info->iNumKey, source);
   for (int32_t k = 0; k < info->iNumKey; ++k) {
-    const CommEntry* key = &info->pKey[k];
-    if ((key->iFlag & QZWCOMM_FLAG_REPLY) == 0) continue;
-    const cJSON* item = cJSON_GetObjectItem(source, key->acName);
+    const cJSON* item = items.Of(k);
     if (item == nullptr) continue;
     Tag tag = CommKeyTag(commIdx, k);
     e->StoreReplyItem(commId, &tag, item);
@@ -101,10 +103,10 @@ void StoreKeys(int32_t commId, int32_t commIdx, const CommInfo* info, const cJSO
 }
 
 void StoreGroups(int32_t commId, int32_t commIdx, const CommInfo* info, const cJSON* source, QZWCOMMUNICATION* e) {
+  if (info->pGroup == nullptr) return;
+  CommMemberMatch items(e->config, COMM_NAME_GROUP, commIdx, -1, info->pGroup, info->iNumGroup, source);
   for (int32_t g = 0; g < info->iNumGroup; ++g) {
-    const CommGroup* group = &info->pGroup[g];
-    if ((group->iFlag & QZWCOMM_FLAG_REPLY) == 0) continue;
-    const cJSON* item = cJSON_GetObjectItem(source, group->acName);
+    const cJSON* item = items.Of(g);
     if (item == nullptr) continue;
     e->StoreReplyGroupAt(commId, commIdx, g, item);
   }
@@ -459,11 +461,16 @@ int QZWCOMMUNICATION::ParseResponse(const char* text, CommMethod* method) {
     }
   }
   method->resultCode = rc.code;
-  for (int32_t i = 0; i < method->iRequestCommNum && i < QZWCOMM_MAX_METHOD_COMMS; ++i) {
-    const char* name = config->GetCommName(method->commIdx[i]);
-    CommEngineLog(this, QZWLOG_INFO, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n", self,
-                  name != nullptr ? name : "", method->iRequestCommNum);
-    if (!StoreComm(i, source, rc, method, this)) break;
+  {
+    // The reply's values go in under one hold of the page's lock (each
+    // store takes it again, which costs less when it is held already).
+    std::lock_guard<CommValuePage> hold(replyPage);
+    for (int32_t i = 0; i < method->iRequestCommNum && i < QZWCOMM_MAX_METHOD_COMMS; ++i) {
+      const char* name = config->GetCommName(method->commIdx[i]);
+      CommEngineLog(this, QZWLOG_INFO, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n",
+                    self, name != nullptr ? name : "", method->iRequestCommNum);
+      if (!StoreComm(i, source, rc, method, this)) break;
+    }
   }
   cJSON_Delete(root);
   return 0;

@@ -12,6 +12,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_engine_log.h"
+#include "engine/comm/comm_member_match.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/percent_codec.h"
@@ -19,8 +20,6 @@
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
-
-bool IsReply(int32_t flag) { return (flag & QZWCOMM_FLAG_REPLY) != 0; }
 
 bool DeviceProtocol(const QZWCOMMUNICATION* engine) {
   return (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0;
@@ -46,14 +45,31 @@ bool PastCap(int32_t index, int32_t cap, const char* name, const QZWCOMMUNICATIO
   return true;
 }
 
-// URL-decoded copy of text, cut to COMM_REPLY_TEXT_SIZE - 1 bytes.
-std::string DecodeText(const char* text) {
-  std::string decoded(strlen(text) + 1, '\0');
-  UrlDecode(text, &decoded[0]);
-  decoded.resize(strlen(decoded.c_str()));
-  if (decoded.size() > COMM_REPLY_TEXT_SIZE - 1) decoded.resize(COMM_REPLY_TEXT_SIZE - 1);
-  return decoded;
-}
+// URL-decoded copy of text, cut to COMM_REPLY_TEXT_SIZE - 1 bytes. The
+// copy is made in the object itself when the text fits it (decoding never
+// makes a text longer), else on the heap.
+class DecodedText {
+ public:
+  explicit DecodedText(const char* text) {
+    size_t length = strlen(text);
+    char* out = room_;
+    if (length >= sizeof(room_)) {
+      heap_.assign(length + 1, '\0');
+      out = &heap_[0];
+    }
+    UrlDecode(text, out);
+    if (strlen(out) > COMM_REPLY_TEXT_SIZE - 1) out[COMM_REPLY_TEXT_SIZE - 1] = '\0';
+    text_ = out;
+  }
+  DecodedText(const DecodedText&) = delete;
+  DecodedText& operator=(const DecodedText&) = delete;
+  const char* c_str() const { return text_; }
+
+ private:
+  char room_[COMM_REPLY_TEXT_SIZE];
+  std::string heap_;
+  const char* text_;
+};
 
 // The row number of a member named "<group>_<n>": the digits after the last
 // "_" of the name's first 48 characters; fallback when there are none.
@@ -115,16 +131,17 @@ int64_t ParseInt64Text(const char* text) {
   return (int64_t)v;  // strtoll clamps out-of-range texts
 }
 
-// The member of row for subkey s of group, or null when the subkey is not
-// read from replies or the row lacks it.
-const cJSON* RowItem(const CommGroup* group, int32_t s, const cJSON* row) {
-  const CommEntry* sub = &group->pSubkey[s];
-  return IsReply(sub->iFlag) ? cJSON_GetObjectItem(row, sub->acName) : nullptr;
+// The members of row for the subkeys of group (tag names the group): for
+// each subkey read from replies, the member of its name, or null.
+CommMemberMatch RowItems(const Tag& tag, const CommGroup* group, const cJSON* row, const QZWCOMMUNICATION* engine) {
+  return CommMemberMatch(engine->config, COMM_NAME_SUBKEY, tag.iCommIdx, tag.iKeyIdx, group->pSubkey,
+                         group->pSubkey != nullptr ? group->iNumSubkey : 0, row);
 }
 
 int32_t StoreRowSubkeys(int32_t commId, Tag tag, const CommGroup* group, const cJSON* row, QZWCOMMUNICATION* engine) {
+  CommMemberMatch items = RowItems(tag, group, row, engine);
   for (int32_t s = 0; s < group->iNumSubkey; ++s) {
-    const cJSON* item = RowItem(group, s, row);
+    const cJSON* item = items.Of(s);
     if (item == nullptr) continue;
     tag.iSubkeyIdx = s;
     engine->StoreReplyItem(commId, &tag, item);
@@ -189,12 +206,16 @@ int QZWCOMMUNICATION::StoreReplyValue(int commId, const Tag* tag, const cJSON* j
         return page->PutOwnedPointer(commId, printed, tag);
       }
       if (DeviceProtocol(engine)) {
-        if (text != nullptr) return page->PutString(commId, DecodeText(text).c_str(), tag);
+        if (text != nullptr) return page->PutString(commId, DecodedText(text).c_str(), tag);
         char* printed = cJSON_PrintUnformatted(json);
         if (printed == nullptr) return -1;
-        std::string decoded = DecodeText(printed);
+        int32_t r;
+        {
+          DecodedText decoded(printed);
+          r = page->PutString(commId, decoded.c_str(), tag);
+        }
         cJSON_free(printed);
-        return page->PutString(commId, decoded.c_str(), tag);
+        return r;
       }
       return page->PutString(commId, text != nullptr ? text : "", tag);
     }
@@ -210,12 +231,14 @@ int QZWCOMMUNICATION::StoreReplyValue(int commId, const Tag* tag, const cJSON* j
     case QZWCOMM_ENTRY_TYPE_E: {
       if (cJSON_IsNumber(json)) return page->PutInt(commId, CommJsonToInt32(json), tag);
       if (text == nullptr) return -1;
-      std::string name = DecodeText(text);
-      size_t space = name.find(' ');
-      if (space != std::string::npos) name.resize(space);
+      // The decoded text up to its first blank is the name.
+      DecodedText decoded(text);
+      const char* name = decoded.c_str();
+      size_t length = strcspn(name, " ");
       int64_t count = entry->llMax < COMM_MAX_VALUE_NAMES ? entry->llMax : COMM_MAX_VALUE_NAMES;
       for (int32_t i = 0; i < count; ++i) {
-        if (name == entry->aacValueName[i]) return page->PutInt(commId, i, tag);
+        const char* candidate = entry->aacValueName[i];
+        if (strncmp(name, candidate, length) == 0 && candidate[length] == '\0') return page->PutInt(commId, i, tag);
       }
       return -1;
     }
@@ -228,7 +251,7 @@ int QZWCOMMUNICATION::StoreReplyValue(int commId, const Tag* tag, const cJSON* j
       int64_t mac = 0;
       bool ok = false;
       if (text != nullptr) {
-        ok = ParseMac(DecodeText(text).c_str(), ':', &mac) || ParseMac(text, '-', &mac) || ParseMac(text, 0, &mac);
+        ok = ParseMac(DecodedText(text).c_str(), ':', &mac) || ParseMac(text, '-', &mac) || ParseMac(text, 0, &mac);
       }
       if (!ok) {
         CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): GetValue type mac error\n", (void*)engine);
@@ -286,8 +309,9 @@ int QZWCOMMUNICATION::StoreReplyItem(int commId, const Tag* tag, const cJSON* js
   for (const cJSON* row = json->child; row != nullptr; row = row->next, ++j) {
     if (PastCap(j, cap, entry->acName, engine)) break;
     int32_t suffix = group->iNamedRows ? RowSuffix(row->child != nullptr ? row->child->string : nullptr, j) : j;
+    CommMemberMatch items = RowItems(t, group, row, engine);
     for (int32_t s = 0; s < group->iNumSubkey; ++s) {
-      const cJSON* item = RowItem(group, s, row);
+      const cJSON* item = items.Of(s);
       if (item == nullptr) continue;
       t.iSubkeyIdx = s;
       // Row j is a sub-instance inside a row, else the instance itself, as

@@ -20,6 +20,7 @@
 namespace {
 
 const int kMsgIdProtocol = QZWCOMM_PROTOCOL_TRANSPORT_HTTP | QZWCOMM_PROTOCOL_BUSINESS_MSGID;
+const size_t kPrintSlack = 64;
 
 bool IsRingChannel(const QZWCOMMUNICATION* engine) {
   return (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_PLAYER) != 0;
@@ -370,7 +371,18 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   } else if (push && !IsPushComm(first)) {
     cJSON_AddNumberToObject(tree, "id", method->iCommID);
   }
-  char* text = cJSON_PrintUnformatted(tree);
+  // Printed into a room of this thread's that holds any text that fits the
+  // buffer (and some bytes more, as the printer asks for a little more than
+  // it writes); only a text too large for it is printed on the heap, to
+  // learn its size.
+  static thread_local std::vector<char> printRoom;
+  if (printRoom.size() < (size_t)QZWCOMM_BUFFER_SIZE + kPrintSlack) printRoom.resize(QZWCOMM_BUFFER_SIZE + kPrintSlack);
+  char* heapText = nullptr;
+  const char* text = printRoom.data();
+  if (!cJSON_PrintPreallocated(tree, printRoom.data(), (int)printRoom.size(), 0)) {
+    heapText = cJSON_PrintUnformatted(tree);
+    text = heapText;
+  }
   cJSON_Delete(tree);
   if (text == nullptr) return -1;
   size_t length = strlen(text);
@@ -378,7 +390,7 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   if (length > room) {
     // The text itself holds request values: only its size is logged.
     CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Json: %zu bytes, overflow\n", (void*)engine, length);
-    cJSON_free(text);
+    cJSON_free(heapText);
     return -1;
   }
   if (push) {
@@ -388,7 +400,7 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   } else {
     memcpy(buffer, text, length + 1);
   }
-  cJSON_free(text);
+  cJSON_free(heapText);
   engine->requestPage.RemoveComm(method->iCommID);
   return 0;
 }
@@ -417,10 +429,12 @@ int GetValueOf(CommGatheredValues* gathered, const Tag* tag, std::string* out, Q
   if (entry == nullptr) return -1;
   if (encoded != nullptr) *encoded = 0;
   if (entry->iType == QZWCOMM_ENTRY_TYPE_T) return 1;
-  std::vector<CommPickedValue> values = CommTakeValues(gathered, tag, entry);
+  std::vector<CommPickedValue>& values = gathered->Picked();
+  CommPickValues(gathered, tag, entry, &values);
   if (values.empty()) return 1;
+  CommWireValue& c = gathered->Wire();
   for (const CommPickedValue& v : values) {
-    CommWireValue c = CommConvertValue(engine, entry, v);
+    CommConvertValue(engine, entry, v, &c);
     if (c.kind == kWireBool) {
       *out = c.flag ? "true" : "false";
     } else if (c.kind == kWireNumber) {
@@ -430,6 +444,7 @@ int GetValueOf(CommGatheredValues* gathered, const Tag* tag, std::string* out, Q
     }
     if (encoded != nullptr) *encoded = c.encoded ? 1 : 0;
   }
+  CommReleasePicked(gathered, values);
   return 0;
 }
 

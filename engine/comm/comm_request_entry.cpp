@@ -17,6 +17,22 @@
 namespace {
 
 const int kMaxTableDepth = 8;  // tables name groups closed earlier, so this is never reached
+// A stable sort that needs no room of its own for the few values of one
+// entry (they are mostly in order already); larger lists go to the library's.
+template <typename T, typename Less>
+void StableSortSmall(std::vector<T>* v, Less less) {
+  if (v->size() > 32) {
+    std::stable_sort(v->begin(), v->end(), less);
+    return;
+  }
+  for (size_t i = 1; i < v->size(); ++i) {
+    if (!less((*v)[i], (*v)[i - 1])) continue;
+    T moving = (*v)[i];
+    size_t j = i;
+    for (; j > 0 && less(moving, (*v)[j - 1]); --j) (*v)[j] = (*v)[j - 1];
+    (*v)[j] = moving;
+  }
+}
 
 // Adds item to container: as an element of an array, else as member name.
 void AddTo(cJSON* container, const char* name, cJSON* item) {
@@ -101,70 +117,144 @@ const CommEntry* CommRequestEntryOf(const QZWCOMMUNICATION* engine, const Tag* t
   return engine->config->GetSubkeyEntry(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx);
 }
 
+namespace {
+
+thread_local CommGatheredValues::Room t_room;
+
+}  // namespace
+
 CommGatheredValues::CommGatheredValues(CommValuePage* page, int commId) : page_(page), commId_(commId) {
+  // A gathering inside another one on this thread makes its own room.
+  room_ = t_room.inUse ? &ownRoom_ : &t_room;
+  room_->inUse = true;
+  room_->items.clear();
+  room_->entries.clear();
   page_->Lock();
+  std::vector<Item>& items = room_->items;
   CommPageWalk walk;
   walk.PageWalkBegin(page_);
   for (CommValue* s = walk.PageWalkCurrent(); s != nullptr; walk.PageWalkNext(), s = walk.PageWalkCurrent()) {
     if (s->iCommID != commId) continue;
-    byEntry_[Key(s->tag.iCommIdx, s->tag.iKeyIdx, s->tag.iSubkeyIdx)].push_back(Item{walk.PageWalkCurrentPage(), s});
+    items.push_back(Item{Key(s->tag.iCommIdx, s->tag.iKeyIdx, s->tag.iSubkeyIdx), s->tag.iInstanceIdx,
+                         walk.PageWalkCurrentPage(), s});
   }
+  SortItems();
+  IndexEntries();
 }
 
-CommGatheredValues::~CommGatheredValues() { page_->Unlock(); }
+CommGatheredValues::~CommGatheredValues() {
+  page_->Unlock();
+  room_->inUse = false;
+}
 
 uint64_t CommGatheredValues::Key(int commIdx, int keyIdx, int subkeyIdx) {
   return ((uint64_t)(uint16_t)commIdx << 40) | ((uint64_t)(uint32_t)keyIdx << 16 & 0xFFFFFF0000ULL) |
          (uint64_t)(uint16_t)subkeyIdx;
 }
 
-const std::vector<CommGatheredValues::Item>* CommGatheredValues::Of(int commIdx, int keyIdx, int subkeyIdx) const {
-  auto it = byEntry_.find(Key(commIdx, keyIdx, subkeyIdx));
-  return it != byEntry_.end() ? &it->second : nullptr;
+void CommGatheredValues::SortItems() {
+  // By entry and instance; page order stays within each (a stable merge
+  // through the room's second list, which stays allocated).
+  std::vector<Item>& items = room_->items;
+  auto less = [](const Item& a, const Item& b) {
+    return a.entry != b.entry ? a.entry < b.entry : a.instance < b.instance;
+  };
+  size_t n = items.size();
+  if (n <= 32) {
+    StableSortSmall(&items, less);
+    return;
+  }
+  std::vector<Item>& other = room_->sortRoom;
+  other.resize(n);
+  Item* from = items.data();
+  Item* to = other.data();
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      size_t mid = std::min(lo + width, n);
+      size_t hi = std::min(lo + 2 * width, n);
+      std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, less);
+    }
+    std::swap(from, to);
+  }
+  if (from != items.data()) items.swap(other);
 }
 
-void CommGatheredValues::Release(const Item& item) { page_->ReleaseSlot(item.page, item.slot); }
+void CommGatheredValues::IndexEntries() {
+  const std::vector<Item>& items = room_->items;
+  std::vector<EntrySpan>& entries = room_->entries;
+  uint32_t n = (uint32_t)items.size();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i == 0 || items[i].entry != items[i - 1].entry) entries.push_back(EntrySpan{items[i].entry, i, i});
+    entries.back().end = i + 1;
+  }
+}
 
-// Takes the request values of the tag's entry: for a single entry those at
-// the tag's instance; for an array entry all elements (tag instance -1) or
-// the elements of the tag's row; elements in element order.
-std::vector<CommPickedValue> CommTakeValues(CommGatheredValues* values, const Tag* tag, const CommEntry* entry) {
-  std::vector<CommPickedValue> out;
-  const std::vector<CommGatheredValues::Item>* items = values->Of(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx);
-  if (items == nullptr) return out;
+const CommGatheredValues::EntrySpan* CommGatheredValues::FindEntry(uint64_t entry) const {
+  const EntrySpan* first = room_->entries.data();
+  const EntrySpan* last = first + room_->entries.size();
+  const EntrySpan* e = std::lower_bound(first, last, entry, [](const EntrySpan& s, uint64_t k) { return s.entry < k; });
+  return e != last && e->entry == entry ? e : nullptr;
+}
+
+CommGatheredValues::Range CommGatheredValues::Of(int commIdx, int keyIdx, int subkeyIdx) const {
+  const EntrySpan* e = FindEntry(Key(commIdx, keyIdx, subkeyIdx));
+  if (e == nullptr) return Range{nullptr, nullptr};
+  return Range{room_->items.data() + e->begin, room_->items.data() + e->end};
+}
+
+CommGatheredValues::Range CommGatheredValues::OfInstance(int commIdx, int keyIdx, int subkeyIdx, int instance) const {
+  Range all = Of(commIdx, keyIdx, subkeyIdx);
+  const Item* b =
+      std::lower_bound(all.begin, all.end, instance, [](const Item& i, int32_t n) { return i.instance < n; });
+  const Item* e = std::upper_bound(b, all.end, instance, [](int32_t n, const Item& i) { return n < i.instance; });
+  return Range{b, e};
+}
+
+void CommGatheredValues::Release(CommValuePageBlock* page, CommValue* slot) { page_->ReleaseSlot(page, slot); }
+
+void CommPickValues(CommGatheredValues* values, const Tag* tag, const CommEntry* entry,
+                    std::vector<CommPickedValue>* out) {
+  out->clear();
   bool array = entry->iArrayCount != 0;
   bool text = entry->iType == QZWCOMM_ENTRY_TYPE_C;
-  for (const CommGatheredValues::Item& item : *items) {
-    const CommValue* s = item.slot;
+  CommGatheredValues::Range items = (!array || tag->iInstanceIdx >= 0)
+                                        ? values->OfInstance(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx, tag->iInstanceIdx)
+                                        : values->Of(tag->iCommIdx, tag->iKeyIdx, tag->iSubkeyIdx);
+  for (const CommGatheredValues::Item* item = items.begin; item != items.end; ++item) {
+    CommValue* s = item->slot;
     if (s->iCommID != values->CommId()) continue;  // taken already
-    if ((!array || tag->iInstanceIdx >= 0) && s->tag.iInstanceIdx != tag->iInstanceIdx) continue;
     CommPickedValue p;
     p.tag = s->tag;
     p.i = s->value.i;
     p.ll = s->value.ll;
-    if (text) p.text = s->iOnHeap ? s->value.pcHeap : s->value.ac;
-    out.push_back(p);
-    values->Release(item);
+    p.text = text ? (s->iOnHeap ? s->value.pcHeap : s->value.ac) : nullptr;
+    p.page = item->page;
+    p.slot = s;
+    out->push_back(p);
   }
-  // Slots are reused in any order, so page order is not the order of setting.
-  std::stable_sort(out.begin(), out.end(), [](const CommPickedValue& a, const CommPickedValue& b) {
+  if (out->size() < 2) return;
+  // Slots are reused in any order, so page order is not the order of
+  // setting: elements go by instance, then by element.
+  StableSortSmall(out, [](const CommPickedValue& a, const CommPickedValue& b) {
     if (a.tag.iInstanceIdx != b.tag.iInstanceIdx) return a.tag.iInstanceIdx < b.tag.iInstanceIdx;
     return a.tag.iSubInstanceIdx < b.tag.iSubInstanceIdx;
   });
-  return out;
+}
+
+void CommReleasePicked(CommGatheredValues* values, const std::vector<CommPickedValue>& picked) {
+  for (const CommPickedValue& p : picked) values->Release(p.page, p.slot);
 }
 
 // The distinct instance numbers (ascending) of the stored request values of
 // one group sub-key; the values stay.
 std::vector<int> CommStoredInstances(const CommGatheredValues* values, int commIdx, int groupIdx, int subIdx) {
   std::vector<int> out;
-  const std::vector<CommGatheredValues::Item>* items = values->Of(commIdx, groupIdx, subIdx);
-  if (items == nullptr) return out;
-  for (const CommGatheredValues::Item& item : *items) {
-    if (item.slot->iCommID == values->CommId()) out.push_back(item.slot->tag.iInstanceIdx);
+  CommGatheredValues::Range items = values->Of(commIdx, groupIdx, subIdx);
+  // The items go by instance already.
+  for (const CommGatheredValues::Item* item = items.begin; item != items.end; ++item) {
+    if (item->slot->iCommID != values->CommId()) continue;
+    if (out.empty() || out.back() != item->instance) out.push_back(item->instance);
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -193,13 +283,19 @@ int CommWriteEntry(QZWCOMMUNICATION* engine, CommGatheredValues* values, const T
     if (container == nullptr) return -1;
   }
   if (entry->iType == QZWCOMM_ENTRY_TYPE_T) return WriteTable(engine, values, tag, entry, container, depth);
-  std::vector<CommPickedValue> taken = CommTakeValues(values, tag, entry);
+  std::vector<CommPickedValue>& taken = values->Picked();
+  CommPickValues(values, tag, entry, &taken);
   if (taken.empty()) return 0;
   if (entry->iArrayCount == 0) {
     // A value set twice is sent once: the later setting wins.
-    CommPlaceValue(engine, container, entry, CommConvertValue(engine, entry, taken.back()));
-    return 0;
+    CommConvertValue(engine, entry, taken.back(), &values->Wire());
+    CommPlaceValue(engine, container, entry, values->Wire());
+  } else {
+    for (const CommPickedValue& v : taken) {
+      CommConvertValue(engine, entry, v, &values->Wire());
+      CommPlaceValue(engine, container, entry, values->Wire());
+    }
   }
-  for (const CommPickedValue& v : taken) CommPlaceValue(engine, container, entry, CommConvertValue(engine, entry, v));
+  CommReleasePicked(values, taken);
   return 0;
 }

@@ -5,7 +5,6 @@
 #pragma once
 #include <stdint.h>
 
-#include <unordered_map>
 #include <vector>
 
 #include "engine/comm/comm_request_value.h"
@@ -18,8 +17,9 @@ struct cJSON;
 
 // The request values of one comm id, gathered in one walk of the request
 // page. The page stays locked while the object lives, so the writer reads
-// and releases the values without walking the page again; values are kept
-// in page order, grouped by entry.
+// and releases the values without walking the page again. Values are kept
+// by entry and instance, in page order within each, so that the values of
+// one entry or of one row of it are found without looking at the others.
 class CommGatheredValues {
  public:
   CommGatheredValues(CommValuePage* page, int commId);
@@ -29,29 +29,67 @@ class CommGatheredValues {
 
   int CommId() const { return commId_; }
   struct Item {
+    uint64_t entry;  // Key(comm, key, subkey)
+    int32_t instance;
     CommValuePageBlock* page;
     CommValue* slot;
   };
-  // The values of one entry (key, or group and sub-key) in page order; a
-  // released value stays listed with a slot that no longer holds the comm id.
-  const std::vector<Item>* Of(int commIdx, int keyIdx, int subkeyIdx) const;
+  struct Range {
+    const Item* begin;
+    const Item* end;
+  };
+  // The values of one entry (key, or group and sub-key), by instance and in
+  // page order within one; a released value stays listed with a slot that
+  // no longer holds the comm id.
+  Range Of(int commIdx, int keyIdx, int subkeyIdx) const;
+  // The same, of one instance only.
+  Range OfInstance(int commIdx, int keyIdx, int subkeyIdx, int instance) const;
   // Frees the value's slot.
-  void Release(const Item& item);
+  void Release(CommValuePageBlock* page, CommValue* slot);
+
+  // Where the items of each entry lie (sorted by entry): the writer's many
+  // lookups search the few entries, then the instances of one entry only.
+  struct EntrySpan {
+    uint64_t entry;
+    uint32_t begin;
+    uint32_t end;
+  };
+  // The lists a gathering fills. Kept by each thread from one request to
+  // the next, so that gathering and writing allocate nothing once warm.
+  struct Room {
+    std::vector<Item> items;
+    std::vector<Item> sortRoom;
+    std::vector<EntrySpan> entries;
+    std::vector<CommPickedValue> picked;
+    CommWireValue wire;
+    bool inUse = false;
+  };
+  // The writer's room from value to value.
+  std::vector<CommPickedValue>& Picked() { return room_->picked; }
+  CommWireValue& Wire() { return room_->wire; }
 
  private:
   static uint64_t Key(int commIdx, int keyIdx, int subkeyIdx);
+  void SortItems();
+  void IndexEntries();
+  const EntrySpan* FindEntry(uint64_t entry) const;
   CommValuePage* page_;
   int commId_;
-  std::unordered_map<uint64_t, std::vector<Item>> byEntry_;
+  Room* room_;  // this thread's, or ownRoom_ while that one is in use
+  Room ownRoom_;
 };
 
 // The key entry of the tag (sub-key index below 0) or its sub-key entry;
 // null when out of range.
 const CommEntry* CommRequestEntryOf(const QZWCOMMUNICATION* engine, const Tag* tag);
-// Takes the request values of the tag's entry: for a single entry those at
-// the tag's instance; for an array entry all elements (tag instance -1) or
-// the elements of the tag's row; elements in element order.
-std::vector<CommPickedValue> CommTakeValues(CommGatheredValues* values, const Tag* tag, const CommEntry* entry);
+// The request values of the tag's entry into *out (replaced): for a single
+// entry those at the tag's instance; for an array entry all elements (tag
+// instance -1) or the elements of the tag's row; elements in element order.
+// The values stay until CommReleasePicked.
+void CommPickValues(CommGatheredValues* values, const Tag* tag, const CommEntry* entry,
+                    std::vector<CommPickedValue>* out);
+// Takes the picked values out of the request page.
+void CommReleasePicked(CommGatheredValues* values, const std::vector<CommPickedValue>& picked);
 // The distinct instance numbers (ascending) of the stored request values of
 // one group sub-key; the values stay.
 std::vector<int> CommStoredInstances(const CommGatheredValues* values, int commIdx, int groupIdx, int subIdx);

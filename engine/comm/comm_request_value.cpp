@@ -20,34 +20,66 @@ namespace {
 
 bool IsDeviceApi(const QZWCOMMUNICATION* engine) { return (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0; }
 
+// The decimal text of value into out (at least 21 bytes), as "%lld" writes
+// it; numbers go out once per value, so without the printf machinery.
+void FormatDecimal(int64_t value, char* out) {
+  char digits[20];
+  int n = 0;
+  uint64_t magnitude = value < 0 ? 0 - (uint64_t)value : (uint64_t)value;
+  do {
+    digits[n++] = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  char* o = out;
+  if (value < 0) *o++ = '-';
+  while (n > 0) *o++ = digits[--n];
+  *o = '\0';
+}
+
 }  // namespace
 
 const char* CommWireName(const CommEntry* entry) {
-  if (strcmp(entry->acName, "passwordNoCheck") == 0) return "password";
-  if (strcmp(entry->acName, "localPasswordNoCheck") == 0) return "localPassword";
-  return entry->acName;
+  const char* name = entry->acName;
+  // Asked for every value written: the first letter settles most names.
+  if (name[0] == 'p' && strcmp(name, "passwordNoCheck") == 0) return "password";
+  if (name[0] == 'l' && strcmp(name, "localPasswordNoCheck") == 0) return "localPassword";
+  return name;
 }
 
 std::string CommPercentEncode(const std::string& text) {
-  std::vector<char> out(text.size() * 3 + 1);
-  UrlEncode(text.c_str(), out.data());
-  return std::string(out.data());
+  std::string out;
+  CommPercentEncodeInto(text.c_str(), &out);
+  return out;
 }
 
-CommWireValue CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, const CommPickedValue& v) {
-  CommWireValue c;
+void CommPercentEncodeInto(const char* text, std::string* out) {
+  size_t length = strlen(text);
+  out->resize(length * 3 + 1);
+  UrlEncode(text, &(*out)[0]);
+  out->resize(strlen(out->c_str()));
+}
+
+void CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, const CommPickedValue& v,
+                      CommWireValue* out) {
+  CommWireValue& c = *out;
+  c.kind = kWireText;
+  c.text.clear();
+  c.number = 0;
+  c.flag = false;
+  c.encoded = false;
+  const char* text = v.text != nullptr ? v.text : "";
   char t[64];
   switch (entry->iType) {
     case QZWCOMM_ENTRY_TYPE_C:
       if (entry->iOutFormat == COMM_OUT_PASSWORD_ENCODED) {
-        size_t n = std::max(v.text.size(), (size_t)PASSWORD_ENCODER_KEY_MAX) + 1;
+        size_t n = std::max(strlen(text), (size_t)PASSWORD_ENCODER_KEY_MAX) + 1;
         std::vector<char> enc(n);
-        if (EncodePasswordText(v.text.c_str(), enc.data()) == 0) c.text = enc.data();
+        if (EncodePasswordText(text, enc.data()) == 0) c.text = enc.data();
       } else if (entry->iOutFormat != COMM_OUT_EMBEDDED_JSON && IsDeviceApi(engine)) {
-        c.text = CommPercentEncode(v.text);
+        CommPercentEncodeInto(text, &c.text);
         c.encoded = true;
       } else {
-        c.text = v.text;
+        c.text = text;
       }
       break;
     case QZWCOMM_ENTRY_TYPE_B:
@@ -74,22 +106,25 @@ CommWireValue CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* 
     case QZWCOMM_ENTRY_TYPE_I:
     case QZWCOMM_ENTRY_TYPE_L: {
       c.number = entry->iType == QZWCOMM_ENTRY_TYPE_I ? (int64_t)v.i : v.ll;
-      if (CommIsSecretName(entry->acName) != 0) {
-        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (const void*)engine, entry->acName,
-                      COMM_SECRET_MARK);
-      } else {
-        CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (const void*)engine, entry->acName,
-                      (long long)c.number);
+      // The secret check is for the log line only: asked only when it is written.
+      if (CommEngineLogs(engine, QZWLOG_DEBUG)) {
+        if (CommIsSecretName(entry->acName) != 0) {
+          CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (const void*)engine, entry->acName,
+                        COMM_SECRET_MARK);
+        } else {
+          CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%lld]\n", (const void*)engine, entry->acName,
+                        (long long)c.number);
+        }
       }
       bool asText = (IsDeviceApi(engine) && entry->iOutFormat != COMM_OUT_JSON_NUMBER) ||
                     entry->iOutFormat == COMM_OUT_DECIMAL_TEXT;
       if (asText) {
-        snprintf(t, sizeof(t), "%lld", (long long)c.number);
+        FormatDecimal(c.number, t);
         c.text = t;
       } else {
         c.kind = kWireNumber;
       }
-      return c;
+      return;
     }
     case QZWCOMM_ENTRY_TYPE_P: {
       uint32_t a = (uint32_t)v.i;
@@ -103,21 +138,21 @@ CommWireValue CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* 
       snprintf(t, sizeof(t), "%.2X-%.2X-%.2X-%.2X-%.2X-%.2X", (unsigned)((m >> 40) & 0xff),
                (unsigned)((m >> 32) & 0xff), (unsigned)((m >> 24) & 0xff), (unsigned)((m >> 16) & 0xff),
                (unsigned)((m >> 8) & 0xff), (unsigned)(m & 0xff));
-      c.text = t;
       if (IsDeviceApi(engine) && entry->iOutFormat != COMM_OUT_EMBEDDED_JSON) {
-        c.text = CommPercentEncode(c.text);
+        CommPercentEncodeInto(t, &c.text);
         c.encoded = true;
+      } else {
+        c.text = t;
       }
       break;
     }
     default:
       break;
   }
-  if (c.kind == kWireText) {
+  if (c.kind == kWireText && CommEngineLogs(engine, QZWLOG_DEBUG)) {
     CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Set Value to JSON: [%s]=[%s]\n", (const void*)engine, entry->acName,
                   CommLoggableValue(entry->acName, c.text.c_str()));
   }
-  return c;
 }
 
 void CommPlaceValue(const QZWCOMMUNICATION* engine, cJSON* container, const CommEntry* entry, const CommWireValue& c) {
@@ -126,7 +161,7 @@ void CommPlaceValue(const QZWCOMMUNICATION* engine, cJSON* container, const Comm
   if (c.kind == kWireNumber) {
     if (entry->iType == QZWCOMM_ENTRY_TYPE_L) {
       char t[32];
-      snprintf(t, sizeof(t), "%lld", (long long)c.number);
+      FormatDecimal(c.number, t);
       item = cJSON_CreateRaw(t);  // exact beyond the 53 bits of a double
     } else {
       item = cJSON_CreateNumber((double)c.number);
@@ -146,6 +181,7 @@ void CommPlaceValue(const QZWCOMMUNICATION* engine, cJSON* container, const Comm
   if (array) {
     cJSON_AddItemToArray(container, item);
   } else {
-    cJSON_AddItemToObject(container, CommWireName(entry), item);
+    // The name is the schema's (or a literal) and outlives the tree: not copied.
+    cJSON_AddItemToObjectCS(container, CommWireName(entry), item);
   }
 }

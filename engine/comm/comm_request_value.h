@@ -12,16 +12,21 @@
 class QZWCOMMUNICATION;
 struct cJSON;
 
-// A request value copied out of its slot.
+// A request value read in its slot: the text points into the slot and
+// stays valid until the slot is released (the caller holds the page lock).
 struct CommPickedValue {
   Tag tag;
   int32_t i;
   int64_t ll;
-  std::string text;
+  const char* text;  // text entries only, else null
+  CommValuePageBlock* page;
+  CommValue* slot;
 };
 
 enum CommWireKind { kWireText, kWireNumber, kWireBool };
 
+// The wire form of a value. Kept by the caller across values, so that its
+// text's room is reused.
 struct CommWireValue {
   CommWireKind kind = kWireText;
   std::string text;
@@ -35,9 +40,12 @@ struct CommWireValue {
 const char* CommWireName(const CommEntry* entry);
 // The text percent-encoded as the device protocol sends texts.
 std::string CommPercentEncode(const std::string& text);
-// The wire form of one stored value (logged at the debug level, secrets
-// masked).
-CommWireValue CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, const CommPickedValue& v);
+// The same into *out (replaced).
+void CommPercentEncodeInto(const char* text, std::string* out);
+// The wire form of one stored value into *out (every field set; logged at
+// the debug level, secrets masked).
+void CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, const CommPickedValue& v,
+                      CommWireValue* out);
 // Adds the value to container: an element of an array, else a member
 // named by the entry. A JSON-valued text that is not JSON is left out
 // (logged).

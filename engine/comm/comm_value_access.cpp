@@ -263,6 +263,13 @@ size_t CharBound(const Tag* tag, const CommConfig* config) {
 int32_t GetChar(char* buffer, const Access& a, QZWCOMMUNICATION* engine) {
   if (buffer == nullptr) return -1;
   Tag tag;
+  if (!CommEngineLogs(engine, QZWLOG_DEBUG)) {
+    // No line to write: the text goes straight into the caller's buffer.
+    Access resolved = a;
+    if (GetterTag(&tag, &resolved, engine) != 0) return -1;
+    size_t bound = CharBound(&tag, engine->config);
+    return engine->replyPage.TakeChar(resolved.commId, buffer, bound, &tag) == 0 ? 0 : -1;
+  }
   std::string value;
   if (GetText(&value, &tag, a, engine) != 0) return -1;
   size_t bound = CharBound(&tag, engine->config);
@@ -285,8 +292,13 @@ int32_t GetString(std::string* out, const Access& a, QZWCOMMUNICATION* engine) {
 
 int QZWCOMMUNICATION::GenTag(Tag* tag, const char* comm, const char* key, int instance) const {
   if (tag == nullptr) return -1;
-  int32_t c = (config != nullptr && comm != nullptr) ? config->GetCommIdx(comm) : -1;
-  int32_t k = (c >= 0 && key != nullptr) ? config->GetKeyIdx(key, c) : -1;
+  int32_t c = -1, k = -1;
+  // One lookup of the whole name; when it misses, the lookups list by list
+  // log what did not resolve.
+  if (config == nullptr || !config->ResolveKey(comm, key, &c, &k)) {
+    c = (config != nullptr && comm != nullptr) ? config->GetCommIdx(comm) : -1;
+    k = (c >= 0 && key != nullptr) ? config->GetKeyIdx(key, c) : -1;
+  }
   if (k < 0) {
     if (logLevel > 1) {
       CommEngineLog(this, QZWLOG_ERROR, "(0x%p): Gen tag failed, [%s][%s]\n", (const void*)this, Str(comm), Str(key));
@@ -302,7 +314,9 @@ int QZWCOMMUNICATION::GenGroupTag(Tag* tag, const char* comm, const char* group,
                                   int instance) const {
   if (tag == nullptr) return -1;
   int32_t c = -1, g = -1, s = -1;
-  if (config != nullptr && comm != nullptr && group != nullptr && subkey != nullptr) {
+  if (config != nullptr && config->ResolveSubkey(comm, group, subkey, &c, &g, &s)) {
+    // Resolved in one lookup.
+  } else if (config != nullptr && comm != nullptr && group != nullptr && subkey != nullptr) {
     c = config->GetCommIdx(comm);
     if (c >= 0) g = config->GetGroupIdx(group, c);
     if (g >= 0) s = config->GetGroupKeyIdx(subkey, g, c);

@@ -9,8 +9,13 @@
 
 namespace {
 
+// A find in a store of no more slots than this walks them; a larger store
+// gets its find index.
+const int32_t kWalkedSlots = 24;
 
-int64_t NowSeconds() { return PlatClockWallMs() / 1000; }
+// Expiry is in whole seconds: the coarse clock serves, at a fraction of the
+// cost of a precise reading.
+int64_t NowSeconds() { return PlatClockWallCoarseMs() / 1000; }
 
 bool Matches(const CommValue& slot, int32_t commId, const Tag* tag) {
   return slot.iCommID == commId && slot.tag.iCommIdx == tag->iCommIdx && slot.tag.iKeyIdx == tag->iKeyIdx &&
@@ -61,8 +66,35 @@ void CommValuePage::FreeSlotHeap(CommValue* slot) {
   slot->iOnHeap = 0;
 }
 
+CommValuePageBlock* CommValuePage::PageByNumber(int32_t number) {
+  CommValuePageBlock* page = &firstPage;
+  while (page && page->number != number) page = page->next;
+  return page;
+}
+
+void CommValuePage::IndexAdd(const CommValuePageBlock* page, const CommValue* slot) {
+  if (!indexOn_ || slot->iCommID < 0) return;
+  index_.Add(CommValueIndex::HashOf(slot->iCommID, &slot->tag),
+             CommValueIndex::Ref(page->number, (int32_t)(slot - page->slots)));
+}
+
+void CommValuePage::IndexRemove(const CommValuePageBlock* page, const CommValue* slot) {
+  if (!indexOn_ || slot->iCommID < 0) return;
+  index_.Remove(CommValueIndex::HashOf(slot->iCommID, &slot->tag),
+                CommValueIndex::Ref(page->number, (int32_t)(slot - page->slots)));
+}
+
+void CommValuePage::RebuildIndex() {
+  index_.Clear();
+  if (!indexOn_) return;
+  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
+    for (int32_t i = 0; i < page->used; i++) IndexAdd(page, &page->slots[i]);
+  }
+}
+
 void CommValuePage::ReleaseSlot(CommValuePageBlock* page, CommValue* slot) {
   if (!page || !slot) return;
+  IndexRemove(page, slot);
   FreeSlotHeap(slot);
   slot->iCommID = -1;
   slot->tag.iCommIdx = -1;
@@ -73,8 +105,7 @@ void CommValuePage::ReleaseSlot(CommValuePageBlock* page, CommValue* slot) {
   }
 }
 
-CommValue* CommValuePage::AllocValueSlot() {
-  int64_t now = NowSeconds();
+CommValue* CommValuePage::AllocValueSlot(int64_t now, CommValuePageBlock** pageOut) {
   // A value before the cursor may have expired: its slot comes first.
   if (now > cursorMinExpiry_) ResetCursor();
   CommValuePageBlock* page = cursorPage_;
@@ -90,6 +121,7 @@ CommValue* CommValuePage::AllocValueSlot() {
         slot->iCommID = -1;
       }
       if (slot->iCommID < 0 || slot->llExpiry < now) {
+        IndexRemove(page, slot);  // an expired value is overwritten
         FreeSlotHeap(slot);
         page->llExpiry = now + COMM_VALUE_PAGE_LIFETIME_S;
         // The slot is taken now; the cursor moves past it.
@@ -100,6 +132,7 @@ CommValue* CommValuePage::AllocValueSlot() {
           cursorPage_ = page->next;
           cursorSlot_ = 0;
         }
+        *pageOut = page;
         return slot;
       }
       if (slot->llExpiry < cursorMinExpiry_) cursorMinExpiry_ = slot->llExpiry;
@@ -116,14 +149,18 @@ CommValue* CommValuePage::AllocValueSlot() {
   cursorSlot_ = 1;
   if (now + COMM_VALUE_LIFETIME_S < cursorMinExpiry_) cursorMinExpiry_ = now + COMM_VALUE_LIFETIME_S;
   if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, new page, %p\n", (void*)this, (void*)added);
+  *pageOut = added;
   return &added->slots[0];
 }
 
 CommValue* CommValuePage::NewSlot(int32_t commId, const Tag* tag) {
-  CommValue* slot = AllocValueSlot();
+  int64_t now = NowSeconds();
+  CommValuePageBlock* page = nullptr;
+  CommValue* slot = AllocValueSlot(now, &page);
   slot->iCommID = commId;
   slot->tag = *tag;
-  slot->llExpiry = NowSeconds() + COMM_VALUE_LIFETIME_S;
+  slot->llExpiry = now + COMM_VALUE_LIFETIME_S;
+  IndexAdd(page, slot);
   return slot;
 }
 
@@ -180,16 +217,36 @@ int32_t CommValuePage::PutOwnedPointer(int32_t commId, char* heapText, const Tag
 
 CommValue* CommValuePage::FindSlot(int32_t commId, const Tag* tag, CommValuePageBlock** pageOut) {
   if (!tag) return nullptr;
-  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
-    for (int32_t i = 0; i < page->used; i++) {
-      if (!Matches(page->slots[i], commId, tag)) continue;
-      if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, find value\n", (void*)this);
-      page->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
-      if (pageOut) *pageOut = page;
-      return &page->slots[i];
+  CommValuePageBlock* found = nullptr;
+  CommValue* slot = nullptr;
+  if (!indexOn_ && (firstPage.next != nullptr || firstPage.used > kWalkedSlots)) {
+    indexOn_ = true;
+    RebuildIndex();
+  }
+  if (commId >= 0 && indexOn_) {
+    uint32_t ref = index_.FindFirst(CommValueIndex::HashOf(commId, tag), [&](uint32_t r) {
+      CommValuePageBlock* page = PageByNumber(CommValueIndex::RefPage(r));
+      return page != nullptr && Matches(page->slots[CommValueIndex::RefSlot(r)], commId, tag);
+    });
+    if (ref != CommValueIndex::kNone) {
+      found = PageByNumber(CommValueIndex::RefPage(ref));
+      slot = &found->slots[CommValueIndex::RefSlot(ref)];
+    }
+  } else {
+    for (CommValuePageBlock* page = &firstPage; page && !slot; page = page->next) {
+      for (int32_t i = 0; i < page->used; i++) {
+        if (!Matches(page->slots[i], commId, tag)) continue;
+        found = page;
+        slot = &page->slots[i];
+        break;
+      }
     }
   }
-  return nullptr;
+  if (!slot) return nullptr;
+  if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, find value\n", (void*)this);
+  found->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
+  if (pageOut) *pageOut = found;
+  return slot;
 }
 
 CommValue* CommValuePage::FindValue(int32_t commId, const Tag* tag) {
@@ -303,9 +360,11 @@ void CommValuePage::SweepExpiredPages() {
     page = next;
   }
   if (!dropped) return;
-  // Pages were dropped: renumber, and let the next allocation scan afresh.
+  // Pages were dropped: renumber, index the values left by their new
+  // places, and let the next allocation scan afresh.
   int32_t number = 0;
   for (CommValuePageBlock* p = &firstPage; p; p = p->next) p->number = number++;
+  RebuildIndex();
   ResetCursor();
 }
 
@@ -318,6 +377,13 @@ int32_t CommValuePage::GetPageCount() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   int32_t n = 0;
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) n++;
+  return n;
+}
+
+int32_t CommValuePage::UsedSlotCount() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  int32_t n = 0;
+  for (CommValuePageBlock* page = &firstPage; page; page = page->next) n += page->used;
   return n;
 }
 

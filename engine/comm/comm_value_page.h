@@ -3,6 +3,11 @@
 // and instance; a take removes the value, a value older than 180 s may be
 // overwritten, and chained pages unused for 60 s are dropped by a sweep.
 //
+// Finds go through an index of the stored values (comm id and tag), so a
+// take costs the same however many values are stored; the value found is
+// still the first in page order. Expiry is kept in whole seconds and read
+// from the coarse wall clock, once per operation.
+//
 // Threads: request threads store and the comm executor reads (request page),
 // or the other way round (reply page), while the executor also sweeps. Every
 // operation holds the store's lock. A slot pointer (FindValue, a walk) is
@@ -19,6 +24,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+
+#include "engine/comm/comm_value_index.h"
 
 #define COMM_VALUE_SIZE 288
 #define COMM_VALUE_PAGE_SLOTS 256
@@ -106,19 +113,30 @@ class CommValuePage {
 
   void Lock() { lock_.lock(); }
   void Unlock() { lock_.unlock(); }
+  // For std::lock_guard.
+  void lock() { lock_.lock(); }
+  void unlock() { lock_.unlock(); }
   // Number of pages (at least 1).
   int32_t GetPageCount();
-
-  // A slot for a new value (lock held by caller): the first slot in page
-  // order that is free or whose value has expired, else a new page's first.
-  CommValue* AllocValueSlot();
+  // Slots that have held a value, over all pages (what a walk visits).
+  int32_t UsedSlotCount();
 
   std::atomic<int32_t> iLogLevel;  // level-3 lines print when above 2
   CommValuePageBlock firstPage;
 
  private:
+  // A slot for a new value (lock held): the first slot in page order that
+  // is free or whose value has expired, else a new page's first. Its page
+  // goes to *pageOut. The store's own puts fill it (and index it).
+  CommValue* AllocValueSlot(int64_t now, CommValuePageBlock** pageOut);
   // A slot filed under commId and tag with a fresh expiry (lock held).
   CommValue* NewSlot(int32_t commId, const Tag* tag);
+  // The index follows the slots holding a comm id of 0 or more (values of
+  // a negative comm id count as free slots and are found by a walk).
+  void IndexAdd(const CommValuePageBlock* page, const CommValue* slot);
+  void IndexRemove(const CommValuePageBlock* page, const CommValue* slot);
+  void RebuildIndex();
+  CommValuePageBlock* PageByNumber(int32_t number);
   // Takes a number of size bytes into out (may be null); 0 or -1.
   int32_t TakeNumber(int32_t commId, void* out, size_t size, const Tag* tag);
   // Finds the value like FindValue and gives its page (lock held).
@@ -126,6 +144,11 @@ class CommValuePage {
   // Forgets the allocation cursor: the next allocation scans from the start.
   void ResetCursor();
   std::recursive_mutex lock_;
+  // Made at the first find in a store of more than a few slots, then kept
+  // in step: a store that is only filled and walked (the request page)
+  // never pays for it.
+  CommValueIndex index_;
+  bool indexOn_ = false;
   // Allocation cursor. Every slot before it (in page order) is in use and
   // holds a value that expires no earlier than cursorMinExpiry_, so the
   // first free or expired slot lies at or after it until that moment. A

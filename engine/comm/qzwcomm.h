@@ -51,6 +51,7 @@
 #include "vms-libs/util/util_thread.h"
 
 class CommConfig;
+class QZTASKEXECUTOR;
 class QZ_HTTPCLIENT;
 struct PlatSocketSet;
 class SequenceIdGenerator;
@@ -148,6 +149,10 @@ class QZWCOMMUNICATION {
   int IsInitialized() const { return initialized; }
   // 1 when no slot of any block holds a comm id above 0.
   int IsIdle();
+  // The executor that runs this engine (set by its RegisterComm, cleared by
+  // UnregisterComm): a method queued from any thread wakes it, so the
+  // method does not wait for the next wake pass of the executor thread.
+  void SetWakeTarget(QZTASKEXECUTOR* executor) { wakeTarget.store(executor, std::memory_order_release); }
   // The next comm id of the process-wide generator.
   static int GenCommID();
   int SetSequenceGenerator(SequenceIdGenerator* generator);
@@ -542,6 +547,7 @@ class QZWCOMMUNICATION {
   int PushStep(CommMethod* method);
   int PushListen();
 
+  std::atomic<QZTASKEXECUTOR*> wakeTarget{nullptr};
   CommMethod* currentMethod;  // the method run alone, or the push method being sent
   int32_t currentCommId;      // the comm id currentMethod held when it was taken
   CommStreamState stream;

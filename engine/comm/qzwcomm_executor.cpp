@@ -18,6 +18,13 @@ QZWCOMMEXECUTOR::~QZWCOMMEXECUTOR() {
   // The hooks use the slots: the thread ends before they go away.
   Stop();
   Join();
+  {
+    // Engines still registered must not wake a gone executor.
+    UtilMutexHold hold(&lock);
+    for (int32_t i = 0; i < iCommSlots && pOutQueue != nullptr; ++i) {
+      if (ppComm[i] != nullptr) ppComm[i]->SetWakeTarget(nullptr);
+    }
+  }
   free(ppComm);
   ppComm = nullptr;
   UtilMutexDestroy(&lock);
@@ -61,7 +68,13 @@ int32_t QZWCOMMEXECUTOR::RegisterComm(QZWCOMMUNICATION* engine) {
     return -1;
   }
   ppComm[freeSlot] = engine;
-  if (pOutQueue != nullptr) engine->SetOutQueue(pOutQueue);
+  // With its out queue the engine gets the hook that wakes this executor
+  // when a method is queued (an executor without a queue leaves the engine
+  // untouched).
+  if (pOutQueue != nullptr) {
+    engine->SetOutQueue(pOutQueue);
+    engine->SetWakeTarget(this);
+  }
   return freeSlot;
 }
 
@@ -74,6 +87,7 @@ int32_t QZWCOMMEXECUTOR::UnregisterComm(QZWCOMMUNICATION* engine) {
   for (int32_t i = 0; i < iCommSlots; ++i) {
     if (ppComm[i] == engine) {
       ppComm[i] = nullptr;
+      if (pOutQueue != nullptr) engine->SetWakeTarget(nullptr);
       return 0;
     }
   }
@@ -147,6 +161,10 @@ int32_t QZWCOMMEXECUTOR::Idle() {
     PlatSocketSelect(&readSet, &writeSet, &errorSet, GetSleepTime());
     return 0;
   }
+  // Nothing in flight and no work queued: the round goes on to wait for its
+  // wake (the next tick, or a method queued meanwhile) instead of pausing
+  // first, so that a method queued just now is not held up by the pause.
+  if (wait == 0 && GetWaitMode() != 0 && IsIdle() != 0) return 0;
   return QZTASKEXECUTOR::Idle();
 }
 
@@ -156,3 +174,8 @@ int32_t QZWCOMMEXECUTOR::OnThreadExit() {
 }
 
 const char* QZWCOMMEXECUTOR::GetName() { return "comm executor"; }
+
+int32_t QZWCOMMEXECUTOR::WaitingForWakeForTest() {
+  UtilMutexHold hold(&wakeEvent.waitersLock);
+  return wakeEvent.waiters > 0 ? 1 : 0;
+}

@@ -3,7 +3,11 @@
 // executor runs, pass after pass, each engine's method state machines
 // (Tick) and push channels (PushTick), and hands each engine the queue its
 // finished comms report to. It runs in wait mode under an executor thread
-// that wakes it while an engine has work and every 100 ms otherwise.
+// that wakes it while an engine has work and every 100 ms otherwise; a
+// method queued on a registered engine wakes it too. Between passes it
+// waits on the sockets of the methods in flight (at most the sleep time),
+// and with nothing in flight and nothing queued it goes straight back to
+// its wait for a wake.
 //
 // Threads: registration, unregistration and ResetConnections run on the
 // threads that make, delete or configure request objects; IsIdle also runs
@@ -34,7 +38,9 @@ class QZWCOMMEXECUTOR : public QZTASKEXECUTOR {
   // -1 for a null queue.
   int32_t SetOutQueue(RecordQueue* queue);
   // The slot index, or -1: null engine, no free slot, or the engine is
-  // registered already (a second slot would run it twice per pass).
+  // registered already (a second slot would run it twice per pass). Once
+  // the out queue is set, a registered engine gets it as its default queue
+  // and wakes this executor when a method is queued on it.
   int32_t RegisterComm(QZWCOMMUNICATION* engine);
   // 0, or -1 for a null engine or one in no slot.
   int32_t UnregisterComm(QZWCOMMUNICATION* engine);
@@ -56,6 +62,8 @@ class QZWCOMMEXECUTOR : public QZTASKEXECUTOR {
   const char* GetName() override;
 
   int32_t GetSkipCount() const { return iSkipCount; }
+  // Test seam: 1 while the executor's thread waits for a wake.
+  int32_t WaitingForWakeForTest();
 
  private:
   // One pass: stamps its start and runs step on every registered engine.

@@ -7,6 +7,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
+#include "vms-libs/runtime/qz_task_executor.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/sequence_id.h"
@@ -78,8 +79,24 @@ int QZWCOMMUNICATION::BuildMethodUrl(char* out, const MethodOption* option) {
   return FormatMethodUrl(out, mode, vmsId, option);
 }
 
+namespace {
+
+// Wakes the engine's executor once the queue lock is released (declared
+// before the lock's hold, so it acts after the hold has ended).
+struct WakeAfterQueueing {
+  std::atomic<QZTASKEXECUTOR*>* target;
+  bool queued = false;
+  ~WakeAfterQueueing() {
+    QZTASKEXECUTOR* executor = queued ? target->load(std::memory_order_acquire) : nullptr;
+    if (executor != nullptr) executor->Wake();
+  }
+};
+
+}  // namespace
+
 int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   if (option == nullptr) return -1;
+  WakeAfterQueueing wake{&wakeTarget};
   UtilMutexHold hold(&queueMutex);
   int slotIndex = -1;
   MethodQueueBlock* block = nullptr;
@@ -180,6 +197,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     slot->iStatus = QZWCOMM_METHOD_STATUS_FINISHED;
   }
   int result = slot->iCommID;
+  wake.queued = ok != 0;
   Log(QZWLOG_INFO, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", (void*)this, slot->iStatus, (void*)this);
   return result;
 }

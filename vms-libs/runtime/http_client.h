@@ -183,16 +183,16 @@ class QZ_HTTPCLIENT {
   const char* GetRequestHeader(int index) const;  // "" when not set or out of range
   const char* GetPath() const { return path; }    // the request target without its query
 
-  // Reached directly by the communication core; new code uses the accessors.
+ protected:
+  void InitTransport();  // constructors call it (CreateTransport is virtual)
+
+ private:
+  // Outside the client these are read through the accessors above.
   QZ_TCPCLIENT* transport;  // owned
   int sendState;            // HttpSendState, changed only through SetSendState
   int recvState;            // HttpRecvState, changed only through SetRecvState
   char requestHeaders[QZ_HTTP_HEADER_COUNT][QZ_HTTP_VALUE_SIZE];
 
- protected:
-  void InitTransport();  // constructors call it (CreateTransport is virtual)
-
- private:
   // Every change of either machine goes through these (logged at debug level).
   void SetSendState(int next);
   void SetRecvState(int next);

@@ -90,16 +90,15 @@ class QZ_TCPCLIENT {
   // 0: connects and resolution block.
   int SetAsyncMode(int flag);
 
-  // Read directly by the communication core's log lines; new code uses the
-  // accessors above.
+ protected:
+  // Every change of state goes through here (logged at debug level).
+  void SetState(int next);
+
+  // Outside the client these are read through the accessors above.
   int ipVersion;
   char ip[48];  // the address connected to (or being tried)
   char host[128];
   int state;  // TcpClientState, changed only through SetState
-
- protected:
-  // Every change of state goes through here (logged at debug level).
-  void SetState(int next);
 
   PlatSocket socket;
   int port;

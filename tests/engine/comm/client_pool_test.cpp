@@ -25,7 +25,7 @@ void Get(QZ_HTTPCLIENT* c, int port) {
   ASSERT_EQ(0, kit::DriveHttp(*c));
 }
 
-bool Connected(QZ_HTTPCLIENT* c) { return c->transport->HasSocket() != 0; }
+bool Connected(QZ_HTTPCLIENT* c) { return c->GetTransport()->HasSocket() != 0; }
 
 class ClientPoolTest : public ::testing::Test {
  protected:

@@ -80,7 +80,7 @@ class RequestUrlTest : public ::testing::Test {
     b.method()->pClient = client.get();
     client->ClearHeaders(0);
   }
-  const char* Header(int index) { return client->requestHeaders[index]; }
+  const char* Header(int index) { return client->GetRequestHeader(index); }
 
   reqtest::Bench b;
   std::unique_ptr<QZ_HTTPCLIENT> client;
