@@ -1,0 +1,62 @@
+#include "shell/web_host_process.h"
+
+#include <QProcess>
+
+#include "vms-libs/util/qzwlog.h"
+
+WebHostProcess::WebHostProcess(QObject* parent) : QObject(parent) {}
+
+WebHostProcess::~WebHostProcess() {
+  // The window stops the host at quit; one still running when its handle
+  // goes is stopped here with a bounded wait, so no host is left orphaned
+  // and no unbounded wait of QProcess's destructor is reached.
+  if (process != nullptr) {
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) Terminate(1000);
+  }
+}
+
+bool WebHostProcess::Start(const QString& program) {
+  if (IsRunning()) return false;
+  if (process != nullptr) {
+    process->deleteLater();
+    process = nullptr;
+  }
+  terminating = false;
+  process = new QProcess(this);
+  // The host writes its own log; its output would only fill a pipe nobody
+  // reads.
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->setStandardInputFile(QProcess::nullDevice());
+  connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] { slotFinished(); });
+  process->start(program, QStringList());
+  if (!process->waitForStarted(5000)) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: browser host could not be started\n");
+    process->deleteLater();
+    process = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool WebHostProcess::Terminate(int waitMs) {
+  if (process == nullptr || process->state() == QProcess::NotRunning) return true;
+  terminating = true;
+  process->terminate();
+  if (process->waitForFinished(waitMs > 0 ? waitMs : 0)) return true;
+  process->kill();
+  // SIGKILL cannot be refused; the short wait only reaps it.
+  return process->waitForFinished(1000);
+}
+
+qint64 WebHostProcess::Pid() const {
+  return process != nullptr && process->state() != QProcess::NotRunning ? process->processId() : 0;
+}
+
+bool WebHostProcess::IsRunning() const { return process != nullptr && process->state() != QProcess::NotRunning; }
+
+void WebHostProcess::slotFinished() {
+  if (terminating) return;
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: browser host ended by itself\n");
+  emit signalExited();
+}
