@@ -68,14 +68,30 @@ void HostControl::Run(QLocalSocket* socket, const QString& line) {
     return;
   }
   if (command == QLatin1String("page")) {
-    static const char* const actions[] = {"download", "restartServer", "openFolder", "openSettings"};
+    static const char* const actions[] = {"download",   "restartServer", "openFolder",
+                                          "openSettings", "openDevice",    "openUrl"};
+    const QString action = argument.section(QLatin1Char(' '), 0, 0);
+    const QString argText = argument.section(QLatin1Char(' '), 1).trimmed();
     bool known = false;
-    for (const char* a : actions) known = known || argument == QLatin1String(a);
+    for (const char* a : actions) known = known || action == QLatin1String(a);
     if (!known) {
       Answer(socket, Failure(QStringLiteral("unknown page action")));
       return;
     }
-    page_->runJavaScript(QStringLiteral("window.hostCommand ? window.hostCommand('%1') : false").arg(argument),
+    // The action's argument goes to the page as a JSON object literal it
+    // was re-encoded into here, so no text of the peer's reaches the script
+    // as code.
+    QString argJs = QStringLiteral("null");
+    if (!argText.isEmpty()) {
+      QJsonParseError parse{};
+      const QJsonDocument doc = QJsonDocument::fromJson(argText.toUtf8(), &parse);
+      if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+        Answer(socket, Failure(QStringLiteral("the argument must be a JSON object")));
+        return;
+      }
+      argJs = QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+    }
+    page_->runJavaScript(QStringLiteral("window.hostCommand ? window.hostCommand('%1', %2) : false").arg(action, argJs),
                          [reply](const QVariant& result) {
                            Answer(reply, result.toBool() ? QJsonObject{{"ok", true}}
                                                          : Failure(QStringLiteral("the application is not ready")));

@@ -8,9 +8,12 @@
 //                      "filePath", "frameLoads" (documents the frame has
 //                      finished, error pages too), "messages" (names
 //                      received, newest last)
-//   page <action>      has the local web application act as its button
+//   page <action> [<json object>]
+//                      has the local web application act as its button
 //                      would: download, restartServer, openFolder,
-//                      openSettings; {"ok":true} once the page took it
+//                      openSettings, openDevice ({"ip","port"}), openUrl
+//                      ({"url"}); the object replaces what the page's
+//                      fields hold; {"ok":true} once the page took it
 //   screenshot <path>  the window as a PNG at that absolute path
 //
 // Anything else: {"ok":false,"error":"..."}. The socket is made for this

@@ -30,9 +30,15 @@
 
 // The leak checker of the sanitizer trees is told of what the browser
 // engine and the system's font, device and desktop-bus libraries keep for
-// the life of the process (not ours, never freed by design).
+// the life of the process (not ours, never freed by design). The system's
+// Qt libraries have no frame pointers, so the stack of an object that the
+// engine's kept ones hold (screens, connections, the offscreen surface
+// plugin's records) stops at its first Qt frame: those are named by library.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libQt5WebEngineCore.so\n"
+         "leak:libQt5Core.so\n"
+         "leak:libQt5Gui.so\n"
+         "leak:libqoffscreen.so\n"
          "leak:libfontconfig.so\n"
          "leak:libudev.so\n"
          "leak:libdbus-1.so\n";

@@ -77,9 +77,21 @@
     },
     openFolder: function () { forward('folder-path-forward', { folderPath: filePath }); },
     openSettings: function () { forward('auth-response-interface-open'); },
+    // A device's own web page and a web address, both opened by the tool in
+    // the desktop browser; the address comes from the command (tests) or
+    // from the fields beside the buttons.
+    openDevice: function (arg) {
+      const ip = arg && typeof arg.ip === 'string' ? arg.ip : document.getElementById('device-ip').value;
+      const port = arg ? arg.port : Number(document.getElementById('device-port').value) || undefined;
+      forward('device-forward', typeof port === 'number' ? { ip: ip, port: port } : { ip: ip });
+    },
+    openUrl: function (arg) {
+      const url = arg && typeof arg.url === 'string' ? arg.url : document.getElementById('web-address').value;
+      forward('url-forward', { url: url });
+    },
   };
   Object.keys(actions).forEach(function (id) {
-    document.getElementById(id).addEventListener('click', actions[id]);
+    document.getElementById(id).addEventListener('click', function () { actions[id](); });
   });
 
   // A message of the page link, as the host passed it on or as it came.
@@ -109,7 +121,9 @@
       else if (m.type === 'linkMessage' && typeof m.message === 'string') {
         if (m.message !== 'reload') fromTool(m.message, m.data && typeof m.data === 'object' ? m.data : {});
       } else if (m.type === 'reload') location.reload();
-      else if (m.type === 'command' && Object.prototype.hasOwnProperty.call(actions, m.name)) actions[m.name]();
+      else if (m.type === 'command' && Object.prototype.hasOwnProperty.call(actions, m.name)) {
+        actions[m.name](m.arg && typeof m.arg === 'object' ? m.arg : undefined);
+      }
     });
     window.parent.postMessage({ type: 'ready', title: document.title }, hostOrigin);
   } else {

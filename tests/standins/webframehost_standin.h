@@ -208,7 +208,10 @@ class HostProcess {
     std::vector<std::string> env = extraEnv;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string name = std::string(*e).substr(0, std::string(*e).find('='));
-      bool overridden = name == "DISPLAY" || name.rfind("WEBFRAMEHOST_", 0) == 0 || name == "XDG_RUNTIME_DIR";
+      // A Qt test process may run on the offscreen platform; the host
+      // shows its window on the X server it is given.
+      bool overridden = name == "DISPLAY" || name.rfind("WEBFRAMEHOST_", 0) == 0 || name == "XDG_RUNTIME_DIR" ||
+                        name == "QT_QPA_PLATFORM";
       if (!overridden) env.push_back(*e);
     }
     std::vector<char*> envp;

@@ -7,7 +7,8 @@
 //
 // From the tool: "loadUrl" shows the application at that address (https on
 // loopback only), "updateFilePath" and every other message are passed on to
-// it, "reload" reloads it, "close" ends the link for good. From the
+// it, "reload" reloads it, "close" ends the link for good ("echo" {message,
+// data} is answered at once with that message, for measuring). From the
 // application (window messages from its own origin only): "downloadFile"
 // and "restartServer" go to the tool.
 (function () {
@@ -98,6 +99,12 @@
     }
     if (!m || typeof m.message !== 'string') return;
     const data = m.data && typeof m.data === 'object' ? m.data : {};
+    if (m.message === 'echo') {
+      // For measuring the link: answered at once with the message the tool
+      // names, one the page sends anyway; not kept, not passed on.
+      if (toTool.indexOf(data.message) >= 0) toToolSend(data.message, data.data);
+      return;
+    }
     messages.push(m.message);
     if (messages.length > keptMessages) messages.shift();
     switch (m.message) {
@@ -148,9 +155,9 @@
     return { link: link, appOrigin: appOrigin, appReady: appReady, appTitle: appTitle, filePath: filePath,
              frameLoads: frameLoads, messages: messages.slice() };
   };
-  window.hostCommand = function (name) {
+  window.hostCommand = function (name, arg) {
     if (!appReady) return false;
-    tellApp({ type: 'command', name: name });
+    tellApp({ type: 'command', name: name, arg: arg && typeof arg === 'object' ? arg : null });
     return true;
   };
 

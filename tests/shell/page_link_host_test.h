@@ -1,0 +1,17 @@
+// What the page link's end-to-end test catches of the desktop's URL
+// handling: the addresses the tool would open in the desktop browser. A
+// header of the test's own name, so the build's moc step finds its QObject.
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class DesktopOpenCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
