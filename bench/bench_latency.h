@@ -103,4 +103,16 @@ inline int RunAndReport(int argc, char** argv, const char* heading, const char* 
   return 0;
 }
 
+// The whole main of a latency benchmark over `messages`: registers the floor
+// beside the file's own benchmarks, runs them and prints the report under
+// headingFormat (one %d, the count).
+inline int RunBesideHandOffFloor(int argc, char** argv, int messages, const char* headingFormat,
+                                 const char* engineLabel, const Stats& engine) {
+  static Stats floor;
+  RegisterHandOffFloor(messages, &floor);
+  char heading[96];
+  snprintf(heading, sizeof(heading), headingFormat, messages);
+  return RunAndReport(argc, argv, heading, engineLabel, engine, floor);
+}
+
 }  // namespace benchlat

@@ -6,19 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/comm/comm_config.h"
+#include "bench/comm_bench_schema.h"
+#include "bench/process_usage.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
-#include "tests/engine/comm/comm_table_rows.h"
 #include "vms-libs/runtime/qz_executor_thread.h"
 
 namespace {
@@ -26,33 +22,8 @@ namespace {
 constexpr int kSeconds = 2;
 constexpr int kSleepOnly = -2;
 
-double ProcessCpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // CPU milliseconds per wall second over kSeconds.
-double MeasureMsPerSecond() {
-  double cpu0 = ProcessCpuSeconds();
-  auto wall0 = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-  double cpu = ProcessCpuSeconds() - cpu0;
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-  return cpu * 1000.0 / wall;
-}
-
-CommConfig& Schema() {
-  static CommConfig schema;
-  static bool loaded = false;
-  if (!loaded) {
-    std::string text = CommRows({"start comm 2 2 2 4", "system 2", "end comm", "start comm system",
-                                 "start group sys 3", "dev_name 3 c 0 32", "end group sys", "end comm system"});
-    if (schema.LoadCommConfig(text.data(), nullptr, 256, 0) != 0) abort();
-    loaded = true;
-  }
-  return schema;
-}
+double MeasureMsPerSecond() { return benchproc::MeasureCpuMsPerSecond(kSeconds); }
 
 // engines -1: the executor thread alone, no comm executor.
 double Measure(int engines) {
@@ -68,7 +39,7 @@ double Measure(int engines) {
   thread.Start();
   for (int i = 0; i < engines; ++i) {
     comms.emplace_back(new QZWCOMMUNICATION());
-    if (comms.back()->Init(&Schema(), "127.0.0.1", 80, "") != 0) abort();
+    if (comms.back()->Init(&commbench::SmallDeviceSchema(), "127.0.0.1", 80, "") != 0) abort();
     comms.back()->SetProtocol(0x20002, 1);
     executor.RegisterComm(comms.back().get());
   }

@@ -24,7 +24,7 @@ using benchlat::NowNs;
 using benchlat::Stats;
 using benchlat::Summarise;
 
-Stats engineStats, floorStats;
+Stats engineStats;
 
 // Posts its result on the first pass.
 class TrivialTask : public IPCThreadTask {
@@ -73,9 +73,6 @@ BENCHMARK(BM_ContextDelivery)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchlat::RegisterHandOffFloor(kMessages, &floorStats);
-  char heading[64];
-  snprintf(heading, sizeof(heading), "result delivery over %d requests", kMessages);
-  return benchlat::RunAndReport(argc, argv, heading, "request -> executor task -> flinger callback:", engineStats,
-                                floorStats);
+  return benchlat::RunBesideHandOffFloor(argc, argv, kMessages, "result delivery over %d requests",
+                                         "request -> executor task -> flinger callback:", engineStats);
 }

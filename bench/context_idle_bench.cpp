@@ -5,33 +5,18 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "bench/process_usage.h"
 #include "engine/context/ipc_app_context.h"
 
 namespace {
 
 constexpr int kSeconds = 2;
 
-double ProcessCpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // CPU milliseconds per wall second over kSeconds.
-double MeasureMsPerSecond() {
-  double cpu0 = ProcessCpuSeconds();
-  auto wall0 = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-  double cpu = ProcessCpuSeconds() - cpu0;
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-  return cpu * 1000.0 / wall;
-}
+double MeasureMsPerSecond() { return benchproc::MeasureCpuMsPerSecond(kSeconds); }
 
 double foreground = 0, background = 0, floorMs = 0;
 

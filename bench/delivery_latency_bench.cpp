@@ -25,7 +25,7 @@ using benchlat::NowNs;
 using benchlat::Stats;
 using benchlat::Summarise;
 
-Stats engineStats, floorStats;
+Stats engineStats;
 
 // Posts the next message once the previous one has arrived.
 class PostingTask : public QZTHREADTASK {
@@ -104,8 +104,6 @@ BENCHMARK(BM_EngineDelivery)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchlat::RegisterHandOffFloor(kMessages, &floorStats);
-  char heading[64];
-  snprintf(heading, sizeof(heading), "delivery latency over %d messages", kMessages);
-  return benchlat::RunAndReport(argc, argv, heading, "executor task -> flinger callback:", engineStats, floorStats);
+  return benchlat::RunBesideHandOffFloor(argc, argv, kMessages, "delivery latency over %d messages",
+                                         "executor task -> flinger callback:", engineStats);
 }

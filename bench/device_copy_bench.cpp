@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
 
+#include "bench/process_usage.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/ipc_device_list.h"
 
@@ -82,15 +82,7 @@ void BM_FloorMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorMemcpy)->Unit(benchmark::kMicrosecond);
 
-// Resident set in bytes, from /proc/self/statm.
-long ResidentBytes() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f == nullptr) return -1;
-  long size = 0, resident = 0;
-  int n = fscanf(f, "%ld %ld", &size, &resident);
-  fclose(f);
-  return n == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
-}
+using benchproc::ResidentBytes;
 
 // Records touched whole (as they are once filled), so that their pages
 // count as resident.

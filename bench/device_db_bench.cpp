@@ -23,29 +23,13 @@ namespace {
 const int kDevices = 304;
 const int kChannels = 64;
 
-struct Fixture {
-  std::string dir;
+struct Fixture : BenchDbFiles {
   IPCDEVICELIST devices;
-  IPCSqlite sql;
-  sqlite3* floor = nullptr;
-  Fixture() {
-    char tmpl[] = "/tmp/devdb-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) abort();
-    dir = tmpl;
+  Fixture() : BenchDbFiles("/tmp/devdb-bench-XXXXXX") {
     for (int i = 0; i < kDevices; i++) {
       IPCDEVICE* d = BenchMakeRecorder(i, kChannels, IPC_LIST_LOCAL);
       devices.Append(d);
     }
-    if (sql.Open((dir + "/dev.db").c_str()) != 0) abort();
-    // The floor: the same tables on a file of its own.
-    IPCSqlite maker;
-    if (maker.Open((dir + "/floor.db").c_str()) != 0 || maker.Close() != 0) abort();
-    if (sqlite3_open((dir + "/floor.db").c_str(), &floor) != SQLITE_OK) abort();
-  }
-  ~Fixture() {
-    sql.Close();
-    sqlite3_close(floor);
-    std::filesystem::remove_all(dir);
   }
 };
 

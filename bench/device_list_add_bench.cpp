@@ -34,26 +34,13 @@ IPCDEVICE* Prepared(int i) {
   return d;
 }
 
-struct Fixture {
-  std::string dir;
-  IPCSqlite sql;
-  sqlite3* floor = nullptr;
+struct Fixture : BenchDbFiles {
   std::vector<IPCDEVICE*> rows;  // the floor's rows: what the list holds
-  Fixture() {
-    char tmpl[] = "/tmp/devlist-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) abort();
-    dir = tmpl;
-    if (sql.Open((dir + "/dev.db").c_str()) != 0) abort();
-    IPCSqlite maker;
-    if (maker.Open((dir + "/floor.db").c_str()) != 0 || maker.Close() != 0) abort();
-    if (sqlite3_open((dir + "/floor.db").c_str(), &floor) != SQLITE_OK) abort();
+  Fixture() : BenchDbFiles("/tmp/devlist-bench-XXXXXX") {
     for (int i = 0; i < kDevices; i++) rows.push_back(Prepared(i));
   }
   ~Fixture() {
     for (IPCDEVICE* d : rows) IPCDEVICE::Release(d);
-    sql.Close();
-    sqlite3_close(floor);
-    std::filesystem::remove_all(dir);
   }
 };
 

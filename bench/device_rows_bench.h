@@ -5,10 +5,37 @@
 
 #include <sqlite3.h>
 #include <stdint.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/ipc_device_list.h"
+#include "engine/device/ipc_sqlite.h"
+
+// A temporary folder (from a mkdtemp template) with the engine's dev.db
+// open, and the floor's file of its own with the same tables, open in plain
+// SQLite. Both closed and the folder removed with the object.
+struct BenchDbFiles {
+  std::string dir;
+  IPCSqlite sql;
+  sqlite3* floor = nullptr;
+  explicit BenchDbFiles(std::string folderTemplate) {
+    if (mkdtemp(&folderTemplate[0]) == nullptr) abort();
+    dir = folderTemplate;
+    if (sql.Open((dir + "/dev.db").c_str()) != 0) abort();
+    IPCSqlite maker;
+    if (maker.Open((dir + "/floor.db").c_str()) != 0 || maker.Close() != 0) abort();
+    if (sqlite3_open((dir + "/floor.db").c_str(), &floor) != SQLITE_OK) abort();
+  }
+  ~BenchDbFiles() {
+    sql.Close();
+    sqlite3_close(floor);
+    std::filesystem::remove_all(dir);
+  }
+};
 
 // The floor's statement for BenchBindDeviceRow.
 #define BENCH_DEVICE_ROW_INSERT                                                                  \

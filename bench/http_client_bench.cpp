@@ -6,11 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "bench/curl_bench_kit.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/loopback_tls_server.h"
 #include "platform/plat_socket.h"
@@ -105,12 +104,8 @@ void RunCurl(benchmark::State& state, bool tls) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &got);
   curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
-  curl_blob ca{const_cast<char*>(S().pki.CaPem().data()), S().pki.CaPem().size(),
-               CURL_BLOB_COPY};
   if (tls) {
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curlbench::TrustOnly(h, S().pki.CaPem());
     curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);  // a full handshake, as ours
   }
   int64_t n = 0;
@@ -138,35 +133,23 @@ BENCHMARK(BM_Http_Curl)->Arg(1024)->Arg(256 * 1024)->UseRealTime();
 BENCHMARK(BM_Https_Ours)->Arg(1024)->Arg(256 * 1024)->UseRealTime();
 BENCHMARK(BM_Https_Curl)->Arg(1024)->Arg(256 * 1024)->UseRealTime();
 
-// Keeps each run's req/s to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("req/s");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   S();
-  RatioReporter reporter;
+  // Each run's req/s, for the ratios at the end.
+  curlbench::CounterReporter reporter("req/s");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n%-28s %14s %14s %8s\n", "case", "ours req/s", "libcurl req/s", "ratio");
   for (const char* proto : {"Http", "Https"}) {
     for (const char* size : {"1024", "262144"}) {
       std::string ours = std::string("BM_") + proto + "_Ours/" + size + "/real_time";
       std::string curl = std::string("BM_") + proto + "_Curl/" + size + "/real_time";
-      if (!reporter.rates.count(ours) || !reporter.rates.count(curl)) continue;
-      double a = reporter.rates[ours];
-      double b = reporter.rates[curl];
+      if (!reporter.values.count(ours) || !reporter.values.count(curl)) continue;
+      double a = reporter.values[ours];
+      double b = reporter.values[curl];
       printf("%-28s %14.0f %14.0f %8.2f\n", (std::string(proto) + " GET " + size + " B").c_str(), a,
              b, b > 0 ? a / b : 0.0);
     }

@@ -1,6 +1,8 @@
-// The NVRAM store against plain SQLite: 10,000 typed sets in one batch and
-// 10,000 single gets on a file in a temporary folder. The floor writes and
-// reads the same rows with reused prepared statements in one transaction.
+// The NVRAM store against plain SQLite on a file in a temporary folder:
+// 10,000 typed sets in one batch, 10,000 single gets and the same 10,000
+// values read in one batch. Each floor does what its case does: the batched
+// set and read use one reused prepared statement in one transaction; a
+// single get is a statement of its own in autocommit, as a store get is.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/comm_bench_ratio.h"
 #include "vms-libs/runtime/nvram_store.h"
 
 namespace {
@@ -113,7 +116,42 @@ void BM_NvramSingleGets(benchmark::State& state) {
 }
 BENCHMARK(BM_NvramSingleGets)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Each get its own statement in autocommit: prepare, bind, step, finalize.
 void BM_FloorSingleGets(benchmark::State& state) {
+  Fixture& f = Shared();
+  FloorInsertAll();
+  sqlite3* db = FloorDb();
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int i = 0; i < kRows; i++) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT IntValue FROM QZNVRAM WHERE QZKEY = ?1", -1, &st, nullptr) != SQLITE_OK)
+        abort();
+      sqlite3_bind_text(st, 1, f.keyPtrs[i], -1, SQLITE_STATIC);
+      if (sqlite3_step(st) != SQLITE_ROW) abort();
+      sum += sqlite3_column_int(st, 0);
+      sqlite3_finalize(st);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_FloorSingleGets)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_NvramBatchGets(benchmark::State& state) {
+  Fixture& f = Shared();
+  Store().SetIntBatch(f.values.data(), f.keyPtrs.data(), kRows);
+  std::vector<int32_t> values(kRows), found(kRows);
+  for (auto _ : state) {
+    if (Store().GetIntBatch(values.data(), found.data(), f.keyPtrs.data(), kRows) != kRows) abort();
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_NvramBatchGets)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The batched read: one reused statement inside one transaction.
+void BM_FloorBatchGets(benchmark::State& state) {
   Fixture& f = Shared();
   FloorInsertAll();
   sqlite3* db = FloorDb();
@@ -134,34 +172,20 @@ void BM_FloorSingleGets(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_FloorSingleGets)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorBatchGets)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Collect : benchmark::ConsoleReporter {
-    double setMs = 0, setFloorMs = 0, getMs = 0, getFloorMs = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& r : runs) {
-        if (r.run_type != Run::RT_Iteration) continue;
-        double t = r.GetAdjustedRealTime();
-        const std::string name = r.benchmark_name();
-        if (name.find("BM_NvramBatchSet") == 0) setMs = t;
-        if (name.find("BM_FloorBatchInsert") == 0) setFloorMs = t;
-        if (name.find("BM_NvramSingleGets") == 0) getMs = t;
-        if (name.find("BM_FloorSingleGets") == 0) getFloorMs = t;
-      }
-    }
-  } reporter;
+  // Medians under --benchmark_repetitions, else the single run; in ms.
+  commbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.setMs > 0 && reporter.setFloorMs > 0)
-    printf("10000 sets in one batch: store %.2f ms, floor %.2f ms, ratio %.2f\n", reporter.setMs,
-           reporter.setFloorMs, reporter.setMs / reporter.setFloorMs);
-  if (reporter.getMs > 0 && reporter.getFloorMs > 0)
-    printf("10000 single gets: store %.2f ms, floor %.2f ms, ratio %.2f\n", reporter.getMs,
-           reporter.getFloorMs, reporter.getMs / reporter.getFloorMs);
+  commbench::PrintRatioLines(reporter,
+                             {{"10000 sets in one batch", "BM_NvramBatchSet", "BM_FloorBatchInsert"},
+                              {"10000 single gets (autocommit)", "BM_NvramSingleGets", "BM_FloorSingleGets"},
+                              {"10000 gets in one batch", "BM_NvramBatchGets", "BM_FloorBatchGets"}},
+                             "ms");
   Store().Close();
   sqlite3_close(FloorDb());
   benchmark::Shutdown();

@@ -1,18 +1,25 @@
-// Record queue traffic against the floor of copying the record in and out
-// under a plain std::mutex.
+// Record queue traffic against the least a queue must do, one thread and
+// two.
 //
 // A result message is a 544-byte record (32-byte header, 512-byte text).
-// The floor does what any queue must: copy the record into the ring and
-// back out (2 x 544 bytes) and take and release one lock.
+// The one-thread floor copies the record into the ring and back out
+// (2 x 544 bytes) and takes and releases one plain std::mutex. The
+// two-thread floor is a 256-slot ring of such records between one producer
+// and one consumer that hand each slot over through two atomic indices, no
+// lock, yielding when the ring is full or empty as the two-thread case of
+// the queue does: the copies and the hand-off between the cores, nothing
+// more.
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/comm_bench_ratio.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {
@@ -32,6 +39,26 @@ Record MakeRecord() {
   r.h.iLength = kPayload;
   memset(r.text, 'x', sizeof(r.text));
   return r;
+}
+
+// The consumer of the two-thread cases: takes records until done is set
+// and nothing is left, yielding while there is none; how many it took.
+template <class Take>
+int64_t DrainUntilDone(const std::atomic<bool>& done, Take take) {
+  Record out;
+  int64_t n = 0;
+  for (;;) {
+    if (take(&out)) {
+      n++;
+      benchmark::DoNotOptimize(out);
+    } else if (done.load(std::memory_order_acquire)) {
+      if (!take(&out)) break;
+      n++;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return n;
 }
 
 void BM_Floor_CopyTwiceAndLock(benchmark::State& state) {
@@ -77,22 +104,8 @@ void BM_ProducerConsumerTwoThreads(benchmark::State& state) {
   }
   std::atomic<bool> done{false};
   std::atomic<int64_t> received{0};
-  std::thread consumer([&] {
-    Record out;
-    int64_t n = 0;
-    for (;;) {
-      if (RecordQueueTake(&out, &q) == 0) {
-        n++;
-        benchmark::DoNotOptimize(out);
-      } else if (done.load(std::memory_order_acquire)) {
-        if (RecordQueueTake(&out, &q) != 0) break;
-        n++;
-      } else {
-        std::this_thread::yield();
-      }
-    }
-    received = n;
-  });
+  auto take = [&](Record* out) { return RecordQueueTake(out, &q) == 0; };
+  std::thread consumer([&] { received = DrainUntilDone(done, take); });
   Record in = MakeRecord();
   for (auto _ : state) {
     while (RecordQueueSend(&in, &q) == -2) std::this_thread::yield();
@@ -105,32 +118,48 @@ void BM_ProducerConsumerTwoThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_ProducerConsumerTwoThreads)->UseRealTime();
 
+void BM_Floor_TwoThreads(benchmark::State& state) {
+  const uint64_t kSlots = 256;
+  std::vector<Record> ring(kSlots);
+  // One writer each: the producer moves tail, the consumer head.
+  std::atomic<uint64_t> head{0}, tail{0};
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> received{0};
+  auto take = [&](Record* out) {
+    uint64_t h = head.load(std::memory_order_relaxed);
+    if (h == tail.load(std::memory_order_acquire)) return false;
+    memcpy(out, &ring[h % kSlots], kRecord);
+    head.store(h + 1, std::memory_order_release);
+    return true;
+  };
+  std::thread consumer([&] { received = DrainUntilDone(done, take); });
+  Record in = MakeRecord();
+  for (auto _ : state) {
+    uint64_t t = tail.load(std::memory_order_relaxed);
+    while (t - head.load(std::memory_order_acquire) == kSlots) std::this_thread::yield();
+    memcpy(&ring[t % kSlots], &in, kRecord);
+    tail.store(t + 1, std::memory_order_release);
+  }
+  done.store(true, std::memory_order_release);
+  consumer.join();
+  if (received.load() != (int64_t)state.iterations()) state.SkipWithError("records lost");
+  state.SetBytesProcessed((int64_t)state.iterations() * kRecord);
+}
+BENCHMARK(BM_Floor_TwoThreads)->UseRealTime();
+
 }  // namespace
 
-// Runs all three and prints each queue figure beside the floor with the ratio.
+// Runs them all and prints each queue figure beside its floor with the
+// ratio (medians under --benchmark_repetitions).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Collect : benchmark::ConsoleReporter {
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& r : runs) {
-        if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-        std::string name = r.benchmark_name();
-        ns[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-      }
-    }
-  } reporter;
+  commbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto floorIt = reporter.ns.find("BM_Floor_CopyTwiceAndLock");
-  if (floorIt != reporter.ns.end() && floorIt->second > 0) {
-    for (const char* name : {"BM_LockedLossySendTake", "BM_ProducerConsumerTwoThreads"}) {
-      auto it = reporter.ns.find(name);
-      if (it == reporter.ns.end()) continue;
-      printf("%s %.1f ns per record, floor %.1f ns, ratio %.2f\n", name, it->second, floorIt->second,
-             it->second / floorIt->second);
-    }
-  }
+  commbench::PrintRatioLines(
+      reporter,
+      {{"send+take, one thread (per record)", "BM_LockedLossySendTake", "BM_Floor_CopyTwiceAndLock"},
+       {"producer/consumer, two threads", "BM_ProducerConsumerTwoThreads", "BM_Floor_TwoThreads"}},
+      "ns");
   benchmark::Shutdown();
   return 0;
 }

@@ -8,9 +8,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <map>
 #include <string>
 
+#include "bench/curl_bench_kit.h"
 #include "bench/update_bench_engine.h"
 
 namespace {
@@ -59,11 +59,8 @@ void BM_Download_Curl(benchmark::State& state) {
   const std::string& ca = kit::TestPki::Shared().CaPem();
   std::string file = S().folder.Path() + "/curl.bin";
   CURL* h = curl_easy_init();
-  curl_blob blob{const_cast<char*>(ca.data()), ca.size(), CURL_BLOB_COPY};
   curl_easy_setopt(h, CURLOPT_URL, S().url.c_str());
-  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curlbench::TrustOnly(h, ca);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ToFile);
   for (auto _ : state) {
     FILE* f = fopen(file.c_str(), "wb");
@@ -82,28 +79,16 @@ void BM_Download_Curl(benchmark::State& state) {
 BENCHMARK(BM_Download_Task)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Download_Curl)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("MB/s");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   g_setup = new Setup();
-  RateReporter reporter;
+  curlbench::CounterReporter reporter("MB/s");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = reporter.rates["BM_Download_Task/iterations:2/real_time"];
-  double curl = reporter.rates["BM_Download_Curl/iterations:4/real_time"];
+  double ours = reporter.values["BM_Download_Task/iterations:2/real_time"];
+  double curl = reporter.values["BM_Download_Curl/iterations:4/real_time"];
   printf("\n64 MiB installer over HTTPS: download task %.1f MB/s, libcurl %.1f MB/s, ratio %.3f\n", ours, curl,
          curl > 0 ? ours / curl : 0.0);
   delete g_setup;

@@ -28,6 +28,7 @@
 
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/context/app_config_store.h"  // app config store
+#include "engine/context/ipc_app_context_types.h"
 #include "engine/context/ipc_context_hooks.h"
 #include "engine/context/ipc_error_message_stash.h"
 #include "engine/context/ipc_event_flinger.h"
@@ -60,63 +61,6 @@ class QZWCommHLCloudService;
 class QZWCOMMHLIPCFINDPWD;
 class QZWCommHLIPCMsgAlarm;
 // ---- end comm objects ----
-
-#define IPC_CONTEXT_PATH_BYTES 512
-#define IPC_APP_WAIT_LIMIT_MS 15000   // waiting app requests
-#define IPC_BROADCAST_DEBOUNCE_MS 60000
-#define IPC_AUX_RECORD_BYTES 668
-
-// One long-running task's progress (filled by the executor tasks).
-struct TASKINFO {
-  int32_t iTaskKey;  // the task's request id
-  int64_t llSubKey;
-  int32_t iState;    // 1 finished; other values in progress
-  QZMESSAGE progress;  // its first int repeats the task key
-};
-
-// The request objects and schemas of the comm-object set-up. The context
-// reads them through the accessors; the set-up fills them.
-struct IPCCommObjects {
-  QZWCOMMHL* defaultCloud = nullptr;
-  QZWCOMMHL* vmsCloud = nullptr;
-  QZWCOMMHL* deviceApiCloud = nullptr;
-  QZWCOMMHL* cloudAps1 = nullptr;
-  QZWCOMMHL* cloudEuw1 = nullptr;
-  QZWCOMMHL* cloudUse1 = nullptr;
-  QZWCOMMHL* dm = nullptr;
-  QZWCOMMHL* cloudOrder = nullptr;
-  QZWCOMMHL* cloudService = nullptr;
-  QZWCOMMHL* findPwd = nullptr;
-  QZWCOMMHL* msgAlarm = nullptr;
-  QZWCOMMHL* vms = nullptr;
-  CommConfig* cloudSchema = nullptr;
-  CommConfig* deviceSchema = nullptr;
-  CommConfig* dmSchema = nullptr;
-  CommConfig* cloudOrderSchema = nullptr;
-  CommConfig* cloudServiceSchema = nullptr;
-  CommConfig* findPwdSchema = nullptr;
-  CommConfig* msgAlarmSchema = nullptr;
-};
-
-// ---- comm objects: settings ----
-#define IPC_DEFAULT_SERVICE_TOKEN "7b1e5a09c3d62e47b0a91c5e83d74f06a2b9c1e5"
-#define IPC_REGIONAL_HOSTS_BYTES 1024
-#define IPC_SERVICE_TOKEN_BYTES 64
-struct IPCCommSettings {
-  char deviceApiUrl[IPC_SERVICE_URL_BYTES];
-  char msgAlarmUrl[IPC_SERVICE_URL_BYTES];
-  char logServerUrl[IPC_SERVICE_URL_BYTES];
-  char regionalHosts[IPC_REGIONAL_HOSTS_BYTES];
-  char serviceToken[IPC_SERVICE_TOKEN_BYTES];
-};
-// ---- end comm objects: settings ----
-
-// A TLS trust entry registered by the constructor: a pattern ("*." and a
-// domain) with up to three root CA texts.
-struct IPCTlsTrustEntry {
-  const char* pattern;
-  const char* caPem[3];
-};
 
 class IPCAPPCONTEXT {
  public:
@@ -330,15 +274,7 @@ class IPCAPPCONTEXT {
   // returns -1. Texts are copied (VMS id 127 characters, folder 511 bytes);
   // the range lists are the function's (only pairs below both lengths are
   // sent).
-  struct LocalServerTaskFactory {
-    IPCThreadTask* (*newGetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId);
-    IPCThreadTask* (*newSetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
-                                          int32_t isDefault, std::vector<int64_t> starts, std::vector<int64_t> ends);
-    IPCThreadTask* (*newSetDownloadPath)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
-                                         int32_t isDefault, const char* folder);
-    IPCThreadTask* (*newMessageForward)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
-                                        int32_t openModal, const char* messageTo, const char* messageType);
-  };
+  using LocalServerTaskFactory = IPCLocalServerTaskFactory;
   int32_t SetLocalServerTaskFactory(const LocalServerTaskFactory* factory);
   int32_t AppReqGetNetworkConfig(uint32_t* outId, const char* vmsId);
   int32_t AppReqSetNetworkConfig(uint32_t* outId, const char* vmsId, int32_t isDefault, std::vector<int64_t> starts,
@@ -376,21 +312,7 @@ class IPCAPPCONTEXT {
   // installs with the app tasks (IPCAppTasksInstall); without it, or without
   // the request object, a request makes nothing and returns -1. Texts are
   // copied (ids 63, version 23, package name 127 characters).
-  struct UpdateTaskFactory {
-    IPCThreadTask* (*newValidate)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                  const char* hwId, const char* oemId, const char* allowList);
-    IPCThreadTask* (*newCheckLastVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                          const char* hwId, const char* oemId, const char* version,
-                                          QZWNewestVersionInfo_s* block);
-    IPCThreadTask* (*newCheckAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                         const char* packageName, int32_t versionCode, const char* platform,
-                                         QZWAppVersionInfo_s* block);
-    IPCThreadTask* (*newCheckNewestAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                               const char* packageName, int32_t number, const char* platform,
-                                               QZWAppVersionInfo_s* block);
-    IPCThreadTask* (*newDownload)(uint32_t* outId, IPCAPPCONTEXT* context, const char* url, const char* tempFolder,
-                                  const char* targetFolder, const char* md5);
-  };
+  using UpdateTaskFactory = IPCUpdateTaskFactory;
   int32_t SetUpdateTaskFactory(const UpdateTaskFactory* factory);
   int32_t AppReqValidateForSoftware(uint32_t* outId, const char* hwId, const char* oemId);
   int32_t AppReqCheckLastAppVersion(uint32_t* outId, const char* hwId, const char* oemId, const char* version);

@@ -181,6 +181,8 @@ class IPCSqlite {
   // ---- Statement helpers (the caller holds the mutex where it must) ----
   int32_t Exec(const char* sql, IPCSqliteArgs args = {});
   int32_t Query(const char* sql, IPCSqliteArgs args, IPCSqliteRowReader reader, void* readerContext);
+  // Query under the mutex; -1 while the database is not open.
+  int32_t LockedQuery(const char* sql, IPCSqliteArgs args, IPCSqliteRowReader reader, void* readerContext);
   void Lock();
   void Unlock();
   // Runs body between "begin" and "commit" under the mutex; any failure

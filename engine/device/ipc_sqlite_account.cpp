@@ -113,36 +113,27 @@ int32_t IPCSqlite::ReadUserAccountRow(void* ctx, const IPCSqliteRow& row) {
   return 0;
 }
 
-static int32_t LockedQuery(IPCSqlite* sql, const char* text, IPCSqliteArgs args, IPCSqliteRowReader reader,
-                           void* ctx) {
-  if (!sql->IsOpen()) return -1;
-  sql->Lock();
-  int32_t rc = sql->Query(text, args, reader, ctx);
-  sql->Unlock();
-  return rc;
-}
-
 int32_t IPCSqlite::LoadUserAccounts(QZArrayList<UserAccountRecord>* list) {
   if (list == nullptr) return -1;
-  return LockedQuery(this, "SELECT * FROM IPCUSERACCOUNT ORDER BY LastLoginTime DESC", {}, ReadUserAccountRow, list);
+  return LockedQuery("SELECT * FROM IPCUSERACCOUNT ORDER BY LastLoginTime DESC", {}, ReadUserAccountRow, list);
 }
 
 int32_t IPCSqlite::LoadLastCloudAccount(QZArrayList<UserAccountRecord>* list) {
   if (list == nullptr) return -1;
-  return LockedQuery(this, "SELECT * FROM IPCUSERACCOUNT WHERE Local = ?1 ORDER BY LastLoginTime DESC LIMIT 1",
+  return LockedQuery("SELECT * FROM IPCUSERACCOUNT WHERE Local = ?1 ORDER BY LastLoginTime DESC LIMIT 1",
                      {IPCSqliteArg::Int(0)}, ReadUserAccountRow, list);
 }
 
 int32_t IPCSqlite::LoadLastLocalAccount(QZArrayList<UserAccountRecord>* list) {
   if (list == nullptr) return -1;
-  return LockedQuery(this, "SELECT * FROM IPCUSERACCOUNT WHERE Local = ?1 ORDER BY LastLoginTime DESC LIMIT 1",
+  return LockedQuery("SELECT * FROM IPCUSERACCOUNT WHERE Local = ?1 ORDER BY LastLoginTime DESC LIMIT 1",
                      {IPCSqliteArg::Int(1)}, ReadUserAccountRow, list);
 }
 
 int32_t IPCSqlite::CountUserAccounts(int32_t* count) {
   if (count == nullptr) return -1;
   *count = 0;
-  return LockedQuery(this, "SELECT COUNT(*) FROM IPCUSERACCOUNT", {}, ReadCount, count);
+  return LockedQuery("SELECT COUNT(*) FROM IPCUSERACCOUNT", {}, ReadCount, count);
 }
 
 int32_t IPCSqlite::AddSystemUserAccount(const char* name) {
@@ -176,13 +167,13 @@ int32_t IPCSqlite::ReadSystemUserAccountRow(void* ctx, const IPCSqliteRow& row) 
 
 int32_t IPCSqlite::LoadSystemUserAccounts(SystemUserAccountRecord* record) {
   if (record == nullptr) return -1;
-  return LockedQuery(this, "SELECT * FROM SYSTEMUSERACCOUNT", {}, ReadSystemUserAccountRow, record);
+  return LockedQuery("SELECT * FROM SYSTEMUSERACCOUNT", {}, ReadSystemUserAccountRow, record);
 }
 
 int32_t IPCSqlite::CountSharedIds(int32_t* count, const char* owner) {
   if (count == nullptr || owner == nullptr) return -1;
   *count = 0;
-  return LockedQuery(this, "SELECT COUNT(*) FROM IPCSHAREDID WHERE OwnerKorvatID = ?1", {IPCSqliteArg::Text(owner)},
+  return LockedQuery("SELECT COUNT(*) FROM IPCSHAREDID WHERE OwnerKorvatID = ?1", {IPCSqliteArg::Text(owner)},
                      ReadCount, count);
 }
 
@@ -202,7 +193,7 @@ int32_t IPCSqlite::LoadSharedIds(SharedIdEntry* entries, int32_t capacity, int32
   *count = 0;
   if (entries == nullptr || owner == nullptr) return -1;
   SharedIdRead read = {entries, capacity, count};
-  return LockedQuery(this, "SELECT * FROM IPCSHAREDID WHERE OwnerKorvatID = ?1", {IPCSqliteArg::Text(owner)},
+  return LockedQuery("SELECT * FROM IPCSHAREDID WHERE OwnerKorvatID = ?1", {IPCSqliteArg::Text(owner)},
                      ReadSharedIdRow, &read);
 }
 
@@ -254,7 +245,7 @@ int32_t IPCSqlite::ReadSharerInfoRow(void* ctx, const IPCSqliteRow& row) {
 
 int32_t IPCSqlite::LoadSharerInfo(QZArrayList<IPCShareInfo>* list) {
   if (list == nullptr) return -1;
-  return LockedQuery(this, "SELECT * FROM IPCSharerInfo WHERE User = ?1", {IPCSqliteArg::Text("")}, ReadSharerInfoRow,
+  return LockedQuery("SELECT * FROM IPCSharerInfo WHERE User = ?1", {IPCSqliteArg::Text("")}, ReadSharerInfoRow,
                      list);
 }
 

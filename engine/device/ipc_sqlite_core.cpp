@@ -123,6 +123,15 @@ int32_t IPCSqlite::Query(const char* sql, IPCSqliteArgs args, IPCSqliteRowReader
   return st.Run(args, reader, readerContext);
 }
 
+int32_t IPCSqlite::LockedQuery(const char* sql, IPCSqliteArgs args, IPCSqliteRowReader reader,
+                               void* readerContext) {
+  if (!IsOpen()) return -1;
+  Lock();
+  int32_t rc = Query(sql, args, reader, readerContext);
+  Unlock();
+  return rc;
+}
+
 void IPCSqlite::Lock() {
   if (mutex != nullptr) sqlite3_mutex_enter(mutex);
 }

@@ -27,6 +27,26 @@ std::string Hex(const void* block, size_t size) { return StoredBlockToHex(block,
     STORED_BLOCK_READ(text_, static_cast<size_t>(len_), field, column); \
   } while (0)
 
+// Runs the per-device select once for every device of the list, the row
+// reader filling that device, in one read transaction under the mutex. -1
+// when any device's read failed.
+int32_t ReadEachDevice(IPCSqlite* sql, IPCDEVICELIST* list, const char* select, IPCSqliteRowReader reader) {
+  if (list == nullptr || !sql->IsOpen()) return -1;
+  int32_t failed = 0;
+  sql->Lock();
+  sql->Exec("begin");
+  {
+    IPCSqliteStatement statement(sql, select);
+    for (int32_t i = 0; i < list->Count(); i++) {
+      IPCDEVICE* d = list->Get(i);
+      if (d != nullptr) failed |= statement.Run({IPCSqliteArg::Int(d->GetDeviceID())}, reader, d);
+    }
+  }
+  sql->Exec("commit");
+  sql->Unlock();
+  return failed != 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int32_t IPCSqlite::SaveDeviceList(IPCDEVICELIST* list) {
@@ -162,20 +182,7 @@ int32_t IPCSqlite::ReadDeviceCapabilityRow(void* ctx, const IPCSqliteRow& row) {
 }
 
 int32_t IPCSqlite::LoadDeviceCapability(IPCDEVICELIST* list) {
-  if (list == nullptr || !IsOpen()) return -1;
-  int32_t failed = 0;
-  Lock();
-  Exec("begin");  // one read transaction for the whole list
-  {
-    IPCSqliteStatement select(this, "SELECT * FROM IPCDeviceCapability WHERE DeviceID = ?1");
-    for (int32_t i = 0; i < list->Count(); i++) {
-      IPCDEVICE* d = list->Get(i);
-      if (d != nullptr) failed |= select.Run({IPCSqliteArg::Int(d->GetDeviceID())}, ReadDeviceCapabilityRow, d);
-    }
-  }
-  Exec("commit");
-  Unlock();
-  return failed != 0 ? -1 : 0;
+  return ReadEachDevice(this, list, "SELECT * FROM IPCDeviceCapability WHERE DeviceID = ?1", ReadDeviceCapabilityRow);
 }
 
 int32_t IPCSqlite::SaveChannelInfo(IPCDEVICELIST* list) {
@@ -237,18 +244,5 @@ int32_t IPCSqlite::ReadChannelInfoRow(void* ctx, const IPCSqliteRow& row) {
 }
 
 int32_t IPCSqlite::LoadChannelInfo(IPCDEVICELIST* list) {
-  if (list == nullptr || !IsOpen()) return -1;
-  int32_t failed = 0;
-  Lock();
-  Exec("begin");  // one read transaction for the whole list
-  {
-    IPCSqliteStatement select(this, "SELECT * FROM IPCChannelInfo WHERE DeviceID = ?1");
-    for (int32_t i = 0; i < list->Count(); i++) {
-      IPCDEVICE* d = list->Get(i);
-      if (d != nullptr) failed |= select.Run({IPCSqliteArg::Int(d->GetDeviceID())}, ReadChannelInfoRow, d);
-    }
-  }
-  Exec("commit");
-  Unlock();
-  return failed != 0 ? -1 : 0;
+  return ReadEachDevice(this, list, "SELECT * FROM IPCChannelInfo WHERE DeviceID = ?1", ReadChannelInfoRow);
 }

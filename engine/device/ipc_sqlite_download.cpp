@@ -48,14 +48,6 @@ struct RecordList {
   int32_t rows;
 };
 
-int32_t LockedQuery(IPCSqlite* sql, const char* text, IPCSqliteArgs args, IPCSqliteRowReader reader, void* ctx) {
-  if (!sql->IsOpen()) return -1;
-  sql->Lock();
-  int32_t rc = sql->Query(text, args, reader, ctx);
-  sql->Unlock();
-  return rc;
-}
-
 int32_t ReadDownloadTaskRow(void* ctx, const IPCSqliteRow& row) {
   auto* read = static_cast<RecordList<IPCDownloadTaskInfo>*>(ctx);
   IPCDownloadTaskInfo t;
@@ -189,7 +181,7 @@ int32_t IPCSqlite::DeleteDownloadedFilesOfAccount(const char* account) {
 int32_t IPCSqlite::LoadDownloadTasks(std::vector<IPCDownloadTaskInfo>* list, const char* account) {
   if (list == nullptr || account == nullptr) return -1;
   RecordList<IPCDownloadTaskInfo> read = {list, 0};
-  int32_t rc = LockedQuery(this, "SELECT * FROM IPCDOWNLOADTASKINFO WHERE Account = ?1", {IPCSqliteArg::Text(account)},
+  int32_t rc = LockedQuery("SELECT * FROM IPCDOWNLOADTASKINFO WHERE Account = ?1", {IPCSqliteArg::Text(account)},
                            ReadDownloadTaskRow, &read);
   return rc != 0 || read.rows == 0 ? -1 : 0;
 }
@@ -197,8 +189,7 @@ int32_t IPCSqlite::LoadDownloadTasks(std::vector<IPCDownloadTaskInfo>* list, con
 int32_t IPCSqlite::LoadEvidenceDownloadTask(int32_t id, EvidenceDownloadTaskInfo* record) {
   if (record == nullptr) return -1;
   OneRecord<EvidenceDownloadTaskInfo> read = {record, 0};
-  int32_t rc = LockedQuery(this,
-                           "SELECT T.ID AS ID, T.Account AS Account, T.FileName AS FileName, T.Size AS Size, "
+  int32_t rc = LockedQuery("SELECT T.ID AS ID, T.Account AS Account, T.FileName AS FileName, T.Size AS Size, "
                            "E.VmsID AS VmsID, E.FileKey AS FileKey, E.EvidenceID AS EvidenceID, E.DownloadFileName AS "
                            "DownloadFileName, T.FilePath AS FilePath, T.FileType AS FileType FROM "
                            "IPCEVIDENCEDOWNLOADTASKINFO E JOIN IPCDOWNLOADTASKINFO T ON E.ID = T.ID WHERE E.ID = ?1",
@@ -209,8 +200,7 @@ int32_t IPCSqlite::LoadEvidenceDownloadTask(int32_t id, EvidenceDownloadTaskInfo
 int32_t IPCSqlite::LoadVideoDownloadTask(int32_t id, VideoDownloadTaskInfo* record) {
   if (record == nullptr) return -1;
   OneRecord<VideoDownloadTaskInfo> read = {record, 0};
-  int32_t rc = LockedQuery(this,
-                           "SELECT T.ID AS ID, T.Account AS Account, T.FileName AS FileName, T.Size AS Size, "
+  int32_t rc = LockedQuery("SELECT T.ID AS ID, T.Account AS Account, T.FileName AS FileName, T.Size AS Size, "
                            "V.StartTime AS StartTime, V.EndTime AS EndTime, V.FileID AS FileID, V.DeviceID AS DeviceID, "
                            "V.Channel AS Channel, V.EventType AS EventType, V.Format AS Format, T.FileType AS FileType, "
                            "T.FilePath AS FilePath, V.SpeedPriority AS SpeedPriority FROM IPCVIDEODOWNLOADTASKINFO V "
@@ -227,7 +217,7 @@ int32_t IPCSqlite::LoadDownloadedFiles(std::vector<DownloadedFileInfo>* list, co
   const char* sql = descending != 0
                         ? "SELECT * FROM IPCDOWNLOADEDFILEINFO WHERE Account = ?1 ORDER BY DownloadTime DESC LIMIT ?2 OFFSET ?3"
                         : "SELECT * FROM IPCDOWNLOADEDFILEINFO WHERE Account = ?1 ORDER BY DownloadTime ASC LIMIT ?2 OFFSET ?3";
-  int32_t rc = LockedQuery(this, sql, {IPCSqliteArg::Text(account), IPCSqliteArg::Int(pageSize), IPCSqliteArg::Int(skip)},
+  int32_t rc = LockedQuery(sql, {IPCSqliteArg::Text(account), IPCSqliteArg::Int(pageSize), IPCSqliteArg::Int(skip)},
                            ReadDownloadedFileRow, &read);
   return rc != 0 || read.rows == 0 ? -1 : 0;
 }
@@ -235,7 +225,7 @@ int32_t IPCSqlite::LoadDownloadedFiles(std::vector<DownloadedFileInfo>* list, co
 int32_t IPCSqlite::CountDownloadedFiles(int32_t* count, const char* account) {
   if (count == nullptr || account == nullptr) return -1;
   *count = 0;
-  return LockedQuery(this, "SELECT COUNT(*) FROM IPCDOWNLOADEDFILEINFO WHERE Account = ?1",
+  return LockedQuery("SELECT COUNT(*) FROM IPCDOWNLOADEDFILEINFO WHERE Account = ?1",
                      {IPCSqliteArg::Text(account)}, ReadCount, count);
 }
 
@@ -252,7 +242,7 @@ int32_t IPCSqlite::DeleteLocalAlbumEntries(const QZArrayList<IPCLocalAlbumEntry>
 int32_t IPCSqlite::ReadLocalAlbumRow(void*, const IPCSqliteRow&) { return 0; }
 
 int32_t IPCSqlite::LoadLocalAlbum(void* readerContext) {
-  return LockedQuery(this, "SELECT * FROM IPCLOCALALBUM", {}, ReadLocalAlbumRow, readerContext);
+  return LockedQuery("SELECT * FROM IPCLOCALALBUM", {}, ReadLocalAlbumRow, readerContext);
 }
 
 int32_t IPCSqlite::SetMessageImagePath(int64_t messageId, const char* imagePath) {

@@ -27,14 +27,6 @@ struct PresetRead {
   int32_t count;
 };
 
-int32_t LockedQuery(IPCSqlite* sql, const char* text, IPCSqliteArgs args, IPCSqliteRowReader reader, void* ctx) {
-  if (!sql->IsOpen()) return -1;
-  sql->Lock();
-  int32_t rc = sql->Query(text, args, reader, ctx);
-  sql->Unlock();
-  return rc;
-}
-
 // The services in the order they are saved; hostPort marks the ones that
 // keep a host and port, parsed with the SSL form when ssl is set.
 struct ServiceSlot {
@@ -115,7 +107,7 @@ int32_t IPCSqlite::ReadPresetRow(void* ctx, const IPCSqliteRow& row) {
 int32_t IPCSqlite::LoadPresetOrder(QZArrayList<IPCPRESET_s>* list, int64_t deviceId, int32_t channelId) {
   if (list == nullptr) return -1;
   PresetRead read = {list, nullptr, 0, 0};
-  return LockedQuery(this, "SELECT * FROM IPCPRESETORDER WHERE DeviceID = ?1 AND ChannelID = ?2 ORDER BY IDOrder ASC",
+  return LockedQuery("SELECT * FROM IPCPRESETORDER WHERE DeviceID = ?1 AND ChannelID = ?2 ORDER BY IDOrder ASC",
                      {IPCSqliteArg::Int(deviceId), IPCSqliteArg::Int(channelId)}, ReadPresetRow, &read);
 }
 
@@ -131,13 +123,13 @@ int32_t IPCSqlite::DeletePreset(int32_t presetId, int64_t deviceId, int32_t chan
 int32_t IPCSqlite::CountPresetOrders(int32_t* count) {
   if (count == nullptr) return -1;
   *count = 0;
-  return LockedQuery(this, "SELECT COUNT(*) FROM IPCPRESETORDER", {}, ReadCount, count);
+  return LockedQuery("SELECT COUNT(*) FROM IPCPRESETORDER", {}, ReadCount, count);
 }
 
 int32_t IPCSqlite::LoadPresetOrderRows(PresetOrderRow* rows, int32_t capacity, int32_t* count) {
   if (rows == nullptr || count == nullptr) return -1;
   PresetRead read = {nullptr, rows, capacity, 0};
-  int32_t rc = LockedQuery(this, "SELECT DeviceID, ChannelID, PresetID, FileUrl FROM IPCPRESETORDER", {},
+  int32_t rc = LockedQuery("SELECT DeviceID, ChannelID, PresetID, FileUrl FROM IPCPRESETORDER", {},
                            ReadPresetRow, &read);
   *count = std::min(read.count, capacity);
   return rc;
@@ -190,6 +182,6 @@ int32_t IPCSqlite::ReadServiceURLRow(void* ctx, const IPCSqliteRow& row) {
 int32_t IPCSqlite::LoadServiceURLs(ServiceUrlTable* table) {
   if (table == nullptr) return -1;
   ServiceRead read = {table, 0};
-  int32_t rc = LockedQuery(this, "SELECT Service, URL FROM ServiceURL", {}, ReadServiceURLRow, &read);
+  int32_t rc = LockedQuery("SELECT Service, URL FROM ServiceURL", {}, ReadServiceURLRow, &read);
   return rc != 0 || read.rows == 0 ? -1 : 0;
 }

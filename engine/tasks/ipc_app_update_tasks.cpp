@@ -67,118 +67,90 @@ int32_t IPCAppValidateForSoftwareTask::OnResponse(int32_t) {
 
 int32_t IPCAppValidateForSoftwareTask::OnStop() { return PostCheckResult(this, 537, 538, 540, 538); }
 
-IPCAppCheckLastAppVersionTask::IPCAppCheckLastAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
-                                                             QZWCOMMHLCLOUD* requests, const char* hwId,
-                                                             const char* oemId, const char* currentVersion,
-                                                             QZWNewestVersionInfo_s* block)
-    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests), pBlock(block) {
-  CloudCopyText(acHwId, sizeof(acHwId), hwId);
-  CloudCopyText(acOemId, sizeof(acOemId), oemId);
-  CloudCopyText(acVersion, sizeof(acVersion), currentVersion);
-}
+template <typename Block>
+IPCAppBlockCheckTask<Block>::IPCAppBlockCheckTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                  QZWCOMMHLCLOUD* requests, Block* block)
+    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests), pBlock(block) {}
 
-int32_t IPCAppCheckLastAppVersionTask::OnStart() {
+template <typename Block>
+int32_t IPCAppBlockCheckTask<Block>::OnStart() {
   if (pRequests == nullptr || pBlock == nullptr) {
     iErrorCode = -1;
     SetStep(-1);
   }
   return 0;
+}
+
+template <typename Block>
+int32_t IPCAppBlockCheckTask<Block>::OnResponse(int32_t) {
+  if (iErrorCode == 0) {
+    iSubCode = ReadReply();
+    if (iSubCode != 0) iErrorCode = -1;
+  }
+  SetStep(-1);
+  return 0;
+}
+
+template <typename Block>
+int32_t IPCAppBlockCheckTask<Block>::OnStop() {
+  return PostCheckResult(this, 47, 48, 49, 50);
+}
+
+template class IPCAppBlockCheckTask<QZWNewestVersionInfo_s>;
+template class IPCAppBlockCheckTask<QZWAppVersionInfo_s>;
+
+IPCAppCheckLastAppVersionTask::IPCAppCheckLastAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                             QZWCOMMHLCLOUD* requests, const char* hwId,
+                                                             const char* oemId, const char* currentVersion,
+                                                             QZWNewestVersionInfo_s* block)
+    : IPCAppBlockCheckTask(outRequestId, context, requests, block) {
+  CloudCopyText(acHwId, sizeof(acHwId), hwId);
+  CloudCopyText(acOemId, sizeof(acOemId), oemId);
+  CloudCopyText(acVersion, sizeof(acVersion), currentVersion);
 }
 
 int32_t IPCAppCheckLastAppVersionTask::Send(int32_t) {
   return pRequests->GetIntlFwList(acHwId, acOemId, acVersion, "en_US", pContext->GetCommOutQueue(1));
 }
 
-int32_t IPCAppCheckLastAppVersionTask::OnResponse(int32_t) {
-  if (iErrorCode == 0) {
-    iSubCode = pRequests->OnGetIntlFwList(iCommRequestId, pBlock);
-    if (iSubCode != 0) iErrorCode = -1;
-  }
-  SetStep(-1);
-  return 0;
-}
+int32_t IPCAppCheckLastAppVersionTask::ReadReply() { return pRequests->OnGetIntlFwList(iCommRequestId, pBlock); }
 
-int32_t IPCAppCheckLastAppVersionTask::OnStop() { return PostCheckResult(this, 47, 48, 49, 50); }
-
-namespace {
-
-// The OS type as the version requests send it: ASCII capitals, cut to the
-// field.
-void UpperPlatform(char* out, size_t size, const char* platform) {
-  CloudCopyText(out, size, platform);
-  for (char* p = out; *p != '\0'; ++p) {
+IPCAppPackageCheckTask::IPCAppPackageCheckTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                               QZWCOMMHLCLOUD* requests, const char* packageName,
+                                               const char* platform, QZWAppVersionInfo_s* block)
+    : IPCAppBlockCheckTask(outRequestId, context, requests, block) {
+  CloudCopyText(acPackage, sizeof(acPackage), packageName);
+  // The OS type as the version requests send it: ASCII capitals, cut to
+  // the field.
+  CloudCopyText(acPlatform, sizeof(acPlatform), platform);
+  for (char* p = acPlatform; *p != '\0'; ++p) {
     if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
   }
 }
-
-}  // namespace
 
 IPCAppCheckAppVersionTask::IPCAppCheckAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                      QZWCOMMHLCLOUD* requests, const char* packageName,
                                                      int32_t versionCode, const char* platform,
                                                      QZWAppVersionInfo_s* block)
-    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1),
-      pRequests(requests),
-      pBlock(block),
-      iVersionCode(versionCode) {
-  CloudCopyText(acPackage, sizeof(acPackage), packageName);
-  UpperPlatform(acPlatform, sizeof(acPlatform), platform);
-}
-
-int32_t IPCAppCheckAppVersionTask::OnStart() {
-  if (pRequests == nullptr || pBlock == nullptr) {
-    iErrorCode = -1;
-    SetStep(-1);
-  }
-  return 0;
-}
+    : IPCAppPackageCheckTask(outRequestId, context, requests, packageName, platform, block),
+      iVersionCode(versionCode) {}
 
 int32_t IPCAppCheckAppVersionTask::Send(int32_t) {
   return pRequests->GetAppVersions(acPackage, acPlatform, "en_US", iVersionCode, pContext->GetCommOutQueue(1));
 }
 
-int32_t IPCAppCheckAppVersionTask::OnResponse(int32_t) {
-  if (iErrorCode == 0) {
-    iSubCode = pRequests->OnGetAppVersions(iCommRequestId, pBlock);
-    if (iSubCode != 0) iErrorCode = -1;
-  }
-  SetStep(-1);
-  return 0;
-}
-
-int32_t IPCAppCheckAppVersionTask::OnStop() { return PostCheckResult(this, 47, 48, 49, 50); }
+int32_t IPCAppCheckAppVersionTask::ReadReply() { return pRequests->OnGetAppVersions(iCommRequestId, pBlock); }
 
 IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                                  QZWCOMMHLCLOUD* requests, const char* packageName,
                                                                  int32_t number, const char* platform,
                                                                  QZWAppVersionInfo_s* block)
-    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1),
-      pRequests(requests),
-      pBlock(block),
-      iNumber(number) {
-  CloudCopyText(acPackage, sizeof(acPackage), packageName);
-  UpperPlatform(acPlatform, sizeof(acPlatform), platform);
-}
-
-int32_t IPCAppCheckNewestAppVersionTask::OnStart() {
-  if (pRequests == nullptr || pBlock == nullptr) {
-    iErrorCode = -1;
-    SetStep(-1);
-  }
-  return 0;
-}
+    : IPCAppPackageCheckTask(outRequestId, context, requests, packageName, platform, block), iNumber(number) {}
 
 int32_t IPCAppCheckNewestAppVersionTask::Send(int32_t) {
   return pRequests->GetNewestAppVersion(acPackage, acPlatform, "en_US", pContext->GetCommOutQueue(1));
 }
 
-int32_t IPCAppCheckNewestAppVersionTask::OnResponse(int32_t) {
-  if (iErrorCode == 0) {
-    iSubCode = pRequests->OnGetNewestAppVersion(iCommRequestId, pBlock);
-    if (iSubCode != 0) iErrorCode = -1;
-  }
-  SetStep(-1);
-  return 0;
+int32_t IPCAppCheckNewestAppVersionTask::ReadReply() {
+  return pRequests->OnGetNewestAppVersion(iCommRequestId, pBlock);
 }
-
-int32_t IPCAppCheckNewestAppVersionTask::OnStop() { return PostCheckResult(this, 47, 48, 49, 50); }

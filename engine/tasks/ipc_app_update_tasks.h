@@ -40,64 +40,80 @@ class IPCAppValidateForSoftwareTask : public IPCSimpleBaseExecutorTask {
   char acAllowList[IPC_UPDATE_ALLOW_LIST_BYTES] = {};
 };
 
-class IPCAppCheckLastAppVersionTask : public IPCSimpleBaseExecutorTask {
+// A check that reads its reply into a caller's block: refused at start
+// without its request object or block, one request, and the check result
+// of the update road (up to date has a text of its own). Defined for the
+// newest-version and the app-version block.
+template <typename Block>
+class IPCAppBlockCheckTask : public IPCSimpleBaseExecutorTask {
+ public:
+  int32_t OnStart() override;
+  int32_t OnResponse(int32_t step) override;
+  int32_t OnStop() override;
+
+ protected:
+  // requests and block must outlive the task.
+  IPCAppBlockCheckTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests, Block* block);
+  // Reads the reply of iCommRequestId into pBlock: 0, or the reader's code.
+  virtual int32_t ReadReply() = 0;
+
+  QZWCOMMHLCLOUD* pRequests;
+  Block* pBlock;
+};
+
+class IPCAppCheckLastAppVersionTask : public IPCAppBlockCheckTask<QZWNewestVersionInfo_s> {
  public:
   // block (the context's newest-version block) must outlive the task.
   IPCAppCheckLastAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
                                 const char* hwId, const char* oemId, const char* currentVersion,
                                 QZWNewestVersionInfo_s* block);
-  int32_t OnStart() override;
   int32_t Send(int32_t step) override;
-  int32_t OnResponse(int32_t step) override;
-  int32_t OnStop() override;
 
  private:
-  QZWCOMMHLCLOUD* pRequests;
-  QZWNewestVersionInfo_s* pBlock;
+  int32_t ReadReply() override;
+
   char acHwId[IPC_UPDATE_ID_BYTES] = {};
   char acOemId[IPC_UPDATE_ID_BYTES] = {};
   char acVersion[IPC_UPDATE_VERSION_BYTES] = {};
 };
 
-// "getAppVersions" of a package on the default cloud object: the newest
-// even version into the app-version block.
-class IPCAppCheckAppVersionTask : public IPCSimpleBaseExecutorTask {
- public:
-  // platform: the client OS type in capitals. requests and block must
-  // outlive the task.
-  IPCAppCheckAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                            const char* packageName, int32_t versionCode, const char* platform,
-                            QZWAppVersionInfo_s* block);
-  int32_t OnStart() override;
-  int32_t Send(int32_t step) override;
-  int32_t OnResponse(int32_t step) override;
-  int32_t OnStop() override;
+// The checks of a package on the default cloud object into the app-version
+// block; the platform is the client OS type, sent in capitals.
+class IPCAppPackageCheckTask : public IPCAppBlockCheckTask<QZWAppVersionInfo_s> {
+ protected:
+  IPCAppPackageCheckTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                         const char* packageName, const char* platform, QZWAppVersionInfo_s* block);
 
- private:
-  QZWCOMMHLCLOUD* pRequests;
-  QZWAppVersionInfo_s* pBlock;
   char acPackage[IPC_UPDATE_PACKAGE_BYTES] = {};
-  int32_t iVersionCode;
   char acPlatform[IPC_UPDATE_PLATFORM_BYTES] = {};
 };
 
-// "getNewestAppVersion" of a package on the default cloud object into the
-// app-version block.
-class IPCAppCheckNewestAppVersionTask : public IPCSimpleBaseExecutorTask {
+// "getAppVersions": the newest even version into the app-version block.
+class IPCAppCheckAppVersionTask : public IPCAppPackageCheckTask {
+ public:
+  // requests and block must outlive the task.
+  IPCAppCheckAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                            const char* packageName, int32_t versionCode, const char* platform,
+                            QZWAppVersionInfo_s* block);
+  int32_t Send(int32_t step) override;
+
+ private:
+  int32_t ReadReply() override;
+
+  int32_t iVersionCode;
+};
+
+// "getNewestAppVersion" into the app-version block.
+class IPCAppCheckNewestAppVersionTask : public IPCAppPackageCheckTask {
  public:
   // number is kept and not sent (the request has no field for it).
   IPCAppCheckNewestAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
                                   const char* packageName, int32_t number, const char* platform,
                                   QZWAppVersionInfo_s* block);
-  int32_t OnStart() override;
   int32_t Send(int32_t step) override;
-  int32_t OnResponse(int32_t step) override;
-  int32_t OnStop() override;
 
  private:
-  QZWCOMMHLCLOUD* pRequests;
-  QZWAppVersionInfo_s* pBlock;
-  char acPackage[IPC_UPDATE_PACKAGE_BYTES] = {};
-  int32_t iNumber;
-  char acPlatform[IPC_UPDATE_PLATFORM_BYTES] = {};
+  int32_t ReadReply() override;
+
+  [[maybe_unused]] int32_t iNumber;  // kept as the caller gave it
 };

@@ -33,6 +33,18 @@ class ClientPoolTest : public ::testing::Test {
   void TearDown() override { PlatClockSetManual(0); }
 };
 
+// The same with a plain HTTP peer on loopback serving "/a".
+class ClientPoolPeerTest : public ClientPoolTest {
+ protected:
+  void SetUp() override {
+    ClientPoolTest::SetUp();
+    http.Static("/a", "ok");
+    port = http.StartPlain();
+  }
+  kit::HttpResponder http;
+  int port = 0;
+};
+
 TEST_F(ClientPoolTest, LendsEachClientOnceUntilRecycled) {
   ClientPool pool;
   EXPECT_EQ(nullptr, pool.GetAvaliableClient());  // not made yet
@@ -76,10 +88,7 @@ TEST_F(ClientPoolTest, RefusesBadSetUpAndForeignClients) {
   EXPECT_EQ(0, pool.IsBusy(0));
 }
 
-TEST_F(ClientPoolTest, IdleClientClosesAfterTwentySecondsButNotWhileLent) {
-  kit::HttpResponder http;
-  http.Static("/a", "ok");
-  int port = http.StartPlain();
+TEST_F(ClientPoolPeerTest, IdleClientClosesAfterTwentySecondsButNotWhileLent) {
   ClientPool pool;
   ASSERT_EQ(0, pool.Init(CLIENT_POOL_TYPE_HTTP, 2));
   pool.SetExpiryEnabled(1);
@@ -104,10 +113,7 @@ TEST_F(ClientPoolTest, IdleClientClosesAfterTwentySecondsButNotWhileLent) {
   EXPECT_EQ(3, http.Connections());
 }
 
-TEST_F(ClientPoolTest, PlainPoolWithoutExpiryKeepsItsConnections) {
-  kit::HttpResponder http;
-  http.Static("/a", "ok");
-  int port = http.StartPlain();
+TEST_F(ClientPoolPeerTest, PlainPoolWithoutExpiryKeepsItsConnections) {
   ClientPool pool;
   ASSERT_EQ(0, pool.Init(CLIENT_POOL_TYPE_HTTP, 128));
   pool.SetExpiryEnabled(0);
@@ -121,10 +127,7 @@ TEST_F(ClientPoolTest, PlainPoolWithoutExpiryKeepsItsConnections) {
   EXPECT_TRUE(Connected(c));
 }
 
-TEST_F(ClientPoolTest, ResetClosesLentClientsWhichStayBusy) {
-  kit::HttpResponder http;
-  http.Static("/a", "ok");
-  int port = http.StartPlain();
+TEST_F(ClientPoolPeerTest, ResetClosesLentClientsWhichStayBusy) {
   ClientPool pool;
   ASSERT_EQ(0, pool.Init(CLIENT_POOL_TYPE_HTTP, 2));
   pool.SetExpiryEnabled(1);

@@ -21,6 +21,7 @@
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipcdm.h"
 #include "engine/requests/qzwcommhlvms.h"
+#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/test_pki.h"
@@ -156,12 +157,7 @@ TEST_F(ContextComm, QueryStringFollowsTheIdentity) {
   }
 }
 
-kit::HttpReply Json(const std::string& body) {
-  kit::HttpReply r;
-  r.headers.push_back({"Content-Type", "application/json"});
-  r.body = body;
-  return r;
-}
+using reqtest::Json;
 
 TEST_F(ContextComm, LanguageSwitchReloadsEveryTableWhileRequestsRun) {
   SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());

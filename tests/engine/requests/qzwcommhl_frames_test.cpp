@@ -22,9 +22,9 @@
 #include "engine/requests/qzwcommhlipcmsgalarm.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/test_pki.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
@@ -125,19 +125,10 @@ TEST(DeviceRequestFrame, ShareInfoRoundTripsAndRefusesWhatWouldBeCut) {
   EXPECT_STREQ(ipc.GetAppCloudUrl(), "https://127.0.0.1:9443");
 }
 
-kit::HttpReply Json(const std::string& body) {
-  kit::HttpReply r;
-  r.headers.push_back({"Content-Type", "application/json"});
-  r.body = body;
-  return r;
-}
+using reqtest::Json;
 
-class OrderProduct : public ::testing::Test {
+class OrderProduct : public reqtest::LoopbackTlsTest {
  protected:
-  static void SetUpTestSuite() {
-    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
-  }
-  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
   void SetUp() override {
     schema = Builtin("order");
     leaf = kit::TestPki::Shared().MakeLeaf("shop.test", {"IP:127.0.0.1"});
@@ -145,11 +136,7 @@ class OrderProduct : public ::testing::Test {
   // Runs the engine until the result of id arrives; its error code.
   int Result(QZWCOMMHL* object, e2e::Queue* q, int id) {
     EXPECT_GE(id, 0);
-    if (!e2e::TickUntil(object->GetComm(), q)) return 1;
-    RecordQueueHeader m;
-    if (!q->Take(&m)) return 1;
-    EXPECT_EQ(id, m.iID);
-    return m.iParam0;
+    return reqtest::RunToResult(object->GetComm(), q, id);
   }
   std::unique_ptr<CommConfig> schema;
   kit::TestCert leaf;

@@ -14,25 +14,16 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/test_pki.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
-kit::HttpReply Json(const std::string& body) {
-  kit::HttpReply r;
-  r.headers.push_back({"Content-Type", "application/json"});
-  r.body = body;
-  return r;
-}
+using reqtest::Json;
 
-class CloudSoftwareTest : public ::testing::Test {
+class CloudSoftwareTest : public reqtest::LoopbackTlsTest {
  protected:
-  static void SetUpTestSuite() {
-    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
-  }
-  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
   void SetUp() override {
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
     leaf_ = kit::TestPki::Shared().MakeLeaf("update.test", {"IP:127.0.0.1"});
@@ -40,12 +31,7 @@ class CloudSoftwareTest : public ::testing::Test {
   // Runs the engine until the result of id arrives; its error code.
   int Result(QZWCOMMHLCLOUD* cloud, e2e::Queue* q, int id) {
     EXPECT_GE(id, 0);
-    if (!e2e::TickUntil(cloud->GetComm(), q)) return 1;
-    RecordQueueHeader m;
-    if (!q->Take(&m)) return 1;
-    EXPECT_EQ(id, m.iID);
-    lastPeerCode_ = m.iParam1;
-    return m.iParam0;
+    return reqtest::RunToResult(cloud->GetComm(), q, id, &lastPeerCode_);
   }
 
   CommConfig schema_;

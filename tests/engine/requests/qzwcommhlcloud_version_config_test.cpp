@@ -16,18 +16,13 @@
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/test_pki.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
-kit::HttpReply Json(const std::string& body) {
-  kit::HttpReply r;
-  r.headers.push_back({"Content-Type", "application/json"});
-  r.body = body;
-  return r;
-}
+using reqtest::Json;
 
 // A parsed request body; deleted with the object.
 struct Body {
@@ -42,12 +37,8 @@ std::string TextOf(const cJSON* object, const char* key) {
   return cJSON_IsString(item) ? item->valuestring : "<absent>";
 }
 
-class CloudVersionConfigTest : public ::testing::Test {
+class CloudVersionConfigTest : public reqtest::LoopbackTlsTest {
  protected:
-  static void SetUpTestSuite() {
-    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
-  }
-  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
   void SetUp() override {
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
     https_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
@@ -57,11 +48,7 @@ class CloudVersionConfigTest : public ::testing::Test {
   // Runs the engine until the result of id arrives; its error code.
   int Result(QZWCOMMUNICATION* engine, int id) {
     EXPECT_GE(id, 0);
-    if (!e2e::TickUntil(engine, &q_)) return 1;
-    RecordQueueHeader m;
-    if (!q_.Take(&m)) return 1;
-    EXPECT_EQ(id, m.iID);
-    return m.iParam0;
+    return reqtest::RunToResult(engine, &q_, id);
   }
   kit::HttpRequestSeen Last() { return https_.Requests().back(); }
 

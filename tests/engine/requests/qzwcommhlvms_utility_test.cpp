@@ -16,27 +16,18 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/test_pki.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
 const char kVms[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
 
-kit::HttpReply Json(const std::string& body) {
-  kit::HttpReply r;
-  r.headers.push_back({"Content-Type", "application/json"});
-  r.body = body;
-  return r;
-}
+using reqtest::Json;
 
-class VmsUtilityTest : public ::testing::Test {
+class VmsUtilityTest : public reqtest::LoopbackTlsTest {
  protected:
-  static void SetUpTestSuite() {
-    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
-  }
-  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
   void SetUp() override {
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
     http_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
@@ -47,11 +38,7 @@ class VmsUtilityTest : public ::testing::Test {
   // Runs the engine until the result of id arrives; its error code.
   int Result(int id) {
     EXPECT_GT(id, 0);
-    if (!e2e::TickUntil(vms_->GetComm(), &q_)) return 1;
-    RecordQueueHeader m;
-    if (!q_.Take(&m)) return 1;
-    EXPECT_EQ(id, m.iID);
-    return m.iParam0;
+    return reqtest::RunToResult(vms_->GetComm(), &q_, id);
   }
   QZWDiscoverConfig_s Read(const std::string& reply, int* parsed) {
     reply_ = reply;

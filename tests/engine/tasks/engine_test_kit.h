@@ -17,6 +17,7 @@
 #include "engine/tasks/ipc_app_task_factory.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "tests/engine/context/context_test_kit.h"
+#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/comm_e2e.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"
@@ -25,12 +26,7 @@
 
 namespace taskkit {
 
-inline kit::HttpReply Json(const std::string& body) {
-  kit::HttpReply r;
-  r.headers.push_back({"Content-Type", "application/json"});
-  r.body = body;
-  return r;
-}
+using reqtest::Json;
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

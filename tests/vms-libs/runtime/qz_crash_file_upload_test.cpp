@@ -20,6 +20,7 @@
 #include "tests/kit/peers/peer_digest.h"
 #include "tests/kit/peers/loopback_tls_server.h"
 #include "tests/kit/temp_dir.h"
+#include "tests/vms-libs/runtime/multipart_parts.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/qz_crash_file_upload.h"
@@ -43,31 +44,7 @@ const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
 using kit::PeerBase64Md5;
 using kit::PeerHmacSha1Hex;
 
-struct Part {
-  std::string head;
-  std::string content;
-};
-
-// The peer's own multipart reader: delimiter lines "--" + boundary, a part
-// head up to the blank line, the content up to CRLF and the next delimiter,
-// and the closing delimiter with two more hyphens. Empty when malformed.
-std::vector<Part> ParseMultipart(const std::string& body, const std::string& boundary) {
-  const std::string delimiter = "--" + boundary;
-  std::vector<Part> parts;
-  if (body.compare(0, delimiter.size(), delimiter) != 0) return {};
-  size_t at = 0;
-  for (;;) {
-    size_t after = at + delimiter.size();
-    if (body.compare(after, 4, "--\r\n") == 0 && after + 4 == body.size()) return parts;
-    if (body.compare(after, 2, "\r\n") != 0) return {};
-    size_t headEnd = body.find("\r\n\r\n", after + 2);
-    if (headEnd == std::string::npos) return {};
-    size_t next = body.find("\r\n" + delimiter, headEnd + 4);
-    if (next == std::string::npos) return {};
-    parts.push_back({body.substr(after + 2, headEnd + 2 - after - 2), body.substr(headEnd + 4, next - headEnd - 4)});
-    at = next + 2;
-  }
-}
+using multipart::Part;
 
 struct Seen {
   std::string authorization;
@@ -107,7 +84,7 @@ class QZCrashUploadTest : public ::testing::Test {
       s.authorization = r.Header("X-Authorization");
       s.contentType = r.Header("Content-Type");
       s.path = r.path;
-      s.parts = ParseMultipart(r.body, QZ_CRASH_BOUNDARY);
+      s.parts = multipart::Parse(r.body, QZ_CRASH_BOUNDARY);
       if (!s.parts.empty()) {
         unsigned id = 0;
         char access[64] = {0};

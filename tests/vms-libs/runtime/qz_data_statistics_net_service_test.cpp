@@ -23,6 +23,7 @@
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/peers/loopback_tls_server.h"
+#include "tests/vms-libs/runtime/multipart_parts.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/qz_crash_file_upload.h"
@@ -325,24 +326,6 @@ TEST_F(QZDataNetServiceTest, APausedServiceWaitsForResume) {
   ASSERT_TRUE(WaitFor([&] { return UploadCount() == 1 && module->GetCache()->GetCount() == 0; }));
 }
 
-// Splits a multipart body into (headers, content) pairs.
-std::vector<std::pair<std::string, std::string>> Parts(const std::string& body) {
-  const std::string delimiter = std::string("--") + QZ_CRASH_BOUNDARY;
-  std::vector<std::pair<std::string, std::string>> parts;
-  size_t at = body.find(delimiter);
-  while (at != std::string::npos) {
-    size_t start = at + delimiter.size();
-    if (body.compare(start, 2, "--") == 0) break;  // closing delimiter
-    size_t headEnd = body.find("\r\n\r\n", start);
-    if (headEnd == std::string::npos) break;
-    size_t next = body.find("\r\n" + delimiter, headEnd + 4);
-    if (next == std::string::npos) break;
-    parts.emplace_back(body.substr(start + 2, headEnd - start - 2), body.substr(headEnd + 4, next - headEnd - 4));
-    at = next + 2;
-  }
-  return parts;
-}
-
 TEST_F(QZDataNetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessfulBatch) {
   std::string crashDir = folder + "/crash";
   std::filesystem::create_directory(crashDir);
@@ -353,11 +336,11 @@ TEST_F(QZDataNetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessful
   std::mutex gateMu;
   std::condition_variable gateCv;
   bool gateOpen = false;
-  std::vector<std::pair<std::string, std::string>> crashParts;
+  std::vector<multipart::Part> crashParts;
   bool crashSigned = false;
   http.On(kCrashPath, [&](const HttpRequestSeen& r) {
-    auto parts = Parts(r.body);
-    bool ok = !parts.empty() && SignatureOk(r, parts.back().second);
+    auto parts = multipart::Parse(r.body, QZ_CRASH_BOUNDARY);
+    bool ok = !parts.empty() && SignatureOk(r, parts.back().content);
     std::unique_lock<std::mutex> hold(gateMu);
     crashParts = parts;
     crashSigned = ok;
@@ -392,9 +375,9 @@ TEST_F(QZDataNetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessful
   EXPECT_FALSE(std::filesystem::exists(dump));
   EXPECT_TRUE(crashSigned);
   ASSERT_EQ(2u, crashParts.size());
-  EXPECT_NE(std::string::npos, crashParts[0].first.find("filename=\"" + kit::KitMd5Hex("crash bytes") + "\""));
-  EXPECT_EQ("crash bytes", crashParts[0].second);
-  cJSON* params = cJSON_Parse(crashParts[1].second.c_str());
+  EXPECT_NE(std::string::npos, crashParts[0].head.find("filename=\"" + kit::KitMd5Hex("crash bytes") + "\""));
+  EXPECT_EQ("crash bytes", crashParts[0].content);
+  cJSON* params = cJSON_Parse(crashParts[1].content.c_str());
   ASSERT_NE(nullptr, params);
   EXPECT_STREQ("segv", cJSON_GetObjectItem(cJSON_GetObjectItem(params, "ep"), "reason")->valuestring);
   cJSON_Delete(params);

@@ -1,0 +1,106 @@
+// The plain records of the app context (engine/context/ipc_app_context.h):
+// its size limits, the task-progress entry, the request objects and their
+// settings, the TLS trust entries, and the task tables through which the
+// task library makes the local-server and update-road tasks. Kept apart so
+// that the class header holds the class.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+#include "engine/context/ipc_service_url_table.h"
+#include "engine/context/qz_message.h"
+#include "engine/requests/cloud_version_records.h"
+
+class CommConfig;
+class IPCAPPCONTEXT;
+class IPCThreadTask;
+class QZWCOMMHL;
+class QZWCOMMHLCLOUD;
+
+#define IPC_CONTEXT_PATH_BYTES 512
+#define IPC_APP_WAIT_LIMIT_MS 15000   // waiting app requests
+#define IPC_BROADCAST_DEBOUNCE_MS 60000
+#define IPC_AUX_RECORD_BYTES 668
+
+// One long-running task's progress (filled by the executor tasks).
+struct TASKINFO {
+  int32_t iTaskKey;  // the task's request id
+  int64_t llSubKey;
+  int32_t iState;    // 1 finished; other values in progress
+  QZMESSAGE progress;  // its first int repeats the task key
+};
+
+// The request objects and schemas of the comm-object set-up. The context
+// reads them through the accessors; the set-up fills them.
+struct IPCCommObjects {
+  QZWCOMMHL* defaultCloud = nullptr;
+  QZWCOMMHL* vmsCloud = nullptr;
+  QZWCOMMHL* deviceApiCloud = nullptr;
+  QZWCOMMHL* cloudAps1 = nullptr;
+  QZWCOMMHL* cloudEuw1 = nullptr;
+  QZWCOMMHL* cloudUse1 = nullptr;
+  QZWCOMMHL* dm = nullptr;
+  QZWCOMMHL* cloudOrder = nullptr;
+  QZWCOMMHL* cloudService = nullptr;
+  QZWCOMMHL* findPwd = nullptr;
+  QZWCOMMHL* msgAlarm = nullptr;
+  QZWCOMMHL* vms = nullptr;
+  CommConfig* cloudSchema = nullptr;
+  CommConfig* deviceSchema = nullptr;
+  CommConfig* dmSchema = nullptr;
+  CommConfig* cloudOrderSchema = nullptr;
+  CommConfig* cloudServiceSchema = nullptr;
+  CommConfig* findPwdSchema = nullptr;
+  CommConfig* msgAlarmSchema = nullptr;
+};
+
+// ---- comm objects: settings ----
+#define IPC_DEFAULT_SERVICE_TOKEN "7b1e5a09c3d62e47b0a91c5e83d74f06a2b9c1e5"
+#define IPC_REGIONAL_HOSTS_BYTES 1024
+#define IPC_SERVICE_TOKEN_BYTES 64
+struct IPCCommSettings {
+  char deviceApiUrl[IPC_SERVICE_URL_BYTES];
+  char msgAlarmUrl[IPC_SERVICE_URL_BYTES];
+  char logServerUrl[IPC_SERVICE_URL_BYTES];
+  char regionalHosts[IPC_REGIONAL_HOSTS_BYTES];
+  char serviceToken[IPC_SERVICE_TOKEN_BYTES];
+};
+// ---- end comm objects: settings ----
+
+// A TLS trust entry registered by the constructor: a pattern ("*." and a
+// domain) with up to three root CA texts.
+struct IPCTlsTrustEntry {
+  const char* pattern;
+  const char* caPem[3];
+};
+
+// The local-server utility tasks (IPCAPPCONTEXT::LocalServerTaskFactory);
+// the requests that use them are described in the class.
+struct IPCLocalServerTaskFactory {
+  IPCThreadTask* (*newGetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId);
+  IPCThreadTask* (*newSetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
+                                        int32_t isDefault, std::vector<int64_t> starts, std::vector<int64_t> ends);
+  IPCThreadTask* (*newSetDownloadPath)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
+                                       int32_t isDefault, const char* folder);
+  IPCThreadTask* (*newMessageForward)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
+                                      int32_t openModal, const char* messageTo, const char* messageType);
+};
+
+// The update-road tasks (IPCAPPCONTEXT::UpdateTaskFactory); the requests
+// that use them are described in the class.
+struct IPCUpdateTaskFactory {
+  IPCThreadTask* (*newValidate)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                const char* hwId, const char* oemId, const char* allowList);
+  IPCThreadTask* (*newCheckLastVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                        const char* hwId, const char* oemId, const char* version,
+                                        QZWNewestVersionInfo_s* block);
+  IPCThreadTask* (*newCheckAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                       const char* packageName, int32_t versionCode, const char* platform,
+                                       QZWAppVersionInfo_s* block);
+  IPCThreadTask* (*newCheckNewestAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
+                                             const char* packageName, int32_t number, const char* platform,
+                                             QZWAppVersionInfo_s* block);
+  IPCThreadTask* (*newDownload)(uint32_t* outId, IPCAPPCONTEXT* context, const char* url, const char* tempFolder,
+                                const char* targetFolder, const char* md5);
+};

@@ -1,0 +1,46 @@
+// What the request tests against loopback HTTPS responders share: JSON
+// replies, a suite that trusts the shared test CA for 127.0.0.1, and taking
+// a request's result by driving its engine until the message comes.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/comm/qzwcomm.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/kit/peers/http_responder.h"
+#include "tests/kit/peers/test_pki.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+namespace reqtest {
+
+inline kit::HttpReply Json(const std::string& body) {
+  kit::HttpReply r;
+  r.headers.push_back({"Content-Type", "application/json"});
+  r.body = body;
+  return r;
+}
+
+// Ticks engine until a message arrives on q, which must be the result of
+// id: its error code, or 1 when none came. The code the peer put in its
+// answer goes to *peerCode when asked for.
+inline int RunToResult(QZWCOMMUNICATION* engine, e2e::Queue* q, int id, int* peerCode = nullptr) {
+  if (!e2e::TickUntil(engine, q)) return 1;
+  RecordQueueHeader m;
+  if (!q->Take(&m)) return 1;
+  EXPECT_EQ(id, m.iID);
+  if (peerCode != nullptr) *peerCode = m.iParam1;
+  return m.iParam0;
+}
+
+// The suite's engines trust the shared test CA for 127.0.0.1, and only for
+// the suite.
+class LoopbackTlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
+  }
+  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+};
+
+}  // namespace reqtest
