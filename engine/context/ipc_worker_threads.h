@@ -14,6 +14,10 @@ class IPCEXECUTORTHREAD : public QZEXECUTORTHREAD {
  public:
   static constexpr int32_t kTaskSlots = 368;
 
+  // Also makes the context's internal comm-out and app-out queues (the
+  // answers executor tasks wait for) end this thread's pause when a record
+  // arrives, in the first notify entry of each that is free. The context
+  // destroys its queues before its threads.
   int32_t SetContext(IPCAPPCONTEXT* context);
   IPCAPPCONTEXT* GetContext() const { return pContext; }
   // The base's cancel by request id, with the engine's log line

@@ -15,8 +15,11 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_out_queues.h"
 #include "engine/context/qz_message.h"
+#include "platform/plat_clock.h"
 #include "platform/plat_file.h"
+#include "platform/plat_socket.h"
 #include "vms-libs/runtime/http_client.h"
+#include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/util/md5.h"
 #include "vms-libs/util/net_url.h"
 #include "vms-libs/util/qzwlog.h"
@@ -27,6 +30,9 @@ namespace {
 const char kLog[] = "IPCAppNewestVersionDownloadTask:: ";
 const int kTempAttempts = 64;
 const size_t kExtensionMax = 16;
+// Bounds of one transfer pass.
+const int64_t kTransferPassBytes = 1 << 20;
+const int32_t kTransferPassMs = 4;
 
 const char* StateName(DownloadState s) {
   switch (s) {
@@ -149,6 +155,9 @@ void APPNEWESTVERSIONDOWNLOADTASK::SetDownloadState(DownloadState next) {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "%stask 0x%08x state %s -> %s\n", kLog, (unsigned)uiRequestID,
          StateName(eDownload), StateName(next));
   eDownload = next;
+  // The first transfer pass sends the request and the MD5 check reads the
+  // file: neither waits for anything, so neither waits for the pause.
+  if (next == DOWNLOAD_TRANSFER || next == DOWNLOAD_CHECK_MD5) QZEXECUTORTHREAD::ContinueWithoutPause();
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::Fail(int32_t result) {
@@ -204,17 +213,20 @@ void APPNEWESTVERSIONDOWNLOADTASK::StartPass() {
   SetDownloadState(DOWNLOAD_TRANSFER);
 }
 
-void APPNEWESTVERSIONDOWNLOADTASK::TransferPass() {
+int32_t APPNEWESTVERSIONDOWNLOADTASK::TransferStep(int32_t* got) {
+  *got = 0;
   int32_t space = ByteRingContiguousSpace(&ring);
-  if (space <= 0) return;
+  if (space <= 0) return 0;
   int received = 0;
+  int headBefore = iHeadSeen;
   int r = pClient->Process(reinterpret_cast<char*>(ByteRingWritePointer(&ring)), space, &received);
   if (iHeadSeen == 0 && pClient->HasResponseHead() != 0) {
     iHeadSeen = 1;
     int code = 0;
     if (pClient->GetStatusCode(&code, nullptr) != 0 || code < 200 || code > 299) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sserver answered status %d\n", kLog, code);
-      return Fail(DOWNLOAD_ERR_NETWORK);
+      Fail(DOWNLOAD_ERR_NETWORK);
+      return -1;
     }
     int64_t start = 0, end = 0, total = 0;
     char length[QZ_HTTP_VALUE_SIZE] = {};
@@ -229,17 +241,54 @@ void APPNEWESTVERSIONDOWNLOADTASK::TransferPass() {
     if (ByteRingCommitWrite(received, &ring) != 0 ||
         ByteRingDrainToFile(pFile, ByteRingUsed(&ring), &ring) != received) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%scannot write the installer file\n", kLog);
-      return Fail(DOWNLOAD_ERR_FILE);
+      Fail(DOWNLOAD_ERR_FILE);
+      return -1;
     }
     llReceived += received;
+    *got = received;
     // Drained whole: back to the start, so the next step has the whole
     // buffer in one piece instead of the tail before the wrap.
     ByteRingReset(0, &ring);
     PostProgress();
   }
-  if (r == NET_AGAIN || r > 0) return;
-  if (r != 0) return Fail(r);
+  if (r == NET_AGAIN || r > 0) {
+    // Bytes came, or the head was just completed (its step may leave body
+    // bytes with the client): there may be more at once.
+    return received > 0 || iHeadSeen != headBefore ? 1 : 0;
+  }
+  if (r != 0) {
+    Fail(r);
+    return -1;
+  }
   SetDownloadState(DOWNLOAD_CHECK_MD5);
+  return -1;
+}
+
+void APPNEWESTVERSIONDOWNLOADTASK::TransferPass() {
+  // One pass takes what the connection holds, in client steps of at most
+  // the buffer, up to a bound in bytes and in time, so a fast peer is not
+  // held to one step per executor pass and a slow disk or a flood of data
+  // cannot hold the executor thread from the other tasks.
+  const uint64_t started = PlatClockMonotonicMs();
+  int64_t taken = 0;
+  for (;;) {
+    int32_t got = 0;
+    int32_t step = TransferStep(&got);
+    if (step < 0) return;  // ended: what follows needs no wait
+    if (step == 0) break;  // nothing more for now
+    taken += got;
+    if (taken >= kTransferPassBytes || PlatClockMonotonicMs() - started >= (uint64_t)kTransferPassMs) {
+      // Stopped by the bound, not for want of data.
+      QZEXECUTORTHREAD::ContinueWithoutPause();
+      break;
+    }
+  }
+  // The pause after this pass ends when the connection has more.
+  PlatSocketSet *readSet = nullptr, *writeSet = nullptr, *errorSet = nullptr;
+  if (QZEXECUTORTHREAD::GetPassWaitSets(&readSet, &writeSet, &errorSet) == 0 &&
+      pClient->FillFdSets(readSet, writeSet, errorSet) < 0) {
+    QZEXECUTORTHREAD::ContinueWithoutPause();  // no socket yet: nothing to wait on
+  }
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::CheckMd5Pass() {

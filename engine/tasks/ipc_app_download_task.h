@@ -1,10 +1,11 @@
 // The installer download of the self-update road: one executor task that
 // fetches the installer over HTTP or HTTPS into a temporary file, reports
 // its progress, checks its MD5, moves it into its folder and reports done
-// or failed. It never blocks: one client step per pass, at most the receive
-// buffer's free space (8192 bytes) per step, written to disk at once; it
-// has no lifetime limit (the transport's 20 s idle limit ends a stalled
-// transfer).
+// or failed. It never blocks: a transfer pass takes client steps of at most
+// the receive buffer's free space (8192 bytes), each written to disk at
+// once, while the client has bytes, up to 1 MiB or 4 ms a pass; between
+// passes the executor waits on its socket. It has no lifetime limit (the
+// transport's 20 s idle limit ends a stalled transfer).
 //
 // Its messages go to appout whatever the out queue: iID the task's request
 // id, iParam0 183 (progress; iParam1 the percentage 1..100, posted only
@@ -87,12 +88,18 @@ class APPNEWESTVERSIONDOWNLOADTASK : public IPCBaseExecutorTask {
   const char* GetFileName() const { return acFileName; }
   const char* GetFinalPath() const { return acFinalPath; }
   const char* GetTempPath() const { return acTempPath; }
+  // Body bytes written to the file so far.
+  int64_t GetReceived() const { return llReceived; }
 
  private:
   void SetDownloadState(DownloadState next);
   void Fail(int32_t result);
   void StartPass();
   void TransferPass();
+  // One client step into the buffer and on to the file; *got the body
+  // bytes it took. 1 when more may be there at once, 0 when the client has
+  // nothing now, -1 when the transfer ended (state changed).
+  int32_t TransferStep(int32_t* got);
   void CheckMd5Pass();
   void FinishPass();
   // Creates the temporary file; false when no unique name could be made.

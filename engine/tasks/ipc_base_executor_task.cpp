@@ -8,6 +8,7 @@
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/runtime/qz_executor_thread.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -24,6 +25,12 @@ const char* StateName(ExecutorTaskState s) {
     case EXECUTOR_TASK_WAIT_ANSWER: return "wait-answer";
   }
   return "invalid";
+}
+
+// States whose pass needs nothing from outside: the pass that enters one
+// is followed by the next without the executor's pause.
+bool NeedsNoInput(ExecutorTaskState s) {
+  return s != EXECUTOR_TASK_WAIT_LOGIN && s != EXECUTOR_TASK_WAIT_BIZ_TOKEN && s != EXECUTOR_TASK_WAIT_ANSWER;
 }
 
 }  // namespace
@@ -44,6 +51,9 @@ void IPCBaseExecutorTask::SetState(ExecutorTaskState next) {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "IPCAppExecutor:: task 0x%08x state %s -> %s\n", (unsigned)uiRequestID,
          StateName(eState), StateName(next));
   eState = next;
+  // Only a change counts: a task that stays in a state without input (a
+  // Send that sent nothing) keeps the executor's pacing.
+  if (NeedsNoInput(next)) QZEXECUTORTHREAD::ContinueWithoutPause();
 }
 
 int32_t IPCBaseExecutorTask::SetStep(int32_t step) {

@@ -69,6 +69,8 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   int32_t SetStep(int32_t step);
   int32_t GetStep() const { return iStep; }
   // The only way the state changes; logs the transition at debug level.
+  // A change into a state that needs no input (start, login, business
+  // token, send, finish) lets the executor run the next pass at once.
   void SetState(ExecutorTaskState next);
   ExecutorTaskState GetState() const { return eState; }
   // After Send: an id below 1 is a failed send (mapped result, finish);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "platform/plat_clock.h"
+#include "platform/plat_sem.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -10,6 +11,19 @@ namespace {
 // The executor thread whose wake pass runs on this thread, if any: a
 // registration from inside an IsIdle would wait for the lock that pass holds.
 thread_local const QZEXECUTORTHREAD* tlsWakePassOwner = nullptr;
+
+// The executor thread that runs on this thread, if any: what a task's Run
+// asks of the pause goes to it.
+thread_local QZEXECUTORTHREAD* tlsRunningExecutor = nullptr;
+
+// Signals beyond the first that one pause takes off the wake semaphore;
+// more would only cost further spare cycles.
+const int kDrainMax = 1024;
+
+void DrainWake(PlatSem* sem) {
+  for (int i = 0; i < kDrainMax && PlatSemWait(sem, 0) == PLAT_WAIT_OBJECT_0; ++i) {
+  }
+}
 
 // Slot pointers are published with release and read with acquire, so the
 // thread that steps a task sees the flags written before it was added.
@@ -26,12 +40,21 @@ QZEXECUTORTHREAD::QZEXECUTORTHREAD() {
   thread.closed = 1;  // no thread yet: a join reports failure instead of waiting
   UtilMutexCreate(&taskMutex);
   UtilMutexCreate(&executorMutex);
+  NotifyEventCreate(&wakeEvent);
+  // Counted as a waiter for good: every signal then leaves its mark in the
+  // semaphore, also one that comes while the tasks run, and the pause
+  // finds it there instead of sleeping through it.
+  if (UtilMutexLock(&wakeEvent.event.waitersLock) == 0) {
+    wakeEvent.event.waiters = 1;
+    UtilMutexUnlock(&wakeEvent.event.waitersLock);
+  }
 }
 
 QZEXECUTORTHREAD::~QZEXECUTORTHREAD() {
   running.store(0, std::memory_order_release);
   if (threadStarted) Join();
   FreeArrays();
+  NotifyEventDestroy(&wakeEvent);
   UtilMutexDestroy(&executorMutex);
   UtilMutexDestroy(&taskMutex);
 }
@@ -92,6 +115,8 @@ int32_t QZEXECUTORTHREAD::Start() {
 
 int32_t QZEXECUTORTHREAD::Stop() {
   running.store(0, std::memory_order_release);
+  // A join then waits for the current cycle, not for its pause too.
+  Wake();
   return 0;
 }
 
@@ -134,6 +159,8 @@ int32_t QZEXECUTORTHREAD::AddTask(QZTHREADTASK* task, int32_t flag, int32_t lock
       StoreSlot(&tasks[slot], task);
     }
   }
+  // A new task starts in the next cycle, not after the pause.
+  if (result == 0) Wake();
   return result;
 }
 
@@ -158,6 +185,7 @@ int32_t QZEXECUTORTHREAD::CancelTaskById(uint32_t requestId, int32_t lock) {
     slot = FindSlot(requestId, 0);
     if (slot >= 0) StoreFlag(&cancelRequested[slot], 1);
   }
+  if (slot >= 0) Wake();
   if (slot < 0) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# task not found.\n");
     return RT_ERROR;
@@ -176,7 +204,26 @@ int32_t QZEXECUTORTHREAD::CancelTask(QZTHREADTASK* task, int32_t lock) {
       break;
     }
   }
+  if (result == 0) Wake();
   return result;
+}
+
+int32_t QZEXECUTORTHREAD::Wake() {
+  NotifyEventSignal(&wakeEvent);
+  return 0;
+}
+
+void QZEXECUTORTHREAD::ContinueWithoutPause() {
+  if (tlsRunningExecutor != nullptr) tlsRunningExecutor->passGoOn = 1;
+}
+
+int32_t QZEXECUTORTHREAD::GetPassWaitSets(PlatSocketSet** readSet, PlatSocketSet** writeSet,
+                                          PlatSocketSet** errorSet) {
+  QZEXECUTORTHREAD* self = tlsRunningExecutor;
+  if (readSet != nullptr) *readSet = self != nullptr ? &self->passRead : nullptr;
+  if (writeSet != nullptr) *writeSet = self != nullptr ? &self->passWrite : nullptr;
+  if (errorSet != nullptr) *errorSet = self != nullptr ? &self->passError : nullptr;
+  return self != nullptr ? 0 : RT_ERROR;
 }
 
 QZTHREADTASK* QZEXECUTORTHREAD::FindTask(uint32_t requestId) {
@@ -296,6 +343,44 @@ void QZEXECUTORTHREAD::WakePass(uint64_t* lastWake) {
   tlsWakePassOwner = nullptr;
 }
 
+void QZEXECUTORTHREAD::ClearPassWait() {
+  passGoOn = 0;
+  PlatSocketSetZero(&passRead);
+  PlatSocketSetZero(&passWrite);
+  PlatSocketSetZero(&passError);
+}
+
+void QZEXECUTORTHREAD::Pause(int32_t* skips) {
+  if (passGoOn != 0 && *skips < kMaxPassesWithoutPause) {
+    ++*skips;
+    return;
+  }
+  *skips = 0;
+  int32_t ms = sleepMs.load(std::memory_order_relaxed);
+  if (ms <= 0) return;
+  PlatSem* sem = wakeEvent.event.semaphore;
+  if (sem == nullptr) {
+    pauses_.fetch_add(1, std::memory_order_relaxed);
+    SleepMs(static_cast<uint32_t>(ms));
+    return;
+  }
+  if (passRead.count > 0 || passWrite.count > 0) {
+    // Work that came while the tasks ran: no pause at all.
+    if (PlatSemWait(sem, 0) == PLAT_WAIT_OBJECT_0) {
+      DrainWake(sem);
+      return;
+    }
+    pauses_.fetch_add(1, std::memory_order_relaxed);
+    // A signal that comes meanwhile is kept for the next pause, which
+    // then ends at once: it waits at most this one pause, as before.
+    PlatSocketSelect(&passRead, &passWrite, &passError, ms);
+    return;
+  }
+  // A signal that came while the tasks ran ends this wait at once.
+  pauses_.fetch_add(1, std::memory_order_relaxed);
+  if (PlatSemWait(sem, ms) == PLAT_WAIT_OBJECT_0) DrainWake(sem);
+}
+
 int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
   QZEXECUTORTHREAD* self = static_cast<QZEXECUTORTHREAD*>(argument);
   UtilThreadSetName("executor");
@@ -305,12 +390,16 @@ int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
   for (int32_t k = 0; k < kMaxExecutors; ++k) lastWake[k] = start;
   QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "Task executor thread enter\n");
 
+  tlsRunningExecutor = self;
+  int32_t skips = 0;
   while (self->running.load(std::memory_order_acquire)) {
+    self->ClearPassWait();
     self->TaskPass(n);
     self->WakePass(lastWake);
-    int32_t ms = self->sleepMs.load(std::memory_order_relaxed);
-    if (ms > 0) SleepMs(static_cast<uint32_t>(ms));
+    self->passes_.fetch_add(1, std::memory_order_relaxed);
+    self->Pause(&skips);
   }
+  tlsRunningExecutor = nullptr;
 
   // Every task still in the table is dropped: it gets its Cancel, so its
   // caller learns that it will not finish, and is deleted when owned.

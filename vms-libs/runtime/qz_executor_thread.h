@@ -3,8 +3,22 @@
 // A fixed table of task slots; each cycle the thread calls Run of every task
 // once (Cancel instead when its cancel flag is set), removes tasks that are
 // done, then wakes the registered wait-mode executors that report work or
-// whose tick period has passed, then sleeps sleepMs. Posting a task or work
-// never wakes any thread: only this periodic pass does.
+// whose tick period has passed, then pauses at most sleepMs.
+//
+// The pause is there so that tasks waiting on the network or on answers do
+// not spin, not to pace work that can go on, so it is cut short:
+// - a task that can go on without input says so from its Run
+//   (ContinueWithoutPause): the next cycle follows at once, for at most
+//   kMaxPassesWithoutPause cycles in a row, so a task that keeps saying so
+//   cannot hold the thread;
+// - a task that waits on sockets adds them to the cycle's sets from its Run
+//   (GetPassWaitSets): the pause ends as soon as one of them is ready;
+// - an added or cancelled task, or a signal of the wake event (Wake, or a
+//   record queue that has the event as its notify target, so an answer a
+//   task waits for), ends the pause, also when it came while the tasks ran;
+//   a pause that waits on sockets takes a signal only at its end (at most
+//   sleepMs later, as before), so building it stays cheap.
+// With nothing of this an idle thread waits sleepMs each cycle as before.
 //
 // Ownership: a task submitted with deleteWhenDone 1 belongs to the thread
 // from a successful AddTask on; a refused task stays the caller's.
@@ -21,6 +35,7 @@
 
 #include <atomic>
 
+#include "platform/plat_socket.h"
 #include "vms-libs/runtime/qz_task_executor.h"
 #include "vms-libs/runtime/qz_thread_task.h"
 #include "vms-libs/runtime/runtime_code.h"
@@ -32,6 +47,8 @@ class QZEXECUTORTHREAD {
   static constexpr int32_t kMaxExecutors = 5;
   // Bound of WaitTaskGone when the caller gives none.
   static constexpr int32_t kWaitTaskGoneTimeoutMs = 15000;
+  // Cycles in a row that may skip the pause because a task could go on.
+  static constexpr int32_t kMaxPassesWithoutPause = 10;
 
   QZEXECUTORTHREAD();
   QZEXECUTORTHREAD(const QZEXECUTORTHREAD&) = delete;
@@ -44,7 +61,7 @@ class QZEXECUTORTHREAD {
   int32_t GetSleepTime() const { return sleepMs.load(std::memory_order_relaxed); }
   // 0, or -1 (not initialised, already started, thread start failed).
   int32_t Start();
-  // Clears the running flag only.
+  // Clears the running flag and ends the pause under way; does not wait.
   int32_t Stop();
   // 0, or -1 when there is no thread to join.
   int32_t Join();
@@ -76,6 +93,26 @@ class QZEXECUTORTHREAD {
   // RT_WAIT_TIMEOUT when timeoutMs (monotonic clock) has passed.
   virtual int32_t WaitTaskGone(uint32_t requestId, int32_t lock, int32_t wait,
                                int32_t timeoutMs = kWaitTaskGoneTimeoutMs);
+  // Ends the current pause, or the next one when none is under way. Any
+  // thread; 0.
+  int32_t Wake();
+  // The event Wake signals, for a record queue's notify target. The thread
+  // counts as its waiter for its whole life, so a signal is never lost.
+  NotifyEvent* GetWakeEvent() { return &wakeEvent; }
+
+  // From a task's Run on an executor thread (nothing elsewhere): the task
+  // has work that needs no input, so the cycle is followed by the next one
+  // without the pause.
+  static void ContinueWithoutPause();
+  // From a task's Run on an executor thread: the sets to add the sockets
+  // the task waits on to (the pause then ends when one is ready); 0, or -1
+  // on any other thread (the pointers are set to null).
+  static int32_t GetPassWaitSets(PlatSocketSet** readSet, PlatSocketSet** writeSet, PlatSocketSet** errorSet);
+  // Cycles of the thread so far, and how many of them went into the pause
+  // (rather than straight on to the next cycle).
+  uint64_t GetPassCount() const { return passes_.load(std::memory_order_relaxed); }
+  uint64_t GetPauseCount() const { return pauses_.load(std::memory_order_relaxed); }
+
   // Completed looks of WaitTaskGone loops, each after its clock reading
   // (lets a test on the manual clock know a waiter saw the time it set).
   uint64_t GetWaitLooks() const { return waitLooks_.load(); }
@@ -91,6 +128,10 @@ class QZEXECUTORTHREAD {
   static int64_t ThreadMain(void* argument);
   void TaskPass(int32_t n);
   void WakePass(uint64_t* lastWake);
+  // The pause after a cycle (see above); skips counts cycles in a row
+  // that went on without one.
+  void Pause(int32_t* skips);
+  void ClearPassWait();
   void RemoveTask(int32_t slot);
   void FreeArrays();
 
@@ -108,4 +149,10 @@ class QZEXECUTORTHREAD {
   UtilThread thread{};
   int32_t threadStarted = 0;
   std::atomic<uint64_t> waitLooks_{0};
+  NotifyEvent wakeEvent{};
+  // What the tasks of the current cycle asked of its pause; the thread's own.
+  int32_t passGoOn = 0;
+  PlatSocketSet passRead{}, passWrite{}, passError{};
+  std::atomic<uint64_t> passes_{0};
+  std::atomic<uint64_t> pauses_{0};
 };

@@ -49,6 +49,10 @@ void QZTASKEXECUTOR::StopAndJoin() {
 }
 
 int32_t QZTASKEXECUTOR::Idle() {
+  // In wait mode with nothing left to do the loop goes straight on to wait
+  // for its wake: a pause first would hold up work posted just after this
+  // cycle, whose wake would come while the thread sleeps and be lost.
+  if (GetWaitMode() != 0 && IsIdle() != 0) return 0;
   int32_t ms = sleepMs.load(std::memory_order_relaxed);
   if (ms > 0) SleepMs(static_cast<uint32_t>(ms));
   return 0;

@@ -38,7 +38,8 @@ class QZTASKEXECUTOR {
   virtual int32_t OnThreadEnter() = 0;
   virtual int32_t Execute() = 0;
   virtual int32_t OnTick() = 0;
-  // The per-cycle pause: sleeps sleepMs.
+  // The per-cycle pause: sleeps sleepMs; none in wait mode when IsIdle
+  // reports nothing to do (the loop then waits for its wake instead).
   virtual int32_t Idle();
   virtual int32_t OnThreadExit() = 0;
   virtual const char* GetName() = 0;
