@@ -51,6 +51,8 @@ pid_t Spawn(const std::string& dir, const std::string& runtime, const char* argu
     setenv("XDG_DOCUMENTS_DIR", (dir + "/docs").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // No outside programs: this measures the tool's own start.
+    setenv("ORVEX_INSTALL_DIR", (dir + "/install").c_str(), 1);
     if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
     execl(ORVEX_CONFIG_TOOL_PATH, "orvex-config-tool", argument, (char*)nullptr);
     _exit(127);

@@ -3,7 +3,7 @@
 # apt-get runs only when something is missing.
 set -euo pipefail
 PKGS=(cmake g++ make pkg-config libssl-dev openssl libsqlite3-dev libcjson-dev
-      qtbase5-dev libqt5websockets5-dev qttools5-dev-tools qtwebengine5-dev libxcb1-dev
+      qtbase5-dev libqt5websockets5-dev qttools5-dev-tools qtwebengine5-dev libxcb1-dev libqt5svg5
       libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
       clang lld libclang-rt-14-dev
       xvfb xauth python3 fonts-noto-cjk fonts-dejavu-core)

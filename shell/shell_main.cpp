@@ -3,14 +3,17 @@
 #include <stdio.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QSocketNotifier>
+
+#include <memory>
 
 #include "engine/context/ipc_app_context.h"
 #include "platform/plat_sysinfo.h"
+#include "shell/custovia_system.h"
 #include "shell/custovia_system_proxy_style.h"
 #include "shell/ipc_string_constant.h"
 #include "shell/qz_single_application.h"
@@ -26,17 +29,6 @@
 #include "vms-libs/util/util_sysinfo.h"
 
 namespace {
-
-// Until the main window exists, the splash screen is the program's only
-// window: closing it is the user's quit.
-class QuitOnClose : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close) QCoreApplication::quit();
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 void ApplyStyle(QApplication* app) {
   QFile sheet(QStringLiteral(":/VMSStylesheet.qss"));
@@ -86,23 +78,36 @@ int RunFirstCopy() {
   uint32_t startId = 0;
   int32_t started = context->AppReqStart(&startId, 1, 0);
   int result = 0;
+  // Destroyed after the engine's stop, the window first.
+  std::unique_ptr<QPixmap> picture;
+  std::unique_ptr<QZSplashScreen> splash;
+  std::unique_ptr<CustoviaSystem> window;
   if (started != 0) {
     ShowStartFailure(started);
     result = 1;
   } else {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: engine started, local server port %d\n",
            globals->serverPort());
-    QPixmap picture(QStringLiteral(":/CustoviaSystem/Resources/Orvex_VMS/StartLogo.png"));
-    QZSplashScreen splash(picture);
-    QuitOnClose quitOnClose;
-    splash.installEventFilter(&quitOnClose);
-    splash.show();
+    picture.reset(new QPixmap(QStringLiteral(":/CustoviaSystem/Resources/Orvex_VMS/StartLogo.png")));
+    splash.reset(new QZSplashScreen(*picture));
+    splash->show();
     CopyAddressJson();
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    splash.setProgress(10);
+    splash->setProgress(10);
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: splash shown\n");
+    // The window shows itself once the web interface has started; a second
+    // start brings it to the front. SIGTERM and SIGINT end the event loop,
+    // and the window stops its outside programs as the loop ends.
+    //
+    // A quit asked while the window is built would be lost: outside an event
+    // loop quit() ends nothing. The quit notifiers wait until the loop runs.
+    const QList<QSocketNotifier*> quitNotifiers =
+        QCoreApplication::instance()->findChildren<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QSocketNotifier* n : quitNotifiers) n->setEnabled(false);
+    window.reset(new CustoviaSystem(splash.get()));
+    static_cast<QZSingleApplication*>(QCoreApplication::instance())->mainWindow = window.get();
+    for (QSocketNotifier* n : quitNotifiers) n->setEnabled(true);
     result = QApplication::exec();
-    splash.removeEventFilter(&quitOnClose);
   }
   EnableScreenSaver();
   int32_t stopped = 0;
@@ -112,6 +117,10 @@ int RunFirstCopy() {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: engine stopped: %d\n", stopped);
   }
   if (context == nullptr || stopped == 0) TimerEndPeriod(1);
+  if (window != nullptr) static_cast<QZSingleApplication*>(QCoreApplication::instance())->mainWindow = nullptr;
+  window.reset();
+  splash.reset();
+  picture.reset();
   return result;
 }
 

@@ -2,9 +2,10 @@
 // language, style, font and icon, the engine's start, the splash screen,
 // the event loop and the engine's stop. main only calls ShellMain.
 //
-// Until the main window joins the start, the program runs its event loop
-// with the splash screen shown; closing the splash screen, SIGTERM or
-// SIGINT quits, stops the engine and ends the program with code 0.
+// After the splash screen the main window is built; it shows itself once
+// the web interface has started. Its quit, SIGTERM or SIGINT end the event
+// loop; the window stops its outside programs, then the engine stops and
+// the program ends with code 0.
 #pragma once
 #include <QString>
 

@@ -1,8 +1,26 @@
 #include "shell/web_host_process.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <QProcess>
 
 #include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+// The host's process: told to end when the tool's thread that started it
+// goes, so a tool that is killed (and cannot stop it) leaves no host
+// behind. The host stops its own children on SIGTERM.
+class HostChildProcess : public QProcess {
+ public:
+  using QProcess::QProcess;
+
+ protected:
+  void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
+
+}  // namespace
 
 WebHostProcess::WebHostProcess(QObject* parent) : QObject(parent) {}
 
@@ -23,7 +41,7 @@ bool WebHostProcess::Start(const QString& program) {
     process = nullptr;
   }
   terminating = false;
-  process = new QProcess(this);
+  process = new HostChildProcess(this);
   // The host writes its own log; its output would only fill a pipe nobody
   // reads.
   process->setProcessChannelMode(QProcess::ForwardedChannels);

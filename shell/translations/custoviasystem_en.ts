@@ -25,6 +25,45 @@
     </message>
 </context>
 <context>
+    <name>CustoviaSystem</name>
+    <message>
+        <source>KORVAT安防系统</source>
+        <translation>Orvex Config Tool</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation>System Settings</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Orvex Config Tool</source>
+        <translation>Orvex Config Tool</translation>
+    </message>
+</context>
+<context>
     <name>EvidenceDownloadSuccessDialog</name>
     <message>
         <source>Dialog</source>
@@ -196,12 +235,167 @@
         <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_FAILED</source>
         <translation>Failed to save data path. Please try again later.</translation>
     </message>
+    <message>
+        <source>TRAYICON_SHOW_SET</source>
+        <translation>System Settings</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>CPU_LABEL_TEXT</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>MEMORY_LABEL_TEXT</source>
+        <translation>Memory</translation>
+    </message>
+    <message>
+        <source>SOFTWARE_VERSION</source>
+        <translation>Software Version</translation>
+    </message>
+    <message>
+        <source>OPEN_LICENSE</source>
+        <translation>Open Source Licenses</translation>
+    </message>
+    <message>
+        <source>USER_GUIDE</source>
+        <translation>User Guide</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation>explorer %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CHECK_ERROR</source>
+        <translation>Failed to check for updates.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_ERROR</source>
+        <translation>Failed to download.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_FINISH</source>
+        <translation>New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOADING_FMT</source>
+        <translation>Downloading new version %1%</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_REDOWNLOAD</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TITLE_TIPS</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_INSTALL_WARNING</source>
+        <translation>The upgrade file does not exist. Do you want to download it again?</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_CURRENT_VERSION_FMT</source>
+        <translation>Current Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_NEWEST_VERSION_FMT</source>
+        <translation>New Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_UPDATE_NOW</source>
+        <translation>Upgrade Now</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_INSTALL</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NEXT_TIME</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_EXIT</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE_DOWNLOAD</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NOT_CANCEL</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TIP</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CANCEL_TIP</source>
+        <translation>Are you sure you want to quit the download?</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_RETRY</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPMAXERROR</source>
+        <translation>All IP segments can contain up to 2048 IP addresses.</translation>
+    </message>
 </context>
 <context>
     <name>LoginServiceChangeWidget</name>
     <message>
         <source>Form</source>
         <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>Network Scope</source>
+        <translation>Network Scope</translation>
+    </message>
+    <message>
+        <source>Default Network Search</source>
+        <translation>Default Network Search</translation>
+    </message>
+    <message>
+        <source>Manual Network Search</source>
+        <translation>Manual Network Search</translation>
+    </message>
+    <message>
+        <source>Add more Gateway</source>
+        <translation>Add more Gateway</translation>
+    </message>
+    <message>
+        <source>Save and Refresh</source>
+        <translation>Save and Refresh</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -260,6 +454,32 @@
     </message>
 </context>
 <context>
+    <name>SettingNewestVersionDownloadFinishedWidget</name>
+    <message>
+        <source>New version software downloaded.</source>
+        <translation>New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadWidget</name>
+    <message>
+        <source>正在下载新版本...</source>
+        <translation>Downloading new version...</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>SettingOptionWidget</name>
     <message>
         <source>SettingOptionWidget</source>
@@ -304,6 +524,48 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionCheckWidget</name>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>Up-to-date</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Copyright © Korvat. All rights reserved.</source>
+        <translation>Copyright © Korvat. All rights reserved.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionUpdateWidget</name>
+    <message>
+        <source>发现新版本</source>
+        <translation>New version available</translation>
+    </message>
+    <message>
+        <source>更新详情</source>
+        <translation>What is New</translation>
+    </message>
+    <message>
+        <source>新版本软件下载完成</source>
+        <translation>New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>立即升级</source>
+        <translation>Upgrade</translation>
+    </message>
+    <message>
+        <source>下次再说</source>
+        <translation>Later</translation>
     </message>
 </context>
 </TS>

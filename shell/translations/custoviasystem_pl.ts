@@ -25,6 +25,45 @@
     </message>
 </context>
 <context>
+    <name>CustoviaSystem</name>
+    <message>
+        <source>KORVAT安防系统</source>
+        <translation type="unfinished">Orvex Config Tool</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation type="unfinished">File</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation type="unfinished">About</translation>
+    </message>
+    <message>
+        <source>System Settings</source>
+        <translation type="unfinished">System Settings</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation type="unfinished">Minimize</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation type="unfinished">Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation type="unfinished">Restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished">Close</translation>
+    </message>
+    <message>
+        <source>Orvex Config Tool</source>
+        <translation type="unfinished">Orvex Config Tool</translation>
+    </message>
+</context>
+<context>
     <name>EvidenceDownloadSuccessDialog</name>
     <message>
         <source>Dialog</source>
@@ -196,12 +235,167 @@
         <source>IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_FAILED</source>
         <translation type="unfinished">Failed to save data path. Please try again later.</translation>
     </message>
+    <message>
+        <source>TRAYICON_SHOW_SET</source>
+        <translation type="unfinished">System Settings</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING</source>
+        <translation type="unfinished">Network Settings</translation>
+    </message>
+    <message>
+        <source>CPU_LABEL_TEXT</source>
+        <translation type="unfinished">CPU</translation>
+    </message>
+    <message>
+        <source>MEMORY_LABEL_TEXT</source>
+        <translation type="unfinished">Memory</translation>
+    </message>
+    <message>
+        <source>SOFTWARE_VERSION</source>
+        <translation type="unfinished">Software Version</translation>
+    </message>
+    <message>
+        <source>OPEN_LICENSE</source>
+        <translation type="unfinished">Open Source Licenses</translation>
+    </message>
+    <message>
+        <source>USER_GUIDE</source>
+        <translation type="unfinished">User Guide</translation>
+    </message>
+    <message>
+        <source>EXPLORER</source>
+        <translation type="unfinished">explorer %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CHECK_ERROR</source>
+        <translation type="unfinished">Failed to check for updates.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_ERROR</source>
+        <translation type="unfinished">Failed to download.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOAD_FINISH</source>
+        <translation type="unfinished">New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_DOWNLOADING_FMT</source>
+        <translation type="unfinished">Downloading new version %1%</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_REDOWNLOAD</source>
+        <translation type="unfinished">Retry</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE</source>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TITLE_TIPS</source>
+        <translation type="unfinished">Note</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_INSTALL_WARNING</source>
+        <translation type="unfinished">The upgrade file does not exist. Do you want to download it again?</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation type="unfinished">Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_CURRENT_VERSION_FMT</source>
+        <translation type="unfinished">Current Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_NEWEST_VERSION_FMT</source>
+        <translation type="unfinished">New Version: %1</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_UPDATE_NOW</source>
+        <translation type="unfinished">Upgrade Now</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_INSTALL</source>
+        <translation type="unfinished">Install</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NEXT_TIME</source>
+        <translation type="unfinished">Later</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_EXIT</source>
+        <translation type="unfinished">Exit</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_CANCLE_DOWNLOAD</source>
+        <translation type="unfinished">Quit</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_NOT_CANCEL</source>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_TIP</source>
+        <translation type="unfinished">Note</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_CANCEL_TIP</source>
+        <translation type="unfinished">Are you sure you want to quit the download?</translation>
+    </message>
+    <message>
+        <source>IPCAPP_VERSION_ACTION_RETRY</source>
+        <translation type="unfinished">Retry</translation>
+    </message>
+    <message>
+        <source>IPCAPP_SETTING_NET_SET_IPMAXERROR</source>
+        <translation type="unfinished">All IP segments can contain up to 2048 IP addresses.</translation>
+    </message>
 </context>
 <context>
     <name>LoginServiceChangeWidget</name>
     <message>
         <source>Form</source>
         <translation type="unfinished">Form</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation type="unfinished">Dialog</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation type="unfinished">Network Settings</translation>
+    </message>
+    <message>
+        <source>Network Scope</source>
+        <translation type="unfinished">Network Scope</translation>
+    </message>
+    <message>
+        <source>Default Network Search</source>
+        <translation type="unfinished">Default Network Search</translation>
+    </message>
+    <message>
+        <source>Manual Network Search</source>
+        <translation type="unfinished">Manual Network Search</translation>
+    </message>
+    <message>
+        <source>Add more Gateway</source>
+        <translation type="unfinished">Add more Gateway</translation>
+    </message>
+    <message>
+        <source>Save and Refresh</source>
+        <translation type="unfinished">Save and Refresh</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished">Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Cancel</translation>
     </message>
 </context>
 <context>
@@ -260,6 +454,32 @@
     </message>
 </context>
 <context>
+    <name>SettingNewestVersionDownloadFinishedWidget</name>
+    <message>
+        <source>New version software downloaded.</source>
+        <translation type="unfinished">New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation type="unfinished">Install</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished">Retry</translation>
+    </message>
+</context>
+<context>
+    <name>SettingNewestVersionDownloadWidget</name>
+    <message>
+        <source>正在下载新版本...</source>
+        <translation type="unfinished">Downloading new version...</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+</context>
+<context>
     <name>SettingOptionWidget</name>
     <message>
         <source>SettingOptionWidget</source>
@@ -304,6 +524,48 @@
     <message>
         <source>Cancel</source>
         <translation type="unfinished">Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionCheckWidget</name>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation type="unfinished">Up-to-date</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation type="unfinished">Check for Updates</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished">TextLabel</translation>
+    </message>
+    <message>
+        <source>Copyright © Korvat. All rights reserved.</source>
+        <translation type="unfinished">Copyright © Korvat. All rights reserved.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingVersionUpdateWidget</name>
+    <message>
+        <source>发现新版本</source>
+        <translation type="unfinished">New version available</translation>
+    </message>
+    <message>
+        <source>更新详情</source>
+        <translation type="unfinished">What is New</translation>
+    </message>
+    <message>
+        <source>新版本软件下载完成</source>
+        <translation type="unfinished">New version software downloaded.</translation>
+    </message>
+    <message>
+        <source>立即升级</source>
+        <translation type="unfinished">Upgrade</translation>
+    </message>
+    <message>
+        <source>下次再说</source>
+        <translation type="unfinished">Later</translation>
     </message>
 </context>
 </TS>

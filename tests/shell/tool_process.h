@@ -45,6 +45,10 @@ class ToolProcess {
     env.insert("XDG_DOCUMENTS_DIR", folders.Root() + "/docs");
     env.insert("XDG_CONFIG_HOME", folders.Root() + "/config");
     env.insert("XDG_RUNTIME_DIR", runtime);
+    // An installation folder of the test's own without the two outside
+    // programs: the tool then starts neither, and copies in parallel tests
+    // do not stop each other's local server through a shared app.pid.
+    env.insert("ORVEX_INSTALL_DIR", folders.Root() + "/install");
     env.insert("LSAN_OPTIONS", "suppressions=" + folders.Root() + "/lsan.supp");
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folders.Root());

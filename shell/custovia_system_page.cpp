@@ -1,0 +1,123 @@
+// What the main window tells the page and the local server: the page
+// address, the save folder and the dated download folder, the daily check
+// of that folder, the download-success dialog, and the folder openers.
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextStream>
+#include <QUrl>
+
+#include "engine/context/ipc_app_context.h"
+#include "shell/custovia_system.h"
+#include "shell/ipc_string_constant.h"
+#include "shell/local_link_settings.h"
+#include "shell/my_web_socket_server.h"
+#include "shell/page_address.h"
+#include "shell/qz_badge_button.h"
+#include "shell/shell_globals_qt.h"
+#include "shell/web_socket_connect_widget.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+QString SaveFolder() {
+  IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
+  return context != nullptr ? QString::fromLocal8Bit(context->GetExternalDataPath()) : QString();
+}
+
+}  // namespace
+
+void CustoviaSystem::PublishDownloadPath() {
+  IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
+  if (context == nullptr) return;
+  const QString folder = NormaliseSaveFolder(SaveFolder());
+  const QByteArray local = folder.toLocal8Bit();
+  if (context->SetExternalDataPathConfig(local.constData()) != 0) return;
+  context->SetExternalDataPath(local.constData());
+  const QByteArray vmsId = ShellLocalLinkSettings().vmsId.toUtf8();
+  context->AppReqSetDownloadPath(&downloadPathId, vmsId.constData(), 0,
+                                 QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')).toUtf8().constData());
+}
+
+QString CustoviaSystem::LocaleOfLangId(int langId) const { return langIdLocales.value(langId); }
+
+QString CustoviaSystem::TodayDownloadFolder() const { return DatedDownloadFolder(SaveFolder(), QDate::currentDate()); }
+
+QString CustoviaSystem::CurrentPageAddress() {
+  QString locale = QStringLiteral("en_US");
+  QFile ini(LanguageIniPath());
+  if (ini.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QString line = QTextStream(&ini).readLine().trimmed();
+    if (line.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) line = line.mid(2);
+    bool ok = false;
+    const int langId = line.toInt(&ok, 16);
+    // A LANGID the table lacks gives an empty locale.
+    locale = ok ? langIdLocales.value(langId) : QString();
+  }
+  return PageAddress(ShellGlobalsRecord()->serverPort(), locale, ShellLocalLinkSettings().vmsId,
+                     ReadPageAddressOverride(appFolder));
+}
+
+void CustoviaSystem::slotReLoadWeb() {
+  PublishDownloadPath();
+  const QString address = CurrentPageAddress();
+  pageLinkServer->SendToWebPage(QStringLiteral("loadUrl"), MakeJsonText(QStringLiteral("url"), address));
+  pageLinkServer->SendToWebPage(QStringLiteral("updateFilePath"),
+                                MakeJsonText(QStringLiteral("filePath"), TodayDownloadFolder()));
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: page told to load %s\n",
+         LocalLinkMasked(address).toUtf8().constData());
+  progressTimer.stop();
+  progressBar->setValue(99);
+  labelValue->setText(QStringLiteral("99%"));
+  btnSet->setEnabled(true);
+  btnClose->show();
+  statusSocketWidget->setVmsId(ShellLocalLinkSettings().vmsId.toLocal8Bit());
+}
+
+void CustoviaSystem::slotUpdateDateTimer() {
+  const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\\');
+  if (today == dateText) return;
+  dateText = today;
+  pageLinkServer->SendToWebPage(QStringLiteral("updateFilePath"),
+                                MakeJsonText(QStringLiteral("filePath"), TodayDownloadFolder()));
+}
+
+void CustoviaSystem::slotWebDownloadSuccess() {
+  SetWebWindowMode(1);
+  downloadSuccess.setFilePath(TodayDownloadFolder());
+  downloadSuccess.show();
+}
+
+void CustoviaSystem::slotOpenFileButtonClick() {
+  btnFileOpen->clearBadge();
+  const QString folder = SaveFolder();
+  // The translated template names the program and its arguments; the folder
+  // is one argument of its own, never part of a command line to split.
+  QStringList words = IPCStringConstant::tr("EXPLORER").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  bool started = false;
+  if (!words.isEmpty() && !folder.isEmpty()) {
+    const QString program = words.takeFirst();
+    for (QString& w : words) w.replace(QStringLiteral("%1"), folder);
+    started = QProcess::startDetached(program, words);
+  }
+  if (!started) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void CustoviaSystem::slotOpenFolder(QString folder) {
+  if (folder.isEmpty()) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "folderPath is null\n");
+    return;
+  }
+  if (QFileInfo(folder).isDir()) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: folder opened\n");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return;
+  }
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "%s file not exist\n", folder.toUtf8().constData());
+}

@@ -1,0 +1,497 @@
+// orvex-test-label: tsan
+// The software update flow with a recording main window and a started
+// engine against the stand-in update cloud (a separate program): the
+// validation, optional and forced versions, the remind date, the download
+// with its progress, minimise into the tray, cancel, a wrong or missing
+// MD5, and the installer run after the tool's close (a test installer that
+// records that it ran), never when the file changed since its download.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/tasks/ipc_app_task_factory.h"
+#include "shell/custovia_update_flow.h"
+#include "shell/ipc_qt_event_bus.h"
+#include "shell/login_service_change_widget.h"
+#include "shell/qz_warning_dialog.h"
+#include "shell/setting_newest_version_download_finished_widget.h"
+#include "shell/setting_newest_version_download_widget.h"
+#include "shell/setting_version_update_widget.h"
+#include "tests/kit/peers/http_responder.h"
+#include "tests/kit/peers/test_pki.h"
+#include "tests/peers/update_cloud/update_cloud_client.h"
+#include "tests/shell/shell_english.h"
+#include "tests/shell/qt_thread_checks.h"
+#include "tests/shell/shell_qt_app.h"
+#include "tests/shell/update_test_kit.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+namespace {
+
+using updatetest::kWaitMs;
+
+const char kVersion[] = "9.9.9";
+const char kInstallerName[] = "OrvexConfigTool_9.9.9_Setup.exe";
+
+// The main window as the flow sees it, recording what it is asked.
+class RecordingHost : public CustoviaUpdateHost {
+ public:
+  RecordingHost() : help(&window), dropDown(&window), tray(&window), entry("download", &window), network("net", &window) {
+    tray.addAction("settings");
+    tray.setStyleSheet(TrayMenuStyleSheet(160));
+  }
+  QWidget* UpdateDialogParent() override { return &window; }
+  void UpdateCloseTool() override { ++closes; }
+  void UpdateSetWebWindowMode(int mode) override { modes.push_back(mode); }
+  void UpdateOpenHelpDropDown() override { ++helpOpened; }
+  QPushButton* UpdateHelpButton() override { return &help; }
+  LoginServiceChangeWidget* UpdateHelpDropDown() override { return &dropDown; }
+  QMenu* UpdateTrayMenu() override { return &tray; }
+  QAction* UpdateTrayDownloadEntry() override { return &entry; }
+  QAction* UpdateTrayNetworkAction() override { return &network; }
+  QLabel* UpdateSnapshotLabel() override { return &snapshot; }
+
+  int Count(QAction* a) const { return tray.actions().count(a); }
+  int Separators() const {
+    int n = 0;
+    for (QAction* a : tray.actions()) n += a->isSeparator();
+    return n;
+  }
+
+  QWidget window;
+  QPushButton help;
+  LoginServiceChangeWidget dropDown;
+  QMenu tray;
+  QAction entry;
+  QAction network;
+  QLabel snapshot;
+  int closes = 0;
+  int helpOpened = 0;
+  std::vector<int> modes;
+};
+
+// The visible version page of class T, or null.
+template <typename T>
+T* VisiblePage() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QZTitleStyleDialog*>(w);
+    if (dialog != nullptr && dialog->isVisible() && dialog->contentWidget() != nullptr) {
+      if (auto* page = qobject_cast<T*>(dialog->contentWidget())) return page;
+    }
+  }
+  return nullptr;
+}
+
+// Once a visible page of class T is there (looked for from the event loop,
+// so also inside modal runs), act runs on it once.
+// The poll ends with its act; a test deletes the returned poll when the
+// page is not to come.
+template <typename T>
+QPointer<QTimer> WhenPage(std::function<void(T*)> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, qApp, [timer, act] {
+    T* page = VisiblePage<T>();
+    if (page == nullptr) return;
+    timer->stop();
+    timer->deleteLater();
+    act(page);
+  });
+  timer->start();
+  return timer;
+}
+
+class UpdateFlowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kit::ShellQtApp();
+    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
+  }
+  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+  void TearDown() override {
+    flow.reset();
+    if (context != nullptr) {
+      ShellGlobalsRecord()->setAppContext(nullptr, nullptr);
+      uint32_t id = 0;
+      EXPECT_EQ(context->AppReqStop(&id, 1), 0);
+      delete context;
+    }
+    dataHome.reset();
+    peer.Stop();
+  }
+  // The peer with its modes, then the engine pointed at it.
+  void Start(std::vector<std::string> args) {
+    args.insert(args.end(), {"--name", kInstallerName, "--version", kVersion});
+    ASSERT_TRUE(peer.Start(updatecloud::PeerProcess::DefaultProgram(), tmp.Path(),
+                           kit::TestPki::Shared().MakeLeaf("update.test", {"IP:127.0.0.1"}), args))
+        << updatecloud::PeerProcess::DefaultProgram();
+    home = tmp.Path() + "/home";
+    dataHome.reset(new updatetest::DataHome(home));
+    QDir().mkpath(QString::fromStdString(tmp.Path() + "/data"));
+    context = new IPCAPPCONTEXT();
+    ASSERT_EQ(context->SetDataPath((tmp.Path() + "/data/").c_str()), 0);
+    ASSERT_EQ(IPCAppTasksInstall(context), 0);
+    context->SetEventCallback(ShellEventCallback, nullptr, ShellGlobalsRecord()->eventBus());
+    ASSERT_EQ(context->SetDeviceApiCloudUrl(peer.BaseUrl().c_str()), 0);
+    ASSERT_EQ(context->SetUpdateHostAllowList("127.0.0.1"), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(context->AppReqStart(&id, 1, 0), 0);
+    ShellGlobalsRecord()->setAppContext(context, nullptr);
+    NewFlow();
+  }
+  // A flow as at the window's construction.
+  void NewFlow() {
+    flow.reset();
+    host.reset(new RecordingHost());
+    flow.reset(new CustoviaUpdateFlow(host.get(), nullptr));
+  }
+  // Validation and check, up to the check's result.
+  // (A page the check opens runs inside this wait: its actions are set up
+  // before, with WhenPage.)
+  bool Checked() {
+    QSignalSpy finished(flow.get(), &CustoviaUpdateFlow::signalCheckNewestVersionFinished);
+    flow->StartValidation();
+    return QTest::qWaitFor([&] { return finished.count() >= 1; }, kWaitMs) && finished.first().at(0).toInt() == 0;
+  }
+  void RemindOn(const QDateTime& when) {
+    ASSERT_EQ(context->SetAppVersionRemind(1, kVersion, (int32_t)when.toSecsSinceEpoch()), 0);
+  }
+  bool HelpMarked() { return host->help.styleSheet().contains("upgradeNeededNormal.svg"); }
+  std::string Folder() { return updatetest::DataFolder(home); }
+
+  kit::TempDir tmp{"orvex-update-flow-"};
+  kit::EnglishTranslation english;
+  updatecloud::PeerProcess peer;
+  std::string home;
+  std::unique_ptr<updatetest::DataHome> dataHome;
+  IPCAPPCONTEXT* context = nullptr;
+  std::unique_ptr<RecordingHost> host;
+  std::unique_ptr<CustoviaUpdateFlow> flow;
+};
+
+TEST_F(UpdateFlowTest, AFailedValidationOffersNothingUntilAskedAgain) {
+  Start({"--service", "error:-40401"});
+  // Counted on this thread (a spy would count on the engine's).
+  int results = 0;
+  QObject counter;
+  QObject::connect(ShellGlobalsRecord()->eventBus(), &IPCQtEventBus::signalMessageResponse, &counter,
+                   [&](int, int, int, qlonglong) { ++results; });
+  flow->StartValidation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results >= 1; }, kWaitMs));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(flow->UpdateState(), CustoviaUpdateFlow::kStateIdle);
+  EXPECT_FALSE(HelpMarked());
+  EXPECT_EQ(peer.Requests().size(), 1u);  // the validation alone
+  EXPECT_EQ(flow->VersionDialog(), nullptr);
+
+  ASSERT_TRUE(peer.Set("service", "self"));
+  RemindOn(QDateTime::currentDateTime());
+  flow->RevalidateSoftware();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flow->UpdateState() == CustoviaUpdateFlow::kStateChecked; }, kWaitMs));
+  EXPECT_TRUE(HelpMarked());
+  EXPECT_TRUE(host->dropDown.btnCloudService->styleSheet().contains("newVersion.svg"));
+}
+
+// The remind date is compared as a whole local date: the same day of the
+// year a year ago is another day, so the notice is due.
+TEST_F(UpdateFlowTest, AnOptionalVersionOpensItsNoticeOnlyWhenTheRemindDateIsNotToday) {
+  Start({});
+  const QDateTime now = QDateTime::currentDateTime();
+  struct Case {
+    const char* name;
+    bool stored;
+    QDateTime remind;
+    bool notice;
+  } cases[] = {
+      {"nothing stored", false, now, false},
+      {"today", true, now, false},
+      {"yesterday", true, now.addDays(-1), true},
+      {"the same day a year ago", true, now.addYears(-1), true},
+  };
+  for (const Case& c : cases) {
+    if (c.stored) {
+      RemindOn(c.remind);
+    } else {
+      ASSERT_EQ(context->SetAppVersionRemind(0, "", 0), 0);
+    }
+    NewFlow();
+    bool shown = false;
+    QString later;
+    QPointer<QTimer> poll = WhenPage<SettingVersionUpdateWidget>([&](SettingVersionUpdateWidget* page) {
+      shown = true;
+      later = page->btnVersionUpdateRight->text();
+      EXPECT_TRUE(page->titleDialog()->btnClose->isVisibleTo(page->titleDialog()));
+      QTest::mouseClick(page->btnVersionUpdateRight, Qt::LeftButton);
+    });
+    ASSERT_TRUE(Checked()) << c.name;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, c.notice) << c.name;
+    EXPECT_TRUE(HelpMarked()) << c.name;
+    EXPECT_EQ(host->closes, 0) << c.name;
+    if (c.notice) {
+      EXPECT_EQ(later, "Later");
+      EXPECT_EQ(host->modes, (std::vector<int>{1, 0})) << c.name;
+      EXPECT_TRUE(host->snapshot.isHidden());
+    } else {
+      EXPECT_TRUE(host->modes.empty()) << c.name;
+    }
+    delete poll.data();  // still polling when no notice came
+  }
+}
+
+TEST_F(UpdateFlowTest, DecliningAForcedUpdateClosesTheTool) {
+  Start({"--fwlist", "forced"});
+  RemindOn(QDateTime::currentDateTime());  // a forced notice opens regardless
+  bool noClose = false;
+  QString exitText;
+  WhenPage<SettingVersionUpdateWidget>([&](SettingVersionUpdateWidget* page) {
+    noClose = !page->titleDialog()->btnClose->isVisibleTo(page->titleDialog());
+    exitText = page->btnVersionUpdateRight->text();
+    QTest::keyClick(page->titleDialog(), Qt::Key_Escape);
+  });
+  ASSERT_TRUE(Checked());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->closes == 1; }, kWaitMs));
+  EXPECT_TRUE(noClose);
+  EXPECT_EQ(exitText, "Exit");
+}
+
+TEST_F(UpdateFlowTest, ADownloadShowsItsProgressMinimisesIntoTheTrayAndFinishes) {
+  Start({"--size", "1500000", "--pace", "100000:40"});
+  RemindOn(QDateTime::currentDateTime().addDays(-2));
+  QSignalSpy progress(flow.get(), &CustoviaUpdateFlow::signalNewestVersionDownload);
+  WhenPage<SettingVersionUpdateWidget>([&](SettingVersionUpdateWidget* page) {
+    EXPECT_EQ(page->btnVersionUpdateLeft->text(), "Upgrade Now");
+    QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton);
+  });
+  ASSERT_TRUE(Checked());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return VisiblePage<SettingNewestVersionDownloadWidget>() != nullptr; }, kWaitMs));
+  EXPECT_EQ(flow->UpdateState(), CustoviaUpdateFlow::kStateDownloading);
+  // The optional download's close button minimises: twice, the entry and
+  // its one separator at the end of the menu, gone with the progress page
+  // shown again.
+  for (int round = 0; round < 2; ++round) {
+    QZTitleStyleDialog* dialog = flow->VersionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    dialog->btnClose->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(host->Count(&host->entry), 1);
+    EXPECT_TRUE(host->tray.actions().last()->isSeparator());
+    EXPECT_TRUE(host->tray.styleSheet().contains("width: 193px;"));
+    EXPECT_TRUE(host->entry.text().startsWith("Downloading new version "));
+    if (round == 0) flow->slotShowDownloadStatus();  // the tray entry: the progress page again
+    if (round == 0) {
+      EXPECT_EQ(host->Count(&host->entry), 0);
+      EXPECT_EQ(host->Separators(), 0);
+      EXPECT_TRUE(host->tray.styleSheet().contains("width: 160px;"));
+    }
+  }
+  EXPECT_EQ(host->Separators(), 1);
+  EXPECT_EQ(host->tray.actions().at(host->tray.actions().size() - 2), &host->entry);
+  bool finished = false;
+  QString text;
+  WhenPage<SettingNewestVersionDownloadFinishedWidget>([&](SettingNewestVersionDownloadFinishedWidget* page) {
+    finished = true;
+    text = page->pDownloadResultHintLabel->text();
+    EXPECT_EQ(page->resultCode(), 0);
+    page->titleDialog()->btnClose->click();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs));
+  EXPECT_EQ(text, "New version software downloaded.");
+  EXPECT_EQ(flow->UpdateState(), CustoviaUpdateFlow::kStateDownloadEnded);
+  ASSERT_GE(progress.count(), 2);
+  EXPECT_EQ(progress.last().at(0).toInt(), 100);
+  EXPECT_EQ(host->entry.text(), "Downloading new version 100%");
+  EXPECT_EQ(host->entry.toolTip(), host->entry.text());
+  // In the user-only data folder, recorded as this version's installer.
+  QFileInfo file(QString::fromStdString(Folder() + kInstallerName));
+  EXPECT_TRUE(file.isFile());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(Folder())).permissions() & 0x0077, 0);
+  EXPECT_TRUE(ShellGlobals::findDownloadedInstaller(nullptr));
+  EXPECT_EQ(host->closes, 0);
+}
+
+TEST_F(UpdateFlowTest, CancellingADownloadShowsNoResult) {
+  Start({"--stall", "100000"});
+  RemindOn(QDateTime::currentDateTime().addDays(-1));
+  WhenPage<SettingVersionUpdateWidget>(
+      [&](SettingVersionUpdateWidget* page) { QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton); });
+  ASSERT_TRUE(Checked());
+  SettingNewestVersionDownloadWidget* page = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (page = VisiblePage<SettingNewestVersionDownloadWidget>()) != nullptr; },
+                              kWaitMs));
+  QTimer::singleShot(0, [page] {
+    QZWarningDialog* ask = page->confirmDialog();
+    if (QTest::qWaitFor([&] { return ask->isVisible(); }, kWaitMs)) ask->btnOK->click();
+  });
+  QTest::mouseClick(page->btnNewestVersionDownloadCancel, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flow->UpdateState() == CustoviaUpdateFlow::kStateDownloadEnded; },
+                              kWaitMs));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(VisiblePage<SettingNewestVersionDownloadFinishedWidget>(), nullptr);
+  EXPECT_EQ(flow->DownloadPercent(), 0);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Folder() + kInstallerName)));
+  EXPECT_EQ(host->closes, 0);
+}
+
+TEST_F(UpdateFlowTest, AnInstallerThatCannotBeVouchedForIsNotOffered) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* value;
+  } cases[] = {{"a wrong MD5", "md5", "wrong"}, {"no MD5 at all", "fwlist", "nomd5"}};
+  Start({});
+  for (const Case& c : cases) {
+    ASSERT_TRUE(peer.Set(c.mode, c.value)) << c.name;
+    RemindOn(QDateTime::currentDateTime().addDays(-1));
+    NewFlow();
+    WhenPage<SettingVersionUpdateWidget>(
+        [&](SettingVersionUpdateWidget* page) { QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton); });
+    int code = 0;
+    QString text, retry;
+    bool shown = false;
+    WhenPage<SettingNewestVersionDownloadFinishedWidget>([&](SettingNewestVersionDownloadFinishedWidget* page) {
+      shown = true;
+      code = page->resultCode();
+      text = page->pDownloadResultHintLabel->text();
+      retry = page->btnDownloadResultLeftButton->text();
+      QTest::mouseClick(page->btnDownloadResultRightButton, Qt::LeftButton);  // Cancel
+    });
+    ASSERT_TRUE(Checked()) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, kWaitMs)) << c.name;
+    EXPECT_EQ(code, 193) << c.name;
+    EXPECT_EQ(text, "Upgrade file MD5 check failed. Failed to download.") << c.name;
+    EXPECT_EQ(retry, "Retry");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Folder() + kInstallerName))) << c.name;
+    EXPECT_FALSE(ShellGlobals::findDownloadedInstaller(nullptr));
+    EXPECT_EQ(host->closes, 0);
+    ASSERT_TRUE(peer.Set("md5", "right"));
+    ASSERT_TRUE(peer.Set("fwlist", "optional"));
+  }
+}
+
+// A cloud whose installer is a small script that records its run, behind
+// the stand-in's validation (which sends the client on to it).
+class InstallerRunTest : public UpdateFlowTest {
+ protected:
+  void SetUp() override {
+    marker = tmp.Path() + "/installer-ran";
+    script = "#!/bin/sh\necho \"$0\" > '" + marker + "'\n";
+    service.On("/eap/v1/batchGetIntlFwList", [this](const kit::HttpRequestSeen&) {
+      kit::HttpReply r;
+      r.headers.push_back({"Content-Type", "application/json"});
+      r.body = "{\"errorCode\":0,\"result\":{\"fwList\":[{\"errorCode\":0,\"fwVer\":\"9.9.9 Build 20260101\","
+               "\"fwType\":" + std::to_string(type.load()) + ",\"fwUrl\":\"https://127.0.0.1:" +
+               std::to_string(port) + "/OrvexConfigTool_9.9.9_Setup.sh\",\"fwMD5\":\"" + kit::KitMd5Hex(script) +
+               "\",\"fwReleaseLog\":\"Release 9.9.9\"}]}}";
+      return r;
+    });
+    // A validation that comes here (the client moved on) stays here.
+    service.On("/eap/v1/validateForSoftware", [this](const kit::HttpRequestSeen&) {
+      kit::HttpReply r;
+      r.headers.push_back({"Content-Type", "application/json"});
+      r.body = "{\"errorCode\":0,\"result\":{\"serverUrlV2\":\"https://127.0.0.1:" + std::to_string(port) + "\"}}";
+      return r;
+    });
+    service.Static("/OrvexConfigTool_9.9.9_Setup.sh", script);
+    port = service.StartTls(kit::TestPki::Shared().MakeLeaf("update.test", {"IP:127.0.0.1"}));
+    ASSERT_GT(port, 0);
+  }
+  std::string Installer() { return Folder() + "OrvexConfigTool_9.9.9_Setup.sh"; }
+
+  kit::HttpResponder service;
+  std::atomic<int> type{1};
+  int port = 0;
+  std::string marker, script;
+};
+
+TEST_F(InstallerRunTest, TheCheckedInstallerRunsAfterTheToolsClose) {
+  struct Case {
+    const char* name;
+    int type;
+  } cases[] = {{"optional: from the result page", 1}, {"forced: at once after the download", 4}};
+  for (const Case& c : cases) {
+    type = c.type;
+    if (context == nullptr) {
+      Start({"--service", "https://127.0.0.1:" + std::to_string(port)});
+    } else {
+      ASSERT_TRUE(peer.Set("service", "https://127.0.0.1:" + std::to_string(port)));
+      QFile::remove(QString::fromStdString(marker));
+      QFile::remove(QString::fromStdString(Installer()));
+      NewFlow();
+    }
+    RemindOn(QDateTime::currentDateTime().addDays(-1));
+    WhenPage<SettingVersionUpdateWidget>(
+        [&](SettingVersionUpdateWidget* page) { QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton); });
+    int closesAtRun = -1;
+    if (c.type != 4) {
+      WhenPage<SettingNewestVersionDownloadFinishedWidget>([&](SettingNewestVersionDownloadFinishedWidget* page) {
+        EXPECT_EQ(page->btnDownloadResultRightButton->text(), "Install");
+        QTest::mouseClick(page->btnDownloadResultRightButton, Qt::LeftButton);
+      });
+    }
+    ASSERT_TRUE(Checked()) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(marker)); }, kWaitMs))
+        << c.name;
+    closesAtRun = host->closes;
+    EXPECT_EQ(closesAtRun, 1) << c.name;
+    EXPECT_EQ(kit::ReadFile(marker), Installer() + "\n") << c.name;  // started by its own path
+    struct stat st;
+    ASSERT_EQ(stat(Installer().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name;
+    ASSERT_EQ(stat(Folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+}
+
+TEST_F(InstallerRunTest, AnInstallerChangedSinceItsDownloadIsNotRun) {
+  type = 4;
+  Start({"--service", "https://127.0.0.1:" + std::to_string(port)});
+  // The installer of this version is on disk, then altered.
+  updatetest::PlaceInstaller(context, home, "OrvexConfigTool_9.9.9_Setup.sh", script + "rm -rf \"$HOME\"\n",
+                             kit::KitMd5Hex(script));
+  RemindOn(QDateTime::currentDateTime());
+  WhenPage<SettingVersionUpdateWidget>([&](SettingVersionUpdateWidget* page) {
+    EXPECT_EQ(page->btnVersionUpdateLeft->text(), "Install");
+    QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton);
+  });
+  bool warned = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* warning = dynamic_cast<QZWarningDialog*>(w);
+      if (warning == nullptr || !warning->isVisible()) continue;
+      poll.stop();
+      warned = warning->page()->labelMainContent->text() ==
+               "The upgrade file does not exist. Do you want to download it again?";
+      warning->btnCancel->click();
+    }
+  });
+  poll.start();
+  ASSERT_TRUE(Checked());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return warned; }, kWaitMs));
+  EXPECT_EQ(host->closes, 1);  // cancelling the question of a forced update
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker)));
+  struct stat st;
+  ASSERT_EQ(stat(Installer().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // never made executable
+}
+
+}  // namespace
