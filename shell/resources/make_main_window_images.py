@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws the main window's pictures into main_window/: the title bar's
 buttons (SVG, named by the application style sheet; PNG where the window's
-own sheets name PNG), the loading page's logo and the toast icons. Plain
-shapes in the interface's colours; the outputs are kept in the source tree so
+own sheets name PNG), the loading page's logo and the toast icons, the version pages' icons and checking animation, and the network
+dialog's add button. Plain shapes in the interface's colours; the outputs are kept in the source tree so
 a build needs no Python."""
 import importlib.util
+import math
 import os
+import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location(
@@ -17,6 +19,8 @@ OUT = os.path.join(HERE, "main_window")
 LIGHT = draw.hexrgb(0xEDEDED)
 GREEN = draw.hexrgb(0x00A870)
 CYAN = draw.hexrgb(0x4ACBD6)
+RED = draw.hexrgb(0xF46055)
+WHITE = (255, 255, 255)
 HOVER = draw.hexrgb(0x3A3C40)
 PRESS = draw.hexrgb(0x2A2C30)
 
@@ -133,6 +137,55 @@ def update_svgs():
     svg("Orvex_VMS/newVersion.svg", '<circle cx="4" cy="4" r="3" fill="#E84545"/>', 8, 8)
 
 
+def version_icon(name, size, rgb, glyph):
+    """A disc with a white glyph drawn on a 16-unit grid, scaled to size."""
+    c = draw.Canvas(size, size)
+    k = size / 16.0
+    draw.disc(c, size / 2.0, size / 2.0, size / 2.0 - 0.5, rgb)
+    for (ax, ay), (bx, by), width in glyph:
+        draw.line(c, ax * k, ay * k, bx * k, by * k, width * k, WHITE)
+    c.png(out(name))
+
+
+VERSION_TICK = (((4.3, 8.3), (7, 11), 1.6), ((7, 11), (11.8, 5.6), 1.6))
+VERSION_CROSS = (((5.4, 5.4), (10.6, 10.6), 1.6), ((10.6, 5.4), (5.4, 10.6), 1.6))
+VERSION_ARROW = (((8, 12), (8, 4.6), 1.5), ((5, 7.6), (8, 4.6), 1.5), ((11, 7.6), (8, 4.6), 1.5))
+
+
+def check_loading():  # 24 x 24, eight frames of a turning ring of dots, transparent
+    size, frames_n, dots = 24, 8, 8
+    palette = [(0, 0, 0), GREEN, draw.hexrgb(0x4DC29B), draw.hexrgb(0x99DCC6)]
+    palette += [(0, 0, 0)] * (8 - len(palette))
+    gif = bytearray(b"GIF89a" + struct.pack("<HHBBB", size, size, 0x80 | 2, 0, 0))
+    for p in palette:
+        gif += bytes(p)
+    gif += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for f in range(frames_n):
+        idx = [0] * (size * size)
+        for d in range(dots):
+            a = 2 * math.pi * d / dots
+            cx, cy = 12 + 8.5 * math.sin(a), 12 - 8.5 * math.cos(a)
+            age = (f - d) % dots
+            colour = 1 if age == 0 else 2 if age < 3 else 3
+            for y in range(size):
+                for x in range(size):
+                    if math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= 2.2:
+                        idx[y * size + x] = colour
+        # Disposal 2 (back to the background) with index 0 transparent.
+        gif += b"\x21\xF9\x04" + struct.pack("<BHB", 0x09, 10, 0) + b"\x00"
+        gif += b"\x2C" + struct.pack("<HHHHB", 0, 0, size, size, 0)
+        gif += draw.lzw_pixels(idx, 3)
+    gif += b"\x3B"
+    with open(out("Check_loading_24.gif"), "wb") as f:
+        f.write(gif)
+
+
+def add_svg():  # 16 x 16: the network dialog's add button, a plus in a circle
+    stroke = STROKE % "#B8BABD"
+    svg("Orvex_VMS/addNormal.svg", '<circle cx="8" cy="8" r="6.8" %s/><path d="M8 4.8 V11.2 M4.8 8 H11.2" %s/>'
+        % (stroke, stroke), 16, 16)
+
+
 if __name__ == "__main__":
     for state, back in (("normal", None), ("hover", HOVER), ("press", PRESS)):
         button_png("statusbar_restore_%s.png" % state, restore_glyph, back)
@@ -143,3 +196,9 @@ if __name__ == "__main__":
     toast_icon("Warning.png", draw.hexrgb(0xF5A623), bang)
     title_glyphs()
     update_svgs()
+    # Each at the size its label is fixed to.
+    version_icon("versioncheck_error.png", 16, RED, VERSION_CROSS)
+    version_icon("versioncheck_success.png", 24, GREEN, VERSION_TICK)
+    version_icon("versioncheck_upgrade.png", 32, CYAN, VERSION_ARROW)
+    check_loading()
+    add_svg()
