@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/child_resident.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -77,14 +79,7 @@ bool SplashShown(const std::string& dir) {
   return shown;
 }
 
-double ResidentMiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+using benchproc::ResidentMiB;
 
 // A first copy up to its splash; the time it took.
 double StartToSplash(const std::string& dir, pid_t* pid) {

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/child_resident.h"
 #include "platform/plat_result.h"
 #include "platform/plat_x11_window.h"
 #include "tests/standins/webframehost_standin.h"
@@ -47,10 +48,10 @@ const int kWindowWaitMs = 90000;
 const int kGoneWaitMs = 30000;
 const int kIdleSeconds = 5;
 
-h5test::XServer* g_x = nullptr;
+kit::XServer* g_x = nullptr;
 
 const std::string& Display() {
-  if (g_x == nullptr) g_x = new h5test::XServer();
+  if (g_x == nullptr) g_x = new kit::XServer();
   return g_x->Display();
 }
 
@@ -103,14 +104,7 @@ double CpuSeconds(pid_t pid) {
   return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
 }
 
-double ResidentMiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+using benchproc::ResidentMiB;
 
 // The CPU seconds of each thread of the process, by thread id.
 std::vector<std::pair<std::string, double>> ThreadCpu(pid_t pid) {

@@ -1,13 +1,11 @@
 #include "platform/plat_display_scale.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "tests/kit/x_server.h"
 
 namespace {
 
@@ -69,36 +67,10 @@ TEST(PlatDisplayScaleTest, NoDisplayGivesOne) {
 
 // A real X server at 144 dpi: the scale is 1.5.
 TEST(PlatDisplayScaleTest, ScaleOfRealServer) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-dpi", "144",
-          "-nolisten", "tcp", (char*)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  // The server writes its display number once it accepts clients.
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    GTEST_SKIP() << "Xvfb did not start";
-  }
-  {
-    ScopedDisplay display((":" + number).c_str());
-    EXPECT_DOUBLE_EQ(PlatDisplayScale(), 1.5);
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  kit::XServer x("1440x900x24", 144);
+  if (x.Display().empty()) GTEST_SKIP() << "no Xvfb, or it did not start";
+  ScopedDisplay display(x.Display().c_str());
+  EXPECT_DOUBLE_EQ(PlatDisplayScale(), 1.5);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // own: names matched exactly, the window manager's client list, the walk
 // below frame windows, and no X server at all.
 #include <stdlib.h>
-#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -11,37 +11,13 @@
 
 #include <gtest/gtest.h>
 
-// Where the browser host stand-in lies, found from the build tree at run
-// time (this folder's programs are not told it at build time).
-static std::string PlatX11TestHostPath() {
-  const char* peers = getenv("ORVEX_TEST_PEERS");  // <build>/tests/peers
-  std::string build;
-  if (peers != nullptr && *peers) {
-    build = std::string(peers) + "/../..";
-  } else {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n > 0) {
-      exe[n] = 0;
-      std::string dir(exe);
-      build = dir.substr(0, dir.rfind('/')) + "/..";
-    }
-  }
-  return build + "/shell/H5/webframehost";
-}
-#ifndef ORVEX_STANDIN_H5_PATH
-#define ORVEX_STANDIN_H5_PATH PlatX11TestHostPath()
-#endif
-#ifndef ORVEX_STANDIN_WEBAPP_DIR
-#define ORVEX_STANDIN_WEBAPP_DIR std::string()
-#endif
-#include "tests/standins/webframehost_standin.h"
-
 #include "platform/plat_result.h"
 #include "platform/plat_x11_window.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "tests/kit/x_suite.h"
+#include "tests/standins/webframehost_standin.h"
 
 namespace {
 
@@ -92,33 +68,19 @@ class XClient {
   void Sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
  private:
-  xcb_atom_t Atom(const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, (uint16_t)strlen(name), name), nullptr);
-    xcb_atom_t a = r != nullptr ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
-    free(r);
-    return a;
-  }
+  xcb_atom_t Atom(const char* name) { return kit::XAtom(c_, name); }
 
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
 };
 
-class PlatX11WindowTest : public ::testing::Test {
+class PlatX11WindowTest : public kit::XSuiteTest {
  protected:
-  static void SetUpTestSuite() { x_ = new h5test::XServer(); }
-  static void TearDownTestSuite() {
-    delete x_;
-    x_ = nullptr;
-  }
-  void SetUp() override {
-    if (x_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start: no X server to test under";
-  }
+  void SetUp() override { KIT_REQUIRE_X(x_->Display()); }
   int Find(const char* cls, const char* title, uint32_t* w) {
     return PlatX11FindWindow(x_->Display().c_str(), cls, title, w);
   }
-  static h5test::XServer* x_;
 };
-h5test::XServer* PlatX11WindowTest::x_ = nullptr;
 
 TEST_F(PlatX11WindowTest, MatchesClassPartAndTitleExactly) {
   XClient x(x_->Display());

@@ -10,9 +10,6 @@
 // up, and a host that never makes a window ends in the start-failed toast.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <QDir>
 #include <QHostAddress>
@@ -27,24 +24,13 @@
 #include "tests/shell/main_window_x.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/shell/tool_process.h"
+#include "tests/standins/webframehost_standin.h"
 
 namespace {
 
 // One command on the host's control channel; its answer line.
-std::string HostControl(const std::string& socketPath, const std::string& command, int waitMs = 20000) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  snprintf(a.sun_path, sizeof(a.sun_path), "%s", socketPath.c_str());
-  std::string line;
-  std::string out = command + "\n";
-  if (connect(fd, (sockaddr*)&a, sizeof(a)) == 0 && send(fd, out.data(), out.size(), MSG_NOSIGNAL) == (ssize_t)out.size()) {
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    while (poll(&p, 1, waitMs) == 1 && recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
-  }
-  close(fd);
-  return line;
+std::string HostControl(const std::string& socketPath, const std::string& command) {
+  return h5test::Control(socketPath, command, 20000);
 }
 
 // Every number the log gives after a text, in order.
@@ -126,7 +112,7 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
   };
   mwtest::XTopLevel main;
   for (const auto& w : toolWindows())
-    if (w.title == "Orvex Config Tool") main = w;
+    if (w.Title() == "Orvex Config Tool") main = w;
   EXPECT_EQ(QRect(main.x, main.y, main.width, main.height), QRect(88, 69, 1424, 861));
   for (const auto& w : xc.TopLevels())
     EXPECT_FALSE(w.windowClass == "WEBFRAMEHOST" && w.viewable) << "the host's window is still a top-level";

@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -31,6 +30,8 @@
 #include "shell/web_socket_connect_widget.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "tests/kit/x_suite.h"
+#include "tests/shell/local_server_link.h"
 #include "tests/shell/page_link_host_test.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/standins/local_server_standin.h"
@@ -45,18 +46,6 @@ const int kWaitMs = 30000;
 // Long enough that a check never runs within a test that does not ask for it.
 const int kNeverMs = 3600000;
 
-// Where a person finds the screenshot: $ORVEX_SCREENSHOT_DIR, or
-// standin-screenshots/ in the working folder.
-std::string ShotDir() {
-  const char* d = getenv("ORVEX_SCREENSHOT_DIR");
-  std::string dir = d != nullptr && *d != '\0' ? d : "standin-screenshots";
-  mkdir(dir.c_str(), 0755);
-  char* real = realpath(dir.c_str(), nullptr);
-  std::string out = real != nullptr ? real : dir;
-  free(real);
-  return out;
-}
-
 QString JsonText(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
 // The processes below the host whose command line holds text.
@@ -70,38 +59,21 @@ std::vector<pid_t> HostProcessesWith(pid_t host, const std::string& text) {
   return out;
 }
 
-class PageLinkHostTest : public ::testing::Test {
+class PageLinkHostTest : public kit::XSuiteTest {
  protected:
   static void SetUpTestSuite() {
     kit::ShellQtApp();
-    x_ = new h5test::XServer();
-  }
-  static void TearDownTestSuite() {
-    delete x_;
-    x_ = nullptr;
+    XSuiteTest::SetUpTestSuite();
   }
 
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the host is not built with ThreadSanitizer; the AddressSanitizer tree runs these";
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the host is not built with ThreadSanitizer; the AddressSanitizer tree runs these";
-#endif
-#endif
-    if (x_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start: no X server to test under";
-    ASSERT_EQ(access(h5test::HostPath().c_str(), X_OK), 0) << h5test::HostPath() << ": build the target webframehost";
-    std::string why;
-    ASSERT_TRUE(server_.Start(&why)) << why;
-    ShellGlobalsRecord()->setServerPort(server_.Port());
-    LocalLinkSettings s;
-    s.serverCertFile = QString::fromStdString(server_.Home() + "/cert/server.crt");
-    SetShellLocalLinkSettings(s);
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, &opened_, "open");
+    KIT_REQUIRE_X_AND_HOST(x_->Display(), h5test::HostPath());
+    ASSERT_TRUE(kit::UseLocalServer(&server_, true));
+    kit::CatchDesktopUrls(&opened_);
   }
   void TearDown() override {
     if (status_) status_->logOut();
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    kit::ReleaseDesktopUrls();
   }
 
   // The tool's page link on a port of its own, told to the host below.
@@ -176,7 +148,6 @@ class PageLinkHostTest : public ::testing::Test {
   // Waits for cond while the event loop runs.
   static bool Within(int ms, const std::function<bool()>& cond) { return QTest::qWaitFor(cond, ms); }
 
-  static h5test::XServer* x_;
   standin::LocalServer server_;
   kit::TempDir tmp_{"orvex-page-link-"};
   DesktopOpenCatcher opened_;
@@ -186,7 +157,6 @@ class PageLinkHostTest : public ::testing::Test {
   h5test::HostProcess host_;
 };
 
-h5test::XServer* PageLinkHostTest::x_ = nullptr;
 
 // The whole road of a start and of the page's actions: the host's page on
 // the link, a second page sent away, the probe answered, the application
@@ -267,15 +237,9 @@ TEST_F(PageLinkHostTest, TheHostsPageAndTheLocalApplicationDriveTheTool) {
     // Once the server has answered the page, its topic is out; a topic the
     // test publishes behind it marks when the tool has handled it.
     ASSERT_TRUE(Within(kWaitMs, [&] { return ForwardsAnswered() == before + 1; })) << f.command << "\n" << Log();
-    ASSERT_EQ(server_.Control("POST", "/publish", "{\"topic\":\"url-forward\",\"url\":\"https://marker.example/\"}"),
-              "{\"delivered\":1,\"errorCode\":0}");
-    ASSERT_TRUE(Within(kWaitMs, [&] {
-      return !opened_.urls.isEmpty() && opened_.urls.last().host() == "marker.example";
-    })) << f.command;
-    opened_.urls.removeLast();
-    EXPECT_EQ(statusSignals, f.signal[0] ? QStringList{f.signal} : QStringList()) << f.command;
     QStringList urls;
-    for (const QUrl& u : opened_.urls) urls << u.toString();
+    ASSERT_TRUE(kit::OpenedBeforeMarker(&server_, opened_.urls, kWaitMs, &urls)) << f.command;
+    EXPECT_EQ(statusSignals, f.signal[0] ? QStringList{f.signal} : QStringList()) << f.command;
     EXPECT_EQ(urls, f.opened[0] ? QStringList{f.opened} : QStringList()) << f.command;
   }
 
@@ -284,7 +248,7 @@ TEST_F(PageLinkHostTest, TheHostsPageAndTheLocalApplicationDriveTheTool) {
   ASSERT_TRUE(Within(kWaitMs, [&] { return done.count() >= 1; })) << Log();
   EXPECT_EQ(done.count(), 1);
 
-  const std::string shot = ShotDir() + "/page-link-host-application.png";
+  const std::string shot = h5test::ShotDir() + "/page-link-host-application.png";
   ASSERT_TRUE(ControlOk("screenshot " + shot)) << Log();
   EXPECT_EQ(kit::ReadFile(shot).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 

@@ -13,6 +13,7 @@
 #include "shell/local_server_probe.h"
 #include "shell/my_web_socket_server.h"
 #include "shell/shell_globals_qt.h"
+#include "tests/shell/local_server_link.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/standins/local_server_standin.h"
 
@@ -39,10 +40,7 @@ class PageLinkServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { kit::ShellQtApp(); }
   void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(server_.Start(&why)) << why;
-    ShellGlobalsRecord()->setServerPort(server_.Port());
-    SetShellLocalLinkSettings(LocalLinkSettings());
+    ASSERT_TRUE(kit::UseLocalServer(&server_, false));
   }
   // A link on a free port with short checks.
   std::unique_ptr<MyWebSocketServer> Link(PageLinkTimings t = Quick()) {

@@ -6,7 +6,6 @@
 // is not the one trusted.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -17,6 +16,7 @@
 #include "shell/shell_globals_qt.h"
 #include "shell/web_socket_connect_widget.h"
 #include "tests/kit/peers/test_pki.h"
+#include "tests/shell/local_server_link.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/shell/status_socket_test.h"
 #include "tests/standins/local_server_standin.h"
@@ -30,20 +30,15 @@ class StatusSocketTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { kit::ShellQtApp(); }
   void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(server_.Start(&why)) << why;
-    ShellGlobalsRecord()->setServerPort(server_.Port());
-    LocalLinkSettings s;
-    s.serverCertFile = QString::fromStdString(server_.Home() + "/cert/server.crt");
-    SetShellLocalLinkSettings(s);
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, &urls_, "open");
+    ASSERT_TRUE(kit::UseLocalServer(&server_, true));
+    kit::CatchDesktopUrls(&urls_);
     client_ = std::make_unique<IPCWebSocketClinet>();
     link_ = std::make_unique<WebSocketConnectWidget>(client_.get());
     link_->setReconnectDelays(20, 200);
   }
   void TearDown() override {
     link_->logOut();
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    kit::ReleaseDesktopUrls();
   }
   bool Receiving() {
     return QTest::qWaitFor([&] { return link_->linkState() == WebSocketConnectWidget::kReceiving; }, kWaitMs);
@@ -138,13 +133,8 @@ TEST_F(StatusSocketTest, EachTopicHasItsEffect) {
     urls_.urls.clear();
     ASSERT_EQ(Publish(c.topic, c.fields), 1);
     // A marker behind each case: once it is through, the case was handled.
-    ASSERT_EQ(Publish("url-forward", "\"url\":\"https://marker.example/\""), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !urls_.urls.isEmpty() && urls_.urls.last().host() == "marker.example"; },
-                                kWaitMs));
     QStringList opened;
-    for (const QUrl& u : urls_.urls) {
-      if (u.host() != "marker.example") opened << u.toString();
-    }
+    ASSERT_TRUE(kit::OpenedBeforeMarker(&server_, urls_.urls, kWaitMs, &opened)) << c.topic << " " << c.fields;
     EXPECT_EQ(opened, c.opened[0] ? QStringList{c.opened} : QStringList()) << c.topic << " " << c.fields;
   }
 }

@@ -1,6 +1,6 @@
 // The browser host stand-in as the tests run it: an X server of its own
-// (Xvfb), the program started with the test's environment, a loopback
-// WebSocket listener playing the tool's page link, the host's control
+// (Xvfb, from tests/kit/x_server.h), the program started with the test's
+// environment, a loopback WebSocket listener playing the tool's page link, the host's control
 // channel, and a look at the X server's top-level windows through xcb.
 #pragma once
 #include <dirent.h>
@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -21,7 +22,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
-#include <xcb/xcb.h>
 
 #include <deque>
 #include <mutex>
@@ -31,6 +31,7 @@
 
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/loopback_tls_server.h"
+#include "tests/kit/x_server.h"
 
 extern char** environ;
 
@@ -39,114 +40,27 @@ namespace h5test {
 inline std::string HostPath() { return ORVEX_STANDIN_H5_PATH; }
 inline std::string WebAppDir() { return ORVEX_STANDIN_WEBAPP_DIR; }
 
-// An X server of the test's own; Display() is empty when Xvfb is missing
-// or did not start.
-class XServer {
- public:
-  XServer() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, 2);
-      std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset",
-            (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes its display number once it takes clients.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& Display() const { return display_; }
+// The X server and its windows as the kit has them (the benchmarks name
+// them here).
+using XServer = kit::XServer;
+using XWindow = kit::XWindow;
 
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// A top-level window (a child of the root) as the X server has it.
-struct XWindow {
-  uint32_t id = 0;
-  std::string instance, windowClass;  // the two texts of WM_CLASS
-  std::string name, netName;          // WM_NAME and _NET_WM_NAME
-  bool viewable = false;
-};
-
-inline std::string XText(xcb_connection_t* c, uint32_t window, xcb_atom_t property, xcb_atom_t type) {
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr);
-  std::string text;
-  if (r != nullptr) {
-    text.assign((const char*)xcb_get_property_value(r), (size_t)xcb_get_property_value_length(r));
-    free(r);
-  }
-  return text;
-}
-
-inline xcb_atom_t XAtom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), nullptr);
-  xcb_atom_t atom = r != nullptr ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
-  free(r);
-  return atom;
-}
-
-// Every child of the root window of the display's first screen.
-inline std::vector<XWindow> TopLevelWindows(const std::string& display) {
-  std::vector<XWindow> out;
-  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return out;
-  }
-  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  xcb_atom_t netName = XAtom(c, "_NET_WM_NAME");
-  xcb_atom_t utf8 = XAtom(c, "UTF8_STRING");
-  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-  if (tree != nullptr) {
-    xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-      XWindow w;
-      w.id = children[i];
-      std::string cls = XText(c, w.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-      size_t zero = cls.find('\0');
-      if (zero != std::string::npos) {
-        w.instance = cls.substr(0, zero);
-        w.windowClass = cls.substr(zero + 1);
-        if (!w.windowClass.empty() && w.windowClass.back() == '\0') w.windowClass.pop_back();
-      }
-      w.name = XText(c, w.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-      w.netName = XText(c, w.id, netName, utf8);
-      xcb_get_window_attributes_reply_t* a =
-          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w.id), nullptr);
-      w.viewable = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
-      free(a);
-      out.push_back(w);
-    }
-    free(tree);
-  }
-  xcb_disconnect(c);
+// Where a person finds the host's screenshots: $ORVEX_SCREENSHOT_DIR, or
+// standin-screenshots/ in the working folder (made when missing).
+inline std::string ShotDir() {
+  const char* d = getenv("ORVEX_SCREENSHOT_DIR");
+  std::string dir = d != nullptr && *d != '\0' ? d : "standin-screenshots";
+  mkdir(dir.c_str(), 0755);
+  char* real = realpath(dir.c_str(), nullptr);
+  std::string out = real != nullptr ? real : dir;
+  free(real);
   return out;
 }
 
 // The host's window: class WEBFRAMEHOST, title webframehost, mapped.
 inline std::vector<XWindow> HostWindows(const std::string& display) {
   std::vector<XWindow> found;
-  for (const XWindow& w : TopLevelWindows(display)) {
+  for (const XWindow& w : kit::XTopLevels(display)) {
     if (w.windowClass == "WEBFRAMEHOST" && w.netName == "webframehost" && w.viewable) found.push_back(w);
   }
   return found;

@@ -17,6 +17,7 @@
 #include "tests/kit/peers/test_pki.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
+#include "tests/kit/x_suite.h"
 #include "tests/standins/local_server_standin.h"
 #include "tests/standins/page_link_listener.h"
 #include "tests/standins/webframehost_standin.h"
@@ -39,36 +40,10 @@ std::string TextOf(const cJSON* object, const char* key) {
   return cJSON_IsString(item) ? item->valuestring : "";
 }
 
-// Where a person finds the screenshot: $ORVEX_SCREENSHOT_DIR, or
-// standin-screenshots/ in the working folder.
-std::string ShotDir() {
-  const char* d = getenv("ORVEX_SCREENSHOT_DIR");
-  std::string dir = d != nullptr && *d != '\0' ? d : "standin-screenshots";
-  mkdir(dir.c_str(), 0755);
-  char* real = realpath(dir.c_str(), nullptr);
-  std::string out = real != nullptr ? real : dir;
-  free(real);
-  return out;
-}
-
-class WebFrameHostTest : public ::testing::Test {
+class WebFrameHostTest : public kit::XSuiteTest {
  protected:
-  static void SetUpTestSuite() { x_ = new h5test::XServer(); }
-  static void TearDownTestSuite() {
-    delete x_;
-    x_ = nullptr;
-  }
-
   void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the host is not built with ThreadSanitizer; the AddressSanitizer tree runs these";
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the host is not built with ThreadSanitizer; the AddressSanitizer tree runs these";
-#endif
-#endif
-    if (x_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start: no X server to test under";
-    ASSERT_EQ(access(h5test::HostPath().c_str(), X_OK), 0) << h5test::HostPath() << ": build the target webframehost";
+    KIT_REQUIRE_X_AND_HOST(x_->Display(), h5test::HostPath());
     ASSERT_GT(link_.Start(), 0);
   }
 
@@ -144,13 +119,11 @@ class WebFrameHostTest : public ::testing::Test {
     EXPECT_TRUE(kit::Eventually([&] { return HostWindows(x_->Display()).empty(); }, 10000));
   }
 
-  static h5test::XServer* x_;
   kit::TempDir tmp_{"orvex-h5-"};
   h5test::PageLinkListener link_;
   h5test::HostProcess host_;
 };
 
-h5test::XServer* WebFrameHostTest::x_ = nullptr;
 
 // The window the tool embeds, a page link that survives a dropped
 // connection, "close" ending it for good, and a clean stop.
@@ -288,7 +261,7 @@ TEST_F(WebFrameHostTest, ShowsTheLocalApplicationUnderItsOwnCertificateOnly) {
   Json body(cJSON_Parse(forwarded("folder-path-forward")[0].body.c_str()));
   EXPECT_EQ(TextOf(body.get(), "folderPath"), "/srv/saved\\20261217\\");
 
-  std::string shot = ShotDir() + "/webframehost-application.png";
+  std::string shot = h5test::ShotDir() + "/webframehost-application.png";
   ASSERT_TRUE(ControlOk("screenshot " + shot)) << Log();
   EXPECT_EQ(kit::ReadFile(shot).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(foreign.RequestCount(), 0u);
