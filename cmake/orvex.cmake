@@ -67,9 +67,14 @@ function(_orvex_test_program exe label libs)
   _orvex_test_flags(${exe})
   target_precompile_headers(${exe} REUSE_FROM orvex_test_pch)
   set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS ${exe})
+  set(_lock_property)
+  if(_orvex_test_lock)
+    set(_lock_property RESOURCE_LOCK "${_orvex_test_lock}")
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${label}"
-               ENVIRONMENT "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers")
+               ENVIRONMENT "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers"
+               ${_lock_property})
 endfunction()
 
 function(orvex_tests dir)
@@ -88,11 +93,28 @@ function(orvex_tests dir)
     endif()
     # One label only: a list would split into separate property arguments.
     if(_marker)
-      list(APPEND _tsan_files ${_t})
       set(_label tsan)
     else()
-      list(APPEND _unit_files ${_t})
       set(_label unit)
+    endif()
+    # A file whose tests hold a shared resource says so with the line
+    #   // orvex-test-lock: <name>
+    # ("desktop": the browser host, whose start takes seconds of both cores
+    # so that two at once on a small machine push the others past their
+    # waits, and the tool's window with its fixed local ports). Its
+    # tests never run beside another test that holds the same name; such a
+    # file is always a program of its own, so the lock covers only it.
+    file(STRINGS ${_t} _lock REGEX "^// orvex-test-lock: " LIMIT_COUNT 1)
+    if(_lock)
+      string(REGEX REPLACE "^// orvex-test-lock: *" "" _orvex_test_lock "${_lock}")
+      _orvex_test_program(${_prefix}_${_n} ${_label} "${ARG_LIBS}" ${_t})
+      set(_orvex_test_lock)
+      continue()
+    endif()
+    if(_marker)
+      list(APPEND _tsan_files ${_t})
+    else()
+      list(APPEND _unit_files ${_t})
     endif()
     if(NOT ORVEX_TEST_GROUPING STREQUAL "folder")
       _orvex_test_program(${_prefix}_${_n} ${_label} "${ARG_LIBS}" ${_t})

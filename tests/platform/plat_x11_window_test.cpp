@@ -1,3 +1,4 @@
+// orvex-test-lock: desktop
 // The window finder against windows made in the test on an X server of its
 // own: names matched exactly, the window manager's client list, the walk
 // below frame windows, and no X server at all.

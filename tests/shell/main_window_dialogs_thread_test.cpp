@@ -1,4 +1,5 @@
 // orvex-test-label: tsan
+// orvex-test-lock: desktop
 // The main window in this process over a started engine, a test
 // installation with the real local server stand-in and a host that never
 // makes a window (offscreen: no X server to find one on): the construction

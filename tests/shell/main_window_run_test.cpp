@@ -1,3 +1,4 @@
+// orvex-test-lock: desktop
 // The whole tool as a real process over a test installation with the real
 // stand-ins: under an X server of the test's own, it stops a stale server,
 // starts the local server and the browser host, embeds the host's window

@@ -1,4 +1,5 @@
 // orvex-test-label: tsan
+// orvex-test-lock: desktop
 // The tool's two links end to end, under an X server of the test's own:
 // its page link (MyWebSocketServer) with the real browser host, whose page
 // connects to it, and its status socket (WebSocketConnectWidget) with the

@@ -1,4 +1,5 @@
 // orvex-test-label: tsan
+// orvex-test-lock: desktop
 // The browser host stand-in under a real X server (Xvfb): its window as the
 // tool looks for it, its start page on a loopback listener playing the
 // tool's page link, the local web application from an HTTPS responder under
