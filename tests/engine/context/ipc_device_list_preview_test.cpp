@@ -124,19 +124,19 @@ TEST(LanTable, SortedCollectionAndLookups) {
   f.Put(NewDevice(5, IPC_LIST_LOCAL, 1));
   std::vector<IPCLanDeviceEntry> table(IPC_LAN_TABLE_ENTRIES);
   for (IPCLanDeviceEntry& e : table) e.listState = -1;
-  table[0] = Entry(1, 0, "192.168.0.10");
-  table[1] = Entry(2, 1, "192.168.0.20");
-  table[2] = Entry(3, 0, "192.168.0.9");
-  table[3] = Entry(0, 0, "192.168.0.1");       // no device id
-  table[4] = Entry(5, 1, "192.168.0.5");       // listed in the local list
-  table[5] = Entry(6, 3, "192.168.0.30", -1);  // kind code still to split
+  table[0] = Entry(1, 0, "127.0.0.10");
+  table[1] = Entry(2, 1, "127.0.0.20");
+  table[2] = Entry(3, 0, "127.0.0.9");
+  table[3] = Entry(0, 0, "127.0.0.1");       // no device id
+  table[4] = Entry(5, 1, "127.0.0.5");       // listed in the local list
+  table[5] = Entry(6, 3, "127.0.0.30", -1);  // kind code still to split
   IPCUtils::MakeOnboardCode(table[0].qrCode, "ABCDEF0123456789");
-  table[7] = Entry(8, 0, "192.168.0.8");  // after an empty slot
+  table[7] = Entry(8, 0, "127.0.0.8");  // after an empty slot
   ASSERT_EQ(0, f.list.SetLanDeviceTable(table.data()));
 
   IPCLanDeviceEntry found{};
   EXPECT_EQ(1, f.list.FindLanDeviceByKey(&found, 3));
-  EXPECT_STREQ("192.168.0.9", found.ip);
+  EXPECT_STREQ("127.0.0.9", found.ip);
   EXPECT_EQ(0, f.list.FindLanDeviceByKey(&found, 8));  // the empty slot ends the search
   EXPECT_EQ(1, f.list.FindLanDeviceByMac(&found, "00-00-00-00-00-02"));
   EXPECT_EQ(2, found.deviceId);
@@ -160,7 +160,7 @@ TEST(LanTable, SortedCollectionAndLookups) {
   EXPECT_EQ(1, f.list.GetLanDeviceTable()[0].kind);  // the split is stored back
   f.list.UnlockLanTable();
   EXPECT_EQ(1, listed);
-  EXPECT_EQ(-1, f.list.ResetLanDeviceTable(nullptr, "192.168.0.0/24"));
+  EXPECT_EQ(-1, f.list.ResetLanDeviceTable(nullptr, "127.0.0.0/24"));
 }
 
 }  // namespace
