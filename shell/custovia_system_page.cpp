@@ -4,13 +4,11 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextStream>
 #include <QUrl>
 
 #include "engine/context/ipc_app_context.h"
@@ -21,6 +19,7 @@
 #include "shell/page_address.h"
 #include "shell/qz_badge_button.h"
 #include "shell/shell_globals_qt.h"
+#include "shell/shell_language_table.h"
 #include "shell/web_socket_connect_widget.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -51,14 +50,12 @@ QString CustoviaSystem::TodayDownloadFolder() const { return DatedDownloadFolder
 
 QString CustoviaSystem::CurrentPageAddress() {
   QString locale = QStringLiteral("en_US");
-  QFile ini(LanguageIniPath());
-  if (ini.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    QString line = QTextStream(&ini).readLine().trimmed();
-    if (line.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) line = line.mid(2);
-    bool ok = false;
-    const int langId = line.toInt(&ok, 16);
+  bool opened = false;
+  const QString line = ShellReadFirstLine(LanguageIniPath(), &opened);
+  if (opened) {
+    int langId = 0;
     // A LANGID the table lacks gives an empty locale.
-    locale = ok ? langIdLocales.value(langId) : QString();
+    locale = ShellParseLangIdHex(line, &langId) ? langIdLocales.value(langId) : QString();
   }
   return PageAddress(ShellGlobalsRecord()->serverPort(), locale, ShellLocalLinkSettings().vmsId,
                      ReadPageAddressOverride(appFolder));

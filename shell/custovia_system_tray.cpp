@@ -62,12 +62,6 @@ int LanguageIndexOf(int langId) {
   return -1;
 }
 
-QString FirstLineOf(const QString& path, bool* opened) {
-  QFile file(path);
-  *opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
-  return *opened ? QTextStream(&file).readLine().trimmed() : QString();
-}
-
 void WriteLangId(const QString& path, int langId) {
   QFile file(path);
   if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) return;
@@ -254,9 +248,9 @@ QString CustoviaSystem::LanguageSetupIniPath() const {
 
 void CustoviaSystem::SeedLanguageFile() {
   bool opened = false;
-  FirstLineOf(LanguageIniPath(), &opened);
+  ShellReadFirstLine(LanguageIniPath(), &opened);
   if (opened) return;
-  const QString setup = FirstLineOf(LanguageSetupIniPath(), &opened);
+  const QString setup = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
   if (!opened) return;
   bool ok = false;
   const int langId = setup.toInt(&ok, 10);
@@ -265,15 +259,14 @@ void CustoviaSystem::SeedLanguageFile() {
 
 void CustoviaSystem::ReloadLanguage() {
   bool opened = false;
-  QString line = FirstLineOf(LanguageIniPath(), &opened);
+  QString line = ShellReadFirstLine(LanguageIniPath(), &opened);
   bool ok = false;
   if (opened) {
-    if (line.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) line = line.mid(2);
-    const int langId = line.toInt(&ok, 16);
-    if (ok) ApplyLanguage(langId, false);
+    int langId = 0;
+    if (ShellParseLangIdHex(line, &langId)) ApplyLanguage(langId, false);
     return;
   }
-  line = FirstLineOf(LanguageSetupIniPath(), &opened);
+  line = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
   if (!opened) return;
   const int langId = line.toInt(&ok, 10);
   if (!ok) return;

@@ -4,13 +4,13 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QTextStream>
 #include <QTranslator>
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_address.h"
 #include "platform/plat_paths.h"
 #include "shell/qz_widget_utils.h"
+#include "shell/shell_language_table.h"
 #include "shell/shell_resources.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/qzwlog.h"
@@ -23,16 +23,6 @@ void DeleteShellObjects(ShellQtObjects* objects) { delete objects; }
 ShellQtObjects* Objects(ShellGlobals* record) {
   if (record->shellObjects() == nullptr) record->setShellObjects(new ShellQtObjects(), DeleteShellObjects);
   return record->shellObjects();
-}
-
-QString FirstLine(const QString& path, bool* opened) {
-  QFile file(path);
-  *opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
-  if (!*opened) return QString();
-  QTextStream in(&file);
-  QString line = in.readLine();
-  file.close();
-  return line;
 }
 
 }  // namespace
@@ -141,14 +131,14 @@ int32_t FindFreeServerPort() {
 int ReadLanguageId(const QString& languageIni, const QString& setupIni) {
   bool opened = false;
   bool ok = false;
-  QString line = FirstLine(languageIni, &opened);
+  QString line = ShellReadFirstLine(languageIni, &opened);
   if (opened) {
-    int id = line.trimmed().toInt(&ok, 16);
-    return ok ? id : 0;
+    int id = 0;
+    return ShellParseLangIdHex(line, &id) ? id : 0;
   }
-  line = FirstLine(setupIni, &opened);
+  line = ShellReadFirstLine(setupIni, &opened);
   if (!opened) return 0;
-  int id = line.trimmed().toInt(&ok, 10);
+  int id = line.toInt(&ok, 10);
   return ok ? id : 0;
 }
 

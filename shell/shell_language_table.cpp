@@ -1,5 +1,8 @@
 #include "shell/shell_language_table.h"
 
+#include <QFile>
+#include <QTextStream>
+
 const ShellLanguage kShellLanguages[SHELL_LANGUAGE_COUNT] = {
     {"English", "en", 0x409},
     {"Português(BR)", "br", 0x416},
@@ -35,4 +38,18 @@ QString ShellLanguageFile(int index) {
 QString ShellLanguageIdText(int index) {
   if (index < 0 || index >= SHELL_LANGUAGE_COUNT) return QString();
   return QStringLiteral("0x") + QString::number(kShellLanguages[index].langId, 16).toUpper();
+}
+
+QString ShellReadFirstLine(const QString& path, bool* opened) {
+  QFile file(path);
+  *opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
+  return *opened ? QTextStream(&file).readLine().trimmed() : QString();
+}
+
+bool ShellParseLangIdHex(QString text, int* langId) {
+  text = text.trimmed();
+  if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) text = text.mid(2);
+  bool ok = false;
+  *langId = text.toInt(&ok, 16);
+  return ok;
 }

@@ -18,3 +18,10 @@ extern const ShellLanguage kShellLanguages[SHELL_LANGUAGE_COUNT];
 QString ShellLanguageFile(int index);
 // "0x" and the row's id in upper-case hexadecimal digits ("0xC07").
 QString ShellLanguageIdText(int index);
+
+// The language files (Language.ini, LanguageSetup.ini) hold a LANGID on
+// their first line. The first line of a text file, trimmed; *opened says
+// whether the file opened.
+QString ShellReadFirstLine(const QString& path, bool* opened);
+// A LANGID in hexadecimal, with or without "0x" ("0x409", "C0A").
+bool ShellParseLangIdHex(QString text, int* langId);
