@@ -31,21 +31,40 @@ function(_orvex_test_flags target)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
 endfunction()
 
-# One precompiled header for every test program: the GoogleTest header and
+# The standard headers most tests include, precompiled with GoogleTest's.
+set(ORVEX_TEST_PCH_HEADERS
+  <gtest/gtest.h> <atomic> <chrono> <functional> <memory> <mutex> <string> <thread> <vector>)
+
+# One precompiled header for the test programs: the GoogleTest header and
 # the standard headers most tests include. Its host is a program, so that it
-# is compiled with the same flags as the programs reusing it.
-function(_orvex_test_pch_host)
-  if(TARGET orvex_test_pch)
+# is compiled with the same flags as the programs reusing it. Test programs
+# over Qt get a host of their own (_orvex_test_pch_host NAME LIBS HEADERS):
+# Qt's definitions are part of a precompiled header's flags.
+function(_orvex_test_pch_host host libs)
+  if(TARGET ${host})
     return()
   endif()
-  add_executable(orvex_test_pch ${CMAKE_SOURCE_DIR}/tests/test_pch_host.cpp)
-  _orvex_test_flags(orvex_test_pch)
-  target_include_directories(orvex_test_pch PRIVATE ${CMAKE_SOURCE_DIR})
-  target_precompile_headers(orvex_test_pch PRIVATE
-    <gtest/gtest.h> <atomic> <chrono> <functional> <memory> <mutex> <string> <thread> <vector>)
+  add_executable(${host} ${CMAKE_SOURCE_DIR}/tests/test_pch_host.cpp)
+  _orvex_test_flags(${host})
+  target_link_libraries(${host} PRIVATE ${libs} orvex_testkit)
+  target_include_directories(${host} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_precompile_headers(${host} PRIVATE ${ORVEX_TEST_PCH_HEADERS} ${ARGN})
 endfunction()
 
-# orvex_tests(DIR LIBS ...): the test programs of DIR's *_test.cpp files.
+# orvex_qt_pch(TARGET HEADER ...): the Qt headers a Qt target's files share,
+# precompiled once for the target under clang: parsing Qt's headers cost
+# more than compiling most of those files' own code. GCC's precompiled form
+# of the same headers is a file of some 300 MB that every compile reads
+# whole, which made its Qt files twice as slow, so GCC parses them as before.
+function(orvex_qt_pch target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# orvex_tests(DIR LIBS ... [PCH HEADER ...]): the test programs of DIR's
+# *_test.cpp files; PCH names headers (Qt's) to precompile with GoogleTest's
+# for that folder's programs.
 #
 # A test file that starts threads says so with the line
 #   // orvex-test-label: tsan
@@ -58,31 +77,85 @@ endfunction()
 # default) gives one program per file, so a test file under work never holds
 # up the others; "folder" gives one program per folder and label, which CI
 # uses: linking and listing a program costs about as much as compiling a
-# small test file, and CTest still runs every test in a process of its own.
+# small test file, and CTest still runs every suite in a process of its own.
 set(ORVEX_TEST_GROUPING "file" CACHE STRING "Test programs per file or per folder")
 
 function(_orvex_test_program exe label libs)
   add_executable(${exe} ${ARGN})
   target_link_libraries(${exe} PRIVATE ${libs} orvex_testkit)
   _orvex_test_flags(${exe})
-  target_precompile_headers(${exe} REUSE_FROM orvex_test_pch)
+  if(_orvex_pch_host)
+    target_precompile_headers(${exe} REUSE_FROM ${_orvex_pch_host})
+  endif()
   set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS ${exe})
   set(_lock_property)
   if(_orvex_test_lock)
     set(_lock_property RESOURCE_LOCK "${_orvex_test_lock}")
   endif()
-  gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${label}"
-               ENVIRONMENT "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers"
-               ${_lock_property})
+  _orvex_add_suites(${exe} "${label}" "${_lock_property}" ${ARGN})
+endfunction()
+
+# One CTest test per GoogleTest suite, read from the sources: every suite
+# runs in a process of its own (so no suite can pass on state another left),
+# its tests one after another in that process as GoogleTest runs them. A
+# process per test cost a sanitizer program's start and leak check each
+# time, and listing the tests meant running every program at build time.
+# Suites are found at "TEST(Suite, ...)", "TEST_F(Suite, ...)" and
+# "TEST_P(Suite, ...)" (instantiated as Prefix/Suite) opening a line; a
+# filter that matches nothing fails the test, so a suite declared some other
+# way cannot pass unseen.
+function(_orvex_add_suites exe label lock_property)
+  set(_suites)
+  foreach(_src ${ARGN})
+    file(STRINGS ${_src} _decls REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    foreach(_d ${_decls})
+      if(NOT _d MATCHES "^[ \t]*(TEST|TEST_F|TEST_P)\\([ \t]*([A-Za-z0-9_]+)[ \t]*,")
+        message(FATAL_ERROR "${_src}: a test declaration the suite list cannot read: ${_d}")
+      endif()
+      if(CMAKE_MATCH_1 STREQUAL "TEST_P")
+        list(APPEND _suites "*/${CMAKE_MATCH_2}")
+      else()
+        list(APPEND _suites "${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _suites)
+  foreach(_s ${_suites})
+    string(REPLACE "*/" "" _name "${_s}")
+    # Two programs of a tree may hold suites of one name.
+    get_property(_taken GLOBAL PROPERTY ORVEX_TEST_SUITE_${_name})
+    if(_taken)
+      set(_name "${_name}:${exe}")
+    endif()
+    set_property(GLOBAL PROPERTY ORVEX_TEST_SUITE_${_name} TRUE)
+    add_test(NAME ${_name} COMMAND ${exe} "--gtest_filter=${_s}.*")
+    # The filter's own note: a program may run other programs' empty lists.
+    string(REPLACE "*" "\\*" _pattern "${_s}.*")
+    string(REPLACE "." "\\." _pattern "${_pattern}")
+    set_tests_properties(${_name} PROPERTIES
+      LABELS "${label}"
+      ENVIRONMENT "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers"
+      FAIL_REGULAR_EXPRESSION "filter = ${_pattern}\n\\[==========\\] Running 0 tests"
+      ${lock_property})
+  endforeach()
 endfunction()
 
 function(orvex_tests dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  _orvex_test_pch_host()
+  cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   string(REPLACE "/" "_" _prefix ${dir})
   string(REPLACE "-" "_" _prefix ${_prefix})
+  if(ARG_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Qt's definitions differ from the shared header's, and GCC's form of
+    # Qt's headers costs more than it saves (orvex_qt_pch).
+    set(_orvex_pch_host)
+  elseif(ARG_PCH)
+    set(_orvex_pch_host ${_prefix}_test_pch)
+    _orvex_test_pch_host(${_orvex_pch_host} "${ARG_LIBS}" ${ARG_PCH})
+  else()
+    set(_orvex_pch_host orvex_test_pch)
+    _orvex_test_pch_host(${_orvex_pch_host} "")
+  endif()
   set(_unit_files)
   set(_tsan_files)
   foreach(_t ${_tests})

@@ -9,5 +9,11 @@ configure=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
 [ $# -gt 0 ] && shift
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S . -B "$dir" "${configure[@]}" >/dev/null
+# A new tree is made with Ninja, which schedules a large build better than
+# make; a tree that exists keeps the generator it was made with.
+generator=()
+if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  generator=(-G Ninja)
+fi
+cmake -S . -B "$dir" "${generator[@]}" "${configure[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs" "$@"

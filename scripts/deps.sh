@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need. Idempotent:
 # apt-get runs only when something is missing.
 set -euo pipefail
-PKGS=(cmake g++ make pkg-config libssl-dev openssl libsqlite3-dev libcjson-dev
+PKGS=(cmake g++ make ninja-build pkg-config libssl-dev openssl libsqlite3-dev libcjson-dev
       qtbase5-dev libqt5websockets5-dev qttools5-dev-tools qtwebengine5-dev libxcb1-dev libqt5svg5
       libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
       clang lld libclang-rt-14-dev

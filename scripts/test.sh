@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds and runs every test: first the source checks, then the threaded
 # units under ThreadSanitizer and everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer; last it builds the tool itself. Installs what
-# it needs first.
+# UndefinedBehaviorSanitizer. Installs what it needs first. The tool's own
+# optimised build is scripts/run.sh's: the sanitizer trees build every
+# program the tool installs, and a third tree that runs no test would only
+# compile the same sources again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
+# Most tests spend their time waiting on peers, processes and timers, not
+# computing: twice as many at once as there are cores keeps the cores busy.
+# The tests that start the browser host hold a lock and run one at a time.
+test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 rc=0
 
@@ -20,9 +26,11 @@ stage "Source checks: include layers, ThreadSanitizer labels"
 # The sanitizer trees are built with clang and linked with lld, with one test
 # program per folder and label: against GCC and one program per file that
 # halves their build, most of which is compiling and linking test programs.
-# The normal tree is the tool as scripts/run.sh builds it (GCC, optimised,
-# no tests): the sanitizer trees run every test.
+# Debug information is line tables only: the sanitizers' reports name file
+# and line from them, and the full form only made compiling and linking
+# slower.
 sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_BENCH=OFF -DORVEX_TEST_GROUPING=folder
+  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 
@@ -30,15 +38,12 @@ sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_BENCH=OFF -DORVEX_TEST_GROUPING
 stage "ThreadSanitizer build (threaded units)"
 ./scripts/build.sh build-tsan "${sanitizer_tree[@]}" -DORVEX_TSAN=ON -- --target orvex_test_programs
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-   ctest -L tsan --output-on-failure -j "$jobs" --timeout 300) || rc=1
+   ctest -L tsan --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ./scripts/build.sh build-asan "${sanitizer_tree[@]}" -DORVEX_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-   ctest --output-on-failure -j "$jobs" --timeout 300) || rc=1
-
-stage "Release build (the tool, as scripts/run.sh builds it)"
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_TESTS=OFF -DORVEX_BENCH=OFF || rc=1
+   ctest --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
 stage "Done"
 exit $rc
