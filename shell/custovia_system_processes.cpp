@@ -149,7 +149,11 @@ void CustoviaSystem::slotLoadingServerTimer() {
     ++loadingPercentValue;
     return;
   }
-  SetSplashProgress(99);
+  // The page stays at 99 until the application shows: the count is done,
+  // and a tick after the window showed must not take its splash back from
+  // 100.
+  progressTimer.stop();
+  if (!shownOnce) SetSplashProgress(99);
   btnClose->show();
 }
 

@@ -104,6 +104,10 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     splash.reset();
+    // The window's close() quits the application; until an application
+    // loop runs and ends, every later modal loop would return at once.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     ShellGlobals* record = ShellGlobalsRecord();
     if (record->translator() != nullptr) QCoreApplication::removeTranslator(record->translator());
     record->setAppContext(nullptr, nullptr);
@@ -164,21 +168,22 @@ TEST_F(MainWindowTest, StartsBothProcessesGivesUpOnTheWindowAndStopsBothAtClose)
   EXPECT_FALSE(mwtest::ProcessGone(server));
   // The loading page counts to 99 and stays; the splash follows; the close
   // button shows.
-  QTRY_COMPARE_WITH_TIMEOUT(window->loadingPercent(), 99, 10000);
-  QTRY_COMPARE(splash->progress(), 99);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->loadingPercent() == 99; }, 10000)) << window->loadingPercent();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->progress() == 99; }, 5000)) << splash->progress();
   EXPECT_EQ(window->progressBar->value(), 99);
   EXPECT_FALSE(window->btnClose->isHidden());
   // No window to embed: after the last try the toast, and the menus
   // become reachable.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      QZToastDialog::instance()->textLabel()->text() == "Start failed, please close and restart again", 10000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return QZToastDialog::instance()->textLabel()->text() == "Start failed, please close and restart again"; },
+      10000));
   EXPECT_EQ(window->webContainer(), nullptr);
   for (QWidget* w : {(QWidget*)window->btnHelp, (QWidget*)window->btnSet, (QWidget*)window->btnMin,
                      (QWidget*)window->btnMax, (QWidget*)window->btnFileOpen})
     EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
   // The start-up topic shows the window once.
   window->slotShowClient();
-  QTRY_COMPARE(splash->progress(), 100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->progress() == 100; }, 5000)) << splash->progress();
   EXPECT_FALSE(splash->isVisible());
   EXPECT_TRUE(window->isVisible());
   window->hide();
@@ -213,7 +218,7 @@ TEST_F(MainWindowTest, ExitDialogChoiceWindowModesAndTheTray) {
     EXPECT_TRUE(ShellGlobalsRecord()->isHiddenToTray());
   } else {
     // No tray: minimised, so the window stays reachable.
-    QTRY_VERIFY(window->isMinimized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 5000));
     EXPECT_TRUE(window->isVisible());
   }
   EXPECT_TRUE(kit::Eventually([&] { return install.WindowModes() == "10"; }, 10000)) << install.WindowModes();
@@ -311,11 +316,11 @@ TEST_F(MainWindowTest, TitleBarDoubleClickAndScaleChange) {
   QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));  // below the title bar
   EXPECT_FALSE(window->isMaximized());
   QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
-  QTRY_VERIFY(window->isMaximized());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 5000));
   EXPECT_FALSE(window->btnRestore->isHidden());
   EXPECT_TRUE(window->btnMax->isHidden());
   QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
-  QTRY_VERIFY(!window->isMaximized());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized(); }, 5000));
   EXPECT_TRUE(window->btnRestore->isHidden());
   EXPECT_FALSE(window->btnMax->isHidden());
   // A scale change fixes the size until the next mouse release.
