@@ -7,6 +7,7 @@
 
 #include "engine/requests/local_server_records.h"
 #include "engine/requests/qzwcommhlvms.h"
+#include "engine/tasks/ipc_forward_lane.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -130,18 +131,41 @@ IPCMessageForward::IPCMessageForward(uint32_t* outRequestId, IPCAPPCONTEXT* cont
     : IPCLocalServerTask(outRequestId, context, requests, vmsId, "message forward"),
       type_(messageType != nullptr ? messageType : ""),
       target_(messageTo != nullptr ? messageTo : ""),
-      iOpenModal(openModal) {}
+      iOpenModal(openModal),
+      // Made on the posting thread, so the places follow the posting order.
+      ullLanePlace(context != nullptr ? IPCForwardLane::Join(context) : IPCForwardLane::kNoPlace) {}
+
+// A task refused by the executor, or dropped unrun, must not hold up the
+// forwards posted after it.
+IPCMessageForward::~IPCMessageForward() { LeaveLane(); }
+
+void IPCMessageForward::LeaveLane() {
+  IPCForwardLane::Leave(pContext, ullLanePlace);
+  ullLanePlace = IPCForwardLane::kNoPlace;
+}
 
 int32_t IPCMessageForward::Send(int32_t) {
+  // An earlier forward may still be on its way: on another connection the
+  // server could take this one first. Nothing is sent this pass, and the
+  // step runs again in the next.
+  if (!IPCForwardLane::IsFront(pContext, ullLanePlace)) return kNoRequest;
   return pRequests->MessageForward(acVmsId, iOpenModal != 0, target_, type_, pContext->GetCommOutQueue(1));
 }
 
 int32_t IPCMessageForward::OnResponse(int32_t) {
+  // The server has this one (or it failed): the next may go. Given up before
+  // the finish below, whose state change runs the next pass at once.
+  LeaveLane();
   // The server's verdict stays with the result: its code is the sub-code.
   int32_t code = pRequests->OnMessageForward(iCommRequestId);
   if (Answered()) iSubCode = code;
   SetStep(-1);
   return 0;
+}
+
+int32_t IPCMessageForward::OnStop() {
+  LeaveLane();
+  return IPCLocalServerTask::OnStop();
 }
 
 namespace {

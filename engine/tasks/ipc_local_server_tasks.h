@@ -11,7 +11,8 @@
 // - set scope and set folder: the set-reply cell holds the server's
 //   "errorCode" (-80423: too many addresses), or the task's failure code
 //   when no answer came, never what an earlier request left there;
-// - forward: the server's "errorCode" is the sub-code of the result.
+// - forward: the server's "errorCode" is the sub-code of the result; the
+//   forwards of a context are sent one after the other, in posting order.
 //
 // A VMS id above 127 characters or a folder above 511 bytes is refused
 // (-7): a cut one would name another VMS or another folder.
@@ -95,17 +96,27 @@ class IPCAppSetDownloadPathTask : public IPCLocalServerTask {
   char acFolder[IPC_LOCAL_FOLDER_BYTES] = {};
 };
 
+// Forwards of one context reach the server in the order they were made
+// (see ipc_forward_lane.h): the task takes its place in the context's lane
+// when it is made, sends when every earlier forward has ended, and gives its
+// place up once its own answer, failure or time-out is in, or when it ends
+// or goes unrun. Its lifetime still counts from when it was made.
 class IPCMessageForward : public IPCLocalServerTask {
  public:
   IPCMessageForward(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLVMS* requests, const char* vmsId,
                     int32_t openModal, const char* messageTo, const char* messageType);
+  ~IPCMessageForward() override;
   int32_t Send(int32_t step) override;
   int32_t OnResponse(int32_t step) override;
+  int32_t OnStop() override;
 
  private:
+  void LeaveLane();
+
   std::string type_;
   std::string target_;
   int32_t iOpenModal;
+  uint64_t ullLanePlace;
 };
 
 // The table through which the context's request functions make these tasks

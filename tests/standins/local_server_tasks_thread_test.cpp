@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/requests/qzwcommhlvms.h"
+#include "engine/tasks/ipc_forward_lane.h"
+#include "engine/tasks/ipc_local_server_tasks.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/standins/local_server_standin.h"
@@ -33,7 +35,8 @@ class LocalServerTasks : public taskkit::StartedEngine {
   }
   void TearDown() override {
     PlatClockSetManual(0);
-    taskkit::StartedEngine::TearDown();
+    // A server that did not start leaves no engine to stop.
+    if (ctx) taskkit::StartedEngine::TearDown();
     SslContextRegistry::Instance()->ResetForTest();
   }
   // The last call the server recorded, as its JSON object (owned by calls_).
@@ -52,6 +55,21 @@ class LocalServerTasks : public taskkit::StartedEngine {
       }
     }
     return m;
+  }
+
+  // The window modes of the forwards the server recorded, in its order, and
+  // what became of each ("1s" open and answered, "0x" closed and silent...).
+  std::string ForwardedModes() {
+    std::string modes;
+    standin::Json calls = server_.Calls();
+    for (const cJSON* c = calls ? calls->child : nullptr; c != nullptr; c = c->next) {
+      if (standin::Text(c, "path") != std::string("/api/v1/utility/") + kVms + "/messageForward") continue;
+      standin::Json body = standin::ParseJson(standin::Text(c, "body"));
+      const cJSON* message = cJSON_GetObjectItemCaseSensitive(body.get(), "message");
+      modes += cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(message, "openModal")) ? '1' : '0';
+      modes += standin::Text(c, "outcome") == "answered" ? 'a' : standin::Text(c, "outcome") == "silent" ? 's' : '?';
+    }
+    return modes;
   }
 
   standin::LocalServer server_;
@@ -158,6 +176,78 @@ TEST_F(LocalServerTasks, TheServersErrorCodesAreKept) {
   QZWDiscoverConfig_s reply = ctx->GetNetworkConfigReply();
   EXPECT_EQ(-5, reply.errorCode);
   EXPECT_TRUE(reply.starts.empty());
+}
+
+TEST_F(LocalServerTasks, ForwardsReachTheServerInPostingOrder) {
+  // A dialog opened and closed again and again, posted back to back: each
+  // forward could go out on a connection of its own.
+  const int kForwards = 40;
+  std::vector<uint32_t> ids(kForwards);
+  std::string expected;
+  for (int i = 0; i < kForwards; ++i) {
+    int open = i % 2 == 0 ? 1 : 0;
+    ASSERT_EQ(0, ctx->AppReqMessageForward(&ids[(size_t)i], kVms, open, "web", "windowMode"));
+    expected += open != 0 ? "1a" : "0a";
+  }
+  for (int i = 0; i < kForwards; ++i) {
+    QZMESSAGE m;
+    ASSERT_TRUE(log.WaitFor(ids[(size_t)i], &m, 20000)) << "forward " << i;
+    EXPECT_EQ(0, m.iParam0) << "forward " << i;
+    EXPECT_EQ("Success", TextOf(m));
+  }
+  EXPECT_EQ(expected, ForwardedModes());
+  // The page is left with the last one.
+  standin::Json state = server_.State();
+  const cJSON* messages = cJSON_GetObjectItem(state.get(), "messages");
+  EXPECT_FALSE(standin::Flag(cJSON_GetArrayItem(messages, cJSON_GetArraySize(messages) - 1), "openModal"));
+  EXPECT_EQ(0u, IPCForwardLane::Taken(ctx.get()));
+}
+
+TEST_F(LocalServerTasks, AForwardThatGetsNoAnswerDoesNotHoldUpTheNext) {
+  ASSERT_TRUE(server_.SetMode("silent"));
+  PlatClockSetManual(1);
+  uint32_t open = 0;
+  ASSERT_EQ(0, ctx->AppReqMessageForward(&open, kVms, 1, "web", "windowMode"));
+  ASSERT_TRUE(kit::Eventually([&] { return ForwardedModes() == "1s"; }, 10000));
+  // The second lives longer than the time the first may take, so that how
+  // fast this test moves the clock cannot end it before its turn.
+  uint32_t close = 0;
+  auto* task = new IPCMessageForward(&close, ctx.get(), ctx->GetVMSComm(), kVms, 0, "web", "windowMode");
+  task->SetTimeout(60);
+  ASSERT_EQ(0, ctx->PostTask(task, 1));
+  // It waits for the first: by the time it goes out the server answers.
+  ASSERT_TRUE(server_.SetMode("normal"));
+  QZMESSAGE m;
+  int64_t advanced = 0;
+  ASSERT_TRUE(kit::Eventually(
+      [&] {
+        if (advanced < 30000) {
+          PlatClockAdvanceMs(1000);
+          advanced += 1000;
+        }
+        return log.WaitFor(open, &m, 1);
+      },
+      15000));
+  EXPECT_EQ(-2, m.iParam0);
+  EXPECT_EQ("Timeout", TextOf(m));
+  // Its turn came with the first one's time-out: sent, and answered.
+  ASSERT_TRUE(log.WaitFor(close, &m, 15000));
+  PlatClockSetManual(0);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ("1s0a", ForwardedModes());
+  EXPECT_EQ(0u, IPCForwardLane::Taken(ctx.get()));
+}
+
+TEST_F(LocalServerTasks, AForwardThatNeverRunsGivesItsPlaceUp) {
+  // Made but refused before it ran (as by a full or stopped executor).
+  auto* unrun = new IPCMessageForward(nullptr, ctx.get(), ctx->GetVMSComm(), kVms, 1, "web", "windowMode");
+  uint32_t next = 0;
+  ASSERT_EQ(0, ctx->AppReqMessageForward(&next, kVms, 0, "web", "windowMode"));
+  EXPECT_EQ(2u, IPCForwardLane::Taken(ctx.get()));
+  delete unrun;
+  QZMESSAGE m = Result(next);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ("0a", ForwardedModes());
 }
 
 TEST_F(LocalServerTasks, ASilentServerTimesOut) {
