@@ -62,9 +62,13 @@ function(orvex_qt_pch target)
   endif()
 endfunction()
 
-# orvex_tests(DIR LIBS ... [PCH HEADER ...]): the test programs of DIR's
-# *_test.cpp files; PCH names headers (Qt's) to precompile with GoogleTest's
-# for that folder's programs.
+# orvex_tests(DIR LIBS ... [PCH HEADER ...] [PROCESSORS N]): the test
+# programs of DIR's *_test.cpp files; PCH names headers (Qt's) to precompile
+# with GoogleTest's for that folder's programs; PROCESSORS counts each of
+# the folder's suites as N of CTest's jobs (suites that start the engine,
+# the local server and Qt beside each other: CTest runs more jobs than there
+# are cores, and two such suites per core left TLS handshakes past their
+# time-outs).
 #
 # A test file that starts threads says so with the line
 #   // orvex-test-label: tsan
@@ -91,6 +95,9 @@ function(_orvex_test_program exe label libs)
   set(_lock_property)
   if(_orvex_test_lock)
     set(_lock_property RESOURCE_LOCK "${_orvex_test_lock}")
+  endif()
+  if(_orvex_test_processors)
+    list(APPEND _lock_property PROCESSORS ${_orvex_test_processors})
   endif()
   _orvex_add_suites(${exe} "${label}" "${_lock_property}" ${ARGN})
 endfunction()
@@ -141,7 +148,8 @@ function(_orvex_add_suites exe label lock_property)
 endfunction()
 
 function(orvex_tests dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS" "LIBS;PCH" ${ARGN})
+  set(_orvex_test_processors ${ARG_PROCESSORS})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   string(REPLACE "/" "_" _prefix ${dir})
   string(REPLACE "-" "_" _prefix ${_prefix})
