@@ -111,6 +111,14 @@ endfunction()
 # "TEST_P(Suite, ...)" (instantiated as Prefix/Suite) opening a line; a
 # filter that matches nothing fails the test, so a suite declared some other
 # way cannot pass unseen.
+# What every test of a ThreadSanitizer tree runs with: a report ends the
+# test, and the suppressions of tests/tsan.supp.
+set(ORVEX_TEST_SANITIZER_ENV)
+if(ORVEX_TSAN)
+  set(ORVEX_TEST_SANITIZER_ENV
+    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+endif()
+
 function(_orvex_add_suites exe label lock_property)
   set(_suites)
   foreach(_src ${ARGN})
@@ -139,9 +147,13 @@ function(_orvex_add_suites exe label lock_property)
     # The filter's own note: a program may run other programs' empty lists.
     string(REPLACE "*" "\\*" _pattern "${_s}.*")
     string(REPLACE "." "\\." _pattern "${_pattern}")
+    set(_env "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers")
+    if(ORVEX_TEST_SANITIZER_ENV)
+      list(APPEND _env "${ORVEX_TEST_SANITIZER_ENV}")
+    endif()
     set_tests_properties(${_name} PROPERTIES
       LABELS "${label}"
-      ENVIRONMENT "ORVEX_TEST_PEERS=${CMAKE_BINARY_DIR}/tests/peers"
+      ENVIRONMENT "${_env}"
       FAIL_REGULAR_EXPRESSION "filter = ${_pattern}\n\\[==========\\] Running 0 tests"
       ${lock_property})
   endforeach()

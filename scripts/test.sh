@@ -37,8 +37,7 @@ sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_BENCH=OFF -DORVEX_TEST_GROUPING
 # Only the programs of the labelled tests (and what they link) are built here.
 stage "ThreadSanitizer build (threaded units)"
 ./scripts/build.sh build-tsan "${sanitizer_tree[@]}" -DORVEX_TSAN=ON -- --target orvex_test_programs
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-   ctest -L tsan --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
+(cd build-tsan && ctest -L tsan --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ./scripts/build.sh build-asan "${sanitizer_tree[@]}" -DORVEX_SANITIZE=ON

@@ -83,6 +83,7 @@ class MainWindowTest : public ::testing::Test {
     unsetenv("ORVEX_MAIN_WINDOW_TIMINGS");
   }
   void SetUp() override {
+    kit::ClearToasts();
     ASSERT_TRUE(install.Ok());
     if (getenv("DISPLAY") != nullptr) {
       display_ = getenv("DISPLAY");

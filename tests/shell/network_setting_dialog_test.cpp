@@ -42,6 +42,7 @@ class NetworkSettingDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { kit::ShellQtApp(); }
   void SetUp() override {
+    kit::ClearToasts();
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     SslContextRegistry::Instance()->AddDomain("127.0.0.1", server.CertPem().c_str());

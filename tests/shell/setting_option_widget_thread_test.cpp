@@ -44,6 +44,7 @@ class SettingsDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { kit::ShellQtApp(); }
   void SetUp() override {
+    kit::ClearToasts();
     // The session autostart entries of this test only.
     ASSERT_EQ(setenv("XDG_CONFIG_HOME", (tmp.Path() + "/config").c_str(), 1), 0);
     std::string why;

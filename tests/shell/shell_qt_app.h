@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "shell/qz_toast_dialog.h"
 #include "shell/shell_resources.h"
 
 // The leak checker of the sanitizer tree is told of the caches the system's
@@ -29,6 +30,14 @@ inline QApplication* ShellQtApp() {
     return a;
   }();
   return app;
+}
+
+// The toast window is one for the process: a test must not find an earlier
+// test's toast on screen or waiting, behind which its own would queue. Ticks
+// the toast's timer until nothing shows or waits (at most 100 ticks).
+inline void ClearToasts() {
+  QZToastDialog* toast = QZToastDialog::instance();
+  for (int i = 0; i < 100 && (toast->isVisible() || toast->toastTimer().isActive()); ++i) toast->slotTimeOut();
 }
 
 }  // namespace kit

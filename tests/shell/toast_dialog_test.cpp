@@ -27,7 +27,7 @@ class ToastDialogTest : public ::testing::Test {
   void TearDown() override { Drain(); }
   // Ticks the timer until the window is idle again.
   void Drain() {
-    for (int i = 0; i < 100 && toast->isVisible(); ++i) toast->slotTimeOut();
+    kit::ClearToasts();
     ASSERT_FALSE(toast->isVisible());
   }
   QString Shown() const { return toast->textLabel()->text(); }

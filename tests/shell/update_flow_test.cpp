@@ -37,7 +37,6 @@
 #include "tests/kit/peers/test_pki.h"
 #include "tests/peers/update_cloud/update_cloud_client.h"
 #include "tests/shell/shell_english.h"
-#include "tests/shell/qt_thread_checks.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/shell/update_test_kit.h"
 #include "vms-libs/runtime/ssl_context_registry.h"

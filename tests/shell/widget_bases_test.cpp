@@ -125,9 +125,7 @@ TEST_F(WidgetBasesTest, OverlayIsAChildWithTheDefaultAnimation) {
 
 TEST_F(WidgetBasesTest, MixinToastsOverTheHost) {
   QZToastDialog* toast = QZToastDialog::instance();
-  auto drain = [&] {
-    for (int i = 0; i < 100 && toast->isVisible(); ++i) toast->slotTimeOut();
-  };
+  auto drain = [] { kit::ClearToasts(); };
   QZBaseWidget page;
   page.setWindowFlags(Qt::FramelessWindowHint);
   page.setGeometry(50, 60, 300, 200);
