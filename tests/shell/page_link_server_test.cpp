@@ -190,8 +190,13 @@ TEST_F(PageLinkServerTest, ARestartRequestRestartsBothOnceAndTheDisconnectAddsNo
   QObject::connect(link.get(), &MyWebSocketServer::signalShowCEF, [&](int v) { order << QString("show%1").arg(v); });
   QObject::connect(link.get(), &MyWebSocketServer::signalRestartServer, [&] { order << "server"; });
   QObject::connect(link.get(), &MyWebSocketServer::signalRestartCEF, [&] { order << "host"; });
+  QSignalSpy reload(link.get(), &MyWebSocketServer::signalReLoadWeb);
   Page page;
   ASSERT_TRUE(page.Open(link->listenPort()));
+  // The page's first probe answered before the request: an answer still on
+  // its way would end the restart, and the disconnect would count as a lost
+  // page.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
   page.Send("{\"message\":\"restartServer\"}");
   page.Send("{\"message\":\"restartServer\"}");  // again at once: taken once
   ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 3; }, kWaitMs));
