@@ -81,7 +81,7 @@ void CheckWindows(xcb_connection_t* c, const Atoms& atoms, const std::vector<xcb
   std::vector<Cookies> cookies(windows.size());
   for (size_t i = 0; i < windows.size(); ++i) {
     cookies[i].wmClass = xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kMaxPropertyWords);
-    cookies[i].netName = xcb_get_property(c, 0, windows[i], atoms.netWmName != XCB_ATOM_NONE ? atoms.netWmName : XCB_ATOM_WM_NAME,
+    cookies[i].netName = xcb_get_property(c, 0, windows[i], atoms.netWmName != XCB_ATOM_NONE ? atoms.netWmName : (xcb_atom_t)XCB_ATOM_WM_NAME,
                                           atoms.utf8String != XCB_ATOM_NONE ? atoms.utf8String : (xcb_atom_t)XCB_GET_PROPERTY_TYPE_ANY,
                                           0, kMaxPropertyWords);
     cookies[i].name = xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxPropertyWords);
