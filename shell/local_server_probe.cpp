@@ -14,6 +14,15 @@ LocalServerProbe::LocalServerProbe(QObject* parent) : QObject(parent) {
   });
 }
 
+LocalServerProbe::~LocalServerProbe() {
+  // The socket is the first member and so the last to go: closing a
+  // connection still out tells of its end, which must not reach a probe
+  // whose timer and reply are already gone.
+  busy = false;
+  QObject::disconnect(&socket, nullptr, this, nullptr);
+  socket.abort();
+}
+
 void LocalServerProbe::get(quint16 port, const QString& path) {
   socket.abort();
   reply.clear();

@@ -21,6 +21,7 @@ class LocalServerProbe : public QObject {
   static constexpr int kMaxReplyBytes = 1024 * 1024;
 
   explicit LocalServerProbe(QObject* parent = nullptr);
+  ~LocalServerProbe() override;
 
   // Starts a GET of path; a request still out is dropped first.
   void get(quint16 port, const QString& path);

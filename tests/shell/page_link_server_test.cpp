@@ -109,6 +109,27 @@ TEST(LocalServerProbeReply, TheBodyOfEachFraming) {
   }
 }
 
+// A probe that goes while its request is out ends quietly: the closing
+// connection's signals once reached the half-destroyed probe, whose timer
+// and reply were already gone.
+TEST(LocalServerProbeReply, AProbeDestroyedWhileItsRequestIsOutEndsQuietly) {
+  kit::ShellQtApp();
+  QTcpServer silent;  // accepts and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  int finished = 0;
+  QTcpSocket* accepted = nullptr;
+  {
+    LocalServerProbe probe;
+    QObject::connect(&probe, &LocalServerProbe::finished, [&finished](const QByteArray&) { ++finished; });
+    probe.get(silent.serverPort(), QStringLiteral("/api/v1/vms/306/users/current"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (accepted = silent.nextPendingConnection()) != nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted->bytesAvailable() > 0; }, kWaitMs));
+    EXPECT_TRUE(probe.isBusy());
+  }
+  EXPECT_EQ(finished, 0);
+  delete accepted;
+}
+
 TEST_F(PageLinkServerTest, APageIsProbedForAndToldWhatToLoad) {
   auto link = Link();
   QSignalSpy reload(link.get(), &MyWebSocketServer::signalReLoadWeb);
