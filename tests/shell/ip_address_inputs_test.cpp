@@ -86,8 +86,8 @@ TEST_F(IpInputsTest, SetAddressValueAndText) {
   edit.setAddressValue((192LL << 24) | (168 << 16) | (1 << 8) | 10);
   EXPECT_EQ(Octets(edit), QStringList({"192", "168", "1", "10"}));
   EXPECT_EQ(changed.count(), 4);
-  edit.setAddressText("10.20.30.40");
-  EXPECT_EQ(edit.addressValue(), (10LL << 24) | (20 << 16) | (30 << 8) | 40);
+  edit.setAddressText("127.20.30.40");
+  EXPECT_EQ(edit.addressValue(), (127LL << 24) | (20 << 16) | (30 << 8) | 40);
   edit.clearOctets();
   EXPECT_TRUE(edit.isEmpty());
   EXPECT_EQ(edit.octetIndex(edit.octet(2)), 2);

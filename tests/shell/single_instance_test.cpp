@@ -51,7 +51,7 @@ TEST_F(SingleInstanceTest, LaterCopyWithArgumentHandsItOverAndEnds) {
   QSignalSpy handOver(app, &QZSingleApplication::signalHandOver);
   kit::ToolFolders second("orvex-single-2-");
   kit::ToolProcess tool(second, folders->Runtime());
-  const QString argument = QString::fromUtf8("open device 10.0.0.7 \xC3\xA4");
+  const QString argument = QString::fromUtf8("open device 127.0.0.7 \xC3\xA4");
   tool.Start({argument});
   ASSERT_TRUE(QTest::qWaitFor([&] { return handOver.count() == 1; }, 15000));
   EXPECT_EQ(handOver[0][0].toString(), argument);

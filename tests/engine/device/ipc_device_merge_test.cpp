@@ -20,7 +20,7 @@ struct Pair {
 
 TEST(DeviceMerge, KeepsWhatTheFreshAnswerCannotKnow) {
   Pair p;
-  p.stored.SetIP("10.0.0.5");
+  p.stored.SetIP("127.0.0.5");
   p.stored.SetCloudDeviceID("cloud-1");
   p.stored.SetHttpPort(8080);
   p.stored.SetListOnline(1, IPC_LIST_LOCAL);
@@ -30,7 +30,7 @@ TEST(DeviceMerge, KeepsWhatTheFreshAnswerCannotKnow) {
   p.fresh.SetListOnline(1, IPC_LIST_CLOUD);
   ASSERT_EQ(0, p.stored.MergeFrom(&p.fresh, DeviceKey{7, IPC_LIST_CLOUD, -1}));
   EXPECT_STREQ("new name", p.stored.GetAlias());
-  EXPECT_STREQ("10.0.0.5", p.stored.GetIP());
+  EXPECT_STREQ("127.0.0.5", p.stored.GetIP());
   EXPECT_STREQ("cloud-1", p.stored.GetCloudDeviceID());
   EXPECT_EQ(8080, p.stored.GetHttpPort());  // a cloud answer keeps the port
   EXPECT_EQ(1, p.stored.GetListOnline(IPC_LIST_CLOUD));
@@ -40,13 +40,13 @@ TEST(DeviceMerge, KeepsWhatTheFreshAnswerCannotKnow) {
 
 TEST(DeviceMerge, LocalAnswerTakesThePortAndTheNewAddress) {
   Pair p;
-  p.stored.SetIP("10.0.0.5");
+  p.stored.SetIP("127.0.0.5");
   p.stored.SetHttpPort(8080);
-  p.fresh.SetIP("10.0.0.9");
+  p.fresh.SetIP("127.0.0.9");
   p.fresh.SetHttpPort(81);
   p.fresh.SetListOnline(1, IPC_LIST_LOCAL);
   p.stored.MergeFrom(&p.fresh, DeviceKey{7, IPC_LIST_LOCAL, -1});
-  EXPECT_STREQ("10.0.0.9", p.stored.GetIP());
+  EXPECT_STREQ("127.0.0.9", p.stored.GetIP());
   EXPECT_EQ(81, p.stored.GetHttpPort());
 }
 
