@@ -81,16 +81,18 @@ void CheckWindows(xcb_connection_t* c, const Atoms& atoms, const std::vector<xcb
   std::vector<Cookies> cookies(windows.size());
   for (size_t i = 0; i < windows.size(); ++i) {
     cookies[i].wmClass = xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kMaxPropertyWords);
-    cookies[i].netName = xcb_get_property(c, 0, windows[i], atoms.netWmName != XCB_ATOM_NONE ? atoms.netWmName : (xcb_atom_t)XCB_ATOM_WM_NAME,
-                                          atoms.utf8String != XCB_ATOM_NONE ? atoms.utf8String : (xcb_atom_t)XCB_GET_PROPERTY_TYPE_ANY,
-                                          0, kMaxPropertyWords);
+    // Without _NET_WM_NAME on this server there is no second title to ask for.
+    if (atoms.netWmName != XCB_ATOM_NONE)
+      cookies[i].netName = xcb_get_property(c, 0, windows[i], atoms.netWmName,
+                                            atoms.utf8String != XCB_ATOM_NONE ? atoms.utf8String
+                                                                              : (xcb_atom_t)XCB_GET_PROPERTY_TYPE_ANY,
+                                            0, kMaxPropertyWords);
     cookies[i].name = xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxPropertyWords);
   }
   for (size_t i = 0; i < windows.size(); ++i) {
     std::string wmClass, netName, name;
     bool haveClass = PropertyText(c, cookies[i].wmClass, &wmClass);
     bool haveNet = atoms.netWmName != XCB_ATOM_NONE && PropertyText(c, cookies[i].netName, &netName);
-    if (atoms.netWmName == XCB_ATOM_NONE) xcb_discard_reply(c, cookies[i].netName.sequence);
     bool haveName = PropertyText(c, cookies[i].name, &name);
     if (!haveClass || ClassPart(wmClass) != windowClass) continue;
     const std::string& shown = haveNet ? netName : name;

@@ -92,26 +92,19 @@ class CustoviaSystem : public QMainWindow, public QZAbstractBaseImpl, public Cus
   // event loop both come here).
   void StopOutsideProcesses();
 
-  int portStatus() const { return portState; }
   int trayOnClose() const { return trayOnCloseValue; }
-  int embedTries() const { return embedTryCount; }
   int loadingPercent() const { return loadingPercentValue; }
   QWidget* webContainer() const { return webContainerWidget; }
   WebHostProcess* webHost() const { return hostProcess; }
   MyWebSocketServer* pageLink() const { return pageLinkServer; }
   WebSocketConnectWidget* statusSocket() const { return statusSocketWidget; }
-  CustoviaUpdateFlow* updateFlow() const { return flow; }
   ExitWidget* exitDialog() const { return exitWidget; }
   SettingOptionWidget* settingsDialog() const { return settingWidget; }
-  LoginServiceChangeWidget* settingsDropDown() const { return serviceChangeWidget; }
-  LoginServiceChangeWidget* helpDropDown() const { return helpChangeWidget; }
-  QSystemTrayIcon* trayIcon() const { return tray; }
   QMenu* trayMenu() const { return trayMenuWidget; }
   QAction* systemSettingsAction() const { return actionSettings; }
   QAction* quitAction() const { return actionQuit; }
   QWidget* shade() const { return shadeWidget; }
   QLabel* snapshotLabel() const { return snapshot; }
-  EvidenceDownloadSuccessDialog* downloadSuccessDialog() { return &downloadSuccess; }
   const QString& applicationFolder() const { return appFolder; }
   double displayScale() const { return scale; }
 

@@ -280,11 +280,7 @@ void CustoviaSystem::ApplyLanguage(int langId, bool englishWhenUnknown) {
   if (index < 0) index = 0;
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   if (context != nullptr) context->SetLanguage(index);
-  ShellGlobals* record = ShellGlobalsRecord();
-  if (record->translator() == nullptr) record->setTranslator(new QTranslator(record->application()));
-  QTranslator* translator = record->translator();
-  if (!translator->load(ShellLanguageFile(index))) return;
-  QCoreApplication::installTranslator(translator);
+  if (!ShellInstallLanguage(index)) return;
   emit LanguageChanged();
   retranslateUi();
 }

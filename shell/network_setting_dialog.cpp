@@ -16,12 +16,11 @@
 #include "engine/context/ipc_app_context.h"
 #include "shell/ipc_string_constant.h"
 #include "shell/qz_combo_input_ip_line_edit.h"
+#include "shell/local_link_settings.h"
 #include "shell/shell_globals_qt.h"
 
 namespace {
 
-// The shell's built-in VMS identifier, sent with both requests.
-const char kVmsId[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
 // The local server refuses more addresses than its limit with this code.
 const int kTooManyAddresses = -80423;
 // The engine's result for an error the server itself answered; its own
@@ -138,7 +137,7 @@ void NetworkSettingDialog::SaveNetworkConfig() {
   }
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   uint32_t id = 0;
-  int32_t posted = context != nullptr ? context->AppReqSetNetworkConfig(&id, kVmsId, isDefault ? 1 : 0, starts, ends)
+  int32_t posted = context != nullptr ? context->AppReqSetNetworkConfig(&id, ShellLocalLinkSettings().vmsId.toUtf8().constData(), isDefault ? 1 : 0, starts, ends)
                                       : -1;
   if (posted < 0) {
     // No task, so no reply will ever come: say so now.
@@ -207,7 +206,7 @@ void NetworkSettingDialog::showEvent(QShowEvent* e) {
   showLoading(false);
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   uint32_t id = 0;
-  int32_t posted = context != nullptr ? context->AppReqGetNetworkConfig(&id, kVmsId) : -1;
+  int32_t posted = context != nullptr ? context->AppReqGetNetworkConfig(&id, ShellLocalLinkSettings().vmsId.toUtf8().constData()) : -1;
   if (posted < 0) {
     // No reply will come: the overlay must not keep the dialog disabled.
     getRequestId = 0;

@@ -320,13 +320,9 @@ void SettingOptionWidget::slotReloadTranslation(int indexTrl) {
   if (indexTrl < 0 || indexTrl >= SHELL_LANGUAGE_COUNT || retranslating) return;
   IPCAPPCONTEXT* context = Context();
   if (context != nullptr) context->SetLanguage(indexTrl);
-  ShellGlobals* record = ShellGlobalsRecord();
-  if (record->translator() == nullptr) record->setTranslator(new QTranslator(QCoreApplication::instance()));
-  QTranslator* translator = record->translator();
-  (void)translator->load(ShellLanguageFile(indexTrl));
-  // Installed anew, once: every widget gets its language change.
-  QCoreApplication::removeTranslator(translator);
-  QCoreApplication::installTranslator(translator);
+  // A file that does not load leaves the installed translator empty (the
+  // load clears it first): the texts fall back to English.
+  (void)ShellInstallLanguage(indexTrl);
   emit LanguageChanged();
   retranslateUi();
   writeLanguageIni(indexTrl);

@@ -158,6 +158,19 @@ void LoadTranslation() {
   QCoreApplication::installTranslator(translator);
 }
 
+bool ShellInstallLanguage(int index) {
+  ShellGlobals* record = ShellGlobalsRecord();
+  // Owned by the application object, which a test's record may not name.
+  if (record->translator() == nullptr) record->setTranslator(new QTranslator(QCoreApplication::instance()));
+  QTranslator* translator = record->translator();
+  if (!translator->load(ShellLanguageFile(index))) return false;
+  // Qt puts an installed translator in front again without looking for it:
+  // installed on every showing of the window, the list would only grow.
+  QCoreApplication::removeTranslator(translator);
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
 int CopyAddressJson() {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   if (context == nullptr) return -1;

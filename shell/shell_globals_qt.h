@@ -42,6 +42,11 @@ int ReadLanguageId(const QString& languageIni, const QString& setupIni);
 // the record's translator (made on first use, owned by the application)
 // and installs it, loaded or not.
 void LoadTranslation();
+// Loads the translation file of the language at index (the table's order)
+// into the record's translator (made on first use) and installs it anew, so
+// that it stands once in the application's list and every widget gets its
+// language change; false, installing nothing, when the file does not load.
+bool ShellInstallLanguage(int index);
 
 // Copies the address table resource into the engine's cache folder
 // ("<data folder>//cache//address.json"); CopyTextFile's result.

@@ -213,12 +213,9 @@ struct ReaderWords {
 
 int32_t IPCSqlite::ExecWithReader(void* word0, void* word1, const char* sql, IPCSqliteRowReader reader, void* word2,
                                   IPCSqliteArgs args) {
-  if (!IsOpen() || sql == nullptr) return -1;
+  if (sql == nullptr) return -1;
   ReaderWords words = {word0, word1, word2};
-  Lock();
-  int32_t rc = Query(sql, args, reader, &words);
-  Unlock();
-  return rc;
+  return LockedQuery(sql, args, reader, &words);
 }
 
 static int64_t ReadDecimal(const char* text) { return text != nullptr ? strtoll(text, nullptr, 10) : 0; }

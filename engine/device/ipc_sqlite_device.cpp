@@ -123,11 +123,8 @@ int32_t IPCSqlite::ReadDeviceRow(void* ctx, const IPCSqliteRow& row) {
 }
 
 int32_t IPCSqlite::LoadDeviceList(IPCDEVICELIST* list) {
-  if (list == nullptr || !IsOpen()) return -1;
-  Lock();
-  int32_t rc = Query("SELECT * FROM IPCDEVICE", {}, ReadDeviceRow, list);
-  Unlock();
-  return rc;
+  if (list == nullptr) return -1;
+  return LockedQuery("SELECT * FROM IPCDEVICE", {}, ReadDeviceRow, list);
 }
 
 int32_t IPCSqlite::SaveDeviceCapability(IPCDEVICELIST* list) {

@@ -143,9 +143,9 @@ int32_t IPCAppCheckAppVersionTask::ReadReply() { return pRequests->OnGetAppVersi
 
 IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                                  QZWCOMMHLCLOUD* requests, const char* packageName,
-                                                                 int32_t number, const char* platform,
+                                                                 int32_t, const char* platform,
                                                                  QZWAppVersionInfo_s* block)
-    : IPCAppPackageCheckTask(outRequestId, context, requests, packageName, platform, block), iNumber(number) {}
+    : IPCAppPackageCheckTask(outRequestId, context, requests, packageName, platform, block) {}
 
 int32_t IPCAppCheckNewestAppVersionTask::Send(int32_t) {
   return pRequests->GetNewestAppVersion(acPackage, acPlatform, "en_US", pContext->GetCommOutQueue(1));

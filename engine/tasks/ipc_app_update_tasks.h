@@ -109,11 +109,9 @@ class IPCAppCheckNewestAppVersionTask : public IPCAppPackageCheckTask {
   // number is kept and not sent (the request has no field for it).
   IPCAppCheckNewestAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
                                   const char* packageName, int32_t number, const char* platform,
-                                  QZWAppVersionInfo_s* block);
+                                  QZWAppVersionInfo_s* block);  // the newest-version request takes no count
   int32_t Send(int32_t step) override;
 
  private:
   int32_t ReadReply() override;
-
-  [[maybe_unused]] int32_t iNumber;  // kept as the caller gave it
 };

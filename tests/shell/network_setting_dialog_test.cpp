@@ -56,19 +56,15 @@ class NetworkSettingDialogTest : public ::testing::Test {
     ASSERT_NE(context->GetVMSComm(), nullptr);
     ASSERT_EQ(context->GetVMSComm()->SetServer("127.0.0.1", server.Port(), ""), 0);
     ShellGlobalsRecord()->setAppContext(context.get(), nullptr);
-    DrainToasts();
+    kit::ClearToasts();
   }
   void TearDown() override {
-    DrainToasts();
+    kit::ClearToasts();
     ShellGlobalsRecord()->setAppContext(nullptr, nullptr);
     uint32_t id = 0;
     EXPECT_EQ(context->AppReqStop(&id, 1), 0);
     context.reset();
     SslContextRegistry::Instance()->ResetForTest();
-  }
-  static void DrainToasts() {
-    QZToastDialog* toast = QZToastDialog::instance();
-    for (int i = 0; i < 100 && toast->isVisible(); ++i) toast->slotTimeOut();
   }
   // The text of the toast on screen, waited for.
   static bool ToastShows(const QString& text) {
@@ -205,7 +201,7 @@ TEST_F(NetworkSettingDialogTest, ServerErrorsShowTheirCode) {
     EXPECT_TRUE(ToastShows("Unknown Error -5."));
     EXPECT_TRUE(dialog.btnDefault->isChecked());
     EXPECT_TRUE(dialog.isEnabled());
-    DrainToasts();
+    kit::ClearToasts();
     QTest::mouseClick(dialog.btnSearch, Qt::LeftButton);
     EXPECT_TRUE(ToastShows("Unknown Error -5."));
     stayedOpen = dialog.isVisible();
@@ -242,7 +238,7 @@ TEST_F(NetworkSettingDialogTest, EachReplyIsJudgedByItsOwnResult) {
         },
         Qt::DirectConnection);
     Run(&dialog, [&] {
-      DrainToasts();
+      kit::ClearToasts();
       armed = true;
       QTest::mouseClick(dialog.btnOK, Qt::LeftButton);  // default scope
       EXPECT_TRUE(ToastShows(c.toast)) << c.name;
@@ -251,7 +247,7 @@ TEST_F(NetworkSettingDialogTest, EachReplyIsJudgedByItsOwnResult) {
     });
     QObject::disconnect(hook);
     EXPECT_EQ(stayedOpen, !c.closes) << c.name;
-    DrainToasts();
+    kit::ClearToasts();
   }
 }
 
