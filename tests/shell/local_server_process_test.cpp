@@ -21,6 +21,7 @@
 #include "shell/install_folder.h"
 #include "shell/local_server_process.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/process_state.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/standins/local_server_standin.h"
@@ -36,11 +37,7 @@ void WriteText(const std::string& path, const std::string& text) {
   fclose(f);
 }
 
-bool Alive(pid_t pid) {
-  std::string stat = kit::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-}
+bool Alive(pid_t pid) { return !kit::ProcessGone(pid); }
 
 // A child that runs program with its arguments; with ignoreTerm it ignores
 // SIGTERM (and so does what it execs), like a server that hangs on stop.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/kit/eventually.h"
+#include "tests/kit/process_state.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/standins/local_server_standin.h"
@@ -130,12 +131,6 @@ class TestInstall {
   bool ok_ = false;
 };
 
-// Whether a process is gone (no entry, or only a zombie left).
-inline bool ProcessGone(long pid) {
-  if (pid <= 0) return true;
-  std::string stat = kit::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t paren = stat.rfind(')');
-  return stat.empty() || paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
-}
+using kit::ProcessGone;
 
 }  // namespace mwtest

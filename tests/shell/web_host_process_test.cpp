@@ -16,17 +16,14 @@
 
 #include "shell/web_host_process.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/process_state.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/shell/shell_qt_app.h"
 
 namespace {
 
-bool Alive(qint64 pid) {
-  std::string stat = kit::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-}
+bool Alive(qint64 pid) { return !kit::ProcessGone(pid); }
 
 class WebHostProcessTest : public ::testing::Test {
  protected:

@@ -31,6 +31,7 @@
 
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/loopback_tls_server.h"
+#include "tests/kit/process_state.h"
 #include "tests/kit/x_server.h"
 
 extern char** environ;
@@ -66,46 +67,8 @@ inline std::vector<XWindow> HostWindows(const std::string& display) {
   return found;
 }
 
-// Whether a process is gone (no entry, or only a zombie left).
-inline bool ProcessGone(pid_t pid) {
-  std::string stat;
-  FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (f == nullptr) return true;
-  char buf[512];
-  size_t n = fread(buf, 1, sizeof(buf) - 1, f);
-  fclose(f);
-  stat.assign(buf, n);
-  size_t paren = stat.rfind(')');
-  return paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
-}
-
-// The live processes below pid (children, their children, ...).
-inline std::vector<pid_t> Descendants(pid_t pid) {
-  std::vector<std::pair<pid_t, pid_t>> all;  // pid, parent
-  DIR* proc = opendir("/proc");
-  while (dirent* e = proc != nullptr ? readdir(proc) : nullptr) {
-    pid_t p = (pid_t)atoi(e->d_name);
-    if (p <= 0) continue;
-    FILE* f = fopen(("/proc/" + std::string(e->d_name) + "/stat").c_str(), "r");
-    if (f == nullptr) continue;
-    char buf[512];
-    size_t n = fread(buf, 1, sizeof(buf) - 1, f);
-    fclose(f);
-    std::string stat(buf, n);
-    size_t paren = stat.rfind(')');
-    if (paren == std::string::npos || paren + 4 >= stat.size() || stat[paren + 2] == 'Z') continue;
-    all.emplace_back(p, (pid_t)atoi(stat.c_str() + paren + 4));
-  }
-  if (proc != nullptr) closedir(proc);
-  std::vector<pid_t> out{pid};
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (const auto& entry : all) {
-      if (entry.second == out[i]) out.push_back(entry.first);
-    }
-  }
-  out.erase(out.begin());
-  return out;
-}
+using kit::Descendants;
+using kit::ProcessGone;
 
 // The host program (at path, which may be a link to it), started with
 // extra environment, its output in logPath.

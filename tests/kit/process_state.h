@@ -1,0 +1,56 @@
+// The state of other processes as /proc tells it, for tests that start
+// programs: whether one is gone, and which processes live below one.
+#pragma once
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+// The text of /proc/<pid>/stat; empty when there is no such process.
+inline std::string ProcessStat(long pid) {
+  if (pid <= 0) return std::string();
+  FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f == nullptr) return std::string();
+  char buf[512];
+  size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+  fclose(f);
+  return std::string(buf, n);
+}
+
+// Whether a process is gone (no entry, or only a zombie left).
+inline bool ProcessGone(long pid) {
+  const std::string stat = ProcessStat(pid);
+  size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
+}
+
+// The live processes below pid (children, their children, ...).
+inline std::vector<pid_t> Descendants(pid_t pid) {
+  std::vector<std::pair<pid_t, pid_t>> all;  // pid, parent
+  DIR* proc = opendir("/proc");
+  while (dirent* e = proc != nullptr ? readdir(proc) : nullptr) {
+    pid_t p = (pid_t)atoi(e->d_name);
+    if (p <= 0) continue;
+    const std::string stat = ProcessStat(p);
+    size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 4 >= stat.size() || stat[paren + 2] == 'Z') continue;
+    all.emplace_back(p, (pid_t)atoi(stat.c_str() + paren + 4));
+  }
+  if (proc != nullptr) closedir(proc);
+  std::vector<pid_t> out{pid};
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (const auto& entry : all) {
+      if (entry.second == out[i]) out.push_back(entry.first);
+    }
+  }
+  out.erase(out.begin());
+  return out;
+}
+
+}  // namespace kit
