@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "tests/kit/peers/test_pki.h"
 #include "tests/peers/update_cloud/update_cloud_client.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -59,7 +58,6 @@ class Engine {
   // deviceApiUrl: where the update requests go.
   bool Start(const std::string& dataDir, const std::string& deviceApiUrl) {
     ctx_.SetDataPath(dataDir.c_str());
-    if (IPCAppTasksInstall(&ctx_) != 0) return false;
     ctx_.SetMessageCallbacks(&Engine::OnMessage, nullptr, this);
     ctx_.SetDeviceApiCloudUrl(deviceApiUrl.c_str());
     ctx_.SetUpdateHostAllowList("127.0.0.1");

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "platform/plat_debugger.h"
 #include "platform/plat_paths.h"
 #include "shell/ipc_string_constant.h"
@@ -62,8 +61,6 @@ int32_t FormatLogFileName(char* out, size_t size, const char* dataFolder, const 
 int32_t SetupAppContext(ShellGlobals* globals) {
   IPCAPPCONTEXT* context = new IPCAPPCONTEXT();
   globals->setAppContext(context, DeleteContext);
-  // The request functions make their tasks through the task library.
-  IPCAppTasksInstall(context);
 
   ShellFolders folders;
   BuildShellFolders(&folders);

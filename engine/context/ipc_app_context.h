@@ -10,11 +10,14 @@
 // Stop ends the handler and main executor threads for good. The owner stops
 // the context before deleting it; the destructor ends whatever still runs.
 //
-// Tasks are made by higher layers: the app request functions create their
-// tasks through the installed task factory (ipc_context_hooks.h), so this
-// library does not link the task library. A request returns 0 when its task
-// was posted, -3 when the thread's queue or table is full, -1 otherwise; a
-// refused task is deleted here and no result follows.
+// The request functions (AppReq*, PostBroadcast, DevReq*, ...) are members
+// declared here and defined with the tasks they create, in the task library
+// (engine/tasks/ipc_app_context_*_requests.cpp): each makes its task with
+// new and posts it. The rest of the class (state, threads, queues, lists,
+// caches) is this library's and builds, links and runs without the tasks.
+// A request returns IPC_OK when its task was posted, IPC_ERR_BUSY when the
+// thread's queue or table is full, IPC_ERR otherwise; a refused task is
+// deleted here and no result follows.
 //
 // Threads: the constructor, the path and callback setters run on the
 // creating thread before tasks run; request functions on any thread.
@@ -29,7 +32,7 @@
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/context/app_config_store.h"  // app config store
 #include "engine/context/ipc_app_context_types.h"
-#include "engine/context/ipc_context_hooks.h"
+#include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_error_message_stash.h"
 #include "engine/context/ipc_event_flinger.h"
 #include "engine/context/ipc_out_queues.h"
@@ -116,8 +119,9 @@ class IPCAPPCONTEXT {
   int32_t PostTask(IPCThreadTask* task, int32_t toExecutor);
   static uint32_t GetTaskRequestId(const IPCThreadTask* task);
 
-  // App requests. The waiting forms wait up to 15 s on internal-appout and
-  // return the task's result code, or -2 / -1 when the wait fails.
+  // ---- App requests (engine/tasks/ipc_app_context_app_requests.cpp) ----
+  // The waiting forms wait up to 15 s on internal-appout and return the
+  // task's result code, or IPC_ERR_TIMEOUT / IPC_ERR when the wait fails.
   int32_t AppReqStart(uint32_t* outId, int32_t waiting, int32_t mode);
   int32_t AppReqStop(uint32_t* outId, int32_t waiting);
   int32_t AppReqChangeMode(uint32_t* outId, int32_t mode, int32_t waiting);
@@ -126,11 +130,16 @@ class IPCAPPCONTEXT {
   // host up to 127 characters.
   int32_t AppReqCheckServerConnected(uint32_t* outId, const char* host, int32_t port);
 
+  // A broadcast task (kind, parameter, value): run at once on the calling
+  // thread with runNow (its run's result), else posted to the handler thread.
   int32_t PostBroadcast(int32_t kind, int32_t parameter, int32_t runNow, int64_t value);
   // 1 for the cloud's expired-login codes -20652 and -20651 (a kind-1
   // broadcast posted unless one was posted within 60 s, monotonic clock);
-  // 0 for other codes.
+  // 0 for other codes. The task bases' result posts call it for every
+  // IPC_ERR_SERVER result.
   int32_t BroadcastSessionExpired(int32_t subCode);
+
+  // ---- Cancellation and task progress (ipc_app_context_dispatch.cpp) ----
   int32_t CancelHandlerTasks(const uint32_t* requestIds, int32_t count);
   int32_t CancelExecutorTask(uint32_t requestId);
   int32_t CancelRequest(uint32_t requestId);
@@ -260,22 +269,12 @@ class IPCAPPCONTEXT {
   // The server address table of a region (IPCServiceRegion); null outside.
   ServiceUrlTable* GetServiceUrlTable(int32_t region);
 
-  // ---- Hooks ----
-  int32_t SetTaskFactory(const IPCAppTaskFactory* factory);
-  const IPCAppTaskFactory* GetTaskFactory() const { return taskFactory.load(std::memory_order_acquire); }
-  int32_t SetDeviceAccess(const IPCDeviceAccess* access);
-  const IPCDeviceAccess* GetDeviceAccess() const { return deviceAccess.load(std::memory_order_acquire); }
-
-  // ---- local-server utility requests (ipc_app_context_local_requests.cpp) ----
+  // ---- local-server utility requests (engine/tasks/ipc_app_context_local_requests.cpp) ----
   // The discovery scope, the download folder and messages to the web page,
-  // sent to the local server through the VMS request object. The tasks are
-  // made through this table, which the task library installs with the app
-  // tasks (IPCAppTasksInstall); without it a request makes nothing and
-  // returns -1. Texts are copied (VMS id 127 characters, folder 511 bytes);
-  // the range lists are the function's (only pairs below both lengths are
-  // sent).
-  using LocalServerTaskFactory = IPCLocalServerTaskFactory;
-  int32_t SetLocalServerTaskFactory(const LocalServerTaskFactory* factory);
+  // sent to the local server through the VMS request object; each posts one
+  // executor task. Texts are copied (VMS id 127 characters, folder 511
+  // bytes); the range lists are the function's (only pairs below both
+  // lengths are sent).
   int32_t AppReqGetNetworkConfig(uint32_t* outId, const char* vmsId);
   int32_t AppReqSetNetworkConfig(uint32_t* outId, const char* vmsId, int32_t isDefault, std::vector<int64_t> starts,
                                  std::vector<int64_t> ends);
@@ -283,7 +282,8 @@ class IPCAPPCONTEXT {
   // The shell sends messageTo "web", messageType "windowMode".
   int32_t AppReqMessageForward(uint32_t* outId, const char* vmsId, int32_t openModal, const char* messageTo,
                                const char* messageType);
-  // The reply cells, read by the shell when a task's result arrives; copies
+  // The reply cells (ipc_app_context_local_replies.cpp), read by the shell
+  // when a task's result arrives; copies
   // under the cells' lock, so a newer task may write them meanwhile. The
   // set-reply cell holds the server's "errorCode" of the last set answer,
   // or the task's failure code when no answer came.
@@ -294,7 +294,6 @@ class IPCAPPCONTEXT {
   void SetDownloadPathReply(int32_t code);
 
  private:
-  std::atomic<const LocalServerTaskFactory*> localServerFactory{nullptr};
   std::mutex localReplyMutex;
   QZWDiscoverConfig_s networkConfigReply;
   int32_t downloadPathReply = 0;
@@ -302,18 +301,15 @@ class IPCAPPCONTEXT {
  public:
   // ---- end local-server utility requests ----
 
-  // ---- update road: validation, version checks, installer download (ipc_app_context_update_requests.cpp) ----
+  // ---- update road: validation, version checks, installer download (engine/tasks/ipc_app_context_update_requests.cpp) ----
   // The software validation and the newest-installer check go to the
   // device-API request object, the app-version checks to the default cloud
   // object (the OS type in capitals as the platform); the download fetches
   // an installer into a folder. Each posts one executor task whose result
   // arrives on appout (the download's progress, done and failed messages
-  // too). The tasks are made through this table, which the task library
-  // installs with the app tasks (IPCAppTasksInstall); without it, or without
-  // the request object, a request makes nothing and returns -1. Texts are
-  // copied (ids 63, version 23, package name 127 characters).
-  using UpdateTaskFactory = IPCUpdateTaskFactory;
-  int32_t SetUpdateTaskFactory(const UpdateTaskFactory* factory);
+  // too). Without the request object a request makes nothing and returns
+  // IPC_ERR. Texts are copied (ids 63, version 23, package name 127
+  // characters).
   int32_t AppReqValidateForSoftware(uint32_t* outId, const char* hwId, const char* oemId);
   int32_t AppReqCheckLastAppVersion(uint32_t* outId, const char* hwId, const char* oemId, const char* version);
   int32_t AppReqCheckAppVersion(uint32_t* outId, const char* packageName, int32_t versionCode);
@@ -326,7 +322,7 @@ class IPCAPPCONTEXT {
   // hosts or host:port entries separated by commas or blanks, reached over
   // https only (a setting; at most 511 characters, -1 and no change for a
   // longer or null text). Empty (the default): the device-API object's own
-  // host alone.
+  // host alone. The list and the reply blocks: ipc_app_context_update_hosts.cpp.
   int32_t SetUpdateHostAllowList(const char* allowList);
   // The list in force into 512 bytes.
   int32_t GetUpdateHostAllowList(char* buffer);
@@ -337,7 +333,6 @@ class IPCAPPCONTEXT {
   QZWLatestSoftwareInfo_s* GetLatestSoftwareInfo() { return &latestSoftwareInfo; }
 
  private:
-  std::atomic<const UpdateTaskFactory*> updateFactory{nullptr};
   std::mutex updateHostsMutex;
   char acUpdateHosts[512] = {};
   QZWNewestVersionInfo_s newestVersionInfo{};
@@ -377,7 +372,8 @@ class IPCAPPCONTEXT {
   int32_t SetupEventFlinger();
   int32_t SetupHandlerThread();
   int32_t RegisterTlsTrust();
-  // A waiting or plain app request around a made task.
+  // A waiting or plain app request around a made task (with the app
+  // requests in the task library).
   int32_t PostAppRequest(IPCThreadTask* task, int32_t waiting, const char* what);
 
   IPCEXECUTORTHREAD spareExecutor;
@@ -408,8 +404,6 @@ class IPCAPPCONTEXT {
   std::vector<int64_t> auxValues;
   std::vector<std::vector<unsigned char>> auxRecords;
   std::mutex pathMutex;  // the stored file name
-  std::atomic<const IPCAppTaskFactory*> taskFactory{nullptr};
-  std::atomic<const IPCDeviceAccess*> deviceAccess{nullptr};
   // ---- comm objects: what the set-up made ----
   // commObjects is what the accessors read; commOwned what the set-up made
   // and frees. An object put into commObjects from outside stays its
@@ -450,12 +444,38 @@ class IPCAPPCONTEXT {
   // null until set up.
   class IPCDeviceListContext* GetDeviceListContext() { return deviceListContext; }
   // Makes the device-list context once (0 when it exists already), bound
-  // to this context and to the app database (null: nothing is stored), and
-  // installs the device-access hooks of the tasks.
+  // to this context and to the app database (null: nothing is stored).
   int32_t SetupDeviceListContext(IPCSqlite* database);
   // Closes what is in no list (DisconnectAll), clears the records under the
-  // lock and frees the context; the hooks are removed first. 0.
+  // lock and frees the context. 0.
   int32_t CleanupDeviceListContext();
+  // What the device-bound tasks do with the lists. The device of id (its
+  // device id within its list type), found under the device-list lock and
+  // held for the caller, who ends the hold with IPCDEVICE::Release: the list
+  // keeps a removed record alive while a holder remains. IPC_OK, or
+  // IPC_ERR_NO_DEVICE (*out null) when it is absent or there is no list.
+  int32_t HoldListedDevice(const IPCDeviceId* id, IPCDEVICE** out);
+  // The onboarding device, held likewise. It belongs to the onboarding
+  // context, which keeps it out of the lists; until that context exists
+  // there is none (IPC_ERR).
+  int32_t HoldOnboardDevice(IPCDEVICE** out);
+  // Under the device-list lock: marks the device offline in a list type; a
+  // device that left that list meanwhile stays out of it. IPC_OK, or IPC_ERR
+  // without a device list or device.
+  int32_t MarkListedDeviceOffline(IPCDEVICE* device, int32_t listType);
+
+  // ---- device requests (engine/tasks/ipc_app_context_device_requests.cpp) ----
+  // A device login with a user name and a password (64 characters each),
+  // its result on internal-appout when sync is set, else on appout; with
+  // markOffline 0 a refused login (-2500) leaves the device's online state
+  // alone; prepared: the password is sent as given. The re-login of the
+  // device tasks (expired or refused session) and the executor's login step
+  // call it with the device's stored user name and password. IPC_OK with
+  // *outId, IPC_ERR_NO_DEVICE for a null device; the device login task is
+  // not part of this engine yet, so for now every other call is IPC_ERR
+  // (logged) and the caller's result stands.
+  int32_t DevReqLogin(uint32_t* outId, IPCDEVICE* device, int32_t listType, const char* user, const char* password,
+                      int32_t sync, int32_t markOffline, int32_t prepared);
   // Connects to a device that is being added and waits for the result: 0,
   // or the connect code with a text of up to 512 bytes in text and the
   // device's or cloud's own code in *outCode. Until the device-adding

@@ -1,24 +1,25 @@
-// The out queues, task dispatch, the app request functions, broadcasts,
-// cancellation and the task-progress list of the engine context.
+// The out queues, task dispatch, cancellation and the task-progress list of
+// the engine context. The request functions that make the tasks are the task
+// library's (engine/tasks/ipc_app_context_*_requests.cpp).
 #include <string.h>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_thread_task.h"
 #include "engine/context/ipc_utils_results.h"
-#include "platform/plat_clock.h"
 #include "vms-libs/util/qzwlog.h"
 
 int32_t IPCAPPCONTEXT::SetupQueueContext() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupQueueContext ********\n");
   outQueues = IPCOutQueuesCreate(&queueTable);
-  return outQueues != nullptr ? 0 : -1;
+  return outQueues != nullptr ? IPC_OK : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::CleanupQueueContext() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupQueueContext ########\n");
   if (outQueues != nullptr) IPCOutQueuesDestroy(outQueues, &queueTable);
   outQueues = nullptr;
-  return 0;
+  return IPC_OK;
 }
 
 RecordQueue* IPCAPPCONTEXT::GetAppOutQueue(int32_t waiting) { return IPCOutQueueGetApp(waiting, &queueTable); }
@@ -36,101 +37,17 @@ RecordQueue* IPCAPPCONTEXT::GetDownloaderOutQueue() {
 uint32_t IPCAPPCONTEXT::GetTaskRequestId(const IPCThreadTask* task) { return task ? task->uiRequestID : 0; }
 
 int32_t IPCAPPCONTEXT::PostTask(IPCThreadTask* task, int32_t toExecutor) {
-  if (task == nullptr) return -1;
+  if (task == nullptr) return IPC_ERR;
   int32_t r = toExecutor ? executor.AddTask(task, 1, 1) : handler.PostTask(task, 1);
   r = IPCUtils::MapPostResult(r);
   // A refused task is gone here; the caller never sees a result for it.
-  if (r != 0) delete task;
+  if (r != IPC_OK) delete task;
   return r;
 }
 
-int32_t IPCAPPCONTEXT::PostAppRequest(IPCThreadTask* task, int32_t waiting, const char* what) {
-  if (task == nullptr) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: no task for %s\n", what);
-    return -1;
-  }
-  uint32_t id = task->uiRequestID;
-  task->SetOutQueue(GetAppOutQueue(waiting));
-  int32_t r = PostTask(task, 0);
-  if (r != 0 || !waiting) return r;
-  QZMESSAGE message;
-  r = IPCUtils::WaitForResult(id, IPC_APP_WAIT_LIMIT_MS, &message, GetAppOutQueue(1));
-  return r == 0 ? message.iParam0 : r;
-}
-
-int32_t IPCAPPCONTEXT::AppReqStart(uint32_t* outId, int32_t waiting, int32_t mode) {
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: app req start as %s mode\n",
-         mode ? "background" : "foreground");
-  const IPCAppTaskFactory* f = GetTaskFactory();
-  IPCThreadTask* task = f && f->newStartTask ? f->newStartTask(outId, this, mode) : nullptr;
-  return PostAppRequest(task, waiting, "start");
-}
-
-int32_t IPCAPPCONTEXT::AppReqStop(uint32_t* outId, int32_t waiting) {
-  const IPCAppTaskFactory* f = GetTaskFactory();
-  IPCThreadTask* task = f && f->newStopTask ? f->newStopTask(outId, this) : nullptr;
-  return PostAppRequest(task, waiting, "stop");
-}
-
-int32_t IPCAPPCONTEXT::AppReqChangeMode(uint32_t* outId, int32_t mode, int32_t waiting) {
-  const IPCAppTaskFactory* f = GetTaskFactory();
-  IPCThreadTask* task = f && f->newChangeModeTask ? f->newChangeModeTask(outId, this, mode) : nullptr;
-  return PostAppRequest(task, waiting, "change mode");
-}
-
-int32_t IPCAPPCONTEXT::AppReqDeleteFilesInDirs(uint32_t* outId, const char* const* folders, int32_t count) {
-  if (count < 0 || (count > 0 && folders == nullptr)) return -1;
-  const IPCAppTaskFactory* f = GetTaskFactory();
-  IPCThreadTask* task = f && f->newDeleteFilesTask ? f->newDeleteFilesTask(outId, this, folders, count) : nullptr;
-  return PostAppRequest(task, 0, "delete files");
-}
-
-int32_t IPCAPPCONTEXT::AppReqTestServer(uint32_t* outId) {
-  const IPCAppTaskFactory* f = GetTaskFactory();
-  IPCThreadTask* task = f && f->newTestServerTask ? f->newTestServerTask(outId, this) : nullptr;
-  return PostAppRequest(task, 0, "test server");
-}
-
-int32_t IPCAPPCONTEXT::AppReqCheckServerConnected(uint32_t* outId, const char* host, int32_t port) {
-  if (host == nullptr) return -1;
-  const IPCAppTaskFactory* f = GetTaskFactory();
-  IPCThreadTask* task = f && f->newCheckServerTask ? f->newCheckServerTask(outId, this, host, port) : nullptr;
-  return PostAppRequest(task, 0, "check server");
-}
-
-int32_t IPCAPPCONTEXT::PostBroadcast(int32_t kind, int32_t parameter, int32_t runNow, int64_t value) {
-  const IPCAppTaskFactory* f = GetTaskFactory();
-  IPCThreadTask* task = f && f->newBroadcastTask ? f->newBroadcastTask(nullptr, this, kind, parameter, value)
-                                                 : nullptr;
-  if (task == nullptr) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: no task for broadcast\n");
-    return -1;
-  }
-  if (runNow) {
-    int32_t r = task->Run();
-    delete task;
-    return r;
-  }
-  return PostTask(task, 0);
-}
-
-int32_t IPCAPPCONTEXT::BroadcastSessionExpired(int32_t subCode) {
-  // -20652 and -20651: the cloud no longer accepts the login.
-  if (static_cast<uint32_t>(subCode + 20652) > 1u) return 0;
-  {
-    std::lock_guard<std::mutex> hold(broadcastMutex);
-    uint64_t now = PlatClockMonotonicMs();
-    if (broadcastPosted && now - ullLastBroadcastMs <= IPC_BROADCAST_DEBOUNCE_MS) return 1;
-    broadcastPosted = 1;
-    ullLastBroadcastMs = now;
-  }
-  PostBroadcast(1, 0, 0, 0);
-  return 1;
-}
-
 int32_t IPCAPPCONTEXT::CancelHandlerTasks(const uint32_t* requestIds, int32_t count) {
-  if (requestIds == nullptr || count < 0) return -1;
-  int32_t r = 0;
+  if (requestIds == nullptr || count < 0) return IPC_ERR;
+  int32_t r = IPC_OK;
   for (int32_t i = 0; i < count; ++i) r |= handler.CancelTask(requestIds[i]);
   return r;
 }
@@ -140,7 +57,7 @@ int32_t IPCAPPCONTEXT::CancelExecutorTask(uint32_t requestId) { return executor.
 int32_t IPCAPPCONTEXT::CancelRequest(uint32_t requestId) { return executor.CancelTaskById(requestId, 1); }
 
 int32_t IPCAPPCONTEXT::UpdateTaskInfo(const TASKINFO* info) {
-  if (info == nullptr) return -1;
+  if (info == nullptr) return IPC_ERR;
   UtilMutexHold hold(&taskInfoLock);
   int32_t found = -1;
   for (int32_t i = taskInfos.Count() - 1; i >= 0; --i) {
@@ -169,11 +86,11 @@ int32_t IPCAPPCONTEXT::UpdateTaskInfo(const TASKINFO* info) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: remove task info in %d\n", found);
     taskInfos.RemoveAt(found);
   }
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::GetTaskInfo(int32_t taskKey, TASKINFO* out, int64_t subKey) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   UtilMutexHold hold(&taskInfoLock);
   out->iState = 1;
   for (int32_t i = taskInfos.Count() - 1; i >= 0; --i) {
@@ -195,5 +112,5 @@ int32_t IPCAPPCONTEXT::GetTaskInfo(int32_t taskKey, TASKINFO* out, int64_t subKe
     }
     break;
   }
-  return 0;
+  return IPC_OK;
 }

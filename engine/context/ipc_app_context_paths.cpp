@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_text.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -20,13 +21,13 @@ const char* PrivacySegment(int32_t index) {
 // "%s/<name>" of the data folder into a 512-byte buffer; -1 when it does
 // not fit (a cut path would name another file).
 int32_t DataFile(const char* folder, const char* name, char* buffer) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/%s", folder, name);
   if (n < 0 || n >= IPC_CONTEXT_PATH_BYTES) {
     buffer[0] = '\0';
-    return -1;
+    return IPC_ERR;
   }
-  return 0;
+  return IPC_OK;
 }
 
 }  // namespace
@@ -34,25 +35,25 @@ int32_t DataFile(const char* folder, const char* name, char* buffer) {
 int32_t IPCAPPCONTEXT::SetDataPath(const char* path) {
   if (path == nullptr || strlen(path) >= sizeof(acDataPath)) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL: app data path too long!\n");
-    return -1;
+    return IPC_ERR;
   }
   std::lock_guard<std::mutex> hold(pathMutex);
   IPCCopyText(acDataPath, sizeof(acDataPath), path);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: datapath: data_path:%s\n", acDataPath);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::SetNewestVersionFilePath(const char* name) {
   std::lock_guard<std::mutex> hold(pathMutex);
   IPCCopyText(acNewestVersionFile, sizeof(acNewestVersionFile), name);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::GetNewestVersionFilePath(char* buffer) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   std::lock_guard<std::mutex> hold(pathMutex);
   IPCCopyText(buffer, sizeof(acNewestVersionFile), acNewestVersionFile);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::GetRouterConfigPath(char* buffer) {
@@ -67,31 +68,31 @@ int32_t IPCAPPCONTEXT::DeleteCloudConfigFiles() {
   char path[IPC_CONTEXT_PATH_BYTES];
   if (GetRouterConfigPath(path) == 0) unlink(path);
   if (GetMultiVersionConfigPath(path) == 0) unlink(path);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::SetPrivacyPolicyBaseUrl(const char* url) {
   IPCCopyText(acPrivacyBaseUrl, sizeof(acPrivacyBaseUrl), url);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::GetPrivacyPolicyUrl(char* buffer) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/%s/about-us/privacy/", acPrivacyBaseUrl,
            PrivacySegment(GetLanguageIndex()));
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::SetLanguageIndex(int32_t index) {
-  if (index < 0 || index > 22) return -1;
+  if (index < 0 || index > 22) return IPC_ERR;
   languageIndex.store(index, std::memory_order_release);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::SetDefaultCloudUrl(const char* url) {
-  if (url == nullptr || strlen(url) >= sizeof(acDefaultCloudUrl)) return -1;
+  if (url == nullptr || strlen(url) >= sizeof(acDefaultCloudUrl)) return IPC_ERR;
   IPCCopyText(acDefaultCloudUrl, sizeof(acDefaultCloudUrl), url);
-  return 0;
+  return IPC_OK;
 }
 
 ServiceUrlTable* IPCAPPCONTEXT::GetServiceUrlTable(int32_t region) {
@@ -99,40 +100,30 @@ ServiceUrlTable* IPCAPPCONTEXT::GetServiceUrlTable(int32_t region) {
   return &serviceUrls[region];
 }
 
-int32_t IPCAPPCONTEXT::SetTaskFactory(const IPCAppTaskFactory* factory) {
-  taskFactory.store(factory, std::memory_order_release);
-  return 0;
-}
-
-int32_t IPCAPPCONTEXT::SetDeviceAccess(const IPCDeviceAccess* access) {
-  deviceAccess.store(access, std::memory_order_release);
-  return 0;
-}
-
 int32_t IPCAPPCONTEXT::AddAuxValue(int64_t value) {
   std::lock_guard<std::mutex> hold(auxMutex);
   auxValues.push_back(value);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::GetAuxValueList(std::vector<int64_t>* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   std::lock_guard<std::mutex> hold(auxMutex);
   out->insert(out->end(), auxValues.begin(), auxValues.end());
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::AddAuxRecord(const void* record) {
-  if (record == nullptr) return -1;
+  if (record == nullptr) return IPC_ERR;
   const unsigned char* bytes = static_cast<const unsigned char*>(record);
   std::lock_guard<std::mutex> hold(auxMutex);
   auxRecords.emplace_back(bytes, bytes + IPC_AUX_RECORD_BYTES);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::GetAuxRecordList(std::vector<std::vector<unsigned char>>* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   std::lock_guard<std::mutex> hold(auxMutex);
   out->insert(out->end(), auxRecords.begin(), auxRecords.end());
-  return 0;
+  return IPC_OK;
 }

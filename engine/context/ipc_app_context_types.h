@@ -1,22 +1,15 @@
 // The plain records of the app context (engine/context/ipc_app_context.h):
 // its size limits, the task-progress entry, the request objects and their
-// settings, the TLS trust entries, and the task tables through which the
-// task library makes the local-server and update-road tasks. Kept apart so
-// that the class header holds the class.
+// settings and the TLS trust entries. Kept apart so that the class header
+// holds the class.
 #pragma once
 #include <stdint.h>
 
-#include <vector>
-
 #include "engine/context/ipc_service_url_table.h"
 #include "engine/context/qz_message.h"
-#include "engine/requests/cloud_version_records.h"
 
 class CommConfig;
-class IPCAPPCONTEXT;
-class IPCThreadTask;
 class QZWCOMMHL;
-class QZWCOMMHLCLOUD;
 
 #define IPC_CONTEXT_PATH_BYTES 512
 #define IPC_APP_WAIT_LIMIT_MS 15000   // waiting app requests
@@ -73,34 +66,4 @@ struct IPCCommSettings {
 struct IPCTlsTrustEntry {
   const char* pattern;
   const char* caPem[3];
-};
-
-// The local-server utility tasks (IPCAPPCONTEXT::LocalServerTaskFactory);
-// the requests that use them are described in the class.
-struct IPCLocalServerTaskFactory {
-  IPCThreadTask* (*newGetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId);
-  IPCThreadTask* (*newSetNetworkConfig)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
-                                        int32_t isDefault, std::vector<int64_t> starts, std::vector<int64_t> ends);
-  IPCThreadTask* (*newSetDownloadPath)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
-                                       int32_t isDefault, const char* folder);
-  IPCThreadTask* (*newMessageForward)(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId,
-                                      int32_t openModal, const char* messageTo, const char* messageType);
-};
-
-// The update-road tasks (IPCAPPCONTEXT::UpdateTaskFactory); the requests
-// that use them are described in the class.
-struct IPCUpdateTaskFactory {
-  IPCThreadTask* (*newValidate)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                const char* hwId, const char* oemId, const char* allowList);
-  IPCThreadTask* (*newCheckLastVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                        const char* hwId, const char* oemId, const char* version,
-                                        QZWNewestVersionInfo_s* block);
-  IPCThreadTask* (*newCheckAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                       const char* packageName, int32_t versionCode, const char* platform,
-                                       QZWAppVersionInfo_s* block);
-  IPCThreadTask* (*newCheckNewestAppVersion)(uint32_t* outId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests,
-                                             const char* packageName, int32_t number, const char* platform,
-                                             QZWAppVersionInfo_s* block);
-  IPCThreadTask* (*newDownload)(uint32_t* outId, IPCAPPCONTEXT* context, const char* url, const char* tempFolder,
-                                const char* targetFolder, const char* md5);
 };

@@ -69,7 +69,6 @@ int32_t IPCThreadTask::PostResult(const char* resultText, int32_t type, int32_t 
     message.acText[n] = '\0';
     message.iLength = static_cast<int32_t>(n);
   }
-  if (iErrorCode == -10 && pContext != nullptr) pContext->BroadcastSessionExpired(iSubCode);
   if (pOutQueue == nullptr) pOutQueue = queue;
   if (queue == nullptr) return -1;
   return QZMessageSend(&message, queue) == 0 ? 0 : -1;

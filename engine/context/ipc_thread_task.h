@@ -44,8 +44,9 @@ class IPCThreadTask : public QZTHREADTASK {
   // put value in iParam1 and types 1, 3 and 4 payload in llParam. Types 2,
   // 4 and 5 carry extraText, cut at a character boundary to what the out
   // queue takes (64 bytes on appout, 511 at most), so the result is never
-  // lost for a long text. Code -10 also runs the context's session-expired
-  // check. 0 when the queue took it, else -1.
+  // lost for a long text. 0 when the queue took it, else -1. The task
+  // library's bases (handler and executor) add the session-expired check of
+  // a -10 result, whose broadcast is a task of theirs.
   virtual int32_t PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
                              const char* extraText);
   // The result text of the error code (the context's SetResultMessage with

@@ -1,13 +1,15 @@
 // Bases of the handler tasks bound to one device of the device lists.
 //
 // IPCBaseDeviceTask finds its device by its id (device id within the list
-// type) through the context's device access, holds the record until the
-// task is gone, and marks the device offline in its list type when a result
-// carries the sub-code -2500 (the device refused the session).
+// type) in the context's device list (IPCAPPCONTEXT::HoldListedDevice),
+// holds the record until the task is gone, and marks the device offline in
+// its list type when a result carries the sub-code -2500 (the device refused
+// the session).
 //
 // IPCBaseRemoteDeviceTask runs the request path: Send, wait 15 s for the
 // comm result, and on -10 with sub-code -2500 or -40209 (session expired)
-// one device login (waited for on internal-appout) and one resend; then
+// one device login (IPCAPPCONTEXT::DevReqLogin with the device's stored user
+// name and password, waited for on internal-appout) and one resend; then
 // OnResponse (not after an expired session) and ReportResult. A task thus
 // sends at most twice and blocks the handler thread at most about 45 s.
 // IPCBASELOCALDEVICETASK changes the found record without a request
@@ -32,7 +34,8 @@ class IPCBaseDeviceTask : public IPCBaseHandlerTask {
   // Marks the device offline for sub-code -2500, then posts.
   int32_t PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
                      const char* extraText) override;
-  // 0 with device set, or -6 when the list holds no such device.
+  // IPC_OK with device set, or IPC_ERR_NO_DEVICE when the list holds no
+  // such device.
   virtual int32_t FindDevice();
 
   IPCDEVICE* device = nullptr;
@@ -54,8 +57,9 @@ class IPCBaseRemoteDeviceTask : public IPCBaseDeviceTask {
   int32_t SetReloginEnabled(int32_t flag);
 
  protected:
-  // The device login of an expired session; 0 to resend, else the task's
-  // error code and sub-code are the login's.
+  // The device login of an expired session: IPC_ERR when no login was
+  // posted (the expired-session result stands); else IPC_OK with the
+  // login's error code and sub-code as the task's (0: resend).
   int32_t Relogin();
 };
 
@@ -70,6 +74,6 @@ class IPCBASELOCALDEVICETASK : public IPCBaseDeviceTask {
 class IPCBASEREMOTEONBOARDDEVICETASK : public IPCBaseRemoteDeviceTask {
  public:
   using IPCBaseRemoteDeviceTask::IPCBaseRemoteDeviceTask;
-  // The onboarding device; 0, or -1 when there is none.
+  // The onboarding device; IPC_OK, or IPC_ERR when there is none.
   int32_t FindDevice() override;
 };

@@ -3,7 +3,7 @@
 #include "engine/tasks/ipc_base_executor_task.h"
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/context/ipc_context_hooks.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
@@ -156,16 +156,16 @@ int32_t IPCBaseExecutorTask::CheckDevice() {
 }
 
 int32_t IPCBaseExecutorTask::MarkDeviceOffline() {
-  if (iSubCode != IPCSimpleBaseExecutorTask::kSessionRefused || pDevice == nullptr || iReportFlag == 0) return 0;
-  const IPCDeviceAccess* access = pContext != nullptr ? pContext->GetDeviceAccess() : nullptr;
-  // The device layer's hook takes the device-list lock around the change.
-  if (access != nullptr && access->markOffline != nullptr) access->markOffline(pContext, pDevice, iListType);
-  return 0;
+  if (iSubCode != IPCSimpleBaseExecutorTask::kSessionRefused || pDevice == nullptr || iReportFlag == 0) return IPC_OK;
+  // The context takes the device-list lock around the change.
+  if (pContext != nullptr) pContext->MarkListedDeviceOffline(pDevice, iListType);
+  return IPC_OK;
 }
 
 int32_t IPCBaseExecutorTask::PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
                                         const char* extraText) {
   MarkDeviceOffline();
+  if (iErrorCode == IPC_ERR_SERVER && pContext != nullptr) pContext->BroadcastSessionExpired(iSubCode);
   return IPCThreadTask::PostResult(resultText, type, value, payload, extraText);
 }
 

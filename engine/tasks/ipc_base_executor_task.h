@@ -14,8 +14,9 @@
 // the session is gone.
 //
 // Threads: Run, Cancel and every hook run on the executor thread only.
-// Device records are read and written under the device-list lock (through
-// the context's device access); the flags CheckDevice reads are single words.
+// Device records are read and written under the device-list lock (the
+// context's MarkListedDeviceOffline); the flags CheckDevice reads are single
+// words.
 #pragma once
 #include <stdint.h>
 
@@ -53,7 +54,8 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // Ends the task: state finish and result -13, then one pass, so that the
   // task's OnStop posts its result.
   int32_t Cancel() override;
-  // Both mark the device offline first (see MarkDeviceOffline).
+  // Both mark the device offline first (see MarkDeviceOffline); a -10
+  // result also runs the context's session-expired check.
   int32_t PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
                      const char* extraText) override;
   int32_t PostResultFormatted(int32_t successTextId, int32_t failureTextId, int32_t timeoutTextId, int32_t type,
@@ -128,7 +130,9 @@ class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
   virtual void OnDeviceLoggedIn() {}
 
  protected:
-  // Posts the device login sub-task and waits for it in the next passes.
+  // Posts the device login sub-task (IPCAPPCONTEXT::DevReqLogin with the
+  // device's stored user name and password) and waits for it in the next
+  // passes; a login that was not posted ends the task there.
   int32_t RequestDeviceLogin();
   // 1 when the login's result was taken (state next, or finish on failure),
   // 0 while it has not come.

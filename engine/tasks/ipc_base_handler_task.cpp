@@ -8,12 +8,19 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_text.h"
 #include "engine/context/ipc_utils_results.h"
 #include "vms-libs/util/util_time.h"
 
 int32_t IPCBaseHandlerTask::ReportResult() {
   return PostResultFormatted(ENGINE_TEXT_SUCCESS, ENGINE_TEXT_FAILED, ENGINE_TEXT_TIMEOUT, -1, -1, -1, nullptr);
+}
+
+int32_t IPCBaseHandlerTask::PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
+                                       const char* extraText) {
+  if (iErrorCode == IPC_ERR_SERVER && pContext != nullptr) pContext->BroadcastSessionExpired(iSubCode);
+  return IPCThreadTask::PostResult(resultText, type, value, payload, extraText);
 }
 
 int32_t IPCBaseHandlerTask::WaitForComm(int32_t commId) {

@@ -27,6 +27,10 @@ class IPCBaseHandlerTask : public IPCThreadTask {
   virtual int32_t CheckPrecondition() { return 0; }
   // The result with texts 537 / 538 / 540, type -1, value -1, payload -1.
   virtual int32_t ReportResult();
+  // A -10 result first runs the context's session-expired check (a cloud
+  // login that is no longer valid posts one broadcast), then posts.
+  int32_t PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
+                     const char* extraText) override;
 
  protected:
   // Waits for commId's result on internal-commout: the error code and the

@@ -1,10 +1,11 @@
-// The local server's utility tasks and the table that makes them.
+// The local server's utility tasks.
 #include "engine/tasks/ipc_local_server_tasks.h"
 
 #include <string.h>
 
 #include <utility>
 
+#include "engine/context/ipc_result.h"
 #include "engine/requests/local_server_records.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "engine/tasks/ipc_forward_lane.h"
@@ -32,18 +33,18 @@ IPCLocalServerTask::IPCLocalServerTask(uint32_t* outRequestId, IPCAPPCONTEXT* co
 int32_t IPCLocalServerTask::OnStart() {
   if (pRequests == nullptr || pContext == nullptr) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: %s: no local-server request object\n", pName);
-    iErrorCode = -1;
+    iErrorCode = IPC_ERR;
     SetStep(-1);
   } else if (bInputTooLong) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: %s: VMS id or folder too long\n", pName);
-    iErrorCode = -7;
+    iErrorCode = IPC_ERR_DEVICE_LIMIT;  // the engine's over-the-limit code
     SetStep(-1);
   }
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCLocalServerTask::OnStop() {
-  if (!bStored && pContext != nullptr) StoreFailure(iErrorCode != 0 ? iErrorCode : -1);
+  if (!bStored && pContext != nullptr) StoreFailure(iErrorCode != IPC_OK ? iErrorCode : IPC_ERR);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: %s done, result %d, sub-code %d\n", pName, iErrorCode,
          iSubCode);
   return PostResultFormatted(537, 538, 540, -1, -1, -1, nullptr);
@@ -66,7 +67,7 @@ int32_t IPCAppGetNetworkConfig::OnResponse(int32_t) {
   pContext->SetNetworkConfigReply(reply);
   bStored = true;
   SetStep(-1);
-  return 0;
+  return IPC_OK;
 }
 
 void IPCAppGetNetworkConfig::StoreFailure(int32_t code) {
@@ -97,7 +98,7 @@ int32_t IPCAppSetNetworkConfig::OnResponse(int32_t) {
   pContext->SetDownloadPathReply(code);
   bStored = true;
   SetStep(-1);
-  return 0;
+  return IPC_OK;
 }
 
 void IPCAppSetNetworkConfig::StoreFailure(int32_t code) { pContext->SetDownloadPathReply(code); }
@@ -120,7 +121,7 @@ int32_t IPCAppSetDownloadPathTask::OnResponse(int32_t) {
   pContext->SetDownloadPathReply(code);
   bStored = true;
   SetStep(-1);
-  return 0;
+  return IPC_OK;
 }
 
 void IPCAppSetDownloadPathTask::StoreFailure(int32_t code) { pContext->SetDownloadPathReply(code); }
@@ -160,34 +161,10 @@ int32_t IPCMessageForward::OnResponse(int32_t) {
   int32_t code = pRequests->OnMessageForward(iCommRequestId);
   if (Answered()) iSubCode = code;
   SetStep(-1);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCMessageForward::OnStop() {
   LeaveLane();
   return IPCLocalServerTask::OnStop();
 }
-
-namespace {
-
-IPCThreadTask* NewGet(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId) {
-  return new IPCAppGetNetworkConfig(outId, context, context->GetVMSComm(), vmsId);
-}
-IPCThreadTask* NewSet(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId, int32_t isDefault,
-                      std::vector<int64_t> starts, std::vector<int64_t> ends) {
-  return new IPCAppSetNetworkConfig(outId, context, context->GetVMSComm(), vmsId, isDefault, starts, ends);
-}
-IPCThreadTask* NewFolder(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId, int32_t isDefault,
-                         const char* folder) {
-  return new IPCAppSetDownloadPathTask(outId, context, context->GetVMSComm(), vmsId, isDefault, folder);
-}
-IPCThreadTask* NewForward(uint32_t* outId, IPCAPPCONTEXT* context, const char* vmsId, int32_t openModal,
-                          const char* messageTo, const char* messageType) {
-  return new IPCMessageForward(outId, context, context->GetVMSComm(), vmsId, openModal, messageTo, messageType);
-}
-
-const IPCAPPCONTEXT::LocalServerTaskFactory kFactory = {NewGet, NewSet, NewFolder, NewForward};
-
-}  // namespace
-
-const IPCAPPCONTEXT::LocalServerTaskFactory* IPCLocalServerTaskFactoryGet() { return &kFactory; }

@@ -15,7 +15,8 @@
 //   forwards of a context are sent one after the other, in posting order.
 //
 // A VMS id above 127 characters or a folder above 511 bytes is refused
-// (-7): a cut one would name another VMS or another folder.
+// (-7): a cut one would name another VMS or another folder. The context's
+// request functions that make them: ipc_app_context_local_requests.cpp.
 #pragma once
 #include <stdint.h>
 
@@ -118,7 +119,3 @@ class IPCMessageForward : public IPCLocalServerTask {
   int32_t iOpenModal;
   uint64_t ullLanePlace;
 };
-
-// The table through which the context's request functions make these tasks
-// (on the context's VMS request object); IPCAppTasksInstall installs it.
-const IPCAPPCONTEXT::LocalServerTaskFactory* IPCLocalServerTaskFactoryGet();

@@ -2,7 +2,7 @@
 // send, wait for the answer (one re-login when the device says the session
 // is gone), and the finish that posts the task's one result.
 #include "engine/context/ipc_app_context.h"
-#include "engine/context/ipc_context_hooks.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/ipc_base_executor_task.h"
@@ -21,23 +21,24 @@ bool IPCSimpleBaseExecutorTask::DeviceLoginPossible() const {
 
 int32_t IPCSimpleBaseExecutorTask::RequestDeviceLogin() {
   iLoginRequestId = kNoRequest;
-  const IPCDeviceAccess* access = pContext != nullptr ? pContext->GetDeviceAccess() : nullptr;
   uint32_t id = 0;
-  // The login task reports on internal-appout; a refused post leaves no id
-  // to wait for, which the wait below turns into a finished task.
-  if (access != nullptr && access->requestLogin != nullptr &&
-      access->requestLogin(pContext, pDevice, iListType, &id) == 0) {
+  // The login task reports on internal-appout; a login that was not posted
+  // leaves no id to wait for, which the wait below turns into a finished
+  // task.
+  if (pContext != nullptr && pDevice != nullptr &&
+      pContext->DevReqLogin(&id, pDevice, iListType, pDevice->GetUsername(), pDevice->GetPassword(), 1, 1, 0) ==
+          IPC_OK) {
     iLoginRequestId = (int32_t)id;
   }
   SetState(EXECUTOR_TASK_WAIT_LOGIN);
-  return 0;
+  return IPC_OK;
 }
 
 int32_t IPCSimpleBaseExecutorTask::WaitDeviceLogin(ExecutorTaskState next) {
   if (iLoginRequestId == kNoRequest) {
     // No login could be posted: waiting would only end in the lifetime.
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: Dev login failed\n");
-    if (iErrorCode == 0) iErrorCode = -1;
+    if (iErrorCode == IPC_OK) iErrorCode = IPC_ERR;
     SetState(EXECUTOR_TASK_FINISH);
     return 1;
   }

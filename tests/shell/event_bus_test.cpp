@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "shell/shell_globals_qt.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/shell/shell_qt_app.h"
@@ -164,7 +163,6 @@ TEST_F(EventBusTest, EngineResultReachesTheGuiThread) {
   kit::TempDir data("orvex-bus-engine-");
   IPCAPPCONTEXT* context = new IPCAPPCONTEXT();
   ASSERT_EQ(context->SetDataPath(data.Path().c_str()), 0);
-  ASSERT_EQ(IPCAppTasksInstall(context), 0);
   context->SetEventCallback(ShellEventCallback, nullptr, bus);
   uint32_t startId = 0;
   ASSERT_EQ(context->AppReqStart(&startId, 1, 0), 0);

@@ -32,7 +32,6 @@
 #include <string>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "shell/custovia_system.h"
 #include "shell/exit_widget.h"
 #include "shell/local_link_settings.h"
@@ -92,7 +91,6 @@ class MainWindowTest : public ::testing::Test {
     context.reset(new IPCAPPCONTEXT());
     ASSERT_EQ(mkdir((tmp.Path() + "/data").c_str(), 0700), 0);
     ASSERT_EQ(context->SetDataPath((tmp.Path() + "/data/").c_str()), 0);
-    ASSERT_EQ(IPCAppTasksInstall(context.get()), 0);
     uint32_t id = 0;
     ASSERT_EQ(context->AppReqStart(&id, 1, 0), 0);
     ShellGlobalsRecord()->setAppContext(context.get(), nullptr);

@@ -20,7 +20,6 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/requests/qzwcommhlvms.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "shell/ipc_qt_event_bus.h"
 #include "shell/network_setting_dialog.h"
 #include "shell/qz_combo_input_ip_line_edit.h"
@@ -49,7 +48,6 @@ class NetworkSettingDialogTest : public ::testing::Test {
     context.reset(new IPCAPPCONTEXT());
     ASSERT_EQ(mkdir((tmp.Path() + "/data").c_str(), 0700), 0);
     ASSERT_EQ(context->SetDataPath((tmp.Path() + "/data/").c_str()), 0);
-    ASSERT_EQ(IPCAppTasksInstall(context.get()), 0);
     context->SetEventCallback(ShellEventCallback, nullptr, ShellGlobalsRecord()->eventBus());
     uint32_t id = 0;
     ASSERT_EQ(context->AppReqStart(&id, 1, 0), 0);

@@ -25,7 +25,6 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/requests/qzwcommhlvms.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "shell/qz_combo_list_delegate.h"
 #include "shell/qz_toast_dialog.h"
 #include "shell/setting_option_widget.h"
@@ -53,7 +52,6 @@ class SettingsDialogTest : public ::testing::Test {
     context.reset(new IPCAPPCONTEXT());
     ASSERT_EQ(context->SetDataPath((tmp.Path() + "/data/").c_str()), 0);
     ASSERT_EQ(mkdir((tmp.Path() + "/data").c_str(), 0700), 0);
-    ASSERT_EQ(IPCAppTasksInstall(context.get()), 0);
     uint32_t id = 0;
     ASSERT_EQ(context->AppReqStart(&id, 1, 0), 0);
     ASSERT_NE(context->GetVMSComm(), nullptr);

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "shell/custovia_update_flow.h"
 #include "shell/ipc_qt_event_bus.h"
 #include "shell/login_service_change_widget.h"
@@ -145,7 +144,6 @@ class UpdateFlowTest : public ::testing::Test {
     QDir().mkpath(QString::fromStdString(tmp.Path() + "/data"));
     context = new IPCAPPCONTEXT();
     ASSERT_EQ(context->SetDataPath((tmp.Path() + "/data/").c_str()), 0);
-    ASSERT_EQ(IPCAppTasksInstall(context), 0);
     context->SetEventCallback(ShellEventCallback, nullptr, ShellGlobalsRecord()->eventBus());
     ASSERT_EQ(context->SetDeviceApiCloudUrl(peer.BaseUrl().c_str()), 0);
     ASSERT_EQ(context->SetUpdateHostAllowList("127.0.0.1"), 0);

@@ -481,13 +481,4 @@ TEST_F(AppContext, GlobalConfigValueIsTwiceTheLastNumber) {
   EXPECT_EQ(ctx->ReadGlobalConfigFrom((tmp.Path() + "/missing.txt").c_str()), -1);
 }
 
-TEST_F(AppContext, RequestsWithoutATaskFactoryCreateNothing) {
-  uint32_t id = 0;
-  EXPECT_EQ(ctx->AppReqStart(&id, 0, 0), -1);
-  EXPECT_EQ(id, 0u);
-  EXPECT_EQ(ctx->AppReqTestServer(&id), -1);
-  EXPECT_EQ(ctx->PostBroadcast(2, 0, 1, 0), -1);
-  EXPECT_EQ(ctx->BroadcastSessionExpired(-10), 0);
-}
-
 }  // namespace

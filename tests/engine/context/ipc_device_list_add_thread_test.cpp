@@ -1,8 +1,9 @@
 // orvex-test-label: tsan
 // The device-list context inside an app context: the connect step of
 // adding a cloud-list device (the seam, the retries on the engine's clock),
-// binding records to request objects, the device-access hooks of the tasks,
-// and DisconnectAll while a task holds a record.
+// binding records to request objects, what the device tasks do with the
+// records (find and hold, mark offline), and DisconnectAll while a task
+// holds a record.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/context/device_list_kit.h"
@@ -62,7 +64,10 @@ class DeviceListInContext : public ::testing::Test {
   void TearDown() override {
     ctx->CleanupDeviceListContext();
     EXPECT_EQ(nullptr, ctx->GetDeviceListContext());
-    EXPECT_EQ(nullptr, ctx->GetDeviceAccess());
+    IPCDEVICE* none = nullptr;
+    IPCDeviceId any = Id(1, IPC_LIST_CLOUD);
+    EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->HoldListedDevice(&any, &none));  // no list, no device
+    EXPECT_EQ(IPC_ERR, ctx->MarkListedDeviceOffline(nullptr, IPC_LIST_CLOUD));
     ctx.reset();
   }
   // Adds a list-0 device as a task would, with the given flags.
@@ -190,23 +195,23 @@ TEST_F(DeviceListInContext, BindNewDeviceAndRebindKeepTokenAndShare) {
   IPCDEVICE::Release(d);
 }
 
-TEST_F(DeviceListInContext, HooksFindHoldAndMarkThroughTheList) {
-  const IPCDeviceAccess* access = ctx->GetDeviceAccess();
-  ASSERT_NE(nullptr, access);
+TEST_F(DeviceListInContext, TasksFindHoldAndMarkThroughTheList) {
   ctx->answer = 0;
   ASSERT_EQ(0, AddCloud(9, 0, 0, 0));
   IPCDEVICE* found = nullptr;
   IPCDeviceId id9 = Id(9, IPC_LIST_CLOUD), idLocal = Id(9, IPC_LIST_LOCAL);
-  EXPECT_EQ(-6, access->findDevice(ctx.get(), &idLocal, &found));
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->HoldListedDevice(&idLocal, &found));
   EXPECT_EQ(nullptr, found);
-  ASSERT_EQ(0, access->findDevice(ctx.get(), &id9, &found));
+  ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&id9, &found));
   EXPECT_EQ(2, found->GetRefCount());
-  EXPECT_EQ(0, access->markOffline(ctx.get(), found, IPC_LIST_CLOUD));
+  EXPECT_EQ(IPC_OK, ctx->MarkListedDeviceOffline(found, IPC_LIST_CLOUD));
   EXPECT_EQ(0, found->GetListOnline(IPC_LIST_CLOUD));
-  EXPECT_EQ(0, access->markOffline(ctx.get(), found, IPC_LIST_LOCAL));  // not listed there: stays out
+  EXPECT_EQ(IPC_OK, ctx->MarkListedDeviceOffline(found, IPC_LIST_LOCAL));  // not listed there: stays out
   EXPECT_EQ(-1, found->GetListOnline(IPC_LIST_LOCAL));
-  access->releaseDevice(ctx.get(), found);
-  EXPECT_EQ(-1, access->findOnboardDevice(ctx.get(), &found));
+  IPCDEVICE::Release(found);
+  EXPECT_EQ(1, Listed(9)->GetRefCount());
+  EXPECT_EQ(IPC_ERR, ctx->HoldOnboardDevice(&found));
+  EXPECT_EQ(nullptr, found);
 }
 
 TEST_F(DeviceListInContext, DisconnectAllKeepsTheRecordATaskHolds) {
@@ -215,19 +220,18 @@ TEST_F(DeviceListInContext, DisconnectAllKeepsTheRecordATaskHolds) {
   ASSERT_EQ(0, list->Lock());
   ASSERT_EQ(0, list->RebindDevice(Listed(10)));
   list->Unlock();
-  const IPCDeviceAccess* access = ctx->GetDeviceAccess();
   std::mutex m;
   std::condition_variable cv;
   bool holding = false, release = false;
   std::thread task([&] {
     IPCDEVICE* d = nullptr;
     IPCDeviceId id = Id(10, IPC_LIST_CLOUD);
-    ASSERT_EQ(0, access->findDevice(ctx.get(), &id, &d));
+    ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&id, &d));
     std::unique_lock<std::mutex> lock(m);
     holding = true;
     cv.notify_all();
     cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
-    access->releaseDevice(ctx.get(), d);
+    IPCDEVICE::Release(d);
   });
   {
     std::unique_lock<std::mutex> lock(m);

@@ -15,7 +15,6 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_results.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "tests/engine/context/context_test_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/temp_dir.h"
@@ -86,7 +85,6 @@ class EngineEndToEnd : public ::testing::Test {
   void SetUp() override {
     ctx.reset(new IPCAPPCONTEXT());
     ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
-    ASSERT_EQ(IPCAppTasksInstall(ctx.get()), 0);
     ctx->SetEventCallback(&DrainLog::OnDrain, nullptr, &drain);
     uint32_t startId = 0;
     ASSERT_EQ(ctx->AppReqStart(&startId, 1, 0), 0);

@@ -1,5 +1,5 @@
 // Helpers of the task tests: a started engine context on a temporary data
-// folder with the app tasks installed and its flinger's messages recorded,
+// folder with its flinger's messages recorded,
 // small comm schemas for a device and a cloud endpoint, and a request class
 // on them whose engine runs on the context's comm executor.
 #pragma once
@@ -14,7 +14,6 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
-#include "engine/tasks/ipc_app_task_factory.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "tests/engine/context/context_test_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
@@ -54,7 +53,6 @@ class StartedEngine : public ::testing::Test {
   void SetUp() override {
     ctx.reset(new TestContext());
     ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
-    ASSERT_EQ(IPCAppTasksInstall(ctx.get()), 0);
     log.Attach(ctx.get());
     uint32_t id = 0;
     ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "tests/engine/tasks/update_road_test_kit.h"
 #include "tests/kit/peers/http_responder.h"
@@ -239,15 +240,16 @@ TEST_F(UpdateRequestsTest, DownloadCancelledThroughTheContext) {
   EXPECT_TRUE(updatekit::FolderNames(target.Path()).empty());
 }
 
-TEST_F(UpdateRequestsTest, WithoutTheTaskTableNothingIsMade) {
-  ASSERT_EQ(0, ctx->SetUpdateTaskFactory(nullptr));
+TEST_F(UpdateRequestsTest, WithoutTheirRequestObjectsNothingIsMade) {
+  IPCCommObjects kept = ctx->CommObjects();
+  ctx->CommObjects() = IPCCommObjects();
   uint32_t id = 0;
-  EXPECT_EQ(-1, ctx->AppReqValidateForSoftware(&id, kHwId, kOemId));
-  EXPECT_EQ(-1, ctx->AppReqCheckLastAppVersion(&id, kHwId, kOemId, "1"));
-  EXPECT_EQ(-1, ctx->AppReqCheckAppVersion(&id, "p", 1));
-  EXPECT_EQ(-1, ctx->AppReqCheckNewestAppVersion(&id, "p", 1));
-  EXPECT_EQ(-1, ctx->AppReqDownloadNewestVersion(&id, "https://127.0.0.1/x.exe", target.Path().c_str(), "/tmp",
-                                                 nullptr));
+  EXPECT_EQ(IPC_ERR, ctx->AppReqValidateForSoftware(&id, kHwId, kOemId));
+  EXPECT_EQ(IPC_ERR, ctx->AppReqCheckLastAppVersion(&id, kHwId, kOemId, "1"));
+  EXPECT_EQ(IPC_ERR, ctx->AppReqCheckAppVersion(&id, "p", 1));
+  EXPECT_EQ(IPC_ERR, ctx->AppReqCheckNewestAppVersion(&id, "p", 1));
+  EXPECT_EQ(0u, id);
+  ctx->CommObjects() = kept;
   EXPECT_TRUE(peer.Requests().empty());
 }
 

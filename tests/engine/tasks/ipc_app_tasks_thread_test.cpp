@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/tasks/ipc_app_server_tasks.h"
+#include "engine/tasks/ipc_base_executor_task.h"
+#include "engine/tasks/ipc_base_handler_task.h"
 #include "engine/tasks/ipc_app_tasks.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
@@ -121,6 +123,37 @@ TEST_F(AppTasks, BroadcastMessages) {
   ctx->CommObjects() = IPCCommObjects();
 }
 
+// Tasks of both bases that end with a given result (code, sub-code).
+class EndsWithHandler : public IPCBaseHandlerTask {
+ public:
+  EndsWithHandler(uint32_t* id, IPCAPPCONTEXT* context, int32_t code, int32_t sub)
+      : IPCBaseHandlerTask(id, context), code_(code), sub_(sub) {}
+  int32_t Run() override {
+    iErrorCode = code_;
+    iSubCode = sub_;
+    return ReportResult();
+  }
+
+ private:
+  int32_t code_, sub_;
+};
+class EndsWithExecutor : public IPCSimpleBaseExecutorTask {
+ public:
+  EndsWithExecutor(uint32_t* id, IPCAPPCONTEXT* context, int32_t code, int32_t sub)
+      : IPCSimpleBaseExecutorTask(id, context, nullptr, -1), code_(code), sub_(sub) {}
+  int32_t OnStart() override {
+    iErrorCode = code_;
+    iSubCode = sub_;
+    return SetStep(-1);
+  }
+  int32_t Send(int32_t) override { return kNoRequest; }
+  int32_t OnResponse(int32_t) override { return 0; }
+  int32_t OnStop() override { return PostResultFormatted(537, 538, 540, -1, -1, -1, nullptr); }
+
+ private:
+  int32_t code_, sub_;
+};
+
 TEST_F(AppTasks, SessionExpiredBroadcastAtMostOncePerMinute) {
   auto broadcastsOfKind1 = [&] {
     int n = 0;
@@ -138,7 +171,7 @@ TEST_F(AppTasks, SessionExpiredBroadcastAtMostOncePerMinute) {
   PlatClockSetManual(1);
   // A task result with -10 / -20651 triggers the first broadcast.
   uint32_t id = 0;
-  ASSERT_EQ(ctx->PostTask(new ctxkit::ShapedTask(&id, ctx.get(), {-10, -20651, -1, 0, 0, nullptr}), 0), 0);
+  ASSERT_EQ(ctx->PostTask(new EndsWithHandler(&id, ctx.get(), -10, -20651), 0), 0);
   ASSERT_TRUE(log.WaitFor(id, nullptr));
   settle();
   EXPECT_EQ(broadcastsOfKind1(), 1);
@@ -153,6 +186,16 @@ TEST_F(AppTasks, SessionExpiredBroadcastAtMostOncePerMinute) {
   settle();
   EXPECT_EQ(broadcastsOfKind1(), 2);
   for (int32_t other : {-10, -20650, -20653, 0}) EXPECT_EQ(ctx->BroadcastSessionExpired(other), 0);
+  // An executor task's result triggers it too; another code does not.
+  PlatClockAdvanceMs(60001);
+  ASSERT_EQ(ctx->PostTask(new EndsWithExecutor(&id, ctx.get(), -10, -40209), 1), 0);
+  ASSERT_TRUE(log.WaitFor(id, nullptr));
+  settle();
+  EXPECT_EQ(broadcastsOfKind1(), 2);
+  ASSERT_EQ(ctx->PostTask(new EndsWithExecutor(&id, ctx.get(), -10, -20652), 1), 0);
+  ASSERT_TRUE(log.WaitFor(id, nullptr));
+  settle();
+  EXPECT_EQ(broadcastsOfKind1(), 3);
   PlatClockSetManual(0);
 }
 

@@ -2,8 +2,10 @@
 // The executor step machine with a scripted task, driven pass by pass on the
 // test thread against a started context's internal queues: send and wait,
 // failed sends, command and lifetime time-outs on the manual clock, the one
-// re-login, the device check, offline marking, cancel, and exactly one
-// result in every path.
+// re-login through the context's device login (which this engine cannot
+// post yet; the test stands in for the posted login where the wait and the
+// resend are under test), the device check, offline marking, cancel, and
+// exactly one result in every path.
 #include "engine/tasks/ipc_base_executor_task.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +14,14 @@
 #include <functional>
 #include <vector>
 
-#include "engine/context/ipc_context_hooks.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/kit/read_file.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -48,6 +52,8 @@ class ScriptedTask : public IPCSimpleBaseExecutorTask {
     return PostResult("", -1, 0, 0, nullptr);
   }
   int32_t NeedDeviceLogin() override { return needLogin; }
+  // What a posted device login leaves: its request id to wait for.
+  void LoginPosted(uint32_t id) { iLoginRequestId = (int32_t)id; }
 
   static int32_t Next(std::vector<int32_t>* ids) {
     int32_t v = ids->front();
@@ -66,31 +72,14 @@ class ScriptedTask : public IPCSimpleBaseExecutorTask {
   int32_t needLogin = 0;
 };
 
-// Device access of the test: logins and offline marks are recorded; the
-// login's result is put on internal-appout by the test.
-struct FakeAccess {
-  static int32_t MarkOffline(IPCAPPCONTEXT*, IPCDEVICE* device, int32_t list) {
-    device->SetListOnline(0, list);
-    ++marks;
-    return 0;
-  }
-  static int32_t RequestLogin(IPCAPPCONTEXT*, IPCDEVICE*, int32_t, uint32_t* outId) {
-    *outId = 0x7100000u + (uint32_t)(++logins);
-    return 0;
-  }
-  static int logins, marks;
-};
-int FakeAccess::logins = 0;
-int FakeAccess::marks = 0;
-
 class StepMachineTest : public taskkit::StartedEngine {
  protected:
   void SetUp() override {
     taskkit::StartedEngine::SetUp();
-    access_ = {nullptr, nullptr, nullptr, &FakeAccess::MarkOffline, &FakeAccess::RequestLogin};
-    ASSERT_EQ(0, ctx->SetDeviceAccess(&access_));
-    FakeAccess::logins = 0;
-    FakeAccess::marks = 0;
+    logPath_ = tmp.Path() + "/engine.log";
+    ASSERT_EQ(QZWLogSetFile(logPath_.c_str()), 0);
+    QZWLogSetLevel(QZWLOG_INFO);
+    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
     ASSERT_EQ(0, RecordQueueInit(1, 1, 8, 64, &results_));
     device_ = new IPCDEVICE();
     device_->SetListOnline(1, kLocalList);
@@ -100,7 +89,7 @@ class StepMachineTest : public taskkit::StartedEngine {
     PlatClockSetManual(0);
     IPCDEVICE::Release(device_);
     RecordQueueDestroy(&results_);
-    ctx->SetDeviceAccess(nullptr);
+    QZWLogReset();
     taskkit::StartedEngine::TearDown();
   }
   ScriptedTask* Make(IPCDEVICE* device, int32_t list) {
@@ -141,7 +130,23 @@ class StepMachineTest : public taskkit::StartedEngine {
     EXPECT_EQ(sub, (int32_t)m.llParam);
   }
 
-  IPCDeviceAccess access_{};
+  // How often the context was asked for a device login since the last call
+  // (its log lines; the log starts again).
+  int LoginsAsked() {
+    QZWLogReset();
+    std::string log = kit::ReadFile(logPath_);
+    int n = 0;
+    for (size_t at = log.find("DevReqLogin: no device login task"); at != std::string::npos;
+         at = log.find("DevReqLogin: no device login task", at + 1)) {
+      ++n;
+    }
+    EXPECT_EQ(0, QZWLogSetFile(logPath_.c_str()));
+    QZWLogSetLevel(QZWLOG_INFO);
+    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+    return n;
+  }
+
+  std::string logPath_;
   RecordQueue results_{};
   IPCDEVICE* device_ = nullptr;
 };
@@ -233,11 +238,32 @@ TEST_F(StepMachineTest, AnswerCodesAreMapped) {
   }
 }
 
+TEST_F(StepMachineTest, AGoneSessionAsksForOneLoginAndWithoutItTheResultStands) {
+  for (int32_t session : {-2500, -40209}) {
+    device_->SetListOnline(1, kLocalList);
+    ScriptedTask* t = Make(device_, kLocalList);
+    t->sendIds = {401};
+    t->Run();
+    t->Run();
+    Answer(401, 0, session);
+    t->Run();
+    EXPECT_EQ(EXECUTOR_TASK_LOGIN, t->GetState());
+    t->Run();
+    EXPECT_EQ(1, LoginsAsked()) << session;
+    // No login was posted: the task ends with the session's result, sent
+    // once and without OnResponse.
+    EXPECT_GT(RunToEnd(t), 0);
+    EXPECT_EQ((std::vector<int32_t>{0}), t->sentSteps);
+    EXPECT_TRUE(t->responses.empty());
+    ExpectOneResult(IPC_ERR_SERVER, session);
+    EXPECT_EQ(session == -2500 ? 0 : 1, device_->GetListOnline(kLocalList)) << session;
+    delete t;
+  }
+}
+
 TEST_F(StepMachineTest, OneReloginThenTheSameStepAgainAndTheDeviceMarkedOffline) {
   for (int32_t session : {-2500, -40209}) {
     device_->SetListOnline(1, kLocalList);
-    FakeAccess::logins = 0;
-    FakeAccess::marks = 0;
     ScriptedTask* t = Make(device_, kLocalList);
     t->sendIds = {401, 402};
     t->Run();
@@ -247,7 +273,8 @@ TEST_F(StepMachineTest, OneReloginThenTheSameStepAgainAndTheDeviceMarkedOffline)
     EXPECT_EQ(EXECUTOR_TASK_LOGIN, t->GetState());
     t->Run();
     EXPECT_EQ(EXECUTOR_TASK_WAIT_LOGIN, t->GetState());
-    ASSERT_EQ(1, FakeAccess::logins);
+    ASSERT_EQ(1, LoginsAsked());
+    t->LoginPosted(0x7100001u);
     t->Run();  // the login has not answered yet
     EXPECT_EQ(EXECUTOR_TASK_WAIT_LOGIN, t->GetState());
     LoginResult(t->GetLoginRequestId(), 0);
@@ -259,9 +286,8 @@ TEST_F(StepMachineTest, OneReloginThenTheSameStepAgainAndTheDeviceMarkedOffline)
     EXPECT_EQ((std::vector<int32_t>{0, 0}), t->sentSteps);
     ASSERT_EQ(1u, t->responses.size());
     EXPECT_EQ(-10, t->responses[0].code);
-    EXPECT_EQ(1, FakeAccess::logins);
+    EXPECT_EQ(0, LoginsAsked());
     ExpectOneResult(-10, session);
-    EXPECT_EQ(session == -2500 ? 1 : 0, FakeAccess::marks) << session;
     EXPECT_EQ(session == -2500 ? 0 : 1, device_->GetListOnline(kLocalList)) << session;
     delete t;
   }
@@ -277,23 +303,33 @@ TEST_F(StepMachineTest, NoReloginForAnUnreachableCloudDeviceOrWithoutReport) {
   t->Run();
   Answer(501, 0, -2500);
   EXPECT_GT(RunToEnd(t), 0);
-  EXPECT_EQ(0, FakeAccess::logins);
-  EXPECT_EQ(0, FakeAccess::marks);  // the report flag was cleared
+  EXPECT_EQ(0, LoginsAsked());
+  EXPECT_EQ(1, device_->GetListOnline(kCloudList));  // the report flag was cleared
   ExpectOneResult(-10, -2500);
   delete t;
 }
 
-TEST_F(StepMachineTest, FailedLoginEndsWithItsResult) {
-  ScriptedTask* t = Make(device_, kLocalList);
-  t->needLogin = 1;
-  t->Run();
-  EXPECT_EQ(EXECUTOR_TASK_LOGIN, t->GetState());
-  t->Run();
-  LoginResult(t->GetLoginRequestId(), -15);
-  EXPECT_GT(RunToEnd(t), 0);
-  EXPECT_TRUE(t->sentSteps.empty());
-  ExpectOneResult(-15, 0);
-  delete t;
+TEST_F(StepMachineTest, ALoginStepEndsWithTheLoginsResultOrWithoutOne) {
+  struct Case {
+    bool posted;
+    int32_t login, want;
+  } cases[] = {{true, -15, -15}, {false, 0, IPC_ERR}};
+  for (const Case& c : cases) {
+    ScriptedTask* t = Make(device_, kLocalList);
+    t->needLogin = 1;
+    t->Run();
+    EXPECT_EQ(EXECUTOR_TASK_LOGIN, t->GetState());
+    t->Run();
+    EXPECT_EQ(1, LoginsAsked());
+    if (c.posted) {
+      t->LoginPosted(0x7100002u);
+      LoginResult(t->GetLoginRequestId(), c.login);
+    }
+    EXPECT_GT(RunToEnd(t), 0);
+    EXPECT_TRUE(t->sentSteps.empty());
+    ExpectOneResult(c.want, 0);
+    delete t;
+  }
 }
 
 TEST_F(StepMachineTest, DeviceLeavingItsListEndsWithoutResponse) {

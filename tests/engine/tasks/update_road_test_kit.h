@@ -58,7 +58,6 @@ class UpdateRoadTest : public taskkit::StartedEngine {
     // StartedEngine's start, with the settings of BeforeStart in between.
     ctx.reset(new taskkit::TestContext());
     ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
-    ASSERT_EQ(IPCAppTasksInstall(ctx.get()), 0);
     log.Attach(ctx.get());
     BeforeStart();
     uint32_t id = 0;
