@@ -283,8 +283,8 @@ class IPCAPPCONTEXT {
   int32_t AppReqMessageForward(uint32_t* outId, const char* vmsId, int32_t openModal, const char* messageTo,
                                const char* messageType);
   // The reply cells (ipc_app_context_local_replies.cpp), read by the shell
-  // when a task's result arrives; copies
-  // under the cells' lock, so a newer task may write them meanwhile. The
+  // when a task's result arrives; copies under the cells' lock, so a newer
+  // task may write them meanwhile. The
   // set-reply cell holds the server's "errorCode" of the last set answer,
   // or the task's failure code when no answer came.
   QZWDiscoverConfig_s GetNetworkConfigReply();
@@ -463,6 +463,12 @@ class IPCAPPCONTEXT {
   // device that left that list meanwhile stays out of it. IPC_OK, or IPC_ERR
   // without a device list or device.
   int32_t MarkListedDeviceOffline(IPCDEVICE* device, int32_t listType);
+  // Connects to a device that is being added and waits for the result: 0,
+  // or the connect code with a text of up to 512 bytes in text and the
+  // device's or cloud's own code in *outCode. Until the device-adding
+  // requests exist it reports "not connected" (-1).
+  virtual int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
+                                      int32_t passA, int32_t passB);
 
   // ---- device requests (engine/tasks/ipc_app_context_device_requests.cpp) ----
   // A device login with a user name and a password (64 characters each),
@@ -476,12 +482,7 @@ class IPCAPPCONTEXT {
   // (logged) and the caller's result stands.
   int32_t DevReqLogin(uint32_t* outId, IPCDEVICE* device, int32_t listType, const char* user, const char* password,
                       int32_t sync, int32_t markOffline, int32_t prepared);
-  // Connects to a device that is being added and waits for the result: 0,
-  // or the connect code with a text of up to 512 bytes in text and the
-  // device's or cloud's own code in *outCode. Until the device-adding
-  // requests exist it reports "not connected" (-1).
-  virtual int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
-                                      int32_t passA, int32_t passB);
+  // ---- end device requests ----
 
  protected:
   IPCDeviceListContext* deviceListContext = nullptr;
