@@ -155,7 +155,7 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
       for (int x = 0; x < page.width(); x += 7) colours.insert(page.pixel(x, y));
     return colours.size();
   };
-  QTest::qWaitFor([&] { return !(screen = xc.Screen()).isNull() && pageColours() > 3; }, 30000);
+  static_cast<void>(QTest::qWaitFor([&] { return !(screen = xc.Screen()).isNull() && pageColours() > 3; }, 30000));  // checked below
   ASSERT_FALSE(screen.isNull());
   QDir().mkpath(ScreenshotFolder());
   const QString shot = ScreenshotFolder() + "/main-window.png";
