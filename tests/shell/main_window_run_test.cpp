@@ -155,7 +155,8 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
       for (int x = 0; x < page.width(); x += 7) colours.insert(page.pixel(x, y));
     return colours.size();
   };
-  static_cast<void>(QTest::qWaitFor([&] { return !(screen = xc.Screen()).isNull() && pageColours() > 3; }, 30000));  // checked below
+  // Checked below, with the screenshot saved either way.
+  static_cast<void>(QTest::qWaitFor([&] { return !(screen = xc.Screen()).isNull() && pageColours() > 3; }, 30000));
   ASSERT_FALSE(screen.isNull());
   QDir().mkpath(ScreenshotFolder());
   const QString shot = ScreenshotFolder() + "/main-window.png";
@@ -227,7 +228,9 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
   const int server2b = server3;
 
   // A host killed from outside is started again and embedded.
-  kill((pid_t)hosts2[1], SIGKILL);
+  const QList<qint64> hostsNow = NumbersAfter(tool.LastLog(), "browser host started: 1 pid ");
+  ASSERT_EQ(hostsNow.size(), 5);
+  kill((pid_t)hostsNow.last(), SIGKILL);
   ASSERT_TRUE(QTest::qWaitFor([&] { return tool.LastLog().count("host window embedded again") >= 5; }, 120000))
       << tool.LastLog().toStdString();
   const QList<qint64> hosts3 = NumbersAfter(tool.LastLog(), "browser host started: 1 pid ");
