@@ -173,7 +173,8 @@ TEST_F(LocalServerProcessTest, RefusesPidsThatAreNotOurServer) {
   std::string linkPath = server_ + "/orvex-local-server";
   ASSERT_EQ(symlink("/bin/sleep", linkPath.c_str()), 0);
   pid_t viaLink = Child(linkPath, {"32"});
-  ASSERT_TRUE(kit::Eventually([&] { return Running(outside, "30") && Running(besides, "31") && Running(viaLink, "32"); }));
+  ASSERT_TRUE(kit::Eventually(
+      [&] { return Running(outside, "30") && Running(besides, "31") && Running(viaLink, "32"); }));
   for (pid_t pid : {outside, besides, viaLink}) {
     WritePid(std::to_string(pid) + "\n");
     EXPECT_EQ(LocalServerStopStale(Q(install_), 200), LOCAL_SERVER_ERR_REFUSED) << pid;

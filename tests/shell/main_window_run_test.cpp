@@ -206,7 +206,8 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           const QString now = tool.LastLog();
-          return now.count("host window embedded again") > embedded && now.count("CustoviaSystem:: page 0 shown") > shown;
+          return now.count("host window embedded again") > embedded &&
+                 now.count("CustoviaSystem:: page 0 shown") > shown;
         },
         120000))
         << "round " << round << ": " << tool.LastLog().mid(before.size()).toStdString();

@@ -44,7 +44,8 @@ class ToolProcess {
   // runtime: the run-time folder (shared by copies that should meet).
   ToolProcess(const ToolFolders& folders, const QString& runtime) : data(folders.Data()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& v : folders.home.Vars()) env.insert(QString::fromStdString(v.first), QString::fromStdString(v.second));
+    for (const auto& v : folders.home.Vars())
+      env.insert(QString::fromStdString(v.first), QString::fromStdString(v.second));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
     env.insert("ORVEX_DATA_HOME", folders.Root() + "/data");
