@@ -86,7 +86,7 @@ set(ORVEX_TEST_GROUPING "file" CACHE STRING "Test programs per file or per folde
 
 function(_orvex_test_program exe label libs)
   add_executable(${exe} ${ARGN})
-  target_link_libraries(${exe} PRIVATE ${libs} orvex_testkit)
+  target_link_libraries(${exe} PRIVATE ${libs} orvex_testkit orvex_test_program_home)
   _orvex_test_flags(${exe})
   if(_orvex_pch_host)
     target_precompile_headers(${exe} REUSE_FROM ${_orvex_pch_host})

@@ -199,7 +199,9 @@ void CustoviaSystem::RestartWebHost() {
   // The old window leaves the container before its program ends, so the
   // window is never left holding a destroyed foreign window.
   RemoveWebContainer();
-  hostProcess->Terminate(timings.hostRestartWaitMs);
+  if (!hostProcess->Terminate(timings.hostRestartWaitMs))
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: the old browser host did not end, pid %lld\n",
+           static_cast<long long>(hostProcess->Pid()));
   StartWebHost();
   reembedTryCount = 0;
   reembedTimer.start();

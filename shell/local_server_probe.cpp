@@ -23,10 +23,13 @@ LocalServerProbe::~LocalServerProbe() {
   socket.abort();
 }
 
-void LocalServerProbe::get(quint16 port, const QString& path) {
-  socket.abort();
+void LocalServerProbe::get(quint16 port, const QString& path, quint32 requestGeneration) {
+  // The dropped request's socket end comes while it is aborted: not busy
+  // then, so it answers nothing.
+  cancel();
   reply.clear();
   busy = true;
+  generation = requestGeneration;
   timeout.start(kTimeoutMs);
   socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
   const QByteArray request = "GET " + path.toUtf8() + " HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) +
@@ -34,12 +37,18 @@ void LocalServerProbe::get(quint16 port, const QString& path) {
   socket.write(request);  // sent once connected
 }
 
+void LocalServerProbe::cancel() {
+  busy = false;
+  timeout.stop();
+  socket.abort();
+}
+
 void LocalServerProbe::finish(const QByteArray& body) {
   if (!busy) return;
   busy = false;
   timeout.stop();
   socket.abort();
-  emit finished(body);
+  emit finished(generation, body);
 }
 
 void LocalServerProbe::onReadable(bool closed) {

@@ -16,6 +16,15 @@
 
 const char MyWebSocketServer::kHostStartOrigin[] = "webframehost://start";
 
+namespace {
+
+// The link generation a page connected in, kept on its socket.
+const char kGenerationProperty[] = "linkGeneration";
+
+quint32 PageGeneration(const QWebSocket* socket) { return socket->property(kGenerationProperty).toUInt(); }
+
+}  // namespace
+
 MyWebSocketServer::MyWebSocketServer(QWidget* parent, quint16 port, const PageLinkTimings& linkTimings)
     : timings(linkTimings), probeDelayMs(linkTimings.probeRetryFirstMs) {
   setParent(parent);
@@ -91,6 +100,17 @@ void MyWebSocketServer::onNewConnection() {
     socket->deleteLater();
     return;
   }
+  // A page still here from before a restart is the host being stopped,
+  // whose end has not come through yet: the new host's page takes its
+  // place.
+  for (QWebSocket* old : QList<QWebSocket*>(clients)) {
+    if (PageGeneration(old) == linkGeneration) continue;
+    clients.removeAll(old);
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater();
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "page of the link before the restart dropped\n");
+  }
   if (!clients.isEmpty()) {
     // Closed after the text is out (a socket deleted at once could drop
     // it), and dropped for good when the page does not answer the close.
@@ -100,6 +120,7 @@ void MyWebSocketServer::onNewConnection() {
     socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
     return;
   }
+  socket->setProperty(kGenerationProperty, linkGeneration);
   connect(socket, &QWebSocket::textMessageReceived, this, &MyWebSocketServer::processTextMessage);
   connect(socket, &QWebSocket::disconnected, this, &MyWebSocketServer::socketDisconnected);
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "Client connected:%s \n",
@@ -115,7 +136,8 @@ void MyWebSocketServer::sendProbe() {
   probeInFlight = true;
   networkManager->get((quint16)ShellGlobalsRecord()->serverPort(),
                       QStringLiteral("/api/v1/vms/") + ShellLocalLinkSettings().token +
-                          QStringLiteral("/users/current"));
+                          QStringLiteral("/users/current"),
+                      linkGeneration);
 }
 
 void MyWebSocketServer::probeLater() {
@@ -123,8 +145,18 @@ void MyWebSocketServer::probeLater() {
   probeDelayMs = probeDelayMs * 2 > timings.probeRetryMaxMs ? timings.probeRetryMaxMs : probeDelayMs * 2;
 }
 
-void MyWebSocketServer::slotNetworkGetBack(QByteArray body) {
+void MyWebSocketServer::slotNetworkGetBack(quint32 generation, QByteArray body) {
   probeInFlight = false;
+  if (generation != linkGeneration) {
+    // Asked before the page's restart: the server that answered is the one
+    // being stopped. The restart ends only with the new server's answer.
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "probe answer from before the restart ignored\n");
+    if (!clients.isEmpty()) {
+      probeDelayMs = timings.probeRetryFirstMs;
+      sendProbe();
+    }
+    return;
+  }
   const int zero = body.indexOf('\0');
   if (zero >= 0) body.truncate(zero);
   if (!body.isEmpty()) {
@@ -169,6 +201,15 @@ void MyWebSocketServer::restartServerAsked() {
   }
   lastRestart.start();
   restartRequested = true;
+  // A new generation: the probe out asked the server that is now stopped,
+  // and the page connected now belongs to the host that is now stopped.
+  ++linkGeneration;
+  networkManager->cancel();
+  probeInFlight = false;
+  probeRetryTimer.stop();
+  probeDelayMs = timings.probeRetryFirstMs;
+  // The new host gets a whole period to connect its page.
+  cefCheckTimer.start(timings.cefCheckMs);
   emit signalShowCEF(1);
   emit signalRestartServer();
   emit signalRestartCEF();
@@ -181,7 +222,9 @@ void MyWebSocketServer::socketDisconnected() {
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "Client disconnected: %s \n",
          socket->peerAddress().toString().toUtf8().constData());
   socket->deleteLater();
-  if (restartRequested) {
+  // The page of a host stopped by a restart: not a lost page, whether or
+  // not the new server has answered by now.
+  if (restartRequested || PageGeneration(socket) != linkGeneration) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "restart server\n");
     return;
   }

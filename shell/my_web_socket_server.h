@@ -18,6 +18,14 @@
 // and doubles up to 5 s instead of at once; it is a plain GET on loopback
 // of the link's own (LocalServerProbe). The probe's path holds the local
 // token, which is never logged.
+//
+// A restart the page asks for begins a new generation of the link: the
+// probe out is dropped, an answer to a probe of an earlier generation
+// (from the server being stopped) never ends the restart, and the end of a
+// page connected before it (the host being stopped) never asks for another
+// host. The first page of the new generation is probed for and told what
+// to load, so a restart always ends with one server, one host and the page
+// shown.
 // GUI thread only.
 #pragma once
 #include <QByteArray>
@@ -67,6 +75,9 @@ class MyWebSocketServer : public QZBaseWidget {
   bool isServerAnswered() const { return serverAnswered; }
   // A probe is out or waiting for its next try.
   bool isProbing() const { return probeInFlight || probeRetryTimer.isActive(); }
+  // The link's generation: 0 at the start, one more at each restart the
+  // page asked for.
+  quint32 generation() const { return linkGeneration; }
 
  signals:
   void signalRestartCEF();
@@ -80,7 +91,7 @@ class MyWebSocketServer : public QZBaseWidget {
   void onNewConnection();
   void processTextMessage(QString strMessage);
   void socketDisconnected();
-  void slotNetworkGetBack(QByteArray body);
+  void slotNetworkGetBack(quint32 generation, QByteArray body);
   void slotCheckCefIsAlive();
   void slotCheckServerIsAlive();
 
@@ -105,4 +116,5 @@ class MyWebSocketServer : public QZBaseWidget {
   int probeDelayMs;
   bool probeInFlight = false;
   QElapsedTimer lastRestart;
+  quint32 linkGeneration = 0;
 };

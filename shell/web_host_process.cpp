@@ -9,6 +9,9 @@
 
 namespace {
 
+// How long a killed host gets to be gone.
+constexpr int kKillReapMs = 5000;
+
 // The host's process: told to end when the tool's thread that started it
 // goes, so a tool that is killed (and cannot stop it) leaves no host
 // behind. The host stops its own children on SIGTERM.
@@ -63,8 +66,10 @@ bool WebHostProcess::Terminate(int waitMs) {
   process->terminate();
   if (process->waitForFinished(waitMs > 0 ? waitMs : 0)) return true;
   process->kill();
-  // SIGKILL cannot be refused; the short wait only reaps it.
-  return process->waitForFinished(1000);
+  // SIGKILL cannot be refused; the wait only reaps it. On a loaded machine
+  // the end of a browser's process tree takes seconds, and a host still
+  // there would keep a restart from starting the next one.
+  return process->waitForFinished(kKillReapMs);
 }
 
 qint64 WebHostProcess::Pid() const {

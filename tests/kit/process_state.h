@@ -1,10 +1,12 @@
 // The state of other processes as /proc tells it, for tests that start
-// programs: whether one is gone, and which processes live below one.
+// programs: whether one is gone, which processes live below one, and which
+// run a given program.
 #pragma once
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -50,6 +52,25 @@ inline std::vector<pid_t> Descendants(pid_t pid) {
     }
   }
   out.erase(out.begin());
+  return out;
+}
+
+// The live processes running the program at path (as /proc/<pid>/exe
+// names it: the real file, links resolved).
+inline std::vector<pid_t> ProcessesOf(const std::string& path) {
+  std::vector<pid_t> out;
+  char* real = realpath(path.c_str(), nullptr);
+  const std::string program = real != nullptr ? real : path;
+  free(real);
+  DIR* proc = opendir("/proc");
+  while (dirent* e = proc != nullptr ? readdir(proc) : nullptr) {
+    pid_t p = (pid_t)atoi(e->d_name);
+    if (p <= 0 || ProcessGone(p)) continue;
+    char exe[4096];
+    ssize_t n = readlink(("/proc/" + std::to_string(p) + "/exe").c_str(), exe, sizeof(exe) - 1);
+    if (n > 0 && std::string(exe, (size_t)n) == program) out.push_back(p);
+  }
+  if (proc != nullptr) closedir(proc);
   return out;
 }
 

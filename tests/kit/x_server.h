@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/program_env.h"
+
 namespace kit {
 
 // Display() is empty when Xvfb is missing or did not start. dpi 0 leaves
@@ -38,12 +40,13 @@ class XServer {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    ProgramEnv env(home_);
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
       int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) dup2(devnull, 2);
-      execv("/usr/bin/Xvfb", argv.data());
+      execve("/usr/bin/Xvfb", argv.data(), env.Envp());
       _exit(127);
     }
     close(fds[1]);
@@ -64,6 +67,7 @@ class XServer {
   const std::string& Display() const { return display_; }
 
  private:
+  ProgramHome home_{"orvex-xvfb-"};
   pid_t pid_ = -1;
   std::string display_;
 };

@@ -3,6 +3,7 @@
 // pid 0 or 1, never another user's process), and the stand-in server
 // started from a test installation whose path holds blanks.
 #include <errno.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "shell/local_server_process.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/process_state.h"
+#include "tests/kit/program_env.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/standins/local_server_standin.h"
@@ -39,17 +41,20 @@ void WriteText(const std::string& path, const std::string& text) {
 
 bool Alive(pid_t pid) { return !kit::ProcessGone(pid); }
 
-// A child that runs program with its arguments; with ignoreTerm it ignores
-// SIGTERM (and so does what it execs), like a server that hangs on stop.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, bool ignoreTerm = false, uid_t uid = 0) {
+// A child that runs program with its arguments on a home and XDG folders
+// of the test's (home); with ignoreTerm it ignores SIGTERM (and so does
+// what it execs), like a server that hangs on stop. -1 when no child came.
+pid_t Spawn(const kit::ProgramHome& home, const std::string& program, const std::vector<std::string>& args,
+            bool ignoreTerm = false, uid_t uid = 0) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  kit::ProgramEnv env(home);
   pid_t pid = fork();
   if (pid == 0) {
     if (ignoreTerm) signal(SIGTERM, SIG_IGN);
     if (uid != 0 && setuid(uid) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execve(program.c_str(), argv.data(), env.Envp());
     _exit(127);
   }
   return pid;
@@ -89,12 +94,21 @@ class LocalServerProcessTest : public ::testing::Test {
     }
   }
   void WritePid(const std::string& text) { WriteText(server_ + "/app.pid", text); }
-  pid_t Child(pid_t pid) {
-    children_.push_back(pid);
+  // A child of this test (reaped at its end) running program.
+  pid_t Child(const std::string& program, const std::vector<std::string>& args, bool ignoreTerm = false,
+              uid_t uid = 0) {
+    pid_t pid = Spawn(home_, program, args, ignoreTerm, uid);
+    EXPECT_GT(pid, 1) << program;
+    if (pid > 0) children_.push_back(pid);
     return pid;
+  }
+  // Whether pid has run program's arguments (its exec is done).
+  static bool Running(pid_t pid, const char* argument) {
+    return kit::ReadFile("/proc/" + std::to_string(pid) + "/cmdline").find(argument) != std::string::npos;
   }
 
   kit::TempDir tmp_;
+  kit::ProgramHome home_{"orvex-lsproc-home-"};
   std::string install_, server_;
   std::vector<pid_t> children_;
 };
@@ -139,49 +153,78 @@ TEST_F(LocalServerProcessTest, NothingNamedOrNothingRunningIsNothingToStop) {
   WritePid("not a pid\n");
   EXPECT_EQ(LocalServerStopAtQuit(Q(install_)), LOCAL_SERVER_OK);
   // A pid that has ended.
-  pid_t ended = Spawn("/bin/true", {});
+  pid_t ended = Spawn(home_, "/bin/true", {});
+  ASSERT_GT(ended, 1);
   waitpid(ended, nullptr, 0);
   WritePid(std::to_string(ended) + "\n");
   EXPECT_EQ(LocalServerStopStale(Q(install_), 100), LOCAL_SERVER_OK);
 }
 
 TEST_F(LocalServerProcessTest, RefusesPidsThatAreNotOurServer) {
-  // Another program, started from outside server/; and one reached through
-  // a link inside server/ (the kernel names the real program).
-  pid_t outside = Child(Spawn("/bin/sleep", {"30"}));
+  // Children of this test only, so that a stop that goes wrong ends one of
+  // them: another program started from outside server/; the server's own
+  // program in a folder whose name only begins like server/'s; and one
+  // reached through a link inside server/ (the kernel names the real
+  // program).
+  pid_t outside = Child("/bin/sleep", {"30"});
+  const std::string near = install_ + "/server-old";
+  mkdir(near.c_str(), 0755);
+  pid_t besides = Child(Place("/bin/sleep", near, "orvex-local-server"), {"31"});
   std::string linkPath = server_ + "/orvex-local-server";
   ASSERT_EQ(symlink("/bin/sleep", linkPath.c_str()), 0);
-  pid_t viaLink = Child(Spawn(linkPath, {"30"}));
-  ASSERT_TRUE(kit::Eventually([&] { return kit::ReadFile("/proc/" + std::to_string(viaLink) + "/cmdline").find("30") != std::string::npos; }));
-  struct Case {
-    std::string pidText;
-    pid_t keep;
-  } cases[] = {
-      {"0\n", 0},
-      {"1\n", 1},
-      {"-1\n", 0},
-      {std::to_string(getpid()) + "\n", getpid()},
-      {std::to_string(outside) + "\n", outside},
-      {std::to_string(viaLink) + "\n", viaLink},
-      {"99999999999\n", 0},
-  };
-  for (const Case& c : cases) {
-    WritePid(c.pidText);
-    EXPECT_EQ(LocalServerStopStale(Q(install_), 200), LOCAL_SERVER_ERR_REFUSED) << c.pidText;
-    EXPECT_EQ(LocalServerStopAtQuit(Q(install_)), LOCAL_SERVER_ERR_REFUSED) << c.pidText;
-    if (c.keep > 1) {
-      EXPECT_TRUE(Alive(c.keep)) << c.pidText;
-    }
+  pid_t viaLink = Child(linkPath, {"32"});
+  ASSERT_TRUE(kit::Eventually(
+      [&] { return Running(outside, "30") && Running(besides, "31") && Running(viaLink, "32"); }));
+  for (pid_t pid : {outside, besides, viaLink}) {
+    WritePid(std::to_string(pid) + "\n");
+    EXPECT_EQ(LocalServerStopStale(Q(install_), 200), LOCAL_SERVER_ERR_REFUSED) << pid;
+    EXPECT_EQ(LocalServerStopAtQuit(Q(install_)), LOCAL_SERVER_ERR_REFUSED) << pid;
+    EXPECT_TRUE(Alive(pid)) << pid;
   }
-  EXPECT_TRUE(Alive(1));
+}
+
+// The pids that name no one process (0: the own group, -1: everyone, 1:
+// init, one past the pid range) are refused before any signal; checked in
+// a child that is init of a pid space of its own and leads its own
+// session, so that a check that regressed signals nothing outside it.
+TEST_F(LocalServerProcessTest, RefusesPidsThatNameNoSingleProcess) {
+  const char* const texts[] = {"0\n", "1\n", "-1\n", "99999999999\n"};
+  pid_t outer = fork();
+  ASSERT_GE(outer, 0);
+  if (outer == 0) {
+    if (unshare(CLONE_NEWPID) != 0) _exit(90);
+    pid_t inner = fork();
+    if (inner < 0) _exit(91);
+    if (inner == 0) {
+      setsid();
+      int failed = 0;
+      for (int i = 0; i < 4; ++i) {
+        WritePid(texts[i]);
+        if (LocalServerStopStale(Q(install_), 200) != LOCAL_SERVER_ERR_REFUSED ||
+            LocalServerStopAtQuit(Q(install_)) != LOCAL_SERVER_ERR_REFUSED)
+          failed |= 1 << i;
+      }
+      _exit(failed);
+    }
+    int status = 0;
+    if (waitpid(inner, &status, 0) != inner) _exit(92);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(outer, &status, 0), outer);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  if (WEXITSTATUS(status) == 90) GTEST_SKIP() << "no pid space of its own for the child (unshare refused)";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(WEXITSTATUS(status) & (1 << i), 0) << "not refused: " << texts[i];
+  EXPECT_LT(WEXITSTATUS(status), 16) << "the child failed: " << WEXITSTATUS(status);
 }
 
 TEST_F(LocalServerProcessTest, RefusesAnotherUsersProcessInsideServer) {
   if (geteuid() != 0) GTEST_SKIP() << "starting a process of another user needs root";
   std::string sleeper = Place("/bin/sleep", server_, "orvex-local-server");
   chmod(tmp_.Path().c_str(), 0755);
-  pid_t other = Child(Spawn(sleeper, {"30"}, false, 65534));
-  ASSERT_TRUE(kit::Eventually([&] { return kit::ReadFile("/proc/" + std::to_string(other) + "/cmdline").find("30") != std::string::npos; }));
+  chmod(home_.Root().c_str(), 0755);
+  pid_t other = Child(sleeper, {"30"}, false, 65534);
+  ASSERT_TRUE(kit::Eventually([&] { return Running(other, "30"); }));
   WritePid(std::to_string(other) + "\n");
   EXPECT_EQ(LocalServerStopStale(Q(install_), 200), LOCAL_SERVER_ERR_REFUSED);
   EXPECT_TRUE(Alive(other));
@@ -189,8 +232,8 @@ TEST_F(LocalServerProcessTest, RefusesAnotherUsersProcessInsideServer) {
 
 TEST_F(LocalServerProcessTest, AServerThatIgnoresTermIsKilledAfterTheWait) {
   std::string sleeper = Place("/bin/sleep", server_, "orvex-local-server");
-  pid_t stuck = Child(Spawn(sleeper, {"30"}, true));
-  ASSERT_TRUE(kit::Eventually([&] { return kit::ReadFile("/proc/" + std::to_string(stuck) + "/cmdline").find("30") != std::string::npos; }));
+  pid_t stuck = Child(sleeper, {"30"}, true);
+  ASSERT_TRUE(kit::Eventually([&] { return Running(stuck, "30"); }));
   WritePid(std::to_string(stuck) + "\n");
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(LocalServerStopStale(Q(install_), 300), LOCAL_SERVER_OK);

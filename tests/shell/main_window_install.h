@@ -19,11 +19,10 @@
 
 #include "tests/kit/eventually.h"
 #include "tests/kit/process_state.h"
+#include "tests/kit/program_env.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/standins/local_server_standin.h"
-
-extern char** environ;
 
 namespace mwtest {
 
@@ -94,7 +93,8 @@ class TestInstall {
     std::string portText = std::to_string(port);
     const char* argv[] = {"/bin/sh", script.c_str(), portText.c_str(), nullptr};
     pid_t sh = 0;
-    if (posix_spawn(&sh, "/bin/sh", nullptr, nullptr, (char* const*)argv, environ) != 0) return -1;
+    kit::ProgramEnv env(home_);
+    if (posix_spawn(&sh, "/bin/sh", nullptr, nullptr, (char* const*)argv, env.Envp()) != 0) return -1;
     waitpid(sh, nullptr, 0);
     return kit::Eventually([&] { return ServerPid() > 0; }, 15000) ? ServerPid() : -1;
   }
@@ -127,6 +127,7 @@ class TestInstall {
 
  private:
   kit::TempDir tmp_;
+  kit::ProgramHome home_{"orvex-mw-server-home-"};
   std::string dir_;
   bool ok_ = false;
 };

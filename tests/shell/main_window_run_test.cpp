@@ -5,7 +5,8 @@
 // sized to the window less its margins, shows itself once the web
 // interface has started (a screenshot of the screen is saved and its path
 // printed), tells the server window mode 1 and 0 around a dialog the page
-// opens, restarts both processes on the page's "restartServer", restarts a
+// opens, restarts both processes on the page's "restartServer" (again and
+// again, each time ending with one of each and the page shown), restarts a
 // host that was killed, and at quit leaves neither process. Offscreen, a
 // busy page link port shows its toast when a later copy brings the window
 // up, and a host that never makes a window ends in the start-failed toast.
@@ -19,7 +20,9 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/shell/main_window_install.h"
 #include "tests/shell/main_window_x.h"
@@ -39,6 +42,20 @@ QList<qint64> NumbersAfter(const QString& log, const QString& text) {
   QList<qint64> out;
   QRegularExpression re(QRegularExpression::escape(text) + "(-?\\d+)");
   for (auto it = re.globalMatch(log); it.hasNext();) out << it.next().captured(1).toLongLong();
+  return out;
+}
+
+// The live local servers of the installation (started from its server/).
+std::vector<pid_t> ServersOf(const mwtest::TestInstall& install) {
+  return kit::ProcessesOf(install.Server() + "/orvex-local-server");
+}
+
+// The live browser hosts below the tool.
+std::vector<pid_t> HostsOf(kit::ToolProcess& tool) {
+  std::vector<pid_t> out;
+  const std::vector<pid_t> below = kit::Descendants(static_cast<pid_t>(tool.process.processId()));
+  for (pid_t p : kit::ProcessesOf(mwtest::HostProgramPath()))
+    if (std::find(below.begin(), below.end(), p) != below.end()) out.push_back(p);
   return out;
 }
 
@@ -75,7 +92,7 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
                  {"WEBFRAMEHOST_CONTROL", control},
                  {"WEBFRAMEHOST_LINK_PORT", linkPort},
                  {"ORVEX_MAIN_WINDOW_TIMINGS", "pageLinkPort=" + linkPort + ",restartGapMs=0"}});
-  tool.Start();
+  ASSERT_TRUE(tool.Start());
   ASSERT_TRUE(tool.WaitForLog("CustoviaSystem:: main window shown", 150000))
       << tool.LastLog().toStdString() << tool.Errors().toStdString();
   QString log = tool.LastLog();
@@ -128,19 +145,24 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
       60000))
       << state;
   EXPECT_NE(state.find("\"updateFilePath\""), std::string::npos) << state;
-  // The screen with the window and the application inside.
-  QTest::qWait(1500);  // the page paints after it has loaded
-  QImage screen = xc.Screen();
+  // The screen with the window and the application inside, once the page
+  // has painted (it paints after it has loaded).
+  QImage screen;
+  auto pageColours = [&] {
+    QImage page = screen.copy(88 + 2 + 8, 69 + 52 + 8, 1380, 760);
+    QSet<QRgb> colours;
+    for (int y = 0; y < page.height(); y += 7)
+      for (int x = 0; x < page.width(); x += 7) colours.insert(page.pixel(x, y));
+    return colours.size();
+  };
+  // Checked below, with the screenshot saved either way.
+  static_cast<void>(QTest::qWaitFor([&] { return !(screen = xc.Screen()).isNull() && pageColours() > 3; }, 30000));
   ASSERT_FALSE(screen.isNull());
   QDir().mkpath(ScreenshotFolder());
   const QString shot = ScreenshotFolder() + "/main-window.png";
   ASSERT_TRUE(screen.save(shot));
   printf("main window screenshot: %s\n", shot.toUtf8().constData());
-  QImage page = screen.copy(88 + 2 + 8, 69 + 52 + 8, 1380, 760);
-  QSet<QRgb> colours;
-  for (int y = 0; y < page.height(); y += 7)
-    for (int x = 0; x < page.width(); x += 7) colours.insert(page.pixel(x, y));
-  EXPECT_GT(colours.size(), 3) << "the web page area is blank";
+  EXPECT_GT(pageColours(), 3) << "the web page area is blank";
 
   // A dialog the page opens is announced to the server around its run.
   EXPECT_EQ(HostControl(control.toStdString(), "page openSettings"), "{\"ok\":true}");
@@ -171,26 +193,64 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
   EXPECT_FALSE(mwtest::ProcessGone(hosts2[1]));
   ASSERT_TRUE(QTest::qWaitFor([&] { return tool.LastLog().count("CustoviaSystem:: page 0 shown") >= 2; }, 90000));
 
+  // Restarts again and again: each ends with one server, one host and the
+  // page shown, and with one host restart only (an answer of the server
+  // being stopped, or the old page's end, must not start another).
+  int server3 = server2;
+  for (int round = 0; round < 3; ++round) {
+    const QString before = tool.LastLog();
+    const int restarts = before.count("CustoviaSystem:: restarting the browser host");
+    const int shown = before.count("CustoviaSystem:: page 0 shown");
+    const int embedded = before.count("host window embedded again");
+    EXPECT_EQ(HostControl(control.toStdString(), "page restartServer"), "{\"ok\":true}") << round;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QString now = tool.LastLog();
+          return now.count("host window embedded again") > embedded &&
+                 now.count("CustoviaSystem:: page 0 shown") > shown;
+        },
+        120000))
+        << "round " << round << ": " << tool.LastLog().mid(before.size()).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const std::vector<pid_t> servers = ServersOf(install);
+          return servers.size() == 1u && servers[0] == install.ServerPid() && servers[0] != server3 &&
+                 HostsOf(tool).size() == 1u;
+        },
+        20000))
+        << "round " << round << ": servers " << ServersOf(install).size() << ", hosts "
+        << HostsOf(tool).size();
+    server3 = install.ServerPid();
+    const QString tail = tool.LastLog().mid(before.size());
+    EXPECT_EQ(tail.count("CustoviaSystem:: restarting the browser host"), 1) << "round " << round << ": "
+                                                                             << tail.toStdString();
+    EXPECT_EQ(tool.LastLog().count("CustoviaSystem:: restarting the browser host"), restarts + 1);
+  }
+  const int server2b = server3;
+
   // A host killed from outside is started again and embedded.
-  kill((pid_t)hosts2[1], SIGKILL);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tool.LastLog().count("host window embedded again") >= 2; }, 120000))
+  const QList<qint64> hostsNow = NumbersAfter(tool.LastLog(), "browser host started: 1 pid ");
+  ASSERT_EQ(hostsNow.size(), 5);
+  kill((pid_t)hostsNow.last(), SIGKILL);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool.LastLog().count("host window embedded again") >= 5; }, 120000))
       << tool.LastLog().toStdString();
   const QList<qint64> hosts3 = NumbersAfter(tool.LastLog(), "browser host started: 1 pid ");
-  ASSERT_EQ(hosts3.size(), 3);
-  EXPECT_FALSE(mwtest::ProcessGone(hosts3[2]));
-  EXPECT_EQ(install.ServerPid(), server2);
+  ASSERT_EQ(hosts3.size(), 6);
+  EXPECT_FALSE(mwtest::ProcessGone(hosts3.last()));
+  EXPECT_EQ(install.ServerPid(), server2b);
 
   // Quit: "close" reaches the page (it ends the link) before the host is
   // stopped; neither process is left.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tool.LastLog().count("CustoviaSystem:: page 0 shown") >= 3; }, 90000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool.LastLog().count("CustoviaSystem:: page 0 shown") >= 6; }, 90000));
   const int before = tool.LastLog().size();
   EXPECT_EQ(tool.StopWith(SIGTERM, 60000), 0);
   const QString tail = tool.LastLog().mid(before);
   EXPECT_LT(tail.indexOf("Client disconnected"), tail.indexOf("CustoviaSystem:: host ended 1"));
   EXPECT_GE(tail.indexOf("Client disconnected"), 0) << tail.toStdString();
   EXPECT_LT(tail.indexOf("CustoviaSystem:: outside processes stopped"), tail.indexOf("engine stopped"));
-  EXPECT_TRUE(mwtest::ProcessGone(hosts3[2]));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return mwtest::ProcessGone(server2); }, 5000));
+  EXPECT_TRUE(mwtest::ProcessGone(hosts3.last()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mwtest::ProcessGone(server2b); }, 5000));
+  EXPECT_TRUE(ServersOf(install).empty());
 }
 
 TEST_F(MainWindowRunTest, BusyLinkPortAndNoHostWindowOffscreen) {
@@ -203,7 +263,7 @@ TEST_F(MainWindowRunTest, BusyLinkPortAndNoHostWindowOffscreen) {
   SetEnv(&tool, {{"ORVEX_INSTALL_DIR", QString::fromStdString(install.Dir())},
                  {"ORVEX_MAIN_WINDOW_TIMINGS",
                   QString("pageLinkPort=%1,embedTickMs=5,embedMaxTries=20").arg(held.serverPort())}});
-  tool.Start();
+  ASSERT_TRUE(tool.Start());
   ASSERT_TRUE(tool.WaitForLog("CustoviaSystem:: toast: Start failed, please close and restart again", 60000))
       << tool.LastLog().toStdString();
   EXPECT_TRUE(tool.LastLog().contains("CustoviaSystem:: port status 1") ||
@@ -215,7 +275,7 @@ TEST_F(MainWindowRunTest, BusyLinkPortAndNoHostWindowOffscreen) {
   if (tool.LastLog().contains("CustoviaSystem:: port status 1")) {
     kit::ToolProcess later(folders, folders.Runtime());
     SetEnv(&later, {{"ORVEX_INSTALL_DIR", QString::fromStdString(install.Dir())}});
-    later.Start({"show"});
+    ASSERT_TRUE(later.Start({"show"}));
     EXPECT_EQ(later.Finish(30000), 0);
     EXPECT_TRUE(tool.WaitForLog("CustoviaSystem:: toast: Port 7568 has been used! Please close the port and restart later.",
                                 20000))

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 
@@ -120,7 +121,7 @@ TEST(LocalServerProbeReply, AProbeDestroyedWhileItsRequestIsOutEndsQuietly) {
   QTcpSocket* accepted = nullptr;
   {
     LocalServerProbe probe;
-    QObject::connect(&probe, &LocalServerProbe::finished, [&finished](const QByteArray&) { ++finished; });
+    QObject::connect(&probe, &LocalServerProbe::finished, [&finished](quint32, const QByteArray&) { ++finished; });
     probe.get(silent.serverPort(), QStringLiteral("/api/v1/vms/306/users/current"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (accepted = silent.nextPendingConnection()) != nullptr; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return accepted->bytesAvailable() > 0; }, kWaitMs));
@@ -224,6 +225,94 @@ TEST_F(PageLinkServerTest, ARestartRequestRestartsBothOnceAndTheDisconnectAddsNo
   page.socket.close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kWaitMs));
   EXPECT_EQ(order, (QStringList{"show1", "server", "host"}));
+}
+
+// A local server the test answers by hand: each probe request is held
+// until the test answers it.
+struct HeldServer {
+  HeldServer() {
+    EXPECT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QObject::connect(&listener, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* c = listener.nextPendingConnection()) held << c;
+    });
+  }
+  // The n-th request (from 0) has come whole.
+  bool Asked(int n) {
+    return QTest::qWaitFor(
+        [&] { return held.size() > n && held[n]->peek(4096).contains("\r\n\r\n"); }, kWaitMs);
+  }
+  // Answers the n-th request; true once the asking side has closed it
+  // (after it took the answer, or when it dropped the request before).
+  bool Answer(int n) {
+    QTcpSocket* c = held[n];
+    c->write("HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n{\"ok\":1}");
+    return QTest::qWaitFor([&] { return c->state() == QAbstractSocket::UnconnectedState || !c->isValid(); }, kWaitMs);
+  }
+  QTcpServer listener;
+  QList<QTcpSocket*> held;
+};
+
+// The race of a restart: the answer to a probe sent before the page's
+// restartServer (from the server being stopped) must not end the restart,
+// so the old page's end asks for no second host; the new host's page is
+// probed for and told what to load.
+TEST_F(PageLinkServerTest, AnAnswerFromBeforeARestartEndsNothing) {
+  HeldServer held;
+  ShellGlobalsRecord()->setServerPort(held.listener.serverPort());
+  auto link = Link();
+  QSignalSpy reload(link.get(), &MyWebSocketServer::signalReLoadWeb);
+  QSignalSpy host(link.get(), &MyWebSocketServer::signalRestartCEF);
+  QSignalSpy server(link.get(), &MyWebSocketServer::signalRestartServer);
+  auto old = std::make_unique<Page>();
+  ASSERT_TRUE(old->Open(link->listenPort()));
+  ASSERT_TRUE(held.Asked(0));  // its probe is out
+  const quint32 before = link->generation();
+  old->Send("{\"message\":\"restartServer\"}");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1 && host.count() == 1; }, kWaitMs));
+  EXPECT_EQ(link->generation(), before + 1);
+  ASSERT_TRUE(held.Answer(0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reload.count(), 0) << "the stopped server's answer ended the restart";
+  // The old host's page goes: no second host.
+  old->socket.close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kWaitMs));
+  EXPECT_EQ(host.count(), 1);
+  // The new host's page: probed for, told to load once the server answers.
+  Page fresh;
+  ASSERT_TRUE(fresh.Open(link->listenPort()));
+  ASSERT_TRUE(held.Asked(1));
+  ASSERT_TRUE(held.Answer(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
+  EXPECT_EQ(host.count(), 1);
+  EXPECT_EQ(link->pageCount(), 1);
+  EXPECT_EQ(held.held.size(), 2);
+}
+
+// A page of the new host that comes while the old host's page is still
+// connected (its end not through yet) takes its place instead of being
+// turned away, and is probed for and told what to load.
+TEST_F(PageLinkServerTest, TheNewHostsPageTakesThePlaceOfTheOldOne) {
+  HeldServer held;
+  ShellGlobalsRecord()->setServerPort(held.listener.serverPort());
+  auto link = Link();
+  QSignalSpy reload(link.get(), &MyWebSocketServer::signalReLoadWeb);
+  QSignalSpy host(link.get(), &MyWebSocketServer::signalRestartCEF);
+  Page old;
+  ASSERT_TRUE(old.Open(link->listenPort()));
+  ASSERT_TRUE(held.Asked(0));
+  ASSERT_TRUE(held.Answer(0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
+  old.Send("{\"message\":\"restartServer\"}");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.count() == 1; }, kWaitMs));
+  Page fresh;
+  ASSERT_TRUE(fresh.Open(link->listenPort()));
+  ASSERT_TRUE(held.Asked(1)) << "the new page was not probed for";
+  ASSERT_TRUE(held.Answer(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 2; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return old.socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+  EXPECT_EQ(link->pageCount(), 1);
+  EXPECT_TRUE(fresh.received.isEmpty());  // not told to close
+  EXPECT_EQ(host.count(), 1);
 }
 
 TEST_F(PageLinkServerTest, APageThatLeavesAsksForTheHostOnceUntilOneConnects) {

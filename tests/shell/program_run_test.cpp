@@ -40,7 +40,7 @@ TEST_F(ProgramRunTest, StartsAndEndsCleanlyOnSigterm) {
   QString guid;
   for (int run = 0; run < 2; ++run) {
     kit::ToolProcess tool(folders, folders.Runtime());
-    tool.Start();
+    ASSERT_TRUE(tool.Start());
     ASSERT_TRUE(tool.WaitForLog("CustoviaSystem:: splash shown")) << tool.Log().toStdString();
     EXPECT_TRUE(tool.LastLog().contains("CustoviaSystem:: engine started, local server port "));
     // A new log file per start, named by platform, version and start time,
@@ -75,7 +75,7 @@ TEST_F(ProgramRunTest, CrashedCopyLeavesAReportAndFreesTheInstance) {
   kit::ToolFolders first("orvex-crash-1-");
   {
     kit::ToolProcess tool(first, first.Runtime());
-    tool.Start();
+    ASSERT_TRUE(tool.Start());
     ASSERT_TRUE(tool.WaitForLog("CustoviaSystem:: splash shown"));
     EXPECT_EQ(tool.StopWith(SIGSEGV), -1);  // no normal end
   }
@@ -85,11 +85,11 @@ TEST_F(ProgramRunTest, CrashedCopyLeavesAReportAndFreesTheInstance) {
   EXPECT_TRUE(QFile::exists(first.Runtime() + "/" SHELL_INSTANCE_SERVER_NAME));
   kit::ToolFolders next("orvex-crash-2-");
   kit::ToolProcess third(next, first.Runtime());
-  third.Start();
+  ASSERT_TRUE(third.Start());
   ASSERT_TRUE(third.WaitForLog("CustoviaSystem:: splash shown")) << third.Log().toStdString();
   kit::ToolFolders later("orvex-crash-3-");
   kit::ToolProcess fourth(later, first.Runtime());
-  fourth.Start({"abc"});
+  ASSERT_TRUE(fourth.Start({"abc"}));
   EXPECT_EQ(fourth.Finish(), 0);
   EXPECT_TRUE(third.WaitForLog("hand-over from a later copy (3 characters)"));
   EXPECT_EQ(third.StopWith(SIGTERM), 0);
@@ -100,7 +100,7 @@ TEST_F(ProgramRunTest, FailedEngineStartIsReportedAndEndsTheProgram) {
   // The app database cannot be opened where a folder takes its name.
   ASSERT_TRUE(QDir().mkpath(folders.Data() + "dev.db"));
   kit::ToolProcess tool(folders, folders.Runtime());
-  tool.Start();
+  ASSERT_TRUE(tool.Start());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tool.Errors().contains("could not start"); }, 30000))
       << tool.Errors().toStdString() << tool.Log().toStdString();
   EXPECT_TRUE(tool.Log().contains("CustoviaSystem:: engine start failed: "));

@@ -1,6 +1,7 @@
 // The application object of the shell's widget tests: widgets on the
 // offscreen platform unless a test asks for another (QT_QPA_PLATFORM set
-// before), with the shell's resources registered.
+// before), with the shell's resources registered and the watchdog over
+// modal dialogs nobody answers.
 #pragma once
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 
 #include "shell/qz_toast_dialog.h"
 #include "shell/shell_resources.h"
+#include "tests/kit/modal_watchdog.h"
 
 // The leak checker of the sanitizer tree is told of the caches the system's
 // font and desktop-bus libraries keep for the life of the process (they are
@@ -27,6 +29,7 @@ inline QApplication* ShellQtApp() {
   static QApplication* app = [] {
     auto* a = new QApplication(argc, argv);
     ShellInitResources();
+    ModalWatchdog::Install();
     return a;
   }();
   return app;

@@ -29,6 +29,11 @@ class SingleInstanceTest : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     app = new QZSingleApplication(argc, argv);
   }
+  // The application stays for the process; the folders go with the suite.
+  static void TearDownTestSuite() {
+    delete folders;
+    folders = nullptr;
+  }
   static kit::ToolFolders* folders;
   static QZSingleApplication* app;
 };
@@ -52,7 +57,7 @@ TEST_F(SingleInstanceTest, LaterCopyWithArgumentHandsItOverAndEnds) {
   kit::ToolFolders second("orvex-single-2-");
   kit::ToolProcess tool(second, folders->Runtime());
   const QString argument = QString::fromUtf8("open device 127.0.0.7 \xC3\xA4");
-  tool.Start({argument});
+  ASSERT_TRUE(tool.Start({argument}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return handOver.count() == 1; }, 15000));
   EXPECT_EQ(handOver[0][0].toString(), argument);
   EXPECT_EQ(tool.Finish(), 0);
@@ -65,7 +70,7 @@ TEST_F(SingleInstanceTest, LaterCopyWithoutArgumentShowsTheRunningWarning) {
   QSignalSpy handOver(app, &QZSingleApplication::signalHandOver);
   kit::ToolFolders second("orvex-single-3-");
   kit::ToolProcess tool(second, folders->Runtime());
-  tool.Start();
+  ASSERT_TRUE(tool.Start());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tool.Errors().contains("The program is running."); }, 15000))
       << tool.Errors().toStdString();
   // The running copy was asked to come forward, with an empty text.

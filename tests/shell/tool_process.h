@@ -1,8 +1,11 @@
 // The configuration tool run as a real process by the start-up tests:
-// offscreen, on temporary data, documents and run-time folders, with its
-// log read back from the data folder.
+// offscreen, on a temporary home, data, documents, XDG and run-time
+// folders, with its log read back from the data folder.
 #pragma once
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +15,16 @@
 #include <memory>
 #include <string>
 
+#include "tests/kit/program_env.h"
 #include "tests/kit/temp_dir.h"
 
 namespace kit {
 
-// The folders one copy of the tool sees.
+// The folders one copy of the tool sees: its data and documents folders,
+// and a home, XDG folders and runtime folder of its own (kit::ProgramHome).
 struct ToolFolders {
   explicit ToolFolders(const char* prefix) : root(prefix) {
-    for (const char* sub : {"/data", "/docs", "/config", "/run"}) QDir().mkpath(Root() + sub);
-    chmod((root.Path() + "/run").c_str(), 0700);
+    for (const char* sub : {"/data", "/docs"}) QDir().mkpath(Root() + sub);
     // The leak checker of a sanitizer build is told of the system
     // libraries' process-long caches, as in the widget tests, and of the
     // screen objects Qt's offscreen platform never frees.
@@ -30,8 +34,9 @@ struct ToolFolders {
   }
   QString Root() const { return QString::fromStdString(root.Path()); }
   QString Data() const { return Root() + "/data/Korvat/Orvex Config Tool/"; }
-  QString Runtime() const { return Root() + "/run"; }
+  QString Runtime() const { return QString::fromStdString(home.Runtime()); }
   TempDir root;
+  ProgramHome home{"orvex-tool-home-"};
 };
 
 class ToolProcess {
@@ -39,11 +44,12 @@ class ToolProcess {
   // runtime: the run-time folder (shared by copies that should meet).
   ToolProcess(const ToolFolders& folders, const QString& runtime) : data(folders.Data()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& v : folders.home.Vars())
+      env.insert(QString::fromStdString(v.first), QString::fromStdString(v.second));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
     env.insert("ORVEX_DATA_HOME", folders.Root() + "/data");
     env.insert("XDG_DOCUMENTS_DIR", folders.Root() + "/docs");
-    env.insert("XDG_CONFIG_HOME", folders.Root() + "/config");
     env.insert("XDG_RUNTIME_DIR", runtime);
     // An installation folder of the test's own without the two outside
     // programs: the tool then starts neither, and copies in parallel tests
@@ -59,10 +65,19 @@ class ToolProcess {
       process.waitForFinished(10000);
     }
   }
-  void Start(const QStringList& arguments = {}) {
+  // Starts the tool; false (with a failure naming the program) when it is
+  // not built or did not start. ASSERT_TRUE(tool.Start()).
+  [[nodiscard]] bool Start(const QStringList& arguments = {}) {
     logsBefore = LogFiles().size();
-    process.start(QString::fromUtf8(ORVEX_CONFIG_TOOL_PATH), arguments);
-    process.waitForStarted(10000);
+    const QString program = QString::fromUtf8(ORVEX_CONFIG_TOOL_PATH);
+    if (access(ORVEX_CONFIG_TOOL_PATH, X_OK) != 0) {
+      ADD_FAILURE() << ORVEX_CONFIG_TOOL_PATH << " is missing: build the target orvex-config-tool";
+      return false;
+    }
+    process.start(program, arguments);
+    started = process.waitForStarted(10000);
+    if (!started) ADD_FAILURE() << ORVEX_CONFIG_TOOL_PATH << " did not start: " << process.errorString().toStdString();
+    return started;
   }
   // Standard error so far.
   QString Errors() {
@@ -103,11 +118,18 @@ class ToolProcess {
   // Ends the process with a signal and waits; its exit code, or -1 when it
   // did not end normally in time.
   int StopWith(int signal, int ms = 30000) {
-    ::kill(static_cast<pid_t>(process.processId()), signal);
+    // Never pid 0 (the test's own process group) for a tool not running.
+    const qint64 pid = process.state() == QProcess::Running ? process.processId() : 0;
+    if (pid > 1) ::kill(static_cast<pid_t>(pid), signal);
     return Finish(ms);
   }
+  // Its exit code once it has ended (also when it ended before the call:
+  // QProcess's wait is false for a process it already saw end), -1 when it
+  // did not start, did not end in time or did not end normally.
   int Finish(int ms = 30000) {
-    if (!process.waitForFinished(ms)) return -1;
+    if (!started) return -1;
+    if (process.state() != QProcess::NotRunning) process.waitForFinished(ms);
+    if (process.state() != QProcess::NotRunning) return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
@@ -115,6 +137,7 @@ class ToolProcess {
   QString data;
   QString errors;
   int logsBefore = 0;
+  bool started = false;
 };
 
 }  // namespace kit

@@ -4,9 +4,11 @@
 // validation, optional and forced versions, the remind date, the download
 // with its progress, minimise into the tray, cancel, a wrong or missing
 // MD5, and the installer run after the tool's close (a test installer that
-// records that it ran), never when the file changed since its download.
+// only records that it ran), never when any check of the install step
+// refuses it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -39,6 +41,7 @@
 #include "tests/shell/shell_qt_app.h"
 #include "tests/shell/update_test_kit.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -122,6 +125,12 @@ class UpdateFlowTest : public ::testing::Test {
     SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
   }
   static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+  // The stand-in cloud is a program of its own: a test without it fails
+  // here, naming it, before anything else runs.
+  void SetUp() override {
+    const std::string program = updatecloud::PeerProcess::DefaultProgram();
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is missing: build the target peer-update-cloud";
+  }
   void TearDown() override {
     flow.reset();
     if (context != nullptr) {
@@ -183,7 +192,7 @@ class UpdateFlowTest : public ::testing::Test {
 };
 
 TEST_F(UpdateFlowTest, AFailedValidationOffersNothingUntilAskedAgain) {
-  Start({"--service", "error:-40401"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--service", "error:-40401"}));
   // Counted on this thread (a spy would count on the engine's).
   int results = 0;
   QObject counter;
@@ -208,7 +217,7 @@ TEST_F(UpdateFlowTest, AFailedValidationOffersNothingUntilAskedAgain) {
 // The remind date is compared as a whole local date: the same day of the
 // year a year ago is another day, so the notice is due.
 TEST_F(UpdateFlowTest, AnOptionalVersionOpensItsNoticeOnlyWhenTheRemindDateIsNotToday) {
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   const QDateTime now = QDateTime::currentDateTime();
   struct Case {
     const char* name;
@@ -253,7 +262,7 @@ TEST_F(UpdateFlowTest, AnOptionalVersionOpensItsNoticeOnlyWhenTheRemindDateIsNot
 }
 
 TEST_F(UpdateFlowTest, DecliningAForcedUpdateClosesTheTool) {
-  Start({"--fwlist", "forced"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--fwlist", "forced"}));
   RemindOn(QDateTime::currentDateTime());  // a forced notice opens regardless
   bool noClose = false;
   QString exitText;
@@ -269,7 +278,7 @@ TEST_F(UpdateFlowTest, DecliningAForcedUpdateClosesTheTool) {
 }
 
 TEST_F(UpdateFlowTest, ADownloadShowsItsProgressMinimisesIntoTheTrayAndFinishes) {
-  Start({"--size", "1500000", "--pace", "100000:40"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--size", "1500000", "--pace", "100000:40"}));
   RemindOn(QDateTime::currentDateTime().addDays(-2));
   QSignalSpy progress(flow.get(), &CustoviaUpdateFlow::signalNewestVersionDownload);
   WhenPage<SettingVersionUpdateWidget>([&](SettingVersionUpdateWidget* page) {
@@ -325,7 +334,7 @@ TEST_F(UpdateFlowTest, ADownloadShowsItsProgressMinimisesIntoTheTrayAndFinishes)
 }
 
 TEST_F(UpdateFlowTest, CancellingADownloadShowsNoResult) {
-  Start({"--stall", "100000"});
+  ASSERT_NO_FATAL_FAILURE(Start({"--stall", "100000"}));
   RemindOn(QDateTime::currentDateTime().addDays(-1));
   WhenPage<SettingVersionUpdateWidget>(
       [&](SettingVersionUpdateWidget* page) { QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton); });
@@ -353,7 +362,7 @@ TEST_F(UpdateFlowTest, AnInstallerThatCannotBeVouchedForIsNotOffered) {
     const char* mode;
     const char* value;
   } cases[] = {{"a wrong MD5", "md5", "wrong"}, {"no MD5 at all", "fwlist", "nomd5"}};
-  Start({});
+  ASSERT_NO_FATAL_FAILURE(Start({}));
   for (const Case& c : cases) {
     ASSERT_TRUE(peer.Set(c.mode, c.value)) << c.name;
     RemindOn(QDateTime::currentDateTime().addDays(-1));
@@ -384,12 +393,17 @@ TEST_F(UpdateFlowTest, AnInstallerThatCannotBeVouchedForIsNotOffered) {
 }
 
 // A cloud whose installer is a small script that records its run, behind
-// the stand-in's validation (which sends the client on to it).
+// the stand-in's validation (which sends the client on to it). No body a
+// test gives an installer does more than write its marker in the test's
+// folder: should a check regress, the file that ran says so and nothing
+// else happens.
 class InstallerRunTest : public UpdateFlowTest {
  protected:
   void SetUp() override {
+    UpdateFlowTest::SetUp();
     marker = tmp.Path() + "/installer-ran";
     script = "#!/bin/sh\necho \"$0\" > '" + marker + "'\n";
+    altered = "#!/bin/sh\necho altered > '" + marker + "'\n";
     service.On("/eap/v1/batchGetIntlFwList", [this](const kit::HttpRequestSeen&) {
       kit::HttpReply r;
       r.headers.push_back({"Content-Type", "application/json"});
@@ -410,12 +424,49 @@ class InstallerRunTest : public UpdateFlowTest {
     port = service.StartTls(kit::TestPki::Shared().MakeLeaf("update.test", {"IP:127.0.0.1"}));
     ASSERT_GT(port, 0);
   }
+  void TearDown() override {
+    StopLog();
+    UpdateFlowTest::TearDown();
+  }
   std::string Installer() { return Folder() + "OrvexConfigTool_9.9.9_Setup.sh"; }
+  // The engine's log into a file of the test, and back.
+  void StartLog() {
+    logPath = tmp.Path() + "/flow-" + std::to_string(++logs) + ".log";
+    ASSERT_EQ(QZWLogSetFile(logPath.c_str()), 0);
+  }
+  std::string StopLog() {
+    if (logPath.empty()) return std::string();
+    QZWLogClose();
+    QZWLogReset();
+    std::string text = kit::ReadFile(logPath);
+    logPath.clear();
+    return text;
+  }
+  // Answers the installer question that follows a refused install with
+  // Cancel; *text is the question (empty until it came).
+  QPointer<QTimer> CancelInstallerQuestion(QString* text) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, text] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* warning = dynamic_cast<QZWarningDialog*>(w);
+        if (warning == nullptr || !warning->isVisible()) continue;
+        timer->stop();
+        timer->deleteLater();
+        *text = warning->page()->labelMainContent->text();
+        warning->btnCancel->click();
+        return;
+      }
+    });
+    timer->start();
+    return timer;
+  }
 
   kit::HttpResponder service;
   std::atomic<int> type{1};
   int port = 0;
-  std::string marker, script;
+  std::string marker, script, altered, logPath;
+  int logs = 0;
 };
 
 TEST_F(InstallerRunTest, TheCheckedInstallerRunsAfterTheToolsClose) {
@@ -426,7 +477,7 @@ TEST_F(InstallerRunTest, TheCheckedInstallerRunsAfterTheToolsClose) {
   for (const Case& c : cases) {
     type = c.type;
     if (context == nullptr) {
-      Start({"--service", "https://127.0.0.1:" + std::to_string(port)});
+      ASSERT_NO_FATAL_FAILURE(Start({"--service", "https://127.0.0.1:" + std::to_string(port)}));
     } else {
       ASSERT_TRUE(peer.Set("service", "https://127.0.0.1:" + std::to_string(port)));
       QFile::remove(QString::fromStdString(marker));
@@ -457,34 +508,118 @@ TEST_F(InstallerRunTest, TheCheckedInstallerRunsAfterTheToolsClose) {
   }
 }
 
-TEST_F(InstallerRunTest, AnInstallerChangedSinceItsDownloadIsNotRun) {
+// Each check of the install step refuses on its own: every case is the
+// downloaded installer with all else right but one thing, and reaches the
+// refusal of that one thing (its log line; the link, which cannot be
+// opened without following it, none of the others). The user is asked to
+// download it again; nothing runs and the file is never made executable.
+TEST_F(InstallerRunTest, EachCheckOfTheInstallStepRefusesOnItsOwn) {
+  const char kFolder[] = "the installer folder is not user-only, it is not run";
+  const char kOwner[] = "the installer is not a file of this user, it is not run";
+  const char kMd5[] = "the installer's MD5 differs, it is not run";
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner, fileOwner;  // 0: this user
+    bool link;                     // the installer a link to a right copy
+    const char* recordedMd5;       // null: the script's
+    const char* reason;            // null: none of the three
+  } cases[] = {
+      {"a folder others can read", 0755, 0, 0, false, nullptr, kFolder},
+      {"a folder the group can write", 0770, 0, 0, false, nullptr, kFolder},
+      {"a user-only folder of another user", 0700, 65534, 0, false, nullptr, kFolder},
+      {"an installer of another user", 0700, 0, 65534, false, nullptr, kOwner},
+      {"a link to the right installer", 0700, 0, 0, true, nullptr, nullptr},
+      {"a wrong MD5, all else right", 0700, 0, 0, false, "0123456789abcdef0123456789abcdef", kMd5},
+  };
   type = 4;
-  Start({"--service", "https://127.0.0.1:" + std::to_string(port)});
-  // The installer of this version is on disk, then altered.
-  updatetest::PlaceInstaller(context, home, "OrvexConfigTool_9.9.9_Setup.sh", script + "rm -rf \"$HOME\"\n",
-                             kit::KitMd5Hex(script));
-  RemindOn(QDateTime::currentDateTime());
-  WhenPage<SettingVersionUpdateWidget>([&](SettingVersionUpdateWidget* page) {
-    EXPECT_EQ(page->btnVersionUpdateLeft->text(), "Install");
-    QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton);
-  });
-  bool warned = false;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* warning = dynamic_cast<QZWarningDialog*>(w);
-      if (warning == nullptr || !warning->isVisible()) continue;
-      poll.stop();
-      warned = warning->page()->labelMainContent->text() ==
-               "The upgrade file does not exist. Do you want to download it again?";
-      warning->btnCancel->click();
+  ASSERT_NO_FATAL_FAILURE(Start({"--service", "https://127.0.0.1:" + std::to_string(port)}));
+  for (const Case& c : cases) {
+    if ((c.folderOwner != 0 || c.fileOwner != 0) && geteuid() != 0) {
+      printf("skipped \"%s\": another user's file needs root\n", c.name);
+      continue;
     }
-  });
-  poll.start();
+    QFile::remove(QString::fromStdString(marker));
+    QFile::remove(QString::fromStdString(Installer()));
+    QFile::remove(QString::fromStdString(Folder() + "copy.sh"));
+    const std::string md5 = c.recordedMd5 != nullptr ? c.recordedMd5 : kit::KitMd5Hex(script);
+    updatetest::PlaceInstaller(context, home, "OrvexConfigTool_9.9.9_Setup.sh", script, md5);
+    if (c.link) {
+      ASSERT_EQ(rename(Installer().c_str(), (Folder() + "copy.sh").c_str()), 0);
+      ASSERT_EQ(symlink((Folder() + "copy.sh").c_str(), Installer().c_str()), 0);
+    }
+    if (c.fileOwner != 0) ASSERT_EQ(chown(Installer().c_str(), c.fileOwner, (gid_t)-1), 0) << c.name;
+    ASSERT_EQ(chown(Folder().c_str(), c.folderOwner != 0 ? c.folderOwner : getuid(), (gid_t)-1), 0);
+    ASSERT_EQ(chmod(Folder().c_str(), c.folderMode), 0);
+    NewFlow();
+    RemindOn(QDateTime::currentDateTime());
+    WhenPage<SettingVersionUpdateWidget>([&](SettingVersionUpdateWidget* page) {
+      EXPECT_EQ(page->btnVersionUpdateLeft->text(), "Install") << c.name;
+      QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton);
+    });
+    QString question;
+    QPointer<QTimer> poll = CancelInstallerQuestion(&question);
+    ASSERT_NO_FATAL_FAILURE(StartLog());
+    ASSERT_TRUE(Checked()) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, kWaitMs)) << c.name;
+    const std::string log = StopLog();
+    delete poll.data();
+    EXPECT_EQ(question, "The upgrade file does not exist. Do you want to download it again?") << c.name;
+    EXPECT_EQ(host->closes, 1) << c.name;  // cancelling the question of a forced update
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker))) << c.name;
+    for (const char* reason : {kFolder, kOwner, kMd5}) {
+      EXPECT_EQ(log.find(reason) != std::string::npos, c.reason == reason) << c.name << ": " << reason << "\n" << log;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(Installer().c_str(), &st), 0);  // the link: its target
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name << ": never made executable";
+    chown(Folder().c_str(), getuid(), (gid_t)-1);
+    chmod(Folder().c_str(), 0700);
+  }
+  // The control: the same installer with all right is run.
+  QFile::remove(QString::fromStdString(marker));
+  QFile::remove(QString::fromStdString(Installer()));
+  updatetest::PlaceInstaller(context, home, "OrvexConfigTool_9.9.9_Setup.sh", script, kit::KitMd5Hex(script));
+  ASSERT_EQ(chmod(Folder().c_str(), 0700), 0);
+  NewFlow();
+  RemindOn(QDateTime::currentDateTime());
+  WhenPage<SettingVersionUpdateWidget>(
+      [&](SettingVersionUpdateWidget* page) { QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton); });
   ASSERT_TRUE(Checked());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return warned; }, kWaitMs));
-  EXPECT_EQ(host->closes, 1);  // cancelling the question of a forced update
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(marker)); }, kWaitMs));
+  EXPECT_EQ(kit::ReadFile(marker), Installer() + "\n");
+  EXPECT_EQ(host->closes, 1);
+}
+
+// Changed after a finished download, before the user's Install: the file
+// on disk no longer has the MD5 the cloud named, and is not run.
+TEST_F(InstallerRunTest, AnInstallerChangedAfterItsDownloadIsNotRun) {
+  type = 1;
+  ASSERT_NO_FATAL_FAILURE(Start({"--service", "https://127.0.0.1:" + std::to_string(port)}));
+  RemindOn(QDateTime::currentDateTime().addDays(-1));
+  WhenPage<SettingVersionUpdateWidget>(
+      [&](SettingVersionUpdateWidget* page) { QTest::mouseClick(page->btnVersionUpdateLeft, Qt::LeftButton); });
+  std::string downloaded;
+  WhenPage<SettingNewestVersionDownloadFinishedWidget>([&](SettingNewestVersionDownloadFinishedWidget* page) {
+    downloaded = kit::ReadFile(Installer());
+    // Rewritten in place: the same file, mode and owner, another body.
+    FILE* f = fopen(Installer().c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    fwrite(altered.data(), 1, altered.size(), f);
+    fclose(f);
+    QTest::mouseClick(page->btnDownloadResultRightButton, Qt::LeftButton);  // Install
+  });
+  QString question;
+  QPointer<QTimer> poll = CancelInstallerQuestion(&question);
+  ASSERT_NO_FATAL_FAILURE(StartLog());
+  ASSERT_TRUE(Checked());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, kWaitMs));
+  const std::string log = StopLog();
+  delete poll.data();
+  EXPECT_EQ(downloaded, script);
+  EXPECT_EQ(question, "The upgrade file does not exist. Do you want to download it again?");
+  EXPECT_NE(log.find("the installer's MD5 differs, it is not run"), std::string::npos) << log;
+  EXPECT_EQ(host->closes, 0);  // an optional update: the tool stays
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(marker)));
   struct stat st;
   ASSERT_EQ(stat(Installer().c_str(), &st), 0);

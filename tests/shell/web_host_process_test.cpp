@@ -58,7 +58,12 @@ TEST_F(WebHostProcessTest, StartsWithoutArgumentsAndTheToolsEnvironment) {
   EXPECT_FALSE(host.IsRunning());
   EXPECT_EQ(host.Pid(), 0);
   EXPECT_FALSE(Alive(pid));
-  QTest::qWait(50);  // a late exit signal would show here
+  // A late exit signal of the stopped host would come before the signal of
+  // a host that ended after it.
+  WebHostProcess later;
+  QSignalSpy laterExited(&later, &WebHostProcess::signalExited);
+  ASSERT_TRUE(later.Start(Script("later", "exit 0")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return laterExited.count() == 1; }, 5000));
   EXPECT_EQ(exited.count(), 0);
 }
 

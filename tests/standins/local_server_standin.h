@@ -37,10 +37,10 @@
 #include <vector>
 
 #include "tests/kit/eventually.h"
+#include "tests/kit/program_env.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 
-extern char** environ;
 
 namespace standin {
 
@@ -226,7 +226,8 @@ class LocalServer {
       std::string port = std::to_string(port_);
       const char* argv[] = {"/bin/sh", script.c_str(), port.c_str(), "--control-port", "0", nullptr};
       pid_t sh = 0;
-      if (posix_spawn(&sh, "/bin/sh", nullptr, nullptr, (char* const*)argv, environ) != 0) {
+      kit::ProgramEnv env(programHome_);
+      if (posix_spawn(&sh, "/bin/sh", nullptr, nullptr, (char* const*)argv, env.Envp()) != 0) {
         *why = "cannot run start.sh";
         return false;
       }
@@ -300,6 +301,7 @@ class LocalServer {
  private:
   kit::TempDir tmp_;
   std::string home_;
+  kit::ProgramHome programHome_{"orvex-standin-home-"};
   int port_ = -1;
   int controlPort_ = -1;
   int pid_ = -1;

@@ -32,6 +32,7 @@
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/loopback_tls_server.h"
 #include "tests/kit/process_state.h"
+#include "tests/kit/program_env.h"
 #include "tests/kit/x_server.h"
 
 extern char** environ;
@@ -82,24 +83,29 @@ class HostProcess {
   }
 
   bool Start(std::string path, const std::vector<std::string>& extraEnv, const std::string& logPath) {
-    std::vector<std::string> env = extraEnv;
+    // A Qt test process may run on the offscreen platform; the host shows
+    // its window on the X server it is given. Names the test does not give
+    // are not taken from the test's own environment.
+    kit::EnvVars set;
+    for (const std::string& e : extraEnv) {
+      const size_t eq = e.find('=');
+      set.emplace_back(e.substr(0, eq), eq == std::string::npos ? std::string() : e.substr(eq + 1));
+    }
+    std::vector<std::string> unset = {"DISPLAY", "QT_QPA_PLATFORM"};
     for (char** e = environ; *e != nullptr; ++e) {
       std::string name = std::string(*e).substr(0, std::string(*e).find('='));
-      // A Qt test process may run on the offscreen platform; the host
-      // shows its window on the X server it is given.
-      bool overridden = name == "DISPLAY" || name.rfind("WEBFRAMEHOST_", 0) == 0 || name == "XDG_RUNTIME_DIR" ||
-                        name == "QT_QPA_PLATFORM";
-      if (!overridden) env.push_back(*e);
+      if (name.rfind("WEBFRAMEHOST_", 0) == 0) unset.push_back(name);
     }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
+    for (const auto& v : set) {
+      for (auto it = unset.begin(); it != unset.end();) it = *it == v.first ? unset.erase(it) : it + 1;
+    }
+    kit::ProgramEnv env(home_, set, unset);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     char* argv[] = {&path[0], nullptr};
-    int r = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    int r = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, env.Envp());
     posix_spawn_file_actions_destroy(&actions);
     if (r != 0) pid_ = -1;
     return r == 0;
@@ -124,6 +130,7 @@ class HostProcess {
   pid_t Pid() const { return pid_; }
 
  private:
+  kit::ProgramHome home_{"orvex-host-home-"};
   pid_t pid_ = -1;
 };
 

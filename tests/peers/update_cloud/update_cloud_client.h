@@ -34,6 +34,7 @@
 #include <cjson/cJSON.h>
 
 #include "tests/kit/peers/test_pki.h"
+#include "tests/kit/program_env.h"
 
 namespace updatecloud {
 
@@ -77,6 +78,7 @@ class PeerProcess {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
+    kit::ProgramEnv env(home_);
     pid_t pid = fork();
     if (pid < 0) {
       close(fds[0]);
@@ -87,7 +89,7 @@ class PeerProcess {
       // Only async-signal-safe calls between fork and exec.
       int flags = fcntl(fds[1], F_GETFD);
       fcntl(fds[1], F_SETFD, flags & ~FD_CLOEXEC);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), env.Envp());
       _exit(127);
     }
     pid_ = pid;
@@ -225,6 +227,7 @@ class PeerProcess {
     }
   }
 
+  kit::ProgramHome home_{"orvex-update-cloud-"};
   pid_t pid_ = -1;
   int port_ = -1;
   int controlPort_ = -1;

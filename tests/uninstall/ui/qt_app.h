@@ -1,9 +1,12 @@
 // The application object of the dialog tests: widgets on the offscreen
-// platform unless a test asks for another (QT_QPA_PLATFORM set before).
+// platform unless a test asks for another (QT_QPA_PLATFORM set before),
+// with the watchdog over modal dialogs nobody answers.
 #pragma once
 #include <stdlib.h>
 
 #include <QApplication>
+
+#include "tests/kit/modal_watchdog.h"
 
 // The leak checker of the sanitizer tree is told of the caches the system's
 // font and desktop-bus libraries keep for the life of the process (they are
@@ -20,7 +23,11 @@ inline QApplication* QtApp() {
   static char name[] = "uninstall-tests";
   static char* argv[] = {name, nullptr};
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = [] {
+    auto* a = new QApplication(argc, argv);
+    ModalWatchdog::Install();
+    return a;
+  }();
   return app;
 }
 
