@@ -11,6 +11,8 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -113,12 +115,17 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   sqlContext.SetContext(this);
   // The layout upgrade renames preset pictures in this folder.
   sqlContext.SetPresetFolder(preset);
-  if (sqlContext.Open(path) != 0) {
+  int32_t opened = sqlContext.Open(path);
+  if (opened < 0) {
     sqlContext.Close();
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    return -1;
+    return IPC_ERR;
   }
-  return 0;
+  // The engine runs on a store it can only read: what is stored shows, no
+  // change is kept (GetSqlContext()->IsReadOnly() tells the shell).
+  if (opened == IPCSQLITE_OPENED_READ_ONLY)
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: %s is read-only, nothing will be saved\n", path);
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::CleanupIPCSqlContext() {
