@@ -20,13 +20,14 @@
 namespace {
 
 // Every table any layout of dev.db has held, the old ones of the upgrade
-// steps too: a file holding one of them is ours.
+// steps and the key-value store's (older versions kept device rows there)
+// too: a file holding one of them is ours.
 const char kOwnTablesSql[] =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name COLLATE NOCASE IN ("
     "'IPCSERVICEMESSAGE', 'IPCMESSAGE', 'IPCMESSAGEOPERATE', 'IPCSHAREDID', 'IPCDEVICE', 'IPCDEVICEGROUP', "
     "'IPCLOCALALBUM', 'IPCUSERACCOUNT', 'SYSTEMUSERACCOUNT', 'IPCDOWNLOADLIST', 'IPCDeviceCapability', "
     "'IPCChannelInfo', 'IPCSharerInfo', 'ServiceURL', 'IPCDOWNLOADEDFILEINFO', 'IPCDOWNLOADTASKINFO', "
-    "'IPCEVIDENCEDOWNLOADTASKINFO', 'IPCVIDEODOWNLOADTASKINFO', 'IPCPRESETORDER', 'IPCPRESET', 'IPCDEVICEORDER')";
+    "'IPCEVIDENCEDOWNLOADTASKINFO', 'IPCVIDEODOWNLOADTASKINFO', 'IPCPRESETORDER', 'IPCPRESET', 'IPCDEVICEORDER', 'QZNVRAM')";
 // SQLite's own tables (sqlite_sequence, sqlite_stat1) say nothing of the owner.
 const char kAllTablesSql[] = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
 
