@@ -101,6 +101,11 @@ class IPCSqlite {
   bool IsOpen() const { return db != nullptr && mutex != nullptr; }
 
   // ---- Devices, capabilities, channels ----
+  // Each save is one transaction. SaveDeviceListWhole writes the three
+  // tables of a list save together, SaveDeviceDetails the capability and
+  // channel tables together: all of it or, on any failure, none.
+  int32_t SaveDeviceListWhole(IPCDEVICELIST* list);
+  int32_t SaveDeviceDetails(IPCDEVICELIST* list);
   int32_t SaveDeviceList(IPCDEVICELIST* list);
   int32_t LoadDeviceList(IPCDEVICELIST* list);
   int32_t SaveDeviceCapability(IPCDEVICELIST* list);
@@ -216,6 +221,10 @@ class IPCSqlite {
  private:
   int32_t Finish(int32_t rc);
   int32_t CheckFile(const char* path);
+  // The rows of one table for a list, inside the caller's transaction.
+  int32_t WriteDeviceRows(IPCDEVICELIST* list);
+  int32_t WriteCapabilityRows(IPCDEVICELIST* list);
+  int32_t WriteChannelRows(IPCDEVICELIST* list);
   int32_t ReadFileNumber(const char* sql, IPCSqliteRowReader reader, int32_t* out);
   int32_t CreateTables();
   void RunUpgradeStep(int32_t step);
