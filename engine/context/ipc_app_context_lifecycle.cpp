@@ -28,7 +28,9 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
     return ChangeAppContextMode(mode);
   }
   // Without a data folder the stores would be made in the root folder.
-  if (acDataPath[0] == '\0') {
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  if (folder[0] == '\0') {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: No data folder, the context cannot start\n");
     return -1;
   }
@@ -106,7 +108,9 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   if (sqlContext.IsOpen()) return 0;
   char path[IPC_CONTEXT_PATH_BYTES];
   char preset[IPC_CONTEXT_PATH_BYTES];
-  int n = snprintf(path, sizeof(path), "%s/%s", acDataPath, "dev.db");
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  int n = snprintf(path, sizeof(path), "%s/%s", folder, "dev.db");
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path);
   if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
