@@ -51,6 +51,11 @@ int32_t FixedTextNumber(int32_t code) {
   }
 }
 
+// A negative id (the tasks that have no text of their own pass -1 and -2)
+// stands for the generic text; an id above the table reads its last text,
+// 708, as GetEngineMessage bounds every number.
+int32_t TextIdOr(int32_t id, int32_t generic) { return id >= 0 ? id : generic; }
+
 void UnknownErrorText(char* text, int32_t code) {
   snprintf(text, ENGINE_TEXT_BYTES, "Unknown Error: %d", code);
 }
@@ -80,15 +85,13 @@ int32_t IPCAPPCONTEXT::SetResultMessage(char* text, int32_t code, int32_t subCod
   }
   int32_t number;
   if (code == IPC_OK) {
-    number = successId;
+    number = TextIdOr(successId, ENGINE_TEXT_SUCCESS);
   } else if (code == IPC_ERR_TIMEOUT) {
-    number = timeoutId;
+    number = TextIdOr(timeoutId, ENGINE_TEXT_TIMEOUT);
   } else {
     number = FixedTextNumber(code);
-    if (number < 0) number = failureId;
+    if (number < 0) number = TextIdOr(failureId, ENGINE_TEXT_FAILED);
   }
-  // An id outside the table reads its last text (GetEngineMessage's bound),
-  // as every other reader of the table does.
   GetEngineMessage(text, number);
   return 0;
 }
