@@ -218,7 +218,8 @@ TEST_F(EventBusTest, EngineResultReachesTheGuiThread) {
       EXPECT_EQ(std::string(path), folder + c.stored);
     }
   }
-  newest->versionName[0] = '\0';
+  newest.versionName[0] = '\0';
+  ASSERT_EQ(context->SetNewestVersionInfo(&newest), 0);
   EXPECT_FALSE(ShellGlobals::findDownloadedInstaller(nullptr));
   unsetenv("ORVEX_DATA_HOME");
   record->setAppContext(nullptr, nullptr);
