@@ -27,9 +27,11 @@ const char kOwnTablesSql[] =
     "'IPCSERVICEMESSAGE', 'IPCMESSAGE', 'IPCMESSAGEOPERATE', 'IPCSHAREDID', 'IPCDEVICE', 'IPCDEVICEGROUP', "
     "'IPCLOCALALBUM', 'IPCUSERACCOUNT', 'SYSTEMUSERACCOUNT', 'IPCDOWNLOADLIST', 'IPCDeviceCapability', "
     "'IPCChannelInfo', 'IPCSharerInfo', 'ServiceURL', 'IPCDOWNLOADEDFILEINFO', 'IPCDOWNLOADTASKINFO', "
-    "'IPCEVIDENCEDOWNLOADTASKINFO', 'IPCVIDEODOWNLOADTASKINFO', 'IPCPRESETORDER', 'IPCPRESET', 'IPCDEVICEORDER', 'QZNVRAM')";
+    "'IPCEVIDENCEDOWNLOADTASKINFO', 'IPCVIDEODOWNLOADTASKINFO', 'IPCPRESETORDER', 'IPCPRESET', 'IPCDEVICEORDER', "
+    "'QZNVRAM')";
 // SQLite's own tables (sqlite_sequence, sqlite_stat1) say nothing of the owner.
-const char kAllTablesSql[] = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+const char kAllTablesSql[] =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
 
 }  // namespace
 

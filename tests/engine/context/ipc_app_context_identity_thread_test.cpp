@@ -75,7 +75,8 @@ TEST_F(ContextIdentity, DataPathIsReadWholeWhileItIsSet) {
 TEST_F(ContextIdentity, DataPathRefusesNullEmptyAndTooLongWithTheFailureCode) {
   ASSERT_EQ(ctx->SetDataPath("/kept"), IPC_OK);
   const std::string longer(IPC_CONTEXT_PATH_BYTES, 'x');
-  for (const char* path : {static_cast<const char*>(nullptr), "", longer.c_str()}) EXPECT_EQ(ctx->SetDataPath(path), IPC_ERR);
+  for (const char* path : {static_cast<const char*>(nullptr), "", longer.c_str()})
+    EXPECT_EQ(ctx->SetDataPath(path), IPC_ERR);
   EXPECT_STREQ(ctx->GetDataPath(), "/kept");
   char small[16];
   EXPECT_EQ(ctx->CopyDataPath(small, sizeof(small)), IPC_ERR_ARGUMENT);
