@@ -52,6 +52,14 @@ QString FieldText(const char (&field)[N]) {
   return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
 }
 
+// A copy of the newest-version reply (all zero without a context): the
+// executor thread may write the block while the page reads it.
+QZWNewestVersionInfo_s NewestOf(IPCAPPCONTEXT* context) {
+  QZWNewestVersionInfo_s info{};
+  if (context != nullptr) context->GetNewestVersionInfo(&info);
+  return info;
+}
+
 }  // namespace
 
 QString TrayMenuStyleSheet(int widthPx) {
@@ -85,13 +93,12 @@ void CustoviaUpdateFlow::SetState(int next) {
 }
 
 int CustoviaUpdateFlow::UpgradeLevel() const {
-  IPCAPPCONTEXT* context = Context();
-  return context != nullptr && context->GetNewestVersionInfo()->fwType == kForcedUpgrade ? kForcedUpgrade : 1;
+  return NewestOf(Context()).fwType == kForcedUpgrade ? kForcedUpgrade : 1;
 }
 
 QString CustoviaUpdateFlow::NewestVersionText() const {
   IPCAPPCONTEXT* context = Context();
-  return context != nullptr ? FieldText(context->GetNewestVersionInfo()->fwVer) : QString();
+  return context != nullptr ? FieldText(NewestOf(context).fwVer) : QString();
 }
 
 void CustoviaUpdateFlow::StartValidation() {
@@ -203,8 +210,8 @@ void CustoviaUpdateFlow::slotStartNewestAppVersionDownload() {
   uint32_t id = 0;
   int32_t rc = -1;
   if (context != nullptr) {
-    const QZWNewestVersionInfo_s* info = context->GetNewestVersionInfo();
-    rc = context->AppReqDownloadNewestVersion(&id, info->fwUrl, folder, temp, info->md5);
+    QZWNewestVersionInfo_s info = NewestOf(context);
+    rc = context->AppReqDownloadNewestVersion(&id, info.fwUrl, folder, temp, info.md5);
   }
   if (rc < 0) {
     ShowDownloadFinishedWidget(rc, IPCStringConstant::tr("IPCAPP_VERSION_DOWNLOAD_ERROR"));
@@ -235,7 +242,7 @@ void CustoviaUpdateFlow::slotNewestVersionDownload(int iID, int iParam0, int iPa
     char name[256] = {};
     context->GetNewestVersionFilePath(name);
     name[sizeof(name) - 1] = '\0';
-    context->SetAppVersionDownload(1, "", name, context->GetNewestVersionInfo()->md5);
+    context->SetAppVersionDownload(1, "", name, NewestOf(context).md5);
     if (UpgradeLevel() == kForcedUpgrade) {
       slotExcuteNewestAppVersionInstall();
     } else {

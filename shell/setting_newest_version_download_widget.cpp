@@ -71,7 +71,9 @@ void SettingNewestVersionDownloadWidget::retranslateUi() {
 
 bool SettingNewestVersionDownloadWidget::isForced() const {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
-  return context != nullptr && context->GetNewestVersionInfo()->fwType == kForcedUpgrade;
+  QZWNewestVersionInfo_s newest{};
+  // A copy: the executor may write the block meanwhile.
+  return context != nullptr && context->GetNewestVersionInfo(&newest) == 0 && newest.fwType == kForcedUpgrade;
 }
 
 void SettingNewestVersionDownloadWidget::setProgress(int percent) {

@@ -22,8 +22,9 @@ const char kContext[] = "SettingVersionCheckWidget";
 QString NewestFullVersion() {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   if (context == nullptr) return QString();
-  const QZWNewestVersionInfo_s* info = context->GetNewestVersionInfo();
-  return QString::fromUtf8(info->fwVer, static_cast<int>(strnlen(info->fwVer, sizeof(info->fwVer))));
+  QZWNewestVersionInfo_s info{};
+  context->GetNewestVersionInfo(&info);  // a copy: the executor may write the block meanwhile
+  return QString::fromUtf8(info.fwVer, static_cast<int>(strnlen(info.fwVer, sizeof(info.fwVer))));
 }
 
 }  // namespace

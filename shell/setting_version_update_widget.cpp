@@ -45,7 +45,9 @@ SettingVersionUpdateWidget::SettingVersionUpdateWidget() {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   QString name, notes;
   if (context != nullptr) {
-    const QZWNewestVersionInfo_s* info = context->GetNewestVersionInfo();
+    QZWNewestVersionInfo_s newest{};
+    context->GetNewestVersionInfo(&newest);  // a copy: the executor may write the block meanwhile
+    const QZWNewestVersionInfo_s* info = &newest;
     forced = info->fwType == kForcedUpgrade;
     name = FieldText(info->versionName);
     notes = FieldText(info->releaseLog);

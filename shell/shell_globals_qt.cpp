@@ -87,8 +87,10 @@ void ShellGlobals::connectFullMessageResponse(int32_t, QObject* receiver, const 
 bool ShellGlobals::findDownloadedInstaller(char* outPath) {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   if (context == nullptr) return false;
-  const QZWNewestVersionInfo_s* newest = context->GetNewestVersionInfo();
-  if (newest == nullptr || newest->versionName[0] == '\0') return false;
+  QZWNewestVersionInfo_s block{};
+  context->GetNewestVersionInfo(&block);  // a copy: the executor may write the block meanwhile
+  const QZWNewestVersionInfo_s* newest = &block;
+  if (newest->versionName[0] == '\0') return false;
   int32_t code = 0;
   char name[128] = {}, fileName[128] = {}, md5[33] = {};
   if (context->GetAppVersionDownload(&code, name, fileName, md5) != 0) return false;

@@ -326,15 +326,24 @@ class IPCAPPCONTEXT {
   int32_t SetUpdateHostAllowList(const char* allowList);
   // The list in force into 512 bytes.
   int32_t GetUpdateHostAllowList(char* buffer);
-  // The reply blocks of the version checks: filled by the tasks on the
-  // executor thread, read by the shell once the task's result message came.
-  QZWNewestVersionInfo_s* GetNewestVersionInfo() { return &newestVersionInfo; }
-  QZWAppVersionInfo_s* GetAppVersionInfo() { return &appVersionInfo; }
-  QZWLatestSoftwareInfo_s* GetLatestSoftwareInfo() { return &latestSoftwareInfo; }
+  // The reply blocks of the version checks (ipc_app_context_update_replies.cpp):
+  // filled by the tasks on the executor thread, read by the shell on its
+  // own. Every access copies a whole block under the reply lock, so a
+  // reader never sees half of one reply beside half of another. IPC_OK, or
+  // IPC_ERR_ARGUMENT for a null block.
+  int32_t GetNewestVersionInfo(QZWNewestVersionInfo_s* out);
+  int32_t SetNewestVersionInfo(const QZWNewestVersionInfo_s* in);
+  int32_t GetAppVersionInfo(QZWAppVersionInfo_s* out);
+  int32_t SetAppVersionInfo(const QZWAppVersionInfo_s* in);
+  int32_t GetLatestSoftwareInfo(QZWLatestSoftwareInfo_s* out);
+  int32_t SetLatestSoftwareInfo(const QZWLatestSoftwareInfo_s* in);
+  // The lock of those blocks, for a task that fills the block it was given.
+  std::mutex* GetUpdateReplyLock() { return &updateReplyMutex; }
 
  private:
   std::mutex updateHostsMutex;
   char acUpdateHosts[512] = {};
+  std::mutex updateReplyMutex;
   QZWNewestVersionInfo_s newestVersionInfo{};
   QZWAppVersionInfo_s appVersionInfo{};
   QZWLatestSoftwareInfo_s latestSoftwareInfo{};
@@ -348,9 +357,16 @@ class IPCAPPCONTEXT {
   IPCEVENTFLINGER* GetEventFlinger() { return &flinger; }
 
   // ---- Folders and stored paths (ipc_app_context_paths.cpp) ----
-  // At most 511 characters; -1 (nothing changes) for null or longer.
+  // At most 511 characters: IPC_ERR (nothing changes) for null, empty or
+  // longer, IPC_ERR_BUSY while the context runs (its threads use the path
+  // from Start to Stop, so it changes only while stopped).
   int32_t SetDataPath(const char* path);
+  // For the thread that sets the path (the shell's); other threads copy it
+  // with CopyDataPath.
   const char* GetDataPath() const { return acDataPath; }
+  // The data folder into buffer under the path lock; IPC_ERR_ARGUMENT for
+  // a null buffer or one too small for IPC_CONTEXT_PATH_BYTES.
+  int32_t CopyDataPath(char* buffer, size_t size);
   int32_t SetNewestVersionFilePath(const char* name);
   int32_t GetNewestVersionFilePath(char* buffer);  // 256 bytes
   int32_t GetRouterConfigPath(char* buffer);       // 512 bytes
@@ -403,7 +419,7 @@ class IPCAPPCONTEXT {
   std::mutex auxMutex;
   std::vector<int64_t> auxValues;
   std::vector<std::vector<unsigned char>> auxRecords;
-  std::mutex pathMutex;  // the stored file name
+  std::mutex pathMutex;  // the data folder and the stored file name
   // ---- comm objects: what the set-up made ----
   // commObjects is what the accessors read; commOwned what the set-up made
   // and frees. An object put into commObjects from outside stays its

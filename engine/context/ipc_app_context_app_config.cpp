@@ -51,8 +51,10 @@ void CopyBounded(char* out, size_t size, const char* field, size_t fieldSize) {
 }  // namespace
 
 int32_t IPCAPPCONTEXT::SetupAppConfig() {
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
   char path[IPC_CONTEXT_PATH_BYTES];
-  int n = snprintf(path, sizeof(path), "%s/%s", acDataPath, APP_CONFIG_FILE_NAME);
+  int n = snprintf(path, sizeof(path), "%s/%s", folder, APP_CONFIG_FILE_NAME);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path);
   if (n < 0 || static_cast<size_t>(n) >= sizeof(path) || appConfig.Open(path, this) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init app config\n");

@@ -53,7 +53,9 @@ int32_t IPCAPPCONTEXT::SetCachePath(const char* path) {
 
 int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer) {
   if (buffer == nullptr) return -1;
-  int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/preset/", acDataPath);
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/preset/", folder);
   if (n < 0 || n >= IPC_CONTEXT_PATH_BYTES) {
     buffer[0] = '\0';
     return -1;

@@ -11,6 +11,8 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -26,7 +28,9 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
     return ChangeAppContextMode(mode);
   }
   // Without a data folder the stores would be made in the root folder.
-  if (acDataPath[0] == '\0') {
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  if (folder[0] == '\0') {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: No data folder, the context cannot start\n");
     return -1;
   }
@@ -104,7 +108,9 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   if (sqlContext.IsOpen()) return 0;
   char path[IPC_CONTEXT_PATH_BYTES];
   char preset[IPC_CONTEXT_PATH_BYTES];
-  int n = snprintf(path, sizeof(path), "%s/%s", acDataPath, "dev.db");
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  int n = snprintf(path, sizeof(path), "%s/%s", folder, "dev.db");
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path);
   if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
@@ -113,12 +119,17 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   sqlContext.SetContext(this);
   // The layout upgrade renames preset pictures in this folder.
   sqlContext.SetPresetFolder(preset);
-  if (sqlContext.Open(path) != 0) {
+  int32_t opened = sqlContext.Open(path);
+  if (opened < 0) {
     sqlContext.Close();
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    return -1;
+    return IPC_ERR;
   }
-  return 0;
+  // The engine runs on a store it can only read: what is stored shows, no
+  // change is kept (GetSqlContext()->IsReadOnly() tells the shell).
+  if (opened == IPCSQLITE_OPENED_READ_ONLY)
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: %s is read-only, nothing will be saved\n", path);
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::CleanupIPCSqlContext() {

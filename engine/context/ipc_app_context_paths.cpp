@@ -37,9 +37,25 @@ int32_t IPCAPPCONTEXT::SetDataPath(const char* path) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL: app data path too long!\n");
     return IPC_ERR;
   }
+  // An empty folder would put the stores in the working folder.
+  if (path[0] == '\0') {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL: app data path empty!\n");
+    return IPC_ERR;
+  }
+  if (!IsStopped()) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: the data path cannot change while the engine runs\n");
+    return IPC_ERR_BUSY;
+  }
   std::lock_guard<std::mutex> hold(pathMutex);
   IPCCopyText(acDataPath, sizeof(acDataPath), path);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: datapath: data_path:%s\n", acDataPath);
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::CopyDataPath(char* buffer, size_t size) {
+  if (buffer == nullptr || size < IPC_CONTEXT_PATH_BYTES) return IPC_ERR_ARGUMENT;
+  std::lock_guard<std::mutex> hold(pathMutex);
+  IPCCopyText(buffer, size, acDataPath);
   return IPC_OK;
 }
 
@@ -57,11 +73,15 @@ int32_t IPCAPPCONTEXT::GetNewestVersionFilePath(char* buffer) {
 }
 
 int32_t IPCAPPCONTEXT::GetRouterConfigPath(char* buffer) {
-  return DataFile(acDataPath, "routerConfig.json", buffer);
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  return DataFile(folder, "routerConfig.json", buffer);
 }
 
 int32_t IPCAPPCONTEXT::GetMultiVersionConfigPath(char* buffer) {
-  return DataFile(acDataPath, "multiVersionConfig.json", buffer);
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  return DataFile(folder, "multiVersionConfig.json", buffer);
 }
 
 int32_t IPCAPPCONTEXT::DeleteCloudConfigFiles() {

@@ -8,6 +8,7 @@
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_text.h"
 #include "engine/context/ipc_utils_results.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
@@ -50,8 +51,10 @@ int32_t FixedTextNumber(int32_t code) {
   }
 }
 
-// A caller's id that names no text of the table stands for the generic one.
-int32_t InTableOr(int32_t id, int32_t generic) { return id >= 0 && id <= ENGINE_TEXT_LAST ? id : generic; }
+// A negative id (the tasks that have no text of their own pass -1 and -2)
+// stands for the generic text; an id above the table reads its last text,
+// 708, as GetEngineMessage bounds every number.
+int32_t TextIdOr(int32_t id, int32_t generic) { return id >= 0 ? id : generic; }
 
 void UnknownErrorText(char* text, int32_t code) {
   snprintf(text, ENGINE_TEXT_BYTES, "Unknown Error: %d", code);
@@ -81,13 +84,13 @@ int32_t IPCAPPCONTEXT::SetResultMessage(char* text, int32_t code, int32_t subCod
     return 0;
   }
   int32_t number;
-  if (code == 0) {
-    number = InTableOr(successId, ENGINE_TEXT_SUCCESS);
-  } else if (code == -2) {
-    number = InTableOr(timeoutId, ENGINE_TEXT_TIMEOUT);
+  if (code == IPC_OK) {
+    number = TextIdOr(successId, ENGINE_TEXT_SUCCESS);
+  } else if (code == IPC_ERR_TIMEOUT) {
+    number = TextIdOr(timeoutId, ENGINE_TEXT_TIMEOUT);
   } else {
     number = FixedTextNumber(code);
-    if (number < 0) number = InTableOr(failureId, ENGINE_TEXT_FAILED);
+    if (number < 0) number = TextIdOr(failureId, ENGINE_TEXT_FAILED);
   }
   GetEngineMessage(text, number);
   return 0;

@@ -27,18 +27,13 @@ int32_t IPCDeviceListContext::SaveDevices(IPCDEVICELIST* list) {
 int32_t IPCDeviceListContext::SaveDeviceList() { return SaveDevices(&deviceList); }
 
 int32_t IPCDeviceListContext::SaveChannels() {
-  if (pDatabase == nullptr) return 0;
-  int32_t rc = pDatabase->SaveDeviceCapability(&deviceList);
-  int32_t channels = pDatabase->SaveChannelInfo(&deviceList);
-  return rc != 0 ? rc : channels;
+  return pDatabase != nullptr ? pDatabase->SaveDeviceDetails(&deviceList) : 0;
 }
 
 int32_t IPCDeviceListContext::WriteAll() {
-  int32_t rc = SaveDeviceList();
-  // The capability and channel rows are written even when the list failed:
-  // each write stands alone and is all or nothing.
-  SaveChannels();
-  return rc;
+  // Devices, capabilities and channels in one transaction: a save that
+  // fails or is cut short leaves the previous save whole in all three.
+  return pDatabase != nullptr ? pDatabase->SaveDeviceListWhole(&deviceList) : 0;
 }
 
 int32_t IPCDeviceListContext::LoadFromDatabase() {

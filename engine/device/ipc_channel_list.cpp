@@ -1,5 +1,7 @@
 #include "engine/device/ipc_channel_list.h"
 
+#include <stdint.h>
+
 #include <new>
 
 IPCChannelList::IPCChannelList() { UtilMutexCreate(&mutex); }
@@ -78,4 +80,8 @@ void IPCChannelList::MergeInto(const IPCChannelList* source, IPCChannelList* tar
   }
 }
 
-int32_t ChannelIndexToId(int32_t channelIndex) { return channelIndex >= 0 ? channelIndex + 1 : channelIndex; }
+int32_t ChannelIndexToId(int32_t channelIndex) {
+  if (channelIndex < 0) return channelIndex;
+  // A stored index can hold any value: the largest has no id that fits.
+  return channelIndex < INT32_MAX ? channelIndex + 1 : -1;
+}

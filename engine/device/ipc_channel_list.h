@@ -36,5 +36,6 @@ class IPCChannelList : public QZArrayList<IPCChannel> {
 };
 
 // The 1-based channel id of requests: index n >= 0 gives n + 1; a negative
-// value (the device itself) is returned unchanged.
+// value (the device itself) is returned unchanged; INT32_MAX, whose id would
+// not fit, gives -1.
 int32_t ChannelIndexToId(int32_t channelIndex);

@@ -33,6 +33,16 @@ struct IPCPRESET_s;
 
 #define IPCSQLITE_LAYOUT_VERSION 15
 
+// Results of IPCSqlite::Open. A refused file is left as it is (not one byte
+// written) and the reason, with the file's path, is in the shipped log.
+enum IPCSqliteOpenResult : int32_t {
+  IPCSQLITE_OPENED_READ_ONLY = 1,  // opened for reading: every save will fail
+  IPCSQLITE_OPENED = 0,
+  IPCSQLITE_OPEN_FAILED = -1,      // cannot be opened or read (not a database, locked)
+  IPCSQLITE_OPEN_FOREIGN = -2,     // another application's tables, none of ours
+  IPCSQLITE_OPEN_NEWER = -3,       // a layout above IPCSQLITE_LAYOUT_VERSION
+};
+
 // One result row: column names and values as texts (NULL is a null text).
 struct IPCSqliteRow {
   int32_t count;
@@ -64,7 +74,7 @@ typedef std::initializer_list<IPCSqliteArg> IPCSqliteArgs;
 
 class IPCSqlite {
  public:
-  IPCSqlite() : db(nullptr), mutex(nullptr), context(nullptr), upgradeFlag(0) {}
+  IPCSqlite() : db(nullptr), mutex(nullptr), context(nullptr), upgradeFlag(0), readOnly(false) {}
   // Closing is the owner's call (Close); destruction changes nothing.
   ~IPCSqlite() {}
   IPCSqlite(const IPCSqlite&) = delete;
@@ -76,17 +86,26 @@ class IPCSqlite {
   // renames preset pictures in; set by the owning context before Open.
   void SetPresetFolder(const char* folder);
   // Opens or creates the file (a path of any length), creates the missing
-  // tables, makes the mutex and upgrades the layout. -1 when the file
-  // cannot be opened (logged with its folder) or a table cannot be made.
+  // tables, makes the mutex and upgrades the layout: an IPCSqliteOpenResult.
+  // A file that can only be read is opened as it is (no table made, no
+  // upgrade) and gives IPCSQLITE_OPENED_READ_ONLY.
   [[nodiscard]] int32_t Open(const char* path);
   // -1 when SQLite refuses (a statement left open); the object stays open.
   int32_t Close();
+  bool IsReadOnly() const { return readOnly; }
+  // The file a connection is on, for log lines ("" when unknown).
+  static const char* FileNameOf(sqlite3* handle);
   int32_t TakeUpgradeFlag(int32_t* out);
   int32_t UpgradeSchema();
   static int32_t ReadUserVersion(void* context, const IPCSqliteRow& row);
   bool IsOpen() const { return db != nullptr && mutex != nullptr; }
 
   // ---- Devices, capabilities, channels ----
+  // Each save is one transaction. SaveDeviceListWhole writes the three
+  // tables of a list save together, SaveDeviceDetails the capability and
+  // channel tables together: all of it or, on any failure, none.
+  int32_t SaveDeviceListWhole(IPCDEVICELIST* list);
+  int32_t SaveDeviceDetails(IPCDEVICELIST* list);
   int32_t SaveDeviceList(IPCDEVICELIST* list);
   int32_t LoadDeviceList(IPCDEVICELIST* list);
   int32_t SaveDeviceCapability(IPCDEVICELIST* list);
@@ -201,6 +220,12 @@ class IPCSqlite {
 
  private:
   int32_t Finish(int32_t rc);
+  int32_t CheckFile(const char* path);
+  // The rows of one table for a list, inside the caller's transaction.
+  int32_t WriteDeviceRows(IPCDEVICELIST* list);
+  int32_t WriteCapabilityRows(IPCDEVICELIST* list);
+  int32_t WriteChannelRows(IPCDEVICELIST* list);
+  int32_t ReadFileNumber(const char* sql, IPCSqliteRowReader reader, int32_t* out);
   int32_t CreateTables();
   void RunUpgradeStep(int32_t step);
   int32_t MigratePresets();
@@ -217,6 +242,7 @@ class IPCSqlite {
   sqlite3_mutex* mutex;
   IPCAPPCONTEXT* context;
   int32_t upgradeFlag;
+  bool readOnly;
   std::string presetFolder;
   friend class IPCSqliteStatement;
 };

@@ -9,7 +9,6 @@
 
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_charset.h"
 
 const char* IPCSqliteRow::Get(const char* name, int32_t* length) const {
   for (int32_t i = 0; i < count; i++) {
@@ -83,7 +82,10 @@ int32_t IPCSqliteStatement::RunArray(const IPCSqliteArg* args, size_t n, IPCSqli
     rc = sqlite3_step(stmt_);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
-      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCSqlite:: statement failed: %s\n", sqlite3_errmsg(db_));
+      // A statement that ran and failed is a lost read or write (a file
+      // that turned read-only, a full disk): the shipped log names the file.
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: statement failed on %s: %s\n",
+             IPCSqlite::FileNameOf(db_), sqlite3_errmsg(db_));
       sqlite3_reset(stmt_);
       return -1;
     }
@@ -143,8 +145,15 @@ void IPCSqlite::Unlock() {
 int32_t IPCSqlite::Finish(int32_t rc) {
   if (rc == 0 && Exec("commit") == 0) return 0;
   // Nothing of a failed write stays; the caller is told it failed.
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: a write to %s failed and was undone: %s\n", FileNameOf(db),
+         sqlite3_errmsg(db));
   Exec("rollback");
   return -1;
+}
+
+const char* IPCSqlite::FileNameOf(sqlite3* handle) {
+  const char* name = handle != nullptr ? sqlite3_db_filename(handle, "main") : nullptr;
+  return name != nullptr ? name : "";
 }
 
 int32_t IPCSqlite::SetContext(IPCAPPCONTEXT* owner) {
@@ -157,51 +166,6 @@ void IPCSqlite::SetPresetFolder(const char* folder) { presetFolder = folder != n
 int32_t IPCSqlite::TakeUpgradeFlag(int32_t* out) {
   if (out != nullptr) *out = upgradeFlag;
   upgradeFlag = 0;
-  return 0;
-}
-
-// The folder part of a path, for the log line of a failed open.
-static std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-int32_t IPCSqlite::Open(const char* path) {
-  if (path == nullptr) return -1;
-  if (db != nullptr) Close();  // an earlier open that failed half-way
-  // A home folder can be long: the UTF-8 path gets the room it needs
-  // (a code-page text grows at most three times).
-  std::vector<char> utf8(strlen(path) * 3 + 1, '\0');
-  if (FileApiTextToUtf8(path, utf8.data(), utf8.size()) == 0) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "can't open database: %s\n", "the path cannot be converted");
-    return -1;
-  }
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(utf8.data(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "can't open database: %s\n",
-           handle != nullptr ? sqlite3_errmsg(handle) : "out of memory");
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: cannot open dev.db in folder %s\n",
-           FolderOf(utf8.data()).c_str());
-    sqlite3_close(handle);
-    return -1;
-  }
-  db = handle;
-  if (CreateTables() != 0) return -1;
-  mutex = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
-  if (mutex == nullptr) return -1;
-  UpgradeSchema();
-  return 0;
-}
-
-int32_t IPCSqlite::Close() {
-  if (db != nullptr) {
-    if (sqlite3_close(db) != SQLITE_OK) return -1;
-    db = nullptr;
-  }
-  if (mutex != nullptr) {
-    sqlite3_mutex_free(mutex);
-    mutex = nullptr;
-  }
   return 0;
 }
 

@@ -51,44 +51,78 @@ int32_t ReadEachDevice(IPCSqlite* sql, IPCDEVICELIST* list, const char* select, 
 
 int32_t IPCSqlite::SaveDeviceList(IPCDEVICELIST* list) {
   if (list == nullptr) return -1;
+  return Transaction([&] { return WriteDeviceRows(list); });
+}
+
+int32_t IPCSqlite::SaveDeviceCapability(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
+  return Transaction([&] { return WriteCapabilityRows(list); });
+}
+
+int32_t IPCSqlite::SaveChannelInfo(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
+  return Transaction([&] { return WriteChannelRows(list); });
+}
+
+// One save of the list is one transaction over its three tables: a save
+// cut short (a failing row, a killed process) leaves the previous one whole
+// in all of them, never a device row of one save beside the channels of
+// another.
+int32_t IPCSqlite::SaveDeviceListWhole(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
   return Transaction([&] {
-    IPCSqliteStatement remove(this, "DELETE FROM IPCDEVICE WHERE DeviceID = ?1");
-    // HttpsSupport is stored too: without it a device would come back as a
-    // plain-HTTP device after every restart.
-    IPCSqliteStatement insert(this,
-                              "INSERT OR REPLACE INTO IPCDEVICE (DeviceID, Type, HttpPort, VideoPort, VoiceCallMode, IP, "
-                              "Alias, Username, Password, Mac, State, SSID, QRCode, HideInactive, ChannelsHidden, "
-                              "DevModel, AddMode, SubType, CloudDeviceID, HttpsSupport) VALUES (?1, ?2, ?3, ?4, ?5, "
-                              "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)");
-    int32_t failed = 0;
-    for (int32_t i = 0; i < list->Count(); i++) {
-      IPCDEVICE* d = list->Get(i);
-      if (d == nullptr) continue;
-      int32_t word = d->GetListState();
-      // The transient lists are never stored.
-      d->SetListOnline(-1, IPC_LIST_TRANSIENT_A);
-      d->SetListOnline(-1, IPC_LIST_TRANSIENT_B);
-      int32_t stored = d->GetListState();
-      d->SetListState(word);
-      if (stored == 0) {
-        failed |= remove.Run({IPCSqliteArg::Int(d->GetDeviceID())});
-        continue;
-      }
-      std::string hidden(d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN);
-      // Username and Password are written empty: credentials stay in memory.
-      failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Int(d->GetDeviceType()),
-                            IPCSqliteArg::Int(d->GetHttpPort()), IPCSqliteArg::Int(d->GetVideoPort()),
-                            IPCSqliteArg::Int(d->GetVoiceCallMode()), IPCSqliteArg::Text(d->GetIP()),
-                            IPCSqliteArg::Text(d->GetAlias()), IPCSqliteArg::Text(""), IPCSqliteArg::Text(""),
-                            IPCSqliteArg::Text(d->GetMac()), IPCSqliteArg::Int(stored),
-                            IPCSqliteArg::Text(d->GetSSID()), IPCSqliteArg::Text(d->GetQRCode()),
-                            IPCSqliteArg::Int(d->GetHideInactive()), IPCSqliteArg::Text(hidden),
-                            IPCSqliteArg::Text(d->GetDevModel()), IPCSqliteArg::Int(d->GetAddMode()),
-                            IPCSqliteArg::Int(d->GetSubType()), IPCSqliteArg::Text(d->GetCloudDeviceID()),
-                            IPCSqliteArg::Int(d->GetHttpsSupport())});
-    }
+    int32_t failed = WriteDeviceRows(list);
+    if (failed == 0) failed = WriteCapabilityRows(list);
+    if (failed == 0) failed = WriteChannelRows(list);
     return failed;
   });
+}
+
+int32_t IPCSqlite::SaveDeviceDetails(IPCDEVICELIST* list) {
+  if (list == nullptr) return -1;
+  return Transaction([&] {
+    int32_t failed = WriteCapabilityRows(list);
+    return failed == 0 ? WriteChannelRows(list) : failed;
+  });
+}
+
+int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list) {
+  IPCSqliteStatement remove(this, "DELETE FROM IPCDEVICE WHERE DeviceID = ?1");
+  // HttpsSupport is stored too: without it a device would come back as a
+  // plain-HTTP device after every restart.
+  IPCSqliteStatement insert(this,
+                            "INSERT OR REPLACE INTO IPCDEVICE (DeviceID, Type, HttpPort, VideoPort, VoiceCallMode, IP, "
+                            "Alias, Username, Password, Mac, State, SSID, QRCode, HideInactive, ChannelsHidden, "
+                            "DevModel, AddMode, SubType, CloudDeviceID, HttpsSupport) VALUES (?1, ?2, ?3, ?4, ?5, "
+                            "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)");
+  int32_t failed = 0;
+  for (int32_t i = 0; i < list->Count(); i++) {
+    IPCDEVICE* d = list->Get(i);
+    if (d == nullptr) continue;
+    int32_t word = d->GetListState();
+    // The transient lists are never stored.
+    d->SetListOnline(-1, IPC_LIST_TRANSIENT_A);
+    d->SetListOnline(-1, IPC_LIST_TRANSIENT_B);
+    int32_t stored = d->GetListState();
+    d->SetListState(word);
+    if (stored == 0) {
+      failed |= remove.Run({IPCSqliteArg::Int(d->GetDeviceID())});
+      continue;
+    }
+    std::string hidden(d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN);
+    // Username and Password are written empty: credentials stay in memory.
+    failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Int(d->GetDeviceType()),
+                          IPCSqliteArg::Int(d->GetHttpPort()), IPCSqliteArg::Int(d->GetVideoPort()),
+                          IPCSqliteArg::Int(d->GetVoiceCallMode()), IPCSqliteArg::Text(d->GetIP()),
+                          IPCSqliteArg::Text(d->GetAlias()), IPCSqliteArg::Text(""), IPCSqliteArg::Text(""),
+                          IPCSqliteArg::Text(d->GetMac()), IPCSqliteArg::Int(stored),
+                          IPCSqliteArg::Text(d->GetSSID()), IPCSqliteArg::Text(d->GetQRCode()),
+                          IPCSqliteArg::Int(d->GetHideInactive()), IPCSqliteArg::Text(hidden),
+                          IPCSqliteArg::Text(d->GetDevModel()), IPCSqliteArg::Int(d->GetAddMode()),
+                          IPCSqliteArg::Int(d->GetSubType()), IPCSqliteArg::Text(d->GetCloudDeviceID()),
+                          IPCSqliteArg::Int(d->GetHttpsSupport())});
+  }
+  return failed;
 }
 
 int32_t IPCSqlite::ReadDeviceRow(void* ctx, const IPCSqliteRow& row) {
@@ -127,32 +161,29 @@ int32_t IPCSqlite::LoadDeviceList(IPCDEVICELIST* list) {
   return LockedQuery("SELECT * FROM IPCDEVICE", {}, ReadDeviceRow, list);
 }
 
-int32_t IPCSqlite::SaveDeviceCapability(IPCDEVICELIST* list) {
-  if (list == nullptr) return -1;
-  return Transaction([&] {
-    IPCSqliteStatement insert(this,
-                              "INSERT OR REPLACE INTO IPCDeviceCapability (DeviceID, FirmwareVersion, ModuleSpec, "
-                              "AudioCapability, MotorCapability, PTZCapability, ImageCapability, SmartDetection, "
-                              "ScaleCapability, FishEyeCapability, CommonModuleSpec, LinkageSupportType) VALUES (?1, "
-                              "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-    int32_t failed = 0;
-    for (int32_t i = 0; i < list->Count(); i++) {
-      IPCDEVICE* d = list->Get(i);
-      if (d == nullptr || d->GetDataLoaded() == 0) continue;
-      const IPCDeviceState& s = *d->GetState();
-      std::string common = d->IsMultiSensor() ? HEX(s.commonModuleSpec) : std::string();
-      failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Text(d->GetSwVersion()),
-                            IPCSqliteArg::Text(HEX(s.moduleSpec)), IPCSqliteArg::Text(HEX(s.settings.audioCapability)),
-                            IPCSqliteArg::Text(HEX(s.settings.motorCapability)),
-                            IPCSqliteArg::Text(HEX(s.settings.ptzCapability)),
-                            IPCSqliteArg::Text(HEX(s.settings.imageCapability)),
-                            IPCSqliteArg::Text(HEX(s.settings.smartDetection)),
-                            IPCSqliteArg::Text(HEX(s.settings.scaleValues[0])),
-                            IPCSqliteArg::Text(HEX(s.settings.fishEyeCapability)), IPCSqliteArg::Text(common),
-                            IPCSqliteArg::Int(d->GetLinkageSupportType())});
-    }
-    return failed;
-  });
+int32_t IPCSqlite::WriteCapabilityRows(IPCDEVICELIST* list) {
+  IPCSqliteStatement insert(this,
+                            "INSERT OR REPLACE INTO IPCDeviceCapability (DeviceID, FirmwareVersion, ModuleSpec, "
+                            "AudioCapability, MotorCapability, PTZCapability, ImageCapability, SmartDetection, "
+                            "ScaleCapability, FishEyeCapability, CommonModuleSpec, LinkageSupportType) VALUES (?1, "
+                            "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  int32_t failed = 0;
+  for (int32_t i = 0; i < list->Count(); i++) {
+    IPCDEVICE* d = list->Get(i);
+    if (d == nullptr || d->GetDataLoaded() == 0) continue;
+    const IPCDeviceState& s = *d->GetState();
+    std::string common = d->IsMultiSensor() ? HEX(s.commonModuleSpec) : std::string();
+    failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Text(d->GetSwVersion()),
+                          IPCSqliteArg::Text(HEX(s.moduleSpec)), IPCSqliteArg::Text(HEX(s.settings.audioCapability)),
+                          IPCSqliteArg::Text(HEX(s.settings.motorCapability)),
+                          IPCSqliteArg::Text(HEX(s.settings.ptzCapability)),
+                          IPCSqliteArg::Text(HEX(s.settings.imageCapability)),
+                          IPCSqliteArg::Text(HEX(s.settings.smartDetection)),
+                          IPCSqliteArg::Text(HEX(s.settings.scaleValues[0])),
+                          IPCSqliteArg::Text(HEX(s.settings.fishEyeCapability)), IPCSqliteArg::Text(common),
+                          IPCSqliteArg::Int(d->GetLinkageSupportType())});
+  }
+  return failed;
 }
 
 int32_t IPCSqlite::ReadDeviceCapabilityRow(void* ctx, const IPCSqliteRow& row) {
@@ -182,35 +213,32 @@ int32_t IPCSqlite::LoadDeviceCapability(IPCDEVICELIST* list) {
   return ReadEachDevice(this, list, "SELECT * FROM IPCDeviceCapability WHERE DeviceID = ?1", ReadDeviceCapabilityRow);
 }
 
-int32_t IPCSqlite::SaveChannelInfo(IPCDEVICELIST* list) {
-  if (list == nullptr) return -1;
-  return Transaction([&] {
-    IPCSqliteStatement insert(this,
-                              "INSERT OR REPLACE INTO IPCChannelInfo (DeviceID, ChannelID, ChannelBaseInfo, ModuleSpec, "
-                              "MotorCapability, PTZCapability, ImageSwitchConfig, AICapability, FishEyeCapability, "
-                              "ImageCapability, SmartDetection) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-    int32_t failed = 0;
-    for (int32_t i = 0; i < list->Count(); i++) {
-      IPCDEVICE* d = list->Get(i);
-      if (d == nullptr || d->GetDataLoaded() == 0) continue;
-      IPCChannelList* channels = d->GetChannelList();
-      for (int32_t c = 0; c < channels->Count(); c++) {
-        IPCChannel* ch = channels->Get(c);
-        if (ch == nullptr) continue;
-        const IPCChannelCapabilities& caps = *ch->GetCapabilities();
-        failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Int(ch->GetChannelId()),
-                              IPCSqliteArg::Text(HEX(*ch->GetBaseInfo())), IPCSqliteArg::Text(HEX(*ch->GetModuleSpec())),
-                              IPCSqliteArg::Text(HEX(caps.motorCapability)),
-                              IPCSqliteArg::Text(HEX(caps.ptzCapability)),
-                              IPCSqliteArg::Text(HEX(caps.imageSwitchConfig)),
-                              IPCSqliteArg::Text(HEX(caps.aiCapability)),
-                              IPCSqliteArg::Text(HEX(caps.fishEyeCapability)),
-                              IPCSqliteArg::Text(HEX(caps.imageCapability)),
-                              IPCSqliteArg::Text(HEX(caps.smartDetection))});
-      }
+int32_t IPCSqlite::WriteChannelRows(IPCDEVICELIST* list) {
+  IPCSqliteStatement insert(this,
+                            "INSERT OR REPLACE INTO IPCChannelInfo (DeviceID, ChannelID, ChannelBaseInfo, ModuleSpec, "
+                            "MotorCapability, PTZCapability, ImageSwitchConfig, AICapability, FishEyeCapability, "
+                            "ImageCapability, SmartDetection) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  int32_t failed = 0;
+  for (int32_t i = 0; i < list->Count(); i++) {
+    IPCDEVICE* d = list->Get(i);
+    if (d == nullptr || d->GetDataLoaded() == 0) continue;
+    IPCChannelList* channels = d->GetChannelList();
+    for (int32_t c = 0; c < channels->Count(); c++) {
+      IPCChannel* ch = channels->Get(c);
+      if (ch == nullptr) continue;
+      const IPCChannelCapabilities& caps = *ch->GetCapabilities();
+      failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Int(ch->GetChannelId()),
+                            IPCSqliteArg::Text(HEX(*ch->GetBaseInfo())), IPCSqliteArg::Text(HEX(*ch->GetModuleSpec())),
+                            IPCSqliteArg::Text(HEX(caps.motorCapability)),
+                            IPCSqliteArg::Text(HEX(caps.ptzCapability)),
+                            IPCSqliteArg::Text(HEX(caps.imageSwitchConfig)),
+                            IPCSqliteArg::Text(HEX(caps.aiCapability)),
+                            IPCSqliteArg::Text(HEX(caps.fishEyeCapability)),
+                            IPCSqliteArg::Text(HEX(caps.imageCapability)),
+                            IPCSqliteArg::Text(HEX(caps.smartDetection))});
     }
-    return failed;
-  });
+  }
+  return failed;
 }
 
 int32_t IPCSqlite::ReadChannelInfoRow(void* ctx, const IPCSqliteRow& row) {

@@ -44,11 +44,37 @@ int32_t ReadOldPresetRow(void* ctx, const IPCSqliteRow& row) {
   return 0;
 }
 
+// The lexical form of a path: repeated separators collapsed and "."
+// segments dropped, so "<data>//preset/" and "<data>/./preset/a.jpg" name
+// the folder they mean. ".." stays: a name holding it is refused below.
+std::string NormalPath(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/') {
+      if (out.empty() || out.back() != '/') out += '/';
+      i++;
+      continue;
+    }
+    size_t end = path.find('/', i);
+    if (end == std::string::npos) end = path.size();
+    std::string segment = path.substr(i, end - i);
+    // A "." segment is dropped with the separator after it.
+    if (segment != ".") out += segment;
+    i = end;
+    if (segment == "." && i < path.size()) i++;
+  }
+  return out;
+}
+
 // A preset picture may only be moved inside the preset folder: the stored
-// name is taken relative to the folder and must be a plain file name.
+// name is taken relative to the folder (both compared in their normal
+// form) and must be a plain file name.
 bool PresetFileName(const std::string& folder, const std::string& url, std::string* name) {
-  std::string n = url;
-  if (!folder.empty() && n.compare(0, folder.size(), folder) == 0) n = n.substr(folder.size());
+  std::string n = NormalPath(url);
+  const std::string base = NormalPath(folder);
+  if (!base.empty() && n.compare(0, base.size(), base) == 0) n = n.substr(base.size());
   if (n.empty() || n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
       n.find("..") != std::string::npos)
     return false;

@@ -2,8 +2,11 @@
 // self-update road.
 #include "engine/tasks/ipc_app_update_tasks.h"
 
+#include <mutex>
+
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
@@ -84,8 +87,20 @@ int32_t IPCAppBlockCheckTask<Block>::OnStart() {
 template <typename Block>
 int32_t IPCAppBlockCheckTask<Block>::OnResponse(int32_t) {
   if (iErrorCode == 0) {
-    iSubCode = ReadReply();
-    if (iSubCode != 0) iErrorCode = -1;
+    // The reader works on a copy (a reader may keep fields a reply lacks);
+    // the block changes whole, under the lock its readers take.
+    Block reply;
+    std::mutex* lock = pContext->GetUpdateReplyLock();
+    {
+      std::lock_guard<std::mutex> hold(*lock);
+      reply = *pBlock;
+    }
+    iSubCode = ReadReply(&reply);
+    {
+      std::lock_guard<std::mutex> hold(*lock);
+      *pBlock = reply;
+    }
+    if (iSubCode != 0) iErrorCode = IPC_ERR;
   }
   SetStep(-1);
   return 0;
@@ -113,7 +128,9 @@ int32_t IPCAppCheckLastAppVersionTask::Send(int32_t) {
   return pRequests->GetIntlFwList(acHwId, acOemId, acVersion, "en_US", pContext->GetCommOutQueue(1));
 }
 
-int32_t IPCAppCheckLastAppVersionTask::ReadReply() { return pRequests->OnGetIntlFwList(iCommRequestId, pBlock); }
+int32_t IPCAppCheckLastAppVersionTask::ReadReply(QZWNewestVersionInfo_s* reply) {
+  return pRequests->OnGetIntlFwList(iCommRequestId, reply);
+}
 
 IPCAppPackageCheckTask::IPCAppPackageCheckTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                QZWCOMMHLCLOUD* requests, const char* packageName,
@@ -139,7 +156,9 @@ int32_t IPCAppCheckAppVersionTask::Send(int32_t) {
   return pRequests->GetAppVersions(acPackage, acPlatform, "en_US", iVersionCode, pContext->GetCommOutQueue(1));
 }
 
-int32_t IPCAppCheckAppVersionTask::ReadReply() { return pRequests->OnGetAppVersions(iCommRequestId, pBlock); }
+int32_t IPCAppCheckAppVersionTask::ReadReply(QZWAppVersionInfo_s* reply) {
+  return pRequests->OnGetAppVersions(iCommRequestId, reply);
+}
 
 IPCAppCheckNewestAppVersionTask::IPCAppCheckNewestAppVersionTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                                  QZWCOMMHLCLOUD* requests, const char* packageName,
@@ -151,6 +170,6 @@ int32_t IPCAppCheckNewestAppVersionTask::Send(int32_t) {
   return pRequests->GetNewestAppVersion(acPackage, acPlatform, "en_US", pContext->GetCommOutQueue(1));
 }
 
-int32_t IPCAppCheckNewestAppVersionTask::ReadReply() {
-  return pRequests->OnGetNewestAppVersion(iCommRequestId, pBlock);
+int32_t IPCAppCheckNewestAppVersionTask::ReadReply(QZWAppVersionInfo_s* reply) {
+  return pRequests->OnGetNewestAppVersion(iCommRequestId, reply);
 }

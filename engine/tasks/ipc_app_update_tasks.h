@@ -54,8 +54,9 @@ class IPCAppBlockCheckTask : public IPCSimpleBaseExecutorTask {
  protected:
   // requests and block must outlive the task.
   IPCAppBlockCheckTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* requests, Block* block);
-  // Reads the reply of iCommRequestId into pBlock: 0, or the reader's code.
-  virtual int32_t ReadReply() = 0;
+  // Reads the reply of iCommRequestId into reply (a copy of pBlock, which
+  // the shell reads from its own thread): 0, or the reader's code.
+  virtual int32_t ReadReply(Block* reply) = 0;
 
   QZWCOMMHLCLOUD* pRequests;
   Block* pBlock;
@@ -70,7 +71,7 @@ class IPCAppCheckLastAppVersionTask : public IPCAppBlockCheckTask<QZWNewestVersi
   int32_t Send(int32_t step) override;
 
  private:
-  int32_t ReadReply() override;
+  int32_t ReadReply(QZWNewestVersionInfo_s* reply) override;
 
   char acHwId[IPC_UPDATE_ID_BYTES] = {};
   char acOemId[IPC_UPDATE_ID_BYTES] = {};
@@ -98,7 +99,7 @@ class IPCAppCheckAppVersionTask : public IPCAppPackageCheckTask {
   int32_t Send(int32_t step) override;
 
  private:
-  int32_t ReadReply() override;
+  int32_t ReadReply(QZWAppVersionInfo_s* reply) override;
 
   int32_t iVersionCode;
 };
@@ -113,5 +114,5 @@ class IPCAppCheckNewestAppVersionTask : public IPCAppPackageCheckTask {
   int32_t Send(int32_t step) override;
 
  private:
-  int32_t ReadReply() override;
+  int32_t ReadReply(QZWAppVersionInfo_s* reply) override;
 };

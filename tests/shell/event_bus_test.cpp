@@ -200,8 +200,9 @@ TEST_F(EventBusTest, EngineResultReachesTheGuiThread) {
   setenv("ORVEX_DATA_HOME", home.Path().c_str(), 1);
   std::string folder = home.Path() + "/Korvat/Orvex Config Tool/";
   ASSERT_EQ(system(("mkdir -p '" + folder + "' && touch '" + folder + "Setup_2.1.0.bin'").c_str()), 0);
-  QZWNewestVersionInfo_s* newest = context->GetNewestVersionInfo();
-  strcpy(newest->versionName, "2.1.0");
+  QZWNewestVersionInfo_s newest{};
+  strcpy(newest.versionName, "2.1.0");
+  ASSERT_EQ(context->SetNewestVersionInfo(&newest), 0);
   struct Case {
     const char* stored;
     bool found;
@@ -215,7 +216,8 @@ TEST_F(EventBusTest, EngineResultReachesTheGuiThread) {
       EXPECT_EQ(std::string(path), folder + c.stored);
     }
   }
-  newest->versionName[0] = '\0';
+  newest.versionName[0] = '\0';
+  ASSERT_EQ(context->SetNewestVersionInfo(&newest), 0);
   EXPECT_FALSE(ShellGlobals::findDownloadedInstaller(nullptr));
   unsetenv("ORVEX_DATA_HOME");
   record->setAppContext(nullptr, nullptr);

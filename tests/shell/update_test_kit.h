@@ -33,13 +33,13 @@ inline std::string DataFolder(const std::string& home) { return home + "/Korvat/
 
 inline void SetNewest(IPCAPPCONTEXT* context, int type, const char* name, const char* full, const char* md5,
                       const char* notes = "") {
-  QZWNewestVersionInfo_s* info = context->GetNewestVersionInfo();
-  memset(info, 0, sizeof(*info));
-  info->fwType = type;
-  snprintf(info->versionName, sizeof(info->versionName), "%s", name);
-  snprintf(info->fwVer, sizeof(info->fwVer), "%s", full);
-  snprintf(info->md5, sizeof(info->md5), "%s", md5);
-  snprintf(info->releaseLog, sizeof(info->releaseLog), "%s", notes);
+  QZWNewestVersionInfo_s info{};
+  info.fwType = type;
+  snprintf(info.versionName, sizeof(info.versionName), "%s", name);
+  snprintf(info.fwVer, sizeof(info.fwVer), "%s", full);
+  snprintf(info.md5, sizeof(info.md5), "%s", md5);
+  snprintf(info.releaseLog, sizeof(info.releaseLog), "%s", notes);
+  context->SetNewestVersionInfo(&info);
 }
 
 // Writes bytes as fileName into the data folder, mode 0600 as the download

@@ -86,8 +86,9 @@ QZ_HTTPCLIENT::QZ_HTTPCLIENT()
       reused_(0),
       replayed_(0),
       surplus_(0),
-      responseLimitMs_(-1),
+      responseLimitMs_(0),
       responseStartMs_(0),
+      recvTimeoutMs_(QZ_HTTP_RECV_TIMEOUT_MS),
       chunkedBody_(0),
       bodyEnding_(0),
       lastChunkStaged_(0),
@@ -145,6 +146,7 @@ const char* QZ_HTTPCLIENT::GetRequestHeader(int index) const {
 void QZ_HTTPCLIENT::InitTransport() {
   delete transport;
   transport = CreateTransport();
+  SetReceivePhase(false);
 }
 
 QZ_HTTPCLIENT::~QZ_HTTPCLIENT() {
@@ -227,7 +229,15 @@ int QZ_HTTPCLIENT::SetHeaderInt64(int index, long long value) {
 
 int QZ_HTTPCLIENT::SetConnectTimeout(int ms) { return transport->SetConnectTimeout(ms); }
 int QZ_HTTPCLIENT::SetSendTimeout(int ms) { return transport->SetSendTimeout(ms); }
-int QZ_HTTPCLIENT::SetRecvTimeout(int ms) { return transport->SetRecvTimeout(ms, 20000); }
+int QZ_HTTPCLIENT::SetRecvTimeout(int ms) {
+  recvTimeoutMs_ = ms;
+  SetReceivePhase(responseStartMs_ != 0);
+  return 0;
+}
+
+void QZ_HTTPCLIENT::SetReceivePhase(bool inResponse) {
+  if (transport != nullptr) transport->SetRecvTimeout(inResponse ? -1 : recvTimeoutMs_, QZ_HTTP_IDLE_TIMEOUT_MS);
+}
 int QZ_HTTPCLIENT::SetConnectRetries(int n) {
   return transport->SetConnectRetries(n);
 }
@@ -240,11 +250,7 @@ int QZ_HTTPCLIENT::SetResponseTimeLimit(int ms) {
   return 0;
 }
 
-int QZ_HTTPCLIENT::ResponseLimitMs() const {
-  if (responseLimitMs_ >= 0) return responseLimitMs_;
-  int total = transport->GetRecvTimeout();
-  return (total >= 0 && transport->GetRecvNoTimeout() == 0) ? total : 0;
-}
+int QZ_HTTPCLIENT::ResponseLimitMs() const { return responseLimitMs_; }
 
 // ---------------------------------------------------------------------------
 // Request heads
@@ -348,6 +354,7 @@ void QZ_HTTPCLIENT::ForgetResponse() {
   ClearResponseHeaders();
   surplus_ = 0;
   responseStartMs_ = 0;
+  SetReceivePhase(false);
 }
 
 int QZ_HTTPCLIENT::SendRequest(int m, const char* target, const char* body, int length) {

@@ -61,6 +61,8 @@ enum {
 #define QZ_HTTP_RESPONSE_SIZE (1024 * 1024)
 #define QZ_HTTP_HEAD_SIZE 1024
 #define QZ_HTTP_MAX_REDIRECTS 5
+#define QZ_HTTP_RECV_TIMEOUT_MS 20000  // the wait for a response, until set
+#define QZ_HTTP_IDLE_TIMEOUT_MS 20000  // the longest gap inside a response
 
 extern const char* const QZ_HTTP_HEADER_NAMES[QZ_HTTP_HEADER_COUNT];
 
@@ -119,13 +121,16 @@ class QZ_HTTPCLIENT {
   int SetHeaderInt64(int index, long long value);
   int SetConnectTimeout(int ms);
   int SetSendTimeout(int ms);
-  int SetRecvTimeout(int ms);  // total ms (negative: none) with a 20 s idle limit
+  // Receiving: ms bounds the wait for a response's first byte (negative:
+  // no bound); from then on the response is bounded by its size and by the
+  // idle limit (QZ_HTTP_IDLE_TIMEOUT_MS between two receives), never by its
+  // total time, so a slow, steady response is read to its end.
+  int SetRecvTimeout(int ms);
   int SetConnectRetries(int n);
   int SetResponseRing(ByteRing* ring);
   // The longest one response may take from its first byte to its end, so a
   // server that keeps sending is stopped with NET_TIMEOUT: ms > 0, or 0 for
-  // no limit. Until set, the total receive time-out is the limit (none when
-  // it is negative, the downloads' idle rule, or receiving never times out).
+  // no limit (the default: a response is bounded by size and idle time).
   int SetResponseTimeLimit(int ms);
 
   // Sending. Nothing goes out until Process.
@@ -260,8 +265,12 @@ class QZ_HTTPCLIENT {
   int reused_;      // the request went out on a connection kept from before
   int replayed_;    // the request was sent again after such a connection failed
   int surplus_;     // bytes past the response's framing came: do not reuse
-  int responseLimitMs_;        // -1: the receive time-out
+  int responseLimitMs_;        // 0: none
   uint64_t responseStartMs_;   // first byte of the current response, 0 before
+  int recvTimeoutMs_;          // the wait for a response's first byte
+  // Sets the transport's receive rule for the phase: the receive time-out
+  // until a response's first byte, the idle limit alone after it.
+  void SetReceivePhase(bool inResponse);
   // A chunked streamed body: the frame (size line, CRLF or last chunk) being
   // sent, and the data bytes left of the current chunk.
   int chunkedBody_;

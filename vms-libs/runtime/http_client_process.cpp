@@ -62,6 +62,7 @@ void QZ_HTTPCLIENT::ExpectNextResponse() {
   headLength = 0;
   fill = 0;
   responseStartMs_ = 0;
+  SetReceivePhase(false);
   SetRecvState(HTTP_RECV_HEAD);
 }
 

@@ -83,7 +83,12 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
     int64_t searched = fill;
     if (n != NET_PEER_CLOSED) {
       if (n <= 0) return n;
-      if (responseStartMs_ == 0) responseStartMs_ = PlatClockMonotonicMs();
+      if (responseStartMs_ == 0) {
+        // The response has begun: from here only a pause longer than the
+        // idle limit ends it, however long it takes as a whole.
+        responseStartMs_ = PlatClockMonotonicMs();
+        SetReceivePhase(true);
+      }
       fill += n;
       responseBuffer[fill] = '\0';
     }

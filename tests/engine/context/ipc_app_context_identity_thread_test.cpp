@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/mobile_info.h"
@@ -42,6 +45,42 @@ TEST_F(ContextIdentity, FoldersOfAtMost511Characters) {
   ASSERT_EQ(fresh.GetPresetFolder(preset), 0);
   EXPECT_STREQ(preset, "/data/preset/");
   EXPECT_EQ(ctx->GetPresetFolder(preset), -1);  // 511 + "/preset/" does not fit
+}
+
+// The shell sets the data folder while the engine's threads may build
+// paths from it: each path is made from one whole folder text.
+TEST_F(ContextIdentity, DataPathIsReadWholeWhileItIsSet) {
+  const std::string a = "/" + std::string(300, 'a'), b = "/" + std::string(300, 'b');
+  ASSERT_EQ(ctx->SetDataPath(a.c_str()), IPC_OK);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    char preset[IPC_CONTEXT_PATH_BYTES], router[IPC_CONTEXT_PATH_BYTES], folder[IPC_CONTEXT_PATH_BYTES];
+    while (!done.load()) {
+      ctx->GetPresetFolder(preset);
+      ctx->GetRouterConfigPath(router);
+      ctx->CopyDataPath(folder, sizeof(folder));
+      std::string p(preset), r(router), f(folder);
+      if (p != a + "/preset/" && p != b + "/preset/") torn++;
+      if (r != a + "/routerConfig.json" && r != b + "/routerConfig.json") torn++;
+      if (f != a && f != b) torn++;
+    }
+  });
+  for (int i = 0; i < 2000; i++) EXPECT_EQ(ctx->SetDataPath((i % 2 ? a : b).c_str()), IPC_OK);
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+}
+
+TEST_F(ContextIdentity, DataPathRefusesNullEmptyAndTooLongWithTheFailureCode) {
+  ASSERT_EQ(ctx->SetDataPath("/kept"), IPC_OK);
+  const std::string longer(IPC_CONTEXT_PATH_BYTES, 'x');
+  for (const char* path : {static_cast<const char*>(nullptr), "", longer.c_str()})
+    EXPECT_EQ(ctx->SetDataPath(path), IPC_ERR);
+  EXPECT_STREQ(ctx->GetDataPath(), "/kept");
+  char small[16];
+  EXPECT_EQ(ctx->CopyDataPath(small, sizeof(small)), IPC_ERR_ARGUMENT);
+  EXPECT_EQ(ctx->CopyDataPath(nullptr, IPC_CONTEXT_PATH_BYTES), IPC_ERR_ARGUMENT);
 }
 
 TEST_F(ContextIdentity, ClientIdentityAndNetworkText) {

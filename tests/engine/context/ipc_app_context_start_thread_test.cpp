@@ -18,6 +18,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/download_center_context.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlcloud.h"
@@ -70,6 +71,9 @@ class ContextStart : public ::testing::Test {
 TEST_F(ContextStart, StartMakesEveryStepAndStopUndoesIt) {
   ASSERT_EQ(ctx->Start(0), 0);
   EXPECT_EQ(ctx->IsStarted(), 1);
+  // The running engine's threads use the data folder: it stays as it is.
+  EXPECT_EQ(ctx->SetDataPath("/elsewhere"), IPC_ERR_BUSY);
+  EXPECT_EQ(std::string(ctx->GetDataPath()), data.Path());
   EXPECT_TRUE(ctx->GetSqlContext()->IsOpen());
   EXPECT_TRUE(Exists(data.Path() + "/dev.db"));
   EXPECT_TRUE(Exists(data.Path() + "/appconfig.db"));

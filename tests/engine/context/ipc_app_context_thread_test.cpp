@@ -366,11 +366,14 @@ TEST_F(AppContext, ResultTextsByCode) {
       {-19, 0, 1, 2, 3, 0, "The device is offline, please refresh the device list."},
       {-20, 0, 1, 2, 3, 0, nullptr},
       {-21, 0, 1, 2, 3, 0, "You have already logged into this account, no need to log in again."},
-      // Ids outside the table: the generic texts.
-      {0, 0, 0, -1, -2, 0, "Success"},
+      // Negative ids: the generic texts.
+      {0, 0, -1, -1, -2, 0, "Success"},
       {-1, 0, 0, -1, -2, 0, "Failed"},
       {-2, 0, 0, -1, -2, 0, "Timeout"},
-      {0, 0, 900, 901, 902, 0, "Success"},
+      // Ids above the table read its last text, 708.
+      {0, 0, 900, 901, 902, 0, nullptr},
+      {-1, 0, 900, 709, 902, 0, nullptr},
+      {-2, 0, 900, 901, 709, 0, nullptr},
       // -10: the device schema, the cloud object, the find-password schema,
       // the message-alarm object, in turn.
       {-10, -40209, 1, 2, 3, 0, "Session expired."},
@@ -392,6 +395,7 @@ TEST_F(AppContext, ResultTextsByCode) {
       expected = c.text;
     } else {
       int32_t n = c.code == 0 ? c.success : c.code == -2 ? c.timeout : c.code == -5 ? 187 : c.code == -20 ? 553 : c.failure;
+      if (n > 708) n = 708;
       expected = EngineMessageText(0, n);
     }
     EXPECT_EQ(std::string(text), expected) << c.code << "/" << c.subCode;

@@ -238,6 +238,48 @@ TEST(DeviceListAdd, FailedWriteIsReportedAndTheListKeepsTheDevice) {
   ASSERT_EQ(0, f.db.sql.Open(f.db.path.c_str()));
 }
 
+// A list save is one transaction over the device, capability and channel
+// tables: a save that fails part way (at a channel row here) leaves the
+// previous save whole in all three.
+TEST(DeviceListStore, ASaveThatFailsPartWayLeavesThePreviousSaveWhole) {
+  dlkit::ListOnDb f;
+  for (int64_t i : {5, 6}) {
+    IPCDEVICE* d = f.Put(NewDevice(i, IPC_LIST_LOCAL, 1));
+    d->SetDataLoaded(1);
+    d->SetSwVersion("A");
+    dlkit::AddChannels(d, 2, 0x3);
+  }
+  auto add = [&](int64_t deviceId) {
+    IPCDEVICE* d = NewDevice(deviceId, IPC_LIST_LOCAL, 1);
+    IPCDeviceId id = Id(deviceId, IPC_LIST_LOCAL);
+    int32_t rc = f.list.AddDevice(nullptr, d, &id, 0, 0, 0, 0, 0);
+    IPCDEVICE::Release(d);
+    return rc;
+  };
+  dbkit::RawDb raw(f.db.path);
+  auto stored = [&] {
+    return raw.One("SELECT GROUP_CONCAT(DeviceID) FROM (SELECT DeviceID FROM IPCDEVICE ORDER BY DeviceID)") + " | " +
+           raw.One("SELECT GROUP_CONCAT(DeviceID || ':' || FirmwareVersion) FROM (SELECT * FROM IPCDeviceCapability "
+                   "ORDER BY DeviceID)") +
+           " | " +
+           raw.One("SELECT GROUP_CONCAT(DeviceID || '/' || ChannelID) FROM (SELECT * FROM IPCChannelInfo ORDER BY "
+                   "DeviceID, ChannelID)");
+  };
+  ASSERT_EQ(0, add(7));
+  const std::string saved = "5,6,7 | 5:A,6:A | 5/0,5/1,6/0,6/1";
+  ASSERT_EQ(saved, stored());
+
+  ASSERT_EQ(0, f.list.Lock());
+  for (int32_t i = 0; i < f.list.GetDeviceList()->Count(); i++) f.list.GetDeviceList()->Get(i)->SetSwVersion("B");
+  f.list.Unlock();
+  raw.Exec("CREATE TRIGGER refuse BEFORE INSERT ON IPCChannelInfo WHEN NEW.DeviceID = 6 BEGIN SELECT RAISE(ABORT, "
+           "'refused'); END;");
+  EXPECT_EQ(-1, add(8));
+  EXPECT_EQ(saved, stored());
+  EXPECT_EQ(-1, f.list.SaveChannels());
+  EXPECT_EQ(saved, stored());
+}
+
 TEST(DeviceListStore, LoadsOnceUntilCleared) {
   dlkit::ListOnDb f;
   for (int64_t i = 1; i <= 3; i++) {

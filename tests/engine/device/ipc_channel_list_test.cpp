@@ -3,6 +3,7 @@
 #include "engine/device/ipc_channel_list.h"
 
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <string.h>
 
 namespace {
@@ -127,7 +128,8 @@ TEST(IPCChannelListTest, MergeIntoAddsAndUpdatesCapabilitiesOnly) {
 }
 
 TEST(IPCChannelListTest, ChannelIndexToIdTable) {
-  const int32_t cases[][2] = {{0, 1}, {7, 8}, {255, 256}, {-1, -1}, {-5, -5}};
+  const int32_t cases[][2] = {{0, 1},         {7, 8},   {255, 256}, {-1, -1}, {-5, -5}, {INT32_MAX - 1, INT32_MAX},
+                              {INT32_MAX, -1}, {INT32_MIN, INT32_MIN}};
   for (const auto& c : cases) EXPECT_EQ(c[1], ChannelIndexToId(c[0])) << c[0];
 }
 

@@ -2,7 +2,11 @@
 // by field, the rows that are not written, refused blocks, secrets that
 // never reach the file, and saves that roll back as a whole.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -152,6 +156,83 @@ TEST(IPCSqliteDeviceTest, FailingRowRollsTheWholeSaveBack) {
   }
   EXPECT_EQ(-1, db.sql.SaveChannelInfo(&list));
   EXPECT_EQ("0", RawDb(db.path).One("SELECT COUNT(*) FROM IPCChannelInfo"));
+}
+
+// Save k of the list: the device's alias and firmware read k, and its
+// channels are k*10 and k*10+1 (channel rows are only ever added).
+void FillSave(IPCDEVICELIST* list, int k) {
+  list->Clear();
+  IPCDEVICE* d = MakeDevice(1, 0);
+  std::string text = std::to_string(k);
+  d->SetAlias(text.c_str());
+  d->SetSwVersion(text.c_str());
+  d->SetDataLoaded(1);
+  for (int c = 0; c < 2; c++) {
+    IPCChannel* ch = new IPCChannel();
+    ch->SetChannelId(k * 10 + c);
+    d->GetChannelList()->Append(ch);
+  }
+  list->Append(d);
+}
+
+// A process killed while it saves: the three tables hold one whole save,
+// never the device row of one beside the capability or channels of another.
+// A child saves again and again, telling the test after each save; it is
+// killed after a few, somewhere inside the next one.
+TEST(IPCSqliteDeviceTest, ASaveKilledPartWayLeavesOneWholeSaveInAllThreeTables) {
+  kit::TempDir dir("orvex-devdb-");
+  std::string path = dir.Path() + "/dev.db";
+  {
+    IPCSqlite sql;
+    ASSERT_EQ(0, sql.Open(path.c_str()));
+    IPCDEVICELIST list;
+    FillSave(&list, 1);
+    ASSERT_EQ(0, sql.SaveDeviceListWhole(&list));
+    ASSERT_EQ(0, sql.Close());
+  }
+  for (int trial = 0; trial < 8; trial++) {
+    int saved[2];
+    ASSERT_EQ(0, pipe(saved));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(saved[0]);
+      IPCSqlite sql;
+      if (sql.Open(path.c_str()) != 0) _exit(1);
+      IPCDEVICELIST list;
+      for (int k = 2 + trial * 1000;; k++) {
+        FillSave(&list, k);
+        if (sql.SaveDeviceListWhole(&list) != 0) _exit(2);
+        if (write(saved[1], "s", 1) != 1) _exit(3);
+      }
+    }
+    close(saved[1]);
+    // A few saves in, then the kill inside a write: while the rollback
+    // journal is there, at the first, second or third write seen.
+    char c;
+    for (int n = 0; n <= trial; n++) {
+      struct pollfd p = {saved[0], POLLIN, 0};
+      ASSERT_EQ(1, poll(&p, 1, 30000)) << "no save from the child";
+      ASSERT_EQ(1, read(saved[0], &c, 1));
+    }
+    const std::string journal = path + "-journal";
+    int writes = 0;
+    bool inside = false;
+    for (long spin = 0; spin < 20000000 && writes <= trial % 3; spin++) {
+      bool exists = access(journal.c_str(), F_OK) == 0;
+      if (exists && !inside) writes++;
+      inside = exists;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended before the kill: " << status;
+    close(saved[0]);
+    RawDb raw(path);
+    std::string alias = raw.One("SELECT Alias FROM IPCDEVICE WHERE DeviceID = 1");
+    EXPECT_EQ(alias, raw.One("SELECT FirmwareVersion FROM IPCDeviceCapability WHERE DeviceID = 1")) << trial;
+    EXPECT_EQ(alias, raw.One("SELECT MAX(ChannelID) / 10 FROM IPCChannelInfo WHERE DeviceID = 1")) << trial;
+  }
 }
 
 void FillBlocks(IPCDEVICE* d, int32_t tag) {

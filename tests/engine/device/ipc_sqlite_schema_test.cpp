@@ -1,11 +1,21 @@
 // Opening and closing dev.db: the tables of layout 15, the version rules,
 // long and unusable paths, and a close that SQLite refuses.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/device/ipc_device_list.h"
+#include "engine/device/ipc_sqlite_schema_sql.h"
 
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
@@ -98,22 +108,157 @@ TEST(IPCSqliteSchemaTest, FileAt15IsLeftAsItIs) {
   EXPECT_EQ("x", raw.One("SELECT PresetName FROM IPCPRESETORDER"));  // step 3's UPDATE did not run again
 }
 
-TEST(IPCSqliteSchemaTest, NewerFileRunsNoStep) {
+// What a refused open must leave: the file's bytes and time, and no file
+// beside it (journal, WAL).
+struct FileState {
+  std::string bytes;
+  int64_t mtimeNs = 0;
+  std::vector<std::string> folder;
+  static FileState Of(const std::string& dir, const std::string& path) {
+    FileState f;
+    f.bytes = kit::ReadFile(path);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) f.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    DIR* d = opendir(dir.c_str());
+    for (struct dirent* e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) f.folder.push_back(e->d_name);
+    if (d != nullptr) closedir(d);
+    std::sort(f.folder.begin(), f.folder.end());
+    return f;
+  }
+  bool operator==(const FileState& o) const { return bytes == o.bytes && mtimeNs == o.mtimeNs && folder == o.folder; }
+};
+
+// The shipped log level (errors) into a file of its own while body runs.
+std::string ShippedLogOf(const std::string& logPath, const std::function<void()>& body) {
+  EXPECT_EQ(0, QZWLogSetFile(logPath.c_str()));
+  QZWLogSetLevel(QZWLOG_ERROR);
+  body();
+  QZWLogClose();
+  QZWLogReset();
+  std::string log = kit::ReadFile(logPath);
+  unlink(logPath.c_str());
+  return log;
+}
+
+// Files that are not this version's store are refused, named in the
+// shipped log with the reason, and left byte for byte as they were.
+TEST(IPCSqliteSchemaTest, FilesNotOursOrNewerAreRefusedAndLeftAsTheyAre) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    int32_t result;
+    const char* reason;
+  } cases[] = {
+      {"another application's tables",
+       [](const std::string& p) {
+         RawDb raw(p);
+         raw.Exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'kept');");
+       },
+       IPCSQLITE_OPEN_FOREIGN, "another application's tables"},
+      {"a newer layout",
+       [](const std::string& p) {
+         RawDb raw(p);
+         raw.Exec(IPCSQL_CREATE_IPCDEVICE);
+         raw.Exec("PRAGMA user_version = 16");
+       },
+       IPCSQLITE_OPEN_NEWER, "has layout 16"},
+      {"not a database",
+       [](const std::string& p) {
+         FILE* f = fopen(p.c_str(), "w");
+         ASSERT_NE(nullptr, f);
+         for (int i = 0; i < 300; i++) fputs("plain text, no database. ", f);
+         fclose(f);
+       },
+       IPCSQLITE_OPEN_FAILED, "file is not a database"},
+  };
+  kit::TempDir logs("orvex-devdb-log-");
+  for (const Case& c : cases) {
+    kit::TempDir dir("orvex-devdb-");
+    std::string path = dir.Path() + "/dev.db";
+    c.make(path);
+    FileState before = FileState::Of(dir.Path(), path);
+    IPCSqlite sql;
+    int32_t rc = 0;
+    std::string log = ShippedLogOf(logs.Path() + "/open.log", [&] { rc = sql.Open(path.c_str()); });
+    EXPECT_EQ(c.result, rc) << c.what;
+    EXPECT_FALSE(sql.IsOpen()) << c.what;
+    EXPECT_NE(std::string::npos, log.find(path)) << c.what << ": " << log;
+    EXPECT_NE(std::string::npos, log.find(c.reason)) << c.what << ": " << log;
+    EXPECT_TRUE(before == FileState::Of(dir.Path(), path)) << c.what << " was written";
+    EXPECT_EQ(0, sql.Close());
+  }
+}
+
+TEST(IPCSqliteSchemaTest, LockedFileIsRefusedWithItsPathInTheShippedLog) {
+  kit::TempDir dir("orvex-devdb-");
+  std::string path = dir.Path() + "/dev.db";
+  RawDb holder(path);
+  holder.Exec("CREATE TABLE IF NOT EXISTS IPCDEVICE (DeviceID INTEGER PRIMARY KEY)");
+  holder.Exec("BEGIN EXCLUSIVE");
+  IPCSqlite sql;
+  int32_t rc = 0;
+  std::string log = ShippedLogOf(dir.Path() + "/open.log", [&] { rc = sql.Open(path.c_str()); });
+  EXPECT_EQ(IPCSQLITE_OPEN_FAILED, rc);
+  EXPECT_NE(std::string::npos, log.find(path + ": database is locked")) << log;
+  holder.Exec("COMMIT");
+}
+
+// As root every file is writable: the reading side then runs in a child
+// with an unprivileged user's rights, on files handed to that user.
+int RunUnprivileged(const std::vector<std::string>& paths, const std::function<int()>& body) {
+  if (geteuid() != 0) return body();
+  const uid_t nobody = 65534;
+  for (const std::string& p : paths)
+    if (chown(p.c_str(), nobody, nobody) != 0) return 100;
+  pid_t child = fork();
+  if (child < 0) return 101;
+  if (child == 0) {
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(102);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 103;
+  return WEXITSTATUS(status);
+}
+
+TEST(IPCSqliteSchemaTest, ReadOnlyFileOpensForReadingAndEverySaveFailsInTheShippedLog) {
   kit::TempDir dir("orvex-devdb-");
   std::string path = dir.Path() + "/dev.db";
   {
-    RawDb raw(path);
-    raw.Exec("PRAGMA user_version = 16");
-    raw.Exec("CREATE TABLE IPCPRESET (DeviceID INTEGER, ChannelID INTEGER, PresetID INTEGER, IDOrder INTEGER, FileUrl TEXT)");
+    IPCSqlite sql;
+    ASSERT_EQ(0, sql.Open(path.c_str()));
+    IPCDEVICELIST list;
+    IPCDEVICE* d = new IPCDEVICE();
+    d->SetDeviceID(42);
+    d->SetListOnline(1, IPC_LIST_CLOUD);
+    list.Append(d);
+    ASSERT_EQ(0, sql.SaveDeviceList(&list));
+    ASSERT_EQ(0, sql.Close());
   }
-  IPCSqlite sql;
-  ASSERT_EQ(0, sql.Open(path.c_str()));
-  ASSERT_EQ(0, sql.Close());
-  RawDb raw(path);
-  EXPECT_EQ("16", raw.One("PRAGMA user_version"));
-  EXPECT_TRUE(raw.HasTable("IPCPRESET"));
-  EXPECT_FALSE(raw.HasTable("IPCPRESETORDER"));
-  EXPECT_EQ("ListType DeviceID ChannelID GroupID ParentGroupID GroupName IDOrder", Joined(raw.Columns("IPCDEVICEGROUP")));
+  ASSERT_EQ(0, chmod(path.c_str(), 0400));
+  std::string logPath = dir.Path() + "/open.log";
+  FileState before = FileState::Of(dir.Path(), path);
+  int code = RunUnprivileged({dir.Path(), path}, [&] {
+    // The log file is made by the reader, whose own it then is.
+    if (QZWLogSetFile(logPath.c_str()) != 0) return 1;
+    QZWLogSetLevel(QZWLOG_ERROR);
+    IPCSqlite sql;
+    int rc = 0;
+    if (sql.Open(path.c_str()) != IPCSQLITE_OPENED_READ_ONLY || !sql.IsReadOnly()) rc = 2;
+    IPCDEVICELIST list;
+    if (rc == 0 && (sql.LoadDeviceList(&list) != 0 || list.Count() != 1)) rc = 3;
+    if (rc == 0 && sql.SaveDeviceList(&list) != -1) rc = 4;
+    if (sql.Close() != 0) rc = 5;
+    QZWLogClose();
+    QZWLogReset();
+    return rc;
+  });
+  EXPECT_EQ(0, code);
+  std::string log = kit::ReadFile(logPath);
+  EXPECT_NE(std::string::npos, log.find(path + " can only be read")) << log;
+  EXPECT_NE(std::string::npos, log.find("a write to " + path + " failed")) << log;
+  EXPECT_EQ(before.bytes, kit::ReadFile(path));
 }
 
 TEST(IPCSqliteSchemaTest, LongPathOpensAndBadFolderFails) {

@@ -98,6 +98,45 @@ TEST(IPCSqliteUpgradeTest, PresetsMigrateInPagesAndPicturesAreRenamedInTheFolder
   EXPECT_EQ("0", raw.One("SELECT DisplayParamsSize FROM IPCPRESETORDER WHERE PresetID = 7"));
 }
 
+// The data folder as the shell hands it ends with a separator, so the
+// preset folder reads "<data>//preset/"; stored names spell the same folder
+// in other ways. Each case is one stored text and whether its picture moves.
+TEST(IPCSqliteUpgradeTest, PresetFolderAndStoredNamesCompareInTheirNormalForm) {
+  Fixture f;
+  const std::string data = f.dir.Path() + "/";
+  struct Case {
+    std::string stored;
+    const char* file;  // the picture's name in the preset folder
+    bool moves;
+  } cases[] = {
+      {data + "preset/a.jpg", "a.jpg", true},
+      {data + "/preset//b.jpg", "b.jpg", true},
+      {f.dir.Path() + "/./preset/c.jpg", "c.jpg", true},
+      {"d.jpg", "d.jpg", true},
+      {data + "preset/../preset/e.jpg", "e.jpg", false},
+      {data + "other/f.jpg", "f.jpg", false},
+  };
+  {
+    RawDb raw(f.path);
+    f.MakeOldFile(raw, 1);
+    int id = 1;
+    for (const Case& c : cases)
+      raw.Exec("INSERT INTO IPCPRESETORDER (DeviceID, ChannelID, PresetID, IDOrder, FileUrl) VALUES (7, 0, " +
+               std::to_string(id++) + ", 0, '" + c.stored + "')");
+  }
+  for (const Case& c : cases) f.Touch(c.file);
+  IPCSqlite sql;
+  sql.SetPresetFolder((data + "/preset/").c_str());
+  ASSERT_EQ(0, sql.Open(f.path.c_str()));
+  ASSERT_EQ(0, sql.Close());
+  int id = 1;
+  for (const Case& c : cases) {
+    std::string renamed = f.presets + "7_0_" + std::to_string(id++) + ".jpg";
+    EXPECT_EQ(c.moves, f.Exists(renamed)) << c.stored;
+    EXPECT_EQ(!c.moves, f.Exists(f.presets + c.file)) << c.stored;
+  }
+}
+
 TEST(IPCSqliteUpgradeTest, ChannelsHiddenReLayouts) {
   const std::string a = "1010101010101010101010101010101011111111000000001111111100000000";  // 64
   const std::string b128 = std::string(64, '1') + std::string(60, '0') + "1111";

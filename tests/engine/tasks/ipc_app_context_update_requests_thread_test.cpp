@@ -10,7 +10,9 @@
 
 #include <cjson/cJSON.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
@@ -63,6 +65,30 @@ class UpdateRequestsTest : public updatekit::UpdateRoadTest {
   kit::TempDir target{"orvex-update-target-"};
 };
 
+// The shell reads the newest-version block on its thread while a check
+// task writes it on the executor's: every read is one whole reply.
+TEST_F(UpdateRequestsTest, NewestVersionBlockIsReadWholeWhileACheckWritesIt) {
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      QZWNewestVersionInfo_s copy{};
+      ctx->GetNewestVersionInfo(&copy);
+      // The version name is the full version up to its build mark.
+      if (strncmp(copy.fwVer, copy.versionName, strlen(copy.versionName)) != 0) torn++;
+      reads++;
+    }
+  });
+  for (int i = 0; i < 3; i++) EXPECT_EQ(0, CheckLast().iParam0) << i;
+  done = true;
+  reader.join();
+  EXPECT_EQ(0, torn.load());
+  EXPECT_GT(reads.load(), 0);
+  QZWNewestVersionInfo_s last{};
+  ASSERT_EQ(0, ctx->GetNewestVersionInfo(&last));
+  EXPECT_NE('\0', last.versionName[0]);
+}
+
 TEST_F(UpdateRequestsTest, ValidationMovesToTheServiceThenCheckAndDownloadGoThere) {
   kit::TempDir secondDir("orvex-update-peer2-");
   updatecloud::PeerProcess service;
@@ -86,7 +112,9 @@ TEST_F(UpdateRequestsTest, ValidationMovesToTheServiceThenCheckAndDownloadGoTher
   int64_t size = 0;
   std::string md5, url;
   ASSERT_TRUE(service.Installer(&size, &md5, &url));
-  const QZWNewestVersionInfo_s* block = ctx->GetNewestVersionInfo();
+  QZWNewestVersionInfo_s copy{};
+  ASSERT_EQ(0, ctx->GetNewestVersionInfo(&copy));
+  const QZWNewestVersionInfo_s* block = &copy;
   EXPECT_EQ(QZW_FW_TYPE_OPTIONAL, block->fwType);
   EXPECT_STREQ("4.2.0", block->versionName);
   EXPECT_STREQ("4.2.0 Build 20260101", block->fwVer);
@@ -176,7 +204,9 @@ TEST_F(UpdateRequestsTest, VersionCheckRepliesFillOrClearTheBlock) {
     EXPECT_EQ(c.code, m.iParam0) << c.mode;
     EXPECT_EQ(c.sub, (int32_t)m.llParam) << c.mode;
     EXPECT_EQ(c.text, TextOf(m)) << c.mode;
-    const QZWNewestVersionInfo_s* block = ctx->GetNewestVersionInfo();
+    QZWNewestVersionInfo_s copy{};
+    ASSERT_EQ(0, ctx->GetNewestVersionInfo(&copy));
+    const QZWNewestVersionInfo_s* block = &copy;
     // A failed reply leaves nothing of an earlier one; the up-to-date
     // answer is the cloud's error and the block is not read at all.
     EXPECT_EQ(c.fwType, block->fwType) << c.mode;
@@ -184,7 +214,9 @@ TEST_F(UpdateRequestsTest, VersionCheckRepliesFillOrClearTheBlock) {
     EXPECT_EQ(c.hasMd5, block->md5[0] != '\0') << c.mode;
   }
   // An installer listed without an MD5 is not fetched, and never done.
-  const QZWNewestVersionInfo_s* block = ctx->GetNewestVersionInfo();
+  QZWNewestVersionInfo_s copy{};
+  ASSERT_EQ(0, ctx->GetNewestVersionInfo(&copy));
+  const QZWNewestVersionInfo_s* block = &copy;
   ASSERT_TRUE(peer.Clear());
   uint32_t id = 0;
   ASSERT_EQ(0, ctx->AppReqDownloadNewestVersion(&id, block->fwUrl, target.Path().c_str(), "/tmp", block->md5));
@@ -201,7 +233,9 @@ TEST_F(UpdateRequestsTest, AppVersionChecksFillTheAppVersionBlock) {
   QZMESSAGE m = OneResult(id);
   EXPECT_EQ(0, m.iParam0);
   EXPECT_EQ("Check update information successfully.", TextOf(m));
-  const QZWAppVersionInfo_s* info = ctx->GetAppVersionInfo();
+  QZWAppVersionInfo_s copy{};
+  ASSERT_EQ(0, ctx->GetAppVersionInfo(&copy));
+  const QZWAppVersionInfo_s* info = &copy;
   EXPECT_EQ(30, info->versionCode);  // the first of the highest even codes
   EXPECT_STREQ("1.0.30", info->versionName);
   EXPECT_EQ(QZW_UPGRADE_LEVEL_NORMAL, info->upgradeLevel);
@@ -219,6 +253,7 @@ TEST_F(UpdateRequestsTest, AppVersionChecksFillTheAppVersionBlock) {
     ASSERT_EQ(0, ctx->AppReqCheckNewestAppVersion(&id, "com.example.tool", 7));
     m = OneResult(id);
     EXPECT_EQ(0, m.iParam0) << c.type;
+    ASSERT_EQ(0, ctx->GetAppVersionInfo(&copy));
     EXPECT_EQ(c.level, info->upgradeLevel) << c.type;
     EXPECT_EQ(99, info->versionCode) << c.type;
   }

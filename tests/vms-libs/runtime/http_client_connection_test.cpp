@@ -148,6 +148,59 @@ TEST_F(HttpConnectionTest, RequestLostOnAReusedConnectionIsSentOnceMore) {
   }
 }
 
+// A slow, steady response: pieces come further apart than nothing but
+// closer than the idle limit, for far longer in all than the receive
+// time-out. It is read to its end; a pause beyond the idle limit ends it.
+// The clock moves by the gap each time a piece is taken.
+TEST_F(HttpConnectionTest, ASlowSteadyResponseIsBoundedByIdleTimeNotTotalTime) {
+  struct Case {
+    const char* what;
+    int gapMs;    // clock time between two pieces
+    int pauseMs;  // real time between two pieces: the client is waiting when the clock moves
+    int result;
+  } cases[] = {
+      {"gaps below the idle limit, far longer in all than the time-out", QZ_HTTP_IDLE_TIMEOUT_MS - 5000, 5, NET_OK},
+      {"a gap above the idle limit", QZ_HTTP_IDLE_TIMEOUT_MS + 1000, 300, NET_TIMEOUT},
+  };
+  const int kPieces = 10;
+  const std::string body(kPieces * 64, 'b');
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    kit::HttpResponder http;
+    http.OnAny([&body, k](const HttpRequestSeen&) {
+      HttpReply r;
+      r.body = body;
+      std::string head = kit::HttpResponder::Serialize(r, false);
+      size_t headBytes = head.size() - body.size();
+      for (int i = 1; i < kPieces; i++) r.splitAt.push_back(headBytes + static_cast<size_t>(i) * 64);
+      r.splitPauseMs = k.pauseMs;
+      return r;
+    });
+    int port = http.StartPlain();
+    auto c = Client(port);
+    c->SetRecvTimeout(QZ_HTTP_RECV_TIMEOUT_MS);
+    ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
+    int r = NET_AGAIN;
+    int64_t seen = 0, advanced = 0;
+    for (int i = 0; i < 20000 && (r == NET_AGAIN || r > 0); ++i) {
+      r = c->Process(nullptr, 0, nullptr);
+      int64_t have = c->GetResponseLength(1);
+      if (r == NET_AGAIN && have > seen) {
+        seen = have;
+        PlatClockAdvanceMs(k.gapMs);
+        advanced += k.gapMs;
+      } else if (r == NET_AGAIN) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    EXPECT_EQ(k.result, r);
+    if (k.result == NET_OK) {
+      EXPECT_EQ(body, kit::HttpBody(*c));
+      EXPECT_GT(advanced, QZ_HTTP_RECV_TIMEOUT_MS);  // the response took longer than the time-out
+    }
+  }
+}
+
 TEST_F(HttpConnectionTest, AResponseThatNeverEndsIsStopped) {
   struct Case {
     const char* what;
@@ -156,7 +209,7 @@ TEST_F(HttpConnectionTest, AResponseThatNeverEndsIsStopped) {
     bool streamed;   // a streamed request: receiving never times out
     int stoppedAfter;  // ms on the clock; 0: not stopped within 30 s
   } cases[] = {
-      {"receive time-out bounds the whole response", 5000, 0, false, 5000},
+      {"the receive time-out does not bound a response that keeps coming", 5000, 0, false, 0},
       {"the setting bounds a streamed request", 20000, 3000, true, 3000},
       {"the setting wins over the receive time-out", 20000, 1000, false, 1000},
       {"downloads' idle rule: no bound", -1, 0, false, 0},
