@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_text.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
@@ -9,7 +10,7 @@
 CloudStorageDeviceEntry::CloudStorageDeviceEntry() { memset(static_cast<void*>(this), 0, sizeof *this); }
 
 int32_t CloudStorageDeviceEntry::FillFromDevice(IPCDEVICE* device, const IPCChannel* channel) {
-  if (device == nullptr) return -1;
+  if (device == nullptr) return IPC_ERR;
   IPCCopyText(cloudDeviceId, sizeof cloudDeviceId, device->GetCloudDeviceID());
   IPCCopyText(deviceName, sizeof deviceName, device->GetChannelDisplayName(0));
   channelName[0] = '\0';

@@ -9,6 +9,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
 #include "platform/plat_paths.h"
@@ -56,7 +57,7 @@ int32_t IPCAPPCONTEXT::SetupAppConfig() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path);
   if (n < 0 || static_cast<size_t>(n) >= sizeof(path) || appConfig.Open(path, this) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init app config\n");
-    return -1;
+    return IPC_ERR;
   }
   char external[APP_CONFIG_EXTERNAL_PATH_LIMIT];
   if (appConfig.GetString(external, sizeof(external), "/externalDataPath") == 0 && external[0] != '\0') {
@@ -68,7 +69,7 @@ int32_t IPCAPPCONTEXT::SetupAppConfig() {
   }
   if (appConfig.Load() != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to load app config\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -77,7 +78,7 @@ int32_t IPCAPPCONTEXT::CleanupAppConfig() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCAppContext:: ######## CleanupAppConfig ########\n");
   if (appConfig.Close() != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to DeInit app config\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }

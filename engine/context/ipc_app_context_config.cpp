@@ -7,6 +7,8 @@
 
 #include "engine/context/ipc_app_context.h"
 
+#include "engine/context/ipc_result.h"
+
 namespace {
 
 // "/dev%lld..." keys.
@@ -22,7 +24,7 @@ int32_t ChannelKeyText(char* out, const char* tail, int64_t deviceId, int32_t ch
 }  // namespace
 
 int32_t IPCAPPCONTEXT::FormatAccountKey(char* buffer, const char* pattern, const char* account) {
-  if (buffer == nullptr || pattern == nullptr) return -1;
+  if (buffer == nullptr || pattern == nullptr) return IPC_ERR;
   char user[APP_CONFIG_ACCOUNT_MAX + 1];
   if (account == nullptr) {
     GetCloudUserName(user);
@@ -131,37 +133,37 @@ int32_t IPCAPPCONTEXT::SetCellularRemind(int32_t enable, int32_t threshold) {
 
 int32_t IPCAPPCONTEXT::GetBiometricLogin(int32_t* out, const char* account) {
   char key[APP_CONFIG_ACCOUNT_KEY_BYTES];
-  if (FormatAccountKey(key, "/korvatID%s/biometricLogin", account) != 0) return -1;
+  if (FormatAccountKey(key, "/korvatID%s/biometricLogin", account) != 0) return IPC_ERR;
   return appConfig.GetInt(out, key);
 }
 
 int32_t IPCAPPCONTEXT::SetBiometricLogin(int32_t value, const char* account) {
   char key[APP_CONFIG_ACCOUNT_KEY_BYTES];
-  if (FormatAccountKey(key, "/korvatID%s/biometricLogin", account) != 0) return -1;
+  if (FormatAccountKey(key, "/korvatID%s/biometricLogin", account) != 0) return IPC_ERR;
   return appConfig.SetInt(value, key);
 }
 
 int32_t IPCAPPCONTEXT::GetBizToken(char* buffer, int32_t size) {
   char key[APP_CONFIG_ACCOUNT_KEY_BYTES];
-  if (FormatAccountKey(key, "/korvatID%s/bizToken", nullptr) != 0) return -1;
+  if (FormatAccountKey(key, "/korvatID%s/bizToken", nullptr) != 0) return IPC_ERR;
   return appConfig.GetString(buffer, size, key);
 }
 
 int32_t IPCAPPCONTEXT::SetBizToken(const char* token) {
   char key[APP_CONFIG_ACCOUNT_KEY_BYTES];
-  if (FormatAccountKey(key, "/korvatID%s/bizToken", nullptr) != 0) return -1;
+  if (FormatAccountKey(key, "/korvatID%s/bizToken", nullptr) != 0) return IPC_ERR;
   return appConfig.SetString(token, key);
 }
 
 int32_t IPCAPPCONTEXT::GetFindPwdPhoneNum(char* buffer) {
   char key[APP_CONFIG_ACCOUNT_KEY_BYTES];
-  if (FormatAccountKey(key, "/korvatID%s/findPwdPhoneNum", nullptr) != 0) return -1;
+  if (FormatAccountKey(key, "/korvatID%s/findPwdPhoneNum", nullptr) != 0) return IPC_ERR;
   return appConfig.GetString(buffer, 128, key);
 }
 
 int32_t IPCAPPCONTEXT::SetFindPwdPhoneNum(const char* number) {
   char key[APP_CONFIG_ACCOUNT_KEY_BYTES];
-  if (FormatAccountKey(key, "/korvatID%s/findPwdPhoneNum", nullptr) != 0) return -1;
+  if (FormatAccountKey(key, "/korvatID%s/findPwdPhoneNum", nullptr) != 0) return IPC_ERR;
   return appConfig.SetString(number, key);
 }
 
@@ -184,7 +186,7 @@ int32_t IPCAPPCONTEXT::SetBigPictureModeAndLastGroup(int32_t mode, const char* l
   char groupKey[APP_CONFIG_ACCOUNT_KEY_BYTES];
   if (FormatAccountKey(modeKey, "/korvatID%s/isBigPictureMode", nullptr) != 0 ||
       FormatAccountKey(groupKey, "/korvatID%s/lastGroupID", nullptr) != 0) {
-    return -1;
+    return IPC_ERR;
   }
   int32_t rc = appConfig.SetInt(mode, modeKey);
   if (lastGroup != nullptr) rc |= appConfig.SetString(lastGroup, groupKey);
@@ -200,25 +202,25 @@ int32_t IPCAPPCONTEXT::GetAuthenticationCompleted(int64_t deviceId) {
 
 int32_t IPCAPPCONTEXT::SetAuthenticationCompleted(int32_t value, int64_t deviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (DeviceKeyText(key, "IsAuthenticationCompleted", deviceId) != 0) return -1;
+  if (DeviceKeyText(key, "IsAuthenticationCompleted", deviceId) != 0) return IPC_ERR;
   return appConfig.SetInt(value, key);
 }
 
 int32_t IPCAPPCONTEXT::ClearAuthenticationCompleted(int64_t deviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (DeviceKeyText(key, "IsAuthenticationCompleted", deviceId) != 0) return -1;
+  if (DeviceKeyText(key, "IsAuthenticationCompleted", deviceId) != 0) return IPC_ERR;
   return appConfig.DeleteByPrefix(key);
 }
 
 int32_t IPCAPPCONTEXT::GetDetectDiskResultRemind(int32_t* out, int64_t deviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (DeviceKeyText(key, "detectDiskResultRemind", deviceId) != 0) return -1;
+  if (DeviceKeyText(key, "detectDiskResultRemind", deviceId) != 0) return IPC_ERR;
   return appConfig.GetInt(out, key);
 }
 
 int32_t IPCAPPCONTEXT::SetDetectDiskResultRemind(int32_t value, int64_t deviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (DeviceKeyText(key, "detectDiskResultRemind", deviceId) != 0) return -1;
+  if (DeviceKeyText(key, "detectDiskResultRemind", deviceId) != 0) return IPC_ERR;
   return appConfig.SetInt(value, key);
 }
 
@@ -229,19 +231,19 @@ int32_t IPCAPPCONTEXT::GetFishEyeInstallStyle(int64_t deviceId) {
 
 int32_t IPCAPPCONTEXT::SetFishEyeInstallStyle(int32_t style, int64_t deviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (DeviceKeyText(key, "fishEyeIPCInstallStyle", deviceId) != 0) return -1;
+  if (DeviceKeyText(key, "fishEyeIPCInstallStyle", deviceId) != 0) return IPC_ERR;
   return appConfig.SetInt(style, key);
 }
 
 int32_t IPCAPPCONTEXT::GetAddPresetRemind(int32_t* out, int64_t deviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (DeviceKeyText(key, "addPresetRemind", deviceId) != 0) return -1;
+  if (DeviceKeyText(key, "addPresetRemind", deviceId) != 0) return IPC_ERR;
   return appConfig.GetInt(out, key);
 }
 
 int32_t IPCAPPCONTEXT::SetAddPresetRemind(int32_t value, int64_t deviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (DeviceKeyText(key, "addPresetRemind", deviceId) != 0) return -1;
+  if (DeviceKeyText(key, "addPresetRemind", deviceId) != 0) return IPC_ERR;
   return appConfig.SetInt(value, key);
 }
 
@@ -255,14 +257,14 @@ int64_t IPCAPPCONTEXT::GetFirmwareUpgradeRemindTime(int64_t deviceId, int32_t ch
 
 int32_t IPCAPPCONTEXT::SetFirmwareUpgradeRemindTime(int64_t seconds, int64_t deviceId, int32_t channel) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (ChannelKeyText(key, "firmwareUpgradeRemindTime", deviceId, channel) != 0) return -1;
+  if (ChannelKeyText(key, "firmwareUpgradeRemindTime", deviceId, channel) != 0) return IPC_ERR;
   return appConfig.SetInt64(seconds, key);
 }
 
 int32_t IPCAPPCONTEXT::GetUpgradeRemind(int32_t* out, int64_t deviceId, int32_t channel, const char* version) {
   char key[APP_CONFIG_KEY_BYTES];
   char stored[128];
-  if (out == nullptr || ChannelKeyText(key, "upgradeRemind", deviceId, channel) != 0) return -1;
+  if (out == nullptr || ChannelKeyText(key, "upgradeRemind", deviceId, channel) != 0) return IPC_ERR;
   int32_t rc = appConfig.GetString(stored, sizeof(stored), key);
   if (rc != 0) return rc;
   if (version != nullptr && strcmp(stored, version) == 0) return appConfig.GetInt(out, key);
@@ -272,7 +274,7 @@ int32_t IPCAPPCONTEXT::GetUpgradeRemind(int32_t* out, int64_t deviceId, int32_t 
 
 int32_t IPCAPPCONTEXT::SetUpgradeRemind(const char* version, int32_t value, int64_t deviceId, int32_t channel) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (version == nullptr || ChannelKeyText(key, "upgradeRemind", deviceId, channel) != 0) return -1;
+  if (version == nullptr || ChannelKeyText(key, "upgradeRemind", deviceId, channel) != 0) return IPC_ERR;
   int32_t rc = appConfig.SetString(version, key);
   rc |= appConfig.SetInt(value, key);
   return rc != 0 ? -1 : 0;
@@ -285,13 +287,13 @@ int32_t IPCAPPCONTEXT::GetIsCruising(int64_t deviceId, int32_t channel) {
 
 int32_t IPCAPPCONTEXT::GetManualAlarmEndTime(int64_t* out, int64_t deviceId, int32_t channel) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (ChannelKeyText(key, "ManualAlarmEndTime", deviceId, channel) != 0) return -1;
+  if (ChannelKeyText(key, "ManualAlarmEndTime", deviceId, channel) != 0) return IPC_ERR;
   return appConfig.GetInt64(out, key);
 }
 
 int32_t IPCAPPCONTEXT::SetManualAlarmEndTime(int64_t endTime, int64_t deviceId, int32_t channel) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (ChannelKeyText(key, "ManualAlarmEndTime", deviceId, channel) != 0) return -1;
+  if (ChannelKeyText(key, "ManualAlarmEndTime", deviceId, channel) != 0) return IPC_ERR;
   return appConfig.SetInt64(endTime, key);
 }
 
@@ -299,39 +301,39 @@ int32_t IPCAPPCONTEXT::SetManualAlarmEndTime(int64_t endTime, int64_t deviceId, 
 
 int32_t IPCAPPCONTEXT::GetWifiPassword(char* buffer, const char* bssid) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (bssid == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/bssid%s/password", bssid) != 0) return -1;
+  if (bssid == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/bssid%s/password", bssid) != 0) return IPC_ERR;
   return appConfig.GetString(buffer, 65, key);
 }
 
 int32_t IPCAPPCONTEXT::SetWifiPassword(const char* password, const char* bssid) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (bssid == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/bssid%s/password", bssid) != 0) return -1;
+  if (bssid == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/bssid%s/password", bssid) != 0) return IPC_ERR;
   return appConfig.SetString(password, key);
 }
 
 int32_t IPCAPPCONTEXT::GetServiceIdFlag(int32_t* out, const char* serviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (serviceId == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/serviceID%s", serviceId) != 0) return -1;
+  if (serviceId == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/serviceID%s", serviceId) != 0) return IPC_ERR;
   return appConfig.GetInt(out, key);
 }
 
 int32_t IPCAPPCONTEXT::SetServiceIdFlag(int32_t value, const char* serviceId) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (serviceId == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/serviceID%s", serviceId) != 0) return -1;
+  if (serviceId == nullptr || AppConfigFormatPartKey(key, sizeof(key), "/serviceID%s", serviceId) != 0) return IPC_ERR;
   return appConfig.SetInt(value, key);
 }
 
 int32_t IPCAPPCONTEXT::GetVipWindow(int32_t* out, int32_t kind) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (kind != IPC_VIP_PREVIEW_KIND || out == nullptr) return -1;
-  if (appConfig.FormatScopeKey(key, sizeof(key), "vipWindow", 0) != 0) return -1;
+  if (kind != IPC_VIP_PREVIEW_KIND || out == nullptr) return IPC_ERR;
+  if (appConfig.FormatScopeKey(key, sizeof(key), "vipWindow", 0) != 0) return IPC_ERR;
   return appConfig.GetInt(out, key);
 }
 
 int32_t IPCAPPCONTEXT::SetVipWindow(int32_t value, int32_t kind) {
   char key[APP_CONFIG_KEY_BYTES];
-  if (kind != IPC_VIP_PREVIEW_KIND) return -1;
-  if (appConfig.FormatScopeKey(key, sizeof(key), "vipWindow", 0) != 0) return -1;
+  if (kind != IPC_VIP_PREVIEW_KIND) return IPC_ERR;
+  if (appConfig.FormatScopeKey(key, sizeof(key), "vipWindow", 0) != 0) return IPC_ERR;
   return appConfig.SetInt(value, key);
 }
 

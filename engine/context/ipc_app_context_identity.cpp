@@ -10,6 +10,7 @@
 
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_text.h"
 #include "vms-libs/runtime/dir_scan.h"
 #include "vms-libs/util/net_address.h"
@@ -23,7 +24,7 @@ namespace {
 int32_t StorePath(char* field, const char* path, const char* fatal, const char* done) {
   if (path == nullptr || strlen(path) >= IPC_CONTEXT_PATH_BYTES) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%s", fatal);
-    return -1;
+    return IPC_ERR;
   }
   IPCCopyText(field, IPC_CONTEXT_PATH_BYTES, path);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, done, field);
@@ -34,7 +35,7 @@ int32_t StorePath(char* field, const char* path, const char* fatal, const char* 
 int32_t Checked(bool valid, bool empty, int32_t emptyText, int32_t badText, char* message) {
   if (valid) return 0;
   if (message != nullptr) GetEngineMessage(message, empty ? emptyText : badText);
-  return -1;
+  return IPC_ERR;
 }
 
 bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
@@ -52,11 +53,11 @@ int32_t IPCAPPCONTEXT::SetCachePath(const char* path) {
 }
 
 int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/preset/", acDataPath);
   if (n < 0 || n >= IPC_CONTEXT_PATH_BYTES) {
     buffer[0] = '\0';
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -105,7 +106,7 @@ const char* IPCAPPCONTEXT::NetworkTypeName(int32_t type) {
 }
 
 int32_t IPCAPPCONTEXT::GetNetworkText(char* buffer) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   const char* kind = NetworkTypeName(networkType);
   if (networkType == 0 || networkType == 2 || acNetworkName[0] == '\0') {
     snprintf(buffer, 320, "%s", kind);
@@ -122,7 +123,7 @@ int32_t IPCAPPCONTEXT::UpdateLogServiceClientInfo() {
 }
 
 int32_t IPCAPPCONTEXT::UpdateMobileInfoIdentity() {
-  if (mobileInfo == nullptr) return -1;
+  if (mobileInfo == nullptr) return IPC_ERR;
   MobileInfoIdentity identity = {};
   IPCCopyText(identity.model, sizeof(identity.model), acModel);
   IPCCopyText(identity.systemVersion, sizeof(identity.systemVersion), acOsVersion);
@@ -174,14 +175,14 @@ int64_t IPCAPPCONTEXT::GetFolderSize(const char* pattern) {
 }
 
 int32_t IPCAPPCONTEXT::GetServicePhoneNumber(char* buffer) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   return GetEngineMessage(buffer, 534);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqSetBadge() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: CloudReqSetBadge:: pcDeviceToken = %s, iBadge = %d", "-1",
          badgeNumber);
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::SetMessageSynced(int32_t genType, int32_t updateBadge) {
@@ -189,12 +190,12 @@ int32_t IPCAPPCONTEXT::SetMessageSynced(int32_t genType, int32_t updateBadge) {
          "IPCAppContext:: SetMessageSynced:: iMessageGenType = %d, bUpdateCloudBadge = %d\n", genType, updateBadge);
   // A bit outside the word would be undefined behaviour, not a message kind.
   if (genType >= 0 && genType < 31) syncedMessageBits |= 1 << genType;
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::OpenNativeLog(const char* folder) {
-  if (folder == nullptr) return -1;
-  if (MakeDirs(folder) != 0) return -1;
+  if (folder == nullptr) return IPC_ERR;
+  if (MakeDirs(folder) != 0) return IPC_ERR;
   char stamp[32];
   time_t now = time(nullptr);
   struct tm local;
@@ -202,18 +203,18 @@ int32_t IPCAPPCONTEXT::OpenNativeLog(const char* folder) {
   strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S.log", &local);
   char path[IPC_CONTEXT_PATH_BYTES];
   int n = snprintf(path, sizeof(path), "%s/native_%s", folder, stamp);
-  if (n < 0 || n >= (int)sizeof(path)) return -1;
-  return QZWLogSetFile(path) == 0 ? 0 : -1;
+  if (n < 0 || n >= (int)sizeof(path)) return IPC_ERR;
+  return QZWLogSetFile(path) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::SetIpAddress(const char* text) {
   if (text == nullptr) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL:ip address is null\n");
-    return -1;
+    return IPC_ERR;
   }
   if (strlen(text) >= sizeof(acIpAddress)) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL:ip address too long!\n");
-    return -1;
+    return IPC_ERR;
   }
   IPCCopyText(acIpAddress, sizeof(acIpAddress), text);
   return 0;

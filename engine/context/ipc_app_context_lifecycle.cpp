@@ -11,6 +11,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -28,12 +29,12 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
   // Without a data folder the stores would be made in the root folder.
   if (acDataPath[0] == '\0') {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: No data folder, the context cannot start\n");
-    return -1;
+    return IPC_ERR;
   }
-  if (SetupIPCSqlContext() != 0) return -1;
+  if (SetupIPCSqlContext() != 0) return IPC_ERR;
   int32_t r = SetupComm();
   if (r != 0) return r;
-  if (SetupAppConfig() != 0) return -1;
+  if (SetupAppConfig() != 0) return IPC_ERR;
   if (GetDownloadCenterContext() == nullptr) SetupDownloadCenterContext(&sqlContext);
   if (SetupDeviceListContext(&sqlContext) == 0 && GetDeviceListContext() != nullptr) {
     // What an earlier run stored; a list read once stays until cleared.
@@ -64,8 +65,8 @@ int32_t IPCAPPCONTEXT::Stop() {
   CleanupDeviceListContext();
   CleanupComm();
   CleanupDownloadCenterContext();
-  if (CleanupAppConfig() != 0) return -1;
-  if (CleanupIPCSqlContext() != 0) return -1;
+  if (CleanupAppConfig() != 0) return IPC_ERR;
+  if (CleanupIPCSqlContext() != 0) return IPC_ERR;
   stopped.store(1, std::memory_order_release);
   return 0;
 }
@@ -108,7 +109,7 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path);
   if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    return -1;
+    return IPC_ERR;
   }
   sqlContext.SetContext(this);
   // The layout upgrade renames preset pictures in this folder.
@@ -116,7 +117,7 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   if (sqlContext.Open(path) != 0) {
     sqlContext.Close();
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -125,7 +126,7 @@ int32_t IPCAPPCONTEXT::CleanupIPCSqlContext() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupIPCSqlContext ########\n");
   if (sqlContext.Close() != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to DeInit IPCSqlite!\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }

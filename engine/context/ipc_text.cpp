@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "engine/context/ipc_result.h"
+
 size_t IPCTextFitLength(const char* text, size_t limit) {
   if (text == nullptr) return 0;
   size_t n = strnlen(text, limit);
@@ -14,7 +16,7 @@ size_t IPCTextFitLength(const char* text, size_t limit) {
 }
 
 int32_t IPCCopyText(char* out, size_t size, const char* text) {
-  if (out == nullptr || size == 0) return -1;
+  if (out == nullptr || size == 0) return IPC_ERR;
   if (text == nullptr) text = "";
   size_t n = IPCTextFitLength(text, size - 1);
   memcpy(out, text, n);

@@ -14,6 +14,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "engine/context/ipc_result.h"
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/runtime/qz_thread_task.h"
 #include "vms-libs/util/record_queue.h"
@@ -24,8 +25,8 @@ class QZWCOMMUNICATION;
 
 class IPCThreadTask : public QZTHREADTASK {
  public:
-  static constexpr int32_t kTaskCancelled = -13;
-  static constexpr int32_t kTaskTimeout = -2;
+  static constexpr int32_t kTaskCancelled = IPC_ERR_CANCELLED;
+  static constexpr int32_t kTaskTimeout = IPC_ERR_TIMEOUT;
   static constexpr int32_t kDefaultTimeoutSeconds = 15;
 
   // outRequestId may be null.

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_text.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_socket.h"
@@ -70,19 +71,19 @@ int32_t IPCAPPCHECKSERVERCONNECTED::Run() {
   iErrorCode = 0;
   int32_t flags = 0;
   if (!IsNetworkAlive(&flags)) {
-    iErrorCode = -15;
+    iErrorCode = IPC_ERR_NETWORK;
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", host,
            port, flags);
   } else {
     QZ_TCPCLIENT client;
     if (client.Init(host, port) < 0) {
-      iErrorCode = -15;
+      iErrorCode = IPC_ERR_NETWORK;
     } else {
       client.SetConnectTimeout(kConnectTimeoutMs);
       int r = ConnectToEnd(&client);
       client.Close();
       if (r < 0) {
-        iErrorCode = -15;
+        iErrorCode = IPC_ERR_NETWORK;
         QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppHandler:: %s(%d), not connected ret=%d\n", host, port, r);
       } else {
         QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppHandler:: %s(%d), connected\n", host, port);

@@ -4,6 +4,7 @@
 
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
@@ -19,7 +20,7 @@ int32_t PostCheckResult(IPCBaseExecutorTask* task, int32_t successId, int32_t fa
   char text[ENGINE_TEXT_BYTES] = {};
   IPCAPPCONTEXT* context = task->GetContext();
   if (context != nullptr) {
-    bool upToDate = task->iErrorCode == IPCBaseExecutorTask::kPeerError && task->iSubCode == kUpToDate;
+    bool upToDate = task->iErrorCode == IPC_ERR_SERVER && task->iSubCode == kUpToDate;
     // The up-to-date answer is the peer's, but it has a text of its own.
     context->SetResultMessage(text, upToDate ? -1 : task->iErrorCode, task->iSubCode, successId,
                               upToDate ? upToDateId : failureId, timeoutId, 0);
@@ -40,7 +41,7 @@ IPCAppValidateForSoftwareTask::IPCAppValidateForSoftwareTask(uint32_t* outReques
 
 int32_t IPCAppValidateForSoftwareTask::OnStart() {
   if (pRequests == nullptr) {
-    iErrorCode = -1;
+    iErrorCode = IPC_ERR;
     SetStep(-1);
   }
   return 0;
@@ -55,10 +56,10 @@ int32_t IPCAppValidateForSoftwareTask::OnResponse(int32_t) {
     char url[QZW_SERVER_URL_SIZE] = {};
     iSubCode = pRequests->OnValidateForSoftware(iCommRequestId, url);
     if (iSubCode != 0) {
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
     } else if (url[0] != '\0' && pRequests->SetHostFromReply(url, acAllowList) != 0) {
       // An address outside the allow-list: the update road must not follow it.
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
     }
   }
   SetStep(-1);
@@ -75,7 +76,7 @@ IPCAppBlockCheckTask<Block>::IPCAppBlockCheckTask(uint32_t* outRequestId, IPCAPP
 template <typename Block>
 int32_t IPCAppBlockCheckTask<Block>::OnStart() {
   if (pRequests == nullptr || pBlock == nullptr) {
-    iErrorCode = -1;
+    iErrorCode = IPC_ERR;
     SetStep(-1);
   }
   return 0;
@@ -85,7 +86,7 @@ template <typename Block>
 int32_t IPCAppBlockCheckTask<Block>::OnResponse(int32_t) {
   if (iErrorCode == 0) {
     iSubCode = ReadReply();
-    if (iSubCode != 0) iErrorCode = -1;
+    if (iSubCode != 0) iErrorCode = IPC_ERR;
   }
   SetStep(-1);
   return 0;
