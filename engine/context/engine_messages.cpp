@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ char servicePhones[2][32] = {};
 void CopyText(char* buffer, const char* text) {
   // Every built-in text is shorter than the buffer (checked when the table
   // is compiled); the bound keeps that true for anything else.
-  IPCCopyText(buffer, ENGINE_TEXT_BYTES, text);
+  UtilCopyText(buffer, ENGINE_TEXT_BYTES, text);
 }
 
 int32_t CopyNumber(char* buffer, int32_t number) {
@@ -68,6 +68,6 @@ const char* EngineMessageText(int32_t languageIndex, int32_t number) {
 int32_t SetEngineServicePhone(int32_t which, const char* text) {
   if (which < 0 || which > 1) return IPC_ERR;
   std::lock_guard<std::mutex> hold(phoneMutex);
-  IPCCopyText(servicePhones[which], sizeof(servicePhones[which]), text);
+  UtilCopyText(servicePhones[which], sizeof(servicePhones[which]), text);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/device/ipc_device.h"
 #include "platform/plat_paths.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
@@ -41,13 +42,6 @@ struct FirmwareFacts {
   char runningVersion[256];
   char offeredVersion[256];
 };
-
-void CopyBounded(char* out, size_t size, const char* field, size_t fieldSize) {
-  size_t n = strnlen(field, fieldSize);
-  if (n >= size) n = size - 1;
-  memcpy(out, field, n);
-  out[n] = '\0';
-}
 
 }  // namespace
 
@@ -154,11 +148,11 @@ int32_t IPCAPPCONTEXT::ShouldRemindFirmwareUpgrade(const IPCDeviceId* id, int32_
     memcpy(flags, &settings->checkFwVersionResult, sizeof(flags));
     facts.kind = device->GetDeviceType();
     facts.newFirmware = flags[2];
-    CopyBounded(facts.runningVersion, sizeof(facts.runningVersion), device->GetSwVersion(),
-                sizeof(device->GetBasicInfo()->swVersion));
-    CopyBounded(facts.offeredVersion, sizeof(facts.offeredVersion),
-                reinterpret_cast<const char*>(settings->upgradeInfo) + offsetof(UpgradeInfoLayout, version),
-                sizeof(UpgradeInfoLayout::version));
+    UtilCopyTextN(facts.runningVersion, sizeof(facts.runningVersion), device->GetSwVersion(),
+                  sizeof(device->GetBasicInfo()->swVersion));
+    UtilCopyTextN(facts.offeredVersion, sizeof(facts.offeredVersion),
+                  reinterpret_cast<const char*>(settings->upgradeInfo) + offsetof(UpgradeInfoLayout, version),
+                  sizeof(UpgradeInfoLayout::version));
   }
   devices->Unlock();
   if (device == nullptr) return 0;

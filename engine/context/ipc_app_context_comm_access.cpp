@@ -10,13 +10,13 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipcdm.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "vms-libs/util/percent_codec.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ int32_t IPCAPPCONTEXT::SetDeviceApiCloudUrl(const char* url) {
   int32_t port = 0;
   if (url == nullptr || strlen(url) >= IPC_SERVICE_URL_BYTES || IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
     return IPC_ERR;
-  IPCCopyText(commSettings.deviceApiUrl, sizeof(commSettings.deviceApiUrl), url);
+  UtilCopyText(commSettings.deviceApiUrl, sizeof(commSettings.deviceApiUrl), url);
   return 0;
 }
 
@@ -171,7 +171,7 @@ int32_t IPCAPPCONTEXT::SetMsgAlarmCloudUrl(const char* url) {
   int32_t port = 0;
   if (url == nullptr || strlen(url) >= IPC_SERVICE_URL_BYTES || IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
     return IPC_ERR;
-  IPCCopyText(commSettings.msgAlarmUrl, sizeof(commSettings.msgAlarmUrl), url);
+  UtilCopyText(commSettings.msgAlarmUrl, sizeof(commSettings.msgAlarmUrl), url);
   return 0;
 }
 
@@ -181,8 +181,8 @@ int32_t IPCAPPCONTEXT::SetDmCloudUrl(const char* url) {
   int32_t port = 0;
   if (url == nullptr || strlen(url) >= sizeof(dm.url) || IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
     return IPC_ERR;
-  IPCCopyText(dm.url, sizeof(dm.url), url);
-  IPCCopyText(dm.host, sizeof(dm.host), host);
+  UtilCopyText(dm.url, sizeof(dm.url), url);
+  UtilCopyText(dm.host, sizeof(dm.host), host);
   dm.port = port;
   return 0;
 }
@@ -193,19 +193,19 @@ int32_t IPCAPPCONTEXT::SetLogServerUrl(const char* url) {
   if (url == nullptr || strlen(url) >= sizeof(commSettings.logServerUrl) ||
       IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
     return IPC_ERR;
-  IPCCopyText(commSettings.logServerUrl, sizeof(commSettings.logServerUrl), url);
+  UtilCopyText(commSettings.logServerUrl, sizeof(commSettings.logServerUrl), url);
   return 0;
 }
 
 int32_t IPCAPPCONTEXT::SetRegionalCloudHosts(const char* allowList) {
   if (allowList == nullptr || strlen(allowList) >= sizeof(commSettings.regionalHosts)) return IPC_ERR;
-  IPCCopyText(commSettings.regionalHosts, sizeof(commSettings.regionalHosts), allowList);
+  UtilCopyText(commSettings.regionalHosts, sizeof(commSettings.regionalHosts), allowList);
   return 0;
 }
 
 int32_t IPCAPPCONTEXT::SetDefaultServiceToken(const char* token) {
   // The token is a secret of the deployment: no line names it.
   if (token == nullptr || !IsServiceToken(token)) return IPC_ERR;
-  IPCCopyText(commSettings.serviceToken, sizeof(commSettings.serviceToken), token);
+  UtilCopyText(commSettings.serviceToken, sizeof(commSettings.serviceToken), token);
   return 0;
 }

@@ -11,11 +11,11 @@
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "vms-libs/runtime/dir_scan.h"
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_file.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_validate.h"
 
 namespace {
@@ -26,7 +26,7 @@ int32_t StorePath(char* field, const char* path, const char* fatal, const char* 
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%s", fatal);
     return IPC_ERR;
   }
-  IPCCopyText(field, IPC_CONTEXT_PATH_BYTES, path);
+  UtilCopyText(field, IPC_CONTEXT_PATH_BYTES, path);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, done, field);
   return 0;
 }
@@ -65,15 +65,15 @@ int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer) {
 int32_t IPCAPPCONTEXT::SetClientInfo(const char* model, const char* osVersion, const char* osBuild,
                                      const char* appName, const char* appVersion, const char* extra,
                                      const char* terminalId, const char* logTerminalId, const char* appType) {
-  IPCCopyText(acModel, sizeof(acModel), model);
-  IPCCopyText(acOsVersion, sizeof(acOsVersion), osVersion);
-  IPCCopyText(acOsBuild, sizeof(acOsBuild), osBuild != nullptr ? osBuild : osVersion);
-  IPCCopyText(acAppName, sizeof(acAppName), appName);
-  IPCCopyText(acAppVersion, sizeof(acAppVersion), appVersion);
-  IPCCopyText(acExtraText, sizeof(acExtraText), extra);
-  IPCCopyText(acTerminalId, sizeof(acTerminalId), terminalId);
-  IPCCopyText(acLogTerminalId, sizeof(acLogTerminalId), logTerminalId != nullptr ? logTerminalId : terminalId);
-  if (appType != nullptr) IPCCopyText(acAppType, sizeof(acAppType), appType);
+  UtilCopyText(acModel, sizeof(acModel), model);
+  UtilCopyText(acOsVersion, sizeof(acOsVersion), osVersion);
+  UtilCopyText(acOsBuild, sizeof(acOsBuild), osBuild != nullptr ? osBuild : osVersion);
+  UtilCopyText(acAppName, sizeof(acAppName), appName);
+  UtilCopyText(acAppVersion, sizeof(acAppVersion), appVersion);
+  UtilCopyText(acExtraText, sizeof(acExtraText), extra);
+  UtilCopyText(acTerminalId, sizeof(acTerminalId), terminalId);
+  UtilCopyText(acLogTerminalId, sizeof(acLogTerminalId), logTerminalId != nullptr ? logTerminalId : terminalId);
+  if (appType != nullptr) UtilCopyText(acAppType, sizeof(acAppType), appType);
   UpdateLogServiceClientInfo();
   BuildCloudQueryString();
   UpdateMobileInfoIdentity();
@@ -82,7 +82,7 @@ int32_t IPCAPPCONTEXT::SetClientInfo(const char* model, const char* osVersion, c
 
 int32_t IPCAPPCONTEXT::SetNetworkType(int32_t type, const char* name) {
   networkType = type;
-  IPCCopyText(acNetworkName, sizeof(acNetworkName), name != nullptr ? name : "");
+  UtilCopyText(acNetworkName, sizeof(acNetworkName), name != nullptr ? name : "");
   UpdateLogServiceClientInfo();
   BuildCloudQueryString();
   return 0;
@@ -125,8 +125,8 @@ int32_t IPCAPPCONTEXT::UpdateLogServiceClientInfo() {
 int32_t IPCAPPCONTEXT::UpdateMobileInfoIdentity() {
   if (mobileInfo == nullptr) return IPC_ERR;
   MobileInfoIdentity identity = {};
-  IPCCopyText(identity.model, sizeof(identity.model), acModel);
-  IPCCopyText(identity.systemVersion, sizeof(identity.systemVersion), acOsVersion);
+  UtilCopyText(identity.model, sizeof(identity.model), acModel);
+  UtilCopyText(identity.systemVersion, sizeof(identity.systemVersion), acOsVersion);
   MobileInfoCopyIdentity(mobileInfo, &identity);
   return 0;
 }
@@ -216,7 +216,7 @@ int32_t IPCAPPCONTEXT::SetIpAddress(const char* text) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL:ip address too long!\n");
     return IPC_ERR;
   }
-  IPCCopyText(acIpAddress, sizeof(acIpAddress), text);
+  UtilCopyText(acIpAddress, sizeof(acIpAddress), text);
   return 0;
 }
 
@@ -226,7 +226,7 @@ int32_t IPCAPPCONTEXT::SetAddressParam(int32_t value) {
 }
 
 int32_t IPCAPPCONTEXT::SetUserDefinedText(const char* text) {
-  IPCCopyText(acUserDefinedText, sizeof(acUserDefinedText), text);
+  UtilCopyText(acUserDefinedText, sizeof(acUserDefinedText), text);
   return 0;
 }
 

@@ -9,10 +9,10 @@
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "engine/context/ipc_utils_results.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ int32_t IPCAPPCONTEXT::GetDeviceErrorText(int32_t code, char* text, int32_t* lev
 int32_t IPCAPPCONTEXT::BeginTrackEvent(const char* eventName, const char* userName) {
   char user[QZWCOMM_TEXT_SIZE] = {};
   if (userName != nullptr) {
-    IPCCopyText(user, sizeof(user), userName);
+    UtilCopyText(user, sizeof(user), userName);
   } else {
     GetCloudUserName(user);
   }

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int32_t IPCDeviceListContext::ResetVMSRequestError() {
 
 int32_t IPCDeviceListContext::SetVMSRequestErrorDefault() {
   vmsResult.code = -1;
-  IPCCopyText(vmsResult.text, sizeof(vmsResult.text), kVmsDefaultError);
+  UtilCopyText(vmsResult.text, sizeof(vmsResult.text), kVmsDefaultError);
   return 0;
 }
 

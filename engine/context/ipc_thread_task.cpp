@@ -7,12 +7,12 @@
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
 IPCThreadTask::IPCThreadTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
@@ -61,7 +61,7 @@ int32_t IPCThreadTask::PostResult(const char* resultText, int32_t type, int32_t 
     // refused, so the caller still gets its result.
     int32_t limit = queue != nullptr ? queue->maxPayload : 0;
     if (limit > QZMESSAGE::kTextBytes - 1) limit = QZMESSAGE::kTextBytes - 1;
-    size_t n = IPCTextFitLength(extraText, limit > 0 ? static_cast<size_t>(limit) : 0);
+    size_t n = UtilTextFitLength(extraText, limit > 0 ? static_cast<size_t>(limit) : 0);
     if (extraText[n] != '\0') {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCThreadTask:: result text of reqID = %d cut to %d bytes\n",
              static_cast<int32_t>(uiRequestID), static_cast<int32_t>(n));
@@ -146,7 +146,7 @@ int32_t IPCThreadTask::SetStatisticsEvent(int32_t eventId, int32_t replacePhase,
     return 0;
   }
   iStatEventId = eventId;
-  if (name != nullptr) IPCCopyText(acPhaseName, sizeof(acPhaseName), name);
+  if (name != nullptr) UtilCopyText(acPhaseName, sizeof(acPhaseName), name);
   return 0;
 }
 

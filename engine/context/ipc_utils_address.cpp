@@ -10,10 +10,10 @@
 
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "engine/device/ipc_channel.h"
 #include "platform/plat_socket.h"
 #include "vms-libs/util/net_address.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int32_t FormatChannelName(char* out, int32_t index, const char* name, int32_t wi
     text += '-';
     text += name;
   }
-  IPCCopyText(out, IPC_CHANNEL_DISPLAY_NAME_SIZE, text.c_str());
+  UtilCopyText(out, IPC_CHANNEL_DISPLAY_NAME_SIZE, text.c_str());
   return 0;
 }
 

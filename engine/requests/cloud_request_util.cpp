@@ -24,18 +24,6 @@ bool CloudFormatPath(char* out, size_t size, const char* format, const char* a, 
   return true;
 }
 
-void CloudCopyTextN(char* out, size_t size, const char* text, size_t len) {
-  if (out == nullptr || size == 0) return;
-  if (text == nullptr) len = 0;
-  if (len > size - 1) len = size - 1;
-  if (len > 0) memcpy(out, text, len);
-  out[len] = '\0';
-}
-
-void CloudCopyText(char* out, size_t size, const char* text) {
-  CloudCopyTextN(out, size, text, text != nullptr ? strlen(text) : 0);
-}
-
 bool CloudJsonPresent(const cJSON* item) { return item != nullptr && !cJSON_IsNull(item); }
 
 const char* CloudJsonText(const cJSON* item) {

@@ -8,13 +8,13 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_socket.h"
 #include "platform/plat_winerr.h"
 #include "vms-libs/runtime/ssl_client.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_thread.h"
 
 namespace {
@@ -48,7 +48,7 @@ struct Endpoint {
 };
 
 void SetEndpoint(Endpoint* e, const char* host, int32_t port) {
-  IPCCopyText(e->host, sizeof(e->host), host);
+  UtilCopyText(e->host, sizeof(e->host), host);
   e->port = port;
 }
 
@@ -57,7 +57,7 @@ void SetEndpoint(Endpoint* e, const char* host, int32_t port) {
 IPCAPPCHECKSERVERCONNECTED::IPCAPPCHECKSERVERCONNECTED(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                        const char* hostText, int32_t portNumber)
     : IPCBaseHandlerTask(outRequestId, context), port(portNumber) {
-  IPCCopyText(host, sizeof(host), hostText);
+  UtilCopyText(host, sizeof(host), hostText);
 }
 
 void IPCAPPCHECKSERVERCONNECTED::SetNetworkAliveFunction(IPCNetworkAliveFn fn) { networkAlive.store(fn); }
@@ -99,8 +99,8 @@ int32_t IPCAPPCHECKSERVERCONNECTED::Run() {
 
 void IPCAPPTESTSERVERTASK::SetFixedTestHosts(const char* first, const char* second) {
   std::lock_guard<std::mutex> hold(fixedHostsMutex);
-  IPCCopyText(fixedHosts[0], sizeof(fixedHosts[0]), first);
-  IPCCopyText(fixedHosts[1], sizeof(fixedHosts[1]), second);
+  UtilCopyText(fixedHosts[0], sizeof(fixedHosts[0]), first);
+  UtilCopyText(fixedHosts[1], sizeof(fixedHosts[1]), second);
 }
 
 int32_t IPCAPPTESTSERVERTASK::Run() {

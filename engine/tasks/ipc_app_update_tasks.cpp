@@ -8,6 +8,7 @@
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ IPCAppValidateForSoftwareTask::IPCAppValidateForSoftwareTask(uint32_t* outReques
                                                              QZWCOMMHLCLOUD* requests, const char* hwId,
                                                              const char* oemId, const char* allowList)
     : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests) {
-  CloudCopyText(acHwId, sizeof(acHwId), hwId);
-  CloudCopyText(acOemId, sizeof(acOemId), oemId);
-  CloudCopyText(acAllowList, sizeof(acAllowList), allowList);
+  UtilCopyText(acHwId, sizeof(acHwId), hwId);
+  UtilCopyText(acOemId, sizeof(acOemId), oemId);
+  UtilCopyText(acAllowList, sizeof(acAllowList), allowList);
 }
 
 int32_t IPCAppValidateForSoftwareTask::OnStart() {
@@ -105,9 +106,9 @@ IPCAppCheckLastAppVersionTask::IPCAppCheckLastAppVersionTask(uint32_t* outReques
                                                              const char* oemId, const char* currentVersion,
                                                              QZWNewestVersionInfo_s* block)
     : IPCAppBlockCheckTask(outRequestId, context, requests, block) {
-  CloudCopyText(acHwId, sizeof(acHwId), hwId);
-  CloudCopyText(acOemId, sizeof(acOemId), oemId);
-  CloudCopyText(acVersion, sizeof(acVersion), currentVersion);
+  UtilCopyText(acHwId, sizeof(acHwId), hwId);
+  UtilCopyText(acOemId, sizeof(acOemId), oemId);
+  UtilCopyText(acVersion, sizeof(acVersion), currentVersion);
 }
 
 int32_t IPCAppCheckLastAppVersionTask::Send(int32_t) {
@@ -120,10 +121,10 @@ IPCAppPackageCheckTask::IPCAppPackageCheckTask(uint32_t* outRequestId, IPCAPPCON
                                                QZWCOMMHLCLOUD* requests, const char* packageName,
                                                const char* platform, QZWAppVersionInfo_s* block)
     : IPCAppBlockCheckTask(outRequestId, context, requests, block) {
-  CloudCopyText(acPackage, sizeof(acPackage), packageName);
+  UtilCopyText(acPackage, sizeof(acPackage), packageName);
   // The OS type as the version requests send it: ASCII capitals, cut to
   // the field.
-  CloudCopyText(acPlatform, sizeof(acPlatform), platform);
+  UtilCopyText(acPlatform, sizeof(acPlatform), platform);
   for (char* p = acPlatform; *p != '\0'; ++p) {
     if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
   }

@@ -9,8 +9,8 @@
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "engine/context/ipc_utils_results.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
 int32_t IPCBaseHandlerTask::ReportResult() {
@@ -83,7 +83,7 @@ int32_t IPCBASEFINDPASSWORDTASK::ReadTimespan(int32_t commId) {
   if (findPwd == nullptr || findPwd->GetComm() == nullptr) return IPC_ERR;
   std::string value;
   if (findPwd->GetComm()->GetValueString(&value, "timespan", commId, nullptr) != 0) return IPC_ERR;
-  IPCCopyText(timeStamp, sizeof(timeStamp), value.c_str());
+  UtilCopyText(timeStamp, sizeof(timeStamp), value.c_str());
   return 0;
 }
 
