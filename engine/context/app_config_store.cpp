@@ -168,7 +168,7 @@ int32_t AppConfigStore::DeleteEmptyWindowKeys() {
   if (playbackWindowsFlag) rc |= DeleteUnusedWindows(&playbackWindows, "playbackwindow%d", 0);
   if (previewWindowsFlag) rc |= DeleteUnusedWindows(&previewWindows, "previewwindow%d", 0);
   if (vipWindowsFlag) rc |= DeleteUnusedWindows(&vipPreviewWindows, "vippreviewwindow%d", 1);
-  return rc != 0 ? -1 : 0;
+  return rc != 0 ? IPC_ERR : 0;
 }
 
 int32_t AppConfigStore::SetWindowLayout(int32_t first, int32_t second) {
@@ -206,5 +206,5 @@ int32_t AppConfigStore::SaveWindowSets() {
   if (playbackWindowsFlag) rc |= SaveWindowSet(&playbackWindows, "playbackwindow%d", 0);
   if (previewWindowsFlag) rc |= SaveWindowSet(&previewWindows, "previewwindow%d", 0);
   if (vipWindowsFlag) rc |= SaveWindowSet(&vipPreviewWindows, "vippreviewwindow%d", 1);
-  return rc != 0 ? -1 : 0;
+  return rc != 0 ? IPC_ERR : 0;
 }

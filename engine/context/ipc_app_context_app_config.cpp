@@ -82,7 +82,7 @@ int32_t IPCAPPCONTEXT::SetWindowScope(int32_t scope) { return appConfig.SetScope
 int32_t IPCAPPCONTEXT::SaveWindowLayouts() {
   int32_t rc = appConfig.DeleteEmptyWindowKeys();
   rc |= appConfig.SaveWindowSets();
-  return rc != 0 ? -1 : 0;
+  return rc != 0 ? IPC_ERR : 0;
 }
 
 int32_t IPCAPPCONTEXT::PruneWindowEntries(WindowSet* set, int32_t kind) {

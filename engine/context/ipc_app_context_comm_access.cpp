@@ -150,11 +150,12 @@ int32_t IPCAPPCONTEXT::BuildCloudQueryString() {
   return 0;
 }
 
-int32_t IPCAPPCONTEXT::GetCloudToken(char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
-  buffer[0] = '\0';
-  if (commObjects.defaultCloud != nullptr) commObjects.defaultCloud->GetToken(buffer);
-  return 0;
+int32_t IPCAPPCONTEXT::GetCloudToken(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  char token[QZWCOMM_TOKEN_SIZE] = {};
+  if (commObjects.defaultCloud != nullptr) commObjects.defaultCloud->GetToken(token);
+  // A cut token is a wrong one.
+  return UtilCopyWholeText(buffer, size, token) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::SetDeviceApiCloudUrl(const char* url) {

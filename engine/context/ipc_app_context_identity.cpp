@@ -52,10 +52,10 @@ int32_t IPCAPPCONTEXT::SetCachePath(const char* path) {
                    "IPCAppContext:: datapath: cache_path:%s\n");
 }
 
-int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
-  int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/preset/", acDataPath);
-  if (n < 0 || n >= IPC_CONTEXT_PATH_BYTES) {
+int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  int n = snprintf(buffer, size, "%s/preset/", acDataPath);
+  if (n < 0 || static_cast<size_t>(n) >= size) {
     buffer[0] = '\0';
     return IPC_ERR;
   }
@@ -105,14 +105,16 @@ const char* IPCAPPCONTEXT::NetworkTypeName(int32_t type) {
   }
 }
 
-int32_t IPCAPPCONTEXT::GetNetworkText(char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
+int32_t IPCAPPCONTEXT::GetNetworkText(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
   const char* kind = NetworkTypeName(networkType);
+  char text[IPC_NETWORK_TEXT_BYTES];
   if (networkType == 0 || networkType == 2 || acNetworkName[0] == '\0') {
-    snprintf(buffer, 320, "%s", kind);
+    snprintf(text, sizeof(text), "%s", kind);
   } else {
-    snprintf(buffer, 320, "%s %s", kind, acNetworkName);
+    snprintf(text, sizeof(text), "%s %s", kind, acNetworkName);
   }
+  UtilCopyText(buffer, size, text);
   return 0;
 }
 
@@ -174,9 +176,12 @@ int64_t IPCAPPCONTEXT::GetFolderSize(const char* pattern) {
   return size;
 }
 
-int32_t IPCAPPCONTEXT::GetServicePhoneNumber(char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
-  return GetEngineMessage(buffer, 534);
+int32_t IPCAPPCONTEXT::GetServicePhoneNumber(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  char text[ENGINE_TEXT_BYTES];
+  if (GetEngineMessage(text, 534) != 0) return IPC_ERR;
+  UtilCopyText(buffer, size, text);
+  return 0;
 }
 
 int32_t IPCAPPCONTEXT::CloudReqSetBadge() {

@@ -107,7 +107,7 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   char preset[IPC_CONTEXT_PATH_BYTES];
   int n = snprintf(path, sizeof(path), "%s/%s", acDataPath, "dev.db");
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path);
-  if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset) != 0) {
+  if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset, sizeof(preset)) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
     return IPC_ERR;
   }

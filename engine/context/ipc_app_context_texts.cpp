@@ -124,7 +124,7 @@ int32_t IPCAPPCONTEXT::BeginTrackEvent(const char* eventName, const char* userNa
   if (userName != nullptr) {
     UtilCopyText(user, sizeof(user), userName);
   } else {
-    GetCloudUserName(user);
+    GetCloudUserName(user, sizeof(user));
   }
   // The account name identifies a person: it stays out of the log.
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "QZDataStatistics: begin track event:%s, userName:%s\n",
@@ -171,12 +171,13 @@ int32_t IPCAPPCONTEXT::IsCloudLoggedIn() {
   return cloud != nullptr ? cloud->IsLoggedIn() : 0;
 }
 
-int32_t IPCAPPCONTEXT::GetCloudUserName(char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
-  buffer[0] = '\0';
+int32_t IPCAPPCONTEXT::GetCloudUserName(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  char user[QZWCOMM_TEXT_SIZE] = {};
   QZWCOMMHL* cloud = GetDefaultCloudComm();
-  if (cloud != nullptr) cloud->GetUserName(buffer);
-  return 0;
+  if (cloud != nullptr) cloud->GetUserName(user);
+  // A cut name is another account's.
+  return UtilCopyWholeText(buffer, size, user) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::ClearDefaultCloudToken() {

@@ -82,5 +82,5 @@ int32_t IPCDeviceListContext::LoadFromDatabase() {
   RebuildLocalPreviewOrder();
   RebuildCloudPreviewOrder();
   if (failed != 0) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  load from db failed\n");
-  return failed != 0 ? -1 : 0;
+  return failed != 0 ? IPC_ERR : 0;
 }

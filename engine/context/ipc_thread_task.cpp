@@ -141,7 +141,7 @@ int32_t IPCThreadTask::SetStatisticsEvent(int32_t eventId, int32_t replacePhase,
   if (beginNew) {
     if (name == nullptr || name[0] == '\0') return IPC_ERR;
     char user[QZWCOMM_TEXT_SIZE] = {};
-    if (pContext != nullptr) pContext->GetCloudUserName(user);
+    if (pContext != nullptr) pContext->GetCloudUserName(user, sizeof(user));
     iStatEventId = QZDataStatisticsModule::BeginEvent(name, user);
     return 0;
   }

@@ -51,3 +51,12 @@ int32_t UtilCopyText(char* out, size_t size, const char* text) {
   // the cut looks at the byte at size - 1 at most.
   return UtilCopyTextN(out, size, text, text != nullptr ? strnlen(text, size) : 0);
 }
+
+int32_t UtilCopyWholeText(char* out, size_t size, const char* text) {
+  if (out == nullptr || size == 0) return UTIL_ERR_FAILED;
+  if (text != nullptr && strnlen(text, size) == size) {
+    out[0] = '\0';
+    return UTIL_ERR_NO_FIT;
+  }
+  return UtilCopyText(out, size, text);
+}

@@ -23,6 +23,11 @@ int32_t UtilCopyText(char* out, size_t size, const char* text);
 // the text there. out may overlap text.
 int32_t UtilCopyTextN(char* out, size_t size, const char* text, size_t length);
 
+// For a text that is of no use cut (a file name, a host, a token): copies
+// the whole text, or, when it does not fit, leaves out empty and gives
+// UTIL_ERR_NO_FIT. UTIL_ERR_FAILED for a null out or a size of 0.
+int32_t UtilCopyWholeText(char* out, size_t size, const char* text);
+
 // How many bytes of text fit in limit bytes without cutting a character: the
 // whole text when it is shorter than limit. Reads at most limit + 1 bytes.
 size_t UtilTextFitLength(const char* text, size_t limit);

@@ -68,6 +68,19 @@ TEST(UtilTextCopyTest, CountedTextsStopAtTheirLengthOrANul) {
   EXPECT_STREQ("abcd", shift);
 }
 
+TEST(UtilTextCopyTest, WholeCopiesOrNothing) {
+  char out[4];
+  EXPECT_EQ(0, UtilCopyWholeText(out, sizeof(out), "abc"));  // exact fit
+  EXPECT_STREQ("abc", out);
+  EXPECT_EQ(UTIL_ERR_NO_FIT, UtilCopyWholeText(out, sizeof(out), "abcd"));
+  EXPECT_STREQ("", out);
+  EXPECT_EQ(0, UtilCopyWholeText(out, sizeof(out), nullptr));
+  EXPECT_STREQ("", out);
+  out[0] = 'X';
+  EXPECT_EQ(UTIL_ERR_FAILED, UtilCopyWholeText(out, 0, "a"));
+  EXPECT_EQ('X', out[0]);
+}
+
 TEST(UtilTextCopyTest, FitLengthOfTextsAroundTheLimit) {
   EXPECT_EQ(0u, UtilTextFitLength(nullptr, 8));
   EXPECT_EQ(3u, UtilTextFitLength("abc", 8));
