@@ -220,8 +220,7 @@ int32_t QZDataStatisticsNetService::ParseUploadResponse(const char* text, int32_
     }
     cJSON* msg = cJSON_GetObjectItemCaseSensitive(root, "msg");
     if (code != 0 && cJSON_IsString(msg) && outMessage != nullptr && messageSize > 0) {
-      UtilCopyText(outMessage, messageSize < QZDS_TEXT_SIZE ? messageSize : QZDS_TEXT_SIZE,
-                        msg->valuestring);
+      UtilCopyText(outMessage, messageSize < QZDS_TEXT_SIZE ? messageSize : QZDS_TEXT_SIZE, msg->valuestring);
     }
     cJSON_Delete(root);
   }
