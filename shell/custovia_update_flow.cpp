@@ -158,9 +158,10 @@ void CustoviaUpdateFlow::slotCheckNewestAppVersion() {
 bool CustoviaUpdateFlow::RemindDateIsToday() const {
   IPCAPPCONTEXT* context = Context();
   int32_t code = 0, remind = 0;
-  char name[128] = {};
+  char name[IPC_APP_VERSION_NAME_BYTES] = {};
   const QDateTime now = QDateTime::currentDateTime();
-  if (context == nullptr || context->GetAppVersionRemind(&code, name, &remind) != 0 || remind <= 0) return true;
+  if (context == nullptr || context->GetAppVersionRemind(&code, name, sizeof(name), &remind) != 0 || remind <= 0)
+    return true;
   // The whole local date: a reminder of the same day a year ago is due.
   return QDateTime::fromSecsSinceEpoch(remind).date() == now.date();
 }
@@ -239,9 +240,8 @@ void CustoviaUpdateFlow::slotNewestVersionDownload(int iID, int iParam0, int iPa
   SetState(kStateDownloadEnded);
   downloadId = 0;
   if (iParam0 == DOWNLOAD_MSG_DONE) {
-    char name[256] = {};
-    context->GetNewestVersionFilePath(name);
-    name[sizeof(name) - 1] = '\0';
+    char name[IPC_INSTALLER_NAME_BYTES] = {};
+    context->GetNewestVersionFilePath(name, sizeof(name));
     context->SetAppVersionDownload(1, "", name, NewestOf(context).md5);
     if (UpgradeLevel() == kForcedUpgrade) {
       slotExcuteNewestAppVersionInstall();
@@ -269,9 +269,8 @@ void CustoviaUpdateFlow::slotExcuteNewestAppVersionInstall() {
   char path[260] = {};
   if (context != nullptr && ShellGlobals::findDownloadedInstaller(path)) {
     int32_t code = 0;
-    char name[128] = {}, file[128] = {}, md5[33] = {};
-    context->GetAppVersionDownload(&code, name, file, md5);
-    md5[sizeof(md5) - 1] = '\0';
+    char name[IPC_APP_VERSION_NAME_BYTES] = {}, file[IPC_INSTALLER_NAME_BYTES] = {}, md5[IPC_MD5_TEXT_BYTES] = {};
+    context->GetAppVersionDownload(&code, name, sizeof(name), file, sizeof(file), md5, sizeof(md5));
     const QString installer = QString::fromUtf8(path);
     // Checked again now: the file may have changed since its download.
     if (UpdateCheckInstaller(installer, QString::fromLatin1(md5)) == 0) {

@@ -92,9 +92,9 @@ bool ShellGlobals::findDownloadedInstaller(char* outPath) {
   const QZWNewestVersionInfo_s* newest = &block;
   if (newest->versionName[0] == '\0') return false;
   int32_t code = 0;
-  char name[128] = {}, fileName[128] = {}, md5[33] = {};
-  if (context->GetAppVersionDownload(&code, name, fileName, md5) != 0) return false;
-  fileName[sizeof(fileName) - 1] = '\0';
+  char name[IPC_APP_VERSION_NAME_BYTES] = {}, fileName[IPC_INSTALLER_NAME_BYTES] = {}, md5[IPC_MD5_TEXT_BYTES] = {};
+  if (context->GetAppVersionDownload(&code, name, sizeof(name), fileName, sizeof(fileName), md5, sizeof(md5)) != 0)
+    return false;
   if (fileName[0] == '\0' || strstr(fileName, newest->versionName) == nullptr) return false;
   // A stored name is a file of the data folder, never a path elsewhere.
   if (strchr(fileName, '/') != nullptr || strchr(fileName, '\\') != nullptr || strcmp(fileName, "..") == 0)

@@ -4,6 +4,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_line_source.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ CommMessageTables* FreshTables(const CommMessageTables* current) {
   return t;
 }
 
-void CopyText(char* out, const char* text) {
-  if (!out) return;
-  size_t len = strnlen(text, COMM_MESSAGE_TEXT_SIZE - 1);
-  memcpy(out, text, len);
-  out[len] = '\0';
-}
+void CopyText(char* out, const char* text) { UtilCopyText(out, COMM_MESSAGE_TEXT_SIZE, text); }
 
 void UnknownError(char* out, int32_t code) {
   if (out) snprintf(out, COMM_MESSAGE_TEXT_SIZE, "Unknown Error: %d", code);

@@ -11,6 +11,7 @@
 #include "engine/comm/comm_config.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -102,13 +103,6 @@ void TextModifiers(const char* letters, CommEntry* entry, const char* line) {
   }
 }
 
-// Copies a name, cut to fit its field.
-void CopyField(char* field, size_t size, const char* text) {
-  size_t len = strnlen(text, size - 1);
-  memcpy(field, text, len);
-  field[len] = '\0';
-}
-
 // Reads count enum names into the rows of names (those past the last row
 // are read and dropped); 0, or -1 when the line ends first.
 template <size_t Rows, size_t Size>
@@ -119,7 +113,7 @@ int32_t ReadNames(Tokens* tokens, int32_t count, char (&names)[Rows][Size], cons
       return -1;
     }
     const char* t = tokens->Take();
-    if ((size_t)i < Rows) CopyField(names[i], Size, t);
+    if ((size_t)i < Rows) UtilCopyText(names[i], Size, t);
   }
   return 0;
 }
@@ -137,7 +131,7 @@ int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
   if (tokens->Left() < 2) {
     // The tokens just read are the value names themselves.
     for (int32_t i = 0; i < held; i++)
-      CopyField(entry->aacValueName[i], COMM_VALUE_NAME_SIZE, entry->aacValueDisplayName[i]);
+      UtilCopyText(entry->aacValueName[i], COMM_VALUE_NAME_SIZE, entry->aacValueDisplayName[i]);
     return 0;
   }
   // Display names first, then the value names: two at least, then 2 to n-1.
@@ -167,12 +161,12 @@ int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, con
         p++;
       }
       if (!tokens->Has()) return 0;
-      CopyField(entry->aacValueName[0], COMM_VALUE_NAME_SIZE, tokens->Take());
+      UtilCopyText(entry->aacValueName[0], COMM_VALUE_NAME_SIZE, tokens->Take());
       if (!tokens->Has()) {
         QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry bool value1(true) error, [%s]\n", line);
         return -1;
       }
-      CopyField(entry->aacValueName[1], COMM_VALUE_NAME_SIZE, tokens->Take());
+      UtilCopyText(entry->aacValueName[1], COMM_VALUE_NAME_SIZE, tokens->Take());
       return 0;
     case 'e':
       entry->iType = QZWCOMM_ENTRY_TYPE_E;
@@ -232,13 +226,13 @@ int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, cons
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry key error, [%s]\n", line);
     return -1;
   }
-  CopyField(entry->acName, COMM_NAME_SIZE, tokens.Take());
+  UtilCopyText(entry->acName, COMM_NAME_SIZE, tokens.Take());
   if (!tokens.Has()) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry flag error, [%s]\n", line);
     return -1;
   }
   if (!IsFlagToken(tokens.Peek())) {
-    CopyField(entry->acDisplayName, COMM_DISPLAY_NAME_SIZE, tokens.Take());
+    UtilCopyText(entry->acDisplayName, COMM_DISPLAY_NAME_SIZE, tokens.Take());
     if (!tokens.Has()) {
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry flag error, [%s]\n", line);
       return -1;
@@ -251,7 +245,7 @@ int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, cons
   if (entry->iType == QZWCOMM_ENTRY_TYPE_E) {
     for (int32_t i = 0; i < COMM_MAX_VALUE_NAMES; i++) {
       if (!entry->aacValueDisplayName[i][0])
-        CopyField(entry->aacValueDisplayName[i], COMM_VALUE_DISPLAY_NAME_SIZE, entry->aacValueName[i]);
+        UtilCopyText(entry->aacValueDisplayName[i], COMM_VALUE_DISPLAY_NAME_SIZE, entry->aacValueName[i]);
     }
   }
   return 0;

@@ -7,17 +7,14 @@
 #include "engine/comm/comm_line_source.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
 const size_t kTokenSize = 256;
 
 // Copies a name, cut to fit its field.
-void CopyName(char* field, const char* text) {
-  size_t len = strnlen(text, COMM_NAME_SIZE - 1);
-  memcpy(field, text, len);
-  field[len] = '\0';
-}
+void CopyName(char* field, const char* text) { UtilCopyText(field, COMM_NAME_SIZE, text); }
 
 const char* After(const char* line, const char* keyword) {
   const char* at = strstr(line, keyword);

@@ -19,8 +19,8 @@
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_text.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void RecordHttpPeer(QZWCOMMUNICATION* e, CommMethod* m) {
   if (m->pClient == nullptr) return;
   char ip[64] = {0};
   m->pClient->GetPeerIp(ip);
-  CopyTextTruncated(m->peerIp, sizeof(m->peerIp), ip);
+  UtilCopyText(m->peerIp, sizeof(m->peerIp), ip);
   e->SaveRequestIP(m->iCommID, m->peerIp);
 }
 
@@ -84,11 +84,11 @@ int QZWCOMMUNICATION::HttpSetHeaders(CommMethod* m, QZ_HTTPCLIENT* c) {
     case QZWCOMM_METHOD_TYPE_GET_FILE:
       if (m->ringFlag != 1) return -1;  // nowhere to put the body
       c->SetResponseRing(m->dataRing);
-      CopyTextTruncated(buffer, sizeof(buffer), m->uri);
+      UtilCopyText(buffer, sizeof(buffer), m->uri);
       LogUri(this, "(0x%p): [HTTP GET]:\n%s\n", buffer);
       return 0;
     case QZWCOMM_METHOD_TYPE_PUT_FILE: {
-      CopyTextTruncated(buffer, sizeof(buffer), m->uri);
+      UtilCopyText(buffer, sizeof(buffer), m->uri);
       int putIdx = config != nullptr ? config->GetCommIdx("putfile") : -1;
       if (putIdx < 0) return -1;
       m->commIdx[0] = putIdx;
@@ -103,7 +103,7 @@ int QZWCOMMUNICATION::HttpSetHeaders(CommMethod* m, QZ_HTTPCLIENT* c) {
       return 0;
     }
     case QZWCOMM_METHOD_TYPE_POST_FILE:
-      CopyTextTruncated(buffer, sizeof(buffer), m->uri);
+      UtilCopyText(buffer, sizeof(buffer), m->uri);
       c->SetHeader(kHdrContentType, "application/octet-stream");
       return 0;
     case QZWCOMM_METHOD_TYPE_COMMAND:

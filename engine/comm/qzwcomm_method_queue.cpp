@@ -11,8 +11,8 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/sequence_id.h"
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -156,11 +156,11 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   slot->firstCommIdx = -1;
   int ok = BuildMethodUrl(slot->url, option) == 0;
   if (!ok) Log(QZWLOG_ERROR, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
-  CopyTextTruncated(slot->shareId, sizeof(slot->shareId), option->shareId);
+  UtilCopyText(slot->shareId, sizeof(slot->shareId), option->shareId);
 
   if (ok && option->iType == QZWCOMM_METHOD_TYPE_POST_FILE) {
     Log(QZWLOG_INFO, "(0x%p): CallMethod pMethodOption->iType QZWCOMM_METHOD_TYPE_POST_FILE\n", (void*)this);
-    CopyTextTruncated(slot->uri, sizeof(slot->uri), option->methodText);
+    UtilCopyText(slot->uri, sizeof(slot->uri), option->methodText);
     slot->ringFlag = option->ringFlag;
     slot->dataRing = option->dataRing;
     int idx = (config != nullptr && option->commName != nullptr) ? config->GetCommIdx(option->commName) : -1;
@@ -174,7 +174,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     }
   } else if (ok && (option->iType == QZWCOMM_METHOD_TYPE_GET_FILE || option->iType == QZWCOMM_METHOD_TYPE_PUT_FILE)) {
     Log(QZWLOG_INFO, "(0x%p): CallMethod pMethodOption->iType != QZWCOMM_METHOD_TYPE_COMMAND\n", (void*)this);
-    CopyTextTruncated(slot->uri, sizeof(slot->uri), option->methodText);
+    UtilCopyText(slot->uri, sizeof(slot->uri), option->methodText);
     slot->ringFlag = option->ringFlag;
     slot->dataRing = option->dataRing;
     slot->iStatus = QZWCOMM_METHOD_STATUS_SUBMITTED;

@@ -9,8 +9,8 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/record_queue.h"
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 int QZWCOMMUNICATION::PostResult(int commId, RecordQueue* outQueue, int errorCode, int value) {
   RecordQueue* queue = outQueue != nullptr ? outQueue : defaultOutQueue;
@@ -106,7 +106,7 @@ int QZWCOMMUNICATION::SaveRequestIP(int commId, const char* address) {
   UtilMutexHold hold(&queueMutex);
   CommResultInfo* info = &resultInfo[FindResultInfoSlot(commId)];
   ClaimResultInfo(info, commId);
-  CopyTextTruncated(info->acPeerIp, sizeof(info->acPeerIp), address);
+  UtilCopyText(info->acPeerIp, sizeof(info->acPeerIp), address);
   return 0;
 }
 

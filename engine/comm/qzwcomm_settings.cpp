@@ -3,14 +3,14 @@
 #include <string.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
 int CopyCut(char* dst, size_t size, const char* src) {
   if (src == nullptr) return -1;
-  CopyTextTruncated(dst, size, src);
+  UtilCopyText(dst, size, src);
   return 0;
 }
 

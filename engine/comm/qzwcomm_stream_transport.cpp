@@ -14,8 +14,8 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_text.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void RecordTcpPeer(QZWCOMMUNICATION* e, CommMethod* m) {
   if (e->commandClient == nullptr) return;
   char ip[64] = {0};
   e->commandClient->GetConnectedIp(ip);
-  CopyTextTruncated(m->peerIp, sizeof(m->peerIp), ip);
+  UtilCopyText(m->peerIp, sizeof(m->peerIp), ip);
   e->SaveRequestIP(m->iCommID, m->peerIp);
 }
 

@@ -30,6 +30,7 @@
 #include "engine/context/app_config_keys.h"
 #include "engine/context/app_config_window_set.h"
 #include "engine/context/ipc_nvram.h"
+#include "engine/context/ipc_result.h"
 
 class IPCAPPCONTEXT;
 class IPCSqlite;
@@ -68,6 +69,13 @@ class AppConfigStore {
   int32_t GetInt64(int64_t* out, const char* key) { return MapResult(nvram.GetInt64(out, key)); }
   int32_t GetString(char* buffer, int32_t size, const char* key) {
     return MapResult(nvram.GetString(buffer, size, key));
+  }
+  // The same for a text that is of no use cut (a file name): -1 and an
+  // empty buffer when the stored text does not fit.
+  int32_t GetWholeString(char* buffer, int32_t size, const char* key) {
+    int32_t r = nvram.GetString(buffer, size, key);
+    if (r == 1) buffer[0] = '\0';
+    return r == 0 ? 0 : IPC_ERR;
   }
   int32_t SetInt(int32_t value, const char* key) { return MapResult(nvram.SetInt(value, key)); }
   int32_t SetInt64(int64_t value, const char* key) { return MapResult(nvram.SetInt64(value, key)); }

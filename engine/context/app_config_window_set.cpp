@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "engine/context/ipc_result.h"
+
 void WindowEntry::Reset() {
   windowIndex = -1;
   deviceId = -1;
@@ -55,7 +57,7 @@ int32_t WindowEntry::SetBlob(const void* bytes, int32_t length) {
   blobLength = 0;
   if (bytes == nullptr || length <= 0) return 0;
   blob.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
-  if (!blob) return -1;
+  if (!blob) return IPC_ERR;
   memcpy(blob.get(), bytes, static_cast<size_t>(length));
   blobLength = length;
   return 0;
@@ -63,7 +65,7 @@ int32_t WindowEntry::SetBlob(const void* bytes, int32_t length) {
 
 int32_t WindowEntry::CopyBlob(void* buffer, size_t size) const {
   if (!blob) return 0;
-  if (buffer == nullptr || size < static_cast<size_t>(blobLength)) return -1;
+  if (buffer == nullptr || size < static_cast<size_t>(blobLength)) return IPC_ERR;
   memcpy(buffer, blob.get(), static_cast<size_t>(blobLength));
   return blobLength;
 }

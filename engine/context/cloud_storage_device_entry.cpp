@@ -2,16 +2,17 @@
 
 #include <string.h>
 
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
+#include "vms-libs/util/util_text_copy.h"
 
 CloudStorageDeviceEntry::CloudStorageDeviceEntry() { memset(static_cast<void*>(this), 0, sizeof *this); }
 
 int32_t CloudStorageDeviceEntry::FillFromDevice(IPCDEVICE* device, const IPCChannel* channel) {
-  if (device == nullptr) return -1;
-  IPCCopyText(cloudDeviceId, sizeof cloudDeviceId, device->GetCloudDeviceID());
-  IPCCopyText(deviceName, sizeof deviceName, device->GetChannelDisplayName(0));
+  if (device == nullptr) return IPC_ERR;
+  UtilCopyText(cloudDeviceId, sizeof cloudDeviceId, device->GetCloudDeviceID());
+  UtilCopyText(deviceName, sizeof deviceName, device->GetChannelDisplayName(0));
   channelName[0] = '\0';
   deviceId = device->GetDeviceID();
   kind = device->GetDeviceType();
@@ -19,7 +20,7 @@ int32_t CloudStorageDeviceEntry::FillFromDevice(IPCDEVICE* device, const IPCChan
   // The device's own shared-out word (the device level of its share state).
   sharedFlag = device->GetBasicInfo()->sharedOut != 0 ? 1 : 0;
   if (channel != nullptr) {
-    IPCCopyText(channelName, sizeof channelName, channel->GetDisplayName());
+    UtilCopyText(channelName, sizeof channelName, channel->GetDisplayName());
     channelId = channel->GetChannelId();
     sharedFlag = channel->IsSharedOut() != 0 ? 1 : 0;
   }
@@ -33,7 +34,7 @@ void CloudStorageDeviceEntry::Assign(const CloudStorageDeviceEntry& other) {
 void CloudStorageDeviceEntry::GetDeviceChannelId(CloudStorageDeviceChannelId* out) const {
   if (out == nullptr) return;
   memset(out, 0, sizeof *out);
-  IPCCopyText(out->cloudDeviceId, sizeof out->cloudDeviceId, cloudDeviceId);
+  UtilCopyText(out->cloudDeviceId, sizeof out->cloudDeviceId, cloudDeviceId);
   out->channelId = channelId < 0 ? 0 : channelId;
 }
 

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ char servicePhones[2][32] = {};
 void CopyText(char* buffer, const char* text) {
   // Every built-in text is shorter than the buffer (checked when the table
   // is compiled); the bound keeps that true for anything else.
-  IPCCopyText(buffer, ENGINE_TEXT_BYTES, text);
+  UtilCopyText(buffer, ENGINE_TEXT_BYTES, text);
 }
 
 int32_t CopyNumber(char* buffer, int32_t number) {
@@ -36,7 +37,7 @@ int32_t CopyNumber(char* buffer, int32_t number) {
 }  // namespace
 
 int32_t SelectEngineMessageTable(int32_t languageIndex) {
-  if (languageIndex < 0 || languageIndex >= ENGINE_LANGUAGE_COUNT) return -1;
+  if (languageIndex < 0 || languageIndex >= ENGINE_LANGUAGE_COUNT) return IPC_ERR;
   currentLanguage.store(languageIndex, std::memory_order_release);
   return 0;
 }
@@ -44,16 +45,16 @@ int32_t SelectEngineMessageTable(int32_t languageIndex) {
 int32_t GetEngineMessageLanguage() { return currentLanguage.load(std::memory_order_acquire); }
 
 int32_t GetEngineMessage(char* buffer, int32_t number) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   if (number < 0 || number > ENGINE_TEXT_LAST) number = ENGINE_TEXT_LAST;
   return CopyNumber(buffer, number);
 }
 
 int32_t GetEngineMessageUnchecked(char* buffer, int32_t number) {
-  if (buffer == nullptr) return -1;
+  if (buffer == nullptr) return IPC_ERR;
   if (number < 0 || number > ENGINE_TEXT_LAST) {
     buffer[0] = '\0';
-    return -1;
+    return IPC_ERR;
   }
   return CopyNumber(buffer, number);
 }
@@ -65,8 +66,8 @@ const char* EngineMessageText(int32_t languageIndex, int32_t number) {
 }
 
 int32_t SetEngineServicePhone(int32_t which, const char* text) {
-  if (which < 0 || which > 1) return -1;
+  if (which < 0 || which > 1) return IPC_ERR;
   std::lock_guard<std::mutex> hold(phoneMutex);
-  IPCCopyText(servicePhones[which], sizeof(servicePhones[which]), text);
+  UtilCopyText(servicePhones[which], sizeof(servicePhones[which]), text);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"
@@ -85,13 +86,13 @@ int32_t IPCAPPCONTEXT::SetupEventFlinger() {
 
 int32_t IPCAPPCONTEXT::SetupHandlerThread() {
   handler.SetContext(this);
-  if (handler.InitQueue(IPCHANDLERTHREAD::kQueueCapacity) != 0) return -1;
+  if (handler.InitQueue(IPCHANDLERTHREAD::kQueueCapacity) != 0) return IPC_ERR;
   executor.RegisterExecutor(&handler);
   return IPCUtils::MapPostResult(handler.Start());
 }
 
 int32_t IPCAPPCONTEXT::SetTlsTrustEntries(const IPCTlsTrustEntry* entries, int32_t count) {
-  if (count < 0 || (count > 0 && entries == nullptr)) return -1;
+  if (count < 0 || (count > 0 && entries == nullptr)) return IPC_ERR;
   std::lock_guard<std::mutex> hold(trustMutex);
   trustEntries = entries;
   trustCount = count;
@@ -132,9 +133,9 @@ int32_t IPCAPPCONTEXT::SetMessageCallbacks(IPCEventMessageCallback perMessage,
 int32_t IPCAPPCONTEXT::ReadGlobalConfig() { return ReadGlobalConfigFrom("globalConfig/globalConfig.txt"); }
 
 int32_t IPCAPPCONTEXT::ReadGlobalConfigFrom(const char* path) {
-  if (path == nullptr) return -1;
+  if (path == nullptr) return IPC_ERR;
   FILE* file = fopen(path, "r");
-  if (file == nullptr) return -1;
+  if (file == nullptr) return IPC_ERR;
   char line[256];
   int found = 0;
   long last = 0;
@@ -149,7 +150,7 @@ int32_t IPCAPPCONTEXT::ReadGlobalConfigFrom(const char* path) {
     found = 1;
   }
   fclose(file);
-  if (!found) return -1;
+  if (!found) return IPC_ERR;
   globalConfigValue = static_cast<int32_t>(last * 2);
   return 0;
 }

@@ -219,8 +219,9 @@ class IPCAPPCONTEXT {
   // language (0 English ... 22); -1 for another index. Safe while requests
   // run: a message table is replaced whole.
   int32_t SetLanguage(int32_t index);
-  // The default cloud object's token (64 bytes), empty without one.
-  int32_t GetCloudToken(char* buffer);
+  // The default cloud object's token into size bytes (QZWCOMM_TOKEN_SIZE hold
+  // any), empty without one; -1 and an empty buffer when it does not fit.
+  int32_t GetCloudToken(char* buffer, size_t size);
   int32_t SetupCloudComms();
   int32_t SetupDMComm();
   int32_t SetupCloudOrderComm();
@@ -254,8 +255,9 @@ class IPCAPPCONTEXT {
   const char* GetLogServerUrl() const { return commSettings.logServerUrl; }
   // ---- end comm objects: typed accessors ----
   int32_t IsCloudLoggedIn();
-  // The default cloud object's user name (empty without one); 288 bytes.
-  int32_t GetCloudUserName(char* buffer);
+  // The default cloud object's user name into size bytes (QZWCOMM_TEXT_SIZE
+  // hold any), empty without one; -1 and an empty buffer when it does not fit.
+  int32_t GetCloudUserName(char* buffer, size_t size);
   int32_t ClearDefaultCloudToken();
   int32_t ClearCloudUserName();
   // Fetches a new business token for "ipc.appService" on the cloud-service
@@ -324,8 +326,11 @@ class IPCAPPCONTEXT {
   // longer or null text). Empty (the default): the device-API object's own
   // host alone. The list and the reply blocks: ipc_app_context_update_hosts.cpp.
   int32_t SetUpdateHostAllowList(const char* allowList);
-  // The list in force into 512 bytes.
-  int32_t GetUpdateHostAllowList(char* buffer);
+  // The list in force into the caller's buffer of size bytes
+  // (IPC_UPDATE_ALLOW_LIST_BYTES hold any); -1 and an empty buffer when it
+  // does not fit, since a cut list would allow a host that is a prefix of
+  // one listed (ipc_app_context_stored_texts.cpp).
+  int32_t GetUpdateHostAllowList(char* buffer, size_t size);
   // The reply blocks of the version checks (ipc_app_context_update_replies.cpp):
   // filled by the tasks on the executor thread, read by the shell on its
   // own. Every access copies a whole block under the reply lock, so a
@@ -342,7 +347,11 @@ class IPCAPPCONTEXT {
 
  private:
   std::mutex updateHostsMutex;
-  char acUpdateHosts[512] = {};
+  char acUpdateHosts[IPC_UPDATE_ALLOW_LIST_BYTES] = {};
+  // The unsized forms of the getters above and below, left for the request
+  // functions that still call them; they go once those pass their sizes.
+  int32_t GetUpdateHostAllowList(char* buffer);
+  int32_t GetNewestVersionFilePath(char* buffer);
   std::mutex updateReplyMutex;
   QZWNewestVersionInfo_s newestVersionInfo{};
   QZWAppVersionInfo_s appVersionInfo{};
@@ -368,7 +377,10 @@ class IPCAPPCONTEXT {
   // a null buffer or one too small for IPC_CONTEXT_PATH_BYTES.
   int32_t CopyDataPath(char* buffer, size_t size);
   int32_t SetNewestVersionFilePath(const char* name);
-  int32_t GetNewestVersionFilePath(char* buffer);  // 256 bytes
+  // The installer's file name into the caller's buffer of size bytes
+  // (IPC_INSTALLER_NAME_BYTES hold any); -1 and an empty buffer when it does
+  // not fit: a cut name names another file.
+  int32_t GetNewestVersionFilePath(char* buffer, size_t size);
   int32_t GetRouterConfigPath(char* buffer);       // 512 bytes
   int32_t GetMultiVersionConfigPath(char* buffer); // 512 bytes
   int32_t DeleteCloudConfigFiles();
@@ -409,7 +421,7 @@ class IPCAPPCONTEXT {
   char acDataPath[IPC_CONTEXT_PATH_BYTES] = {};
   char acDefaultCloudUrl[IPC_SERVICE_URL_BYTES] = {};
   char acPrivacyBaseUrl[IPC_SERVICE_URL_BYTES] = {};
-  char acNewestVersionFile[256] = {};
+  char acNewestVersionFile[IPC_INSTALLER_NAME_BYTES] = {};
   UtilMutex taskInfoLock{};
   QZArrayList<TASKINFO> taskInfos;
   ServiceUrlTable serviceUrls[IPC_REGION_COUNT] = {};
@@ -512,8 +524,8 @@ class IPCAPPCONTEXT {
   const char* GetExternalDataPath() const { return acExternalPath; }
   // Null while no cache folder is set.
   const char* GetCachePath() const { return acCachePath[0] != '\0' ? acCachePath : nullptr; }
-  // "%s/preset/" of the data folder into 512 bytes; -1 when it does not fit.
-  int32_t GetPresetFolder(char* buffer);
+  // "%s/preset/" of the data folder into size bytes; -1 when it does not fit.
+  int32_t GetPresetFolder(char* buffer, size_t size);
 
   // Client identity, sent by the shell right after construction. Texts are
   // cut to their fields; osBuild null takes the OS version, logTerminalId
@@ -526,8 +538,9 @@ class IPCAPPCONTEXT {
   int32_t SetNetworkType(int32_t type, const char* name);
   static const char* NetworkTypeName(int32_t type);
   // "%s %s" of the type's name and the network name, or the type's name
-  // alone for types 0 and 2 or without a name; into 320 bytes.
-  int32_t GetNetworkText(char* buffer);
+  // alone for types 0 and 2 or without a name (IPC_NETWORK_TEXT_BYTES at
+  // most), cut to the caller's size bytes.
+  int32_t GetNetworkText(char* buffer, size_t size);
   int32_t GetNetworkType() const { return networkType; }
   const char* GetOsType() const { return acOsType; }
   const char* GetClientType() const { return acClientType; }
@@ -559,8 +572,8 @@ class IPCAPPCONTEXT {
   int32_t ResetCommConnections();
   // Bytes of the files matching the pattern.
   int64_t GetFolderSize(const char* pattern);
-  // Engine text 534 into 512 bytes.
-  int32_t GetServicePhoneNumber(char* buffer);
+  // Engine text 534, cut to the caller's size bytes.
+  int32_t GetServicePhoneNumber(char* buffer, size_t size);
   int32_t CloudReqSetBadge();
   int32_t SetMessageSynced(int32_t genType, int32_t updateBadge);
   int32_t GetBadgeNumber() const { return badgeNumber; }
@@ -637,20 +650,26 @@ class IPCAPPCONTEXT {
   // The keys. Getters with a default return the value (the default when
   // the key is not stored); the others fill their outputs and return 0, or
   // -1 leaving them as they were. Setters 0 or -1. A null account means the
-  // logged-in cloud user. Texts: names 128, MD5 33, Wi-Fi passwords and
-  // last group 65, phone number 128.
+  // logged-in cloud user. A getter of a text fills the caller's buffer of
+  // the size given; a setter refuses a text longer than its stored size
+  // (ipc_app_context_types.h: IPC_APP_VERSION_NAME_BYTES,
+  // IPC_INSTALLER_NAME_BYTES, IPC_MD5_TEXT_BYTES, IPC_WIFI_PASSWORD_BYTES,
+  // IPC_LAST_GROUP_BYTES, IPC_PHONE_NUMBER_BYTES), so that a buffer of that
+  // size reads back what was stored. The installer's file name and MD5 are
+  // read whole or not at all (-1, an empty buffer).
   int32_t GetExitMode();
   int32_t SetExitMode(int32_t mode);
   int32_t GetExternalDataPathConfig(char* buffer, int32_t size);
   int32_t SetExternalDataPathConfig(const char* path);
   int32_t GetTrayOnClose(int32_t* out);
   int32_t SetTrayOnClose(int32_t value);
-  int32_t GetAppVersionDownload(int32_t* code, char* name, char* fileName, char* md5);
+  int32_t GetAppVersionDownload(int32_t* code, char* name, size_t nameSize, char* fileName, size_t fileNameSize,
+                                char* md5, size_t md5Size);
   int32_t SetAppVersionDownload(int32_t code, const char* name, const char* fileName, const char* md5);
   int32_t ClearAppVersionDownload();
-  int32_t GetAppVersionRemind(int32_t* code, char* name, int32_t* remindDate);
+  int32_t GetAppVersionRemind(int32_t* code, char* name, size_t nameSize, int32_t* remindDate);
   int32_t SetAppVersionRemind(int32_t code, const char* name, int32_t remindDate);
-  int32_t GetAppVersionRemindFlag(int32_t* code, char* name, int32_t* remind);
+  int32_t GetAppVersionRemindFlag(int32_t* code, char* name, size_t nameSize, int32_t* remind);
   int32_t SetAppVersionRemindFlag(int32_t code, const char* name, int32_t remind);
   int32_t GetDownloadMode();
   int32_t SetDownloadMode(int32_t mode);
@@ -667,9 +686,9 @@ class IPCAPPCONTEXT {
   int32_t SetBiometricLogin(int32_t value, const char* account);
   int32_t GetBizToken(char* buffer, int32_t size);
   int32_t SetBizToken(const char* token);
-  int32_t GetFindPwdPhoneNum(char* buffer);
+  int32_t GetFindPwdPhoneNum(char* buffer, size_t size);
   int32_t SetFindPwdPhoneNum(const char* number);
-  int32_t GetBigPictureModeAndLastGroup(int32_t* mode, char* lastGroup);
+  int32_t GetBigPictureModeAndLastGroup(int32_t* mode, char* lastGroup, size_t lastGroupSize);
   int32_t SetBigPictureModeAndLastGroup(int32_t mode, const char* lastGroup);
   int32_t GetAuthenticationCompleted(int64_t deviceId);
   int32_t SetAuthenticationCompleted(int32_t value, int64_t deviceId);
@@ -689,15 +708,16 @@ class IPCAPPCONTEXT {
   int32_t GetIsCruising(int64_t deviceId, int32_t channel);
   int32_t GetManualAlarmEndTime(int64_t* out, int64_t deviceId, int32_t channel);
   int32_t SetManualAlarmEndTime(int64_t endTime, int64_t deviceId, int32_t channel);
-  int32_t GetWifiPassword(char* buffer, const char* bssid);
+  int32_t GetWifiPassword(char* buffer, size_t size, const char* bssid);
   int32_t SetWifiPassword(const char* password, const char* bssid);
   int32_t GetServiceIdFlag(int32_t* out, const char* serviceId);
   int32_t SetServiceIdFlag(int32_t value, const char* serviceId);
   // "%s/vipWindow" under the window scope; -1 unless kind is IPC_VIP_PREVIEW_KIND.
   int32_t GetVipWindow(int32_t* out, int32_t kind);
   int32_t SetVipWindow(int32_t value, int32_t kind);
-  // pattern (one "%s") with the escaped account, into 416 bytes.
-  int32_t FormatAccountKey(char* buffer, const char* pattern, const char* account);
+  // pattern (one "%s") with the escaped account, into size bytes
+  // (APP_CONFIG_ACCOUNT_KEY_BYTES hold any key); -1 when it does not fit.
+  int32_t FormatAccountKey(char* buffer, size_t size, const char* pattern, const char* account);
   int32_t ReservedConfigOp();
   // Window scope (0 online, 1 offline, 2 direct) and layouts.
   int32_t SetWindowScope(int32_t scope);

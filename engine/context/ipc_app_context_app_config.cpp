@@ -9,10 +9,12 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
 #include "platform/plat_paths.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
@@ -41,13 +43,6 @@ struct FirmwareFacts {
   char offeredVersion[256];
 };
 
-void CopyBounded(char* out, size_t size, const char* field, size_t fieldSize) {
-  size_t n = strnlen(field, fieldSize);
-  if (n >= size) n = size - 1;
-  memcpy(out, field, n);
-  out[n] = '\0';
-}
-
 }  // namespace
 
 int32_t IPCAPPCONTEXT::SetupAppConfig() {
@@ -58,7 +53,7 @@ int32_t IPCAPPCONTEXT::SetupAppConfig() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCAppContext:: ******** SetupAppConfig %s ********\n", path);
   if (n < 0 || static_cast<size_t>(n) >= sizeof(path) || appConfig.Open(path, this) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init app config\n");
-    return -1;
+    return IPC_ERR;
   }
   char external[APP_CONFIG_EXTERNAL_PATH_LIMIT];
   if (appConfig.GetString(external, sizeof(external), "/externalDataPath") == 0 && external[0] != '\0') {
@@ -70,7 +65,7 @@ int32_t IPCAPPCONTEXT::SetupAppConfig() {
   }
   if (appConfig.Load() != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to load app config\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -79,7 +74,7 @@ int32_t IPCAPPCONTEXT::CleanupAppConfig() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCAppContext:: ######## CleanupAppConfig ########\n");
   if (appConfig.Close() != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to DeInit app config\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -89,7 +84,7 @@ int32_t IPCAPPCONTEXT::SetWindowScope(int32_t scope) { return appConfig.SetScope
 int32_t IPCAPPCONTEXT::SaveWindowLayouts() {
   int32_t rc = appConfig.DeleteEmptyWindowKeys();
   rc |= appConfig.SaveWindowSets();
-  return rc != 0 ? -1 : 0;
+  return rc != 0 ? IPC_ERR : 0;
 }
 
 int32_t IPCAPPCONTEXT::PruneWindowEntries(WindowSet* set, int32_t kind) {
@@ -155,11 +150,11 @@ int32_t IPCAPPCONTEXT::ShouldRemindFirmwareUpgrade(const IPCDeviceId* id, int32_
     memcpy(flags, &settings->checkFwVersionResult, sizeof(flags));
     facts.kind = device->GetDeviceType();
     facts.newFirmware = flags[2];
-    CopyBounded(facts.runningVersion, sizeof(facts.runningVersion), device->GetSwVersion(),
-                sizeof(device->GetBasicInfo()->swVersion));
-    CopyBounded(facts.offeredVersion, sizeof(facts.offeredVersion),
-                reinterpret_cast<const char*>(settings->upgradeInfo) + offsetof(UpgradeInfoLayout, version),
-                sizeof(UpgradeInfoLayout::version));
+    UtilCopyTextN(facts.runningVersion, sizeof(facts.runningVersion), device->GetSwVersion(),
+                  sizeof(device->GetBasicInfo()->swVersion));
+    UtilCopyTextN(facts.offeredVersion, sizeof(facts.offeredVersion),
+                  reinterpret_cast<const char*>(settings->upgradeInfo) + offsetof(UpgradeInfoLayout, version),
+                  sizeof(UpgradeInfoLayout::version));
   }
   devices->Unlock();
   if (device == nullptr) return 0;

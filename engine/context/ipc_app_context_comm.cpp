@@ -13,6 +13,7 @@
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
+#include "engine/context/ipc_result.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlcloudorder.h"
 #include "engine/requests/qzwcommhlcloudservice.h"
@@ -50,7 +51,7 @@ int32_t LoadBuiltin(CommConfig** slot, SchemaKind kind) {
   const char* messageText = CommGetBuiltinMessageText(module, language, &messageWidth);
   if (IPCAPPCONTEXT::LoadCommSchema(slot, commText, messageText, commWidth, messageWidth) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to load the %s comm schema\n", module);
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -59,7 +60,7 @@ int32_t LoadBuiltin(CommConfig** slot, SchemaKind kind) {
 // a new one. 0, or -1 when it cannot be loaded.
 int32_t ProvideSchema(CommConfig** view, CommConfig** owned, SchemaKind kind) {
   if (*view != nullptr) return 0;
-  if (*owned == nullptr && LoadBuiltin(owned, kind) != 0) return -1;
+  if (*owned == nullptr && LoadBuiltin(owned, kind) != 0) return IPC_ERR;
   *view = *owned;
   return 0;
 }
@@ -103,13 +104,13 @@ bool Registered(QZWCOMMEXECUTOR* executor, QZWCOMMUNICATION* engine) {
 
 int32_t IPCAPPCONTEXT::LoadCommSchema(CommConfig** slot, const char* commText, const char* messageText,
                                       int32_t commWidth, int32_t messageWidth) {
-  if (slot == nullptr) return -1;
+  if (slot == nullptr) return IPC_ERR;
   if (*slot != nullptr) return 0;
-  if (commText == nullptr) return -1;
+  if (commText == nullptr) return IPC_ERR;
   CommConfig* schema = new CommConfig();
   if (schema->LoadCommConfig(commText, messageText, commWidth, messageWidth) != 0) {
     delete schema;
-    return -1;
+    return IPC_ERR;
   }
   *slot = schema;
   return 0;
@@ -117,7 +118,7 @@ int32_t IPCAPPCONTEXT::LoadCommSchema(CommConfig** slot, const char* commText, c
 
 int32_t IPCAPPCONTEXT::SetupComm() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupComm ********\n");
-  if (SetupCommExecutor() != 0) return -1;
+  if (SetupCommExecutor() != 0) return IPC_ERR;
   std::lock_guard<std::recursive_mutex> hold(commMutex);
   int32_t (IPCAPPCONTEXT::*const steps[])() = {
       &IPCAPPCONTEXT::SetupCloudComms,       &IPCAPPCONTEXT::SetupDMComm,      &IPCAPPCONTEXT::SetupCloudOrderComm,
@@ -149,7 +150,7 @@ int32_t IPCAPPCONTEXT::SetupCommExecutor() {
   if (commExecutor.Start() != 0) {
     executor.UnregisterExecutor(&commExecutor);
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to start comm executor!\n");
-    return -1;
+    return IPC_ERR;
   }
   commExecutorStarted = 1;
   return 0;
@@ -159,7 +160,7 @@ int32_t IPCAPPCONTEXT::SetupCloudComms() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
   IPCCommObjects& v = commObjects;
   IPCCommObjects& m = commOwned;
-  if (ProvideSchema(&v.cloudSchema, &m.cloudSchema, kCloud) != 0) return -1;
+  if (ProvideSchema(&v.cloudSchema, &m.cloudSchema, kCloud) != 0) return IPC_ERR;
   CommConfig* schema = v.cloudSchema;
   Endpoint cloud(GetDefaultCloudUrl());
   Endpoint deviceApi(commSettings.deviceApiUrl);
@@ -177,7 +178,7 @@ int32_t IPCAPPCONTEXT::SetupCloudComms() {
 
 int32_t IPCAPPCONTEXT::SetupDMComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
-  if (ProvideSchema(&commObjects.dmSchema, &commOwned.dmSchema, kDm) != 0) return -1;
+  if (ProvideSchema(&commObjects.dmSchema, &commOwned.dmSchema, kDm) != 0) return IPC_ERR;
   const IPCServiceEndpoint& dm = serviceUrls[IPC_REGION_DEFAULT].deviceManager;
   CommConfig* schema = commObjects.dmSchema;
   int32_t port = dm.port > 0 ? dm.port : 443;
@@ -187,7 +188,7 @@ int32_t IPCAPPCONTEXT::SetupDMComm() {
 
 int32_t IPCAPPCONTEXT::SetupCloudOrderComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
-  if (ProvideSchema(&commObjects.cloudOrderSchema, &commOwned.cloudOrderSchema, kOrder) != 0) return -1;
+  if (ProvideSchema(&commObjects.cloudOrderSchema, &commOwned.cloudOrderSchema, kOrder) != 0) return IPC_ERR;
   CommConfig* schema = commObjects.cloudOrderSchema;
   ProvideObject(&commObjects.cloudOrder, &commOwned.cloudOrder, [&] { return new QZWCommHLCloudOrder(schema, "", 443); });
   return 0;
@@ -195,7 +196,7 @@ int32_t IPCAPPCONTEXT::SetupCloudOrderComm() {
 
 int32_t IPCAPPCONTEXT::SetupCloudServiceComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
-  if (ProvideSchema(&commObjects.cloudServiceSchema, &commOwned.cloudServiceSchema, kService) != 0) return -1;
+  if (ProvideSchema(&commObjects.cloudServiceSchema, &commOwned.cloudServiceSchema, kService) != 0) return IPC_ERR;
   CommConfig* schema = commObjects.cloudServiceSchema;
   ProvideObject(&commObjects.cloudService, &commOwned.cloudService,
                 [&] { return new QZWCommHLCloudService(schema, "", 443); });
@@ -204,7 +205,7 @@ int32_t IPCAPPCONTEXT::SetupCloudServiceComm() {
 
 int32_t IPCAPPCONTEXT::SetupFindPwdComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
-  if (ProvideSchema(&commObjects.findPwdSchema, &commOwned.findPwdSchema, kFindPwd) != 0) return -1;
+  if (ProvideSchema(&commObjects.findPwdSchema, &commOwned.findPwdSchema, kFindPwd) != 0) return IPC_ERR;
   CommConfig* schema = commObjects.findPwdSchema;
   Endpoint cloud(GetDefaultCloudUrl());
   bool made = ProvideObject(&commObjects.findPwd, &commOwned.findPwd, [&] {
@@ -218,7 +219,7 @@ int32_t IPCAPPCONTEXT::SetupFindPwdComm() {
 
 int32_t IPCAPPCONTEXT::SetupMsgAlarmComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
-  if (ProvideSchema(&commObjects.msgAlarmSchema, &commOwned.msgAlarmSchema, kMsgAlarm) != 0) return -1;
+  if (ProvideSchema(&commObjects.msgAlarmSchema, &commOwned.msgAlarmSchema, kMsgAlarm) != 0) return IPC_ERR;
   CommConfig* schema = commObjects.msgAlarmSchema;
   Endpoint alarm(commSettings.msgAlarmUrl);
   bool made = ProvideObject(&commObjects.msgAlarm, &commOwned.msgAlarm, [&] {
@@ -322,14 +323,14 @@ int32_t IPCAPPCONTEXT::ResetDMComm() {
   if (commObjects.dm != nullptr) commObjects.dm->GetToken(token);
   FreeCommObject(&commObjects.dm, &commOwned.dm);
   FreeCommSchema(&commObjects.dmSchema, &commOwned.dmSchema);
-  if (SetupDMComm() != 0) return -1;
+  if (SetupDMComm() != 0) return IPC_ERR;
   if (commExecutorStarted) commExecutor.RegisterComm(commObjects.dm->GetComm());
   commObjects.dm->SetToken(token);
   return 0;
 }
 
 int32_t IPCAPPCONTEXT::SetLanguage(int32_t index) {
-  if (index < 0 || index >= COMM_LANGUAGE_COUNT) return -1;
+  if (index < 0 || index >= COMM_LANGUAGE_COUNT) return IPC_ERR;
   languageIndex.store(index, std::memory_order_release);
   SelectEngineMessageTable(index);
   std::lock_guard<std::recursive_mutex> hold(commMutex);

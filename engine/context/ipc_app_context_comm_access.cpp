@@ -9,13 +9,14 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipcdm.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "vms-libs/util/percent_codec.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ int32_t IPCAPPCONTEXT::SetAppServerUrl(const char* url) {
 int32_t IPCAPPCONTEXT::SetCloudForwardMode(int32_t mode, const char* vmsId, int32_t forwardFlag) {
   QZWCOMMHL* const objects[] = {commObjects.defaultCloud, commObjects.deviceApiCloud, commObjects.cloudAps1,
                                 commObjects.cloudEuw1, commObjects.cloudUse1};
-  int32_t r = -1;
+  int32_t r = IPC_ERR;
   for (QZWCOMMHL* object : objects) {
     if (object != nullptr) r = object->SetForwardMode(mode, forwardFlag);
   }
@@ -149,19 +150,20 @@ int32_t IPCAPPCONTEXT::BuildCloudQueryString() {
   return 0;
 }
 
-int32_t IPCAPPCONTEXT::GetCloudToken(char* buffer) {
-  if (buffer == nullptr) return -1;
-  buffer[0] = '\0';
-  if (commObjects.defaultCloud != nullptr) commObjects.defaultCloud->GetToken(buffer);
-  return 0;
+int32_t IPCAPPCONTEXT::GetCloudToken(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  char token[QZWCOMM_TOKEN_SIZE] = {};
+  if (commObjects.defaultCloud != nullptr) commObjects.defaultCloud->GetToken(token);
+  // A cut token is a wrong one.
+  return UtilCopyWholeText(buffer, size, token) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::SetDeviceApiCloudUrl(const char* url) {
   char host[IPC_SERVICE_HOST_BYTES];
   int32_t port = 0;
   if (url == nullptr || strlen(url) >= IPC_SERVICE_URL_BYTES || IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
-    return -1;
-  IPCCopyText(commSettings.deviceApiUrl, sizeof(commSettings.deviceApiUrl), url);
+    return IPC_ERR;
+  UtilCopyText(commSettings.deviceApiUrl, sizeof(commSettings.deviceApiUrl), url);
   return 0;
 }
 
@@ -169,8 +171,8 @@ int32_t IPCAPPCONTEXT::SetMsgAlarmCloudUrl(const char* url) {
   char host[IPC_SERVICE_HOST_BYTES];
   int32_t port = 0;
   if (url == nullptr || strlen(url) >= IPC_SERVICE_URL_BYTES || IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
-    return -1;
-  IPCCopyText(commSettings.msgAlarmUrl, sizeof(commSettings.msgAlarmUrl), url);
+    return IPC_ERR;
+  UtilCopyText(commSettings.msgAlarmUrl, sizeof(commSettings.msgAlarmUrl), url);
   return 0;
 }
 
@@ -179,9 +181,9 @@ int32_t IPCAPPCONTEXT::SetDmCloudUrl(const char* url) {
   char host[IPC_SERVICE_HOST_BYTES];
   int32_t port = 0;
   if (url == nullptr || strlen(url) >= sizeof(dm.url) || IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
-    return -1;
-  IPCCopyText(dm.url, sizeof(dm.url), url);
-  IPCCopyText(dm.host, sizeof(dm.host), host);
+    return IPC_ERR;
+  UtilCopyText(dm.url, sizeof(dm.url), url);
+  UtilCopyText(dm.host, sizeof(dm.host), host);
   dm.port = port;
   return 0;
 }
@@ -191,20 +193,20 @@ int32_t IPCAPPCONTEXT::SetLogServerUrl(const char* url) {
   int32_t port = 0;
   if (url == nullptr || strlen(url) >= sizeof(commSettings.logServerUrl) ||
       IPCSplitCloudAddress(url, host, sizeof(host), &port) != 0)
-    return -1;
-  IPCCopyText(commSettings.logServerUrl, sizeof(commSettings.logServerUrl), url);
+    return IPC_ERR;
+  UtilCopyText(commSettings.logServerUrl, sizeof(commSettings.logServerUrl), url);
   return 0;
 }
 
 int32_t IPCAPPCONTEXT::SetRegionalCloudHosts(const char* allowList) {
-  if (allowList == nullptr || strlen(allowList) >= sizeof(commSettings.regionalHosts)) return -1;
-  IPCCopyText(commSettings.regionalHosts, sizeof(commSettings.regionalHosts), allowList);
+  if (allowList == nullptr || strlen(allowList) >= sizeof(commSettings.regionalHosts)) return IPC_ERR;
+  UtilCopyText(commSettings.regionalHosts, sizeof(commSettings.regionalHosts), allowList);
   return 0;
 }
 
 int32_t IPCAPPCONTEXT::SetDefaultServiceToken(const char* token) {
   // The token is a secret of the deployment: no line names it.
-  if (token == nullptr || !IsServiceToken(token)) return -1;
-  IPCCopyText(commSettings.serviceToken, sizeof(commSettings.serviceToken), token);
+  if (token == nullptr || !IsServiceToken(token)) return IPC_ERR;
+  UtilCopyText(commSettings.serviceToken, sizeof(commSettings.serviceToken), token);
   return 0;
 }

@@ -2,6 +2,7 @@
 // device-type and onboarding-code rules.
 #include "engine/context/download_center_context.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -15,7 +16,7 @@ int32_t IPCAPPCONTEXT::DeviceTypeToKind(const char* text) { return IPCUtils::Dev
 
 int32_t IPCAPPCONTEXT::SetupDownloadCenterContext(IPCSqlite* database) {
   if (downloadCenter != nullptr) return 0;
-  if (database == nullptr) return -1;
+  if (database == nullptr) return IPC_ERR;
   downloadCenter = new DownloadCenterContext();
   downloadCenter->SetDatabase(database);
   return 0;

@@ -10,11 +10,12 @@
 
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
 #include "vms-libs/runtime/dir_scan.h"
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_file.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_validate.h"
 
 namespace {
@@ -23,9 +24,9 @@ namespace {
 int32_t StorePath(char* field, const char* path, const char* fatal, const char* done) {
   if (path == nullptr || strlen(path) >= IPC_CONTEXT_PATH_BYTES) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%s", fatal);
-    return -1;
+    return IPC_ERR;
   }
-  IPCCopyText(field, IPC_CONTEXT_PATH_BYTES, path);
+  UtilCopyText(field, IPC_CONTEXT_PATH_BYTES, path);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, done, field);
   return 0;
 }
@@ -34,7 +35,7 @@ int32_t StorePath(char* field, const char* path, const char* fatal, const char* 
 int32_t Checked(bool valid, bool empty, int32_t emptyText, int32_t badText, char* message) {
   if (valid) return 0;
   if (message != nullptr) GetEngineMessage(message, empty ? emptyText : badText);
-  return -1;
+  return IPC_ERR;
 }
 
 bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
@@ -51,14 +52,14 @@ int32_t IPCAPPCONTEXT::SetCachePath(const char* path) {
                    "IPCAppContext:: datapath: cache_path:%s\n");
 }
 
-int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer) {
-  if (buffer == nullptr) return -1;
+int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
   char folder[IPC_CONTEXT_PATH_BYTES];
   CopyDataPath(folder, sizeof(folder));
-  int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/preset/", folder);
-  if (n < 0 || n >= IPC_CONTEXT_PATH_BYTES) {
+  int n = snprintf(buffer, size, "%s/preset/", folder);
+  if (n < 0 || static_cast<size_t>(n) >= size) {
     buffer[0] = '\0';
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -66,15 +67,15 @@ int32_t IPCAPPCONTEXT::GetPresetFolder(char* buffer) {
 int32_t IPCAPPCONTEXT::SetClientInfo(const char* model, const char* osVersion, const char* osBuild,
                                      const char* appName, const char* appVersion, const char* extra,
                                      const char* terminalId, const char* logTerminalId, const char* appType) {
-  IPCCopyText(acModel, sizeof(acModel), model);
-  IPCCopyText(acOsVersion, sizeof(acOsVersion), osVersion);
-  IPCCopyText(acOsBuild, sizeof(acOsBuild), osBuild != nullptr ? osBuild : osVersion);
-  IPCCopyText(acAppName, sizeof(acAppName), appName);
-  IPCCopyText(acAppVersion, sizeof(acAppVersion), appVersion);
-  IPCCopyText(acExtraText, sizeof(acExtraText), extra);
-  IPCCopyText(acTerminalId, sizeof(acTerminalId), terminalId);
-  IPCCopyText(acLogTerminalId, sizeof(acLogTerminalId), logTerminalId != nullptr ? logTerminalId : terminalId);
-  if (appType != nullptr) IPCCopyText(acAppType, sizeof(acAppType), appType);
+  UtilCopyText(acModel, sizeof(acModel), model);
+  UtilCopyText(acOsVersion, sizeof(acOsVersion), osVersion);
+  UtilCopyText(acOsBuild, sizeof(acOsBuild), osBuild != nullptr ? osBuild : osVersion);
+  UtilCopyText(acAppName, sizeof(acAppName), appName);
+  UtilCopyText(acAppVersion, sizeof(acAppVersion), appVersion);
+  UtilCopyText(acExtraText, sizeof(acExtraText), extra);
+  UtilCopyText(acTerminalId, sizeof(acTerminalId), terminalId);
+  UtilCopyText(acLogTerminalId, sizeof(acLogTerminalId), logTerminalId != nullptr ? logTerminalId : terminalId);
+  if (appType != nullptr) UtilCopyText(acAppType, sizeof(acAppType), appType);
   UpdateLogServiceClientInfo();
   BuildCloudQueryString();
   UpdateMobileInfoIdentity();
@@ -83,7 +84,7 @@ int32_t IPCAPPCONTEXT::SetClientInfo(const char* model, const char* osVersion, c
 
 int32_t IPCAPPCONTEXT::SetNetworkType(int32_t type, const char* name) {
   networkType = type;
-  IPCCopyText(acNetworkName, sizeof(acNetworkName), name != nullptr ? name : "");
+  UtilCopyText(acNetworkName, sizeof(acNetworkName), name != nullptr ? name : "");
   UpdateLogServiceClientInfo();
   BuildCloudQueryString();
   return 0;
@@ -106,14 +107,16 @@ const char* IPCAPPCONTEXT::NetworkTypeName(int32_t type) {
   }
 }
 
-int32_t IPCAPPCONTEXT::GetNetworkText(char* buffer) {
-  if (buffer == nullptr) return -1;
+int32_t IPCAPPCONTEXT::GetNetworkText(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
   const char* kind = NetworkTypeName(networkType);
+  char text[IPC_NETWORK_TEXT_BYTES];
   if (networkType == 0 || networkType == 2 || acNetworkName[0] == '\0') {
-    snprintf(buffer, 320, "%s", kind);
+    snprintf(text, sizeof(text), "%s", kind);
   } else {
-    snprintf(buffer, 320, "%s %s", kind, acNetworkName);
+    snprintf(text, sizeof(text), "%s %s", kind, acNetworkName);
   }
+  UtilCopyText(buffer, size, text);
   return 0;
 }
 
@@ -124,10 +127,10 @@ int32_t IPCAPPCONTEXT::UpdateLogServiceClientInfo() {
 }
 
 int32_t IPCAPPCONTEXT::UpdateMobileInfoIdentity() {
-  if (mobileInfo == nullptr) return -1;
+  if (mobileInfo == nullptr) return IPC_ERR;
   MobileInfoIdentity identity = {};
-  IPCCopyText(identity.model, sizeof(identity.model), acModel);
-  IPCCopyText(identity.systemVersion, sizeof(identity.systemVersion), acOsVersion);
+  UtilCopyText(identity.model, sizeof(identity.model), acModel);
+  UtilCopyText(identity.systemVersion, sizeof(identity.systemVersion), acOsVersion);
   MobileInfoCopyIdentity(mobileInfo, &identity);
   return 0;
 }
@@ -175,15 +178,18 @@ int64_t IPCAPPCONTEXT::GetFolderSize(const char* pattern) {
   return size;
 }
 
-int32_t IPCAPPCONTEXT::GetServicePhoneNumber(char* buffer) {
-  if (buffer == nullptr) return -1;
-  return GetEngineMessage(buffer, 534);
+int32_t IPCAPPCONTEXT::GetServicePhoneNumber(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  char text[ENGINE_TEXT_BYTES];
+  if (GetEngineMessage(text, 534) != 0) return IPC_ERR;
+  UtilCopyText(buffer, size, text);
+  return 0;
 }
 
 int32_t IPCAPPCONTEXT::CloudReqSetBadge() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: CloudReqSetBadge:: pcDeviceToken = %s, iBadge = %d", "-1",
          badgeNumber);
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::SetMessageSynced(int32_t genType, int32_t updateBadge) {
@@ -191,12 +197,12 @@ int32_t IPCAPPCONTEXT::SetMessageSynced(int32_t genType, int32_t updateBadge) {
          "IPCAppContext:: SetMessageSynced:: iMessageGenType = %d, bUpdateCloudBadge = %d\n", genType, updateBadge);
   // A bit outside the word would be undefined behaviour, not a message kind.
   if (genType >= 0 && genType < 31) syncedMessageBits |= 1 << genType;
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::OpenNativeLog(const char* folder) {
-  if (folder == nullptr) return -1;
-  if (MakeDirs(folder) != 0) return -1;
+  if (folder == nullptr) return IPC_ERR;
+  if (MakeDirs(folder) != 0) return IPC_ERR;
   char stamp[32];
   time_t now = time(nullptr);
   struct tm local;
@@ -204,20 +210,20 @@ int32_t IPCAPPCONTEXT::OpenNativeLog(const char* folder) {
   strftime(stamp, sizeof(stamp), "%Y%m%d_%H%M%S.log", &local);
   char path[IPC_CONTEXT_PATH_BYTES];
   int n = snprintf(path, sizeof(path), "%s/native_%s", folder, stamp);
-  if (n < 0 || n >= (int)sizeof(path)) return -1;
-  return QZWLogSetFile(path) == 0 ? 0 : -1;
+  if (n < 0 || n >= (int)sizeof(path)) return IPC_ERR;
+  return QZWLogSetFile(path) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::SetIpAddress(const char* text) {
   if (text == nullptr) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL:ip address is null\n");
-    return -1;
+    return IPC_ERR;
   }
   if (strlen(text) >= sizeof(acIpAddress)) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL:ip address too long!\n");
-    return -1;
+    return IPC_ERR;
   }
-  IPCCopyText(acIpAddress, sizeof(acIpAddress), text);
+  UtilCopyText(acIpAddress, sizeof(acIpAddress), text);
   return 0;
 }
 
@@ -227,7 +233,7 @@ int32_t IPCAPPCONTEXT::SetAddressParam(int32_t value) {
 }
 
 int32_t IPCAPPCONTEXT::SetUserDefinedText(const char* text) {
-  IPCCopyText(acUserDefinedText, sizeof(acUserDefinedText), text);
+  UtilCopyText(acUserDefinedText, sizeof(acUserDefinedText), text);
   return 0;
 }
 

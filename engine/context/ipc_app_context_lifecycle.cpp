@@ -32,12 +32,12 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
   CopyDataPath(folder, sizeof(folder));
   if (folder[0] == '\0') {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: No data folder, the context cannot start\n");
-    return -1;
+    return IPC_ERR;
   }
-  if (SetupIPCSqlContext() != 0) return -1;
+  if (SetupIPCSqlContext() != 0) return IPC_ERR;
   int32_t r = SetupComm();
   if (r != 0) return r;
-  if (SetupAppConfig() != 0) return -1;
+  if (SetupAppConfig() != 0) return IPC_ERR;
   if (GetDownloadCenterContext() == nullptr) SetupDownloadCenterContext(&sqlContext);
   if (SetupDeviceListContext(&sqlContext) == 0 && GetDeviceListContext() != nullptr) {
     // What an earlier run stored; a list read once stays until cleared.
@@ -68,8 +68,8 @@ int32_t IPCAPPCONTEXT::Stop() {
   CleanupDeviceListContext();
   CleanupComm();
   CleanupDownloadCenterContext();
-  if (CleanupAppConfig() != 0) return -1;
-  if (CleanupIPCSqlContext() != 0) return -1;
+  if (CleanupAppConfig() != 0) return IPC_ERR;
+  if (CleanupIPCSqlContext() != 0) return IPC_ERR;
   stopped.store(1, std::memory_order_release);
   return 0;
 }
@@ -112,9 +112,9 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   CopyDataPath(folder, sizeof(folder));
   int n = snprintf(path, sizeof(path), "%s/%s", folder, "dev.db");
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupIPCSqlContext %s ********\n", path);
-  if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset) != 0) {
+  if (n < 0 || n >= (int)sizeof(path) || GetPresetFolder(preset, sizeof(preset)) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    return -1;
+    return IPC_ERR;
   }
   sqlContext.SetContext(this);
   // The layout upgrade renames preset pictures in this folder.
@@ -136,7 +136,7 @@ int32_t IPCAPPCONTEXT::CleanupIPCSqlContext() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupIPCSqlContext ########\n");
   if (sqlContext.Close() != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to DeInit IPCSqlite!\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }

@@ -9,10 +9,10 @@
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "engine/context/ipc_utils_results.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -20,31 +20,31 @@ namespace {
 // decide.
 int32_t FixedTextNumber(int32_t code) {
   switch (code) {
-    case -3:
+    case IPC_ERR_BUSY:
       return ENGINE_TEXT_BUSY;
-    case -5:
+    case IPC_ERR_BIND_VERSION:
       return ENGINE_TEXT_DEVICE_TOO_OLD_TO_BIND;
-    case -6:
+    case IPC_ERR_NO_DEVICE:
       return ENGINE_TEXT_DEVICE_NOT_FOUND;
-    case -7:
+    case IPC_ERR_DEVICE_LIMIT:
       return ENGINE_TEXT_DEVICE_LIMIT;
-    case -9:
+    case IPC_ERR_DEVICE_EXISTS:
       return ENGINE_TEXT_DEVICE_EXISTS;
-    case -12:
+    case IPC_ERR_PERMISSION:
       return ENGINE_TEXT_NO_PERMISSION;
-    case -13:
+    case IPC_ERR_CANCELLED:
       return ENGINE_TEXT_CANCELED;
-    case -14:
+    case IPC_ERR_VERSION_LOW:
       return ENGINE_TEXT_DEVICE_TOO_OLD;
-    case -15:
+    case IPC_ERR_NETWORK:
       return ENGINE_TEXT_NO_INTERNET;
-    case -16:
+    case IPC_ERR_CERTIFICATE:
       return ENGINE_TEXT_CERTIFICATE;
-    case -19:
+    case IPC_ERR_OFFLINE:
       return ENGINE_TEXT_DEVICE_OFFLINE;
-    case -20:
+    case IPC_ERR_ACCOUNT_LIMIT:
       return ENGINE_TEXT_ACCOUNT_LIMIT;
-    case -21:
+    case IPC_ERR_LOGGED_IN:
       return ENGINE_TEXT_ALREADY_LOGGED_IN;
     default:
       return -1;
@@ -71,7 +71,7 @@ int32_t IPCAPPCONTEXT::FetchErrorMessage(char* textOut, int32_t* codeOut, int32_
 int32_t IPCAPPCONTEXT::SetResultMessage(char* text, int32_t code, int32_t subCode, int32_t successId,
                                         int32_t failureId, int32_t timeoutId, int32_t orderFlag) {
   if (text == nullptr) return 0;
-  if (code == -10) {
+  if (code == IPC_ERR_SERVER) {
     int32_t level = 0;
     if (orderFlag) {
       QZWCOMMHL* order = GetCloudOrderComm();
@@ -114,7 +114,7 @@ int32_t IPCAPPCONTEXT::GetServerErrorText(uint32_t code, char* text, int32_t* le
     lvl = 0;
   }
   if (level != nullptr) *level = lvl;
-  return found ? 0 : -1;
+  return found ? 0 : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::GetDeviceErrorText(int32_t code, char* text, int32_t* level) {
@@ -124,9 +124,9 @@ int32_t IPCAPPCONTEXT::GetDeviceErrorText(int32_t code, char* text, int32_t* lev
 int32_t IPCAPPCONTEXT::BeginTrackEvent(const char* eventName, const char* userName) {
   char user[QZWCOMM_TEXT_SIZE] = {};
   if (userName != nullptr) {
-    IPCCopyText(user, sizeof(user), userName);
+    UtilCopyText(user, sizeof(user), userName);
   } else {
-    GetCloudUserName(user);
+    GetCloudUserName(user, sizeof(user));
   }
   // The account name identifies a person: it stays out of the log.
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "QZDataStatistics: begin track event:%s, userName:%s\n",
@@ -136,7 +136,7 @@ int32_t IPCAPPCONTEXT::BeginTrackEvent(const char* eventName, const char* userNa
 
 int32_t IPCAPPCONTEXT::AddTrackPhase(int32_t eventId, int32_t replace, const char* phaseName, int64_t durationMs,
                                      int32_t errorCode, const char* ip) {
-  if (eventId == 0) return -1;
+  if (eventId == 0) return IPC_ERR;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
          "QZDataStatistics: add track phase:%s to event:%d, duration:%lld, iError:%d, IP:%s\n",
          phaseName ? phaseName : "", eventId, static_cast<long long>(durationMs), errorCode, ip ? ip : "");
@@ -145,7 +145,7 @@ int32_t IPCAPPCONTEXT::AddTrackPhase(int32_t eventId, int32_t replace, const cha
 }
 
 int32_t IPCAPPCONTEXT::EndTrackEvent(int32_t eventId, int32_t errorCode, const QZDataOptionMap* options) {
-  if (eventId == 0) return -1;
+  if (eventId == 0) return IPC_ERR;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "QZDataStatistics: end track event:%d, iError:%d\n", eventId, errorCode);
   static const QZDataOptionMap kNone;
   const QZDataOptionMap& map = options != nullptr ? *options : kNone;
@@ -159,7 +159,7 @@ int32_t IPCAPPCONTEXT::EndTrackEvent(int32_t eventId, int32_t errorCode, const Q
 
 int32_t IPCAPPCONTEXT::SetDownloadResult(int32_t* resultCode, int32_t* stashNumber, int32_t downloaderResult) {
   int32_t code = IPCUtils::MapDownloadError(downloaderResult);
-  int32_t number = code == 0 ? 508 : code == -17 ? 546 : code == -6 ? 510 : 509;
+  int32_t number = code == 0 ? 508 : code == IPC_ERR_STORAGE ? 546 : code == IPC_ERR_NO_DEVICE ? 510 : 509;
   char text[ENGINE_TEXT_BYTES];
   GetEngineMessage(text, number);
   int32_t stashed = stash.Stash(code, 0, text);
@@ -173,12 +173,13 @@ int32_t IPCAPPCONTEXT::IsCloudLoggedIn() {
   return cloud != nullptr ? cloud->IsLoggedIn() : 0;
 }
 
-int32_t IPCAPPCONTEXT::GetCloudUserName(char* buffer) {
-  if (buffer == nullptr) return -1;
-  buffer[0] = '\0';
+int32_t IPCAPPCONTEXT::GetCloudUserName(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  char user[QZWCOMM_TEXT_SIZE] = {};
   QZWCOMMHL* cloud = GetDefaultCloudComm();
-  if (cloud != nullptr) cloud->GetUserName(buffer);
-  return 0;
+  if (cloud != nullptr) cloud->GetUserName(user);
+  // A cut name is another account's.
+  return UtilCopyWholeText(buffer, size, user) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCAPPCONTEXT::ClearDefaultCloudToken() {
@@ -200,5 +201,5 @@ int32_t IPCAPPCONTEXT::GetBizToken(int32_t* subCode) {
   }
   // The business-token request belongs to the cloud-service request class,
   // which this build has not got: nothing can be asked.
-  return -1;
+  return IPC_ERR;
 }

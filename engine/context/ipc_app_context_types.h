@@ -12,6 +12,19 @@ class CommConfig;
 class QZWCOMMHL;
 
 #define IPC_CONTEXT_PATH_BYTES 512
+// The stored texts of the update road, each with its terminator. One size
+// for the task that writes a text, the context that keeps it, the store it
+// is saved in and every buffer it is read into: a name cut on its way would
+// name another file.
+#define IPC_INSTALLER_NAME_BYTES 129     // an installer's file name: 128 characters
+#define IPC_UPDATE_ALLOW_LIST_BYTES 512  // the update hosts a validation may move to
+#define IPC_APP_VERSION_NAME_BYTES 128   // a version name of the app-version records
+#define IPC_MD5_TEXT_BYTES 33            // 32 hexadecimal digits
+#define IPC_NETWORK_TEXT_BYTES 320  // the network type's name and the network's
+// Stored texts of the account and network keys.
+#define IPC_PHONE_NUMBER_BYTES 128
+#define IPC_WIFI_PASSWORD_BYTES 65
+#define IPC_LAST_GROUP_BYTES 65
 #define IPC_APP_WAIT_LIMIT_MS 15000   // waiting app requests
 #define IPC_BROADCAST_DEBOUNCE_MS 60000
 #define IPC_AUX_RECORD_BYTES 668

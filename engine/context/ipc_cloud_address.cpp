@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_service_url_table.h"
 
 namespace {
@@ -32,30 +33,30 @@ bool HasWholePart(const std::string& host, const char* tag) {
 }  // namespace
 
 int32_t IPCSplitCloudAddress(const char* address, char* host, size_t hostSize, int32_t* port) {
-  if (address == nullptr || host == nullptr || hostSize == 0 || port == nullptr) return -1;
+  if (address == nullptr || host == nullptr || hostSize == 0 || port == nullptr) return IPC_ERR;
   const char* rest = address;
   if (strncasecmp(rest, "https://", 8) == 0) {
     rest += 8;
   } else if (strstr(rest, "://") != nullptr) {
-    return -1;
+    return IPC_ERR;
   }
   std::string text(rest);
   if (!text.empty() && text.back() == '/') text.pop_back();
   size_t colon = text.find(':');
   std::string name = text.substr(0, colon);
   for (char c : name) {
-    if (!HostCharacter(c)) return -1;
+    if (!HostCharacter(c)) return IPC_ERR;
   }
-  if (name.size() >= hostSize) return -1;
+  if (name.size() >= hostSize) return IPC_ERR;
   int32_t number = 443;
   if (colon != std::string::npos) {
     std::string digits = text.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5) return -1;
+    if (digits.empty() || digits.size() > 5) return IPC_ERR;
     for (char c : digits) {
-      if (!isdigit((unsigned char)c)) return -1;
+      if (!isdigit((unsigned char)c)) return IPC_ERR;
     }
     number = (int32_t)strtol(digits.c_str(), nullptr, 10);
-    if (number < 1 || number > 65535) return -1;
+    if (number < 1 || number > 65535) return IPC_ERR;
   }
   memcpy(host, name.c_str(), name.size() + 1);
   *port = number;

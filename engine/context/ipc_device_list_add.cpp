@@ -3,6 +3,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/runtime/qz_data_clock_wait.h"
 #include "vms-libs/util/qzwlog.h"
@@ -24,7 +25,7 @@ int32_t IPCDeviceListContext::ConnectForAdd(int32_t* outCode, IPCDEVICE* target,
   auto connect = [&]() -> int32_t {
     if (pContext == nullptr) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  no app context, device not connected\n");
-      return -1;
+      return IPC_ERR;
     }
     return pContext->ConnectDeviceForAdd(outCode, target, listType, text, passA, passB);
   };

@@ -4,6 +4,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
@@ -54,7 +55,7 @@ int32_t IPCDeviceListContext::CreateDeviceComm(IPCDEVICE* record, const char* sh
 }
 
 int32_t IPCDeviceListContext::BindNewDevice(IPCDEVICE* record, const DeviceConnectInfo* info, const IPCDeviceId* id) {
-  if (record == nullptr || info == nullptr || id == nullptr) return -1;
+  if (record == nullptr || info == nullptr || id == nullptr) return IPC_ERR;
   BindToContext(record, id->iListType == IPC_LIST_CLOUD ? record : nullptr);
   record->SetHttpPort(info->httpPort);
   record->SetHttpsSupport(info->httpsSupport);
@@ -75,7 +76,7 @@ int32_t IPCDeviceListContext::BindNewDevice(IPCDEVICE* record, const DeviceConne
 }
 
 int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record) {
-  if (record == nullptr) return -1;
+  if (record == nullptr) return IPC_ERR;
   char token[kTokenBytes] = {};
   char shareId[QZWCOMMHLIPC_TEXT_SIZE] = {};
   int32_t subDevice = -1;

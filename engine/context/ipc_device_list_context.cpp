@@ -6,7 +6,8 @@
 
 #include <new>
 
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ int32_t IPCDeviceListContext::ResetVMSRequestError() {
 
 int32_t IPCDeviceListContext::SetVMSRequestErrorDefault() {
   vmsResult.code = -1;
-  IPCCopyText(vmsResult.text, sizeof(vmsResult.text), kVmsDefaultError);
+  UtilCopyText(vmsResult.text, sizeof(vmsResult.text), kVmsDefaultError);
   return 0;
 }
 
@@ -158,7 +159,7 @@ int32_t IPCDeviceListContext::GetBusy() {
 // ---- State changes ----
 
 int32_t IPCDeviceListContext::ClearDevices(int32_t lock) {
-  if (lock != 0 && Lock() != 0) return -1;
+  if (lock != 0 && Lock() != 0) return IPC_ERR;
   databaseLoaded.store(0);
   loadedBits.store(0);
   deviceList.Clear();
@@ -167,7 +168,7 @@ int32_t IPCDeviceListContext::ClearDevices(int32_t lock) {
 }
 
 int32_t IPCDeviceListContext::ClearAllListStates(int32_t lock) {
-  if (lock != 0 && Lock() != 0) return -1;
+  if (lock != 0 && Lock() != 0) return IPC_ERR;
   for (int32_t i = 0; i < deviceList.Count(); i++) deviceList.Get(i)->SetListOnline(-1, IPC_LIST_ALL);
   if (lock != 0) Unlock();
   return 0;
@@ -204,7 +205,7 @@ int32_t IPCDeviceListContext::ClearDeviceKeyText(int32_t number, int64_t key) {
 }
 
 int32_t IPCDeviceListContext::ClearPlayingDeviceList(int32_t lock) {
-  if (lock != 0 && LockPlayingList() != 0) return -1;
+  if (lock != 0 && LockPlayingList() != 0) return IPC_ERR;
   playingList.Clear();
   if (lock != 0) UnlockPlayingList();
   return 0;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_sqlite.h"
 
 namespace {
@@ -43,9 +44,9 @@ IPCGroupTreeNode* CopyOfGroup(const IPCGroupTreeNode* group) {
 }  // namespace
 
 int32_t IPCDeviceListContext::FillGroupDevices(IPCGroupTreeNode* node) {
-  if (node == nullptr || !node->IsGroupNode()) return -1;
+  if (node == nullptr || !node->IsGroupNode()) return IPC_ERR;
   const IPCGroupTreeNode* cloud = FindGroupInTree(&cloudRoot, node->GroupId());
-  if (cloud == nullptr) return -1;
+  if (cloud == nullptr) return IPC_ERR;
   IPCGroupTreeNode* stored = IPCGroupTreeNode::InitGroupNodeFromText(node->GroupId());
   if (pDatabase != nullptr) pDatabase->LoadGroupChildren(stored, IPC_LIST_CLOUD);
   for (int32_t i = 0; i < stored->ChildCount(); i++) {
@@ -98,10 +99,10 @@ int32_t IPCDeviceListContext::FillTopLevelGroups(IPCGroupTreeNode* node) {
 }
 
 int32_t IPCDeviceListContext::LoadGroupTree(IPCGroupTreeNode* node, int32_t isLocal, int32_t lock) {
-  if (node == nullptr) return -1;
+  if (node == nullptr) return IPC_ERR;
   if (isLocal != 0) return pDatabase != nullptr ? pDatabase->LoadGroupTree(node, IPC_LIST_LOCAL) : 0;
-  if (!node->IsGroupNode()) return -1;
-  if (lock != 0 && LockGroups() != 0) return -1;
+  if (!node->IsGroupNode()) return IPC_ERR;
+  if (lock != 0 && LockGroups() != 0) return IPC_ERR;
   if (strcmp(node->GroupId(), IPC_ROOT_GROUP_ID) == 0)
     FillTopLevelGroups(node);
   else
@@ -112,9 +113,9 @@ int32_t IPCDeviceListContext::LoadGroupTree(IPCGroupTreeNode* node, int32_t isLo
 
 int32_t IPCDeviceListContext::UpdateDeviceFromNode(IPCDEVICE* record, const IPCGroupDeviceInfo* info,
                                                    int32_t listType) {
-  if (record == nullptr || info == nullptr) return -1;
+  if (record == nullptr || info == nullptr) return IPC_ERR;
   IPCDEVICE* listed = FindDeviceByIdText(nullptr, info->deviceId, listType);
-  if (listed == nullptr) return -1;
+  if (listed == nullptr) return IPC_ERR;
   IPCDEVICE::CopyFrom(listed, record);
   IPCChannel* channel = record->GetChannelList()->FindChannel(info->channel);
   if (channel != nullptr) ApplyGroupValues(channel, info->groupValues);
@@ -124,9 +125,9 @@ int32_t IPCDeviceListContext::UpdateDeviceFromNode(IPCDEVICE* record, const IPCG
 
 int32_t IPCDeviceListContext::UpdateDeviceFromGroup(IPCDEVICE* record, const IPCGroupTreeNode* group,
                                                     const char* deviceIdText, int32_t isLocal) {
-  if (record == nullptr || group == nullptr || deviceIdText == nullptr) return -1;
+  if (record == nullptr || group == nullptr || deviceIdText == nullptr) return IPC_ERR;
   IPCDEVICE* listed = FindDeviceByIdText(nullptr, deviceIdText, isLocal);
-  if (listed == nullptr) return -1;
+  if (listed == nullptr) return IPC_ERR;
   IPCDEVICE::CopyFrom(listed, record);
   IPCChannelList* channels = record->GetChannelList();
   for (int32_t i = 0; i < group->ChildCount(); i++) {
@@ -143,11 +144,11 @@ int32_t IPCDeviceListContext::UpdateDeviceFromGroup(IPCDEVICE* record, const IPC
 
 int32_t IPCDeviceListContext::AddDeviceFromNode(IPCDEVICELIST* list, const IPCGroupDeviceInfo* info, int32_t listType,
                                                 int32_t mergeChannels) {
-  if (list == nullptr || info == nullptr) return -1;
+  if (list == nullptr || info == nullptr) return IPC_ERR;
   IPCDEVICE* record = new IPCDEVICE();
   if (UpdateDeviceFromNode(record, info, listType) != 0) {
     IPCDEVICE::Release(record);
-    return -1;
+    return IPC_ERR;
   }
   if (mergeChannels != 0 && (record->GetDeviceType() == IPC_KIND_RECORDER || record->IsMultiSensor() != 0)) {
     for (int32_t i = 0; i < list->Count(); i++) {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/field_codec.h"
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
@@ -26,21 +27,21 @@ int32_t IPCDeviceListContext::SaveTree(IPCGroupTreeNode* node, int32_t listType,
   if (pDatabase == nullptr) return 0;
   if (pDatabase->SaveGroupTree(node, listType, merge) == 0) return 0;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  %s: group tree not written to db\n", what);
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t IPCDeviceListContext::AddGroupChild(IPCGroupTreeNode* child, const char* groupIdText, int32_t isLocal) {
-  if (child == nullptr || groupIdText == nullptr) return -1;
+  if (child == nullptr || groupIdText == nullptr) return IPC_ERR;
   UtilMutexHold hold(&groupLock);
   IPCGroupTreeNode* group = FindGroupInTree(GetGroupTreeRoot(isLocal), groupIdText);
-  if (group == nullptr) return -1;
+  if (group == nullptr) return IPC_ERR;
   int32_t rc = group->AppendChild(child);
   if (rc != 0) return rc;
   return SaveTree(group, ListTypeOf(isLocal), 0, "AddGroupChild");
 }
 
 int32_t IPCDeviceListContext::ReplaceGroupTree(const IPCGroupTreeNode* node, int32_t isLocal) {
-  if (node == nullptr) return -1;
+  if (node == nullptr) return IPC_ERR;
   // A copy: the node may itself be one of those removed.
   IPCGroupTreeNode copy(*node);
   UtilMutexHold hold(&groupLock);
@@ -50,18 +51,18 @@ int32_t IPCDeviceListContext::ReplaceGroupTree(const IPCGroupTreeNode* node, int
 }
 
 int32_t IPCDeviceListContext::RenameGroup(const char* groupIdText, const char* name, int32_t isLocal) {
-  if (groupIdText == nullptr || name == nullptr) return -1;
+  if (groupIdText == nullptr || name == nullptr) return IPC_ERR;
   UtilMutexHold hold(&groupLock);
   IPCGroupTreeNode* group = (*GetGroupTreeRoot(isLocal))->FindGroup(groupIdText, true);
   if (group == nullptr || group->GetGroupInfo() == nullptr) return 0;
   DEVICE_COPY_TEXT(group->GetGroupInfo()->name, name);
   if (pDatabase == nullptr || pDatabase->RenameGroup(group, ListTypeOf(isLocal)) == 0) return 0;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  RenameGroup: name not written to db\n");
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t IPCDeviceListContext::DeleteGroup(const char* deviceIdText, int32_t isLocal) {
-  if (deviceIdText == nullptr) return -1;
+  if (deviceIdText == nullptr) return IPC_ERR;
   const int32_t listType = ListTypeOf(isLocal);
   UtilMutexHold hold(&groupLock);
   IPCGroupTreeNode* root = *GetGroupTreeRoot(isLocal);
@@ -72,7 +73,7 @@ int32_t IPCDeviceListContext::DeleteGroup(const char* deviceIdText, int32_t isLo
   stored->SetGroupInfoCopy(root->GetGroupInfo());
   int32_t rc = 0;
   if (pDatabase != nullptr) {
-    if (pDatabase->LoadGroupTree(stored, listType) != 0) rc = -1;
+    if (pDatabase->LoadGroupTree(stored, listType) != 0) rc = IPC_ERR;
     stored->RemoveDevice(deviceIdText, true);
     if (rc == 0) rc = SaveTree(stored, listType, 0, "DeleteGroup");
   }
@@ -82,7 +83,7 @@ int32_t IPCDeviceListContext::DeleteGroup(const char* deviceIdText, int32_t isLo
 
 int32_t IPCDeviceListContext::MoveGroupDevice(const IPCGroupTreeNode* node, const char* fromIdText,
                                               const char* toIdText, int32_t index, int32_t isLocal) {
-  if (node == nullptr || fromIdText == nullptr || toIdText == nullptr) return -1;
+  if (node == nullptr || fromIdText == nullptr || toIdText == nullptr) return IPC_ERR;
   const int32_t listType = ListTypeOf(isLocal);
   UtilMutexHold hold(&groupLock);
   // The cloud tree is the cloud's; its display order lives in dev.db, so a
@@ -102,7 +103,7 @@ int32_t IPCDeviceListContext::MoveGroupDevice(const IPCGroupTreeNode* node, cons
     const IPCGroupTreeNode* inTree = source->FindChildNode(node);
     if (target->Equals(node) || node->FindGroup(toIdText, true) != nullptr ||
         (inTree != nullptr && inTree->FindGroup(toIdText, true) != nullptr)) {
-      rc = -1;
+      rc = IPC_ERR;
       break;
     }
     if (strcmp(fromIdText, toIdText) == 0) {
@@ -112,7 +113,7 @@ int32_t IPCDeviceListContext::MoveGroupDevice(const IPCGroupTreeNode* node, cons
     }
     IPCGroupTreeNode* moved = source->FindChild(node);
     if (moved == nullptr) {
-      rc = -1;
+      rc = IPC_ERR;
       break;
     }
     if (target->FindChildNode(moved) != nullptr) {
@@ -130,10 +131,10 @@ int32_t IPCDeviceListContext::MoveGroupDevice(const IPCGroupTreeNode* node, cons
 }
 
 int32_t IPCDeviceListContext::RebuildDefaultGroup() {
-  if (Lock() != 0) return -1;
+  if (Lock() != 0) return IPC_ERR;
   if (LockGroups() != 0) {
     Unlock();
-    return -1;
+    return IPC_ERR;
   }
   IPCGroupTreeNode* group = cloudRoot->FindGroup(IPC_DEFAULT_GROUP_ID, false);
   if (group == nullptr) {
@@ -189,9 +190,9 @@ int32_t IPCDeviceListContext::AddDevicesFromGroupNode(IPCGroupTreeNode* node, in
 
 int32_t IPCDeviceListContext::MoveDeviceToGroup(IPCDEVICE* record, const char* groupIdText, const char* deviceIdText,
                                                 int32_t isLocal) {
-  if (record == nullptr || groupIdText == nullptr || deviceIdText == nullptr) return -1;
-  if (Lock() != 0) return -1;
-  int32_t rc = -1;
+  if (record == nullptr || groupIdText == nullptr || deviceIdText == nullptr) return IPC_ERR;
+  if (Lock() != 0) return IPC_ERR;
+  int32_t rc = IPC_ERR;
   if (LockGroups() == 0) {
     const IPCGroupTreeNode* group = cloudRoot->FindGroup(groupIdText, false);
     if (group != nullptr) rc = UpdateDeviceFromGroup(record, group, deviceIdText, isLocal);
@@ -202,8 +203,8 @@ int32_t IPCDeviceListContext::MoveDeviceToGroup(IPCDEVICE* record, const char* g
 }
 
 int32_t IPCDeviceListContext::AddDevicesOfGroup(IPCDEVICELIST* list, const char* groupIdText, int32_t mergeChannels) {
-  if (list == nullptr || groupIdText == nullptr) return -1;
-  if (Lock() != 0) return -1;
+  if (list == nullptr || groupIdText == nullptr) return IPC_ERR;
+  if (Lock() != 0) return IPC_ERR;
   if (LockGroups() == 0) {
     const IPCGroupTreeNode* group = FindGroupInTree(&cloudRoot, groupIdText);
     if (group != nullptr) {

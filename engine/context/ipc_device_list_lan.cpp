@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"
 #include "engine/context/ipc_utils_device.h"
 
@@ -29,7 +30,7 @@ bool SortsBefore(const IPCLanDeviceEntry& a, const IPCLanDeviceEntry& b) {
 }  // namespace
 
 int32_t IPCDeviceListContext::SetLanDeviceTable(const IPCLanDeviceEntry* entries) {
-  if (entries == nullptr || lanTable == nullptr) return -1;
+  if (entries == nullptr || lanTable == nullptr) return IPC_ERR;
   UtilMutexHold hold(&lanLock);
   for (int32_t i = 0; i < IPC_LAN_TABLE_ENTRIES; i++) {
     if (IsEmpty(entries[i]))
@@ -110,5 +111,5 @@ int32_t IPCDeviceListContext::CollectLanDevices(IPCLanDeviceEntry* out, int32_t 
 int32_t IPCDeviceListContext::ResetLanDeviceTable(IPCAPPCONTEXT* context, const char* scope) {
   (void)context;
   (void)scope;
-  return -1;
+  return IPC_ERR;
 }

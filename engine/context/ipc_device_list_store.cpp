@@ -3,24 +3,25 @@
 #include <string.h>
 
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
 
 int32_t IPCDeviceListContext::SaveDevice(IPCDEVICE* record) {
-  if (record == nullptr) return -1;
+  if (record == nullptr) return IPC_ERR;
   if (pDatabase == nullptr) return 0;
   IPCDEVICELIST one;
   IPCDEVICE* copy = new IPCDEVICE();
   IPCDEVICE::CopyFrom(record, copy);
   if (one.Append(copy) != 0) {
     IPCDEVICE::Release(copy);
-    return -1;
+    return IPC_ERR;
   }
   return pDatabase->SaveDeviceList(&one);
 }
 
 int32_t IPCDeviceListContext::SaveDevices(IPCDEVICELIST* list) {
-  if (list == nullptr) return -1;
+  if (list == nullptr) return IPC_ERR;
   return pDatabase != nullptr ? pDatabase->SaveDeviceList(list) : 0;
 }
 
@@ -51,7 +52,7 @@ int32_t IPCDeviceListContext::LoadFromDatabase() {
   }
   if (Lock() != 0) {
     delete stored;
-    return -1;
+    return IPC_ERR;
   }
   for (int32_t i = loaded.Count() - 1; i >= 0; i--) {
     IPCDEVICE* d = loaded.Get(i);
@@ -76,5 +77,5 @@ int32_t IPCDeviceListContext::LoadFromDatabase() {
   RebuildLocalPreviewOrder();
   RebuildCloudPreviewOrder();
   if (failed != 0) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  load from db failed\n");
-  return failed != 0 ? -1 : 0;
+  return failed != 0 ? IPC_ERR : 0;
 }

@@ -1,20 +1,21 @@
 #include "engine/context/ipc_error_message_stash.h"
 
 #include "engine/context/engine_messages.h"
+#include "engine/context/ipc_result.h"
 
 int32_t IPCERRORMESSAGESTASH::DefaultTextNumber(int32_t code) {
   switch (code) {
     case 0:
       return ENGINE_TEXT_SUCCESS;
-    case -2:
+    case IPC_ERR_TIMEOUT:
       return ENGINE_TEXT_TIMEOUT;
-    case -3:
+    case IPC_ERR_BUSY:
       return ENGINE_TEXT_BUSY;
-    case -13:
+    case IPC_ERR_CANCELLED:
       return ENGINE_TEXT_CANCELED;
-    case -15:
+    case IPC_ERR_NETWORK:
       return ENGINE_TEXT_NO_INTERNET;
-    case -16:
+    case IPC_ERR_CERTIFICATE:
       return ENGINE_TEXT_CERTIFICATE;
     default:
       // A code without a text of its own is a failure; the lock-out text
@@ -24,7 +25,7 @@ int32_t IPCERRORMESSAGESTASH::DefaultTextNumber(int32_t code) {
 }
 
 int32_t IPCERRORMESSAGESTASH::GetDefaultText(char* text, int32_t code) {
-  if (text == nullptr) return -1;
+  if (text == nullptr) return IPC_ERR;
   GetEngineMessage(text, DefaultTextNumber(code));
   return 0;
 }

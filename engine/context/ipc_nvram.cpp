@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "platform/plat_paths.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/rsa_crypt.h"
@@ -66,7 +67,7 @@ const NvramCryptPatternSet* IPCNVRAM::MigrationTable() { return &kMigrationSet; 
 int32_t IPCNVRAM::SetKeyPair(const char* publicKey, const char* privateKey) {
   if (publicKey == nullptr) publicKey = "";
   if (privateKey == nullptr) privateKey = "";
-  if (strlen(publicKey) >= sizeof(gPublicKey) || strlen(privateKey) >= sizeof(gPrivateKey)) return -1;
+  if (strlen(publicKey) >= sizeof(gPublicKey) || strlen(privateKey) >= sizeof(gPrivateKey)) return IPC_ERR;
   std::lock_guard<std::mutex> hold(gKeyPairMutex);
   strcpy(gPublicKey, publicKey);
   strcpy(gPrivateKey, privateKey);
@@ -77,7 +78,7 @@ int32_t IPCNVRAM::LoadKeyPair(const char* path) {
   char folder[1024];
   const char* separator = PlatPathLastSeparator(path);
   size_t length = separator != nullptr ? static_cast<size_t>(separator - path) : 0;
-  if (length >= sizeof(folder)) return -1;
+  if (length >= sizeof(folder)) return IPC_ERR;
   if (separator == nullptr) {
     strcpy(folder, ".");
   } else if (length == 0) {
@@ -94,7 +95,7 @@ int32_t IPCNVRAM::LoadKeyPair(const char* path) {
     rc = NvramKeyPairResolve(gPublicKey, gPrivateKey, folder, publicKey, sizeof(publicKey), privateKey,
                              sizeof(privateKey));
   }
-  if (rc == 0 && (NvramStore::SetPublicKey(publicKey) != 0 || NvramStore::SetPrivateKey(privateKey) != 0)) rc = -1;
+  if (rc == 0 && (NvramStore::SetPublicKey(publicKey) != 0 || NvramStore::SetPrivateKey(privateKey) != 0)) rc = IPC_ERR;
   if (rc == 0) memcpy(privateKey_, privateKey, sizeof(privateKey_));
   explicit_bzero(privateKey, sizeof(privateKey));
   return rc;
@@ -115,10 +116,10 @@ int32_t IPCNVRAM::OpenWithDatabase(const char* path, IPCSqlite* database) {
   std::lock_guard<std::mutex> hold(lock_);
   // A start that failed after opening left the store open; the next start
   // opens it again.
-  if (open_ && CloseLocked() != 0) return -1;
+  if (open_ && CloseLocked() != 0) return IPC_ERR;
   if (path == nullptr || NvramStore::Open(path) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCNVRAM:: Failed to open the store %s\n", path ? path : "(null)");
-    return -1;
+    return IPC_ERR;
   }
   open_ = true;
   keysLoaded_ = LoadKeyPair(path) == 0;
@@ -142,11 +143,11 @@ int32_t IPCNVRAM::Upgrade(const char* path, IPCSqlite* database) {
     if (RunStep(step, path, database) != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCNVRAM:: Layout step %d not done, the store stays at version %d\n",
              step, step);
-      return -1;
+      return IPC_ERR;
     }
     if (NvramStore::SetInt(step + 1, IPCNVRAM_VERSION_KEY) != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCNVRAM:: Failed to record layout version %d\n", step + 1);
-      return -1;
+      return IPC_ERR;
     }
   }
   return 0;
@@ -157,17 +158,17 @@ int32_t IPCNVRAM::RunStep(int32_t step, const char* path, IPCSqlite* database) {
     case 0:
       // Without the pair the old values would stay in clear under a
       // version that says they were encrypted.
-      if (!keysLoaded_) return -1;
+      if (!keysLoaded_) return IPC_ERR;
       NvramStore::SetCryptPatterns(&kMigrationSet);
       NvramStore::MigrateEncryptedValues(&kMigrationSet);
       return 0;
     case 1:
       if (!FileNameHas(path, "dev.db")) return 0;
-      if (database == nullptr || !keysLoaded_) return -1;
+      if (database == nullptr || !keysLoaded_) return IPC_ERR;
       return MigrateDeviceRows(database);
     case 2:
       if (!FileNameHas(path, "appconfig.db")) return 0;
-      if (database == nullptr) return -1;
+      if (database == nullptr) return IPC_ERR;
       return CleanPreviewWindows(2, database);
     default:
       return 0;
@@ -185,7 +186,7 @@ int32_t IPCNVRAM::CloseLocked() {
   int32_t rc = NvramStore::Close();
   if (rc != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCNVRAM:: Failed to close the store\n");
-    return -1;
+    return IPC_ERR;
   }
   open_ = false;
   return 0;
@@ -197,13 +198,13 @@ bool IPCNVRAM::IsOpen() {
 }
 
 int32_t IPCNVRAM::GetInt(int32_t* out, const char* key) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   std::lock_guard<std::mutex> hold(lock_);
   return Status(NvramStore::GetInt(out, key));
 }
 
 int32_t IPCNVRAM::GetInt64(int64_t* out, const char* key) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   std::lock_guard<std::mutex> hold(lock_);
   return Status(NvramStore::GetInt64(out, key));
 }
@@ -224,12 +225,12 @@ int32_t IPCNVRAM::GetString(char* buffer, int32_t size, const char* key) {
 }
 
 int32_t IPCNVRAM::GetStringLocked(char* buffer, int32_t size, const char* key) {
-  if (buffer == nullptr || size <= 0 || NvramStore::ComposeKey(key) != 0) return -1;
+  if (buffer == nullptr || size <= 0 || NvramStore::ComposeKey(key) != 0) return IPC_ERR;
   const char* composed = NvramStore::GetComposedKey();
   if (!NvramStore::KeyMatches(composed, NVRAM_CRYPT_ON_READ)) return Status(NvramStore::GetString(buffer, size, key));
   char stored[QZSQLITE_TEXT_SIZE];
   // A cipher text always fits: a cut one could not decrypt anyway.
-  if (QZSqlite::GetString(stored, sizeof(stored), composed, NvramStore::GetBackend()) != 0) return -1;
+  if (QZSqlite::GetString(stored, sizeof(stored), composed, NvramStore::GetBackend()) != 0) return IPC_ERR;
   unsigned char plain[RSA_PLAIN_MAX + 1];
   int32_t n = -1;
   if (privateKey_[0] != '\0' && stored[0] != '\0') {
@@ -239,7 +240,7 @@ int32_t IPCNVRAM::GetStringLocked(char* buffer, int32_t size, const char* key) {
     // Neither the key nor the value goes to the log: both can name the user.
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCNVRAM:: A protected value does not decrypt; refused\n");
     explicit_bzero(plain, sizeof(plain));
-    return -1;
+    return IPC_ERR;
   }
   plain[n] = '\0';  // the terminator was encrypted too, but do not rely on it
   size_t length = strlen(reinterpret_cast<const char*>(plain));

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "engine/context/ipc_nvram.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/ipc_device_list.h"
 #include "engine/device/ipc_sqlite.h"
@@ -34,7 +35,7 @@ const int32_t kRecorderKind = 1;
 }  // namespace
 
 int32_t IPCNVRAM::ReadDeviceRow(IPCDEVICE* device, int32_t online, int32_t row) {
-  if (device == nullptr) return -1;
+  if (device == nullptr) return IPC_ERR;
   char prefix[48];
   char key[80];
   RowPrefix(prefix, sizeof(prefix), online, row);
@@ -42,7 +43,7 @@ int32_t IPCNVRAM::ReadDeviceRow(IPCDEVICE* device, int32_t online, int32_t row) 
 
   int32_t failed = 0;
   auto note = [&failed](int32_t result) {
-    if (result < 0) failed = -1;
+    if (result < 0) failed = IPC_ERR;
     return result >= 0;
   };
   int32_t active = 0;
@@ -96,7 +97,7 @@ int32_t IPCNVRAM::ReadDeviceRow(IPCDEVICE* device, int32_t online, int32_t row) 
 }
 
 int32_t IPCNVRAM::ReadDeviceRows(IPCDEVICELIST* list, int32_t online, std::vector<int32_t>* moved) {
-  if (list == nullptr) return -1;
+  if (list == nullptr) return IPC_ERR;
   const char* base = online ? "/Online/Dev" : "/Offline/Dev";
   const int32_t count = NvramStore::CountKeysMatching(base, "/ID");
   int32_t failed = 0;
@@ -115,7 +116,7 @@ int32_t IPCNVRAM::ReadDeviceRows(IPCDEVICELIST* list, int32_t online, std::vecto
     if (ReadDeviceRow(device, online, row) == 0) {
       if (moved != nullptr) moved->push_back(row);
     } else {
-      failed = -1;
+      failed = IPC_ERR;
     }
     // A row that failed in part still gives what it holds; the row itself
     // stays in the store.
@@ -125,7 +126,7 @@ int32_t IPCNVRAM::ReadDeviceRows(IPCDEVICELIST* list, int32_t online, std::vecto
 }
 
 int32_t IPCNVRAM::MigrateDeviceRows(IPCSqlite* database) {
-  if (database == nullptr || !database->IsOpen()) return -1;
+  if (database == nullptr || !database->IsOpen()) return IPC_ERR;
   // User names and passwords decrypt as they are read.
   NvramStore::SetCryptPatterns(IPCNVRAM::ProtectionTable());
   IPCDEVICELIST merged;
@@ -148,13 +149,13 @@ int32_t IPCNVRAM::MigrateDeviceRows(IPCSqlite* database) {
     IPCDEVICE::CopyFrom(device, copy);
     if (merged.Append(copy) != 0) {
       IPCDEVICE::Release(copy);
-      return -1;
+      return IPC_ERR;
     }
   }
   if (merged.Count() > 0 && database->SaveDeviceList(&merged) != 0) {
     // The rows stay where they are until the database takes them.
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCNVRAM:: Failed to write the old device rows to the app database\n");
-    return -1;
+    return IPC_ERR;
   }
   int32_t rc = 0;
   const std::vector<int32_t>* moved[2] = {&movedOffline, &movedOnline};
@@ -163,7 +164,7 @@ int32_t IPCNVRAM::MigrateDeviceRows(IPCSqlite* database) {
       char prefix[48];
       RowPrefix(prefix, sizeof(prefix), online, row);
       // The row and its parts; "Dev1" never takes "Dev10" with it.
-      if (NvramStore::DeleteByPrefix(prefix) != 0) rc = -1;
+      if (NvramStore::DeleteByPrefix(prefix) != 0) rc = IPC_ERR;
     }
   }
   if (rc != 0) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCNVRAM:: Failed to remove moved device rows\n");
@@ -172,9 +173,9 @@ int32_t IPCNVRAM::MigrateDeviceRows(IPCSqlite* database) {
 
 int32_t IPCNVRAM::CleanPreviewWindows(int32_t step, IPCSqlite* database) {
   if (step != 2) return 0;
-  if (database == nullptr || !database->IsOpen()) return -1;
+  if (database == nullptr || !database->IsOpen()) return IPC_ERR;
   IPCDEVICELIST devices;
-  if (database->LoadDeviceList(&devices) != 0) return -1;
+  if (database->LoadDeviceList(&devices) != 0) return IPC_ERR;
   int32_t rc = 0;
   for (const PreviewScope& scope : kPreviewScopes) {
     for (int32_t window = 0; window < IPCNVRAM_PREVIEW_WINDOWS; window++) {
@@ -188,7 +189,7 @@ int32_t IPCNVRAM::CleanPreviewWindows(int32_t step, IPCSqlite* database) {
       snprintf(key, sizeof(key), "%s/previewwindow%d/channelId", scope.prefix, window);
       if (NvramStore::GetInt(&channel, key) == 0 && channel >= 0) continue;
       snprintf(key, sizeof(key), "%s/previewwindow%d", scope.prefix, window);
-      if (NvramStore::DeleteByPrefix(key) != 0) rc = -1;
+      if (NvramStore::DeleteByPrefix(key) != 0) rc = IPC_ERR;
     }
   }
   return rc;

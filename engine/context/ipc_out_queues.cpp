@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/context/ipc_result.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -48,7 +49,7 @@ IPCOutQueues* IPCOutQueuesCreate(RecordQueueTable* table) {
 }
 
 int32_t IPCOutQueuesDestroy(IPCOutQueues* block, RecordQueueTable* table) {
-  if (!block) return -1;
+  if (!block) return IPC_ERR;
   for (int32_t i = 0; i < IPC_OUTQ_COUNT; ++i) {
     RecordQueue* queue = &block->queues[i];
     // The table does not own its queues: forget ours so no reader keeps a

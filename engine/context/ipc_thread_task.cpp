@@ -6,12 +6,13 @@
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
 IPCThreadTask::IPCThreadTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
@@ -32,15 +33,15 @@ RecordQueue* IPCThreadTask::GetOutQueue() const {
 }
 
 int32_t IPCThreadTask::Cancel() {
-  iErrorCode = kTaskCancelled;
+  iErrorCode = IPC_ERR_CANCELLED;
   RecordQueue* queue = GetOutQueue();
-  if (!queue) return -1;
+  if (!queue) return IPC_ERR;
   QZMESSAGE message;
   QZMessageClear(&message);
   message.iID = static_cast<int32_t>(uiRequestID);
-  message.iParam0 = kTaskCancelled;
+  message.iParam0 = IPC_ERR_CANCELLED;
   message.iParam1 = -1;  // no result text stashed: the receiver shows the default text of -13
-  return QZMessageSend(&message, queue) == 0 ? 0 : -1;
+  return QZMessageSend(&message, queue) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCThreadTask::PostResult(const char* resultText, int32_t type, int32_t value, int64_t payload,
@@ -60,7 +61,7 @@ int32_t IPCThreadTask::PostResult(const char* resultText, int32_t type, int32_t 
     // refused, so the caller still gets its result.
     int32_t limit = queue != nullptr ? queue->maxPayload : 0;
     if (limit > QZMESSAGE::kTextBytes - 1) limit = QZMESSAGE::kTextBytes - 1;
-    size_t n = IPCTextFitLength(extraText, limit > 0 ? static_cast<size_t>(limit) : 0);
+    size_t n = UtilTextFitLength(extraText, limit > 0 ? static_cast<size_t>(limit) : 0);
     if (extraText[n] != '\0') {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCThreadTask:: result text of reqID = %d cut to %d bytes\n",
              static_cast<int32_t>(uiRequestID), static_cast<int32_t>(n));
@@ -70,8 +71,8 @@ int32_t IPCThreadTask::PostResult(const char* resultText, int32_t type, int32_t 
     message.iLength = static_cast<int32_t>(n);
   }
   if (pOutQueue == nullptr) pOutQueue = queue;
-  if (queue == nullptr) return -1;
-  return QZMessageSend(&message, queue) == 0 ? 0 : -1;
+  if (queue == nullptr) return IPC_ERR;
+  return QZMessageSend(&message, queue) == 0 ? 0 : IPC_ERR;
 }
 
 int32_t IPCThreadTask::PostResultFormatted(int32_t successTextId, int32_t failureTextId, int32_t timeoutTextId,
@@ -98,7 +99,7 @@ int32_t IPCThreadTask::CheckTimeout() {
   // nor keeps it alive.
   uint64_t elapsed = PlatClockMonotonicMs() - ullStartTick;
   if (elapsed > static_cast<uint64_t>(iTimeout < 0 ? 0 : iTimeout) * 1000u) {
-    iErrorCode = kTaskTimeout;
+    iErrorCode = IPC_ERR_TIMEOUT;
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCThreadTask:: Executor task timeout reqID = %d, commid = %d\n",
            static_cast<int32_t>(uiRequestID), iCommRequestId);
     return 1;
@@ -137,22 +138,22 @@ int32_t IPCThreadTask::SetStatisticsEvent(int32_t eventId, int32_t replacePhase,
   iReplacePhase = replacePhase;
   iOwnEvent = beginNew ? 1 : 0;
   if (beginNew) {
-    if (name == nullptr || name[0] == '\0') return -1;
+    if (name == nullptr || name[0] == '\0') return IPC_ERR;
     char user[QZWCOMM_TEXT_SIZE] = {};
-    if (pContext != nullptr) pContext->GetCloudUserName(user);
+    if (pContext != nullptr) pContext->GetCloudUserName(user, sizeof(user));
     iStatEventId = QZDataStatisticsModule::BeginEvent(name, user);
     return 0;
   }
   iStatEventId = eventId;
-  if (name != nullptr) IPCCopyText(acPhaseName, sizeof(acPhaseName), name);
+  if (name != nullptr) UtilCopyText(acPhaseName, sizeof(acPhaseName), name);
   return 0;
 }
 
 int32_t IPCThreadTask::EndStatisticsEvent() {
-  if (iStatEventId == 0) return -1;
+  if (iStatEventId == 0) return IPC_ERR;
   int32_t eventId = iStatEventId;
   iStatEventId = 0;
-  int32_t result = iErrorCode == -10 ? iSubCode : iErrorCode;
+  int32_t result = iErrorCode == IPC_ERR_SERVER ? iSubCode : iErrorCode;
   if (iOwnEvent) {
     AddCloudIpParam();
     QZDataStatisticsModule::EndEvent(eventId, result, *StatisticsParams(), -1);

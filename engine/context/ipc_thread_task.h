@@ -10,10 +10,11 @@
 // Cancel reports the cancellation: the threads call it for a task that is
 // cancelled or dropped unrun (for instance when the engine switches to
 // background mode or stops), so the caller gets a result message with code
-// kTaskCancelled instead of silence.
+// IPC_ERR_CANCELLED instead of silence.
 #pragma once
 #include <stdint.h>
 
+#include "engine/context/ipc_result.h"
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/runtime/qz_thread_task.h"
 #include "vms-libs/util/record_queue.h"
@@ -24,8 +25,8 @@ class QZWCOMMUNICATION;
 
 class IPCThreadTask : public QZTHREADTASK {
  public:
-  static constexpr int32_t kTaskCancelled = -13;
-  static constexpr int32_t kTaskTimeout = -2;
+  static constexpr int32_t kTaskCancelled = IPC_ERR_CANCELLED;
+  static constexpr int32_t kTaskTimeout = IPC_ERR_TIMEOUT;
   static constexpr int32_t kDefaultTimeoutSeconds = 15;
 
   // outRequestId may be null.
@@ -34,7 +35,7 @@ class IPCThreadTask : public QZTHREADTASK {
   // parameter map.
   ~IPCThreadTask() override;
 
-  // Sets the error code to kTaskCancelled and posts that result; 0 when
+  // Sets the error code to IPC_ERR_CANCELLED and posts that result; 0 when
   // posted, -1 when there is no queue or it refused.
   int32_t Cancel() override;
 
@@ -57,7 +58,7 @@ class IPCThreadTask : public QZTHREADTASK {
   // empty; 0.
   virtual int32_t AddCloudIpParam();
 
-  // 1 (and error code kTaskTimeout) when more than the time-out has passed
+  // 1 (and error code IPC_ERR_TIMEOUT) when more than the time-out has passed
   // since the start on the monotonic clock; else 0.
   int32_t CheckTimeout();
   int32_t RestartTimer();

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "engine/context/engine_messages.h"
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"
 #include "platform/plat_socket.h"
 #include "vms-libs/util/net_address.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ namespace {
 int32_t Fitted(char* out, int n) {
   if (n < 0 || n >= IPC_PATH_TEXT_BYTES) {
     out[0] = '\0';
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }
@@ -48,14 +49,14 @@ uint32_t Ipv4TextToInt(const char* text) {
 }
 
 int32_t Ipv4IntToText(uint32_t value, char* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   snprintf(out, IPC_IPV4_TEXT_BYTES, "%u.%u.%u.%u", (value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF,
            value & 0xFF);
   return 0;
 }
 
 int32_t MacToText(char* out, int64_t value) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   FormatMac(static_cast<uint64_t>(value) & 0xFFFFFFFFFFFFULL, '-', out);
   return 0;
 }
@@ -72,24 +73,24 @@ int32_t TextToInt(const char* text) {
 }
 
 int32_t JoinPath(char* out, const char* folder, const char* name) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   out[0] = '\0';
-  if (folder == nullptr || name == nullptr) return -1;
+  if (folder == nullptr || name == nullptr) return IPC_ERR;
   return Fitted(out, snprintf(out, IPC_PATH_TEXT_BYTES, "%s/%s", folder, name));
 }
 
 int32_t MessageFileName(int64_t id, const char* name, char* out) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   out[0] = '\0';
   // The name comes with a cloud message; it becomes part of a file name.
   if (name == nullptr || strchr(name, '/') != nullptr || strchr(name, '\\') != nullptr ||
       strstr(name, "..") != nullptr)
-    return -1;
+    return IPC_ERR;
   return Fitted(out, snprintf(out, IPC_PATH_TEXT_BYTES, "message_%lld_%s", static_cast<long long>(id), name));
 }
 
 int32_t FormatChannelName(char* out, int32_t index, const char* name, int32_t withName) {
-  if (out == nullptr) return -1;
+  if (out == nullptr) return IPC_ERR;
   char format[ENGINE_TEXT_BYTES];
   GetEngineMessage(format, ENGINE_TEXT_CHANNEL_FORMAT);
   // The table text is put together by hand rather than used as a printf
@@ -109,7 +110,7 @@ int32_t FormatChannelName(char* out, int32_t index, const char* name, int32_t wi
     text += '-';
     text += name;
   }
-  IPCCopyText(out, IPC_CHANNEL_DISPLAY_NAME_SIZE, text.c_str());
+  UtilCopyText(out, IPC_CHANNEL_DISPLAY_NAME_SIZE, text.c_str());
   return 0;
 }
 

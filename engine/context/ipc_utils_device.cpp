@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/rsa_crypt.h"
@@ -29,7 +30,7 @@ DeviceKeys& Keys() {
 
 int32_t EncryptWithKey(int32_t which, const char* data, int32_t length, char* out) {
   if (out != nullptr) out[0] = '\0';
-  if (data == nullptr || out == nullptr || length < 1 || length > RSA_PLAIN_MAX) return -1;
+  if (data == nullptr || out == nullptr || length < 1 || length > RSA_PLAIN_MAX) return IPC_ERR;
   // A copy, so a setting changed meanwhile cannot tear the text in use.
   char key[RSA_PUBLIC_KEY_TEXT_MAX + 1];
   {
@@ -39,13 +40,13 @@ int32_t EncryptWithKey(int32_t which, const char* data, int32_t length, char* ou
   }
   if (key[0] == '\0') {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils:: device public key %d is not set\n", which + 1);
-    return -1;
+    return IPC_ERR;
   }
   int32_t r = RsaPublicEncrypt(key, data, length, out);
   if (r < 0) {
     out[0] = '\0';
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils:: encryption with device public key %d failed\n", which + 1);
-    return -1;
+    return IPC_ERR;
   }
   return r;
 }
@@ -103,11 +104,11 @@ int32_t OnboardCodeNeedsPassword(const char* code) {
 
 int32_t MakeOnboardCode(char* out, const char* deviceId) {
   if (out != nullptr) out[0] = '\0';
-  if (out == nullptr || deviceId == nullptr) return -1;
+  if (out == nullptr || deviceId == nullptr) return IPC_ERR;
   // The caller's buffer holds a code; an id that could not make one is
   // refused instead of written past it.
   size_t n = strnlen(deviceId, IPC_ONBOARD_ID_LENGTH + 2);
-  if (n > IPC_ONBOARD_ID_LENGTH + 1) return -1;
+  if (n > IPC_ONBOARD_ID_LENGTH + 1) return IPC_ERR;
   memcpy(out, "QZ1", 3);
   memcpy(out + 3, deviceId, n);
   const char* pad = n == IPC_ONBOARD_ID_LENGTH + 1 ? "000" : "0000";
@@ -117,20 +118,20 @@ int32_t MakeOnboardCode(char* out, const char* deviceId) {
 
 int32_t OnboardCodeToId(char* out, const char* code) {
   if (out != nullptr) out[0] = '\0';
-  if (out == nullptr || code == nullptr) return -1;
+  if (out == nullptr || code == nullptr) return IPC_ERR;
   size_t n = strnlen(code, IPC_ONBOARD_CODE_TEXT_MAX + 1);
   // A short text has no 16 characters after the prefix to copy.
-  if (n > IPC_ONBOARD_CODE_TEXT_MAX || n < 3 + IPC_ONBOARD_ID_LENGTH) return -1;
+  if (n > IPC_ONBOARD_CODE_TEXT_MAX || n < 3 + IPC_ONBOARD_ID_LENGTH) return IPC_ERR;
   memcpy(out, code + 3, IPC_ONBOARD_ID_LENGTH);
   out[IPC_ONBOARD_ID_LENGTH] = '\0';
   return 0;
 }
 
 int32_t SetDevicePublicKey(int32_t which, const char* keyText) {
-  if (which < 0 || which >= IPC_DEVICE_KEY_COUNT) return -1;
+  if (which < 0 || which >= IPC_DEVICE_KEY_COUNT) return IPC_ERR;
   if (keyText == nullptr) keyText = "";
   size_t n = strnlen(keyText, RSA_PUBLIC_KEY_TEXT_MAX + 1);
-  if (n > RSA_PUBLIC_KEY_TEXT_MAX) return -1;
+  if (n > RSA_PUBLIC_KEY_TEXT_MAX) return IPC_ERR;
   DeviceKeys& keys = Keys();
   std::lock_guard<std::mutex> hold(keys.mutex);
   memcpy(keys.text[which], keyText, n);

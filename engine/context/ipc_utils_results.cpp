@@ -1,5 +1,6 @@
 #include "engine/context/ipc_utils_results.h"
 
+#include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/util/qzwlog.h"
@@ -8,7 +9,7 @@
 namespace IPCUtils {
 
 int32_t WaitForResult(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, RecordQueue* queue) {
-  if (message == nullptr || queue == nullptr) return -1;
+  if (message == nullptr || queue == nullptr) return IPC_ERR;
   const int64_t limit = limitMs < 0 ? IPC_WAIT_LONGEST_MS : limitMs;
   const uint64_t start = PlatClockMonotonicMs();
   for (;;) {
@@ -17,12 +18,12 @@ int32_t WaitForResult(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, R
     if (r == 0) return 0;
     if (r != -3) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result failed: %d\n", r);
-      return -1;
+      return IPC_ERR;
     }
-    if (limit == 0) return -2;
+    if (limit == 0) return IPC_ERR_TIMEOUT;
     if (static_cast<int64_t>(PlatClockMonotonicMs() - start) >= limit) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result timeout\n");
-      return -2;
+      return IPC_ERR_TIMEOUT;
     }
     SleepMs(1);
   }
@@ -37,22 +38,22 @@ int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs
   int32_t code = message->iParam0;
   switch (code) {
     case 0:
-      return message->iParam1 != 0 ? -10 : 0;
+      return message->iParam1 != 0 ? IPC_ERR_SERVER : 0;
     case -6:
-      return -16;
+      return IPC_ERR_CERTIFICATE;
     case -5:
-      return -15;
+      return IPC_ERR_NETWORK;
     case -2:
-      return -2;
+      return IPC_ERR_TIMEOUT;
     default:
-      return -1;
+      return IPC_ERR;
   }
 }
 
 int32_t WaitForResults(uint32_t* requestIds, int32_t count, QZMESSAGE* messages, RecordQueue* queue,
                        int32_t wait) {
   if (count <= 0) return 0;
-  if (requestIds == nullptr || queue == nullptr) return -1;
+  if (requestIds == nullptr || queue == nullptr) return IPC_ERR;
   const uint64_t start = PlatClockMonotonicMs();
   QZMESSAGE scratch;
   for (;;) {
@@ -70,12 +71,12 @@ int32_t WaitForResults(uint32_t* requestIds, int32_t count, QZMESSAGE* messages,
       }
     }
     if (!pending) return 0;
-    if (wait == 0) return -2;
+    if (wait == 0) return IPC_ERR_TIMEOUT;
     // A result that never comes (its task was dropped) must not hold the
     // caller for ever.
     if (PlatClockMonotonicMs() - start >= static_cast<uint64_t>(IPC_WAIT_LONGEST_MS)) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result timeout\n");
-      return -2;
+      return IPC_ERR_TIMEOUT;
     }
     SleepMs(1);
   }
@@ -83,7 +84,7 @@ int32_t WaitForResults(uint32_t* requestIds, int32_t count, QZMESSAGE* messages,
 
 int32_t MapPostResult(int32_t result) {
   if (result == 0 || result == -3) return result;
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t MapCommError(int32_t result) {
@@ -93,11 +94,11 @@ int32_t MapCommError(int32_t result) {
     case -2:
       return result;
     case -5:
-      return -15;
+      return IPC_ERR_NETWORK;
     case -6:
-      return -16;
+      return IPC_ERR_CERTIFICATE;
     default:
-      return -1;
+      return IPC_ERR;
   }
 }
 
@@ -110,20 +111,20 @@ int32_t MapDownloadError(int32_t result) {
     case -10:
       return -27;
     case -9:
-      return -15;
+      return IPC_ERR_NETWORK;
     case -8:
       return -25;
     case -7:
       return -24;
     case -5:
-      return -19;
+      return IPC_ERR_OFFLINE;
     case -4:
-      return -17;
+      return IPC_ERR_STORAGE;
     case -3:
     case -2:
-      return -3;
+      return IPC_ERR_BUSY;
     default:
-      return -1;
+      return IPC_ERR;
   }
 }
 

@@ -50,6 +50,8 @@ int32_t MapPostResult(int32_t result);
 int32_t MapCommError(int32_t result);
 // Downloader result: -11 -28, -10 -27, -9 -15, -8 -25, -7 -24, -5 -19,
 // -4 -17, -3 and -2 give -3, 0 stays, anything else -1.
+// -28, -27, -25 and -24 name no engine result of their own: they reach the
+// shell as they are and show the generic failure text.
 int32_t MapDownloadError(int32_t result);
 
 }  // namespace IPCUtils

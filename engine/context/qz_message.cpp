@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "engine/context/ipc_result.h"
 #include "vms-libs/runtime/qz_error_message_stash.h"
 
 void QZMessageClear(QZMESSAGE* message) {
@@ -9,7 +10,7 @@ void QZMessageClear(QZMESSAGE* message) {
 }
 
 int32_t QZMessageSetText(const char* text, QZMESSAGE* message) {
-  if (!text || !message) return -1;
+  if (!text || !message) return IPC_ERR;
   size_t length = strnlen(text, QZMESSAGE::kTextBytes);
   if (length >= static_cast<size_t>(QZMESSAGE::kTextBytes)) return -3;
   memcpy(message->acText, text, length + 1);
@@ -18,8 +19,8 @@ int32_t QZMessageSetText(const char* text, QZMESSAGE* message) {
 }
 
 int32_t QZMessageSend(const QZMESSAGE* message, RecordQueue* queue) {
-  if (!message || !queue) return -1;
-  if (message->iLength < 0 || message->iLength > QZMESSAGE::kTextBytes) return -1;
+  if (!message || !queue) return IPC_ERR;
+  if (message->iLength < 0 || message->iLength > QZMESSAGE::kTextBytes) return IPC_ERR;
   return RecordQueueSend(message, queue);
 }
 

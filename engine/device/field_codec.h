@@ -18,22 +18,10 @@
 
 #include <string>
 
-// Copies text into field (width bytes, terminator included). A null text
-// empties the field. 0 when the whole text fits, DEVICE_TEXT_CUT when it
-// was cut, -1 for a null field or a zero width.
-#define DEVICE_TEXT_CUT (-2)
-int32_t DeviceCopyText(char* field, size_t width, const char* text);
-
-// The same for a text of a known length that need not be terminated (for
-// instance a column value); stops early at a NUL inside the bytes.
-int32_t DeviceCopyTextN(char* field, size_t width, const char* text, size_t length);
-
-// The length of the longest prefix of text's first n bytes that ends on a
-// UTF-8 character boundary.
-size_t DeviceUtf8Prefix(const char* text, size_t n);
+#include "vms-libs/util/util_text_copy.h"
 
 // Copies text into a fixed array of known size: DEVICE_COPY_TEXT(rec.alias, s).
-#define DEVICE_COPY_TEXT(field, text) DeviceCopyText((field), sizeof(field), (text))
+#define DEVICE_COPY_TEXT(field, text) UtilCopyText((field), sizeof(field), (text))
 
 // The text of the block's bytes.
 std::string StoredBlockToHex(const void* block, size_t size);

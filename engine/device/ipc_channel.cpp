@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/device/field_codec.h"
+#include "vms-libs/util/util_text_copy.h"
 
 IPCChannel::IPCChannel() { Reset(); }
 
@@ -89,7 +90,7 @@ void IPCChannel::SetAddParam(const char* text) { DEVICE_COPY_TEXT(addParam, text
 void IPCChannel::SetAuxText(const char* text) { DEVICE_COPY_TEXT(auxText, text); }
 
 // At most 128 characters of a version are used.
-void IPCChannel::SetSwVersion(const char* text) { DeviceCopyText(swVersion, 129, text); }
+void IPCChannel::SetSwVersion(const char* text) { UtilCopyText(swVersion, 129, text); }
 
 void IPCChannel::SetMsgPushPlanCount(int32_t n) {
   if (n < 0) n = 0;

@@ -3,6 +3,7 @@
 
 #include "engine/device/field_codec.h"
 #include "engine/device/ipc_device.h"
+#include "vms-libs/util/util_text_copy.h"
 
 // Text setters: at most the field's width less one, cut on a character
 // boundary, always terminated. Outside texts never write past their field.
@@ -28,7 +29,7 @@ void IPCDEVICE::SetWeatherForecastLocation(const char* t) {
   DEVICE_COPY_TEXT(state.settings.deviceConfig.weatherForecastLocation, t);
 }
 void IPCDEVICE::SetSSID(const char* t) {
-  DeviceCopyText(reinterpret_cast<char*>(state.settings.wlanApInfo), 256, t);
+  UtilCopyText(reinterpret_cast<char*>(state.settings.wlanApInfo), 256, t);
 }
 
 int32_t IPCDEVICE::SetChannelsHidden(const char* text) {

@@ -138,7 +138,7 @@ int32_t MakeDefaultGroupName(const IPCGroupTreeNode* root, const char* baseText,
     // The base is cut, never the number: a cut number would give the same
     // name for every n.
     size_t room = IPC_GROUP_DEFAULT_NAME_SIZE - 1 - static_cast<size_t>(numberLength);
-    size_t baseLength = DeviceUtf8Prefix(baseText, strnlen(baseText, room));
+    size_t baseLength = UtilTextFitLength(baseText, room);
     memcpy(out, baseText, baseLength);
     memcpy(out + baseLength, number, static_cast<size_t>(numberLength) + 1);
     if (root->FindGroupByName(out) == nullptr) return 0;

@@ -10,6 +10,7 @@
 #include "engine/device/ipc_device_records.h"
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/net_url.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ int32_t IPCSqlite::ReadServiceURLRow(void* ctx, const IPCSqliteRow& row) {
   for (const ServiceSlot& slot : kServices) {
     if (strcmp(slot.name, service) != 0) continue;
     char* text = base + slot.offset;
-    DeviceCopyText(text, SERVICE_URL_SIZE, url);
+    UtilCopyText(text, SERVICE_URL_SIZE, url);
     if (slot.hostPort && url != nullptr) {
       ServiceUrlHostPort* hp = reinterpret_cast<ServiceUrlHostPort*>(text);
       char host[SERVICE_URL_SIZE] = "";

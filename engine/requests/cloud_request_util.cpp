@@ -14,6 +14,7 @@
 #include "engine/requests/qzwcommhlcloud.h"
 
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 bool CloudFormatPath(char* out, size_t size, const char* format, const char* a, const char* b, const char* comm) {
   int n = snprintf(out, size, format, a, b);
@@ -22,18 +23,6 @@ bool CloudFormatPath(char* out, size_t size, const char* format, const char* a, 
     return false;
   }
   return true;
-}
-
-void CloudCopyTextN(char* out, size_t size, const char* text, size_t len) {
-  if (out == nullptr || size == 0) return;
-  if (text == nullptr) len = 0;
-  if (len > size - 1) len = size - 1;
-  if (len > 0) memcpy(out, text, len);
-  out[len] = '\0';
-}
-
-void CloudCopyText(char* out, size_t size, const char* text) {
-  CloudCopyTextN(out, size, text, text != nullptr ? strlen(text) : 0);
 }
 
 bool CloudJsonPresent(const cJSON* item) { return item != nullptr && !cJSON_IsNull(item); }
@@ -69,12 +58,12 @@ void CloudFillAppVersion(const cJSON* entry, QZWAppVersionInfo_s* info) {
   info->size = CloudJsonPresent(size) ? QZWCOMMHLCLOUD::JsonNumberAsInt(size) : 0;
   const cJSON* code = cJSON_GetObjectItemCaseSensitive(entry, "versionCode");
   info->versionCode = CloudJsonPresent(code) ? QZWCOMMHLCLOUD::JsonNumberAsInt(code) : 0;
-  CloudCopyText(info->versionName, QZW_VERSION_TEXT_SIZE,
-                CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionName")));
-  CloudCopyText(info->appUrl, QZW_VERSION_TEXT_SIZE, CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "appUrl")));
+  UtilCopyText(info->versionName, QZW_VERSION_TEXT_SIZE,
+               CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionName")));
+  UtilCopyText(info->appUrl, QZW_VERSION_TEXT_SIZE, CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "appUrl")));
   // The JSON-walking readers keep at most 256 characters of the log.
-  CloudCopyText(info->versionLog, QZW_VERSION_TEXT_SIZE,
-                CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionLog")));
+  UtilCopyText(info->versionLog, QZW_VERSION_TEXT_SIZE,
+               CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "versionLog")));
   // "appUpdateType" 1 or 2 is the normal level; a missing one is optional
   // too, never forced.
   const cJSON* type = cJSON_GetObjectItemCaseSensitive(entry, "appUpdateType");

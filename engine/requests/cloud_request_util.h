@@ -1,8 +1,9 @@
 // Small helpers of the cloud request builders and parsers: the first failing
-// setter code, path formatting that refuses to cut, bounded text copies and
-// JSON item tests.
+// setter code, path formatting that refuses to cut, and JSON item tests.
 #pragma once
 #include <stddef.h>
+
+#include "vms-libs/util/util_text_copy.h"
 
 struct cJSON;
 class QZWCOMMUNICATION;
@@ -25,10 +26,8 @@ class CloudSetterResult {
 // Formats a path with two texts; false (with a log line naming the request)
 // when it does not fit, since a cut path would address another resource.
 bool CloudFormatPath(char* out, size_t size, const char* format, const char* a, const char* b, const char* comm);
-// Copies text into a field of size bytes, cut to fit, always terminated.
-void CloudCopyText(char* out, size_t size, const char* text);
-// The same for the first len bytes of text.
-void CloudCopyTextN(char* out, size_t size, const char* text, size_t len);
+// Forwards to UtilCopyText for the callers that are still to move to it.
+inline void CloudCopyText(char* out, size_t size, const char* text) { UtilCopyText(out, size, text); }
 // True for an item that exists and is not JSON null.
 bool CloudJsonPresent(const cJSON* item);
 // The text of a present string item, else null.

@@ -11,6 +11,7 @@
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -79,18 +80,18 @@ int QZWCOMMHLCLOUD::OnGetNewestAppVersion(int commId, QZWAppVersionInfo_s* info)
   std::string text;
   if (pComm->GetValueString(&text, "size", commId, kNewestComm) == 0) {
     char size[QZW_VERSION_TEXT_SIZE];
-    CloudCopyText(size, sizeof(size), text.c_str());
+    UtilCopyText(size, sizeof(size), text.c_str());
     info->size = (int)strtol(size, nullptr, 10);
   }
   pComm->GetValueInt(&info->versionCode, "versionCode", commId, kNewestComm);
   if (pComm->GetValueString(&text, "versionName", commId, kNewestComm) == 0) {
-    CloudCopyText(info->versionName, sizeof(info->versionName), text.c_str());
+    UtilCopyText(info->versionName, sizeof(info->versionName), text.c_str());
   }
   if (pComm->GetValueString(&text, "versionLog", commId, kNewestComm) == 0) {
-    CloudCopyText(info->versionLog, sizeof(info->versionLog), text.c_str());
+    UtilCopyText(info->versionLog, sizeof(info->versionLog), text.c_str());
   }
   if (pComm->GetValueString(&text, "appUrl", commId, kNewestComm) == 0) {
-    CloudCopyText(info->appUrl, sizeof(info->appUrl), text.c_str());
+    UtilCopyText(info->appUrl, sizeof(info->appUrl), text.c_str());
   }
   int type = 0;
   // A missing update type is an optional update, whatever an earlier reply

@@ -12,6 +12,7 @@
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int QZWCOMMHLCLOUD::OnValidateForSoftware(int commId, char* out) {
   int r = pComm->GetGroupValueStringAt(&url, -1, "serverUrlV2", "result", commId, kValidateComm);
   if (r < 0) r = pComm->GetGroupValueStringAt(&url, -1, "serverUrl", "result", commId, kValidateComm);
   if (r < 0) return -1;
-  CloudCopyText(out, QZW_SERVER_URL_SIZE, url.c_str());
+  UtilCopyText(out, QZW_SERVER_URL_SIZE, url.c_str());
   return 0;
 }
 
@@ -106,21 +107,21 @@ int QZWCOMMHLCLOUD::OnGetIntlFwList(int commId, QZWNewestVersionInfo_s* info) {
   info->fwType = type == QZW_FW_TYPE_FORCED ? QZW_FW_TYPE_FORCED : QZW_FW_TYPE_OPTIONAL;
   const char* text = CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "fwVer"));
   if (text != nullptr) {
-    CloudCopyText(info->fwVer, sizeof(info->fwVer), text);
+    UtilCopyText(info->fwVer, sizeof(info->fwVer), text);
     const char* build = strstr(text, " Build");
     // Without a build mark the whole text names the version (the record was
     // cleared, so nothing older can stand in for it).
     size_t len = build != nullptr ? (size_t)(build - text) : strlen(text);
-    CloudCopyTextN(info->versionName, sizeof(info->versionName), text, len);
+    UtilCopyTextN(info->versionName, sizeof(info->versionName), text, len);
   }
   text = CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "fwMD5"));
   // Only a whole checksum is kept: a cut or malformed one could never be
   // verified, and an installer without one is never reported as done.
-  if (text != nullptr && CloudIsMd5Text(text)) CloudCopyText(info->md5, sizeof(info->md5), text);
+  if (text != nullptr && CloudIsMd5Text(text)) UtilCopyText(info->md5, sizeof(info->md5), text);
   text = CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "fwUrl"));
-  if (text != nullptr) CloudCopyText(info->fwUrl, sizeof(info->fwUrl), text);
+  if (text != nullptr) UtilCopyText(info->fwUrl, sizeof(info->fwUrl), text);
   text = CloudJsonText(cJSON_GetObjectItemCaseSensitive(entry, "fwReleaseLog"));
-  if (text != nullptr) CloudCopyText(info->releaseLog, sizeof(info->releaseLog), text);
+  if (text != nullptr) UtilCopyText(info->releaseLog, sizeof(info->releaseLog), text);
   cJSON_Delete(root);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int ReadText(QZWCOMMUNICATION* e, char* out, size_t size, const char* key, const
   int r = group != nullptr ? e->GetGroupValueStringAt(&text, instance, key, group, commId, comm)
                            : e->GetValueString(&text, key, commId, comm);
   if (r != 0) return -1;
-  CloudCopyText(out, size, text.c_str());
+  UtilCopyText(out, size, text.c_str());
   return 0;
 }
 

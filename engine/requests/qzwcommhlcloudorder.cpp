@@ -8,6 +8,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_request_util.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int QZWCommHLCloudOrder::OnGetProductById(QZWCloudServiceOrderItem_s* item, int 
   }
   std::string name;
   if (pComm->GetGroupValueStringAt(&name, -1, "name", "product", commId, kProductComm) == 0) {
-    CloudCopyText(item->productName, sizeof(item->productName), name.c_str());
+    UtilCopyText(item->productName, sizeof(item->productName), name.c_str());
   } else {
     r = -1;
   }

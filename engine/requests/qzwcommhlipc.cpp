@@ -9,6 +9,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_request_util.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 QZWCOMMHLIPC::QZWCOMMHLIPC(QZWCOMMUNICATION* cloudEngine, CommConfig* schema, const char* host, int port,
                            int protocolFlags)
@@ -50,14 +51,14 @@ int QZWCOMMHLIPC::GetServerErrorMessage(int code, char* textOut, int* levelOut) 
 }
 
 int QZWCOMMHLIPC::GetShareInfo(char* shareIdOut, int* subDeviceOut) {
-  if (shareIdOut != nullptr) CloudCopyText(shareIdOut, QZWCOMMHLIPC_TEXT_SIZE, shareId);
+  if (shareIdOut != nullptr) UtilCopyText(shareIdOut, QZWCOMMHLIPC_TEXT_SIZE, shareId);
   if (subDeviceOut != nullptr) *subDeviceOut = (int)strtol(subDevice, nullptr, 10);
   return 0;
 }
 
 int QZWCOMMHLIPC::SetShareInfo(const char* shareIdText, int subDeviceNumber) {
   if (shareIdText == nullptr || strlen(shareIdText) >= sizeof(shareId)) return -1;
-  CloudCopyText(shareId, sizeof(shareId), shareIdText);
+  UtilCopyText(shareId, sizeof(shareId), shareIdText);
   snprintf(subDevice, sizeof(subDevice), "%d", subDeviceNumber);
   return 0;
 }
@@ -70,6 +71,6 @@ int QZWCOMMHLIPC::ClearShareInfo() {
 
 int QZWCOMMHLIPC::SetAppCloudUrl(const char* url) {
   if (url == nullptr) return -1;
-  CloudCopyText(appCloudUrl, sizeof(appCloudUrl), url);
+  UtilCopyText(appCloudUrl, sizeof(appCloudUrl), url);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_out_queues.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_file.h"
@@ -107,7 +108,7 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::ResultText(int32_t result) {
   switch (result) {
     case DOWNLOAD_OK: return 551;
     case DOWNLOAD_ERR_NETWORK:
-    case kTaskTimeout: return 548;
+    case IPC_ERR_TIMEOUT: return 548;
     case DOWNLOAD_ERR_MD5: return 549;
     case DOWNLOAD_ERR_CANCELLED: return 550;
   }
@@ -226,7 +227,7 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::TransferStep(int32_t* got) {
     if (pClient->GetStatusCode(&code, nullptr) != 0 || code < 200 || code > 299) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sserver answered status %d\n", kLog, code);
       Fail(DOWNLOAD_ERR_NETWORK);
-      return -1;
+      return IPC_ERR;
     }
     int64_t start = 0, end = 0, total = 0;
     char length[QZ_HTTP_VALUE_SIZE] = {};
@@ -242,7 +243,7 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::TransferStep(int32_t* got) {
         ByteRingDrainToFile(pFile, ByteRingUsed(&ring), &ring) != received) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%scannot write the installer file\n", kLog);
       Fail(DOWNLOAD_ERR_FILE);
-      return -1;
+      return IPC_ERR;
     }
     llReceived += received;
     *got = received;
@@ -258,10 +259,10 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::TransferStep(int32_t* got) {
   }
   if (r != 0) {
     Fail(r);
-    return -1;
+    return IPC_ERR;
   }
   SetDownloadState(DOWNLOAD_CHECK_MD5);
-  return -1;
+  return IPC_ERR;
 }
 
 void APPNEWESTVERSIONDOWNLOADTASK::TransferPass() {
@@ -334,12 +335,12 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::Run() {
     case DOWNLOAD_FINISH:
       break;
     case DOWNLOAD_DONE:
-      return -1;
+      return IPC_ERR;
   }
   // A pass that ends the download finishes in the same pass.
   if (eDownload != DOWNLOAD_FINISH) return 0;
   FinishPass();
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t APPNEWESTVERSIONDOWNLOADTASK::Cancel() {
@@ -351,7 +352,7 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::Cancel() {
 
 int32_t APPNEWESTVERSIONDOWNLOADTASK::PostMessage(int32_t code, int32_t value, int64_t payload) {
   IPCAPPCONTEXT* context = GetContext();
-  if (context == nullptr) return -1;
+  if (context == nullptr) return IPC_ERR;
   QZMESSAGE m;
   QZMessageClear(&m);
   m.iID = (int32_t)uiRequestID;
@@ -361,7 +362,7 @@ int32_t APPNEWESTVERSIONDOWNLOADTASK::PostMessage(int32_t code, int32_t value, i
   // Always appout: the shell's update window follows these.
   if (RecordQueueTableSend(&m, IPC_OUTQ_APPOUT, context->GetQueueTable()) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sFailed to send newest version download message\n", kLog);
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }

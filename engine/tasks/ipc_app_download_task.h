@@ -27,6 +27,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "engine/context/ipc_app_context_types.h"
 #include "engine/tasks/ipc_base_executor_task.h"
 #include "vms-libs/util/byte_ring.h"
 
@@ -34,8 +35,6 @@ class QZ_HTTPCLIENT;
 
 #define IPC_DOWNLOAD_URL_BYTES 512
 #define IPC_DOWNLOAD_PATH_BYTES 512
-#define IPC_DOWNLOAD_NAME_BYTES 129  // 128 characters and the terminator
-#define IPC_DOWNLOAD_MD5_BYTES 33
 #define IPC_DOWNLOAD_BUFFER_BYTES 8192
 
 // Where a download stands; changed only through SetDownloadState.
@@ -113,8 +112,8 @@ class APPNEWESTVERSIONDOWNLOADTASK : public IPCBaseExecutorTask {
   char acTargetFolder[IPC_DOWNLOAD_PATH_BYTES] = {};
   char acTempPath[IPC_DOWNLOAD_PATH_BYTES] = {};
   char acFinalPath[IPC_DOWNLOAD_PATH_BYTES] = {};
-  char acFileName[IPC_DOWNLOAD_NAME_BYTES] = {};
-  char acExpectedMd5[IPC_DOWNLOAD_MD5_BYTES] = {};
+  char acFileName[IPC_INSTALLER_NAME_BYTES] = {};
+  char acExpectedMd5[IPC_MD5_TEXT_BYTES] = {};
   int32_t iHeadSeen = 0;
   int64_t llReceived = 0;
   int64_t llTotal = 0;

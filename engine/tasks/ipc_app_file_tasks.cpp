@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/context/ipc_text.h"
 #include "vms-libs/runtime/dir_scan.h"
 #include "vms-libs/util/util_file.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ IPCAppDelFilesInDirTask::IPCAppDelFilesInDirTask(uint32_t* outRequestId, IPCAPPC
   count = n;
   for (int32_t i = 0; i < n; ++i) {
     if (list[i] != nullptr && strlen(list[i]) < static_cast<size_t>(kPathBytes)) {
-      IPCCopyText(folders[i], kPathBytes, list[i]);
+      UtilCopyText(folders[i], kPathBytes, list[i]);
     } else {
       folders[i][0] = '\0';  // no usable path: reported as a failure
     }

@@ -7,13 +7,14 @@
 #include <mutex>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/context/ipc_text.h"
+#include "engine/context/ipc_result.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_socket.h"
 #include "platform/plat_winerr.h"
 #include "vms-libs/runtime/ssl_client.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_thread.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct Endpoint {
 };
 
 void SetEndpoint(Endpoint* e, const char* host, int32_t port) {
-  IPCCopyText(e->host, sizeof(e->host), host);
+  UtilCopyText(e->host, sizeof(e->host), host);
   e->port = port;
 }
 
@@ -56,7 +57,7 @@ void SetEndpoint(Endpoint* e, const char* host, int32_t port) {
 IPCAPPCHECKSERVERCONNECTED::IPCAPPCHECKSERVERCONNECTED(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                        const char* hostText, int32_t portNumber)
     : IPCBaseHandlerTask(outRequestId, context), port(portNumber) {
-  IPCCopyText(host, sizeof(host), hostText);
+  UtilCopyText(host, sizeof(host), hostText);
 }
 
 void IPCAPPCHECKSERVERCONNECTED::SetNetworkAliveFunction(IPCNetworkAliveFn fn) { networkAlive.store(fn); }
@@ -70,19 +71,19 @@ int32_t IPCAPPCHECKSERVERCONNECTED::Run() {
   iErrorCode = 0;
   int32_t flags = 0;
   if (!IsNetworkAlive(&flags)) {
-    iErrorCode = -15;
+    iErrorCode = IPC_ERR_NETWORK;
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppHandler:: %s(%d), not connected physical, flag=%d\n", host,
            port, flags);
   } else {
     QZ_TCPCLIENT client;
     if (client.Init(host, port) < 0) {
-      iErrorCode = -15;
+      iErrorCode = IPC_ERR_NETWORK;
     } else {
       client.SetConnectTimeout(kConnectTimeoutMs);
       int r = ConnectToEnd(&client);
       client.Close();
       if (r < 0) {
-        iErrorCode = -15;
+        iErrorCode = IPC_ERR_NETWORK;
         QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppHandler:: %s(%d), not connected ret=%d\n", host, port, r);
       } else {
         QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppHandler:: %s(%d), connected\n", host, port);
@@ -98,8 +99,8 @@ int32_t IPCAPPCHECKSERVERCONNECTED::Run() {
 
 void IPCAPPTESTSERVERTASK::SetFixedTestHosts(const char* first, const char* second) {
   std::lock_guard<std::mutex> hold(fixedHostsMutex);
-  IPCCopyText(fixedHosts[0], sizeof(fixedHosts[0]), first);
-  IPCCopyText(fixedHosts[1], sizeof(fixedHosts[1]), second);
+  UtilCopyText(fixedHosts[0], sizeof(fixedHosts[0]), first);
+  UtilCopyText(fixedHosts[1], sizeof(fixedHosts[1]), second);
 }
 
 int32_t IPCAPPTESTSERVERTASK::Run() {

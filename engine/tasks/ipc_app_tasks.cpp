@@ -1,6 +1,7 @@
 #include "engine/tasks/ipc_app_tasks.h"
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -38,7 +39,7 @@ IPCAPPBROADCASTTASK::IPCAPPBROADCASTTASK(uint32_t* outRequestId, IPCAPPCONTEXT* 
       value(broadcastValue) {}
 
 int32_t IPCAPPBROADCASTTASK::Run() {
-  if (pContext == nullptr) return -1;
+  if (pContext == nullptr) return IPC_ERR;
   if (kind == 1) {
     // The session is gone: forget who was logged in and the token it had.
     pContext->ClearCloudUserName();
@@ -53,7 +54,7 @@ int32_t IPCAPPBROADCASTTASK::Run() {
   message.llParam = value;
   if (QZMessageSend(&message, pContext->GetAppOutQueue(0)) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppHandler:: Failed to send broadcast message\n");
-    return -1;
+    return IPC_ERR;
   }
   return 0;
 }

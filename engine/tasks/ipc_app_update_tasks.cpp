@@ -10,6 +10,7 @@
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int32_t PostCheckResult(IPCBaseExecutorTask* task, int32_t successId, int32_t fa
   char text[ENGINE_TEXT_BYTES] = {};
   IPCAPPCONTEXT* context = task->GetContext();
   if (context != nullptr) {
-    bool upToDate = task->iErrorCode == IPCBaseExecutorTask::kPeerError && task->iSubCode == kUpToDate;
+    bool upToDate = task->iErrorCode == IPC_ERR_SERVER && task->iSubCode == kUpToDate;
     // The up-to-date answer is the peer's, but it has a text of its own.
     context->SetResultMessage(text, upToDate ? -1 : task->iErrorCode, task->iSubCode, successId,
                               upToDate ? upToDateId : failureId, timeoutId, 0);
@@ -36,14 +37,14 @@ IPCAppValidateForSoftwareTask::IPCAppValidateForSoftwareTask(uint32_t* outReques
                                                              QZWCOMMHLCLOUD* requests, const char* hwId,
                                                              const char* oemId, const char* allowList)
     : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests) {
-  CloudCopyText(acHwId, sizeof(acHwId), hwId);
-  CloudCopyText(acOemId, sizeof(acOemId), oemId);
-  CloudCopyText(acAllowList, sizeof(acAllowList), allowList);
+  UtilCopyText(acHwId, sizeof(acHwId), hwId);
+  UtilCopyText(acOemId, sizeof(acOemId), oemId);
+  UtilCopyText(acAllowList, sizeof(acAllowList), allowList);
 }
 
 int32_t IPCAppValidateForSoftwareTask::OnStart() {
   if (pRequests == nullptr) {
-    iErrorCode = -1;
+    iErrorCode = IPC_ERR;
     SetStep(-1);
   }
   return 0;
@@ -58,10 +59,10 @@ int32_t IPCAppValidateForSoftwareTask::OnResponse(int32_t) {
     char url[QZW_SERVER_URL_SIZE] = {};
     iSubCode = pRequests->OnValidateForSoftware(iCommRequestId, url);
     if (iSubCode != 0) {
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
     } else if (url[0] != '\0' && pRequests->SetHostFromReply(url, acAllowList) != 0) {
       // An address outside the allow-list: the update road must not follow it.
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
     }
   }
   SetStep(-1);
@@ -78,7 +79,7 @@ IPCAppBlockCheckTask<Block>::IPCAppBlockCheckTask(uint32_t* outRequestId, IPCAPP
 template <typename Block>
 int32_t IPCAppBlockCheckTask<Block>::OnStart() {
   if (pRequests == nullptr || pBlock == nullptr) {
-    iErrorCode = -1;
+    iErrorCode = IPC_ERR;
     SetStep(-1);
   }
   return 0;
@@ -119,9 +120,9 @@ IPCAppCheckLastAppVersionTask::IPCAppCheckLastAppVersionTask(uint32_t* outReques
                                                              const char* oemId, const char* currentVersion,
                                                              QZWNewestVersionInfo_s* block)
     : IPCAppBlockCheckTask(outRequestId, context, requests, block) {
-  CloudCopyText(acHwId, sizeof(acHwId), hwId);
-  CloudCopyText(acOemId, sizeof(acOemId), oemId);
-  CloudCopyText(acVersion, sizeof(acVersion), currentVersion);
+  UtilCopyText(acHwId, sizeof(acHwId), hwId);
+  UtilCopyText(acOemId, sizeof(acOemId), oemId);
+  UtilCopyText(acVersion, sizeof(acVersion), currentVersion);
 }
 
 int32_t IPCAppCheckLastAppVersionTask::Send(int32_t) {
@@ -136,10 +137,10 @@ IPCAppPackageCheckTask::IPCAppPackageCheckTask(uint32_t* outRequestId, IPCAPPCON
                                                QZWCOMMHLCLOUD* requests, const char* packageName,
                                                const char* platform, QZWAppVersionInfo_s* block)
     : IPCAppBlockCheckTask(outRequestId, context, requests, block) {
-  CloudCopyText(acPackage, sizeof(acPackage), packageName);
+  UtilCopyText(acPackage, sizeof(acPackage), packageName);
   // The OS type as the version requests send it: ASCII capitals, cut to
   // the field.
-  CloudCopyText(acPlatform, sizeof(acPlatform), platform);
+  UtilCopyText(acPlatform, sizeof(acPlatform), platform);
   for (char* p = acPlatform; *p != '\0'; ++p) {
     if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
   }

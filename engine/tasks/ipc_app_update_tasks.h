@@ -11,6 +11,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "engine/context/ipc_app_context_types.h"
 #include "engine/requests/cloud_version_records.h"
 #include "engine/tasks/ipc_base_executor_task.h"
 
@@ -18,7 +19,6 @@ class QZWCOMMHLCLOUD;
 
 #define IPC_UPDATE_ID_BYTES 64
 #define IPC_UPDATE_VERSION_BYTES 24
-#define IPC_UPDATE_ALLOW_LIST_BYTES 512
 #define IPC_UPDATE_PACKAGE_BYTES 128
 #define IPC_UPDATE_PLATFORM_BYTES 32
 

@@ -20,6 +20,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_thread_task.h"
 
 class IPCDEVICE;
@@ -43,8 +44,8 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // (from Send) nothing sent this pass. Real ids are positive.
   static constexpr int32_t kNoRequest = INT32_MIN;
   static constexpr int32_t kDefaultCommandTimeoutSeconds = 15;
-  static constexpr int32_t kDeviceGone = -13;
-  static constexpr int32_t kPeerError = -10;
+  static constexpr int32_t kDeviceGone = IPC_ERR_CANCELLED;
+  static constexpr int32_t kPeerError = IPC_ERR_SERVER;
 
   // device may be null (list type -1 then); a device is held until the task
   // is deleted.

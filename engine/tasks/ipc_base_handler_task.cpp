@@ -9,8 +9,8 @@
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "engine/context/ipc_utils_results.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
 int32_t IPCBaseHandlerTask::ReportResult() {
@@ -38,7 +38,7 @@ int32_t IPCBaseCloudCommandTask::Run() {
   if (iErrorCode == 0) {
     iCommRequestId = Send();
     if (iCommRequestId < 1) {
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
     } else {
       WaitForComm(iCommRequestId);
       OnResponse();
@@ -64,11 +64,11 @@ int32_t IPCBaseCloudServiceCommandTask::Run() {
   while (iErrorCode == 0) {
     iCommRequestId = Send();
     if (iCommRequestId < 1) {
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
       break;
     }
     WaitForComm(iCommRequestId);
-    if (iErrorCode == -10 && (iSubCode == kBizTokenExpired || iSubCode == kBizTokenInvalid)) {
+    if (iErrorCode == IPC_ERR_SERVER && (iSubCode == kBizTokenExpired || iSubCode == kBizTokenInvalid)) {
       if (iReloginCount < 1 && pContext != nullptr) {
         int32_t subCode = 0;
         iErrorCode = pContext->GetBizToken(&subCode);
@@ -86,10 +86,10 @@ int32_t IPCBaseCloudServiceCommandTask::Run() {
 
 int32_t IPCBASEFINDPASSWORDTASK::ReadTimespan(int32_t commId) {
   QZWCOMMHL* findPwd = pContext != nullptr ? pContext->GetFindPwdComm() : nullptr;
-  if (findPwd == nullptr || findPwd->GetComm() == nullptr) return -1;
+  if (findPwd == nullptr || findPwd->GetComm() == nullptr) return IPC_ERR;
   std::string value;
-  if (findPwd->GetComm()->GetValueString(&value, "timespan", commId, nullptr) != 0) return -1;
-  IPCCopyText(timeStamp, sizeof(timeStamp), value.c_str());
+  if (findPwd->GetComm()->GetValueString(&value, "timespan", commId, nullptr) != 0) return IPC_ERR;
+  UtilCopyText(timeStamp, sizeof(timeStamp), value.c_str());
   return 0;
 }
 
@@ -100,7 +100,7 @@ int32_t IPCBASEFINDPASSWORDTASK::Run() {
   if (iErrorCode == 0) {
     iCommRequestId = Send();
     if (iCommRequestId < 1) {
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
     } else {
       WaitForComm(iCommRequestId);
       // The server refuses a request whose time differs too much from its

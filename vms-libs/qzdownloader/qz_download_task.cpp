@@ -11,7 +11,7 @@
 #include "vms-libs/runtime/qz_data_collect_listener.h"
 #include "vms-libs/runtime/qz_file_cache.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
 namespace {
@@ -75,7 +75,7 @@ int32_t QZDOWNLOADTASK::CloseTransfer() {
           MakeUniqueFileName(info->targetPath, unique) == 0) {
         {
           UtilMutexHold hold(&mutex);
-          CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
+          UtilCopyText(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
         }
         RenameFile(tempPath, unique);
       } else {
@@ -113,7 +113,7 @@ int32_t QZDOWNLOADTASK::CanRemoveWhileTransferring() { return 1; }
 
 int32_t QZDOWNLOADTASK::GetCacheKey(char* out) {
   if (out == nullptr) return -1;
-  CopyTextTruncated(out, QZ_DOWNLOAD_TEXT_SIZE, info != nullptr ? info->name : "");
+  UtilCopyText(out, QZ_DOWNLOAD_TEXT_SIZE, info != nullptr ? info->name : "");
   return 0;
 }
 
@@ -143,7 +143,7 @@ int32_t QZDOWNLOADTASK::ExecutePrepare() {
     {
       UtilMutexHold hold(&mutex);
       rc = fileCache->Lookup(cached, key);
-      if (cached[0] != '\0') CopyTextTruncated(info->targetPath, QZ_DOWNLOAD_TEXT_SIZE, cached);
+      if (cached[0] != '\0') UtilCopyText(info->targetPath, QZ_DOWNLOAD_TEXT_SIZE, cached);
     }
     if (rc == 0) {
       ReportProgress(100, 0);
@@ -162,7 +162,7 @@ int32_t QZDOWNLOADTASK::ExecutePrepare() {
     named = DownloadTempNameClaim(info->targetPath, GetTimeSeconds(), tempPath, kPathSize);
     claimedTempName_ = named == 0 ? 1 : 0;
   } else if (strlen(info->targetPath) < kPathSize) {
-    CopyTextTruncated(tempPath, QZ_DOWNLOAD_TEXT_SIZE, info->targetPath);
+    UtilCopyText(tempPath, QZ_DOWNLOAD_TEXT_SIZE, info->targetPath);
   } else {
     named = -1;
   }
@@ -281,7 +281,7 @@ int32_t QZDOWNLOADTASK::MoveIntoPlace() {
   if (MakeUniqueFileName(info->targetPath, unique) != 0) return -1;
   {
     UtilMutexHold hold(&mutex);
-    CopyTextTruncated(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
+    UtilCopyText(info->finalPath, QZ_DOWNLOAD_TEXT_SIZE, unique);
   }
   if (RenameFile(tempPath, unique) != 0) return -1;
   movedToFinal_ = 1;

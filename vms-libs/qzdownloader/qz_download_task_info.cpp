@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/util_text_copy.h"
 
 QZDOWNLOADTASKINFO::QZDOWNLOADTASKINFO()
     : taskId(0),
@@ -33,9 +33,9 @@ int32_t QZDOWNLOADTASKINFO::CopyFrom(const QZDOWNLOADTASKINFO* other) {
   if (other == nullptr) return -1;
   if (other == this) return 0;
   taskId = other->taskId;
-  CopyTextTruncated(name, QZ_DOWNLOAD_TEXT_SIZE, other->name);
-  CopyTextTruncated(targetPath, QZ_DOWNLOAD_TEXT_SIZE, other->targetPath);
-  CopyTextTruncated(finalPath, QZ_DOWNLOAD_TEXT_SIZE, other->finalPath);
+  UtilCopyText(name, QZ_DOWNLOAD_TEXT_SIZE, other->name);
+  UtilCopyText(targetPath, QZ_DOWNLOAD_TEXT_SIZE, other->targetPath);
+  UtilCopyText(finalPath, QZ_DOWNLOAD_TEXT_SIZE, other->finalPath);
   downloadedBytes = other->downloadedBytes;
   totalBytes = other->totalBytes;
   progress = other->progress;

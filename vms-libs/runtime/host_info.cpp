@@ -6,8 +6,8 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_mutex.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_thread.h"
 
 namespace {
@@ -83,7 +83,7 @@ QZHostEntry* QZHostInfo::Find(const char* host, QZHostEntry** outPrevious) {
 QZHostEntry* QZHostInfo::Append(const char* host) {
   QZHostEntry* e = new QZHostEntry;
   memset(e, 0, sizeof(*e));
-  CopyTextTruncated(e->name, sizeof(e->name), host);
+  UtilCopyText(e->name, sizeof(e->name), host);
   for (QZHostAddress& a : e->addresses) a.family = 1;
   e->lastGoodFamily = 1;
   e->state = -3;
@@ -116,7 +116,7 @@ void QZHostInfo::CopyCurrent(const QZHostEntry* entry, char* outAddress, int* ou
   if (!entry) return;
   int i = entry->currentIndex;
   if (i < 0 || i >= QZ_HOST_MAX_ADDRESSES) i = 0;
-  if (outAddress) CopyTextTruncated(outAddress, 48, entry->addresses[i].text);
+  if (outAddress) UtilCopyText(outAddress, 48, entry->addresses[i].text);
   if (outFamily) *outFamily = entry->addresses[i].family;
 }
 
@@ -150,7 +150,7 @@ int QZHostInfo::GetHostInfo(const char* host, const char* service, char* outAddr
              host, e->lastGoodAddress, e->lastGoodFamily);
       e->addressCount = 1;
       e->currentIndex = 0;
-      CopyTextTruncated(e->addresses[0].text, sizeof(e->addresses[0].text), e->lastGoodAddress);
+      UtilCopyText(e->addresses[0].text, sizeof(e->addresses[0].text), e->lastGoodAddress);
       e->addresses[0].family = e->lastGoodFamily;
       e->expiry = now + QZ_HOST_TTL_MS;
       e->state = 0;
@@ -189,7 +189,7 @@ int QZHostInfo::StartResolve(QZHostEntry* entry, const char* host, const char* s
   ResolveRequest* req = static_cast<ResolveRequest*>(calloc(1, sizeof(ResolveRequest)));
   UtilThread* thread = static_cast<UtilThread*>(calloc(1, sizeof(UtilThread)));
   if (req) {
-    CopyTextTruncated(req->name, sizeof(req->name), host);
+    UtilCopyText(req->name, sizeof(req->name), host);
     req->service = service ? strdup(service) : nullptr;
   }
   bool ok = req && thread && (!service || req->service);
@@ -281,7 +281,7 @@ int QZHostInfo::MarkHostInfo(const char* host, const char* address, int ok) {
   if (!e) return RT_ERROR;
   if (ok) {
     if (strcmp(e->lastGoodAddress, address) != 0)
-      CopyTextTruncated(e->lastGoodAddress, sizeof(e->lastGoodAddress), address);
+      UtilCopyText(e->lastGoodAddress, sizeof(e->lastGoodAddress), address);
     return 0;
   }
   if (strcmp(e->lastGoodAddress, address) == 0) e->lastGoodAddress[0] = '\0';

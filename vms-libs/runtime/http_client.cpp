@@ -11,6 +11,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 const char* const QZ_HTTP_HEADER_NAMES[QZ_HTTP_HEADER_COUNT] = {
     "Accept",            "Accept-Charset",    "Accept-Encoding",      "Accept-Language",
@@ -183,9 +184,9 @@ int QZ_HTTPCLIENT::Open(const char* hostOrUrl, int port, const char* serverName)
   SetSendState(HTTP_SEND_IDLE);
   ForgetResponse();
   peerIp[0] = '\0';
-  CopyTextTruncated(openHost_, sizeof(openHost_), hostOrUrl);
+  UtilCopyText(openHost_, sizeof(openHost_), hostOrUrl);
   openPort_ = port;
-  CopyTextTruncated(openServerName_, sizeof(openServerName_), serverName);
+  UtilCopyText(openServerName_, sizeof(openServerName_), serverName);
   return transport->Init(hostOrUrl, port, serverName);
 }
 
@@ -257,8 +258,8 @@ int QZ_HTTPCLIENT::ResponseLimitMs() const { return responseLimitMs_; }
 
 int QZ_HTTPCLIENT::BuildRequestHead(int m, const char* target) {
   method = m;
-  if (target != url) CopyTextTruncated(url, sizeof(url), target);  // a re-send passes url itself
-  CopyTextTruncated(path, sizeof(path), url);
+  if (target != url) UtilCopyText(url, sizeof(url), target);  // a re-send passes url itself
+  UtilCopyText(path, sizeof(path), url);
   char* q = strchr(path, '?');
   if (q != nullptr) *q = '\0';
   int len = 0;

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "vms-libs/runtime/http_client.h"
-#include "vms-libs/util/util_crash_report.h"  // CopyTextTruncated
+#include "vms-libs/util/util_text_copy.h"
 
 namespace qzhttp {
 

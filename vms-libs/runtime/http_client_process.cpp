@@ -6,6 +6,7 @@
 #include "vms-libs/runtime/http_client_internal.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
+#include "vms-libs/util/util_text_copy.h"
 
 using namespace qzhttp;
 
@@ -123,7 +124,7 @@ int QZ_HTTPCLIENT::Close() {
   digestTried = 0;
   char ip[52] = {0};
   transport->GetConnectedIp(ip);
-  if (ip[0] != '\0') CopyTextTruncated(peerIp, sizeof(peerIp), ip);
+  if (ip[0] != '\0') UtilCopyText(peerIp, sizeof(peerIp), ip);
   transport->Close();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 using namespace qzhttp;
 
@@ -154,25 +155,25 @@ int QZ_HTTPCLIENT::Redirect() {
       if (newPort <= 0 || newPort > 65535) return Close(), NET_ERROR;
     }
     rest = h + hl;
-    CopyTextTruncated(target, sizeof(target), rest[0] == '\0' ? "/" : rest);
+    UtilCopyText(target, sizeof(target), rest[0] == '\0' ? "/" : rest);
     if (target[0] != '/') snprintf(target, sizeof(target), "/%s", rest);
     int sameHost = strcasecmp(newHost, transport->GetHost()[0] ? transport->GetHost() : openHost_) == 0 &&
                    newPort == transport->GetPort();
     if (!sameHost) reuse = 0;
     if (!reuse) {
-      CopyTextTruncated(openHost_, sizeof(openHost_), newHost);
+      UtilCopyText(openHost_, sizeof(openHost_), newHost);
       openPort_ = newPort;
       if (!sameHost) openServerName_[0] = '\0';
     }
   } else if (loc[0] == '/') {
-    CopyTextTruncated(target, sizeof(target), loc);
+    UtilCopyText(target, sizeof(target), loc);
   } else {
     // Relative to the current path's folder.
     char base[QZ_HTTP_VALUE_SIZE];
-    CopyTextTruncated(base, sizeof(base), path);
+    UtilCopyText(base, sizeof(base), path);
     char* slash = strrchr(base, '/');
     if (slash != nullptr) slash[1] = '\0';
-    else CopyTextTruncated(base, sizeof(base), "/");
+    else UtilCopyText(base, sizeof(base), "/");
     size_t b = strlen(base);
     size_t l = strlen(loc);
     if (b + l >= sizeof(target)) {
@@ -197,7 +198,7 @@ int QZ_HTTPCLIENT::Redirect() {
       return NET_ERROR;
     }
   }
-  CopyTextTruncated(url, sizeof(url), target);
+  UtilCopyText(url, sizeof(url), target);
   int r = ResendCurrent();
   if (r != 0) {
     Close();

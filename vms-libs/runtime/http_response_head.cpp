@@ -10,6 +10,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 using namespace qzhttp;
 
@@ -38,7 +39,7 @@ int QZ_HTTPCLIENT::ParseHead(int64_t searchFrom) {
   const char* lineEnd = static_cast<const char*>(memchr(buf, '\r', static_cast<size_t>(len)));
   size_t n = strcspn(p, " \t\r");
   if (p + n > lineEnd) return NET_ERROR;
-  CopyTextTruncated(versionText, sizeof(versionText), "");
+  UtilCopyText(versionText, sizeof(versionText), "");
   snprintf(versionText, sizeof(versionText), "%.*s", static_cast<int>(n < 1023 ? n : 1023), p);
   p += n;
   while (*p == ' ' || *p == '\t') ++p;
@@ -92,7 +93,7 @@ int QZ_HTTPCLIENT::GetStatusCode(int* outCode, int* outSubCode) {
     return NET_ERROR;
   }
   char code[QZ_HTTP_VALUE_SIZE];
-  CopyTextTruncated(code, sizeof(code), statusText);
+  UtilCopyText(code, sizeof(code), statusText);
   char* cut = strchr(code, '.');
   if (cut == nullptr) cut = strchr(code, '-');
   const char* sub = nullptr;
@@ -156,12 +157,12 @@ int QZ_HTTPCLIENT::GetContentRange(int64_t* outStart, int64_t* outEnd, int64_t* 
 int QZ_HTTPCLIENT::GetPeerIp(char* out) {
   if (out == nullptr) return NET_ERROR;
   if (peerIp[0] != '\0') {
-    CopyTextTruncated(out, sizeof(peerIp), peerIp);
+    UtilCopyText(out, sizeof(peerIp), peerIp);
     return 0;
   }
   char ip[48] = {0};
   transport->GetConnectedIp(ip);
-  CopyTextTruncated(out, sizeof(peerIp), ip);
+  UtilCopyText(out, sizeof(peerIp), ip);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 using namespace qzhttp;
 
@@ -317,7 +318,7 @@ int QZ_HTTPCLIENT::Finish(int n, char* buffer, int size, int outCount) {
     if (surplus_ || !ServerKeepsConnection()) {
       char ip[48] = {0};
       transport->GetConnectedIp(ip);
-      CopyTextTruncated(peerIp, sizeof(peerIp), ip);
+      UtilCopyText(peerIp, sizeof(peerIp), ip);
       transport->Close();
       QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): http get connect close from server, close the socket\n",
              static_cast<void*>(this));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vms-libs/util/rsa_crypt.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ int32_t CopyField(char* field, size_t size, const char* text) {
 
 bool StartsWith(const char* text, const char* prefix) {
   return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
-// Copies text cut to size-1 characters; 1 when cut, else 0.
-int32_t CopyCut(char* out, int32_t size, const char* text) {
-  size_t length = strlen(text);
-  if (length + 1 > static_cast<size_t>(size)) {
-    memcpy(out, text, static_cast<size_t>(size) - 1);
-    out[size - 1] = '\0';
-    return 1;
-  }
-  memcpy(out, text, length + 1);
-  return 0;
 }
 
 }  // namespace
@@ -164,9 +153,9 @@ int32_t NvramStore::DeliverProtected(const char* stored, char* out, int32_t size
   if (privateKeyPem[0] != '\0' && length > 0) {
     n = RsaPrivateDecrypt(privateKeyPem, stored, length, plain);
   }
-  if (n <= 0 || n > RSA_PLAIN_MAX) return CopyCut(out, size, stored);
+  if (n <= 0 || n > RSA_PLAIN_MAX) return UtilCopyText(out, static_cast<size_t>(size), stored);
   plain[n] = '\0';  // the decrypted bytes may lack their terminator
-  return CopyCut(out, size, reinterpret_cast<const char*>(plain));
+  return UtilCopyText(out, static_cast<size_t>(size), reinterpret_cast<const char*>(plain));
 }
 
 template <class Insert, class Update>

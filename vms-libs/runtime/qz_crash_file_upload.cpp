@@ -22,7 +22,7 @@
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/md5.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ QZCrashFileUploadNetService::QZCrashFileUploadNetService(
     : QZDataStatisticsNetService(), paramsJson(nullptr), file(nullptr), body(nullptr),
       bodyLength(0), sendRing(nullptr), sent(0), recordCount(0), recordIndex(0), retries(0),
       state(QZ_CRASH_PREPARE), fileCount(0), lastResult(0), started(false) {
-  CopyTextTruncated(basePath, sizeof(basePath), path);
-  CopyTextTruncated(host, sizeof(host), serviceUrl);
+  UtilCopyText(basePath, sizeof(basePath), path);
+  UtilCopyText(host, sizeof(host), serviceUrl);
   port = servicePort;
   SetCredentials(access, secret);
   if (crashFolderSetting != nullptr && crashFolderSetting[0] != '\0') {

@@ -19,7 +19,7 @@
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/sha1_hmac.h"
-#include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ QZDataStatisticsNetService::QZDataStatisticsNetService()
 QZDataStatisticsNetService::QZDataStatisticsNetService(const char* path, const char* hostUrl,
                                                        int32_t servicePort)
     : QZDataStatisticsNetService() {
-  CopyTextTruncated(host, sizeof(host), hostUrl);
-  CopyTextTruncated(basePath, sizeof(basePath), path);
+  UtilCopyText(host, sizeof(host), hostUrl);
+  UtilCopyText(basePath, sizeof(basePath), path);
   port = servicePort;
   if (UtilThreadStart(&QZDataStatisticsNetService::ThreadMain, this, 0, &thread) == 0) {
     threadStarted = true;
@@ -97,8 +97,8 @@ QZDataStatisticsNetService::~QZDataStatisticsNetService() {
 
 int32_t QZDataStatisticsNetService::SetCredentials(const char* access, const char* secret) {
   std::lock_guard<std::mutex> hold(settingsLock);
-  CopyTextTruncated(accessKey, sizeof(accessKey), access);
-  CopyTextTruncated(secretKey, sizeof(secretKey), secret);
+  UtilCopyText(accessKey, sizeof(accessKey), access);
+  UtilCopyText(secretKey, sizeof(secretKey), secret);
   return 0;
 }
 
@@ -108,7 +108,7 @@ int32_t QZDataStatisticsNetService::SetServer(const char* hostUrl, int32_t servi
     return -1;
   }
   std::lock_guard<std::mutex> hold(settingsLock);
-  CopyTextTruncated(host, sizeof(host), hostUrl);
+  UtilCopyText(host, sizeof(host), hostUrl);
   port = servicePort;
   return 0;
 }
@@ -220,8 +220,7 @@ int32_t QZDataStatisticsNetService::ParseUploadResponse(const char* text, int32_
     }
     cJSON* msg = cJSON_GetObjectItemCaseSensitive(root, "msg");
     if (code != 0 && cJSON_IsString(msg) && outMessage != nullptr && messageSize > 0) {
-      CopyTextTruncated(outMessage, messageSize < QZDS_TEXT_SIZE ? messageSize : QZDS_TEXT_SIZE,
-                        msg->valuestring);
+      UtilCopyText(outMessage, messageSize < QZDS_TEXT_SIZE ? messageSize : QZDS_TEXT_SIZE, msg->valuestring);
     }
     cJSON_Delete(root);
   }
@@ -314,7 +313,7 @@ void QZDataStatisticsNetService::AwaitStep(QZDataEventRecord* batch, int32_t cou
   } else {
     QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Upload socket execute status = [%d]\n", r);
     code = r == NET_TIMEOUT ? -2 : -4;
-    CopyTextTruncated(message, sizeof(message), "network error or timeout");
+    UtilCopyText(message, sizeof(message), "network error or timeout");
   }
   client->Close();
   ++*attempts;

@@ -9,7 +9,7 @@
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/util_text_copy.h"
 
 const char* TlsClientStateName(int state) {
   switch (state) {
@@ -41,7 +41,7 @@ int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) 
   int r = QZ_TCPCLIENT::Init(hostOrUrl, port, serverName);
   if (r != 0) return r;
   if (ssl_ != nullptr) SSL_free(ssl_);
-  CopyTextTruncated(serverName_, sizeof(serverName_), serverName);
+  UtilCopyText(serverName_, sizeof(serverName_), serverName);
   ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_);
   if (ssl_ == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
@@ -98,7 +98,7 @@ int QZ_SSLCLIENT::RecvRaw(void* buffer, int size) {
 // connection with a new SSL object for the same host.
 int QZ_SSLCLIENT::RestartHandshake() {
   char savedHost[128];
-  CopyTextTruncated(savedHost, sizeof(savedHost), host);
+  UtilCopyText(savedHost, sizeof(savedHost), host);
   int savedPort = port;
   Close();
   if (QZ_TCPCLIENT::Init(savedHost, savedPort, nullptr) != 0) return NET_ERROR;

@@ -9,7 +9,7 @@
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/net_url.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/util_crash_report.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ int QZ_TCPCLIENT::IsSameTarget(const char* hostOrUrl, int newPort) const {
 }
 
 int QZ_TCPCLIENT::InitLiteral(const char* literal, int version, int newPort) {
-  CopyTextTruncated(host, sizeof(host), literal);
-  CopyTextTruncated(ip, sizeof(ip), literal);
+  UtilCopyText(host, sizeof(host), literal);
+  UtilCopyText(ip, sizeof(ip), literal);
   ipVersion = version;
   port = newPort;
   SetState(TCP_STATE_ADDRESS);
@@ -139,7 +139,7 @@ int QZ_TCPCLIENT::Init(const char* hostOrUrl, int newPort, const char* /*serverN
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): [%s] domain too long\n", self, h);
     return NET_ERROR;
   }
-  CopyTextTruncated(host, sizeof(host), h);
+  UtilCopyText(host, sizeof(host), h);
   SetState(TCP_STATE_RESOLVE);
   return 0;
 }
@@ -228,8 +228,8 @@ int QZ_TCPCLIENT::FailConnect(int failure) {
   char failedIp[sizeof(ip)];
   int savedPort = port;
   bool literal = strcmp(host, ip) == 0;
-  CopyTextTruncated(savedHost, sizeof(savedHost), host);
-  CopyTextTruncated(failedIp, sizeof(failedIp), ip);
+  UtilCopyText(savedHost, sizeof(savedHost), host);
+  UtilCopyText(failedIp, sizeof(failedIp), ip);
   Close();
   // The address that failed is no longer the host's good one.
   if (!literal) MarkHostInfo(savedHost, failedIp, 0);
@@ -239,12 +239,12 @@ int QZ_TCPCLIENT::FailConnect(int failure) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): connect error try to connect with next valid ip, [%s]\n",
            static_cast<const void*>(this), next);
     InitLiteral(next, family == 2 ? 2 : 1, savedPort);
-    CopyTextTruncated(host, sizeof(host), savedHost);
+    UtilCopyText(host, sizeof(host), savedHost);
     return NET_AGAIN;
   }
   if (connectRetries > 0) {
     connectRetries--;
-    CopyTextTruncated(host, sizeof(host), savedHost);
+    UtilCopyText(host, sizeof(host), savedHost);
     port = savedPort;
     if (literal) {
       InitLiteral(savedHost, GetIpVersion(savedHost, &family) ? family : 1, savedPort);
@@ -382,7 +382,7 @@ int QZ_TCPCLIENT::Recv(void* buffer, int size) {
 int QZ_TCPCLIENT::GetConnectedIp(char* out) const {
   if (!out) return NET_ERROR;
   if (state == TCP_STATE_CONNECTED)
-    CopyTextTruncated(out, 48, ip);
+    UtilCopyText(out, 48, ip);
   else
     out[0] = '\0';
   return 0;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_result.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int GetLocalIPv4Addresses(char ips[][48], char names[][64], int max) {
   for (int i = 0; i < n && count < max; ++i) {
     if (!list[i].up || list[i].address == 0x7F000001u) continue;
     FormatIPv4(list[i].address, ips[count]);
-    if (names) CopyTextTruncated(names[count], 64, list[i].name);
+    if (names) UtilCopyText(names[count], 64, list[i].name);
     ++count;
   }
   return count;

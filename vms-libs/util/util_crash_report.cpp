@@ -7,6 +7,7 @@
 
 #include "platform/plat_paths.h"
 #include "vms-libs/util/util_sysinfo.h"
+#include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_result.h"
 
 namespace {
@@ -79,7 +80,7 @@ void WriteReportText(int fd, const CrashExceptionInfo* info) {
 // Makes the folders leading to the file; path is already native.
 void MakeParentFolders(const char* path) {
   char buf[260];
-  CopyTextTruncated(buf, sizeof buf, path);
+  UtilCopyText(buf, sizeof buf, path);
   for (char* p = buf + 1; *p; ++p) {
     if (*p == '/') {
       *p = 0;
@@ -91,13 +92,6 @@ void MakeParentFolders(const char* path) {
 
 }  // namespace
 
-void CopyTextTruncated(char* out, size_t size, const char* text) {
-  if (!out || size == 0) return;
-  size_t i = 0;
-  for (; text && i + 1 < size && text[i]; ++i) out[i] = text[i];
-  out[i] = 0;
-}
-
 void CrashReportNoOp(void) {}
 
 int32_t InstallCrashHandlers(void) {
@@ -105,7 +99,7 @@ int32_t InstallCrashHandlers(void) {
 }
 
 int32_t SetCrashDumpPath(const char* path) {
-  CopyTextTruncated(g_dumpPath, sizeof g_dumpPath, path);
+  UtilCopyText(g_dumpPath, sizeof g_dumpPath, path);
   // The handler must not have to make folders; do it now.
   char native[sizeof g_dumpPath];
   if (PlatPathToNative(g_dumpPath, native, sizeof native) == 0) MakeParentFolders(native);
@@ -113,7 +107,7 @@ int32_t SetCrashDumpPath(const char* path) {
 }
 
 void SetCrashVersion(const char* text) {
-  CopyTextTruncated(g_version, sizeof g_version, text);
+  UtilCopyText(g_version, sizeof g_version, text);
   PlatCrashRefreshZone();
 }
 
@@ -155,9 +149,9 @@ int32_t FormatCrashFileName(char* out, size_t outSize, const char* dumpPath, con
 void FormatExceptionInfo(CrashExceptionText* out, const CrashExceptionInfo* info) {
   if (!out) return;
   if (!info) {
-    CopyTextTruncated(out->code, sizeof out->code, "N/A");
-    CopyTextTruncated(out->address, sizeof out->address, "N/A");
-    CopyTextTruncated(out->flags, sizeof out->flags, "N/A");
+    UtilCopyText(out->code, sizeof out->code, "N/A");
+    UtilCopyText(out->address, sizeof out->address, "N/A");
+    UtilCopyText(out->flags, sizeof out->flags, "N/A");
     return;
   }
   Text c(out->code, sizeof out->code);
@@ -176,7 +170,7 @@ int32_t WriteCrashMiniDump(const char* dumpPath, char* outPath,
   char platform[8];
   GetPlatformText(platform);
   if (FormatCrashFileName(name, sizeof name, dumpPath, platform, g_version, &now) != 0) return UTIL_ERR_FAILED;
-  if (outPath) CopyTextTruncated(outPath, 260, name);
+  if (outPath) UtilCopyText(outPath, 260, name);
   // Backslashes are folder separators in the configured path.
   for (char* p = name; *p; ++p)
     if (*p == '\\') *p = '/';
@@ -196,7 +190,7 @@ int32_t WriteCrashReport(const CrashExceptionInfo* exceptionInfo, char* outPath)
   PlatCrashWriteText(2, name);
   PlatCrashWriteText(2, "\r\n");
   WriteReportText(2, exceptionInfo);
-  if (outPath) CopyTextTruncated(outPath, 260, name);
+  if (outPath) UtilCopyText(outPath, 260, name);
   return 1;
 }
 
@@ -206,14 +200,14 @@ int32_t WalkCallStack(CallStackEntry* list, int32_t maxEntries, void* const* fra
   int n = 0;
   for (int i = 0; i < frameCount && n < maxEntries; ++i) {
     CallStackEntry* e = &list[n++];
-    CopyTextTruncated(e->moduleName, sizeof e->moduleName, "N/A");
-    CopyTextTruncated(e->functionName, sizeof e->functionName, "N/A");
-    CopyTextTruncated(e->fileName, sizeof e->fileName, "N/A");
-    CopyTextTruncated(e->lineNumber, sizeof e->lineNumber, "N/A");
+    UtilCopyText(e->moduleName, sizeof e->moduleName, "N/A");
+    UtilCopyText(e->functionName, sizeof e->functionName, "N/A");
+    UtilCopyText(e->fileName, sizeof e->fileName, "N/A");
+    UtilCopyText(e->lineNumber, sizeof e->lineNumber, "N/A");
     char module[sizeof e->moduleName], function[sizeof e->functionName];
     if (PlatCrashLookupSymbol(frames[i], module, sizeof module, function, sizeof function) == 0) {
-      if (*module) CopyTextTruncated(e->moduleName, sizeof e->moduleName, module);
-      if (*function) CopyTextTruncated(e->functionName, sizeof e->functionName, function);
+      if (*module) UtilCopyText(e->moduleName, sizeof e->moduleName, module);
+      if (*function) UtilCopyText(e->functionName, sizeof e->functionName, function);
     }
   }
   return n;

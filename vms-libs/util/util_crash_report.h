@@ -58,6 +58,4 @@ int32_t WalkCallStack(CallStackEntry* list, int32_t maxEntries, void* const* fra
                       int32_t frameCount);
 // The three texts of the fault, "N/A" each when exceptionInfo is null.
 void FormatExceptionInfo(CrashExceptionText* out, const CrashExceptionInfo* exceptionInfo);
-// Copies text cut to size - 1 characters with its NUL; nothing for size 0.
-void CopyTextTruncated(char* out, size_t size, const char* text);
 void CrashReportNoOp(void);

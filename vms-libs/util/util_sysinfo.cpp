@@ -9,9 +9,9 @@
 #include "platform/plat_display_scale.h"
 #include "platform/plat_instance_lock.h"
 #include "platform/plat_paths.h"
-#include "vms-libs/util/util_crash_report.h"
 #include "vms-libs/util/util_file.h"
 #include "vms-libs/util/util_result.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int32_t GetFileVersionText(char* out) {
   if (PlatSysGetFileVersion(v) == 0)
     snprintf(out, 64, "%d.%d.%d", (int)v[0], (int)v[1], (int)v[2]);
   else
-    CopyTextTruncated(out, 64, "Unknow Soft Version");
+    UtilCopyText(out, 64, "Unknow Soft Version");
   return 0;
 }
 
@@ -42,7 +42,7 @@ int32_t GetOsNameText(char* out) {
   char machine[65];
   if (PlatSysMachine(machine, sizeof machine) != 0) return 0;  // out untouched
   char name[64];
-  if (PlatSysOsName(name, sizeof name) != 0) CopyTextTruncated(name, sizeof name, "Unknow OS");
+  if (PlatSysOsName(name, sizeof name) != 0) UtilCopyText(name, sizeof name, "Unknow OS");
   bool wide = strcmp(machine, "x86_64") == 0 || strcmp(machine, "amd64") == 0 ||
               strcmp(machine, "ia64") == 0;
   // Cut a long name so the architecture always fits.
@@ -56,7 +56,7 @@ int32_t GetOsVersionText(char* out) {
   if (PlatSysKernelVersion(&major, &minor, nullptr) == 0)
     snprintf(out, 64, "%u.%u", major, minor);
   else
-    CopyTextTruncated(out, 64, "Unknow Version");
+    UtilCopyText(out, 64, "Unknow Version");
   return 0;
 }
 
@@ -66,7 +66,7 @@ int32_t GetOsBuildText(char* out) {
   if (PlatSysKernelVersion(nullptr, nullptr, &patch) == 0)
     snprintf(out, 64, "%u", patch);
   else
-    CopyTextTruncated(out, 64, "Unknow Build");
+    UtilCopyText(out, 64, "Unknow Build");
   return 0;
 }
 
@@ -94,7 +94,7 @@ float GetDisplayScale(void) { return (float)PlatDisplayScale(); }
 
 int32_t GetCpuBrandText(char* out) {
   if (!out) return UTIL_ERR_FAILED;
-  if (PlatSysCpuBrand(out, 48) != 0) CopyTextTruncated(out, 48, "Unknown");
+  if (PlatSysCpuBrand(out, 48) != 0) UtilCopyText(out, 48, "Unknown");
   return 0;
 }
 
@@ -146,7 +146,7 @@ int32_t GetD3DAdapterNames(char (*names)[64], int32_t count) {
   if (!names || count <= 0) return UTIL_ERR_FAILED;
   int n = PlatSysDisplayAdapters(names, count);
   if (n < 0) {
-    CopyTextTruncated(names[0], 64, "Unknown");
+    UtilCopyText(names[0], 64, "Unknown");
     return UTIL_ERR_FAILED;
   }
   return 0;
@@ -159,26 +159,26 @@ int32_t GetSystemInfoWmi(SystemInfoWmi* info, int32_t flags) {
   // Neither /proc nor /sys: nothing can be asked.
   if (PlatSysCpuTimes(&t, &t) != 0 && PlatSysDisplayAdapters(nullptr, 0) < 0 &&
       PlatSysMachineModel(probe, sizeof probe, probe, sizeof probe) != 0) {
-    CopyTextTruncated(info->processorName, 64, "Unknown");
-    CopyTextTruncated(info->computer, 64, "Unknown");
-    CopyTextTruncated(info->adapterNames[0], 64, "Unknown");
+    UtilCopyText(info->processorName, 64, "Unknown");
+    UtilCopyText(info->computer, 64, "Unknown");
+    UtilCopyText(info->adapterNames[0], 64, "Unknown");
     info->adapterCount = 1;
     return UTIL_ERR_FAILED;
   }
   if (flags & SYSINFO_PROCESSOR) {
-    if (PlatSysCpuBrand(info->processorName, 64) != 0) CopyTextTruncated(info->processorName, 64, "Unknown");
+    if (PlatSysCpuBrand(info->processorName, 64) != 0) UtilCopyText(info->processorName, 64, "Unknown");
   }
   if (flags & SYSINFO_COMPUTER) {
     char model[64], maker[64];
     if (PlatSysMachineModel(model, sizeof model, maker, sizeof maker) == 0)
       snprintf(info->computer, 64, "%.30s, %.30s", model, maker);
     else
-      CopyTextTruncated(info->computer, 64, "Unknown");
+      UtilCopyText(info->computer, 64, "Unknown");
   }
   if (flags & SYSINFO_ADAPTERS) {
     int n = PlatSysDisplayAdapters(info->adapterNames, 8);
     if (n <= 0) {
-      CopyTextTruncated(info->adapterNames[0], 64, "Unknown");
+      UtilCopyText(info->adapterNames[0], 64, "Unknown");
       info->adapterCount = 1;
     } else {
       info->adapterCount = n < 8 ? n : 8;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/context/ipc_out_queues.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_thread_task.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
@@ -138,7 +139,7 @@ class WaitingHandlerTask : public IPCThreadTask {
     const uint64_t start = PlatClockMonotonicMs();
     while (RecordQueueReceiveById(static_cast<int32_t>(awaited), &m, 1, from) != 0) {
       if (PlatClockMonotonicMs() - start > 5000) {
-        iErrorCode = kTaskTimeout;
+        iErrorCode = IPC_ERR_TIMEOUT;
         return -1;
       }
       SleepMs(1);
@@ -187,7 +188,7 @@ TEST_F(Heartbeat, ResultTravelsFromExecutorTaskToCallback) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(static_cast<uint32_t>(received[1].message.iID), endlessId);
-    EXPECT_EQ(received[1].message.iParam0, IPCThreadTask::kTaskCancelled);
+    EXPECT_EQ(received[1].message.iParam0, IPC_ERR_CANCELLED);
   }
   EXPECT_EQ(flinger.GetSleepTime(), 100);
   EXPECT_EQ(handler.GetSleepTime(), 100);

@@ -86,7 +86,7 @@ TEST_F(AppConfigKeys, DefaultsOfAFreshFile) {
   EXPECT_EQ(enable, 0);
   EXPECT_EQ(threshold, 5);
   char group[65] = "x";
-  EXPECT_EQ(ctx.GetBigPictureModeAndLastGroup(&mode, group), 0);
+  EXPECT_EQ(ctx.GetBigPictureModeAndLastGroup(&mode, group, sizeof(group)), 0);
   EXPECT_EQ(mode, 1);
   EXPECT_STREQ(group, "-1");
 }
@@ -108,9 +108,9 @@ TEST_F(AppConfigKeys, KeysWithoutDefaultLeaveTheirOutput) {
       {"VipWindow", [&] { return ctx.GetVipWindow(&v, IPC_VIP_PREVIEW_KIND); }},
       {"UpgradeRemind", [&] { return ctx.GetUpgradeRemind(&v, 42, 0, "1.0"); }},
       {"ManualAlarmEndTime", [&] { return ctx.GetManualAlarmEndTime(&w, 42, 0); }},
-      {"WifiPassword", [&] { return ctx.GetWifiPassword(text, "0a:1b"); }},
+      {"WifiPassword", [&] { return ctx.GetWifiPassword(text, sizeof(text), "0a:1b"); }},
       {"BizToken", [&] { return ctx.GetBizToken(text, sizeof(text)); }},
-      {"FindPwdPhoneNum", [&] { return ctx.GetFindPwdPhoneNum(text); }},
+      {"FindPwdPhoneNum", [&] { return ctx.GetFindPwdPhoneNum(text, sizeof(text)); }},
       {"ExternalDataPath", [&] { return ctx.GetExternalDataPathConfig(text, sizeof(text)); }},
   };
   for (const Case& c : cases) EXPECT_EQ(c.get(), -1) << c.name;
@@ -145,11 +145,11 @@ TEST_F(AppConfigKeys, EveryKeyRoundTrips) {
   EXPECT_EQ(enable * 1000 + threshold, 1080);
   ASSERT_EQ(ctx.SetBigPictureModeAndLastGroup(0, "group-7"), 0);
   char group[65];
-  ctx.GetBigPictureModeAndLastGroup(&v, group);
+  ctx.GetBigPictureModeAndLastGroup(&v, group, sizeof(group));
   EXPECT_EQ(v, 0);
   EXPECT_STREQ(group, "group-7");
   ASSERT_EQ(ctx.SetFindPwdPhoneNum("+15550100"), 0);
-  EXPECT_EQ(ctx.GetFindPwdPhoneNum(text), 0);
+  EXPECT_EQ(ctx.GetFindPwdPhoneNum(text, sizeof(text)), 0);
   EXPECT_STREQ(text, "+15550100");
 
   ASSERT_EQ(ctx.SetAuthenticationCompleted(1, 42), 0);
@@ -180,34 +180,73 @@ TEST_F(AppConfigKeys, EveryKeyRoundTrips) {
 
 TEST_F(AppConfigKeys, AppVersionRecords) {
   int32_t code = 0, date = 0, remind = 0;
-  char name[128] = "name", file[128] = "file", md5[33] = "md5";
+  char name[IPC_APP_VERSION_NAME_BYTES] = "name", file[IPC_INSTALLER_NAME_BYTES] = "file", md5[IPC_MD5_TEXT_BYTES] = "md5";
   ASSERT_EQ(ctx.SetAppVersionDownload(31, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(ctx.GetAppVersionDownload(&code, name, file, md5), -1);
+  EXPECT_EQ(ctx.GetAppVersionDownload(&code, name, sizeof(name), file, sizeof(file), md5, sizeof(md5)), -1);
   EXPECT_EQ(code, 31);
   EXPECT_STREQ(name, "name");
   EXPECT_STREQ(file, "file");
   EXPECT_STREQ(md5, "md5");
   ASSERT_EQ(ctx.SetAppVersionDownload(32, "3.2", "setup-3.2.exe", "0123456789abcdef0123456789abcdef"), 0);
-  EXPECT_EQ(ctx.GetAppVersionDownload(&code, name, file, md5), 0);
+  EXPECT_EQ(ctx.GetAppVersionDownload(&code, name, sizeof(name), file, sizeof(file), md5, sizeof(md5)), 0);
   EXPECT_EQ(code, 32);
   EXPECT_STREQ(file, "setup-3.2.exe");
   EXPECT_STREQ(md5, "0123456789abcdef0123456789abcdef");
+  // The installer's name goes through every reader whole: the longest the
+  // download task makes is stored and read back as it was, a longer one is
+  // refused, and a buffer too small for it gets nothing rather than a cut name.
+  const std::string longest(IPC_INSTALLER_NAME_BYTES - 1, 'f');
+  char whole[IPC_INSTALLER_NAME_BYTES];
+  ASSERT_EQ(ctx.SetAppVersionDownload(33, "3.3", longest.c_str(), "0123456789abcdef0123456789abcdef"), 0);
+  EXPECT_EQ(ctx.GetAppVersionDownload(&code, nullptr, 0, whole, sizeof(whole), nullptr, 0), 0);
+  EXPECT_EQ(std::string(whole), longest);
+  EXPECT_EQ(ctx.GetAppVersionDownload(&code, nullptr, 0, whole, sizeof(whole) - 1, nullptr, 0), -1);
+  EXPECT_STREQ(whole, "");
+  EXPECT_EQ(ctx.SetAppVersionDownload(34, nullptr, (longest + "f").c_str(), nullptr), -1);
+  EXPECT_EQ(ctx.GetAppVersionDownload(&code, nullptr, 0, whole, sizeof(whole), nullptr, 0), 0);
+  EXPECT_EQ(code, 33);
+  EXPECT_EQ(std::string(whole), longest);
   ASSERT_EQ(ctx.ClearAppVersionDownload(), 0);
-  EXPECT_EQ(ctx.GetAppVersionDownload(&code, name, file, md5), 0);
+  EXPECT_EQ(ctx.GetAppVersionDownload(&code, name, sizeof(name), file, sizeof(file), md5, sizeof(md5)), 0);
   EXPECT_EQ(code, 0);
   EXPECT_STREQ(name, "");
 
   ASSERT_EQ(ctx.SetAppVersionRemind(40, "4.0", 1700000000), 0);
-  EXPECT_EQ(ctx.GetAppVersionRemind(&code, name, &date), 0);
+  EXPECT_EQ(ctx.GetAppVersionRemind(&code, name, sizeof(name), &date), 0);
   EXPECT_EQ(code, 40);
   EXPECT_STREQ(name, "4.0");
   EXPECT_EQ(date, 1700000000);
-  EXPECT_EQ(ctx.GetAppVersionRemindFlag(&code, name, &remind), -1);  // no flag stored yet
+  EXPECT_EQ(ctx.GetAppVersionRemindFlag(&code, name, sizeof(name), &remind), -1);  // no flag stored yet
   ASSERT_EQ(ctx.SetAppVersionRemindFlag(41, nullptr, 1), 0);
-  EXPECT_EQ(ctx.GetAppVersionRemindFlag(&code, name, &remind), 0);
+  EXPECT_EQ(ctx.GetAppVersionRemindFlag(&code, name, sizeof(name), &remind), 0);
   EXPECT_EQ(code, 41);
   EXPECT_STREQ(name, "4.0");  // not given, kept
   EXPECT_EQ(remind, 1);
+}
+
+TEST_F(AppConfigKeys, TextsLongerThanTheirStoredSizeAreRefused) {
+  auto text = [](size_t bytes) { return std::string(bytes, 'x'); };
+  const std::string phone = text(IPC_PHONE_NUMBER_BYTES), wifi = text(IPC_WIFI_PASSWORD_BYTES),
+                    group = text(IPC_LAST_GROUP_BYTES), version = text(IPC_APP_VERSION_NAME_BYTES),
+                    md5 = text(IPC_MD5_TEXT_BYTES);
+  struct Case {
+    const char* name;
+    std::function<int32_t()> set;
+  } cases[] = {
+      {"FindPwdPhoneNum", [&] { return ctx.SetFindPwdPhoneNum(phone.c_str()); }},
+      {"WifiPassword", [&] { return ctx.SetWifiPassword(wifi.c_str(), "0a:1b"); }},
+      {"LastGroup", [&] { return ctx.SetBigPictureModeAndLastGroup(0, group.c_str()); }},
+      {"AppVersionRemind", [&] { return ctx.SetAppVersionRemind(1, version.c_str(), 1); }},
+      {"AppVersionRemindFlag", [&] { return ctx.SetAppVersionRemindFlag(1, version.c_str(), 1); }},
+      {"AppVersionDownloadName", [&] { return ctx.SetAppVersionDownload(1, version.c_str(), nullptr, nullptr); }},
+      {"AppVersionDownloadMd5", [&] { return ctx.SetAppVersionDownload(1, nullptr, nullptr, md5.c_str()); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.set(), -1) << c.name;
+  // One byte shorter is what a reader's buffer of the named size holds.
+  EXPECT_EQ(ctx.SetFindPwdPhoneNum(text(IPC_PHONE_NUMBER_BYTES - 1).c_str()), 0);
+  char out[IPC_PHONE_NUMBER_BYTES];
+  EXPECT_EQ(ctx.GetFindPwdPhoneNum(out, sizeof(out)), 0);
+  EXPECT_EQ(std::string(out), text(IPC_PHONE_NUMBER_BYTES - 1));
 }
 
 TEST_F(AppConfigKeys, UpgradeRemindFollowsTheVersion) {
@@ -231,9 +270,9 @@ TEST_F(AppConfigKeys, AccountAndNetworkKeysStayApart) {
   EXPECT_EQ(Raw("korvatIDjo%2Fx/biometricLogin", "IntValue"), "2");
   EXPECT_EQ(Raw("korvatID/biometricLogin", "IntValue"), "3");
   char key[APP_CONFIG_ACCOUNT_KEY_BYTES];
-  EXPECT_EQ(ctx.FormatAccountKey(key, "/korvatID%s/lastGroupID", "a%b"), 0);
+  EXPECT_EQ(ctx.FormatAccountKey(key, sizeof(key), "/korvatID%s/lastGroupID", "a%b"), 0);
   EXPECT_STREQ(key, "/korvatIDa%25b/lastGroupID");
-  EXPECT_EQ(ctx.FormatAccountKey(key, "/korvatID%s/x", std::string(200, '/').c_str()), -1);
+  EXPECT_EQ(ctx.FormatAccountKey(key, sizeof(key), "/korvatID%s/x", std::string(200, '/').c_str()), -1);
   EXPECT_EQ(ctx.SetBiometricLogin(1, std::string(200, 'a').c_str()), -1);  // no key is cut short
 
   // Secrets of the account and of Wi-Fi networks are cipher text on disk.
@@ -244,7 +283,7 @@ TEST_F(AppConfigKeys, AccountAndNetworkKeysStayApart) {
   EXPECT_EQ(Raw("korvatID/bizToken").size(), 172u);
   ASSERT_EQ(ctx.SetWifiPassword("wifi-secret", "0a:1b:2c:3d:4e:5f"), 0);
   ASSERT_EQ(ctx.SetWifiPassword("other", "0a:1b:2c:3d:4e:5f/x"), 0);
-  EXPECT_EQ(ctx.GetWifiPassword(text, "0a:1b:2c:3d:4e:5f"), 0);
+  EXPECT_EQ(ctx.GetWifiPassword(text, sizeof(text), "0a:1b:2c:3d:4e:5f"), 0);
   EXPECT_STREQ(text, "wifi-secret");
   EXPECT_EQ(Raw("bssid0a:1b:2c:3d:4e:5f/password").size(), 172u);
   EXPECT_EQ(Raw("bssid0a:1b:2c:3d:4e:5f%2Fx/password").size(), 172u);

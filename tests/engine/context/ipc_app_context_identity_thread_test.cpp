@@ -42,9 +42,9 @@ TEST_F(ContextIdentity, FoldersOfAtMost511Characters) {
   EXPECT_EQ(fresh.GetCachePath(), nullptr);
   ASSERT_EQ(fresh.SetDataPath("/data"), 0);
   char preset[512];
-  ASSERT_EQ(fresh.GetPresetFolder(preset), 0);
+  ASSERT_EQ(fresh.GetPresetFolder(preset, sizeof(preset)), 0);
   EXPECT_STREQ(preset, "/data/preset/");
-  EXPECT_EQ(ctx->GetPresetFolder(preset), -1);  // 511 + "/preset/" does not fit
+  EXPECT_EQ(ctx->GetPresetFolder(preset, sizeof(preset)), -1);  // 511 + "/preset/" does not fit
 }
 
 // The shell sets the data folder while the engine's threads may build
@@ -109,7 +109,7 @@ TEST_F(ContextIdentity, ClientIdentityAndNetworkText) {
     ASSERT_EQ(ctx->SetNetworkType(c.type, c.name), 0);
     EXPECT_EQ(ctx->GetNetworkType(), c.type);
     char text[320];
-    ASSERT_EQ(ctx->GetNetworkText(text), 0);
+    ASSERT_EQ(ctx->GetNetworkText(text, sizeof(text)), 0);
     EXPECT_STREQ(text, c.text) << c.type;
   }
   EXPECT_STREQ(IPCAPPCONTEXT::NetworkTypeName(1), "unknow");
@@ -175,7 +175,7 @@ TEST_F(ContextIdentity, SmallOperations) {
     EXPECT_EQ(IPCAPPCONTEXT::MapStorageKindB(k.kind), k.b) << k.kind;
   }
   char phone[512];
-  ASSERT_EQ(ctx->GetServicePhoneNumber(phone), 0);
+  ASSERT_EQ(ctx->GetServicePhoneNumber(phone, sizeof(phone)), 0);
   EXPECT_EQ(std::string(phone), Text(534));
   std::string longText(200, 'u');
   ASSERT_EQ(ctx->SetUserDefinedText(longText.c_str()), 0);

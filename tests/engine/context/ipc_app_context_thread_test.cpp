@@ -448,9 +448,23 @@ TEST_F(AppContext, StoredPathsAndSettings) {
   EXPECT_EQ(ctx->SetDataPath(tooLong.c_str()), -1);
   EXPECT_STREQ(ctx->GetDataPath(), tmp.Path().c_str());
   ctx->SetNewestVersionFilePath("setup-1.2.3.exe");
-  char name[256];
-  ctx->GetNewestVersionFilePath(name);
+  char name[IPC_INSTALLER_NAME_BYTES];
+  ASSERT_EQ(ctx->GetNewestVersionFilePath(name, sizeof(name)), 0);
   EXPECT_STREQ(name, "setup-1.2.3.exe");
+  // An installer name is read whole or not at all.
+  const std::string longest(IPC_INSTALLER_NAME_BYTES - 1, 'n');
+  ctx->SetNewestVersionFilePath(longest.c_str());
+  ASSERT_EQ(ctx->GetNewestVersionFilePath(name, sizeof(name)), 0);
+  EXPECT_EQ(std::string(name), longest);
+  EXPECT_EQ(ctx->GetNewestVersionFilePath(name, sizeof(name) - 1), -1);
+  EXPECT_STREQ(name, "");
+  // The update-host list likewise: a cut list would end in a host prefix.
+  char hosts[IPC_UPDATE_ALLOW_LIST_BYTES];
+  ASSERT_EQ(ctx->SetUpdateHostAllowList("update.example.test, 127.0.0.1"), 0);
+  ASSERT_EQ(ctx->GetUpdateHostAllowList(hosts, sizeof(hosts)), 0);
+  EXPECT_STREQ(hosts, "update.example.test, 127.0.0.1");
+  EXPECT_EQ(ctx->GetUpdateHostAllowList(hosts, 12), -1);
+  EXPECT_STREQ(hosts, "");
   ctx->SetPrivacyPolicyBaseUrl("https://www.example.invalid");
   struct Case {
     int32_t index;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
@@ -74,7 +75,7 @@ TEST(IpcThreadTask, CancelReportsToTheOutQueue) {
   EXPECT_EQ(t.Cancel(), -1);  // nowhere to report yet
   t.SetOutQueue(&q);
   EXPECT_EQ(t.Cancel(), 0);
-  EXPECT_EQ(t.iErrorCode, IPCThreadTask::kTaskCancelled);
+  EXPECT_EQ(t.iErrorCode, IPC_ERR_CANCELLED);
   QZMESSAGE m;
   QZMessageClear(&m);
   ASSERT_EQ(RecordQueueTake(&m, &q), 0);

@@ -55,39 +55,4 @@ TEST(DeviceBlocksTest, FishEyeFillScalesAndCapsCounts) {
   EXPECT_EQ(-1, FillFishEyeCapability(nullptr, &info));
 }
 
-struct TextCase {
-  const char* text;
-  size_t width;
-  const char* expected;
-  int32_t rc;
-};
-
-TEST(DeviceBlocksTest, TextCopyCutsOnCharacterBoundaries) {
-  const TextCase cases[] = {
-      {"abc", 8, "abc", 0},
-      {"abcdefgh", 8, "abcdefg", DEVICE_TEXT_CUT},
-      {"abcdef\xC3\xA9", 8, "abcdef", DEVICE_TEXT_CUT},          // é would straddle the end
-      {"abcde\xC3\xA9z", 8, "abcde\xC3\xA9", DEVICE_TEXT_CUT},   // é fits whole
-      {"ab\xE2\x82\xAC\xE2\x82\xAC", 8, "ab\xE2\x82\xAC", DEVICE_TEXT_CUT},
-      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 8, "\xF0\x9F\x98\x80", DEVICE_TEXT_CUT},
-      {"", 4, "", 0},
-      {nullptr, 4, "", 0},
-  };
-  for (const TextCase& c : cases) {
-    char field[16];
-    memset(field, 'X', sizeof(field));
-    EXPECT_EQ(c.rc, DeviceCopyText(field, c.width, c.text)) << (c.text ? c.text : "(null)");
-    EXPECT_STREQ(c.expected, field);
-    // Nothing beyond the field's width is touched.
-    for (size_t i = c.width; i < sizeof(field); i++) EXPECT_EQ('X', field[i]);
-  }
-  char one[1];
-  EXPECT_EQ(DEVICE_TEXT_CUT, DeviceCopyText(one, 1, "a"));
-  EXPECT_EQ('\0', one[0]);
-  EXPECT_EQ(-1, DeviceCopyText(nullptr, 4, "a"));
-  char field[8];
-  EXPECT_EQ(0, DeviceCopyTextN(field, sizeof(field), "abc\0def", 7));
-  EXPECT_STREQ("abc", field);
-}
-
 }  // namespace

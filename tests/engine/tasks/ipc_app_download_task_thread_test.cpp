@@ -64,7 +64,7 @@ TEST_F(DownloadTaskTest, SizedInstallerReportsEachPercentOnceThenDone) {
   EXPECT_EQ(md5_, kit::KitMd5Hex(bytes));
   EXPECT_EQ(std::vector<std::string>{"OrvexConfigTool_Setup.exe"}, FolderNames(target.Path()));
   char name[256] = {};
-  ctx->GetNewestVersionFilePath(name);
+  ctx->GetNewestVersionFilePath(name, sizeof(name));
   EXPECT_STREQ("OrvexConfigTool_Setup.exe", name);
   struct stat st {};
   ASSERT_EQ(0, stat(Final().c_str(), &st));
@@ -177,7 +177,7 @@ TEST(DownloadTaskNames, FileNameFromTheUrlIsASafeBaseName) {
       {"no-scheme/file.exe", "file.exe"},
   };
   for (const auto& c : cases) {
-    char out[IPC_DOWNLOAD_NAME_BYTES] = "unset";
+    char out[IPC_INSTALLER_NAME_BYTES] = "unset";
     bool ok = APPNEWESTVERSIONDOWNLOADTASK::SafeFileName(c.url, out, sizeof(out));
     EXPECT_EQ(c.name != nullptr, ok) << c.url;
     if (c.name != nullptr) {
@@ -186,7 +186,7 @@ TEST(DownloadTaskNames, FileNameFromTheUrlIsASafeBaseName) {
   }
   // A long name keeps its extension within the bound.
   std::string url = "https://h/" + std::string(300, 'n') + ".exe";
-  char out[IPC_DOWNLOAD_NAME_BYTES];
+  char out[IPC_INSTALLER_NAME_BYTES];
   ASSERT_TRUE(APPNEWESTVERSIONDOWNLOADTASK::SafeFileName(url.c_str(), out, sizeof(out)));
   EXPECT_EQ(128u, strlen(out));
   EXPECT_STREQ(".exe", out + 124);

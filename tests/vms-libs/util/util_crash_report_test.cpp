@@ -55,7 +55,7 @@ TEST(CrashFileName, FollowsThePattern) {
   EXPECT_EQ(FormatCrashFileName(small, sizeof small, "/data/log/crash.dmp", "x64", "", &t), UTIL_ERR_FAILED);
 }
 
-TEST(CrashText, ExceptionInfoAndTruncation) {
+TEST(CrashText, ExceptionInfo) {
   CrashExceptionInfo info = {};
   info.signo = 11;
   info.code = 2;
@@ -73,14 +73,6 @@ TEST(CrashText, ExceptionInfoAndTruncation) {
   EXPECT_STREQ(t.code, "N/A");
   EXPECT_STREQ(t.address, "N/A");
   EXPECT_STREQ(t.flags, "N/A");
-
-  char out[4] = {'x', 'x', 'x', 'x'};
-  CopyTextTruncated(out, 0, "abc");
-  EXPECT_EQ(out[0], 'x');
-  CopyTextTruncated(out, sizeof out, "abcdef");
-  EXPECT_STREQ(out, "abc");
-  CopyTextTruncated(out, sizeof out, "ab");
-  EXPECT_STREQ(out, "ab");
 }
 
 TEST(CrashStack, WalkNamesTheModules) {
