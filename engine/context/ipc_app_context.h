@@ -36,6 +36,7 @@
 #include "engine/context/ipc_error_message_stash.h"
 #include "engine/context/ipc_event_flinger.h"
 #include "engine/context/ipc_out_queues.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_service_url_table.h"
 #include "engine/context/ipc_worker_threads.h"
 #include "engine/context/qz_message.h"
@@ -348,10 +349,6 @@ class IPCAPPCONTEXT {
  private:
   std::mutex updateHostsMutex;
   char acUpdateHosts[IPC_UPDATE_ALLOW_LIST_BYTES] = {};
-  // The unsized forms of the getters above and below, left for the request
-  // functions that still call them; they go once those pass their sizes.
-  int32_t GetUpdateHostAllowList(char* buffer);
-  int32_t GetNewestVersionFilePath(char* buffer);
   std::mutex updateReplyMutex;
   QZWNewestVersionInfo_s newestVersionInfo{};
   QZWAppVersionInfo_s appVersionInfo{};

@@ -5,8 +5,8 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/context/ipc_text.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int32_t IPCAPPCONTEXT::SetDataPath(const char* path) {
     return IPC_ERR_BUSY;
   }
   std::lock_guard<std::mutex> hold(pathMutex);
-  IPCCopyText(acDataPath, sizeof(acDataPath), path);
+  UtilCopyText(acDataPath, sizeof(acDataPath), path);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: datapath: data_path:%s\n", acDataPath);
   return IPC_OK;
 }
@@ -55,20 +55,13 @@ int32_t IPCAPPCONTEXT::SetDataPath(const char* path) {
 int32_t IPCAPPCONTEXT::CopyDataPath(char* buffer, size_t size) {
   if (buffer == nullptr || size < IPC_CONTEXT_PATH_BYTES) return IPC_ERR_ARGUMENT;
   std::lock_guard<std::mutex> hold(pathMutex);
-  IPCCopyText(buffer, size, acDataPath);
+  UtilCopyText(buffer, size, acDataPath);
   return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::SetNewestVersionFilePath(const char* name) {
   std::lock_guard<std::mutex> hold(pathMutex);
-  IPCCopyText(acNewestVersionFile, sizeof(acNewestVersionFile), name);
-  return IPC_OK;
-}
-
-int32_t IPCAPPCONTEXT::GetNewestVersionFilePath(char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
-  std::lock_guard<std::mutex> hold(pathMutex);
-  IPCCopyText(buffer, sizeof(acNewestVersionFile), acNewestVersionFile);
+  UtilCopyText(acNewestVersionFile, sizeof(acNewestVersionFile), name);
   return IPC_OK;
 }
 
@@ -92,7 +85,7 @@ int32_t IPCAPPCONTEXT::DeleteCloudConfigFiles() {
 }
 
 int32_t IPCAPPCONTEXT::SetPrivacyPolicyBaseUrl(const char* url) {
-  IPCCopyText(acPrivacyBaseUrl, sizeof(acPrivacyBaseUrl), url);
+  UtilCopyText(acPrivacyBaseUrl, sizeof(acPrivacyBaseUrl), url);
   return IPC_OK;
 }
 
@@ -111,7 +104,7 @@ int32_t IPCAPPCONTEXT::SetLanguageIndex(int32_t index) {
 
 int32_t IPCAPPCONTEXT::SetDefaultCloudUrl(const char* url) {
   if (url == nullptr || strlen(url) >= sizeof(acDefaultCloudUrl)) return IPC_ERR;
-  IPCCopyText(acDefaultCloudUrl, sizeof(acDefaultCloudUrl), url);
+  UtilCopyText(acDefaultCloudUrl, sizeof(acDefaultCloudUrl), url);
   return IPC_OK;
 }
 

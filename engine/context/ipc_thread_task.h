@@ -25,8 +25,6 @@ class QZWCOMMUNICATION;
 
 class IPCThreadTask : public QZTHREADTASK {
  public:
-  static constexpr int32_t kTaskCancelled = IPC_ERR_CANCELLED;
-  static constexpr int32_t kTaskTimeout = IPC_ERR_TIMEOUT;
   static constexpr int32_t kDefaultTimeoutSeconds = 15;
 
   // outRequestId may be null.

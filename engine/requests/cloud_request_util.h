@@ -3,8 +3,6 @@
 #pragma once
 #include <stddef.h>
 
-#include "vms-libs/util/util_text_copy.h"
-
 struct cJSON;
 class QZWCOMMUNICATION;
 struct QZWAppVersionInfo_s;
@@ -26,8 +24,6 @@ class CloudSetterResult {
 // Formats a path with two texts; false (with a log line naming the request)
 // when it does not fit, since a cut path would address another resource.
 bool CloudFormatPath(char* out, size_t size, const char* format, const char* a, const char* b, const char* comm);
-// Forwards to UtilCopyText for the callers that are still to move to it.
-inline void CloudCopyText(char* out, size_t size, const char* text) { UtilCopyText(out, size, text); }
 // True for an item that exists and is not JSON null.
 bool CloudJsonPresent(const cJSON* item);
 // The text of a present string item, else null.

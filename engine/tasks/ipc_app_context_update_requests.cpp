@@ -23,7 +23,7 @@ int32_t IPCAPPCONTEXT::AppReqValidateForSoftware(uint32_t* outId, const char* hw
   QZWCOMMHLCLOUD* comm = GetDeviceApiComm();
   if (comm == nullptr) return NoRequestObject("software validation");
   char allowList[IPC_UPDATE_ALLOW_LIST_BYTES];
-  GetUpdateHostAllowList(allowList);
+  GetUpdateHostAllowList(allowList, sizeof(allowList));
   return PostTask(new IPCAppValidateForSoftwareTask(outId, this, comm, hwId, oemId, allowList), 1);
 }
 

@@ -19,6 +19,7 @@
 #include <stdint.h>
 
 #include "engine/context/ipc_device_id.h"
+#include "engine/context/ipc_result.h"
 #include "engine/tasks/ipc_base_handler_task.h"
 
 class IPCDEVICE;

@@ -96,7 +96,7 @@ int32_t IPCBaseExecutorTask::CheckCommandTimeout(int32_t seconds) {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
          "IPCAppExecutor:: Executor command timeout reqID = %d, commid = %d, uiReqID = %d\n", (int)uiRequestID,
          iCommRequestId, iLoginRequestId);
-  iErrorCode = kTaskTimeout;
+  iErrorCode = IPC_ERR_TIMEOUT;
   return 1;
 }
 
@@ -116,11 +116,11 @@ RecordQueue* IPCBaseExecutorTask::SubTaskAnswerQueue() const {
 int32_t IPCBaseExecutorTask::TakeAnswer(uint32_t id, RecordQueue* queue, QZMESSAGE* message) {
   int32_t r = queue != nullptr ? IPCUtils::WaitForResult(id, 0, message, queue) : -1;
   if (r == 0) return 1;
-  if (r == -2) return 0;  // not there yet
+  if (r == IPC_ERR_TIMEOUT) return 0;  // not there yet
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: Failed to get rsp, queue access error\n");
   iErrorCode = r;
   SetState(EXECUTOR_TASK_FINISH);
-  return -1;
+  return IPC_ERR;
 }
 
 int32_t IPCBaseExecutorTask::PeekResponse(int32_t fromComm) {
@@ -133,7 +133,7 @@ int32_t IPCBaseExecutorTask::PeekResponse(int32_t fromComm) {
   if (fromComm != 0) {
     iErrorCode = IPCUtils::MapCommError(m.iParam0);
     iSubCode = m.iParam1;
-    if (iErrorCode == 0 && iSubCode != 0) iErrorCode = kPeerError;
+    if (iErrorCode == 0 && iSubCode != 0) iErrorCode = IPC_ERR_SERVER;
   } else {
     iErrorCode = m.iParam0;
     iSubCode = (int32_t)(uint32_t)(m.llParam & 0xffffffffu);
@@ -148,7 +148,7 @@ int32_t IPCBaseExecutorTask::IsDeviceOnline() const {
 int32_t IPCBaseExecutorTask::CheckDevice() {
   if (pDevice == nullptr) return 0;
   if (pDevice->GetListOnline(iListType) == -1) {
-    iErrorCode = kDeviceGone;
+    iErrorCode = IPC_ERR_CANCELLED;
     SetState(EXECUTOR_TASK_FINISH);
     return 0;
   }
@@ -181,7 +181,7 @@ int32_t IPCBaseExecutorTask::Cancel() {
   // A task whose OnStop already ran has posted its one result.
   if (iStopped != 0) return 0;
   SetState(EXECUTOR_TASK_FINISH);
-  iErrorCode = kTaskCancelled;
+  iErrorCode = IPC_ERR_CANCELLED;
   Run();
   return 0;
 }

@@ -44,8 +44,6 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // (from Send) nothing sent this pass. Real ids are positive.
   static constexpr int32_t kNoRequest = INT32_MIN;
   static constexpr int32_t kDefaultCommandTimeoutSeconds = 15;
-  static constexpr int32_t kDeviceGone = IPC_ERR_CANCELLED;
-  static constexpr int32_t kPeerError = IPC_ERR_SERVER;
 
   // device may be null (list type -1 then); a device is held until the task
   // is deleted.

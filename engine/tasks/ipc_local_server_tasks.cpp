@@ -10,24 +10,12 @@
 #include "engine/requests/qzwcommhlvms.h"
 #include "engine/tasks/ipc_forward_lane.h"
 #include "vms-libs/util/qzwlog.h"
-
-namespace {
-
-// Copies text into a field; false (field left empty) when it does not fit.
-bool CopyWhole(char* field, size_t size, const char* text) {
-  size_t n = text != nullptr ? strlen(text) : 0;
-  if (n >= size) return false;
-  if (n > 0) memcpy(field, text, n);
-  field[n] = '\0';
-  return true;
-}
-
-}  // namespace
+#include "vms-libs/util/util_text_copy.h"
 
 IPCLocalServerTask::IPCLocalServerTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLVMS* requests,
                                        const char* vmsId, const char* name)
     : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), pRequests(requests), pName(name) {
-  if (!CopyWhole(acVmsId, sizeof(acVmsId), vmsId)) bInputTooLong = true;
+  if (UtilCopyWholeText(acVmsId, sizeof(acVmsId), vmsId) != 0) bInputTooLong = true;
 }
 
 int32_t IPCLocalServerTask::OnStart() {
@@ -93,7 +81,7 @@ int32_t IPCAppSetNetworkConfig::Send(int32_t) {
 
 int32_t IPCAppSetNetworkConfig::OnResponse(int32_t) {
   // The cell tells the outcome of this request, whatever an earlier one left.
-  int32_t code = iErrorCode == 0 ? 0 : iErrorCode == kPeerError ? iSubCode : iErrorCode;
+  int32_t code = iErrorCode == 0 ? 0 : iErrorCode == IPC_ERR_SERVER ? iSubCode : iErrorCode;
   iSubCode = pRequests->OnSetDiscoverConfig(iCommRequestId, &code);
   pContext->SetDownloadPathReply(code);
   bStored = true;
@@ -108,7 +96,7 @@ IPCAppSetDownloadPathTask::IPCAppSetDownloadPathTask(uint32_t* outRequestId, IPC
                                                      const char* folder)
     : IPCLocalServerTask(outRequestId, context, requests, vmsId, "set download path"),
       ucIsDefault(isDefault != 0 ? 1 : 0) {
-  if (!CopyWhole(acFolder, sizeof(acFolder), folder)) bInputTooLong = true;
+  if (UtilCopyWholeText(acFolder, sizeof(acFolder), folder) != 0) bInputTooLong = true;
 }
 
 int32_t IPCAppSetDownloadPathTask::Send(int32_t) {
@@ -116,7 +104,7 @@ int32_t IPCAppSetDownloadPathTask::Send(int32_t) {
 }
 
 int32_t IPCAppSetDownloadPathTask::OnResponse(int32_t) {
-  int32_t code = iErrorCode == 0 ? 0 : iErrorCode == kPeerError ? iSubCode : iErrorCode;
+  int32_t code = iErrorCode == 0 ? 0 : iErrorCode == IPC_ERR_SERVER ? iSubCode : iErrorCode;
   iSubCode = pRequests->OnSetDownloadPath(iCommRequestId, &code);
   pContext->SetDownloadPathReply(code);
   bStored = true;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/tasks/ipc_base_executor_task.h"
 
 class QZWCOMMHLVMS;
@@ -42,7 +43,7 @@ class IPCLocalServerTask : public IPCSimpleBaseExecutorTask {
  protected:
   // True when the request got the server's answer (which may be an error
   // code of the server's own).
-  bool Answered() const { return iErrorCode == 0 || iErrorCode == kPeerError; }
+  bool Answered() const { return iErrorCode == 0 || iErrorCode == IPC_ERR_SERVER; }
   // Leaves the task's failure in the context's cell when it ends without
   // OnResponse (lifetime, cancel, refused input); the cell would otherwise
   // still hold an earlier request's outcome.

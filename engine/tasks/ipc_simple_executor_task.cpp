@@ -63,7 +63,7 @@ void IPCSimpleBaseExecutorTask::WaitAnswerPass() {
     if (PeekResponse(fromComm) == 0) return;
     if (eState == EXECUTOR_TASK_FINISH) return;  // the queue failed: finish next pass
     bool sessionGone = iSubCode == kSessionRefused || iSubCode == kSessionExpired;
-    if (pDevice != nullptr && iErrorCode == kPeerError && sessionGone && iReloginCount < 1 &&
+    if (pDevice != nullptr && iErrorCode == IPC_ERR_SERVER && sessionGone && iReloginCount < 1 &&
         DeviceLoginPossible() && CanRelogin() != 0) {
       ++iReloginCount;
       // The step stays: after the login the same request goes out again.
@@ -116,10 +116,10 @@ int32_t IPCSimpleBaseExecutorTask::Run() {
         iStopped = 1;
         OnStop();
       }
-      return -1;
+      return IPC_ERR;
     default:
       SetState(EXECUTOR_TASK_FINISH);
-      iErrorCode = -1;
+      iErrorCode = IPC_ERR;
       return 0;
   }
 }
