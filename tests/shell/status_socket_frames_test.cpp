@@ -12,19 +12,9 @@
 #include "shell/web_socket_connect_widget.h"
 #include "tests/shell/local_server_link.h"
 #include "tests/shell/shell_qt_app.h"
+#include "tests/shell/status_socket_frames_test.h"
 
 namespace {
-
-// What the link would open in the desktop's browser.
-class FrameUrlCatcher : public QObject {
-  Q_OBJECT
-
- public:
-  QList<QUrl> urls;
-
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 class StatusSocketFramesTest : public ::testing::Test {
  protected:
@@ -127,5 +117,3 @@ TEST(StatusSocketMessage, TopicsPortsAndAnswers) {
 }
 
 }  // namespace
-
-#include "status_socket_frames_test.moc"
