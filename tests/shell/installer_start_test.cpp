@@ -145,8 +145,8 @@ class InstallerStartTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { kit::ShellQtApp(); }
   // The installer with bytes in a user-only data folder, vouched for.
-  std::string Place(const std::string& bytes) {
-    updatetest::SetNewest(record.context, 1, "9.9.9", "9.9.9 Build 20260101", Md5Of(bytes).c_str());
+  std::string Place(const std::string& bytes, int type = 1) {
+    updatetest::SetNewest(record.context, type, "9.9.9", "9.9.9 Build 20260101", Md5Of(bytes).c_str());
     const std::string path =
         updatetest::PlaceInstaller(record.context, record.home, "OrvexConfigTool_9.9.9_Setup.sh", bytes, Md5Of(bytes));
     EXPECT_EQ(chmod(updatetest::DataFolder(record.home).c_str(), 0700), 0);
@@ -178,13 +178,23 @@ class InstallerStartTest : public ::testing::Test {
 };
 
 TEST_F(InstallerStartTest, AnInstallerThatCannotStartLeavesTheToolOpenAndSaysSo) {
-  // Vouched for, but its interpreter does not exist: exec fails.
-  Place("#!" + tmp.Path() + "/no-such-interpreter\n");
-  ClosingHost host;
-  CustoviaUpdateFlow flow(&host, nullptr);
-  const QStringList warnings = Install(&flow);
-  EXPECT_EQ(host.closes, 0);
-  EXPECT_EQ(warnings, QStringList{"The installer could not be started."});
+  const struct {
+    const char* name;
+    int type;
+    int closes;
+  } cases[] = {
+      {"optional update: the tool stays", 1, 0},
+      {"forced update: the tool closes once the warning is read", 4, 1},
+  };
+  for (const auto& c : cases) {
+    // Vouched for, but its interpreter does not exist: exec fails.
+    Place("#!" + tmp.Path() + "/no-such-interpreter\n", c.type);
+    ClosingHost host;
+    CustoviaUpdateFlow flow(&host, nullptr);
+    const QStringList warnings = Install(&flow);
+    EXPECT_EQ(host.closes, c.closes) << c.name;
+    EXPECT_EQ(warnings, QStringList{"The installer could not be started."}) << c.name;
+  }
 }
 
 TEST_F(InstallerStartTest, AStartedInstallerClosesTheTool) {
