@@ -43,6 +43,8 @@ long long NowMs() {
 
 int PlatProcKill(int pid) { return Signal(pid, SIGKILL); }
 
+int PlatProcTerminate(int pid) { return Signal(pid, SIGTERM); }
+
 int PlatProcKillTree(int pid, int* killed) {
   if (killed) *killed = 0;
   int rc = Signal(pid, SIGSTOP);

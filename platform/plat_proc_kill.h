@@ -12,6 +12,9 @@
 // when there is no such process, -1 when it belongs to another user or the
 // pid is not valid (<= 1).
 int PlatProcKill(int pid);
+// Asks one process to end (SIGTERM), with the same checks and codes as
+// PlatProcKill: -2 only when it is gone, -1 when the signal was refused.
+int PlatProcTerminate(int pid);
 // Ends the process and every descendant of it owned by the user. 0 when the
 // root was signalled (killed, when given, counts the processes signalled);
 // the codes of PlatProcKill otherwise.

@@ -274,8 +274,13 @@ void CustoviaUpdateFlow::slotExcuteNewestAppVersionInstall() {
     const QString installer = QString::fromUtf8(path);
     // Checked again now: the file may have changed since its download.
     if (UpdateCheckInstaller(installer, QString::fromLatin1(md5)) == 0) {
-      CloseTool();
-      UpdateStartInstaller(installer);
+      // Started while the tool still runs, so a failure can be shown; the
+      // tool closes only for an installer that runs.
+      if (UpdateStartInstaller(installer) == 0) {
+        CloseTool();
+      } else {
+        ShowInstallerStartFailedWarning();
+      }
       return;
     }
   }

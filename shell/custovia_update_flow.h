@@ -2,8 +2,8 @@
 // update cloud validate this client, then checks for a newer version, marks
 // the help button when one exists and, when due, shows the update page;
 // from there the user downloads the installer (on a progress page that an
-// optional update can minimise into the tray menu), and the downloaded
-// installer is started after the tool has quit. A forced update (upgrade
+// optional update can minimise into the tray menu), then starts the
+// downloaded installer and quits once it runs. A forced update (upgrade
 // level 4) closes the tool when the user declines it.
 //
 // The flow is its own object, owned by the main window, and reaches the
@@ -103,6 +103,9 @@ class CustoviaUpdateFlow : public QObject {
   void ShowDownloadProgressWidget(int percent);
   void ShowDownloadFinishedWidget(int code, const QString& text);
   void ShowInstallerMissingWarning();
+  // The checked installer did not start: the tool stays (a forced update
+  // still closes it once the warning is read).
+  void ShowInstallerStartFailedWarning();
   // The window's close, asked once: several ways out of a forced update
   // can end in it during one unwinding of nested pages.
   void CloseTool();
@@ -121,7 +124,7 @@ class CustoviaUpdateFlow : public QObject {
   QAction* downloadSeparator = nullptr;
 };
 
-// The installer's safe start, in steps the flow runs around the tool's
+// The installer's safe start, in steps the flow runs before the tool's
 // close.
 // Makes folder (this user's own directory, not a link) user-only, mode
 // 0700. 0, or -1 when it is not such a directory or cannot be changed.
@@ -129,8 +132,15 @@ int UpdatePrepareUserOnlyFolder(const QString& folder);
 // Checks a downloaded installer just before it runs: a regular file (not a
 // link) of this user in a user-only folder whose MD5 is md5 (32 hex
 // digits, any case); then makes it executable for the user only (0700).
-// 0, or -1 (nothing changed) when any check fails.
+// 0, or -1 (nothing changed) when any check fails. The two steps:
 int UpdateCheckInstaller(const QString& path, const QString& md5);
+// Opens path without following a link when its folder is this user's and
+// user-only and it is a regular file of this user: 0 with *fd (close-on-
+// exec, the caller's to close), or -1.
+int UpdateOpenInstaller(const QString& path, int* fd);
+// The MD5 of what fd reads (the opened file, whatever its path names by
+// now) compared with md5, then that file made 0700. 0, or -1.
+int UpdateCheckOpenedInstaller(int fd, const QString& md5);
 // Starts the checked installer by its exact path, detached, in its own
 // folder, with no arguments and no shell. 0, or -1.
 int UpdateStartInstaller(const QString& path);

@@ -3,6 +3,7 @@
 // in a folder only this user can change, started as an executable by its
 // own path (never through a file handler that would pick a program by its
 // name or content).
+#include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -28,6 +29,38 @@ bool IsMd5Text(const QByteArray& md5) {
   return true;
 }
 
+// MD5 of all a descriptor reads from offset 0 (pread: its own offset is
+// left alone), as 32 hex digits; -1 when a read fails.
+int Md5DescriptorHex(int fd, char* out) {
+  Md5Context ctx;
+  if (MD5Init(&ctx) != 0) return -1;
+  unsigned char block[4096];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(fd, block, sizeof(block), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      MD5Abandon(&ctx);
+      return -1;
+    }
+    if (n == 0) break;
+    if (MD5Update(&ctx, block, static_cast<uint32_t>(n)) != 0) {
+      MD5Abandon(&ctx);
+      return -1;
+    }
+    at += n;
+  }
+  unsigned char digest[16];
+  if (MD5Final(digest, &ctx) != 0) return -1;
+  static const char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 16; ++i) {
+    out[2 * i] = kHex[digest[i] >> 4];
+    out[2 * i + 1] = kHex[digest[i] & 15];
+  }
+  out[32] = '\0';
+  return 0;
+}
+
 }  // namespace
 
 int UpdatePrepareUserOnlyFolder(const QString& folder) {
@@ -44,12 +77,9 @@ int UpdatePrepareUserOnlyFolder(const QString& folder) {
   return 0;
 }
 
-int UpdateCheckInstaller(const QString& path, const QString& md5) {
-  QByteArray expected = md5.toLatin1();
-  if (!IsMd5Text(expected)) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sno MD5 for the installer, it is not run\n", kLog);
-    return -1;
-  }
+int UpdateOpenInstaller(const QString& path, int* fd) {
+  if (fd == nullptr) return -1;
+  *fd = -1;
   QFileInfo info(path);
   if (!info.isAbsolute()) return -1;
   QByteArray folder = QFile::encodeName(info.absolutePath());
@@ -61,25 +91,45 @@ int UpdateCheckInstaller(const QString& path, const QString& md5) {
   }
   QByteArray file = QFile::encodeName(info.absoluteFilePath());
   // Opened without following a link, and judged by what was opened.
-  int fd = open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+  int opened = open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return -1;
   struct stat st;
-  bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid();
-  if (!own) {
-    close(fd);
+  if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    close(opened);
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer is not a file of this user, it is not run\n", kLog);
     return -1;
   }
+  *fd = opened;
+  return 0;
+}
+
+int UpdateCheckOpenedInstaller(int fd, const QString& md5) {
+  QByteArray expected = md5.toLatin1();
+  if (fd < 0 || !IsMd5Text(expected)) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sno MD5 for the installer, it is not run\n", kLog);
+    return -1;
+  }
+  // The bytes of the file that was judged, not of whatever the path names
+  // by now: read through the same descriptor, from its start.
   char hex[33] = {};
-  bool same = Md5FileHex(file.constData(), hex) == 0 && strcasecmp(hex, expected.constData()) == 0;
+  bool same = Md5DescriptorHex(fd, hex) == 0 && strcasecmp(hex, expected.constData()) == 0;
   if (!same) {
-    close(fd);
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer's MD5 differs, it is not run\n", kLog);
     return -1;
   }
-  int rc = fchmod(fd, 0700);
+  return fchmod(fd, 0700) == 0 ? 0 : -1;
+}
+
+int UpdateCheckInstaller(const QString& path, const QString& md5) {
+  if (!IsMd5Text(md5.toLatin1())) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sno MD5 for the installer, it is not run\n", kLog);
+    return -1;
+  }
+  int fd = -1;
+  if (UpdateOpenInstaller(path, &fd) != 0) return -1;
+  int rc = UpdateCheckOpenedInstaller(fd, md5);
   close(fd);
-  return rc == 0 ? 0 : -1;
+  return rc;
 }
 
 int UpdateStartInstaller(const QString& path) {

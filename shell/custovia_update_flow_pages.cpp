@@ -182,3 +182,11 @@ void CustoviaUpdateFlow::ShowInstallerMissingWarning() {
     CloseTool();
   }
 }
+
+void CustoviaUpdateFlow::ShowInstallerStartFailedWarning() {
+  if (versionDialog) versionDialog->close();
+  QZWarningDialog warning(host->UpdateDialogParent(), kWarningIconWarning, false);
+  warning.execWithTexts(IPCStringConstant::tr("IPCAPP_VERSION_TITLE_TIPS"),
+                        IPCStringConstant::tr("IPCAPP_VERSION_INSTALLER_START_FAILED"), QString());
+  CloseIfForcedUpgrade();
+}

@@ -1,5 +1,6 @@
 #include "shell/local_server_process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include "platform/plat_proc_kill.h"
 #include "platform/plat_proc_table.h"
-#include "platform/plat_process.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -17,6 +17,10 @@ namespace {
 // How long a killed server gets to be gone; SIGKILL is not refused.
 constexpr int kKillWaitMs = 500;
 constexpr int kQuitWaitMs = 2000;
+
+int SystemSignal(int pid, int signal) { return signal == SIGKILL ? PlatProcKill(pid) : PlatProcTerminate(pid); }
+
+LocalServerSignalSender g_sendSignal = SystemSignal;
 
 QString ServerFolder(const QString& installDir) { return installDir + QStringLiteral("/server"); }
 
@@ -46,6 +50,14 @@ int CheckServerProcess(const QString& installDir, qint64 pid, bool* gone) {
   return LOCAL_SERVER_OK;
 }
 
+// A signal the kernel refused: the server runs on, which the caller must
+// hear of (its port stays taken).
+int Refused(const char* when, qint64 pid, const char* signal) {
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: %s to local server pid %lld refused\n", when, signal,
+         (long long)pid);
+  return LOCAL_SERVER_ERR_FAILED;
+}
+
 int StopServer(const QString& installDir, int termWaitMs, const char* when) {
   qint64 pid = 0;
   if (LocalServerReadPid(installDir, &pid) != 0) return LOCAL_SERVER_OK;  // nothing named: nothing to stop
@@ -57,13 +69,17 @@ int StopServer(const QString& installDir, int termWaitMs, const char* when) {
     return rc;
   }
   if (gone) return LOCAL_SERVER_OK;
-  if (PlatProcessTerminate((int)pid) != 0) return LOCAL_SERVER_OK;  // ended in between
+  int sent = g_sendSignal((int)pid, SIGTERM);
+  if (sent == -2) return LOCAL_SERVER_OK;  // ended in between
+  if (sent != 0) return Refused(when, pid, "SIGTERM");
   if (PlatProcWaitGone((int)pid, termWaitMs > 0 ? termWaitMs : 0) == 1) return LOCAL_SERVER_OK;
   // Checked once more: the pid must still be the same server before it is
   // killed outright.
   rc = CheckServerProcess(installDir, pid, &gone);
   if (rc != 0 || gone) return rc;
-  PlatProcKill((int)pid);
+  sent = g_sendSignal((int)pid, SIGKILL);
+  if (sent == -2) return LOCAL_SERVER_OK;
+  if (sent != 0) return Refused(when, pid, "SIGKILL");
   if (PlatProcWaitGone((int)pid, kKillWaitMs) == 1) return LOCAL_SERVER_OK;
   QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: local server pid %lld did not end\n", when,
          (long long)pid);
@@ -109,4 +125,8 @@ int LocalServerStart(const QString& installDir, int port) {
 
 int LocalServerStopAtQuit(const QString& installDir) {
   return StopServer(installDir, kQuitWaitMs - kKillWaitMs, "quit");
+}
+
+void LocalServerSetSignalSenderForTest(LocalServerSignalSender sender) {
+  g_sendSignal = sender != nullptr ? sender : SystemSignal;
 }

@@ -12,7 +12,7 @@
 
 enum LocalServerProcessResult {
   LOCAL_SERVER_OK = 0,
-  LOCAL_SERVER_ERR_FAILED = -1,     // bad argument or a system call failed
+  LOCAL_SERVER_ERR_FAILED = -1,     // bad argument, a system call failed or a signal was refused
   LOCAL_SERVER_ERR_NO_PID = -2,     // app.pid missing, empty or not a number
   LOCAL_SERVER_ERR_REFUSED = -3,    // the pid names no process of ours in server/
   LOCAL_SERVER_ERR_STILL_RUNNING = -4  // it did not end within the wait
@@ -40,3 +40,9 @@ int LocalServerStart(const QString& installDir, int port);
 // At quit: the same checks as the stale stop, SIGTERM and a short bounded
 // wait (at most 2000 ms), SIGKILL after. Results as LocalServerStopStale.
 int LocalServerStopAtQuit(const QString& installDir);
+
+// Test seam: how the stops signal a process (SIGTERM, then SIGKILL). 0 sent,
+// -2 no such process, -1 refused (PlatProcTerminate's codes). Null puts
+// back the system's.
+using LocalServerSignalSender = int (*)(int pid, int signal);
+void LocalServerSetSignalSenderForTest(LocalServerSignalSender sender);

@@ -2,8 +2,6 @@
 
 #include <QDebug>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpServer>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
@@ -11,6 +9,7 @@
 
 #include "shell/local_link_settings.h"
 #include "shell/local_server_probe.h"
+#include "shell/page_link_message.h"
 #include "shell/shell_globals_qt.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -174,20 +173,10 @@ void MyWebSocketServer::slotNetworkGetBack(quint32 generation, QByteArray body) 
 
 void MyWebSocketServer::processTextMessage(QString strMessage) {
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "receive message: %s\n", strMessage.toUtf8().constData());
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(strMessage.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
-  const QJsonObject m = doc.object();
-  const QJsonValue name = m.value(QStringLiteral("message"));
-  if (name.isUndefined() || name.isNull()) return;
-  const QJsonObject data = m.value(QStringLiteral("data")).toObject();
-  const QString message = name.toString();
-  if (message == QLatin1String("downloadFile")) {
-    const QJsonValue done = data.value(QStringLiteral("isCompleted"));
-    (void)data.value(QStringLiteral("speed")).toDouble();
-    (void)data.value(QStringLiteral("progress")).toDouble();
-    if (!done.isUndefined() && !done.isNull() && done.toBool()) emit signalDownloadSuccess();
-  } else if (message == QLatin1String("restartServer")) {
+  const PageLinkMessage message = PageLinkMessageOf(strMessage);
+  if (message.kind == PageLinkMessage::kDownloadFile && message.completed) {
+    emit signalDownloadSuccess();
+  } else if (message.kind == PageLinkMessage::kRestartServer) {
     restartServerAsked();
   }
 }

@@ -15,10 +15,12 @@ QString AddressTail(const QString& locale, const QString& vmsId) {
 
 // Only a page of the local server itself may replace the built-in address:
 // https to the loopback host by name or number, with an optional port and
-// a path, and nothing that could carry a query or fragment of its own.
+// a path, and nothing that could carry a query or fragment of its own. A
+// '%' only as a whole escape: a bare one would be read differently by
+// every program that decodes the address.
 bool IsLoopbackHttps(const QString& address) {
-  static const QRegularExpression loopback(
-      QStringLiteral("^https://(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?(/[A-Za-z0-9._~/%-]*)?$"));
+  static const QRegularExpression loopback(QStringLiteral(
+      "^https://(127\\.0\\.0\\.1|localhost)(:[0-9]{1,5})?(/([A-Za-z0-9._~/-]|%[0-9A-Fa-f]{2})*)?$"));
   const QRegularExpressionMatch m = loopback.match(address);
   if (!m.hasMatch()) return false;
   const QString port = m.captured(2);

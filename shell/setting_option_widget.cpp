@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "shell/ipc_string_constant.h"
 #include "shell/local_link_settings.h"
 #include "shell/qz_combo_list_delegate.h"
@@ -30,6 +31,7 @@
 #include "shell/shell_globals_qt.h"
 #include "shell/shell_language_table.h"
 #include "shell/shell_resources.h"
+#include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_file.h"
 #include "vms-libs/util/util_sysinfo.h"
 
@@ -62,6 +64,15 @@ const char kDialogStyle[] =
     "QComboBox QAbstractItemView::item{min-height:30px;}";
 
 IPCAPPCONTEXT* Context() { return ShellGlobalsRecord()->appContext(); }
+
+// The dialog has closed by the time an answer comes: the toast stands on
+// its own.
+void ShowDownloadPathResult(bool taken) {
+  QZToastDialog::instance()->showGlobalToast(
+      IPCStringConstant::tr(taken ? "IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS"
+                                  : "IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_FAILED"),
+      kToastMs);
+}
 
 QLabel* Label(QWidget* parent, const char* name, int width, int height) {
   QLabel* l = new QLabel(parent);
@@ -366,9 +377,33 @@ void SettingOptionWidget::applyDownloadPath() {
     return;
   }
   context->SetExternalDataPath(local.constData());
-  QZToastDialog::instance()->showToast(this, IPCStringConstant::tr("IPCAPP_SETTING_SAVE_EXTERNAL_DATA_PATH_SUCCESS"),
-                                       kToastMs);
   QByteArray folder = QDir::fromNativeSeparators(savePath).toUtf8();
   QByteArray vmsId = ShellLocalLinkSettings().vmsId.toUtf8();
-  context->AppReqSetDownloadPath(&downloadPathRequest, vmsId.constData(), 0, folder.constData());
+  // The answer decides what is shown (slotDownloadPathAnswered); a request
+  // that was not made gets no answer, so it fails now.
+  ShellGlobals::connectMessageResponse(0, this, "slotDownloadPathAnswered(int, int, int, qlonglong)");
+  uint32_t id = 0;
+  if (context->AppReqSetDownloadPath(&id, vmsId.constData(), 0, folder.constData()) < 0) {
+    downloadPathRequest = 0;
+    ShowDownloadPathResult(false);
+    return;
+  }
+  downloadPathRequest = id;
+}
+
+void SettingOptionWidget::slotDownloadPathAnswered(int iID, int iParam0, int, qlonglong) {
+  if (downloadPathRequest == 0 || static_cast<uint32_t>(iID) != downloadPathRequest) return;
+  downloadPathRequest = 0;
+  // The message's own result decides; behind a server error the server's
+  // code is in the cell, read only for the log.
+  int code = iParam0;
+  if (code == IPC_ERR_SERVER) {
+    IPCAPPCONTEXT* context = Context();
+    const int cell = context != nullptr ? context->GetDownloadPathReply() : 0;
+    if (cell != 0) code = cell;
+  }
+  if (code != 0) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: download folder not taken by the local server: %d\n", code);
+  }
+  ShowDownloadPathResult(code == 0);
 }

@@ -40,7 +40,10 @@ class SettingOptionWidget : public QDialog {
   void setCloseBehaviour(int mode);
   bool isMinimizeToTray() const;
   // Makes the chosen folder the tool's download folder: made on disk,
-  // stored, handed to the engine and sent to the local server.
+  // stored, handed to the engine and sent to the local server. The result
+  // is shown (a toast) when the server's answer arrives: success only for
+  // an answer without error, failure for an error, no answer or a request
+  // that could not be made.
   void applyDownloadPath();
   // The length check of the chosen folder; its verdict shows in labelError.
   bool checkSavePath();
@@ -73,6 +76,8 @@ class SettingOptionWidget : public QDialog {
   void slotBtnPathChangeToClicked();
   void slotExitButtonClicked();
   void slotOKButtonClicked();
+  // The engine's result messages: the answer to the download-folder request.
+  void slotDownloadPathAnswered(int iID, int iParam0, int iParam1, qlonglong llParam);
 
  protected:
   void showEvent(QShowEvent* e) override;

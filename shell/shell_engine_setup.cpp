@@ -23,6 +23,15 @@ bool Join(char* out, const char* folder, const char* tail) {
   return n >= 0 && n < SHELL_PATH_BYTES;
 }
 
+// Records the first failed step; the result of the step.
+int32_t Step(ShellSetupFailure* failure, const char* step, int32_t code) {
+  if (code != 0 && failure->step == nullptr) {
+    failure->step = step;
+    failure->code = code < 0 ? code : -1;
+  }
+  return code;
+}
+
 void MakeFolder(const char* path) {
   char native[SHELL_PATH_BYTES];
   if (PlatPathToNative(path, native, sizeof(native)) == 0) PlatPathMakeDirs(native, 0700);
@@ -40,8 +49,16 @@ int32_t BuildShellFolders(ShellFolders* folders) {
   if (GetSpecialFolderPath(folders->save, SHELL_DATA_SUBFOLDER, PLAT_CSIDL_PERSONAL) != 0) {
     memcpy(folders->save, folders->data, sizeof(folders->save));
   }
-  if (result == 0 && Join(folders->log, folders->data, "log/")) MakeFolder(folders->log);
-  if (result == 0 && Join(folders->cache, folders->data, "cache/")) MakeFolder(folders->cache);
+  if (result == 0 && Join(folders->log, folders->data, "log/")) {
+    MakeFolder(folders->log);
+  } else {
+    result = -1;
+  }
+  if (result == 0 && Join(folders->cache, folders->data, "cache/")) {
+    MakeFolder(folders->cache);
+  } else {
+    result = -1;
+  }
   return result;
 }
 
@@ -58,12 +75,15 @@ int32_t FormatLogFileName(char* out, size_t size, const char* dataFolder, const 
   return 0;
 }
 
-int32_t SetupAppContext(ShellGlobals* globals) {
+int32_t SetupAppContext(ShellGlobals* globals, ShellSetupFailure* failure) {
+  ShellSetupFailure ignored;
+  if (failure == nullptr) failure = &ignored;
+  *failure = ShellSetupFailure();
   IPCAPPCONTEXT* context = new IPCAPPCONTEXT();
   globals->setAppContext(context, DeleteContext);
 
   ShellFolders folders;
-  BuildShellFolders(&folders);
+  Step(failure, "data folder", BuildShellFolders(&folders));
 
   char platform[8] = {}, version[SHELL_INFO_BYTES] = {};
   GetPlatformText(platform);
@@ -72,7 +92,11 @@ int32_t SetupAppContext(ShellGlobals* globals) {
   struct tm local;
   localtime_r(&now, &local);
   char logFile[512];
-  int32_t named = FormatLogFileName(logFile, sizeof(logFile), folders.data, platform, version, &local);
+  // No log file and no dump path without a data folder: a name built on an
+  // empty folder would land in the current folder.
+  int32_t named = failure->step == nullptr
+                      ? FormatLogFileName(logFile, sizeof(logFile), folders.data, platform, version, &local)
+                      : -1;
 
   QZWLogSetTimePrefix(1);
   QZWLogSetTimeMode(4);
@@ -87,14 +111,31 @@ int32_t SetupAppContext(ShellGlobals* globals) {
                                         : QZWLOG_OUT_CONSOLE | QZWLOG_OUT_FILE);
 
   char dump[SHELL_PATH_BYTES];
-  if (Join(dump, folders.data, "log\\crash.dmp")) SetCrashDumpPath(dump);
+  if (failure->step == nullptr && Join(dump, folders.data, "log\\crash.dmp")) SetCrashDumpPath(dump);
 
-  context->SetDataPath(folders.data);
-  context->SetExternalDataPath(folders.save);
-  context->SetCachePath(folders.cache);
-  context->SetEventCallback(ShellEventCallback, nullptr, globals->eventBus());
+  // The engine is never given a folder that could not be built: an empty
+  // data path would put its stores into whatever the current folder is.
+  if (failure->step == nullptr) Step(failure, "engine data path", context->SetDataPath(folders.data));
+  if (failure->step == nullptr) Step(failure, "engine save path", context->SetExternalDataPath(folders.save));
+  if (failure->step == nullptr) Step(failure, "engine cache path", context->SetCachePath(folders.cache));
+  if (failure->step == nullptr) {
+    Step(failure, "engine event callback",
+         context->SetEventCallback(ShellEventCallback, nullptr, globals->eventBus()));
+  }
+  if (failure->step != nullptr) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: set-up failed: %s: %d (data folder \"%s\")\n",
+           failure->step, failure->code, folders.data);
+    return failure->code;
+  }
   ApplyDeploymentSettings();
-  return SendClientInfo(globals);
+  int32_t handed = 0;
+  const int32_t texts = SendClientInfo(globals, &handed);
+  if (texts != 0) QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: client information incomplete: %d\n", texts);
+  if (Step(failure, "engine client information", handed) != 0) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: set-up failed: %s: %d\n", failure->step, failure->code);
+    return failure->code;
+  }
+  return 0;
 }
 
 int32_t LoadOrCreateClientGuid(char* out, size_t size) {
@@ -105,7 +146,7 @@ int32_t LoadOrCreateClientGuid(char* out, size_t size) {
   return ShellGlobals::LoadClientGuidIn(context->GetDataPath(), out, size);
 }
 
-int32_t SendClientInfo(ShellGlobals* globals) {
+int32_t SendClientInfo(ShellGlobals* globals, int32_t* handed) {
   IPCAPPCONTEXT* context = globals->appContext();
   if (context == nullptr) return -1;
   char guid[SHELL_INFO_BYTES] = {};
@@ -120,7 +161,9 @@ int32_t SendClientInfo(ShellGlobals* globals) {
   snprintf(extra, sizeof(extra), "%d", context->GetGlobalConfigValue());
   QByteArray appName = IPCStringConstant::tr("IPCAPP_NAME_CN").toUtf8();
   SetCrashVersion(appVersion);
-  context->SetClientInfo(model, osVersion, osBuild, appName.constData(), appVersion, extra, guid, nullptr, nullptr);
-  context->SetNetworkType(1, nullptr);
+  int32_t given = context->SetClientInfo(model, osVersion, osBuild, appName.constData(), appVersion, extra, guid,
+                                         nullptr, nullptr);
+  given |= context->SetNetworkType(1, nullptr);
+  if (handed != nullptr) *handed = given;
   return result;
 }

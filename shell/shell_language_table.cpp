@@ -43,7 +43,11 @@ QString ShellLanguageIdText(int index) {
 QString ShellReadFirstLine(const QString& path, bool* opened) {
   QFile file(path);
   *opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
-  return *opened ? QTextStream(&file).readLine().trimmed() : QString();
+  if (!*opened) return QString();
+  // One character past the bound tells a longer line, which holds no
+  // language id however it starts; the rest of the file is never read.
+  const QString line = QTextStream(&file).readLine(SHELL_LANGUAGE_LINE_CHARS + 1);
+  return line.size() > SHELL_LANGUAGE_LINE_CHARS ? QString() : line.trimmed();
 }
 
 bool ShellParseLangIdHex(QString text, int* langId) {

@@ -19,6 +19,10 @@ QString ShellLanguageFile(int index);
 // "0x" and the row's id in upper-case hexadecimal digits ("0xC07").
 QString ShellLanguageIdText(int index);
 
+// The longest first line of a language file that is read, in characters:
+// a LANGID is at most six ("0xFFFF"), with room for blanks around it.
+#define SHELL_LANGUAGE_LINE_CHARS 32
+
 // The language files (Language.ini, LanguageSetup.ini) hold a LANGID on
 // their first line. The first line of a text file, trimmed; *opened says
 // whether the file opened.

@@ -69,20 +69,36 @@ void ShowStartFailure(int32_t result) {
   dialog.exec();
 }
 
+// A set-up step that failed: the engine is not started. Told as a failed
+// start, with the step on the terminal (the log may be what failed).
+void ShowSetupFailure(const ShellSetupFailure& failure) {
+  QZWarningDialog dialog(nullptr, 2, false);
+  QString message = IPCStringConstant::tr("IPCAPP_ENGINE_START_FAILED");
+  const QString detail = QStringLiteral("%1: %2").arg(QString::fromLatin1(failure.step)).arg(failure.code);
+  dialog.setTexts(IPCStringConstant::tr("IPCAPP_NAME_CN"), message, detail);
+  fprintf(stderr, "%s (set-up failed: %s)\n", message.toUtf8().constData(), detail.toUtf8().constData());
+  fflush(stderr);
+  dialog.exec();
+}
+
 int RunFirstCopy() {
   ShellGlobals* globals = ShellGlobalsRecord();
   TimerBeginPeriod(1);
   KeepSystemAwake();
-  SetupAppContext(globals);
+  ShellSetupFailure failure;
+  const int32_t setup = SetupAppContext(globals, &failure);
   IPCAPPCONTEXT* context = globals->appContext();
   uint32_t startId = 0;
-  int32_t started = context->AppReqStart(&startId, 1, 0);
+  int32_t started = setup == 0 ? context->AppReqStart(&startId, 1, 0) : setup;
   int result = 0;
   // Destroyed after the engine's stop, the window first.
   std::unique_ptr<QPixmap> picture;
   std::unique_ptr<QZSplashScreen> splash;
   std::unique_ptr<CustoviaSystem> window;
-  if (started != 0) {
+  if (setup != 0) {
+    ShowSetupFailure(failure);
+    result = 1;
+  } else if (started != 0) {
     ShowStartFailure(started);
     result = 1;
   } else {

@@ -1,60 +1,19 @@
 #include "shell/web_socket_connect_widget.h"
 
 #include <QDesktopServices>
-#include <QHostAddress>
 #include <QJsonDocument>
-#include <QJsonValue>
-#include <QRegularExpression>
 #include <QWebSocket>
 
 #include "shell/ipc_web_socket_client.h"
 #include "shell/local_link_settings.h"
 #include "shell/shell_globals_qt.h"
+#include "shell/status_socket_message.h"
 #include "vms-libs/util/qzwlog.h"
 
 const char* const WebSocketConnectWidget::kTopicNames[5] = {
     "device-forward", "interface-start-up", "url-forward", "folder-path-forward", "auth-response-interface-open"};
 
 namespace {
-
-// "errorCode" as an integer; missing or not a number counts as 0.
-int ErrorCodeOf(const QJsonObject& o) {
-  const QJsonValue v = o.value(QStringLiteral("errorCode"));
-  return v.isDouble() ? (int)v.toDouble() : 0;
-}
-
-bool ParseObject(const QString& text, QJsonObject* out) {
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
-  *out = doc.object();
-  return true;
-}
-
-bool IsHostName(const QString& host) {
-  static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
-  if (host.isEmpty() || host.size() > 253) return false;
-  const QStringList labels = host.split(QLatin1Char('.'));
-  // All-digit labels would make a malformed address pass as a name.
-  bool allNumeric = true;
-  for (const QString& l : labels) {
-    if (!label.match(l).hasMatch()) return false;
-    bool number = false;
-    l.toInt(&number);
-    allNumeric = allNumeric && number;
-  }
-  return !allNumeric;
-}
-
-bool IsIpv4(const QString& text) {
-  static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
-  const QRegularExpressionMatch m = dotted.match(text);
-  if (!m.hasMatch()) return false;
-  for (int i = 1; i <= 4; ++i) {
-    if (m.captured(i).toInt() > 255) return false;
-  }
-  return true;
-}
 
 void Log(const char* format, const QString& text) {
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, format, LocalLinkMasked(text).toUtf8().constData());
@@ -100,24 +59,9 @@ QString WebSocketConnectWidget::SubscribeText(const QString& id, const QString& 
   return QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact));
 }
 
-QUrl WebSocketConnectWidget::DevicePageUrl(const QString& ip, int64_t port) {
-  if (!IsIpv4(ip) && !IsHostName(ip)) return QUrl();
-  if (port != -1 && (port < 1 || port > 65535)) return QUrl();
-  QUrl url;
-  url.setScheme(QStringLiteral("https"));
-  url.setHost(ip);
-  if (port != -1) url.setPort((int)port);
-  return url;
-}
+QUrl WebSocketConnectWidget::DevicePageUrl(const QString& ip, int64_t port) { return StatusDevicePageUrl(ip, port); }
 
-QUrl WebSocketConnectWidget::WebAddress(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-    return QUrl();
-  }
-  return url;
-}
+QUrl WebSocketConnectWidget::WebAddress(const QString& text) { return StatusWebAddress(text); }
 
 void WebSocketConnectWidget::setVmsId(const QByteArray& id) {
   const QString next = QString::fromLocal8Bit(id);
@@ -192,20 +136,20 @@ void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
   QJsonObject m;
   switch (state) {
     case kConnectSent:
-      if (!ParseObject(sMessage, &m) || ErrorCodeOf(m) != 0) return;
+      if (!StatusAnswerAccepted(sMessage)) return;
       setState(kSubscribed);
       reconnectDelayMs = firstDelayMs;
       for (const char* name : kTopicNames) send(SubscribeText(vmsId, QString::fromLatin1(name)));
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "WebSocket::Send topic Message\n");
       return;
     case kSubscribed:
-      if (!ParseObject(sMessage, &m) || ErrorCodeOf(m) != 0) return;
+      if (!StatusAnswerAccepted(sMessage)) return;
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "WebSocket::Success Connected\n");
       setState(kReceiving);
       return;
     case kReceiving:
       Log("WebSocket::Receive Messages %s\n", sMessage);
-      if (ParseObject(sMessage, &m)) actOnTopic(m);
+      if (StatusParseObject(sMessage, &m)) actOnTopic(m);
       return;
     default:
       return;
@@ -213,35 +157,29 @@ void WebSocketConnectWidget::slotRecvTextMsg(QString sMessage) {
 }
 
 void WebSocketConnectWidget::actOnTopic(const QJsonObject& m) {
-  const QJsonValue topicValue = m.value(QStringLiteral("topic"));
-  if (topicValue.isUndefined() || topicValue.isNull()) return;
-  const QString topic = topicValue.toString();
-  if (topic.endsWith(QLatin1String("device-forward"))) {
-    const QJsonValue port = m.value(QStringLiteral("port"));
-    int64_t portNumber = -1;
-    if (!port.isUndefined() && !port.isNull()) {
-      const double p = port.toDouble(-1);
-      portNumber = port.isDouble() && p == (double)(int64_t)p ? (int64_t)p : 0;
-    }
-    const QUrl url = DevicePageUrl(m.value(QStringLiteral("ip")).toString(), portNumber);
-    if (!url.isValid()) {
+  const StatusTopic topic = StatusTopicOf(m);
+  switch (topic.kind) {
+    case StatusTopic::kDevicePage:
+    case StatusTopic::kWebAddress:
+      QDesktopServices::openUrl(topic.url);
+      return;
+    case StatusTopic::kRefusedDevicePage:
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "WebSocket::device address refused\n");
       return;
-    }
-    QDesktopServices::openUrl(url);
-  } else if (topic.endsWith(QLatin1String("url-forward"))) {
-    const QUrl url = WebAddress(m.value(QStringLiteral("url")).toString());
-    if (!url.isValid()) {
+    case StatusTopic::kRefusedWebAddress:
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "WebSocket::address refused (http and https only)\n");
       return;
-    }
-    QDesktopServices::openUrl(url);
-  } else if (topic.endsWith(QLatin1String("interface-start-up"))) {
-    emit signalShowCEF(0);
-    emit signalShowClient();
-  } else if (topic.endsWith(QLatin1String("folder-path-forward"))) {
-    emit signalOpenFolder(m.value(QStringLiteral("folderPath")).toString());
-  } else if (topic.endsWith(QLatin1String("auth-response-interface-open"))) {
-    emit signalOpenSetting();
+    case StatusTopic::kInterfaceStarted:
+      emit signalShowCEF(0);
+      emit signalShowClient();
+      return;
+    case StatusTopic::kOpenFolder:
+      emit signalOpenFolder(topic.folder);
+      return;
+    case StatusTopic::kOpenSettings:
+      emit signalOpenSetting();
+      return;
+    case StatusTopic::kNone:
+      return;
   }
 }

@@ -351,6 +351,10 @@
         <source>IPCAPP_SETTING_NET_SET_IPMAXERROR</source>
         <translation type="unfinished">All IP segments can contain up to 2048 IP addresses.</translation>
     </message>
+    <message>
+        <source>IPCAPP_VERSION_INSTALLER_START_FAILED</source>
+        <translation type="unfinished">The installer could not be started.</translation>
+    </message>
 </context>
 <context>
     <name>LoginServiceChangeWidget</name>

@@ -60,4 +60,17 @@ TEST(PlatProcKill, OnlyRealProcessesOfOursAreSignalled) {
   EXPECT_EQ(PlatProcKill(pid), -2);
 }
 
+TEST(PlatProcKill, TerminateTellsAGoneProcessFromARefusal) {
+  EXPECT_EQ(PlatProcTerminate(0), -1);
+  EXPECT_EQ(PlatProcTerminate(1), -1);
+  const char* args[] = {"30"};
+  int pid = 0;
+  ASSERT_EQ(PlatProcessSpawn("/bin/sleep", args, 1, &pid), 0);
+  EXPECT_EQ(PlatProcTerminate(pid), 0);
+  int code, crashed;
+  ASSERT_EQ(PlatProcessWait(pid, 5000, &code, &crashed), 1);
+  EXPECT_EQ(code, SIGTERM);
+  EXPECT_EQ(PlatProcTerminate(pid), -2);  // gone: nothing refused
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "shell/qz_combo_list_delegate.h"
+#include "shell/ipc_qt_event_bus.h"
 #include "shell/qz_toast_dialog.h"
 #include "shell/setting_option_widget.h"
 #include "shell/shell_globals_qt.h"
@@ -234,6 +235,7 @@ TEST_F(SettingsDialogTest, CancelAndCloseStoreNothing) {
 }
 
 TEST_F(SettingsDialogTest, TheNewDownloadFolderReachesTheLocalServer) {
+  context->SetEventCallback(ShellEventCallback, nullptr, ShellGlobalsRecord()->eventBus());
   const QString made = saves + "/new/Видео";
   SettingOptionWidget dialog;
   OpenWith(&dialog, made);
@@ -243,8 +245,9 @@ TEST_F(SettingsDialogTest, TheNewDownloadFolderReachesTheLocalServer) {
   ASSERT_EQ(context->GetExternalDataPathConfig(stored, sizeof stored), 0);
   EXPECT_EQ(QString::fromLocal8Bit(stored), made);
   EXPECT_EQ(QString::fromLocal8Bit(context->GetExternalDataPath()), made);
-  EXPECT_EQ(QZToastDialog::instance()->textLabel()->text(), "Success");
   EXPECT_NE(dialog.downloadPathRequestId(), 0u);
+  // Success once the server has answered.
+  EXPECT_TRUE(QTest::qWaitFor([] { return QZToastDialog::instance()->textLabel()->text() == "Success"; }, 15000));
   ASSERT_TRUE(kit::Eventually(
       [&] { return standin::Text(server.State().get(), "downloadPath") == made.toStdString(); }, 15000));
   EXPECT_FALSE(standin::Flag(server.State().get(), "downloadPathIsDefault"));
@@ -263,6 +266,32 @@ TEST_F(SettingsDialogTest, AFolderThatCannotBeMadeChangesNothing) {
   char stored[512] = {};
   EXPECT_TRUE(context->GetExternalDataPathConfig(stored, sizeof stored) != 0 || stored[0] == '\0');
   EXPECT_EQ((size_t)cJSON_GetArraySize(server.Calls().get()), calls);
+}
+
+TEST_F(SettingsDialogTest, TheFolderChangeShowsTheServersAnswerWhenItArrives) {
+  context->SetEventCallback(ShellEventCallback, nullptr, ShellGlobalsRecord()->eventBus());
+  const struct {
+    const char* name;
+    const char* mode;
+    const char* shown;
+  } cases[] = {
+      {"the server refuses", "error", "Failed to save data path. Please try again later."},
+      {"the server takes it", "normal", "Success"},
+  };
+  for (const auto& c : cases) {
+    kit::ClearToasts();
+    QZToastDialog::instance()->textLabel()->setText(QString());
+    ASSERT_TRUE(server.SetMode(c.mode, -40101)) << c.name;
+    SettingOptionWidget dialog;
+    OpenWith(&dialog, saves + "/" + c.mode);
+    dialog.applyDownloadPath();
+    dialog.hide();
+    // Nothing is claimed before the answer.
+    EXPECT_NE(QZToastDialog::instance()->textLabel()->text(), "Success") << c.name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QZToastDialog::instance()->textLabel()->text() == c.shown; }, 15000))
+        << c.name << ": " << QZToastDialog::instance()->textLabel()->text().toStdString();
+    EXPECT_EQ(dialog.downloadPathRequestId(), 0u) << c.name;  // answered
+  }
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// Fuzz target: what the update cloud answers to the two requests of the
+// tool's update road, read as the update tasks read them: the software
+// validation (the update service's address, into a 288-byte record) and
+// the newest-installer list (version, address, checksum and notes into the
+// newest-version record). The cloud request class sends through a comm
+// engine of the built-in cloud schema whose executor never runs: each
+// input is put in as the reply of the method the request made and parsed
+// there. Every text read lands terminated within its field, a checksum is
+// kept only whole.
+//
+// Input: one byte choosing the request, then the reply text.
+// orvex-fuzz-libs: orvex_requests
+// orvex-fuzz-options: -max_len=8192
+#include <ctype.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_version_records.h"
+#include "engine/requests/qzwcommhlcloud.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "vms-libs/util/record_queue.h"
+
+namespace {
+
+struct Rig {
+  CommConfig schema;
+  QZWCOMMHLCLOUD* cloud = nullptr;
+  RecordQueue out{};
+  RecordQueue defaults{};
+};
+Rig* g_rig = nullptr;
+
+CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
+  for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
+    for (CommMethod& m : b->methods) {
+      if (m.iCommID == commId) return &m;
+    }
+  }
+  return nullptr;
+}
+
+void Terminated(const char* field, size_t size) {
+  if (strnlen(field, size) >= size) abort();
+}
+
+void CheckNewest(const QZWNewestVersionInfo_s& info) {
+  Terminated(info.versionName, sizeof(info.versionName));
+  Terminated(info.fwVer, sizeof(info.fwVer));
+  Terminated(info.fwUrl, sizeof(info.fwUrl));
+  Terminated(info.releaseLog, sizeof(info.releaseLog));
+  Terminated(info.md5, sizeof(info.md5));
+  const size_t md5 = strlen(info.md5);
+  if (md5 != 0 && md5 != 32) abort();
+  for (size_t i = 0; i < md5; ++i) {
+    if (!isxdigit(static_cast<unsigned char>(info.md5[i]))) abort();
+  }
+  if (info.fwType != QZW_FW_TYPE_FORCED && info.fwType != QZW_FW_TYPE_OPTIONAL) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietLog();
+  g_rig = new Rig();
+  if (CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &g_rig->schema) != 0) abort();
+  g_rig->cloud = new QZWCOMMHLCLOUD(&g_rig->schema, "127.0.0.1", 443);
+  if (RecordQueueInit(1, 0, 64, 0, &g_rig->out) != 0 || RecordQueueInit(1, 0, 64, 0, &g_rig->defaults) != 0) abort();
+  g_rig->cloud->GetComm()->SetOutQueue(&g_rig->defaults);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 32768) return 0;
+  fuzz::Input in(data, size);
+  const bool validation = in.Below(2) == 0;
+  const std::string reply = fuzz::Text(in.Rest());
+
+  QZWCOMMHLCLOUD* cloud = g_rig->cloud;
+  QZWCOMMUNICATION* engine = cloud->GetComm();
+  const int firstId = QZWCOMMUNICATION::GenCommID();
+  const int commId = validation ? cloud->ValidateForSoftware("HW0123", "OEM4567", &g_rig->out)
+                                : cloud->GetIntlFwList("HW0123", "OEM4567", "1.0.0", "en_US", &g_rig->out);
+  CommMethod* m = commId > 0 ? FindMethod(engine, commId) : nullptr;
+  if (m != nullptr) {
+    m->response = reply.c_str();
+    engine->MethodExecuteParse(m);
+    if (FindMethod(engine, commId) != nullptr) engine->CancelMethod(commId);
+  }
+  if (validation) {
+    // Both addresses, one after the other, as a caller may ask again.
+    for (int i = 0; i < 3; ++i) {
+      char url[QZW_SERVER_URL_SIZE];
+      memset(url, 'x', sizeof(url));
+      if (cloud->OnValidateForSoftware(commId, url) == 0) Terminated(url, sizeof(url));
+    }
+  } else {
+    QZWNewestVersionInfo_s* info = new QZWNewestVersionInfo_s();
+    memset(info, 'x', sizeof(*info));
+    cloud->OnGetIntlFwList(commId, info);
+    CheckNewest(*info);
+    delete info;
+  }
+
+  // Nothing of this input stays: its values and its messages.
+  const int lastId = QZWCOMMUNICATION::GenCommID();
+  for (int id = firstId; id <= lastId; ++id) {
+    engine->replyPage.RemoveComm(id);
+    engine->requestPage.RemoveComm(id);
+  }
+  RecordQueueHeader h;
+  while (RecordQueueTake(&h, &g_rig->out) == 0) {
+  }
+  while (RecordQueueTake(&h, &g_rig->defaults) == 0) {
+  }
+  return 0;
+}

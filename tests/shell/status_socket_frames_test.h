@@ -1,0 +1,17 @@
+// What the status socket's frame test catches of the desktop's URL
+// handling: the addresses the link would open. A header of the test's own
+// name, so the build's moc step finds its QObject.
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class FrameUrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
