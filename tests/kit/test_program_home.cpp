@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 
 namespace {
 

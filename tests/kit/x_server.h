@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 
 namespace kit {
 

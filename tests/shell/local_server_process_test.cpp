@@ -23,7 +23,7 @@
 #include "shell/local_server_process.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/process_state.h"
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/standins/local_server_standin.h"

@@ -19,7 +19,7 @@
 
 #include "tests/kit/eventually.h"
 #include "tests/kit/process_state.h"
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/standins/local_server_standin.h"

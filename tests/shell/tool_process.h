@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 #include "tests/kit/temp_dir.h"
 
 namespace kit {

@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "tests/kit/eventually.h"
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 

@@ -32,7 +32,7 @@
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/loopback_tls_server.h"
 #include "tests/kit/process_state.h"
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 #include "tests/kit/x_server.h"
 
 extern char** environ;

@@ -57,7 +57,7 @@ TEST_F(ContextIdentity, DataPathIsReadWholeWhileItIsSet) {
   std::thread reader([&] {
     char preset[IPC_CONTEXT_PATH_BYTES], router[IPC_CONTEXT_PATH_BYTES], folder[IPC_CONTEXT_PATH_BYTES];
     while (!done.load()) {
-      ctx->GetPresetFolder(preset);
+      ctx->GetPresetFolder(preset, sizeof(preset));
       ctx->GetRouterConfigPath(router);
       ctx->CopyDataPath(folder, sizeof(folder));
       std::string p(preset), r(router), f(folder);

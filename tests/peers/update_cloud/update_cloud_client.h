@@ -34,7 +34,7 @@
 #include <cjson/cJSON.h>
 
 #include "tests/kit/peers/test_pki.h"
-#include "tests/kit/program_env.h"
+#include "tests/kit/peers/program_env.h"
 
 namespace updatecloud {
 
