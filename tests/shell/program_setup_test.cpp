@@ -34,17 +34,21 @@ TEST_F(ProgramSetupTest, ADataFolderThatDoesNotFitEndsTheStartWithItsReason) {
   env.insert("ORVEX_DATA_HOME", home);
   env.insert("HOME", folders.Root() + "/home");
   tool.process.setProcessEnvironment(env);
-  tool.Start();
+  const auto entries = [&] {
+    return QDir(folders.Root()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  };
+  const QStringList before = entries();
+  ASSERT_TRUE(tool.Start());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tool.Errors().contains("set-up failed: data folder: -1"); }, 30000))
       << tool.Errors().toStdString();
   EXPECT_TRUE(tool.Errors().contains("could not start")) << tool.Errors().toStdString();
   // The dialog waits for the user; a SIGTERM ends it with the failure code.
   EXPECT_EQ(tool.StopWith(SIGTERM), 1);
   EXPECT_FALSE(tool.Errors().contains("splash")) << tool.Errors().toStdString();
-  // Nothing of the engine's in the current folder (the test's root).
-  const QStringList left = QDir(folders.Root()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-  EXPECT_EQ(left, (QStringList{"config", "data", QString(200, 'd'), "docs", "home", "lsan.supp", "run"}))
-      << left.join(" ").toStdString();
+  // Nothing of the engine's in the current folder (the test's root): it
+  // holds what the test made there and nothing more.
+  const QStringList left = entries();
+  EXPECT_EQ(left, before) << left.join(" ").toStdString();
 }
 
 }  // namespace
