@@ -79,6 +79,9 @@ int32_t IPCAPPCONTEXT::SetupThreads() {
 int32_t IPCAPPCONTEXT::SetupEventFlinger() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupEventFlinger ********\n");
   flinger.SetQueueTable(&queueTable);
+  // With nothing to step the executor thread waits for work: a message for
+  // the flinger has to end that wait.
+  flinger.NotifyOnMessages(executor.GetWakeEvent());
   executor.RegisterExecutor(&flinger);
   return flinger.StartOnBaseThread();
 }
@@ -86,6 +89,7 @@ int32_t IPCAPPCONTEXT::SetupEventFlinger() {
 int32_t IPCAPPCONTEXT::SetupHandlerThread() {
   handler.SetContext(this);
   if (handler.InitQueue(IPCHANDLERTHREAD::kQueueCapacity) != 0) return -1;
+  handler.SetPostNotify(executor.GetWakeEvent());
   executor.RegisterExecutor(&handler);
   return IPCUtils::MapPostResult(handler.Start());
 }
