@@ -22,7 +22,11 @@ int32_t trustCount = 0;
 
 IPCAPPCONTEXT::IPCAPPCONTEXT() {
   UtilMutexCreate(&taskInfoLock);
+  NotifyEventCreate(&appResultBell);
   if (SetupQueueContext() == 0) {
+    // Before the executor threads take their notify entries; the spare
+    // thread, which is never given a task, goes without this queue's.
+    RecordQueueAddNotify(&appResultBell, GetAppOutQueue(1));
     SetupErrorMessageStash();
     SetupThreads();
     SetupEventFlinger();
@@ -61,6 +65,7 @@ IPCAPPCONTEXT::~IPCAPPCONTEXT() {
   ReleaseOnDestroy();
   UtilMutexDestroy(&taskInfoLock);
   CleanupQueueContext();
+  NotifyEventDestroy(&appResultBell);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: App context destroyed\n");
   taskInfos.Clear();
 }

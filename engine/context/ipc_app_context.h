@@ -403,6 +403,9 @@ class IPCAPPCONTEXT {
   char acPrivacyBaseUrl[IPC_SERVICE_URL_BYTES] = {};
   char acNewestVersionFile[256] = {};
   UtilMutex taskInfoLock{};
+  // Rung by every message on the internal app-out queue: what the app
+  // requests' synchronous callers sleep on while their result is out.
+  NotifyEvent appResultBell{};
   QZArrayList<TASKINFO> taskInfos;
   ServiceUrlTable serviceUrls[IPC_REGION_COUNT] = {};
   std::mutex broadcastMutex;
