@@ -1,7 +1,8 @@
 // IPCUtils: waiting for result messages by id, and the mappings of result
 // codes from one layer onto the engine's codes.
 //
-// Waits poll the queue every 1 ms and are bounded on the monotonic clock
+// Waits poll the queue every 1 ms (or sleep on a bell the queue rings,
+// WaitForResultOn) and are bounded on the monotonic clock
 // (platform/plat_clock.h), so tests step time-outs with the manual clock.
 #pragma once
 #include <stdint.h>
