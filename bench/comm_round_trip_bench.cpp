@@ -10,7 +10,10 @@
 // client on a new connection each time (the device pool of the engine does
 // not keep connections alive). Prints the medians and each ratio to the
 // direct request; with --benchmark_repetitions every repetition's requests
-// count towards the medians.
+// count towards the medians. BM_RoundTrip_InTurn makes the two in turn, an
+// executor request (posted at once) then a direct one, so that both meet
+// the same load of a shared machine: its ratio is the one to read (run it
+// pinned to quiet cores, e.g. taskset -c 6,7).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -74,6 +77,8 @@ std::vector<double> g_taskUs;
 std::vector<double> g_randomUs;
 std::vector<double> g_atOnceUs;
 std::vector<double> g_directUs;
+std::vector<double> g_turnExecutorUs;
+std::vector<double> g_turnDirectUs;
 
 // A task on the executor thread that posts the request when asked, the way
 // an executor task of the engine sends its comm.
@@ -223,10 +228,45 @@ void BM_RoundTrip_Direct(benchmark::State& state) {
   }
 }
 
+// One direct request on a new connection; its time in us, or -1.
+double DirectOnce(QZ_HTTPCLIENT* c) {
+  double t0 = NowUs();
+  if (c->Open("127.0.0.1", P().port, nullptr) != 0) return -1;
+  c->ClearHeaders(0);
+  if (c->SendRequest(QZ_HTTP_GET, "/stok=B/ds", kBody, (int)strlen(kBody)) < 0) return -1;
+  int r = Drive(*c);
+  c->Close();
+  return r == 0 ? NowUs() - t0 : -1;
+}
+
+void BM_RoundTrip_InTurn(benchmark::State& state) {
+  Rig rig;
+  if (!rig.ok) {
+    state.SkipWithError("comm executor not set up");
+    return;
+  }
+  std::unique_ptr<QZ_HTTPCLIENT> c(new QZ_HTTPCLIENT());
+  for (auto _ : state) {
+    double t0 = NowUs();
+    int id = rig.engine->CallMethodTypedDefault(QZWCOMM_METHOD_GET, "sys", "system", -1);
+    bool ok = rig.WaitResult(id);
+    double executorUs = NowUs() - t0;
+    double directUs = DirectOnce(c.get());
+    if (!ok || directUs < 0) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    g_turnExecutorUs.push_back(executorUs);
+    g_turnDirectUs.push_back(directUs);
+    state.SetIterationTime((executorUs + directUs) / 1e6);
+  }
+}
+
 BENCHMARK(BM_RoundTrip_ExecutorFromTask)->Iterations(1000)->UseManualTime();
 BENCHMARK(BM_RoundTrip_ExecutorRandomMoment)->Iterations(1000)->UseManualTime();
 BENCHMARK(BM_RoundTrip_ExecutorAtOnce)->Iterations(1000)->UseManualTime();
 BENCHMARK(BM_RoundTrip_Direct)->Iterations(1000)->UseManualTime();
+BENCHMARK(BM_RoundTrip_InTurn)->Iterations(1000)->UseManualTime();
 
 }  // namespace
 
@@ -248,6 +288,11 @@ int main(int argc, char** argv) {
     printf("%-42s %9zu %10.1f %8.2f\n", l.title, l.us->size(), m, direct > 0 ? m / direct : 0.0);
   }
   printf("(ratio: to the direct request)\n");
+  if (!g_turnDirectUs.empty()) {
+    double e = Median(g_turnExecutorUs), d = Median(g_turnDirectUs);
+    printf("in turn (%zu each): executor %.1f us, direct %.1f us, ratio %.2f\n", g_turnDirectUs.size(), e, d,
+           d > 0 ? e / d : 0.0);
+  }
   benchmark::Shutdown();
   return 0;
 }

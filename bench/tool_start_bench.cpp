@@ -9,8 +9,14 @@
 // (and, beside it, of the browser host with its children and of the local
 // server).
 //
-// The floor, in the same run: the browser host stand-in started alone to
-// its window (found on the X server), its resident memory and idle CPU.
+// The floor, in the same run: the browser host stand-in started alone until
+// its page has loaded (its start page answers on the host's control
+// channel; the tool's window shows once the page in it has loaded), its
+// resident memory and idle CPU; and, beside the idle tool, a process that
+// only sleeps. BM_StartSideBySide starts the tool and the host alone in
+// turn, so that both meet the same load of a shared machine, and the last
+// lines print their medians and the ratio. Idle CPU is read from the
+// threads' scheduler times (nanoseconds), not from the 10 ms ticks.
 //
 // Run by hand from build-bench/bench/; needs Xvfb.
 #include <benchmark/benchmark.h>
@@ -105,6 +111,42 @@ double CpuSeconds(pid_t pid) {
 }
 
 using benchproc::ResidentMiB;
+
+// CPU seconds of every thread of the process from the scheduler's own
+// account (/proc/<pid>/task/<tid>/schedstat, nanoseconds on a CPU): fine
+// enough for an idle process that the 10 ms ticks of utime would show as 0.
+double SchedCpuSeconds(pid_t pid) {
+  std::string folder = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return 0;
+  unsigned long long ns = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(folder + "/" + e->d_name + "/schedstat");
+    unsigned long long onCpu = 0;
+    if (in >> onCpu) ns += onCpu;
+  }
+  closedir(d);
+  return (double)ns / 1e9;
+}
+
+// A child that only sleeps: the idle floor.
+pid_t SpawnSleeper() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (;;) pause();
+  }
+  return pid;
+}
+
+std::vector<double> g_toolStartS;
+std::vector<double> g_hostAloneS;
+
+double MedianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 // The CPU seconds of each thread of the process, by thread id.
 std::vector<std::pair<std::string, double>> ThreadCpu(pid_t pid) {
@@ -341,15 +383,23 @@ void BM_ToolIdleWithWindow(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // settle after the showing
     run.hostTree = h5test::Descendants(run.tool);
     std::vector<pid_t> host = run.hostTree;
-    double tool0 = CpuSeconds(run.tool), host0 = Sum(host, CpuSeconds), server0 = CpuSeconds(run.server);
+    pid_t sleeper = SpawnSleeper();
+    double tool0 = SchedCpuSeconds(run.tool), host0 = Sum(host, CpuSeconds), server0 = CpuSeconds(run.server);
+    double sleeper0 = SchedCpuSeconds(sleeper);
     auto threads0 = ThreadCpu(run.tool);
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    PrintBusiestThreads("tool", threads0, ThreadCpu(run.tool), wall, (CpuSeconds(run.tool) - tool0) * 1000.0 / wall);
+    double toolMsPerS = (SchedCpuSeconds(run.tool) - tool0) * 1000.0 / wall;
+    double sleeperMsPerS = (SchedCpuSeconds(sleeper) - sleeper0) * 1000.0 / wall;
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, nullptr, 0);
+    PrintBusiestThreads("tool", threads0, ThreadCpu(run.tool), wall, toolMsPerS);
+    fprintf(stderr, "idle CPU (ms per s): tool %.3f, a sleeping process %.3f\n", toolMsPerS, sleeperMsPerS);
     state.SetIterationTime(wall);
     state.counters["tool_rss_MiB"] = ResidentMiB(run.tool);
-    state.counters["tool_cpu_ms_per_s"] = (CpuSeconds(run.tool) - tool0) * 1000.0 / wall;
+    state.counters["tool_cpu_ms_per_s"] = toolMsPerS;
+    state.counters["sleeper_cpu_ms_per_s"] = sleeperMsPerS;
     state.counters["host_rss_MiB"] = Sum(host, ResidentMiB);
     state.counters["host_cpu_ms_per_s"] = (Sum(host, CpuSeconds) - host0) * 1000.0 / wall;
     state.counters["server_rss_MiB"] = ResidentMiB(run.server);
@@ -369,21 +419,35 @@ struct HostAlone {
   std::string why;
 };
 
+// Up to its window on the X server and its start page loaded (the page's
+// script answers "state" on the control channel).
 double StartHostAlone(HostAlone* h) {
   h->dir = MakeTemp();
   std::string host = std::string(kToolDir) + "/H5/webframehost";
+  std::string control = h->dir + "/run/host.control";
   auto t0 = Clock::now();
-  if (!h->process.Start(host, {"DISPLAY=" + Display(), "XDG_RUNTIME_DIR=" + h->dir + "/run"}, h->dir + "/host.log")) {
+  if (!h->process.Start(host,
+                        {"DISPLAY=" + Display(), "XDG_RUNTIME_DIR=" + h->dir + "/run", "HOME=" + h->dir,
+                         "WEBFRAMEHOST_CONTROL=" + control},
+                        h->dir + "/host.log")) {
     h->why = "the browser host did not start";
     return -1;
   }
+  auto late = [&] { return !h->process.Running() || Clock::now() - t0 > std::chrono::milliseconds(kWindowWaitMs); };
   uint32_t window = 0;
   while (PlatX11FindWindow(Display().c_str(), "WEBFRAMEHOST", "webframehost", &window) != PLAT_OK) {
-    if (!h->process.Running() || Clock::now() - t0 > std::chrono::milliseconds(kWindowWaitMs)) {
+    if (late()) {
       h->why = "the browser host's window never showed";
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  while (h5test::Control(control, "state", 2000).find("\"ok\":true") == std::string::npos) {
+    if (late()) {
+      h->why = "the browser host's page never loaded";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -395,7 +459,7 @@ void EndHostAlone(HostAlone* h) {
   RemoveTree(h->dir);
 }
 
-void BM_FloorHostAloneToWindow(benchmark::State& state) {
+void BM_FloorHostAloneToPage(benchmark::State& state) {
   if (!Ready(state)) return;
   for (auto _ : state) {
     HostAlone h;
@@ -408,8 +472,39 @@ void BM_FloorHostAloneToWindow(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_FloorHostAloneToWindow)->Iterations(1)->Repetitions(kRuns)->ReportAggregatesOnly(true)->UseManualTime()
+BENCHMARK(BM_FloorHostAloneToPage)->Iterations(1)->Repetitions(kRuns)->ReportAggregatesOnly(true)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The tool to its window and the host alone to its page, in turn, kRuns
+// each: the pair meets the same load.
+void BM_StartSideBySide(benchmark::State& state) {
+  if (!Ready(state)) return;
+  for (auto _ : state) {
+    double total = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      ToolRun run;
+      double t = StartToWindow(&run);
+      if (t >= 0 && QuitToGone(&run) < 0) t = -1;
+      EndRun(&run);
+      if (t < 0) {
+        state.SkipWithError(run.why.c_str());
+        return;
+      }
+      g_toolStartS.push_back(t);
+      HostAlone h;
+      double f = StartHostAlone(&h);
+      EndHostAlone(&h);
+      if (f < 0) {
+        state.SkipWithError(h.why.c_str());
+        return;
+      }
+      g_hostAloneS.push_back(f);
+      total += t + f;
+    }
+    state.SetIterationTime(total);
+  }
+}
+BENCHMARK(BM_StartSideBySide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FloorHostAloneIdle(benchmark::State& state) {
   if (!Ready(state)) return;
@@ -443,6 +538,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  if (!g_toolStartS.empty()) {
+    double tool = MedianOf(g_toolStartS), host = MedianOf(g_hostAloneS);
+    printf("\nstart, in turn (%zu each): tool to its window %.0f ms, browser host alone to its page %.0f ms, "
+           "ratio %.2f\n",
+           g_toolStartS.size(), tool * 1000.0, host * 1000.0, host > 0 ? tool / host : 0.0);
+  }
   benchmark::Shutdown();
   delete g_x;
   return 0;

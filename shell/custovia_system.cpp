@@ -71,6 +71,26 @@ CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent)
   StopStaleServer();
   ProbePorts();
   StartLocalServer();
+  // 19-20 come next, before the frame and the rest: the browser host takes
+  // longest of the whole start (its page shows the window), and nothing it
+  // needs is made in between. The page link listens before the host starts,
+  // so its start page finds the link at its first try.
+  // 19. The page link.
+  pageLinkServer = new MyWebSocketServer(this, static_cast<quint16>(timings.pageLinkPort), timings.pageLink);
+  connect(pageLinkServer, &MyWebSocketServer::signalRestartCEF, this, &CustoviaSystem::slotRestartCEF);
+  connect(pageLinkServer, &MyWebSocketServer::signalReLoadWeb, this, &CustoviaSystem::slotReLoadWeb);
+  connect(pageLinkServer, &MyWebSocketServer::signalShowCEF, this, &CustoviaSystem::slotShowCEF);
+  connect(pageLinkServer, &MyWebSocketServer::signalDownloadSuccess, this, &CustoviaSystem::slotWebDownloadSuccess);
+  connect(pageLinkServer, &MyWebSocketServer::signalRestartServer, this, &CustoviaSystem::slotRestartServer);
+  connect(pageLinkServer, &MyWebSocketServer::signalStartServerFailed, this, &CustoviaSystem::slotStartServerFailed);
+  // 20. The host and the search for its window.
+  connect(hostProcess, &WebHostProcess::signalExited, this, &CustoviaSystem::slotHostExited);
+  connect(&embedTimer, &QTimer::timeout, this, &CustoviaSystem::slotLoadingWebTimer);
+  reembedTimer.setInterval(timings.embedTickMs);
+  connect(&reembedTimer, &QTimer::timeout, this, &CustoviaSystem::slotReembedTimer);
+  StartWebHost();
+  embedTryCount = 0;
+  embedTimer.start(timings.embedTickMs);
   // 8-9.
   setWindowTitle(IPCStringConstant::tr("IPCAPP_NAME_CN"));
   QZToastDialog::setAnchorWidget(this);
@@ -113,22 +133,6 @@ CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent)
   connect(statusSocketWidget, &WebSocketConnectWidget::signalOpenFolder, this, &CustoviaSystem::slotOpenFolder);
   connect(statusSocketWidget, &WebSocketConnectWidget::signalOpenSetting, this, &CustoviaSystem::slotShowSettingPage);
   connect(statusSocketWidget, &WebSocketConnectWidget::signalShowClient, this, &CustoviaSystem::slotShowClient);
-  // 19. The page link.
-  pageLinkServer = new MyWebSocketServer(this, static_cast<quint16>(timings.pageLinkPort), timings.pageLink);
-  connect(pageLinkServer, &MyWebSocketServer::signalRestartCEF, this, &CustoviaSystem::slotRestartCEF);
-  connect(pageLinkServer, &MyWebSocketServer::signalReLoadWeb, this, &CustoviaSystem::slotReLoadWeb);
-  connect(pageLinkServer, &MyWebSocketServer::signalShowCEF, this, &CustoviaSystem::slotShowCEF);
-  connect(pageLinkServer, &MyWebSocketServer::signalDownloadSuccess, this, &CustoviaSystem::slotWebDownloadSuccess);
-  connect(pageLinkServer, &MyWebSocketServer::signalRestartServer, this, &CustoviaSystem::slotRestartServer);
-  connect(pageLinkServer, &MyWebSocketServer::signalStartServerFailed, this, &CustoviaSystem::slotStartServerFailed);
-  // 20. The host and the search for its window.
-  connect(hostProcess, &WebHostProcess::signalExited, this, &CustoviaSystem::slotHostExited);
-  connect(&embedTimer, &QTimer::timeout, this, &CustoviaSystem::slotLoadingWebTimer);
-  reembedTimer.setInterval(timings.embedTickMs);
-  connect(&reembedTimer, &QTimer::timeout, this, &CustoviaSystem::slotReembedTimer);
-  StartWebHost();
-  embedTryCount = 0;
-  embedTimer.start(timings.embedTickMs);
   // 21-22. The loading page.
   stackedWidget->setCurrentIndex(1);
   SetSplashProgress(80);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFont>
 #include <QIcon>
+#include <QOpenGLContext>
 #include <QPixmap>
 #include <QSocketNotifier>
 
@@ -29,6 +30,28 @@
 #include "vms-libs/util/util_sysinfo.h"
 
 namespace {
+
+const char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
+
+// The tool draws no OpenGL, but Qt's X11 platform loads its GLX integration
+// for every window, and with it the system's OpenGL stack (a software
+// renderer of some 50 MiB on a machine without a GPU). Asked for none, it
+// loads nothing; a value the user set is kept. Returns whether it was set
+// here.
+bool AskForNoGlIntegration() {
+  if (qEnvironmentVariableIsSet(kGlIntegrationVariable)) return false;
+  qputenv(kGlIntegrationVariable, "none");
+  return true;
+}
+
+// Qt reads the variable once, the first time it is asked about OpenGL, and
+// keeps the answer: asked now, the programs the tool starts (the browser
+// host needs its OpenGL) get the environment the tool was given.
+void SettleGlIntegration(bool setHere) {
+  if (!setHere) return;
+  (void)QOpenGLContext::supportsThreadedOpenGL();
+  qunsetenv(kGlIntegrationVariable);
+}
 
 void ApplyStyle(QApplication* app) {
   QFile sheet(QStringLiteral(":/VMSStylesheet.qss"));
@@ -156,7 +179,9 @@ int ShellMain(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
   QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
 
+  const bool noGlSetHere = AskForNoGlIntegration();
   QZSingleApplication app(argc, argv);
+  SettleGlIntegration(noGlSetHere);
   globals->setApplication(&app);
   ShellQuitOnSignals(&app);
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);

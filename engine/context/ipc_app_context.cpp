@@ -23,7 +23,11 @@ int32_t trustCount = 0;
 
 IPCAPPCONTEXT::IPCAPPCONTEXT() {
   UtilMutexCreate(&taskInfoLock);
+  NotifyEventCreate(&appResultBell);
   if (SetupQueueContext() == 0) {
+    // Before the executor threads take their notify entries; the spare
+    // thread, which is never given a task, goes without this queue's.
+    RecordQueueAddNotify(&appResultBell, GetAppOutQueue(1));
     SetupErrorMessageStash();
     SetupThreads();
     SetupEventFlinger();
@@ -62,6 +66,7 @@ IPCAPPCONTEXT::~IPCAPPCONTEXT() {
   ReleaseOnDestroy();
   UtilMutexDestroy(&taskInfoLock);
   CleanupQueueContext();
+  NotifyEventDestroy(&appResultBell);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: App context destroyed\n");
   taskInfos.Clear();
 }
@@ -80,6 +85,9 @@ int32_t IPCAPPCONTEXT::SetupThreads() {
 int32_t IPCAPPCONTEXT::SetupEventFlinger() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupEventFlinger ********\n");
   flinger.SetQueueTable(&queueTable);
+  // With nothing to step the executor thread waits for work: a message for
+  // the flinger has to end that wait.
+  flinger.NotifyOnMessages(executor.GetWakeEvent());
   executor.RegisterExecutor(&flinger);
   return flinger.StartOnBaseThread();
 }
@@ -87,6 +95,7 @@ int32_t IPCAPPCONTEXT::SetupEventFlinger() {
 int32_t IPCAPPCONTEXT::SetupHandlerThread() {
   handler.SetContext(this);
   if (handler.InitQueue(IPCHANDLERTHREAD::kQueueCapacity) != 0) return IPC_ERR;
+  handler.SetPostNotify(executor.GetWakeEvent());
   executor.RegisterExecutor(&handler);
   return IPCUtils::MapPostResult(handler.Start());
 }

@@ -88,6 +88,10 @@ class IPCAPPCONTEXT {
 
   // ---- Callbacks (the flinger's) ----
   int32_t SetEventCallback(IPCEventDrainCallback drain, void* ignored, void* user);
+  // The idle check replaces the look at the watched queues. Work it reports
+  // from elsewhere is seen at the executor thread's next pass, which waits
+  // for work when that thread has nothing to do: its producer wakes the
+  // flinger (or the executor thread) itself.
   int32_t SetEventCallbackWithIdleCheck(IPCEventDrainCallback drain, void* ignored,
                                         IPCEventIdleCheckCallback idleCheck, void* user);
   int32_t SetMessageCallbacks(IPCEventMessageCallback perMessage, IPCEventThreadExitCallback threadExit,
@@ -420,6 +424,9 @@ class IPCAPPCONTEXT {
   char acPrivacyBaseUrl[IPC_SERVICE_URL_BYTES] = {};
   char acNewestVersionFile[IPC_INSTALLER_NAME_BYTES] = {};
   UtilMutex taskInfoLock{};
+  // Rung by every message on the internal app-out queue: what the app
+  // requests' synchronous callers sleep on while their result is out.
+  NotifyEvent appResultBell{};
   QZArrayList<TASKINFO> taskInfos;
   ServiceUrlTable serviceUrls[IPC_REGION_COUNT] = {};
   std::mutex broadcastMutex;

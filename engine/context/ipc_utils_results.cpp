@@ -29,6 +29,39 @@ int32_t WaitForResult(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, R
   }
 }
 
+int32_t WaitForResultOn(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, RecordQueue* queue,
+                        NotifyEvent* bell, int32_t recheckMs) {
+  if (bell == nullptr) return WaitForResult(requestId, limitMs, message, queue);
+  if (message == nullptr || queue == nullptr) return -1;
+  const int64_t limit = limitMs < 0 ? IPC_WAIT_LONGEST_MS : limitMs;
+  const uint64_t start = PlatClockMonotonicMs();
+  for (;;) {
+    // The look and the wait under the bell's lock, which the queue's send
+    // takes to ring it: a message sent after the look ends the wait.
+    if (NotifyEventLock(bell) != 0) return WaitForResult(requestId, limitMs, message, queue);
+    QZMessageClear(message);
+    int32_t r = RecordQueueReceiveById(static_cast<int32_t>(requestId), message, 1, queue);
+    int64_t waited = static_cast<int64_t>(PlatClockMonotonicMs() - start);
+    if (r == -3 && limit != 0 && waited < limit) {
+      int64_t left = limit - waited;
+      int64_t most = recheckMs > 0 ? recheckMs : kBellRecheckMs;
+      int32_t ms = PlatClockIsManual() != 0 ? 1 : static_cast<int32_t>(left < most ? left : most);
+      NotifyEventTimedWait(ms, bell);
+    }
+    NotifyEventUnlock(bell);
+    if (r == 0) return 0;
+    if (r != -3) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result failed: %d\n", r);
+      return -1;
+    }
+    if (limit == 0) return -2;
+    if (waited >= limit) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCUtils::  Wait for result timeout\n");
+      return -2;
+    }
+  }
+}
+
 int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
                           RecordQueue* queue) {
   if (valueOut != nullptr) *valueOut = 0;

@@ -1,7 +1,8 @@
 // IPCUtils: waiting for result messages by id, and the mappings of result
 // codes from one layer onto the engine's codes.
 //
-// Waits poll the queue every 1 ms and are bounded on the monotonic clock
+// Waits poll the queue every 1 ms (or sleep on a bell the queue rings,
+// WaitForResultOn) and are bounded on the monotonic clock
 // (platform/plat_clock.h), so tests step time-outs with the manual clock.
 #pragma once
 #include <stdint.h>
@@ -23,6 +24,15 @@ namespace IPCUtils {
 // has passed ("IPCUtils::  Wait for result timeout\n"). limitMs 0 makes one
 // attempt and gives up silently; a negative limit waits IPC_WAIT_LONGEST_MS.
 int32_t WaitForResult(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, RecordQueue* queue);
+
+// WaitForResult that sleeps on bell, a notify target of queue, instead of
+// polling: it wakes when a message comes. With the manual clock it looks
+// every 1 ms, so tests still step its time-out; with more waiters on one
+// bell than the one a message wakes, the others look again within
+// recheckMs (kBellRecheckMs by default). A null bell polls as WaitForResult.
+constexpr int32_t kBellRecheckMs = 50;
+int32_t WaitForResultOn(uint32_t requestId, int32_t limitMs, QZMESSAGE* message, RecordQueue* queue,
+                        NotifyEvent* bell, int32_t recheckMs = kBellRecheckMs);
 
 // WaitForResult, then the message's iParam0 mapped: -6 gives -16, -5 -15,
 // -2 stays, other non-zero -1, 0 stays; a mapped 0 with a non-zero iParam1

@@ -4,25 +4,11 @@
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/record_queue.h"
 
-namespace {
-
-// Adds event as a notify target of queue, keeping the one it has.
-void AttachWake(NotifyEvent* event, RecordQueue* queue) {
-  if (queue == nullptr || queue->notify1 == event || queue->notify2 == event) return;
-  if (queue->notify1 == nullptr) {
-    RecordQueueSetNotify(event, queue->notify2, queue);
-  } else if (queue->notify2 == nullptr) {
-    RecordQueueSetNotify(queue->notify1, event, queue);
-  }
-}
-
-}  // namespace
-
 int32_t IPCEXECUTORTHREAD::SetContext(IPCAPPCONTEXT* context) {
   pContext = context;
   if (context != nullptr) {
-    AttachWake(GetWakeEvent(), context->GetCommOutQueue(1));
-    AttachWake(GetWakeEvent(), context->GetAppOutQueue(1));
+    RecordQueueAddNotify(GetWakeEvent(), context->GetCommOutQueue(1));
+    RecordQueueAddNotify(GetWakeEvent(), context->GetAppOutQueue(1));
   }
   return 0;
 }

@@ -205,14 +205,18 @@ class IPCSqlite {
   void Lock();
   void Unlock();
   // Runs body between "begin" and "commit" under the mutex; any failure
-  // (body non-zero, or the commit) rolls back and gives -1.
+  // (body non-zero, or the commit) rolls back and gives -1. Inside a
+  // transaction already open (a new file's set-up, one transaction for all
+  // its tables and layout steps) the body is a savepoint of it, so a
+  // failure still undoes the body's writes only.
   template <class Body>
   int32_t Transaction(Body body) {
     if (!IsOpen()) return -1;
     Lock();
-    int32_t rc = Exec("begin");
+    const bool nested = InTransaction();
+    int32_t rc = Exec(nested ? "savepoint body" : "begin");
     if (rc == 0) rc = body() == 0 ? 0 : -1;
-    rc = Finish(rc);
+    rc = nested ? FinishSavepoint(rc) : Finish(rc);
     Unlock();
     return rc;
   }
@@ -226,7 +230,12 @@ class IPCSqlite {
   int32_t WriteCapabilityRows(IPCDEVICELIST* list);
   int32_t WriteChannelRows(IPCDEVICELIST* list);
   int32_t ReadFileNumber(const char* sql, IPCSqliteRowReader reader, int32_t* out);
+  bool InTransaction() const;
+  int32_t FinishSavepoint(int32_t rc);
+  // No table and layout 0: a file made by this open.
+  bool IsNewFile();
   int32_t CreateTables();
+  int32_t CreateTableSet();
   void RunUpgradeStep(int32_t step);
   int32_t MigratePresets();
   int32_t RenamePresetFiles();

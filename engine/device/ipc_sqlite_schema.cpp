@@ -1,8 +1,39 @@
 // dev.db tables and the upgrade driver with its column steps.
+#include <sqlite3.h>
+
 #include "engine/device/ipc_sqlite.h"
 #include "engine/device/ipc_sqlite_schema_sql.h"
 
+bool IPCSqlite::InTransaction() const { return db != nullptr && sqlite3_get_autocommit(db) == 0; }
+
+int32_t IPCSqlite::FinishSavepoint(int32_t rc) {
+  if (rc == 0 && Exec("release body") == 0) return 0;
+  Exec("rollback to body");
+  Exec("release body");
+  return -1;
+}
+
+bool IPCSqlite::IsNewFile() {
+  int32_t tables = -1;
+  int32_t version = -1;
+  Query("SELECT COUNT(*) FROM sqlite_master", {}, ReadCount, &tables);
+  Query("PRAGMA user_version", {}, ReadUserVersion, &version);
+  return tables == 0 && version == 0;
+}
+
+// A new file gets its tables here and its layout steps in UpgradeSchema, in
+// one transaction that UpgradeSchema commits: one write of the file instead
+// of one per statement (some sixty, each waiting for the disk). A file that
+// has tables gets its missing ones each on its own, as before.
 int32_t IPCSqlite::CreateTables() {
+  if (!IsNewFile()) return CreateTableSet();
+  if (Exec("begin") != 0) return CreateTableSet();
+  if (CreateTableSet() == 0) return 0;
+  Exec("rollback");
+  return -1;
+}
+
+int32_t IPCSqlite::CreateTableSet() {
   // The message tables run all four whatever their results.
   const char* const messageTables[] = {IPCSQL_CREATE_IPCSERVICEMESSAGE, IPCSQL_CREATE_IPCMESSAGE,
                                        IPCSQL_CREATE_IPCMESSAGEOPERATE, IPCSQL_CREATE_IPCSHAREDID};
@@ -27,10 +58,12 @@ int32_t IPCSqlite::CreateTables() {
 int32_t IPCSqlite::UpgradeSchema() {
   int32_t version = 0;
   Query("PRAGMA user_version", {}, ReadUserVersion, &version);
-  if (version >= IPCSQLITE_LAYOUT_VERSION) return 0;
-  for (int32_t step = version < 0 ? 0 : version; step < IPCSQLITE_LAYOUT_VERSION; step++) RunUpgradeStep(step);
-  Exec("PRAGMA user_version = 15");
-  return 0;
+  if (version < IPCSQLITE_LAYOUT_VERSION) {
+    for (int32_t step = version < 0 ? 0 : version; step < IPCSQLITE_LAYOUT_VERSION; step++) RunUpgradeStep(step);
+    Exec("PRAGMA user_version = 15");
+  }
+  // The new file's transaction, begun with its tables.
+  return InTransaction() ? Finish(0) : 0;
 }
 
 // Column steps: each statement on its own; a column that exists already

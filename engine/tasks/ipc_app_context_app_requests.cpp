@@ -23,7 +23,7 @@ int32_t IPCAPPCONTEXT::PostAppRequest(IPCThreadTask* task, int32_t waiting, cons
   int32_t r = PostTask(task, 0);
   if (r != IPC_OK || !waiting) return r;
   QZMESSAGE message;
-  r = IPCUtils::WaitForResult(id, IPC_APP_WAIT_LIMIT_MS, &message, GetAppOutQueue(1));
+  r = IPCUtils::WaitForResultOn(id, IPC_APP_WAIT_LIMIT_MS, &message, GetAppOutQueue(1), &appResultBell);
   return r == IPC_OK ? message.iParam0 : r;
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/read_file.h"
 #include "tests/shell/main_window_install.h"
 #include "tests/shell/main_window_x.h"
 #include "tests/shell/shell_qt_app.h"
@@ -118,6 +119,15 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
   const int server = install.ServerPid();
   EXPECT_GT(server, 1);
   EXPECT_NE(server, stale);
+  // The tool draws no OpenGL: no OpenGL driver in its memory. The host, on
+  // the environment the tool was given, keeps its own.
+  const QString toolMaps = QString::fromStdString(
+      kit::ReadFile("/proc/" + std::to_string(tool.process.processId()) + "/maps"));
+  ASSERT_FALSE(toolMaps.isEmpty());
+  for (const char* driver : {"libGLX_mesa", "_dri.so", "libLLVM"})
+    EXPECT_FALSE(toolMaps.contains(driver)) << "the tool process maps " << driver;
+  const std::string hostEnvironment = kit::ReadFile("/proc/" + std::to_string(hosts[0]) + "/environ");
+  EXPECT_EQ(hostEnvironment.find("QT_XCB_GL_INTEGRATION"), std::string::npos);
   // On the X server: the tool's window placed on the 1600 x 1000 screen; the
   // host's window no longer a top-level of its own.
   mwtest::XConnection xc(x.Display());

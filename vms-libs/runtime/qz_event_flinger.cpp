@@ -28,6 +28,25 @@ int32_t QZEventFlinger::SetQueueTable(RecordQueueTable* table) {
   return 0;
 }
 
+int32_t QZEventFlinger::NotifyOnMessages(NotifyEvent* event) {
+  if (!queueTable || !event) return -1;
+  int32_t result = 0;
+  for (int32_t i = 0; i < queueCount; ++i) {
+    RecordQueue* queue = RecordQueueTableGet(queueNumbers[i], queueTable);
+    if (queue && RecordQueueAddNotify(event, queue) != 0) result = -1;
+  }
+  return result;
+}
+
+int32_t QZEventFlinger::StopNotify(NotifyEvent* event) {
+  if (!queueTable || !event) return -1;
+  for (int32_t i = 0; i < queueCount; ++i) {
+    RecordQueue* queue = RecordQueueTableGet(queueNumbers[i], queueTable);
+    if (queue) RecordQueueRemoveNotify(event, queue);
+  }
+  return 0;
+}
+
 int32_t QZEventFlinger::SetMessageCallbacks(QZEventFlingerMessageCallback message,
                                             QZEventFlingerThreadCallback enter,
                                             QZEventFlingerThreadCallback exit, void* userPointer) {

@@ -35,6 +35,13 @@ class QZEventFlinger : public QZTASKEXECUTOR {
   // table index.
   int32_t AddQueue(int32_t queueNumber);
   int32_t SetQueueTable(RecordQueueTable* table);
+  // Makes event (the wake event of the executor thread this flinger is
+  // registered with) a notify target of every watched queue in the table,
+  // so a message ends that thread's wait for work; 0, or -1 when a queue has
+  // no free notify entry. Call it after SetQueueTable and the queues' set-up;
+  // StopNotify takes the event out again.
+  int32_t NotifyOnMessages(NotifyEvent* event);
+  int32_t StopNotify(NotifyEvent* event);
   int32_t SetMessageCallbacks(QZEventFlingerMessageCallback onMessage,
                               QZEventFlingerThreadCallback onThreadEnter,
                               QZEventFlingerThreadCallback onThreadExit, void* user);

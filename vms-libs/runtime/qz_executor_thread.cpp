@@ -1,5 +1,6 @@
 #include "vms-libs/runtime/qz_executor_thread.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "platform/plat_clock.h"
@@ -261,6 +262,7 @@ int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
       break;
     }
   }
+  if (result == 0) Wake();
   return result;
 }
 
@@ -313,7 +315,8 @@ void QZEXECUTORTHREAD::RemoveTask(int32_t slot) {
   if (owned && task) delete task;
 }
 
-void QZEXECUTORTHREAD::TaskPass(int32_t n) {
+int32_t QZEXECUTORTHREAD::TaskPass(int32_t n) {
+  int32_t left = 0;
   for (int32_t i = 0; i < n; ++i) {
     QZTHREADTASK* task = LoadSlot(&tasks[i]);
     if (!task) continue;
@@ -322,25 +325,38 @@ void QZEXECUTORTHREAD::TaskPass(int32_t n) {
       RemoveTask(i);
     } else if (task->Run() < 0) {
       RemoveTask(i);
+    } else {
+      ++left;
     }
   }
+  return left;
 }
 
-void QZEXECUTORTHREAD::WakePass(uint64_t* lastWake) {
+int32_t QZEXECUTORTHREAD::WakePass(uint64_t* lastWake, int64_t* untilTickMs) {
   UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
   tlsWakePassOwner = this;
+  int32_t busy = 0;
+  *untilTickMs = -1;
   for (int32_t k = 0; k < kMaxExecutors; ++k) {
     QZTASKEXECUTOR* executor = executors[k];
     if (!executor || !executor->GetWaitMode()) continue;
     uint64_t now = PlatClockMonotonicMs();
     int32_t period = executor->GetTickPeriod();
-    if (executor->IsIdle() == 0 ||
-        (period != 0 && now - lastWake[k] > static_cast<uint64_t>(period))) {
+    int32_t hasWork = executor->IsIdle() == 0;
+    if (hasWork || (period != 0 && now - lastWake[k] > static_cast<uint64_t>(period))) {
       executor->Wake();
       lastWake[k] = now;
     }
+    busy |= hasWork;
+    if (period > 0) {
+      // The first moment the test above passes: one past the period.
+      uint64_t due = lastWake[k] + static_cast<uint64_t>(period) + 1;
+      int64_t left = due > now ? static_cast<int64_t>(due - now) : 0;
+      if (*untilTickMs < 0 || left < *untilTickMs) *untilTickMs = left;
+    }
   }
   tlsWakePassOwner = nullptr;
+  return busy;
 }
 
 void QZEXECUTORTHREAD::ClearPassWait() {
@@ -350,7 +366,7 @@ void QZEXECUTORTHREAD::ClearPassWait() {
   PlatSocketSetZero(&passError);
 }
 
-void QZEXECUTORTHREAD::Pause(int32_t* skips) {
+void QZEXECUTORTHREAD::Pause(int32_t* skips, int32_t idle, int64_t untilTickMs) {
   if (passGoOn != 0 && *skips < kMaxPassesWithoutPause) {
     ++*skips;
     return;
@@ -359,6 +375,19 @@ void QZEXECUTORTHREAD::Pause(int32_t* skips) {
   int32_t ms = sleepMs.load(std::memory_order_relaxed);
   if (ms <= 0) return;
   PlatSem* sem = wakeEvent.event.semaphore;
+  // Nothing to step and nothing for the executors: no pacing, the thread
+  // waits for work (AddTask, a cancel, a queue that notifies the wake
+  // event, Stop) or the next tick of an executor. A clock moved by hand
+  // is not waited on: it is looked at every pause, as before.
+  if (idle != 0 && passGoOn == 0 && sem != nullptr && PlatClockIsManual() == 0) {
+    int32_t wait = untilTickMs < 0 ? PLAT_SEM_INFINITE
+                                   : static_cast<int32_t>(untilTickMs > INT32_MAX ? INT32_MAX : untilTickMs);
+    if (wait != PLAT_SEM_INFINITE && wait < ms) wait = ms;
+    pauses_.fetch_add(1, std::memory_order_relaxed);
+    idleWaits_.fetch_add(1, std::memory_order_relaxed);
+    if (PlatSemWait(sem, wait) == PLAT_WAIT_OBJECT_0) DrainWake(sem);
+    return;
+  }
   if (sem == nullptr) {
     pauses_.fetch_add(1, std::memory_order_relaxed);
     SleepMs(static_cast<uint32_t>(ms));
@@ -394,10 +423,12 @@ int64_t QZEXECUTORTHREAD::ThreadMain(void* argument) {
   int32_t skips = 0;
   while (self->running.load(std::memory_order_acquire)) {
     self->ClearPassWait();
-    self->TaskPass(n);
-    self->WakePass(lastWake);
+    int32_t left = self->TaskPass(n);
+    int64_t untilTickMs = -1;
+    int32_t busy = self->WakePass(lastWake, &untilTickMs);
     self->passes_.fetch_add(1, std::memory_order_relaxed);
-    self->Pause(&skips);
+    int32_t idle = left == 0 && busy == 0 && self->passRead.count == 0 && self->passWrite.count == 0;
+    self->Pause(&skips, idle, untilTickMs);
   }
   tlsRunningExecutor = nullptr;
 

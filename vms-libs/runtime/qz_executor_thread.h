@@ -18,7 +18,14 @@
 //   task waits for), ends the pause, also when it came while the tasks ran;
 //   a pause that waits on sockets takes a signal only at its end (at most
 //   sleepMs later, as before), so building it stays cheap.
-// With nothing of this an idle thread waits sleepMs each cycle as before.
+// With tasks in the table (or an executor that reports work) and nothing of
+// this, the thread waits sleepMs each cycle as before. With no task and no
+// executor reporting work there is nothing to pace: the thread waits for the
+// wake event (a task added or cancelled, Wake, a notifying record queue,
+// Stop) or the next tick period of a registered executor, whichever comes
+// first, so an idle engine costs no CPU. Whatever gives a registered
+// executor work must therefore wake it (its Wake), or signal this thread's
+// wake event (a record queue with it as notify target).
 //
 // Ownership: a task submitted with deleteWhenDone 1 belongs to the thread
 // from a successful AddTask on; a refused task stays the caller's.
@@ -84,6 +91,7 @@ class QZEXECUTORTHREAD {
 
   // Puts the executor in wait mode and into the lowest free entry; -1 when
   // all five are taken, for null, or when called from inside an IsIdle.
+  // Wakes the thread, so an idle wait takes the new tick period into account.
   int32_t RegisterExecutor(QZTASKEXECUTOR* executor);
   // 0, or -1 when no entry holds it (or from inside an IsIdle).
   int32_t UnregisterExecutor(QZTASKEXECUTOR* executor);
@@ -112,6 +120,8 @@ class QZEXECUTORTHREAD {
   // (rather than straight on to the next cycle).
   uint64_t GetPassCount() const { return passes_.load(std::memory_order_relaxed); }
   uint64_t GetPauseCount() const { return pauses_.load(std::memory_order_relaxed); }
+  // Pauses that waited for work or the next tick rather than sleepMs.
+  uint64_t GetIdleWaitCount() const { return idleWaits_.load(std::memory_order_relaxed); }
 
   // Completed looks of WaitTaskGone loops, each after its clock reading
   // (lets a test on the manual clock know a waiter saw the time it set).
@@ -126,11 +136,14 @@ class QZEXECUTORTHREAD {
 
  private:
   static int64_t ThreadMain(void* argument);
-  void TaskPass(int32_t n);
-  void WakePass(uint64_t* lastWake);
+  // The tasks left in the table after stepping them.
+  int32_t TaskPass(int32_t n);
+  // Non-zero when an executor reported work; untilTickMs is the time to the
+  // next tick of an executor with a tick period, -1 when none has one.
+  int32_t WakePass(uint64_t* lastWake, int64_t* untilTickMs);
   // The pause after a cycle (see above); skips counts cycles in a row
-  // that went on without one.
-  void Pause(int32_t* skips);
+  // that went on without one; idle: nothing was left to step or wake.
+  void Pause(int32_t* skips, int32_t idle, int64_t untilTickMs);
   void ClearPassWait();
   void RemoveTask(int32_t slot);
   void FreeArrays();
@@ -155,4 +168,5 @@ class QZEXECUTORTHREAD {
   PlatSocketSet passRead{}, passWrite{}, passError{};
   std::atomic<uint64_t> passes_{0};
   std::atomic<uint64_t> pauses_{0};
+  std::atomic<uint64_t> idleWaits_{0};
 };

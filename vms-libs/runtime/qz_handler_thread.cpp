@@ -56,6 +56,11 @@ int32_t QZHANDLERTHREAD::InitQueue(int32_t capacity) {
   return 0;
 }
 
+int32_t QZHANDLERTHREAD::SetPostNotify(NotifyEvent* event) {
+  if (!queue) return RT_ERROR;
+  return RecordQueueSetNotify(event, nullptr, queue);
+}
+
 int32_t QZHANDLERTHREAD::Start() {
   if (!queue) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_INFO, "#ERROR# Failed to start handler. Message queue not initialized\n");

@@ -29,11 +29,16 @@ class QZHANDLERTHREAD : public QZTASKEXECUTOR {
 
   // A locked, lossy queue of header-only records; 0, or -1 (queue stays null).
   [[nodiscard]] int32_t InitQueue(int32_t capacity);
+  // Makes event (the wake event of the executor thread this handler is
+  // registered with) the queue's notify target, so a post ends that
+  // thread's wait for work; 0, or -1 without a queue. After InitQueue.
+  int32_t SetPostNotify(NotifyEvent* event);
   // -1 without a queue; otherwise the base's Start.
   int32_t Start() override;
   // 0 queued; -1 null object, no queue or send failed; -2 stopped; -3 full
   // (a queued message is never overwritten). A refused object stays the
-  // caller's. Posting does not wake the thread.
+  // caller's. Posting does not wake the thread; it signals the post notify
+  // event, if one is set.
   int32_t PostTask(QZTHREADTASK* task, int32_t deleteWhenDone);
   int32_t PostObject(QZTHREADTASK* object, int32_t key, int32_t deleteWhenDone);
   // Takes the oldest queued message with that key out and deletes its object

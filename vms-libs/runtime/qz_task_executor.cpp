@@ -31,13 +31,13 @@ int32_t QZTASKEXECUTOR::Start() {
 
 int32_t QZTASKEXECUTOR::Stop() {
   running.store(0, std::memory_order_release);
-  WaitEventSignal(&wakeEvent);
+  Wake();
   return 0;
 }
 
 int32_t QZTASKEXECUTOR::Join() {
   if (!threadStarted) return 0;
-  WaitEventSignal(&wakeEvent);
+  Wake();
   UtilThreadJoin(&thread);
   threadStarted = 0;
   return 0;
@@ -59,6 +59,11 @@ int32_t QZTASKEXECUTOR::Idle() {
 }
 
 int32_t QZTASKEXECUTOR::Wake() {
+  // Marked under the lock the waiter tests the mark under: a wake that comes
+  // after the loop found nothing to do, but before its wait began, ends
+  // that wait at once instead of being lost.
+  UtilMutexHold hold(&mutex);
+  wakePending.store(1, std::memory_order_release);
   WaitEventSignal(&wakeEvent);
   return 0;
 }
@@ -67,9 +72,10 @@ int32_t QZTASKEXECUTOR::WaitForWake() {
   UtilMutexHold hold(&mutex);
   // A wake ends the wait; a time-out only re-checks that the loop is still
   // meant to run.
-  while (WaitEventTimedWait(&wakeEvent, &mutex, kWakeRecheckMs) == -2) {
-    if (!running.load(std::memory_order_acquire)) break;
+  while (wakePending.load(std::memory_order_acquire) == 0 && running.load(std::memory_order_acquire)) {
+    WaitEventTimedWait(&wakeEvent, &mutex, kWakeRecheckMs);
   }
+  wakePending.store(0, std::memory_order_release);
   return 0;
 }
 

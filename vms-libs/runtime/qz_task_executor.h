@@ -4,7 +4,10 @@
 // Poll mode: the loop runs every cycle and pauses sleepMs in Idle.
 // Wait mode: while IsIdle reports no work the thread blocks on its wake
 // event until another thread (the executor thread that it is registered
-// with) calls Wake, or Stop / Join. Posting work never wakes it by itself.
+// with, or the poster of its work) calls Wake, or Stop / Join. A wake is
+// kept until the loop's next wait, so one that comes between the loop's
+// look at IsIdle and its wait is not lost; posting work never wakes it by
+// itself: the poster calls Wake.
 //
 // Subclasses whose hooks touch their own members stop the thread in their
 // own destructor (StopAndJoin) before those members go away: the base's
@@ -44,8 +47,11 @@ class QZTASKEXECUTOR {
   virtual int32_t OnThreadExit() = 0;
   virtual const char* GetName() = 0;
 
+  // Any thread; holds mutex only for the mark, so a caller may hold its own
+  // locks (mutex is taken under no other lock of this object).
   int32_t Wake();
-  // Blocks until woken (or until Stop), holding mutex only around the wait.
+  // Blocks until woken (or until Stop), holding mutex only around the wait;
+  // a wake that came since the last wait ends it at once.
   int32_t WaitForWake();
   int32_t GetWaitMode() const { return waitMode.load(std::memory_order_relaxed); }
   int32_t GetTickPeriod() const { return tickPeriodMs.load(std::memory_order_relaxed); }
@@ -59,9 +65,12 @@ class QZTASKEXECUTOR {
   // background.
   int32_t SetSleepTime(int32_t ms);
 
-  // A blocked wait re-checks the running flag this often, so a stop signal
-  // that was sent just before the wait began cannot leave Join hanging.
-  static constexpr int32_t kWakeRecheckMs = 100;
+  // A blocked wait re-checks the running flag this often, so a running flag
+  // cleared without a wake (a subclass's own stop) cannot leave Join
+  // hanging. Stop, Join and Wake mark the wake and end the wait at once;
+  // the re-check is only that safety net, rare so an idle thread costs
+  // next to nothing.
+  static constexpr int32_t kWakeRecheckMs = 1000;
 
  protected:
   // Stop and Join of the base thread, whatever the subclass overrides.
@@ -76,6 +85,8 @@ class QZTASKEXECUTOR {
   UtilThread thread{};
   UtilMutex mutex{};
   WaitEvent wakeEvent{};
+  // 1 from a Wake until the next wait takes it; written under mutex.
+  std::atomic<int32_t> wakePending{0};
 
  private:
   static int64_t ThreadMain(void* argument);

@@ -153,6 +153,31 @@ int32_t RecordQueueSetNotify(NotifyEvent* notify1, NotifyEvent* notify2, RecordQ
   return 0;
 }
 
+int32_t RecordQueueAddNotify(NotifyEvent* event, RecordQueue* queue) {
+  if (!queue || !event) return UTIL_ERR_FAILED;
+  Lock(queue);
+  int32_t rc = 0;
+  if (queue->notify1 == event || queue->notify2 == event) {
+  } else if (!queue->notify1) {
+    queue->notify1 = event;
+  } else if (!queue->notify2) {
+    queue->notify2 = event;
+  } else {
+    rc = UTIL_ERR_FAILED;
+  }
+  Unlock(queue);
+  return rc;
+}
+
+int32_t RecordQueueRemoveNotify(NotifyEvent* event, RecordQueue* queue) {
+  if (!queue || !event) return UTIL_ERR_FAILED;
+  Lock(queue);
+  if (queue->notify1 == event) queue->notify1 = nullptr;
+  if (queue->notify2 == event) queue->notify2 = nullptr;
+  Unlock(queue);
+  return 0;
+}
+
 int32_t RecordQueueSend(const void* record, RecordQueue* queue) {
   if (!queue || !record) return UTIL_ERR_FAILED;
   const RecordQueueHeader* in = (const RecordQueueHeader*)record;

@@ -69,6 +69,11 @@ int32_t RecordQueueDestroy(RecordQueue* queue);
 int32_t RecordQueueFlush(RecordQueue* queue);
 int32_t RecordQueueSetDropCallback(RecordQueueDropCallback callback, RecordQueue* queue);
 int32_t RecordQueueSetNotify(NotifyEvent* notify1, NotifyEvent* notify2, RecordQueue* queue);
+// Adds event in the first free notify entry, keeping the other; 0 (also when
+// it is there already), -1 for a null queue or event or both entries taken.
+int32_t RecordQueueAddNotify(NotifyEvent* event, RecordQueue* queue);
+// Takes event out of whichever entry holds it; 0.
+int32_t RecordQueueRemoveNotify(NotifyEvent* event, RecordQueue* queue);
 
 // Sending. record is a header followed by its payload.
 [[nodiscard]] int32_t RecordQueueSend(const void* record, RecordQueue* queue);

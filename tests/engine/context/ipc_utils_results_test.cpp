@@ -69,6 +69,48 @@ TEST_F(Wait, AMessageThatComesWhileWaiting) {
   EXPECT_EQ(IPCUtils::WaitForResult(9, 0, &m, nullptr), -1);
 }
 
+// Waiting on a bell that the queue rings: a message put right as the waiter
+// goes to sleep wakes it. The look again after recheckMs is set far beyond
+// the wait's limit, so only the bell can end a wait in time.
+TEST_F(Wait, OnABellAMessageSentAsTheWaiterSleepsWakesIt) {
+  NotifyEvent bell{};
+  ASSERT_NE(NotifyEventCreate(&bell), nullptr);
+  ASSERT_EQ(RecordQueueAddNotify(&bell, &q), 0);
+  auto sleeping = [&] {
+    if (UtilMutexLock(&bell.event.waitersLock) != 0) return false;
+    bool waiting = bell.event.waiters > 0;
+    UtilMutexUnlock(&bell.event.waitersLock);
+    return waiting;
+  };
+  for (int32_t round = 1; round <= 200; ++round) {
+    std::atomic<int32_t> result{1};
+    std::thread waiter([&] {
+      QZMESSAGE m;
+      result = IPCUtils::WaitForResultOn(round, 20000, &m, &q, &bell, 60000);
+    });
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sleeping() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    Put(round, 0, 0);
+    waiter.join();
+    ASSERT_EQ(result.load(), 0) << "round " << round;
+  }
+  RecordQueueSetNotify(nullptr, nullptr, &q);
+  NotifyEventDestroy(&bell);
+}
+
+TEST_F(Wait, OnABellTheLimitStillHolds) {
+  NotifyEvent bell{};
+  ASSERT_NE(NotifyEventCreate(&bell), nullptr);
+  ASSERT_EQ(RecordQueueAddNotify(&bell, &q), 0);
+  Put(5, 0, 0);
+  QZMESSAGE m;
+  EXPECT_EQ(IPCUtils::WaitForResultOn(6, 0, &m, &q, &bell), -2);
+  EXPECT_EQ(IPCUtils::WaitForResultOn(6, 30, &m, &q, &bell), -2);
+  EXPECT_EQ(IPCUtils::WaitForResultOn(5, 30, &m, &q, &bell), 0);
+  RecordQueueSetNotify(nullptr, nullptr, &q);
+  NotifyEventDestroy(&bell);
+}
+
 TEST_F(Wait, TaskResultMapping) {
   struct Case {
     int32_t p0, p1, result, value;

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,59 @@ TEST(IPCSqliteSchemaTest, NewFileGetsLayout15) {
   // The create statement is kept as written, blanks included.
   EXPECT_NE(std::string::npos,
             raw.One("SELECT sql FROM sqlite_master WHERE name = 'SYSTEMUSERACCOUNT'").find("UserPassword TEXT INTEGER"));
+}
+
+// Each write transaction in SQLite's default journal mode makes its journal
+// file: counting the journal's creations counts the transactions.
+int JournalsMadeWhile(const std::string& folder, const std::function<void()>& work) {
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Deletions too: the kernel folds an event into an identical one still
+  // unread, so creations alone would count as one.
+  if (fd < 0 || inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_DELETE) < 0) return -1;
+  work();
+  int journals = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((e->mask & IN_CREATE) != 0 && e->len > 0 && std::string(e->name) == "dev.db-journal") ++journals;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  close(fd);
+  return journals;
+}
+
+TEST(IPCSqliteSchemaTest, NewFileIsWrittenInOneTransaction) {
+  kit::TempDir dir("orvex-devdb-");
+  std::string path = dir.Path() + "/dev.db";
+  IPCSqlite sql;
+  EXPECT_EQ(1, JournalsMadeWhile(dir.Path(), [&] { ASSERT_EQ(0, sql.Open(path.c_str())); }));
+  ASSERT_EQ(0, sql.Close());
+  RawDb raw(path);
+  EXPECT_EQ("15", raw.One("PRAGMA user_version"));
+}
+
+// Inside an open transaction a failed body undoes its own writes only.
+TEST(IPCSqliteSchemaTest, TransactionInsideATransactionIsASavepoint) {
+  kit::TempDir dir("orvex-devdb-");
+  std::string path = dir.Path() + "/dev.db";
+  IPCSqlite sql;
+  ASSERT_EQ(0, sql.Open(path.c_str()));
+  ASSERT_EQ(0, sql.Exec("begin"));
+  ASSERT_EQ(0, sql.Exec("INSERT INTO ServiceURL (Service, URL, Date) VALUES ('kept', 'u', 1)"));
+  EXPECT_EQ(-1, sql.Transaction([&] {
+    sql.Exec("INSERT INTO ServiceURL (Service, URL, Date) VALUES ('undone', 'u', 2)");
+    return -1;
+  }));
+  EXPECT_EQ(0, sql.Transaction(
+                   [&] { return sql.Exec("INSERT INTO ServiceURL (Service, URL, Date) VALUES ('nested', 'u', 3)"); }));
+  ASSERT_EQ(0, sql.Exec("commit"));
+  ASSERT_EQ(0, sql.Close());
+  RawDb raw(path);
+  EXPECT_EQ("kept nested", raw.One("SELECT group_concat(Service, ' ') FROM ServiceURL"));
 }
 
 TEST(IPCSqliteSchemaTest, FileAt15IsLeftAsItIs) {

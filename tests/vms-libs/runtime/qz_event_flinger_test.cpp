@@ -193,12 +193,14 @@ TEST_F(FlingerTest, StopDuringAPassEndsAfterThatPass) {
 }
 
 // Driven through the base's hooks: woken by an executor thread when a
-// watched queue holds a message.
+// watched queue holds a message. The executor thread has nothing else to
+// do and waits for work: the message's queue notifies it.
 TEST_F(FlingerTest, RunsOnBaseThreadWokenByExecutorThread) {
   QZEXECUTORTHREAD exec;
   ASSERT_EQ(exec.Init(4, 1, 1), 0);
   flinger.SetMessageCallbacks(OnMessage, nullptr, OnExit, &delivered);
   flinger.AddQueue(11);
+  ASSERT_EQ(flinger.NotifyOnMessages(exec.GetWakeEvent()), 0);
   ASSERT_EQ(exec.RegisterExecutor(&flinger), 0);
   ASSERT_EQ(flinger.StartOnBaseThread(), 0);
   ASSERT_EQ(exec.Start(), 0);

@@ -1,0 +1,195 @@
+// orvex-test-label: tsan
+// An engine with nothing to do costs nothing: the executor thread with no
+// task and no executor reporting work waits for work (or the next tick of a
+// registered executor) instead of cycling every sleepMs, and a wait-mode
+// executor waits for its wake. Work posted right as either goes to sleep
+// must still end that wait: each case posts in a loop at that moment.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/kit/eventually.h"
+#include "vms-libs/runtime/qz_event_flinger.h"
+#include "vms-libs/runtime/qz_executor_thread.h"
+#include "vms-libs/runtime/qz_handler_thread.h"
+#include "vms-libs/runtime/qz_task_executor.h"
+#include "vms-libs/util/record_queue.h"
+
+namespace {
+
+using kit::Eventually;
+
+const int kRounds = 300;
+
+class OnceTask : public QZTHREADTASK {
+ public:
+  explicit OnceTask(std::atomic<int>* runs) : runs_(runs) {}
+  int32_t Run() override {
+    ++*runs_;
+    return -1;
+  }
+  int32_t Cancel() override { return 0; }
+
+ private:
+  std::atomic<int>* runs_;
+};
+
+// A wait-mode executor whose work is a counter; onIdleLook runs on its own
+// thread inside the loop's look at IsIdle, after the answer is taken.
+class CountingWork : public QZTASKEXECUTOR {
+ public:
+  ~CountingWork() override { StopAndJoin(); }
+  int32_t IsIdle() override {
+    ++looks;
+    int32_t idle = queued.load() == 0 ? 1 : 0;
+    if (onIdleLook && idle) onIdleLook();
+    return idle;
+  }
+  int32_t OnThreadEnter() override { return 0; }
+  int32_t Execute() override {
+    if (queued.load() > 0) {
+      --queued;
+      ++done;
+    }
+    return 0;
+  }
+  int32_t OnTick() override { return 0; }
+  int32_t OnThreadExit() override { return 0; }
+  const char* GetName() override { return "counting work"; }
+  void Post() {
+    ++queued;
+    Wake();
+  }
+  std::atomic<int> queued{0}, done{0}, looks{0};
+  std::function<void()> onIdleLook;
+};
+
+TEST(ExecutorIdle, ThreadWithNothingToDoWaitsInsteadOfCycling) {
+  QZEXECUTORTHREAD exec;
+  ASSERT_EQ(exec.Init(8, 1, 1), 0);
+  ASSERT_EQ(exec.Start(), 0);
+  ASSERT_TRUE(Eventually([&] { return exec.GetIdleWaitCount() >= 1; }));
+  // The thread is in its wait (or just before it): no further cycle comes
+  // while nothing happens. 1 ms pacing would show some 50 cycles here.
+  uint64_t passes = exec.GetPassCount();
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_LE(exec.GetPassCount(), passes + 1);
+  exec.Stop();
+  EXPECT_EQ(exec.Join(), 0);
+}
+
+TEST(ExecutorIdle, TaskAddedRightAsTheThreadGoesToSleepRuns) {
+  QZEXECUTORTHREAD exec;
+  ASSERT_EQ(exec.Init(8, 1, 1), 0);
+  ASSERT_EQ(exec.Start(), 0);
+  std::atomic<int> runs{0};
+  uint64_t waits = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    // The count goes up just before the wait begins: post at that moment.
+    ASSERT_TRUE(Eventually([&] { return exec.GetIdleWaitCount() > waits; })) << "round " << round;
+    waits = exec.GetIdleWaitCount();
+    ASSERT_EQ(exec.AddTask(new OnceTask(&runs), 1, 1), 0);
+    ASSERT_TRUE(Eventually([&] { return runs.load() == round; })) << "round " << round;
+  }
+  exec.Stop();
+  EXPECT_EQ(exec.Join(), 0);
+}
+
+// The handler and the flinger get their work through record queues that
+// notify the executor thread, which then wakes them.
+TEST(ExecutorIdle, HandlerPostAndFlingerMessageEndTheThreadsWait) {
+  QZEXECUTORTHREAD exec;
+  ASSERT_EQ(exec.Init(8, 1, 1), 0);
+  QZHANDLERTHREAD handler;
+  ASSERT_EQ(handler.InitQueue(64), 0);
+  ASSERT_EQ(handler.SetPostNotify(exec.GetWakeEvent()), 0);
+  ASSERT_EQ(exec.RegisterExecutor(&handler), 0);
+
+  RecordQueue watched{};
+  ASSERT_EQ(RecordQueueInit(1, 0, 16, 0, &watched), 0);
+  RecordQueueTable table{};
+  ASSERT_EQ(RecordQueueTableSet(&watched, 3, &table), 3);
+  std::atomic<int> delivered{0};
+  QZEventFlinger flinger;
+  flinger.AddQueue(3);
+  flinger.SetQueueTable(&table);
+  flinger.SetMessageCallbacks(
+      [](int32_t, const RecordQueueHeader*, void* user) {
+        ++*static_cast<std::atomic<int>*>(user);
+        return 0;
+      },
+      nullptr, nullptr, &delivered);
+  ASSERT_EQ(flinger.NotifyOnMessages(exec.GetWakeEvent()), 0);
+  ASSERT_EQ(exec.RegisterExecutor(&flinger), 0);
+
+  ASSERT_EQ(handler.Start(), 0);
+  ASSERT_EQ(flinger.StartOnBaseThread(), 0);
+  ASSERT_EQ(exec.Start(), 0);
+  std::atomic<int> runs{0};
+  uint64_t waits = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    ASSERT_TRUE(Eventually([&] { return exec.GetIdleWaitCount() > waits; })) << "round " << round;
+    waits = exec.GetIdleWaitCount();
+    if (round % 2 == 0) {
+      ASSERT_EQ(handler.PostTask(new OnceTask(&runs), 1), 0);
+      ASSERT_TRUE(Eventually([&] { return runs.load() == round / 2; })) << "round " << round;
+    } else {
+      ASSERT_EQ(RecordQueuePost(round, 0, 0, 0, 0, &watched), 0);
+      ASSERT_TRUE(Eventually([&] { return delivered.load() == (round + 1) / 2; })) << "round " << round;
+    }
+  }
+  EXPECT_EQ(exec.UnregisterExecutor(&flinger), 0);
+  EXPECT_EQ(exec.UnregisterExecutor(&handler), 0);
+  flinger.Stop();
+  flinger.Join();
+  handler.Stop();
+  handler.Join();
+  exec.Stop();
+  exec.Join();
+  EXPECT_EQ(flinger.StopNotify(exec.GetWakeEvent()), 0);
+  RecordQueueDestroy(&watched);
+}
+
+// The wake comes after the loop found nothing to do and before its wait:
+// on the executor's own thread, inside the look, so the order is certain.
+TEST(ExecutorIdle, WakeBetweenTheIdleLookAndTheWaitIsKept) {
+  CountingWork work;
+  work.SetWaitMode(1);
+  work.SetSleepTime(0);  // no Idle hook: the loop's own look is the only one
+  std::atomic<int> armed{0};
+  work.onIdleLook = [&] {
+    if (armed.exchange(0) == 1) work.Post();
+  };
+  ASSERT_EQ(work.Start(), 0);
+  for (int round = 1; round <= 20; ++round) {
+    armed = 1;
+    work.Wake();  // one more loop, whose look posts
+    ASSERT_TRUE(Eventually([&] { return work.done.load() == round; })) << "round " << round;
+  }
+  work.Stop();
+  EXPECT_EQ(work.Join(), 0);
+}
+
+// The same from another thread, posting as the executor goes to sleep.
+TEST(ExecutorIdle, PostFromAnotherThreadAsTheExecutorGoesToSleepIsDone) {
+  CountingWork work;
+  work.SetWaitMode(1);
+  work.SetSleepTime(0);  // no Idle hook: the loop's own look is the only one
+  ASSERT_EQ(work.Start(), 0);
+  int looks = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    // A look that found nothing comes just before each wait.
+    ASSERT_TRUE(Eventually([&] { return work.looks.load() > looks; })) << "round " << round;
+    looks = work.looks.load();
+    work.Post();
+    ASSERT_TRUE(Eventually([&] { return work.done.load() == round; })) << "round " << round;
+  }
+  work.Stop();
+  EXPECT_EQ(work.Join(), 0);
+}
+
+}  // namespace
