@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "bench/bench_latency.h"
-#include "shell/local_link_settings.h"
-#include "shell/my_web_socket_server.h"
-#include "shell/shell_globals_qt.h"
-#include "shell/shell_resources.h"
+#include "shell/links/local_link_settings.h"
+#include "shell/links/my_web_socket_server.h"
+#include "shell/startup/shell_globals_qt.h"
+#include "shell/startup/shell_resources.h"
 #include "tests/standins/webframehost_standin.h"
 
 namespace {

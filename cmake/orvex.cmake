@@ -160,9 +160,15 @@ function(_orvex_add_suites exe label lock_property)
 endfunction()
 
 function(orvex_tests dir)
-  cmake_parse_arguments(ARG "" "PROCESSORS" "LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS" "LIBS;PCH;SUBDIRS" ${ARGN})
   set(_orvex_test_processors ${ARG_PROCESSORS})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+  # A folder whose tests are grouped in subfolders (SUBDIRS) is still one
+  # folder's programs: the tests keep the folder's prefix and grouping.
+  foreach(_sub ${ARG_SUBDIRS})
+    file(GLOB _sub_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${_sub}/*_test.cpp)
+    list(APPEND _tests ${_sub_tests})
+  endforeach()
   string(REPLACE "/" "_" _prefix ${dir})
   string(REPLACE "-" "_" _prefix ${_prefix})
   if(ARG_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -10,8 +10,8 @@
 
 #include <QString>
 
-#include "shell/my_web_socket_server.h"
-#include "shell/page_link_message.h"
+#include "shell/links/my_web_socket_server.h"
+#include "shell/links/page_link_message.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -19,10 +19,10 @@
 
 #include <QString>
 
-#include "shell/local_server_process.h"
-#include "shell/page_address.h"
-#include "shell/shell_globals_qt.h"
-#include "shell/shell_language_table.h"
+#include "shell/window/local_server_process.h"
+#include "shell/window/page_address.h"
+#include "shell/startup/shell_globals_qt.h"
+#include "shell/startup/shell_language_table.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "shell/status_socket_message.h"
+#include "shell/links/status_socket_message.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
-#include "shell/shell_resources.h"
+#include "shell/startup/shell_resources.h"
 
 namespace kit {
 

@@ -7,8 +7,8 @@
 
 #include <QApplication>
 
-#include "shell/qz_toast_dialog.h"
-#include "shell/shell_resources.h"
+#include "shell/dialogs/qz_toast_dialog.h"
+#include "shell/startup/shell_resources.h"
 #include "tests/kit/modal_watchdog.h"
 
 // The leak checker of the sanitizer tree is told of the caches the system's

@@ -1,0 +1,340 @@
+// orvex-test-label: tsan
+// orvex-test-lock: desktop
+// The main window in this process over a started engine, a test
+// installation with the real local server stand-in and a host that never
+// makes a window (offscreen: no X server to find one on): the construction
+// (a stale server stopped, the server and host started, the splash
+// percentages, the loading page counting to 99, the start-failed toast and
+// the buttons after the last try), the first showing once, the exit
+// dialog's choice with window modes 1 and 0 told to the server, hiding to
+// the tray (minimising where there is no tray), the settings dialog from
+// the tray menu, the language files, the page address and the save folder
+// published, and close() stopping both processes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <memory>
+#include <string>
+
+#include "engine/context/ipc_app_context.h"
+#include "shell/window/custovia_system.h"
+#include "shell/dialogs/exit_widget.h"
+#include "shell/links/local_link_settings.h"
+#include "shell/startup/qz_splash_screen.h"
+#include "shell/dialogs/qz_toast_dialog.h"
+#include "shell/dialogs/setting_option_widget.h"
+#include "shell/startup/shell_globals_qt.h"
+#include "shell/window/web_host_process.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/shell/window/main_window_install.h"
+#include "tests/shell/shell_english.h"
+#include "tests/shell/shell_qt_app.h"
+
+namespace {
+
+// Restores an environment variable at the end of a test.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const std::string& value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvGuard() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kit::ShellQtApp();
+    // Short periods, and a page link port of this program's own. Read once.
+    setenv("ORVEX_MAIN_WINDOW_TIMINGS",
+           ("pageLinkPort=" + std::to_string(standin::FreePort()) +
+            ",embedTickMs=5,embedMaxTries=20,progressTickMs=2,staleStopWaitMs=5000")
+               .c_str(),
+           1);
+    ShellMainWindowTimings();
+    unsetenv("ORVEX_MAIN_WINDOW_TIMINGS");
+  }
+  void SetUp() override {
+    kit::ClearToasts();
+    ASSERT_TRUE(install.Ok());
+    if (getenv("DISPLAY") != nullptr) {
+      display_ = getenv("DISPLAY");
+      unsetenv("DISPLAY");  // no X server: the host's window is never found
+    }
+    context.reset(new IPCAPPCONTEXT());
+    ASSERT_EQ(mkdir((tmp.Path() + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(context->SetDataPath((tmp.Path() + "/data/").c_str()), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(context->AppReqStart(&id, 1, 0), 0);
+    ShellGlobalsRecord()->setAppContext(context.get(), nullptr);
+    port = standin::FreePort();
+    ShellGlobalsRecord()->setServerPort(port);
+    saves = QString::fromStdString(tmp.Path()) + "/saves";
+    ASSERT_TRUE(QDir().mkpath(saves));
+    ASSERT_EQ(context->SetExternalDataPath(saves.toLocal8Bit().constData()), 0);
+  }
+  void TearDown() override {
+    window.reset();
+    splash.reset();
+    // The window's close() quits the application; until an application
+    // loop runs and ends, every later modal loop would return at once.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    ShellGlobals* record = ShellGlobalsRecord();
+    if (record->translator() != nullptr) QCoreApplication::removeTranslator(record->translator());
+    record->setAppContext(nullptr, nullptr);
+    uint32_t id = 0;
+    EXPECT_EQ(context->AppReqStop(&id, 1), 0);
+    context.reset();
+    if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
+  }
+  void Build() {
+    splash.reset(new QZSplashScreen(QPixmap(820, 420)));
+    splash->setProgress(10);
+    window.reset(new CustoviaSystem(splash.get()));
+  }
+  // The server answers its control channel (it listens and keeps state).
+  bool ServerUp() {
+    return kit::Eventually([&] { return !install.Control("GET", "/state").empty(); }, 15000);
+  }
+  // Runs act once a modal dialog shows, from inside its loop.
+  void WhenShown(QWidget* dialog, std::function<void()> act) {
+    QTimer::singleShot(0, dialog, [dialog, act] {
+      if (QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 5000)) act();
+    });
+  }
+  QString Data() const { return QString::fromStdString(tmp.Path()) + "/data/"; }
+
+  kit::TempDir tmp{"orvex-mw-"};
+  mwtest::TestInstall install{mwtest::HostKind::kSleeper};
+  EnvGuard installDir{"ORVEX_INSTALL_DIR", install.Dir()};
+  EnvGuard configHome{"XDG_CONFIG_HOME", tmp.Path() + "/config"};
+  std::string display_;
+  std::unique_ptr<IPCAPPCONTEXT> context;
+  std::unique_ptr<QZSplashScreen> splash;
+  std::unique_ptr<CustoviaSystem> window;
+  kit::EnglishTranslation english;
+  int port = 0;
+  QString saves;
+};
+
+TEST_F(MainWindowTest, StartsBothProcessesGivesUpOnTheWindowAndStopsBothAtClose) {
+  const int stale = install.StartServer(standin::FreePort());
+  ASSERT_GT(stale, 1);
+  Build();
+  // The stale server went before the new one was started.
+  EXPECT_TRUE(mwtest::ProcessGone(stale));
+  EXPECT_EQ(splash->progress(), 80);
+  EXPECT_EQ(window->applicationFolder().toStdString(), install.Dir());
+  EXPECT_EQ(window->stackedWidget->currentIndex(), 1);
+  EXPECT_FALSE(window->btnSet->isEnabled());
+  for (QWidget* w : {(QWidget*)window->btnHelp, (QWidget*)window->btnSet, (QWidget*)window->btnMin,
+                     (QWidget*)window->btnMax, (QWidget*)window->btnRestore, (QWidget*)window->btnClose})
+    EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+  EXPECT_EQ(window->labelWelcome->text(), "Initializing...Please wait");
+  EXPECT_EQ(window->windowTitle(), "Orvex Config Tool");
+  const qint64 host = window->webHost()->Pid();
+  ASSERT_GT(host, 0);
+  ASSERT_TRUE(kit::Eventually([&] { return install.ServerPid() > 1 && install.ServerPid() != stale; }, 15000));
+  const int server = install.ServerPid();
+  EXPECT_FALSE(mwtest::ProcessGone(server));
+  // The loading page counts to 99 and stays; the splash follows; the close
+  // button shows.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->loadingPercent() == 99; }, 10000)) << window->loadingPercent();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->progress() == 99; }, 5000)) << splash->progress();
+  EXPECT_EQ(window->progressBar->value(), 99);
+  EXPECT_FALSE(window->btnClose->isHidden());
+  // No window to embed: after the last try the toast, and the menus
+  // become reachable.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return QZToastDialog::instance()->textLabel()->text() == "Start failed, please close and restart again"; },
+      10000));
+  EXPECT_EQ(window->webContainer(), nullptr);
+  for (QWidget* w : {(QWidget*)window->btnHelp, (QWidget*)window->btnSet, (QWidget*)window->btnMin,
+                     (QWidget*)window->btnMax, (QWidget*)window->btnFileOpen})
+    EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+  // The start-up topic shows the window once.
+  window->slotShowClient();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash->progress() == 100; }, 5000)) << splash->progress();
+  EXPECT_FALSE(splash->isVisible());
+  EXPECT_TRUE(window->isVisible());
+  window->hide();
+  window->slotShowClient();
+  EXPECT_FALSE(window->isVisible());
+  // Quit: both processes end.
+  window->close();
+  EXPECT_TRUE(mwtest::ProcessGone(host));
+  EXPECT_TRUE(kit::Eventually([&] { return mwtest::ProcessGone(server); }, 5000));
+  EXPECT_FALSE(window->webHost()->IsRunning());
+}
+
+TEST_F(MainWindowTest, ExitDialogChoiceWindowModesAndTheTray) {
+  Build();
+  ASSERT_TRUE(ServerUp());
+  ASSERT_TRUE(kit::Eventually([&] { return install.ServerPid() > 1; }, 15000));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_EQ(window->trayOnClose(), 0);
+  // The close button asks; confirming with the box checked goes to the tray
+  // and stores the choice.
+  ExitWidget* exit = window->exitDialog();
+  WhenShown(exit, [exit] {
+    exit->checkBoxTray->setChecked(true);
+    exit->btnExit->click();
+  });
+  window->slotCloseButtonClick();
+  EXPECT_EQ(window->trayOnClose(), 1);
+  EXPECT_EQ(context->GetExitMode(), 1);
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(ShellGlobalsRecord()->isHiddenToTray());
+  } else {
+    // No tray: minimised, so the window stays reachable.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 5000));
+    EXPECT_TRUE(window->isVisible());
+  }
+  EXPECT_TRUE(kit::Eventually([&] { return install.WindowModes() == "10"; }, 10000)) << install.WindowModes();
+  // The next click goes to the tray at once, without the dialog.
+  window->showNormal();
+  window->slotCloseButtonClick();
+  EXPECT_FALSE(exit->isVisible());
+  EXPECT_NE(window->isVisible() && !window->isMinimized(), true);
+  // A close from the desktop never quits and never hides without a way back.
+  window->showNormal();
+  QCloseEvent event;
+  QCoreApplication::sendEvent(window.get(), &event);
+  EXPECT_FALSE(event.isAccepted());
+  // The tray menu's system settings: window modes around the dialog.
+  SettingOptionWidget* settings = window->settingsDialog();
+  WhenShown(settings, [settings] { settings->reject(); });
+  window->systemSettingsAction()->trigger();
+  EXPECT_TRUE(kit::Eventually([&] { return install.WindowModes() == "1010"; }, 10000)) << install.WindowModes();
+  // The tray menu: system settings, a separator, exit.
+  ASSERT_EQ(window->trayMenu()->actions().size(), 3);
+  EXPECT_EQ(window->trayMenu()->actions().at(0)->toolTip(), "System Settings");
+  EXPECT_TRUE(window->trayMenu()->actions().at(1)->isSeparator());
+  EXPECT_EQ(window->quitAction()->text(), "Exit");
+  window->close();
+}
+
+TEST_F(MainWindowTest, LanguageFilesPageAddressAndSaveFolder) {
+  const QString languageIni = Data() + "Language.ini";
+  const QString setupIni = QString::fromStdString(install.Dir()) + "/LanguageSetup.ini";
+  auto write = [](const QString& path, const QString& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+  };
+  auto firstLine = [](const QString& path) {
+    return QString::fromStdString(kit::ReadFile(path.toStdString())).section('\n', 0, 0);
+  };
+  // No Language.ini: the installer's decimal id is written as hexadecimal.
+  write(setupIni, "1049\n");
+  Build();
+  EXPECT_EQ(firstLine(languageIni), "0x419");
+  QSignalSpy changed(window.get(), &CustoviaSystem::LanguageChanged);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(ShellGlobalsRecord()->translator()->language(), "ru_RU");
+  // 0xC0A: Spanish; an id the table lacks changes nothing.
+  write(languageIni, "0xC0A\n");
+  window->hide();
+  window->show();
+  EXPECT_EQ(ShellGlobalsRecord()->translator()->language(), "es_ES");
+  write(languageIni, "0x407\n");
+  window->hide();
+  window->show();
+  EXPECT_EQ(ShellGlobalsRecord()->translator()->language(), "es_ES");
+  EXPECT_EQ(changed.count(), 2);
+  // The page address: the locale of Language.ini, the VMS id of the
+  // settings, the override only from the installation folder and only a
+  // loopback https one.
+  const QString id = ShellLocalLinkSettings().vmsId;
+  write(languageIni, "0x411\n");
+  EXPECT_EQ(window->CurrentPageAddress(), QString("https://localhost:%1/index.html?tempKey=1&language=ja_JP&vmsId=%2#/vms/device")
+                                              .arg(port)
+                                              .arg(id));
+  write(languageIni, "0x409\n");
+  write(QString::fromStdString(install.Dir()) + "/url.txt", "https://127.0.0.1:3000/\nsecond\n");
+  EXPECT_EQ(window->CurrentPageAddress(),
+            QString("https://127.0.0.1:3000/?tempKey=1&language=en_US&vmsId=%1#/vms/device").arg(id));
+  write(QString::fromStdString(install.Dir()) + "/url.txt", "http://198.51.100.7/\n");
+  EXPECT_TRUE(window->CurrentPageAddress().startsWith(QString("https://localhost:%1/index.html?").arg(port)));
+  EXPECT_EQ(window->LocaleOfLangId(0xC04), "zh_TW");
+  EXPECT_EQ(window->LocaleOfLangId(0x407), "");
+  // The save folder: normalised, stored, and sent to the server with "/".
+  ASSERT_TRUE(ServerUp());
+  ASSERT_EQ(context->SetExternalDataPath("D:/Data//Export/"), 0);
+  window->PublishDownloadPath();
+  EXPECT_STREQ(context->GetExternalDataPath(), "D:\\Data\\Export\\");
+  EXPECT_TRUE(kit::Eventually([&] { return install.DownloadPath() == "D:/Data/Export/"; }, 10000))
+      << install.DownloadPath();
+  EXPECT_EQ(window->TodayDownloadFolder(),
+            "D:\\Data\\Export\\" + QDate::currentDate().toString("yyyyMMdd") + "\\");
+  window->close();
+}
+
+TEST_F(MainWindowTest, TitleBarDoubleClickAndScaleChange) {
+  Build();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // On the loading page (no minimise button) a double click does nothing.
+  QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+  EXPECT_FALSE(window->isMaximized());
+  window->slotShowCEF(0);
+  EXPECT_FALSE(window->btnMin->isHidden());
+  EXPECT_FALSE(window->btnMax->isHidden());
+  QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));  // below the title bar
+  EXPECT_FALSE(window->isMaximized());
+  QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 5000));
+  EXPECT_FALSE(window->btnRestore->isHidden());
+  EXPECT_TRUE(window->btnMax->isHidden());
+  QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized(); }, 5000));
+  EXPECT_TRUE(window->btnRestore->isHidden());
+  EXPECT_FALSE(window->btnMax->isHidden());
+  // A scale change fixes the size until the next mouse release.
+  window->slotDpiChanged(144);
+  EXPECT_DOUBLE_EQ(window->displayScale(), 1.5);
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+  EXPECT_EQ(window->maximumSize(), QSize(16777215, 16777215));
+  // The cursor follows the border bands.
+  const QRect g = window->geometry();
+  window->UpdateFrameCursor(QPoint(g.right() - 3, g.bottom() - 3));
+  EXPECT_EQ(window->cursor().shape(), Qt::SizeFDiagCursor);
+  window->UpdateFrameCursor(g.center());
+  EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+  window->close();
+}
+
+}  // namespace
