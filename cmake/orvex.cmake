@@ -1,3 +1,16 @@
+# Unity builds, for CI's trees (-DORVEX_UNITY=ON): each target's sources
+# compile in batches of ORVEX_UNITY_BATCH files, one compile per batch, so
+# the headers a batch shares are parsed once instead of once per file. Most
+# of a compile here is parsing headers (the engine's, the standard library's,
+# GoogleTest's and Qt's). A developer's tree keeps one compile per file, so
+# that a missing include still shows there. File-local names must therefore
+# differ between the files of one target; a file that cannot share a batch
+# says so with SKIP_UNITY_BUILD_INCLUSION beside its target.
+option(ORVEX_UNITY "Compile each target's sources in batches (unity build)" OFF)
+set(ORVEX_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
+set(CMAKE_UNITY_BUILD ${ORVEX_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH})
+
 # orvex_library(NAME DIR DEPS ...): a static library made of every source in
 # DIR. A folder that has no sources yet gives an interface target, so later
 # folders can already name it as a dependency. The only include path is the

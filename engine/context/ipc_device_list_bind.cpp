@@ -12,7 +12,7 @@
 
 namespace {
 
-const int32_t kTokenBytes = 64;
+const int32_t kBindTokenBytes = 64;
 
 QZWCOMMHLIPC* DeviceComm(const IPCDEVICE* record) { return dynamic_cast<QZWCOMMHLIPC*>(record->GetComm()); }
 
@@ -76,7 +76,7 @@ int32_t IPCDeviceListContext::BindNewDevice(IPCDEVICE* record, const DeviceConne
 
 int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record) {
   if (record == nullptr) return -1;
-  char token[kTokenBytes] = {};
+  char token[kBindTokenBytes] = {};
   char shareId[QZWCOMMHLIPC_TEXT_SIZE] = {};
   int32_t subDevice = -1;
   bool keptShare = false;

@@ -33,9 +33,9 @@ IPCThreadTask* NewDownload(uint32_t* outId, IPCAPPCONTEXT* context, const char* 
   return new APPNEWESTVERSIONDOWNLOADTASK(outId, context, url, tempFolder, targetFolder, md5);
 }
 
-const IPCAPPCONTEXT::UpdateTaskFactory kFactory = {NewValidate, NewCheckLastVersion, NewCheckAppVersion,
+const IPCAPPCONTEXT::UpdateTaskFactory kUpdateTaskFactory = {NewValidate, NewCheckLastVersion, NewCheckAppVersion,
                                                    NewCheckNewestAppVersion, NewDownload};
 
 }  // namespace
 
-const IPCAPPCONTEXT::UpdateTaskFactory* IPCAppUpdateTaskFactoryGet() { return &kFactory; }
+const IPCAPPCONTEXT::UpdateTaskFactory* IPCAppUpdateTaskFactoryGet() { return &kUpdateTaskFactory; }

@@ -186,8 +186,8 @@ IPCThreadTask* NewForward(uint32_t* outId, IPCAPPCONTEXT* context, const char* v
   return new IPCMessageForward(outId, context, context->GetVMSComm(), vmsId, openModal, messageTo, messageType);
 }
 
-const IPCAPPCONTEXT::LocalServerTaskFactory kFactory = {NewGet, NewSet, NewFolder, NewForward};
+const IPCAPPCONTEXT::LocalServerTaskFactory kLocalServerTaskFactory = {NewGet, NewSet, NewFolder, NewForward};
 
 }  // namespace
 
-const IPCAPPCONTEXT::LocalServerTaskFactory* IPCLocalServerTaskFactoryGet() { return &kFactory; }
+const IPCAPPCONTEXT::LocalServerTaskFactory* IPCLocalServerTaskFactoryGet() { return &kLocalServerTaskFactory; }
