@@ -286,7 +286,8 @@ TEST_F(LocalServerStatusTest, ThePageForwardPublishesFromTheApplicationOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(standin::StatusOf(Over(true, c.request)), c.status) << c.request;
   EXPECT_EQ(standin::StatusOf(Over(false, standin::Post(path, body))), 404);  // not in the clear
-  EXPECT_EQ(ws->NextText(), "{\"folderPath\":\"/srv/x\",\"topic\":\"/topic/vms/" + kStatusVms + "/folder-path-forward\"}");
+  EXPECT_EQ(ws->NextText(),
+            "{\"folderPath\":\"/srv/x\",\"topic\":\"/topic/vms/" + kStatusVms + "/folder-path-forward\"}");
 }
 
 }  // namespace

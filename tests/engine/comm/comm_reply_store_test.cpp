@@ -22,7 +22,7 @@ struct Case {
   const char* entry;  // the line of key "v" in comm "c"
   int protocol;
   const char* json;   // the item
-  StoredKind kind;          // what is stored
+  StoredKind kind;    // what is stored
   int64_t number;
   const char* text;
 };

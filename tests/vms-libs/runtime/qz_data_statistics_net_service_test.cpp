@@ -63,7 +63,8 @@ bool SignatureOk(const HttpRequestSeen& r, const std::string& signedBody) {
   if (sscanf(header.c_str(), "Id=%u, AccessKey=%127[^,], Signature=%63s", &id, access, signature) != 3) {
     return false;
   }
-  std::string expected = PeerHmacSha1Hex(kStatsSecret, PeerBase64Md5(signedBody) + "\n" + std::to_string(id) + "\n" + r.path);
+  std::string expected =
+      PeerHmacSha1Hex(kStatsSecret, PeerBase64Md5(signedBody) + "\n" + std::to_string(id) + "\n" + r.path);
   return std::string(access) == kStatsAccess && expected == signature;
 }
 

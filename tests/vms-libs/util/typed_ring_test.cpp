@@ -12,7 +12,9 @@ namespace {
 
 struct OwnedRing {
   TypedRing r;
-  OwnedRing(int32_t type, int32_t size, int32_t count) { EXPECT_EQ(0, TypedRingInit(nullptr, type, size, 0, 0, count, &r)); }
+  OwnedRing(int32_t type, int32_t size, int32_t count) {
+    EXPECT_EQ(0, TypedRingInit(nullptr, type, size, 0, 0, count, &r));
+  }
   ~OwnedRing() { TypedRingReset(1, &r); }
 };
 
