@@ -105,15 +105,16 @@ function(_orvex_test_program exe label libs)
     target_precompile_headers(${exe} REUSE_FROM ${_orvex_pch_host})
   endif()
   set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS ${exe})
-  set(_lock_property)
-  if(_orvex_test_lock)
-    set(_lock_property RESOURCE_LOCK "${_orvex_test_lock}")
-  endif()
-  if(_orvex_test_processors)
-    list(APPEND _lock_property PROCESSORS ${_orvex_test_processors})
-  endif()
-  _orvex_add_suites(${exe} "${label}" "${_lock_property}" ${ARGN})
+  _orvex_add_suites(${exe} "${label}" ${ARGN})
 endfunction()
+
+# What every test of a ThreadSanitizer tree runs with: a report ends the
+# test, and the suppressions of tests/tsan.supp.
+set(ORVEX_TEST_SANITIZER_ENV)
+if(ORVEX_TSAN)
+  set(ORVEX_TEST_SANITIZER_ENV
+    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+endif()
 
 # One CTest test per GoogleTest suite, read from the sources: every suite
 # runs in a process of its own (so no suite can pass on state another left),
@@ -124,17 +125,18 @@ endfunction()
 # "TEST_P(Suite, ...)" (instantiated as Prefix/Suite) opening a line; a
 # filter that matches nothing fails the test, so a suite declared some other
 # way cannot pass unseen.
-# What every test of a ThreadSanitizer tree runs with: a report ends the
-# test, and the suppressions of tests/tsan.supp.
-set(ORVEX_TEST_SANITIZER_ENV)
-if(ORVEX_TSAN)
-  set(ORVEX_TEST_SANITIZER_ENV
-    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
-endif()
-
-function(_orvex_add_suites exe label lock_property)
-  set(_suites)
+#
+# A file whose tests hold a shared resource says so with the line
+#   // orvex-test-lock: <name>
+# ("desktop": the browser host, whose start takes seconds of both cores
+# so that two at once on a small machine push the others past their
+# waits, and the tool's window with its fixed local ports). The suites of
+# that file never run beside another suite that holds the same name; the
+# other suites of its program run beside them as before.
+function(_orvex_add_suites exe label)
+  set(_done)
   foreach(_src ${ARGN})
+    set(_suites)
     file(STRINGS ${_src} _decls REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
     foreach(_d ${_decls})
       if(NOT _d MATCHES "^[ \t]*(TEST|TEST_F|TEST_P)\\([ \t]*([A-Za-z0-9_]+)[ \t]*,")
@@ -146,9 +148,27 @@ function(_orvex_add_suites exe label lock_property)
         list(APPEND _suites "${CMAKE_MATCH_2}")
       endif()
     endforeach()
+    list(REMOVE_DUPLICATES _suites)
+    # A suite whose tests are spread over two files is one test.
+    if(_done)
+      list(REMOVE_ITEM _suites ${_done})
+    endif()
+    list(APPEND _done ${_suites})
+    set(_props)
+    file(STRINGS ${_src} _lock REGEX "^// orvex-test-lock: " LIMIT_COUNT 1)
+    if(_lock)
+      string(REGEX REPLACE "^// orvex-test-lock: *" "" _lock "${_lock}")
+      list(APPEND _props RESOURCE_LOCK "${_lock}")
+    endif()
+    if(_orvex_test_processors)
+      list(APPEND _props PROCESSORS ${_orvex_test_processors})
+    endif()
+    _orvex_add_suite_tests(${exe} "${label}" "${_props}" ${_suites})
   endforeach()
-  list(REMOVE_DUPLICATES _suites)
-  foreach(_s ${_suites})
+endfunction()
+
+function(_orvex_add_suite_tests exe label props)
+  foreach(_s ${ARGN})
     string(REPLACE "*/" "" _name "${_s}")
     # Two programs of a tree may hold suites of one name.
     get_property(_taken GLOBAL PROPERTY ORVEX_TEST_SUITE_${_name})
@@ -168,7 +188,7 @@ function(_orvex_add_suites exe label lock_property)
       LABELS "${label}"
       ENVIRONMENT "${_env}"
       FAIL_REGULAR_EXPRESSION "filter = ${_pattern}\n\\[==========\\] Running 0 tests"
-      ${lock_property})
+      ${props})
   endforeach()
 endfunction()
 
@@ -202,20 +222,6 @@ function(orvex_tests dir)
       set(_label tsan)
     else()
       set(_label unit)
-    endif()
-    # A file whose tests hold a shared resource says so with the line
-    #   // orvex-test-lock: <name>
-    # ("desktop": the browser host, whose start takes seconds of both cores
-    # so that two at once on a small machine push the others past their
-    # waits, and the tool's window with its fixed local ports). Its
-    # tests never run beside another test that holds the same name; such a
-    # file is always a program of its own, so the lock covers only it.
-    file(STRINGS ${_t} _lock REGEX "^// orvex-test-lock: " LIMIT_COUNT 1)
-    if(_lock)
-      string(REGEX REPLACE "^// orvex-test-lock: *" "" _orvex_test_lock "${_lock}")
-      _orvex_test_program(${_prefix}_${_n} ${_label} "${ARG_LIBS}" ${_t})
-      set(_orvex_test_lock)
-      continue()
     endif()
     if(_marker)
       list(APPEND _tsan_files ${_t})

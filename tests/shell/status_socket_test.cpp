@@ -24,7 +24,7 @@
 namespace {
 
 const int kSocketWaitMs = 10000;
-const char kVms[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
+const char kSocketVms[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
 
 class StatusSocketTest : public ::testing::Test {
  protected:
@@ -77,10 +77,10 @@ class StatusSocketTest : public ::testing::Test {
 };
 
 TEST_F(StatusSocketTest, ConnectsWithTheTokenAndSubscribesInOrder) {
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   std::vector<std::string> frames = Frames();
-  const std::string topic = std::string("/topic/vms/") + kVms + "/";
+  const std::string topic = std::string("/topic/vms/") + kSocketVms + "/";
   std::vector<std::string> expected = {"{\"data\":{\"csrfToken\":\"306\"},\"method\":\"connect\"}"};
   for (const char* name : WebSocketConnectWidget::kTopicNames) {
     expected.push_back("{\"method\":\"subscribe\",\"topic\":\"" + topic + name + "\"}");
@@ -89,14 +89,14 @@ TEST_F(StatusSocketTest, ConnectsWithTheTokenAndSubscribesInOrder) {
   EXPECT_TRUE(client_->isConnected());
 
   // The same id again changes nothing.
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   EXPECT_TRUE(client_->isConnected());
   EXPECT_EQ(Upgrades(), 1);
   EXPECT_EQ(link_->linkState(), WebSocketConnectWidget::kReceiving);
 }
 
 TEST_F(StatusSocketTest, EachTopicHasItsEffect) {
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   QStringList order;
   QObject::connect(link_.get(), &WebSocketConnectWidget::signalShowCEF, [&](int v) { order << QString("show%1").arg(v); });
@@ -140,7 +140,7 @@ TEST_F(StatusSocketTest, EachTopicHasItsEffect) {
 }
 
 TEST_F(StatusSocketTest, ReconnectsAfterTheServerClosesAndHandlesEachTopicOnce) {
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   QSignalSpy settings(link_.get(), &WebSocketConnectWidget::signalOpenSetting);
   for (const char* how : {"{\"code\":1001}", "{\"abort\":true}"}) {
@@ -176,7 +176,7 @@ TEST_F(StatusSocketTest, RefusalsLeaveTheLinkWhereItIs) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return client_->socket()->state() == QAbstractSocket::UnconnectedState; },
                                 kSocketWaitMs));
     server_.ClearCalls();
-    link_->setVmsId(kVms);
+    link_->setVmsId(kSocketVms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frames().size() == c.frames; }, kSocketWaitMs)) << c.mode;
     // Every refusal is out before the marker (one connection, in order).
     server_.Control("POST", "/status/send", "{\"text\":\"{\\\"errorCode\\\":0}\"}");
@@ -189,7 +189,7 @@ TEST_F(StatusSocketTest, RefusalsLeaveTheLinkWhereItIs) {
   link_->logOut();
   ASSERT_TRUE(QTest::qWaitFor([&] { return client_->socket()->state() == QAbstractSocket::UnconnectedState; },
                               kSocketWaitMs));
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   QSignalSpy show(link_.get(), &WebSocketConnectWidget::signalShowCEF);
   server_.Control("POST", "/status/send", "{\"text\":\"not json\"}");
@@ -208,7 +208,7 @@ TEST_F(StatusSocketTest, AServerWithAnotherCertificateIsRefused) {
   fclose(f);
   client_->setTrustedCertificateFile(QString::fromStdString(otherFile));
   QSignalSpy errors(client_->socket(), &QWebSocket::sslErrors);
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   // Refused at every try, and tried again with growing pauses.
   ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() >= 3; }, kSocketWaitMs));
   EXPECT_EQ(link_->linkState(), WebSocketConnectWidget::kOpening);
