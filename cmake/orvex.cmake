@@ -69,8 +69,23 @@ endfunction()
 # more than compiling most of those files' own code. GCC's precompiled form
 # of the same headers is a file of some 300 MB that every compile reads
 # whole, which made its Qt files twice as slow, so GCC parses them as before.
+#
+# A precompiled header pays only when more than one compile reads it: its
+# own compile parses the headers as a file's does. In a unity build a
+# target whose files make one batch therefore parses them in that batch.
+function(_orvex_one_batch count out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(ORVEX_UNITY AND (ORVEX_UNITY_BATCH EQUAL 0 OR NOT count GREATER ORVEX_UNITY_BATCH))
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(orvex_qt_pch target)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  get_target_property(_srcs ${target} SOURCES)
+  list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _srcs _count)
+  _orvex_one_batch(${_count} _one)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT _one)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
@@ -198,9 +213,16 @@ function(orvex_tests dir)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   string(REPLACE "/" "_" _prefix ${dir})
   string(REPLACE "-" "_" _prefix ${_prefix})
-  if(ARG_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(LENGTH _tests _count)
+  if(ORVEX_TEST_GROUPING STREQUAL "folder")
+    _orvex_one_batch(${_count} _one)
+  else()
+    set(_one FALSE)
+  endif()
+  if(ARG_PCH AND (_one OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     # Qt's definitions differ from the shared header's, and GCC's form of
-    # Qt's headers costs more than it saves (orvex_qt_pch).
+    # Qt's headers costs more than it saves, as does a header that one
+    # batch would read (orvex_qt_pch).
     set(_orvex_pch_host)
   elseif(ARG_PCH)
     set(_orvex_pch_host ${_prefix}_test_pch)
