@@ -39,58 +39,26 @@ sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_BENCH=OFF -DORVEX_TEST_GROUPING
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
   -DORVEX_UNITY=ON)
 
-# Each tree but the first builds beside the tests of the tree before it, at
-# idle priority (SCHED_IDLE): the tests spend most of their time waiting on
-# peers, processes and timers, and the build takes only the CPU they leave,
-# so their time-outs see the cores as if nothing ran beside them. The
-# build's output follows the tests' output.
-build_pid=""
-build_log=""
-# A build left running when the run ends is stopped: it is a session of its
-# own, so its compilers go with it.
-trap '[ -n "$build_pid" ] && kill -- "-$build_pid" 2>/dev/null; [ -n "$build_log" ] && rm -f "$build_log"' EXIT
-build_beside() {
-  build_log=$(mktemp)
-  setsid chrt --idle 0 ./scripts/build.sh "$@" >"$build_log" 2>&1 &
-  build_pid=$!
-}
-build_end() {
-  local status=0
-  wait "$build_pid" || status=$?
-  build_pid=""
-  cat "$build_log"
-  rm -f "$build_log"
-  build_log=""
-  if [ "$status" -ne 0 ]; then
-    echo "test.sh: the build beside the tests failed" >&2
-    exit 1
-  fi
-}
+# Only the programs of the labelled tests (and what they link) are built here.
+stage "ThreadSanitizer build (threaded units)"
+./scripts/build.sh build-tsan "${sanitizer_tree[@]}" -DORVEX_TSAN=ON -- --target orvex_test_programs
+(cd build-tsan && ctest -L tsan --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ./scripts/build.sh build-asan "${sanitizer_tree[@]}" -DORVEX_SANITIZE=ON
+(cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+   ctest --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
 # The shipped configuration with its tests: the same compiler, flags and
 # batches as scripts/run.sh's build, one test program per folder and label.
 # Its test programs compile without optimisation (cmake/orvex.cmake); the
-# libraries and programs under test are the shipped ones.
-stage "AddressSanitizer + UndefinedBehaviorSanitizer tests, beside the shipped build (GCC, as scripts/run.sh's)"
-build_beside build-ship "${shipped_tree[@]}" -DORVEX_TEST_GROUPING=folder
-(cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-   ctest --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
-stage "The shipped build's end"
-build_end
-
-# Only the programs of the labelled tests (and what they link) are built
-# for ThreadSanitizer.
-stage "Shipped tests, beside the ThreadSanitizer build (threaded units)"
-build_beside build-tsan "${sanitizer_tree[@]}" -DORVEX_TSAN=ON -- --target orvex_test_programs
+# libraries and programs under test are the shipped ones. A build beside
+# the tests, even at idle priority, made them twice as slow on two cores
+# (caches and memory are shared), more than it saved: the stages run one
+# after another.
+stage "Shipped build (GCC, optimised, as scripts/run.sh builds it)"
+./scripts/build.sh build-ship "${shipped_tree[@]}" -DORVEX_TEST_GROUPING=folder
 (cd build-ship && ctest --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
-stage "The ThreadSanitizer build's end"
-build_end
-
-stage "ThreadSanitizer tests (threaded units)"
-(cd build-tsan && ctest -L tsan --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
 stage "Done"
 exit $rc
