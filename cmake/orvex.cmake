@@ -7,7 +7,7 @@
 # differ between the files of one target; a file that cannot share a batch
 # says so with SKIP_UNITY_BUILD_INCLUSION beside its target.
 option(ORVEX_UNITY "Compile each target's sources in batches (unity build)" OFF)
-set(ORVEX_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
+set(ORVEX_UNITY_BATCH 32 CACHE STRING "Source files per unity batch")
 set(CMAKE_UNITY_BUILD ${ORVEX_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH})
 
