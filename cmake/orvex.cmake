@@ -1,3 +1,16 @@
+# Unity builds, for CI's trees (-DORVEX_UNITY=ON): each target's sources
+# compile in batches of ORVEX_UNITY_BATCH files, one compile per batch, so
+# the headers a batch shares are parsed once instead of once per file. Most
+# of a compile here is parsing headers (the engine's, the standard library's,
+# GoogleTest's and Qt's). A developer's tree keeps one compile per file, so
+# that a missing include still shows there. File-local names must therefore
+# differ between the files of one target; a file that cannot share a batch
+# says so with SKIP_UNITY_BUILD_INCLUSION beside its target.
+option(ORVEX_UNITY "Compile each target's sources in batches (unity build)" OFF)
+set(ORVEX_UNITY_BATCH 32 CACHE STRING "Source files per unity batch")
+set(CMAKE_UNITY_BUILD ${ORVEX_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH})
+
 # orvex_library(NAME DIR DEPS ...): a static library made of every source in
 # DIR. A folder that has no sources yet gives an interface target, so later
 # folders can already name it as a dependency. The only include path is the
@@ -56,8 +69,23 @@ endfunction()
 # more than compiling most of those files' own code. GCC's precompiled form
 # of the same headers is a file of some 300 MB that every compile reads
 # whole, which made its Qt files twice as slow, so GCC parses them as before.
+#
+# A precompiled header pays only when more than one compile reads it: its
+# own compile parses the headers as a file's does. In a unity build a
+# target whose files make one batch therefore parses them in that batch.
+function(_orvex_one_batch count out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(ORVEX_UNITY AND (ORVEX_UNITY_BATCH EQUAL 0 OR NOT count GREATER ORVEX_UNITY_BATCH))
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(orvex_qt_pch target)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  get_target_property(_srcs ${target} SOURCES)
+  list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _srcs _count)
+  _orvex_one_batch(${_count} _one)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT _one)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
@@ -92,15 +120,16 @@ function(_orvex_test_program exe label libs)
     target_precompile_headers(${exe} REUSE_FROM ${_orvex_pch_host})
   endif()
   set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS ${exe})
-  set(_lock_property)
-  if(_orvex_test_lock)
-    set(_lock_property RESOURCE_LOCK "${_orvex_test_lock}")
-  endif()
-  if(_orvex_test_processors)
-    list(APPEND _lock_property PROCESSORS ${_orvex_test_processors})
-  endif()
-  _orvex_add_suites(${exe} "${label}" "${_lock_property}" ${ARGN})
+  _orvex_add_suites(${exe} "${label}" ${ARGN})
 endfunction()
+
+# What every test of a ThreadSanitizer tree runs with: a report ends the
+# test, and the suppressions of tests/tsan.supp.
+set(ORVEX_TEST_SANITIZER_ENV)
+if(ORVEX_TSAN)
+  set(ORVEX_TEST_SANITIZER_ENV
+    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+endif()
 
 # One CTest test per GoogleTest suite, read from the sources: every suite
 # runs in a process of its own (so no suite can pass on state another left),
@@ -111,17 +140,18 @@ endfunction()
 # "TEST_P(Suite, ...)" (instantiated as Prefix/Suite) opening a line; a
 # filter that matches nothing fails the test, so a suite declared some other
 # way cannot pass unseen.
-# What every test of a ThreadSanitizer tree runs with: a report ends the
-# test, and the suppressions of tests/tsan.supp.
-set(ORVEX_TEST_SANITIZER_ENV)
-if(ORVEX_TSAN)
-  set(ORVEX_TEST_SANITIZER_ENV
-    "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
-endif()
-
-function(_orvex_add_suites exe label lock_property)
-  set(_suites)
+#
+# A file whose tests hold a shared resource says so with the line
+#   // orvex-test-lock: <name>
+# ("desktop": the browser host, whose start takes seconds of both cores
+# so that two at once on a small machine push the others past their
+# waits, and the tool's window with its fixed local ports). The suites of
+# that file never run beside another suite that holds the same name; the
+# other suites of its program run beside them as before.
+function(_orvex_add_suites exe label)
+  set(_done)
   foreach(_src ${ARGN})
+    set(_suites)
     file(STRINGS ${_src} _decls REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
     foreach(_d ${_decls})
       if(NOT _d MATCHES "^[ \t]*(TEST|TEST_F|TEST_P)\\([ \t]*([A-Za-z0-9_]+)[ \t]*,")
@@ -133,9 +163,27 @@ function(_orvex_add_suites exe label lock_property)
         list(APPEND _suites "${CMAKE_MATCH_2}")
       endif()
     endforeach()
+    list(REMOVE_DUPLICATES _suites)
+    # A suite whose tests are spread over two files is one test.
+    if(_done)
+      list(REMOVE_ITEM _suites ${_done})
+    endif()
+    list(APPEND _done ${_suites})
+    set(_props)
+    file(STRINGS ${_src} _lock REGEX "^// orvex-test-lock: " LIMIT_COUNT 1)
+    if(_lock)
+      string(REGEX REPLACE "^// orvex-test-lock: *" "" _lock "${_lock}")
+      list(APPEND _props RESOURCE_LOCK "${_lock}")
+    endif()
+    if(_orvex_test_processors)
+      list(APPEND _props PROCESSORS ${_orvex_test_processors})
+    endif()
+    _orvex_add_suite_tests(${exe} "${label}" "${_props}" ${_suites})
   endforeach()
-  list(REMOVE_DUPLICATES _suites)
-  foreach(_s ${_suites})
+endfunction()
+
+function(_orvex_add_suite_tests exe label props)
+  foreach(_s ${ARGN})
     string(REPLACE "*/" "" _name "${_s}")
     # Two programs of a tree may hold suites of one name.
     get_property(_taken GLOBAL PROPERTY ORVEX_TEST_SUITE_${_name})
@@ -155,7 +203,7 @@ function(_orvex_add_suites exe label lock_property)
       LABELS "${label}"
       ENVIRONMENT "${_env}"
       FAIL_REGULAR_EXPRESSION "filter = ${_pattern}\n\\[==========\\] Running 0 tests"
-      ${lock_property})
+      ${props})
   endforeach()
 endfunction()
 
@@ -171,9 +219,16 @@ function(orvex_tests dir)
   endforeach()
   string(REPLACE "/" "_" _prefix ${dir})
   string(REPLACE "-" "_" _prefix ${_prefix})
-  if(ARG_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(LENGTH _tests _count)
+  if(ORVEX_TEST_GROUPING STREQUAL "folder")
+    _orvex_one_batch(${_count} _one)
+  else()
+    set(_one FALSE)
+  endif()
+  if(ARG_PCH AND (_one OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     # Qt's definitions differ from the shared header's, and GCC's form of
-    # Qt's headers costs more than it saves (orvex_qt_pch).
+    # Qt's headers costs more than it saves, as does a header that one
+    # batch would read (orvex_qt_pch).
     set(_orvex_pch_host)
   elseif(ARG_PCH)
     set(_orvex_pch_host ${_prefix}_test_pch)
@@ -195,20 +250,6 @@ function(orvex_tests dir)
       set(_label tsan)
     else()
       set(_label unit)
-    endif()
-    # A file whose tests hold a shared resource says so with the line
-    #   // orvex-test-lock: <name>
-    # ("desktop": the browser host, whose start takes seconds of both cores
-    # so that two at once on a small machine push the others past their
-    # waits, and the tool's window with its fixed local ports). Its
-    # tests never run beside another test that holds the same name; such a
-    # file is always a program of its own, so the lock covers only it.
-    file(STRINGS ${_t} _lock REGEX "^// orvex-test-lock: " LIMIT_COUNT 1)
-    if(_lock)
-      string(REGEX REPLACE "^// orvex-test-lock: *" "" _orvex_test_lock "${_lock}")
-      _orvex_test_program(${_prefix}_${_n} ${_label} "${ARG_LIBS}" ${_t})
-      set(_orvex_test_lock)
-      continue()
     endif()
     if(_marker)
       list(APPEND _tsan_files ${_t})

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Folder() {
+std::string AutostartFolder() {
   const char* x = getenv("XDG_CONFIG_HOME");
   if (x && *x == '/') return std::string(x) + "/autostart";
   const char* h = getenv("HOME");
@@ -34,7 +34,7 @@ bool ValidName(const char* name) {
          strlen(name) <= 200;
 }
 
-std::string EntryPath(const char* name) { return Folder() + "/" + name + ".desktop"; }
+std::string EntryPath(const char* name) { return AutostartFolder() + "/" + name + ".desktop"; }
 
 // Exec value: one argument in double quotes (desktop entry quoting), '%'
 // doubled for the field codes, then the string-level escape of '\'.
@@ -93,7 +93,7 @@ bool DecodeExec(const std::string& value, std::string* program) {
 
 int PlatAutostartDir(char* out, size_t size) {
   if (!out || !size) return PLAT_ERR_FAILED;
-  std::string f = Folder();
+  std::string f = AutostartFolder();
   if (f.size() + 1 > size) return PLAT_ERR_NO_ROOM;
   memcpy(out, f.c_str(), f.size() + 1);
   return 0;
@@ -101,7 +101,7 @@ int PlatAutostartDir(char* out, size_t size) {
 
 int PlatAutostartSet(const char* name, const char* program) {
   if (!ValidName(name) || !program || !*program || HasControl(program)) return PLAT_ERR_FAILED;
-  std::string folder = Folder();
+  std::string folder = AutostartFolder();
   if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text += name;

@@ -44,7 +44,7 @@ void PlatPathToNativeInPlace(char* path) {
 
 namespace {
 
-int32_t CopyOut(const std::string& text, char* out, size_t outSize) {
+int32_t CopyPathOut(const std::string& text, char* out, size_t outSize) {
   if (!out || text.size() + 1 > outSize) return PLAT_ERR_FAILED;
   memcpy(out, text.c_str(), text.size() + 1);
   return 0;
@@ -62,10 +62,10 @@ int32_t PlatPathUserDataHome(char* out, size_t outSize) {
   if (own && *own) {
     std::string s(own);
     PlatPathToNativeInPlace(&s[0]);
-    return CopyOut(WithoutTrailingSeparators(s), out, outSize);
+    return CopyPathOut(WithoutTrailingSeparators(s), out, outSize);
   }
   const char* xdg = getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return CopyOut(WithoutTrailingSeparators(xdg), out, outSize);
+  if (xdg && xdg[0] == '/') return CopyPathOut(WithoutTrailingSeparators(xdg), out, outSize);
   std::string home;
   const char* env = getenv("HOME");
   if (env && *env) {
@@ -79,7 +79,7 @@ int32_t PlatPathUserDataHome(char* out, size_t outSize) {
   }
   home = WithoutTrailingSeparators(home);
   if (home == "/") home.clear();
-  return CopyOut(home + "/.local/share", out, outSize);
+  return CopyPathOut(home + "/.local/share", out, outSize);
 }
 
 int PlatPathIsDirectory(const char* path) {

@@ -33,7 +33,7 @@ bool Contains(const std::vector<int>& v, int pid) {
   return std::find(v.begin(), v.end(), pid) != v.end();
 }
 
-long long NowMs() {
+long long KillClockMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
@@ -75,11 +75,11 @@ int PlatProcKillTree(int pid, int* killed) {
 }
 
 int PlatProcWaitGone(int pid, int timeoutMs) {
-  long long end = NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+  long long end = KillClockMs() + (timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
     PlatProcEntry e;
     if (PlatProcTableRead(pid, &e) != 0 || e.state == 'Z' || e.state == 'X') return 1;
-    if (NowMs() >= end) return 0;
+    if (KillClockMs() >= end) return 0;
     struct timespec ts = {0, 2 * 1000 * 1000};
     nanosleep(&ts, nullptr);
   }

@@ -40,7 +40,7 @@ int Reap(int pid, int* exitCode, int* crashed) {
   return 1;
 }
 
-long long NowMs() {
+long long WaitClockMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
@@ -106,12 +106,12 @@ int PlatProcessWait(int pid, int timeoutMs, int* exitCode, int* crashed) {
   if (pid <= 0) return PLAT_ERR_FAILED;
   int r = Reap(pid, exitCode, crashed);
   if (r != 0 || timeoutMs == 0) return r;
-  long long deadline = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
+  long long deadline = timeoutMs > 0 ? WaitClockMs() + timeoutMs : 0;
   int fd = PlatProcessWaitFd(pid);
   for (;;) {
     int wait = 10;
     if (timeoutMs > 0) {
-      long long left = deadline - NowMs();
+      long long left = deadline - WaitClockMs();
       if (left <= 0) break;
       wait = left < 1000 ? (int)left : 1000;
     }

@@ -22,7 +22,7 @@ namespace {
 
 const char* const kHiveNames[] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT",
                                   "HKEY_USERS"};
-const char kHeader[] = "ORVEX-REGISTRY 1";
+const char kRegistryHeader[] = "ORVEX-REGISTRY 1";
 const size_t kMaxValueBytes = 1u << 20;
 
 struct Value {
@@ -237,7 +237,7 @@ void ReadValues(const std::string& folder, std::vector<Value>* values) {
     if (c == '\n' || c == EOF) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (first) {
-        good = line == kHeader;
+        good = line == kRegistryHeader;
         first = false;
       } else if (good && !line.empty()) {
         Value v;
@@ -261,7 +261,7 @@ void ReadValues(const std::string& folder, std::vector<Value>* values) {
 }
 
 int WriteValues(const std::string& folder, const std::vector<Value>& values) {
-  std::string text = std::string(kHeader) + "\n";
+  std::string text = std::string(kRegistryHeader) + "\n";
   for (const auto& v : values) text += FormatLine(v) + "\n";
   return PlatFileReplace((folder + "/.values").c_str(), (folder + "/.values.tmp").c_str(),
                          text.data(), text.size(), 0600);

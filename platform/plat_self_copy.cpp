@@ -18,7 +18,7 @@ namespace {
 
 const char kPrefix[] = "orvex-self-";
 
-bool CopyOut(const std::string& s, char* out, size_t size) {
+bool CopySelfPath(const std::string& s, char* out, size_t size) {
   if (!out || s.size() + 1 > size) return false;
   memcpy(out, s.c_str(), s.size() + 1);
   return true;
@@ -52,7 +52,7 @@ int PlatSelfPath(char* out, size_t size) {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return -1;
-  return CopyOut(std::string(buf, (size_t)n), out, size) ? 0 : -1;
+  return CopySelfPath(std::string(buf, (size_t)n), out, size) ? 0 : -1;
 }
 
 int PlatSelfCopyMake(const char* tempFolder, const char* fileName, char* out, size_t size) {
@@ -67,7 +67,7 @@ int PlatSelfCopyMake(const char* tempFolder, const char* fileName, char* out, si
   bool ok = src >= 0 && dst >= 0 && CopyBytes(src, dst) && fchmod(dst, 0700) == 0;
   if (src >= 0) close(src);
   if (dst >= 0 && close(dst) != 0) ok = false;
-  if (!ok || !CopyOut(path, out, size)) {
+  if (!ok || !CopySelfPath(path, out, size)) {
     unlink(path.c_str());
     rmdir(dir.data());
     return -1;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kHeader[] = "ORVEX-SHORTCUT 1";
+const char kShortcutHeader[] = "ORVEX-SHORTCUT 1";
 
 std::mutex g_unpinLock;
 int g_unpinCount = 0;
@@ -40,7 +40,7 @@ int PlatShortcutSave(const char* linkPath, const PlatShortcut* s) {
                 {s->description, sizeof s->description}};
   for (const auto& f : fields)
     if (!memchr(f.text, 0, f.size) || !OneLine(f.text)) return -1;
-  std::string text = std::string(kHeader) + "\n";
+  std::string text = std::string(kShortcutHeader) + "\n";
   text += std::string("target ") + s->target + "\n";
   text += std::string("workdir ") + s->workdir + "\n";
   text += std::string("arguments ") + s->arguments + "\n";
@@ -62,7 +62,7 @@ int PlatShortcutLoad(const char* linkPath, PlatShortcut* s) {
     if (n && line[n - 1] == '\n') line[--n] = 0;
     std::string l(line, n);
     if (first) {
-      good = l == kHeader;
+      good = l == kShortcutHeader;
       first = false;
       if (!good) break;
       continue;

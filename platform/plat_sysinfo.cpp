@@ -30,7 +30,7 @@ std::string Fact(const char* path) {
   return g_factsRoot + path;
 }
 
-int CopyOut(const std::string& s, char* out, size_t size) {
+int CopyFactOut(const std::string& s, char* out, size_t size) {
   if (!out || s.size() + 1 > size) return PLAT_ERR_FAILED;
   memcpy(out, s.c_str(), s.size() + 1);
   return 0;
@@ -141,7 +141,7 @@ int PlatSysSpecialFolder(int csidl, char* out, size_t size) {
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir.empty()) return PLAT_ERR_FAILED;
-  return CopyOut(dir, out, size);
+  return CopyFactOut(dir, out, size);
 }
 
 void PlatSysSetFactsRoot(const char* root) {
@@ -155,7 +155,7 @@ int PlatSysParseOsRelease(const char* path, const char* key, char* out, size_t s
   if (!FindField(path, key, '=', &v)) return PLAT_ERR_FAILED;
   v = Unquote(v);
   if (v.empty()) return PLAT_ERR_FAILED;
-  return CopyOut(v, out, size);
+  return CopyFactOut(v, out, size);
 }
 
 int PlatSysOsName(char* out, size_t size) {
@@ -166,7 +166,7 @@ int PlatSysOsName(char* out, size_t size) {
 int PlatSysMachine(char* out, size_t size) {
   struct utsname u;
   if (uname(&u) != 0 || !u.machine[0]) return PLAT_ERR_FAILED;
-  return CopyOut(u.machine, out, size);
+  return CopyFactOut(u.machine, out, size);
 }
 
 int PlatSysKernelVersion(unsigned* major, unsigned* minor, unsigned* patch) {
@@ -187,7 +187,7 @@ int PlatSysCpuBrand(char* out, size_t size) {
   for (const char* k : keys) {
     if (FindField(path, k, ':', &v) && !v.empty()) {
       if (v.size() + 1 > size) v.resize(size ? size - 1 : 0);
-      return CopyOut(v, out, size);
+      return CopyFactOut(v, out, size);
     }
   }
   return PLAT_ERR_FAILED;

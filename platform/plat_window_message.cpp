@@ -33,7 +33,7 @@ bool PrivateFolder(const std::string& dir) {
          st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
-std::string Folder() {
+std::string MessageFolder() {
   const char* run = getenv("XDG_RUNTIME_DIR");
   if (run && PrivateFolder(run)) return run;
   std::string dir = "/tmp/orvex-" + std::to_string((unsigned)geteuid());
@@ -43,7 +43,7 @@ std::string Folder() {
 
 bool SocketPath(const char* property, std::string* out) {
   if (!property || !*property || strlen(property) > 100) return false;
-  std::string dir = Folder();
+  std::string dir = MessageFolder();
   if (dir.empty()) return false;
   static const char hex[] = "0123456789ABCDEF";
   std::string name;
@@ -89,7 +89,7 @@ int Connect(const std::string& path, int* out) {
   return 0;
 }
 
-long long NowMs() {
+long long MessageClockMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
@@ -98,9 +98,9 @@ long long NowMs() {
 // Reads one whole record within the time left; false otherwise.
 bool ReadRecord(int fd, Record* r, int timeoutMs) {
   size_t got = 0;
-  long long end = NowMs() + timeoutMs;
+  long long end = MessageClockMs() + timeoutMs;
   while (got < sizeof *r) {
-    int left = (int)(end - NowMs());
+    int left = (int)(end - MessageClockMs());
     if (left <= 0) return false;
     struct pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, left) <= 0) return false;
@@ -150,9 +150,9 @@ int PlatWindowMessageListen(const char* property, int* out) {
 
 int PlatWindowMessageReceive(int fd, int timeoutMs, PlatWindowMessage* message) {
   if (fd < 0 || !message) return -1;
-  long long end = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+  long long end = timeoutMs < 0 ? -1 : MessageClockMs() + timeoutMs;
   for (;;) {
-    int left = end < 0 ? -1 : (int)(end - NowMs());
+    int left = end < 0 ? -1 : (int)(end - MessageClockMs());
     if (end >= 0 && left < 0) left = 0;
     struct pollfd p = {fd, POLLIN, 0};
     int r = poll(&p, 1, left);

@@ -14,7 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_TESTS=OFF -DORVEX_BENCH=OFF
+source scripts/shipped_config.sh
+./scripts/build.sh build "${shipped_tree[@]}" -DORVEX_TESTS=OFF
 tool=build/shell/orvex-config-tool
 for part in "$tool" build/shell/server/start.sh build/shell/server/orvex-local-server build/shell/H5/webframehost; do
   if [ ! -x "$part" ]; then

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: first the source checks, then the threaded
-# units under ThreadSanitizer and everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs what it needs first. The tool's own
-# optimised build is scripts/run.sh's: the sanitizer trees build every
-# program the tool installs, and a third tree that runs no test would only
-# compile the same sources again.
+# units under ThreadSanitizer, everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and everything again in the configuration the
+# tool ships in (scripts/shipped_config.sh, scripts/run.sh's build): faults
+# of timing and of the optimiser show only there. Installs what it needs
+# first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
+source scripts/shipped_config.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
 # Most tests spend their time waiting on peers, processes and timers, not
 # computing: twice as many at once as there are cores keeps the cores busy.
@@ -28,11 +29,15 @@ stage "Source checks: include layers, ThreadSanitizer labels"
 # halves their build, most of which is compiling and linking test programs.
 # Debug information is line tables only: the sanitizers' reports name file
 # and line from them, and the full form only made compiling and linking
-# slower.
+# slower. Like the shipped tree they compile each target's files in batches
+# (-DORVEX_UNITY=ON): most of a compile is parsing the same headers. A
+# developer's tree compiles file by file, which is where a missing include
+# still shows.
 sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DORVEX_BENCH=OFF -DORVEX_TEST_GROUPING=folder
   -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+  -DORVEX_UNITY=ON)
 
 # Only the programs of the labelled tests (and what they link) are built here.
 stage "ThreadSanitizer build (threaded units)"
@@ -43,6 +48,17 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ./scripts/build.sh build-asan "${sanitizer_tree[@]}" -DORVEX_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
    ctest --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
+
+# The shipped configuration with its tests: the same compiler, flags and
+# batches as scripts/run.sh's build, one test program per folder and label.
+# Its test programs compile without optimisation (cmake/orvex.cmake); the
+# libraries and programs under test are the shipped ones. A build beside
+# the tests, even at idle priority, made them twice as slow on two cores
+# (caches and memory are shared), more than it saved: the stages run one
+# after another.
+stage "Shipped build (GCC, optimised, as scripts/run.sh builds it)"
+./scripts/build.sh build-ship "${shipped_tree[@]}" -DORVEX_TEST_GROUPING=folder
+(cd build-ship && ctest --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
 stage "Done"
 exit $rc

@@ -28,7 +28,7 @@ std::atomic<uint64_t> g_schemaGenerations{0};
 
 uint64_t NextGeneration() { return g_schemaGenerations.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-bool SameText(const char* a, const char* b) {
+bool SameName(const char* a, const char* b) {
   for (; *a == *b; ++a, ++b) {
     if (*a == '\0') return true;
   }
@@ -68,8 +68,8 @@ bool CommConfig::ResolveKey(const char* comm, const char* key, int32_t* commOut,
   if (comm == nullptr || key == nullptr || !names_.Built()) return false;
   ResolvedName& place = t_resolved[PlaceOf(comm, nullptr, key)];
   if (place.config == this && place.generation == generation_ && place.comm == comm && place.group == nullptr &&
-      place.name == key && SameText(pCommInfo[place.c].acName, comm) &&
-      SameText(pCommInfo[place.c].pKey[place.n].acName, key)) {
+      place.name == key && SameName(pCommInfo[place.c].acName, comm) &&
+      SameName(pCommInfo[place.c].pKey[place.n].acName, key)) {
     *commOut = place.c;
     *keyOut = place.n;
     return true;
@@ -87,7 +87,7 @@ bool CommConfig::ResolveSubkey(const char* comm, const char* group, const char* 
       place.name == subkey) {
     const CommInfo& info = pCommInfo[place.c];
     const CommGroup& g = info.pGroup[place.g];
-    if (SameText(g.pSubkey[place.n].acName, subkey) && SameText(g.acName, group) && SameText(info.acName, comm)) {
+    if (SameName(g.pSubkey[place.n].acName, subkey) && SameName(g.acName, group) && SameName(info.acName, comm)) {
       *commOut = place.c;
       *groupOut = place.g;
       *subkeyOut = place.n;

@@ -11,12 +11,12 @@
 
 namespace {
 
-const size_t kTokenSize = 256;
+const size_t kTableTokenSize = 256;
 
 // Copies a name, cut to fit its field.
 void CopyName(char* field, const char* text) { UtilCopyText(field, COMM_NAME_SIZE, text); }
 
-const char* After(const char* line, const char* keyword) {
+const char* AfterKeyword(const char* line, const char* keyword) {
   const char* at = strstr(line, keyword);
   return at ? at + strlen(keyword) : nullptr;
 }
@@ -24,7 +24,7 @@ const char* After(const char* line, const char* keyword) {
 // Reads up to count optional numbers, each only when the one before it was
 // present. Returns how many were read.
 int32_t ReadChainedNumbers(const char** cursor, int32_t* numbers, int32_t count) {
-  char token[kTokenSize];
+  char token[kTableTokenSize];
   int32_t n = 0;
   while (n < count && ReadToken(cursor, token, sizeof(token)) == 0) numbers[n++] = ParseIntText(token);
   return n;
@@ -142,7 +142,7 @@ int32_t TableParser::CommLine(const char* line) {
     return -1;
   }
   CommInfo& info = config_->pCommInfo[config_->iNumComm];
-  char token[kTokenSize];
+  char token[kTableTokenSize];
   const char* cursor = line;
   if (ReadToken(&cursor, token, sizeof(token)) != 0) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract com name error\n");
@@ -172,7 +172,7 @@ int32_t TableParser::CommLine(const char* line) {
 }
 
 int32_t TableParser::StartBlock(const char* rest, const char* line) {
-  char name[kTokenSize];
+  char name[kTableTokenSize];
   if (ReadToken(&rest, name, sizeof(name)) != 0) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract start com name error, [%s]\n", line);
     return -1;
@@ -229,7 +229,7 @@ int32_t TableParser::StartGroup(const char* rest, const char* line) {
     return -1;
   }
   CommGroup& group = info.pGroup[info.iNumGroup];
-  char token[kTokenSize];
+  char token[kTableTokenSize];
   if (ReadToken(&rest, token, sizeof(token)) != 0) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract start group name error, [%s]\n", line);
     return -1;
@@ -302,9 +302,9 @@ int32_t TableParser::EndGroup(const char* rest, const char* line) {
   group.pSubkey = exact;
   info.iNumGroup = closed + 1;
   group_ = -1;
-  char t[4][kTokenSize];
+  char t[4][kTableTokenSize];
   int32_t n = 0;
-  while (n < 4 && ReadToken(&rest, t[n], kTokenSize) == 0) n++;
+  while (n < 4 && ReadToken(&rest, t[n], kTableTokenSize) == 0) n++;
   if (n >= 3 && IsDigitString(t[1])) {
     // "end group <format> <first> <last>": the group itself takes the first name.
     return Replicate(closed, t[0], ParseIntText(t[1]), ParseIntText(t[2]), true, line);
@@ -344,7 +344,7 @@ int32_t TableParser::EntryLine(const char* line) {
 int32_t TableParser::Run(CommLineSource* source) {
   const char* line = source->Next();
   if (!line) return 0;
-  const char* rest = After(line, "start comm");
+  const char* rest = AfterKeyword(line, "start comm");
   if (!rest) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Comm table does not start with its header, [%s]\n", line);
     return -1;
@@ -367,7 +367,7 @@ int32_t TableParser::Run(CommLineSource* source) {
   // Section 2: the blocks.
   while ((line = source->Next()) != nullptr) {
     int32_t r;
-    if ((rest = After(line, "start comm")) != nullptr) {
+    if ((rest = AfterKeyword(line, "start comm")) != nullptr) {
       r = StartBlock(rest, line);
     } else if (strstr(line, "end comm")) {
       // Counters are kept current as lines are read; the block just closes.
@@ -381,9 +381,9 @@ int32_t TableParser::Run(CommLineSource* source) {
     } else if (comm_ < 0) {
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Line outside a comm block, [%s]\n", line);
       return -1;
-    } else if ((rest = After(line, "start group")) != nullptr) {
+    } else if ((rest = AfterKeyword(line, "start group")) != nullptr) {
       r = StartGroup(rest, line);
-    } else if ((rest = After(line, "end group")) != nullptr) {
+    } else if ((rest = AfterKeyword(line, "end group")) != nullptr) {
       if (group_ < 0) {
         QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "End of a group that was not opened, [%s]\n", line);
         return -1;

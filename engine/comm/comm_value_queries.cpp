@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* Str(const char* text) { return text != nullptr ? text : ""; }
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 
 struct CountFilter {
@@ -132,13 +132,13 @@ int QZWCOMMUNICATION::GetDisplayName(char* out, const char* subkey, const char* 
   if (out == nullptr) return -1;
   const CommEntry* entry = GroupEntry(comm, group, subkey, this);
   if (entry == nullptr) {
-    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", (const void*)this, Str(comm),
-                  Str(group), Str(subkey));
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s\n", (const void*)this, OrEmpty(comm),
+                  OrEmpty(group), OrEmpty(subkey));
     return -1;
   }
   snprintf(out, COMM_DISPLAY_NAME_SIZE, "%s", entry->acDisplayName);
   CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [GetDisplayName]:%s:%s:%s displayName = %s\n", (const void*)this,
-                Str(comm), Str(group), Str(subkey), out);
+                OrEmpty(comm), OrEmpty(group), OrEmpty(subkey), out);
   return 0;
 }
 
@@ -147,13 +147,13 @@ int QZWCOMMUNICATION::GetDisplayNameAt(char* out, int n, const char* subkey, con
   if (out == nullptr) return -1;
   const CommEntry* entry = GroupEntry(comm, group, subkey, this);
   if (entry == nullptr || n < 0 || n >= COMM_MAX_VALUE_NAMES) {
-    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", (const void*)this, Str(comm),
-                  Str(group), Str(subkey), n);
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetDisplayName]:%s:%s:%s[%d]\n", (const void*)this,
+                  OrEmpty(comm), OrEmpty(group), OrEmpty(subkey), n);
     return -1;
   }
   snprintf(out, COMM_VALUE_DISPLAY_NAME_SIZE, "%s", entry->aacValueDisplayName[n]);
   CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [GetDisplayName]:%s:%s:%s[%d]displayName = %s\n", (const void*)this,
-                Str(comm), Str(group), Str(subkey), n, out);
+                OrEmpty(comm), OrEmpty(group), OrEmpty(subkey), n, out);
   return 0;
 }
 
@@ -161,14 +161,14 @@ int QZWCOMMUNICATION::GetMaximumForEntry(int* out, const char* subkey, const cha
   if (out == nullptr) return -1;
   const CommEntry* entry = GroupEntry(comm, group, subkey, this);
   if (entry == nullptr) {
-    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", (const void*)this, Str(comm),
-                  Str(group), Str(subkey));
+    CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [Failed][GetMaximumForEntry]:%s:%s:%s\n", (const void*)this,
+                  OrEmpty(comm), OrEmpty(group), OrEmpty(subkey));
     return -1;
   }
   int64_t max = entry->llMax;
   *out = max > INT32_MAX ? INT32_MAX : (max < INT32_MIN ? INT32_MIN : (int32_t)max);
-  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", (const void*)this, Str(comm),
-                Str(group), Str(subkey), *out);
+  CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): [GetMaximumForEntry]:%s:%s:%s max = %d\n", (const void*)this,
+                OrEmpty(comm), OrEmpty(group), OrEmpty(subkey), *out);
   return 0;
 }
 

@@ -41,7 +41,7 @@ const int kHttpsConnectRetries = 3;
 
 bool IsHttps(const QZWCOMMUNICATION* e) { return (e->iProtocol & QZWCOMM_PROTOCOL_TRANSPORT_HTTPS) != 0; }
 
-const char* FirstCommName(const QZWCOMMUNICATION* e, const CommMethod* m) {
+const char* MethodCommName(const QZWCOMMUNICATION* e, const CommMethod* m) {
   if (e->config == nullptr || m->iRequestCommNum <= 0) return "";
   const char* name = e->config->GetCommName(m->commIdx[0]);
   return name != nullptr ? name : "";
@@ -67,7 +67,7 @@ void RecordHttpPeer(QZWCOMMUNICATION* e, CommMethod* m) {
 // HTTPS; while one is unset the engine's own host serves those comms too.
 const char* HostFor(const QZWCOMMUNICATION* e, const CommMethod* m) {
   if (!IsHttps(e)) return e->host;
-  const char* name = FirstCommName(e, m);
+  const char* name = MethodCommName(e, m);
   if (strstr(name, "Feedback") != nullptr && e->feedbackHost[0] != '\0') return e->feedbackHost;
   if ((strstr(name, "requestUrl") != nullptr || strstr(name, "requestPlatformInfo") != nullptr) &&
       e->platformInfoHost[0] != '\0') {
@@ -196,7 +196,7 @@ int QZWCOMMUNICATION::HttpCreate(CommMethod* m) {
   int r = c->Open(target, port, serverName);
   if (r != 0) {
     Log(QZWLOG_ERROR, "(0x%p): http init failed: %d, %s, %d\n", (void*)this, r, target, port);
-    bool logout = IsHttps(this) && strcmp(FirstCommName(this, m), "logout") == 0;
+    bool logout = IsHttps(this) && strcmp(MethodCommName(this, m), "logout") == 0;
     FinishMethod(m, QZWCOMM_RESULT_NETWORK, 0);
     if (logout) {
       ClearLogin();
@@ -212,17 +212,17 @@ int QZWCOMMUNICATION::HttpCreate(CommMethod* m) {
   if (m->iType == QZWCOMM_METHOD_TYPE_COMMAND) {
     // A URL that does not fit is refused rather than sent with a cut token.
     if (BuildRequestUrl(m, this) != 0) {
-      Log(QZWLOG_ERROR, "(0x%p): request url of [%s] cannot be built\n", (void*)this, FirstCommName(this, m));
+      Log(QZWLOG_ERROR, "(0x%p): request url of [%s] cannot be built\n", (void*)this, MethodCommName(this, m));
       FinishMethod(m, QZWCOMM_RESULT_ERROR, 0);
       return QZWCOMM_EXECUTE_STATE_DONE;
     }
     if (BuildHttpBody(m) != 0) {
-      Log(QZWLOG_ERROR, "(0x%p): request body of [%s] cannot be built\n", (void*)this, FirstCommName(this, m));
+      Log(QZWLOG_ERROR, "(0x%p): request body of [%s] cannot be built\n", (void*)this, MethodCommName(this, m));
       FinishMethod(m, QZWCOMM_RESULT_ERROR, 0);
       return QZWCOMM_EXECUTE_STATE_DONE;
     }
     if (m->iMethodType != QZWCOMM_METHOD_POST && m->iMethodType != QZWCOMM_METHOD_QUERY) {
-      LogRequest(buffer, m, url, FirstCommName(this, m));
+      LogRequest(buffer, m, url, MethodCommName(this, m));
     }
   }
   r = HttpSend(m, c);

@@ -49,7 +49,7 @@ void LogPayload(const QZWCOMMUNICATION* e, const char* format, int commId, const
   CommEngineLog(e, QZWLOG_DEBUG, format, (void*)e, commId, masked.data());
 }
 
-bool IsRingChannel(const QZWCOMMUNICATION* e) { return (e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_PLAYER) != 0; }
+bool IsPlayerRing(const QZWCOMMUNICATION* e) { return (e->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_PLAYER) != 0; }
 
 const char* FirstComm(const QZWCOMMUNICATION* e, const CommMethod* m) {
   if (e->config == nullptr || m->iRequestCommNum <= 0) return "";
@@ -249,7 +249,7 @@ int QZWCOMMUNICATION::PushStep(CommMethod* m) {
       p->sendLength = 0;
       return QZWCOMM_EXECUTE_STATE_SEND;
     case QZWCOMM_EXECUTE_STATE_SEND: {
-      if (IsRingChannel(e)) {
+      if (IsPlayerRing(e)) {
         int r = e->SysbufferSend(&e->sysbuffer, m->iCommID, p->text.data(), (int)strlen(p->text.data()));
         if (r == -2) {
           CommEngineLog(e, QZWLOG_ERROR, "(0x%p): SysbufferClient push send timeout in [Request][%d][%d]\n", (void*)e,
@@ -312,7 +312,7 @@ int QZWCOMMUNICATION::PushListen() {
   QZWCOMMUNICATION* e = this;
   CommPushChannel* p = &push;
   if (PushInited(e, p) == 0) return -1;
-  if (IsRingChannel(e)) {
+  if (IsPlayerRing(e)) {
     int value = 0;
     if (e->SysbufferReadNotification(&e->sysbuffer, &value, p->buffer) != 0) return 0;
     LogPayload(e, "(0x%p): [Message][%d]:\n%s\n", p->commId, p->buffer);

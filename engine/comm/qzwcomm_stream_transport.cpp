@@ -19,16 +19,16 @@
 
 namespace {
 
-const int kConnectMs = 15000;
-const int kRecvMs = 20000;
-const int kSendMs = 10000;
+const int kStreamConnectMs = 15000;
+const int kStreamRecvMs = 20000;
+const int kStreamSendMs = 10000;
 const int kIdleMs = 20000;
 
-bool IsTcp(const QZWCOMMUNICATION* e) {
+bool IsStreamTcp(const QZWCOMMUNICATION* e) {
   return (e->iProtocol & (QZWCOMM_PROTOCOL_TRANSPORT_TCP | QZWCOMM_PROTOCOL_TRANSPORT_TCP_EXTERNAL)) != 0;
 }
 
-const char* FirstCommName(const QZWCOMMUNICATION* e, const CommMethod* m) {
+const char* StreamCommName(const QZWCOMMUNICATION* e, const CommMethod* m) {
   if (e->config == nullptr || m->iRequestCommNum <= 0) return "";
   const char* name = e->config->GetCommName(m->commIdx[0]);
   return name != nullptr ? name : "";
@@ -110,19 +110,19 @@ int QZWCOMMUNICATION::StreamCreate(CommMethod* m) {
   }
   Log(QZWLOG_INFO, "(0x%p): MethodExecuteStateMachine [METHOD_TYPE_COMMAND] this: %p, iExecuteState: %d, iStatus: %d \n",
       (void*)this, (void*)m, m->iExecuteState, m->iStatus);
-  if (commandClient != nullptr && IsTcp(this)) {
+  if (commandClient != nullptr && IsStreamTcp(this)) {
     int r = commandClient->Init(host, port, nullptr);
     Log(QZWLOG_INFO, "(0x%p): MethodExecuteStateMachine [TCP_PROTOCOL] iRetInitTcpClient= %d, IPVer: %d, Port: %d \n",
         (void*)this, r, commandClient->GetAddressVersion(), port);
-    commandClient->SetConnectTimeout(m->timeout > 0 ? m->timeout : kConnectMs);
-    commandClient->SetRecvTimeout(m->timeout > 0 ? m->timeout : kRecvMs, kIdleMs);
-    commandClient->SetSendTimeout(m->timeout > 0 ? m->timeout : kSendMs);
+    commandClient->SetConnectTimeout(m->timeout > 0 ? m->timeout : kStreamConnectMs);
+    commandClient->SetRecvTimeout(m->timeout > 0 ? m->timeout : kStreamRecvMs, kIdleMs);
+    commandClient->SetSendTimeout(m->timeout > 0 ? m->timeout : kStreamSendMs);
   }
   if (CreateJSONRoot(buffer, m, this) != 0) {
     FinishMethod(m, QZWCOMM_RESULT_ERROR, 0);
     return QZWCOMM_EXECUTE_STATE_DONE;
   }
-  LogRequest(buffer, m, url, FirstCommName(this, m));
+  LogRequest(buffer, m, url, StreamCommName(this, m));
   stream.sendLength = 0;
   return QZWCOMM_EXECUTE_STATE_SEND;
 }

@@ -40,14 +40,14 @@ const SchemaInfo kSchemas[kSchemaKinds] = {
 
 // The current message table of each schema, program-wide as the tables
 // are: every context loads and reloads with the language last chosen.
-std::atomic<int32_t> currentLanguage[kSchemaKinds];
+std::atomic<int32_t> schemaLanguage[kSchemaKinds];
 
 int32_t LoadBuiltin(CommConfig** slot, SchemaKind kind) {
   int32_t commWidth = 0;
   int32_t messageWidth = 0;
   const char* module = kSchemas[kind].module;
   const char* commText = CommGetBuiltinCommText(module, &commWidth);
-  int32_t language = kSchemas[kind].perLanguage ? currentLanguage[kind].load(std::memory_order_acquire) : 0;
+  int32_t language = kSchemas[kind].perLanguage ? schemaLanguage[kind].load(std::memory_order_acquire) : 0;
   const char* messageText = CommGetBuiltinMessageText(module, language, &messageWidth);
   if (IPCAPPCONTEXT::LoadCommSchema(slot, commText, messageText, commWidth, messageWidth) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to load the %s comm schema\n", module);
@@ -335,7 +335,7 @@ int32_t IPCAPPCONTEXT::SetLanguage(int32_t index) {
   SelectEngineMessageTable(index);
   std::lock_guard<std::recursive_mutex> hold(commMutex);
   for (int32_t kind = 0; kind < kSchemaKinds; ++kind) {
-    if (kSchemas[kind].perLanguage) currentLanguage[kind].store(index, std::memory_order_release);
+    if (kSchemas[kind].perLanguage) schemaLanguage[kind].store(index, std::memory_order_release);
   }
   // The order and message-alarm schemas have one table for every language.
   struct {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const int32_t kTokenBytes = 64;
+const int32_t kBindTokenBytes = 64;
 
 QZWCOMMHLIPC* DeviceComm(const IPCDEVICE* record) { return dynamic_cast<QZWCOMMHLIPC*>(record->GetComm()); }
 
@@ -77,7 +77,7 @@ int32_t IPCDeviceListContext::BindNewDevice(IPCDEVICE* record, const DeviceConne
 
 int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record) {
   if (record == nullptr) return IPC_ERR;
-  char token[kTokenBytes] = {};
+  char token[kBindTokenBytes] = {};
   char shareId[QZWCOMMHLIPC_TEXT_SIZE] = {};
   int32_t subDevice = -1;
   bool keptShare = false;

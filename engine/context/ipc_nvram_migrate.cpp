@@ -30,7 +30,7 @@ struct PreviewScope {
 };
 const PreviewScope kPreviewScopes[] = {{"/online", IPC_LIST_CLOUD}, {"/offline", IPC_LIST_LOCAL}, {"/direct", IPC_LIST_DIRECT}};
 
-const int32_t kRecorderKind = 1;
+const int32_t kNvramRecorderKind = 1;
 
 }  // namespace
 
@@ -184,7 +184,7 @@ int32_t IPCNVRAM::CleanPreviewWindows(int32_t step, IPCSqlite* database) {
       snprintf(key, sizeof(key), "%s/previewwindow%d/deviceId", scope.prefix, window);
       if (NvramStore::GetInt64(&deviceId, key) != 0 || deviceId == -1) continue;
       IPCDEVICE* device = devices.FindByKey(nullptr, DeviceKey{deviceId, scope.listType, -1}, false);
-      if (device == nullptr || device->GetDeviceType() != kRecorderKind) continue;
+      if (device == nullptr || device->GetDeviceType() != kNvramRecorderKind) continue;
       int32_t channel = -1;
       snprintf(key, sizeof(key), "%s/previewwindow%d/channelId", scope.prefix, window);
       if (NvramStore::GetInt(&channel, key) == 0 && channel >= 0) continue;

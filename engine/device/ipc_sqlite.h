@@ -52,6 +52,8 @@ struct IPCSqliteRow {
   // The value of the named column, null when absent or NULL.
   const char* Get(const char* name, int32_t* length = nullptr) const;
   bool Has(const char* name) const;
+  // The named column read as a decimal number, 0 when absent or NULL.
+  int64_t Number(const char* name) const;
 };
 // A row reader returns 0 to go on.
 typedef int32_t (*IPCSqliteRowReader)(void* context, const IPCSqliteRow& row);

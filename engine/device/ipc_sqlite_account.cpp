@@ -11,11 +11,6 @@
 
 namespace {
 
-int64_t Number(const IPCSqliteRow& row, const char* name) {
-  const char* v = row.Get(name);
-  return v != nullptr && v[0] != '\0' ? strtoll(v, nullptr, 10) : 0;
-}
-
 const char kInsertAccount[] =
     "INSERT OR IGNORE INTO IPCUSERACCOUNT (Account, Password, Token, State, AddTime, LastLoginTime, AccountIndex, "
     "AccountAlias, LocalVmsUrl, LocalVmsPort, Local) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
@@ -101,14 +96,14 @@ int32_t IPCSqlite::ReadUserAccountRow(void* ctx, const IPCSqliteRow& row) {
   if (row.Get("VmsName") != nullptr) DEVICE_COPY_TEXT(r->vmsName, row.Get("VmsName"));
   if (row.Get("VmsID") != nullptr) DEVICE_COPY_TEXT(r->vmsId, row.Get("VmsID"));
   // Password and Token stay empty whatever the row holds.
-  r->state = static_cast<int32_t>(Number(row, "State"));
-  r->lastLoginTime = Number(row, "LastLoginTime");
-  r->addTime = Number(row, "AddTime");
-  r->accountIndex = Number(row, "AccountIndex");
-  r->localVmsPort = static_cast<int32_t>(Number(row, "LocalVmsPort"));
-  r->local = static_cast<int32_t>(Number(row, "Local"));
-  r->savePassword = static_cast<int32_t>(Number(row, "SavePassword"));
-  r->loginOrder = Number(row, "LoginOrder");
+  r->state = static_cast<int32_t>(row.Number("State"));
+  r->lastLoginTime = row.Number("LastLoginTime");
+  r->addTime = row.Number("AddTime");
+  r->accountIndex = row.Number("AccountIndex");
+  r->localVmsPort = static_cast<int32_t>(row.Number("LocalVmsPort"));
+  r->local = static_cast<int32_t>(row.Number("Local"));
+  r->savePassword = static_cast<int32_t>(row.Number("SavePassword"));
+  r->loginOrder = row.Number("LoginOrder");
   if (static_cast<QZArrayList<UserAccountRecord>*>(ctx)->Append(r) != 0) delete r;
   return 0;
 }
@@ -233,10 +228,10 @@ int32_t IPCSqlite::ReadSharerInfoRow(void* ctx, const IPCSqliteRow& row) {
   DEVICE_COPY_TEXT(s->shareId, row.Get("ShareID"));
   DEVICE_COPY_TEXT(s->cloudDeviceId, row.Get("CloudDeviceID"));
   DEVICE_COPY_TEXT(s->owner, row.Get("Owner"));
-  s->deviceId = Number(row, "DeviceID");
-  s->channel = static_cast<int32_t>(Number(row, "ChannelID"));
-  s->seqNum = static_cast<int32_t>(Number(row, "SeqNum"));
-  s->permission = static_cast<int32_t>(Number(row, "Permission"));
+  s->deviceId = row.Number("DeviceID");
+  s->channel = static_cast<int32_t>(row.Number("ChannelID"));
+  s->seqNum = static_cast<int32_t>(row.Number("SeqNum"));
+  s->permission = static_cast<int32_t>(row.Number("Permission"));
   ParseSharePeriods(row.Get("Period"), s);
   s->deviceKind = s->online = s->enable = 1;
   if (static_cast<QZArrayList<IPCShareInfo>*>(ctx)->Append(s) != 0) delete s;

@@ -27,6 +27,11 @@ bool IPCSqliteRow::Has(const char* name) const {
   return false;
 }
 
+int64_t IPCSqliteRow::Number(const char* name) const {
+  const char* v = Get(name);
+  return v != nullptr ? strtoll(v, nullptr, 10) : 0;
+}
+
 IPCSqliteStatement::IPCSqliteStatement(IPCSqlite* sql, const char* text) : db_(nullptr), stmt_(nullptr) {
   if (sql == nullptr || sql->db == nullptr || text == nullptr) return;
   db_ = sql->db;

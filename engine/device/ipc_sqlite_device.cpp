@@ -10,11 +10,6 @@
 
 namespace {
 
-int64_t Number(const IPCSqliteRow& row, const char* name) {
-  const char* v = row.Get(name);
-  return v != nullptr ? strtoll(v, nullptr, 10) : 0;
-}
-
 std::string Hex(const void* block, size_t size) { return StoredBlockToHex(block, size); }
 #define HEX(field) Hex(&(field), sizeof(field))
 
@@ -128,30 +123,30 @@ int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list) {
 int32_t IPCSqlite::ReadDeviceRow(void* ctx, const IPCSqliteRow& row) {
   IPCDEVICELIST* list = static_cast<IPCDEVICELIST*>(ctx);
   IPCDEVICE* d = new IPCDEVICE();
-  d->SetDeviceID(Number(row, "DeviceID"));
-  d->SetDeviceType(static_cast<int32_t>(Number(row, "Type")));
-  d->SetHttpPort(static_cast<int32_t>(Number(row, "HttpPort")));
-  d->SetVideoPort(static_cast<int32_t>(Number(row, "VideoPort")));
+  d->SetDeviceID(row.Number("DeviceID"));
+  d->SetDeviceType(static_cast<int32_t>(row.Number("Type")));
+  d->SetHttpPort(static_cast<int32_t>(row.Number("HttpPort")));
+  d->SetVideoPort(static_cast<int32_t>(row.Number("VideoPort")));
   d->SetIP(row.Get("IP"));
   d->SetAlias(row.Get("Alias"));
   // Whatever an older file holds in these columns is not taken in.
   d->SetUsername("");
   d->SetPassword("");
   d->SetMac(row.Get("Mac"));
-  d->SetListState(static_cast<int32_t>(Number(row, "State")));
+  d->SetListState(static_cast<int32_t>(row.Number("State")));
   d->SetSSID(row.Get("SSID"));
   d->SetQRCode(row.Get("QRCode"));
-  d->SetHideInactive(static_cast<int32_t>(Number(row, "HideInactive")));
+  d->SetHideInactive(static_cast<int32_t>(row.Number("HideInactive")));
   if (row.Get("ChannelsHidden") != nullptr) d->SetChannelsHidden(row.Get("ChannelsHidden"));
   const char* model = row.Get("DevModel");
   if (model != nullptr && model[0] != '\0') d->SetDevModel(model);
-  d->SetAddMode(static_cast<int32_t>(Number(row, "AddMode")));
-  d->SetSubType(static_cast<int32_t>(Number(row, "SubType")));
+  d->SetAddMode(static_cast<int32_t>(row.Number("AddMode")));
+  d->SetSubType(static_cast<int32_t>(row.Number("SubType")));
   if (row.Get("CloudDeviceID") != nullptr) d->SetCloudDeviceID(row.Get("CloudDeviceID"));
-  d->SetHttpsSupport(static_cast<int32_t>(Number(row, "HttpsSupport")));
+  d->SetHttpsSupport(static_cast<int32_t>(row.Number("HttpsSupport")));
   // The mode is applied once the row's sub-type is known, so a doorbell's
   // inverted mode reads back as it was saved.
-  d->SetVoiceCallMode(static_cast<int32_t>(Number(row, "VoiceCallMode")));
+  d->SetVoiceCallMode(static_cast<int32_t>(row.Number("VoiceCallMode")));
   if (list->Append(d) != 0) IPCDEVICE::Release(d);
   return 0;
 }
@@ -205,7 +200,7 @@ int32_t IPCSqlite::ReadDeviceCapabilityRow(void* ctx, const IPCSqliteRow& row) {
   // After ModuleSpec, so the multi-sensor test sees the restored spec; the
   // common spec never lands in a single device's own spec.
   if (d->IsMultiSensor()) READ_BLOCK(row, "CommonModuleSpec", s.commonModuleSpec);
-  d->SetLinkageSupportType(static_cast<int32_t>(Number(row, "LinkageSupportType")));
+  d->SetLinkageSupportType(static_cast<int32_t>(row.Number("LinkageSupportType")));
   return 0;
 }
 

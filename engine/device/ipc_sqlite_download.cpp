@@ -11,11 +11,6 @@
 
 namespace {
 
-int64_t Number(const IPCSqliteRow& row, const char* name) {
-  const char* v = row.Get(name);
-  return v != nullptr ? strtoll(v, nullptr, 10) : 0;
-}
-
 float Real(const IPCSqliteRow& row, const char* name) {
   const char* v = row.Get(name);
   return v != nullptr ? static_cast<float>(strtod(v, nullptr)) : 0.0f;
@@ -28,12 +23,12 @@ std::string Text(const IPCSqliteRow& row, const char* name) {
 }
 
 void ReadTaskFields(const IPCSqliteRow& row, IPCDownloadTaskInfo* t) {
-  t->id = static_cast<int32_t>(Number(row, "ID"));
+  t->id = static_cast<int32_t>(row.Number("ID"));
   t->account = Text(row, "Account");
   t->fileName = Text(row, "FileName");
   t->size = Real(row, "Size");
   t->filePath = Text(row, "FilePath");
-  t->fileType = static_cast<int32_t>(Number(row, "FileType"));
+  t->fileType = static_cast<int32_t>(row.Number("FileType"));
 }
 
 template <class T>
@@ -63,7 +58,7 @@ int32_t ReadEvidenceRow(void* ctx, const IPCSqliteRow& row) {
   ReadTaskFields(row, t);
   t->vmsId = Text(row, "VmsID");
   t->fileKey = Text(row, "FileKey");
-  t->evidenceId = Number(row, "EvidenceID");
+  t->evidenceId = row.Number("EvidenceID");
   t->downloadFileName = Text(row, "DownloadFileName");
   read->rows++;
   return 0;
@@ -73,14 +68,14 @@ int32_t ReadVideoRow(void* ctx, const IPCSqliteRow& row) {
   auto* read = static_cast<OneRecord<VideoDownloadTaskInfo>*>(ctx);
   VideoDownloadTaskInfo* t = read->record;
   ReadTaskFields(row, t);
-  t->startTime = Number(row, "StartTime");
-  t->endTime = Number(row, "EndTime");
+  t->startTime = row.Number("StartTime");
+  t->endTime = row.Number("EndTime");
   t->fileId = Text(row, "FileID");
-  t->deviceId = Number(row, "DeviceID");
-  t->channel = static_cast<int32_t>(Number(row, "Channel"));
+  t->deviceId = row.Number("DeviceID");
+  t->channel = static_cast<int32_t>(row.Number("Channel"));
   t->eventType = Text(row, "EventType");
-  t->format = static_cast<int32_t>(Number(row, "Format"));
-  t->speedPriority = static_cast<int32_t>(Number(row, "SpeedPriority"));
+  t->format = static_cast<int32_t>(row.Number("Format"));
+  t->speedPriority = static_cast<int32_t>(row.Number("SpeedPriority"));
   read->rows++;
   return 0;
 }
@@ -88,11 +83,11 @@ int32_t ReadVideoRow(void* ctx, const IPCSqliteRow& row) {
 int32_t ReadDownloadedFileRow(void* ctx, const IPCSqliteRow& row) {
   auto* read = static_cast<RecordList<DownloadedFileInfo>*>(ctx);
   DownloadedFileInfo f;
-  f.id = static_cast<int32_t>(Number(row, "ID"));
+  f.id = static_cast<int32_t>(row.Number("ID"));
   f.account = Text(row, "Account");
   f.fileName = Text(row, "FileName");
   f.size = Real(row, "Size");
-  f.downloadTime = Number(row, "DownloadTime");
+  f.downloadTime = row.Number("DownloadTime");
   f.downloadLocation = Text(row, "DownloadLocation");
   read->list->push_back(f);
   read->rows++;
@@ -270,8 +265,8 @@ int32_t IPCSqlite::ReadMessageRow(void* ctx, const IPCSqliteRow& row) {
   }
   IPCCacheMessage* message = new (std::nothrow) IPCCacheMessage();
   if (message == nullptr) return 0;
-  device->channel = static_cast<int32_t>(Number(row, "ChannelNum"));
-  message->messageId = Number(row, "DevTime");
+  device->channel = static_cast<int32_t>(row.Number("ChannelNum"));
+  message->messageId = row.Number("DevTime");
   // Resources: '#'-separated, each one word of at most 63 characters.
   std::string text = Text(row, "Resources");
   std::vector<std::string> words;

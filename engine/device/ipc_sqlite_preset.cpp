@@ -14,11 +14,6 @@
 
 namespace {
 
-int64_t Number(const IPCSqliteRow& row, const char* name) {
-  const char* v = row.Get(name);
-  return v != nullptr ? strtoll(v, nullptr, 10) : 0;
-}
-
 int32_t ParamsSize(int32_t size) { return std::min(std::max(size, 0), IPC_PRESET_PARAMS_SIZE); }
 
 struct PresetRead {
@@ -81,14 +76,14 @@ int32_t IPCSqlite::ReadPresetRow(void* ctx, const IPCSqliteRow& row) {
   if (read->list != nullptr) {
     IPCPRESET_s* p = new (std::nothrow) IPCPRESET_s();
     if (p != nullptr) {
-      p->id = static_cast<int32_t>(Number(row, "PresetID"));
-      p->order = static_cast<int32_t>(Number(row, "IDOrder"));
+      p->id = static_cast<int32_t>(row.Number("PresetID"));
+      p->order = static_cast<int32_t>(row.Number("IDOrder"));
       DEVICE_COPY_TEXT(p->name, row.Get("PresetName"));
-      p->displayMode = static_cast<int32_t>(Number(row, "DisplayMode"));
+      p->displayMode = static_cast<int32_t>(row.Number("DisplayMode"));
       // Never more bytes than the record holds or the column has.
       int32_t length = 0;
       const char* params = row.Get("DisplayParams", &length);
-      p->displayParamsSize = ParamsSize(static_cast<int32_t>(Number(row, "DisplayParamsSize")));
+      p->displayParamsSize = ParamsSize(static_cast<int32_t>(row.Number("DisplayParamsSize")));
       if (params != nullptr && p->displayParamsSize > 0)
         memcpy(p->displayParams, params, static_cast<size_t>(std::min(p->displayParamsSize, length)));
       if (read->list->Append(p) != 0) delete p;
@@ -96,10 +91,10 @@ int32_t IPCSqlite::ReadPresetRow(void* ctx, const IPCSqliteRow& row) {
   }
   if (read->rows != nullptr && read->count < read->capacity) {
     PresetOrderRow& r = read->rows[read->count];
-    r.presetId = static_cast<int32_t>(Number(row, "PresetID"));
+    r.presetId = static_cast<int32_t>(row.Number("PresetID"));
     DEVICE_COPY_TEXT(r.fileUrl, row.Get("FileUrl"));
-    r.deviceId = Number(row, "DeviceID");
-    r.channelId = static_cast<int32_t>(Number(row, "ChannelID"));
+    r.deviceId = row.Number("DeviceID");
+    r.channelId = static_cast<int32_t>(row.Number("ChannelID"));
   }
   read->count++;
   return 0;

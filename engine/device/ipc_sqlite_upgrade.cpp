@@ -27,17 +27,12 @@ struct OldPresetRow {
   std::string fileUrl;
 };
 
-int64_t Number(const IPCSqliteRow& row, const char* name) {
-  const char* v = row.Get(name);
-  return v != nullptr ? strtoll(v, nullptr, 10) : 0;
-}
-
 int32_t ReadOldPresetRow(void* ctx, const IPCSqliteRow& row) {
   OldPresetRow r;
-  r.deviceId = Number(row, "DeviceID");
-  r.channelId = static_cast<int32_t>(Number(row, "ChannelID"));
-  r.presetId = static_cast<int32_t>(Number(row, "PresetID"));
-  r.order = static_cast<int32_t>(Number(row, "IDOrder"));
+  r.deviceId = row.Number("DeviceID");
+  r.channelId = static_cast<int32_t>(row.Number("ChannelID"));
+  r.presetId = static_cast<int32_t>(row.Number("PresetID"));
+  r.order = static_cast<int32_t>(row.Number("IDOrder"));
   const char* url = row.Get("FileUrl");
   r.fileUrl = url != nullptr ? url : "";
   static_cast<std::vector<OldPresetRow>*>(ctx)->push_back(r);
@@ -89,7 +84,7 @@ struct DeviceText {
 
 int32_t ReadChannelsHidden(void* ctx, const IPCSqliteRow& row) {
   const char* text = row.Get("ChannelsHidden");
-  static_cast<std::vector<DeviceText>*>(ctx)->push_back({Number(row, "DeviceID"), text != nullptr ? text : ""});
+  static_cast<std::vector<DeviceText>*>(ctx)->push_back({row.Number("DeviceID"), text != nullptr ? text : ""});
   return 0;
 }
 

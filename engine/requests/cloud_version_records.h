@@ -13,10 +13,13 @@
 #define QZW_SERVER_URL_SIZE 288
 #define QZW_RELEASE_NOTE_SIZE 16384
 
+// fwType of an update the tool must install before it can be used again.
+#define QZW_FW_TYPE_FORCED 4
+
 // The newest installer of this tool (the first entry of "fwList").
 struct QZWNewestVersionInfo_s {
   int32_t errorCode;                        // the entry's own code; -1 when it has none
-  int32_t fwType;                           // 4 forced update, 1 otherwise
+  int32_t fwType;                           // QZW_FW_TYPE_FORCED, 1 otherwise
   char versionName[QZW_VERSION_TEXT_SIZE];  // fwVer before its first " Build"
   char fwVer[QZW_VERSION_TEXT_SIZE];
   char fwUrl[QZW_VERSION_TEXT_SIZE];        // the installer's download address

@@ -19,16 +19,16 @@ namespace {
 const char kLabelStyle[] = "QLabel{ font: 14px; padding-left: 23px; color:#ededed;}";
 const char kCheckStyle[] =
     "QCheckBox{ font: 14px; padding-left: 23px; color:#ededed;}QCheckBox::indicator{ width: 16px; height: 16px; }";
-const char kExitStyle[] =
+const char kExitButtonStyle[] =
     "QPushButton{     border: none;     min-width:110px;    max-width:110px;    border-radius: 3px;    "
     "color: #ffffff;     background-color: #00a870;     font: 13px; }     QPushButton:hover{     "
     "background-color: #14d188; }     QPushButton:pressed{     color: #ffffff;     background-color: #14d188; }";
-const char kCancelStyle[] =
+const char kCancelButtonStyle[] =
     "QPushButton{     border-radius: 3px;     border: 1px solid #00a870;     min-width:110px;    "
     "max-width:110px;    color:#00a870;    background-color: #272727;     font: 13px; }     "
     "QPushButton:hover,QPushButton:pressed{     background-color: #272727;    color: #14d188}";
 
-QPushButton* Button(QWidget* parent, const char* name, int width, int height) {
+QPushButton* DialogButton(QWidget* parent, const char* name, int width, int height) {
   QPushButton* b = new QPushButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setFixedSize(width, height);
@@ -49,8 +49,8 @@ ExitWidget::ExitWidget(QWidget* parent) : QDialog(parent) {
   labelExit->setStyleSheet(QString::fromLatin1(kLabelStyle));
   labelConfirm->setStyleSheet(QString::fromLatin1(kLabelStyle));
   checkBoxTray->setStyleSheet(QString::fromLatin1(kCheckStyle));
-  btnExit->setStyleSheet(QString::fromLatin1(kExitStyle));
-  btnCancel->setStyleSheet(QString::fromLatin1(kCancelStyle));
+  btnExit->setStyleSheet(QString::fromLatin1(kExitButtonStyle));
+  btnCancel->setStyleSheet(QString::fromLatin1(kCancelButtonStyle));
   retranslate();
 }
 
@@ -77,7 +77,7 @@ void ExitWidget::setupUi() {
   labelExit->setMinimumSize(200, 24);
   labelExit->setFixedHeight(24);
   horizontalLayout_5->addWidget(labelExit);
-  btnClose = Button(tiltleWidget, "btnClose", 24, 24);
+  btnClose = DialogButton(tiltleWidget, "btnClose", 24, 24);
   horizontalLayout_5->addWidget(btnClose);
   verticalLayout->addWidget(tiltleWidget);
 
@@ -105,8 +105,8 @@ void ExitWidget::setupUi() {
   horizontalLayout_4 = new QHBoxLayout();
   horizontalLayout_4->setObjectName(QStringLiteral("horizontalLayout_4"));
   horizontalLayout_4->setContentsMargins(23, -1, -1, -1);
-  btnExit = Button(this, "btnExit", 100, 32);
-  btnCancel = Button(this, "btnCancel", 100, 32);
+  btnExit = DialogButton(this, "btnExit", 100, 32);
+  btnCancel = DialogButton(this, "btnCancel", 100, 32);
   horizontalLayout_4->addWidget(btnExit);
   horizontalLayout_4->addWidget(btnCancel);
   horizontalLayout_4->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

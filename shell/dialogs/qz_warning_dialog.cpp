@@ -17,13 +17,13 @@ const char* const kOkStyle =
     "QPushButton{     border: none;     color: #ffffff;     letter-spacing: 0;    "
     "background-color: #00a870;     font: 13px;     text-align: center;    border-radius: 3px; "
     "}     QPushButton:hover{     background-color: #14d188; }";
-const char* const kCancelStyle =
+const char* const kWarningCancelStyle =
     "QPushButton{     border-radius: 3px;     border: 1px solid #00a870;     min-width:110px;    "
     "max-width:110px;    color:#00a870;    background-color: #272727;     font: 13px; }     "
     "QPushButton:hover,QPushButton:pressed{     background-color: #272727;    color: #14d188}";
 
 template <typename W>
-void ApplyOwnText(W* w, const QString& fresh, QString* last) {
+void ApplyWarningText(W* w, const QString& fresh, QString* last) {
   if (w->text() == *last) w->setText(fresh);
   *last = fresh;
 }
@@ -111,10 +111,10 @@ void QZWarningWidget::retranslateUi() {
   if (windowTitle() == ownWindowTitle) setWindowTitle(title);
   ownWindowTitle = title;
   labelImage->setText(QString());
-  ApplyOwnText(labelMainContent,
+  ApplyWarningText(labelMainContent,
                QCoreApplication::translate(ctx, "<html><head/><body><p>问题</p></body></html>"),
                &ownMessage);
-  ApplyOwnText(labelMinorContent,
+  ApplyWarningText(labelMinorContent,
                QCoreApplication::translate(ctx, "<html><head/><body><p>可能的解决方法</p></body></html>"),
                &ownDetail);
 }
@@ -145,7 +145,7 @@ QZWarningDialog::QZWarningDialog(QWidget* parent, int iconKind, bool showCancel)
   setContentWidget(&warningPage);
   setButtonsVisible(true, showCancel);
   setFrameless();
-  setButtonStyleSheets(QString::fromLatin1(kOkStyle), QString::fromLatin1(kCancelStyle));
+  setButtonStyleSheets(QString::fromLatin1(kOkStyle), QString::fromLatin1(kWarningCancelStyle));
   prepareLoading(QString::fromLatin1(QZProgressDialog::kDefaultMovie));
 }
 

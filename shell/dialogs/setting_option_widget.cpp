@@ -63,7 +63,7 @@ const char kDialogStyle[] =
     "QComboBox QAbstractItemView{background:#272727;border:none;outline:none;}"
     "QComboBox QAbstractItemView::item{min-height:30px;}";
 
-IPCAPPCONTEXT* Context() { return ShellGlobalsRecord()->appContext(); }
+IPCAPPCONTEXT* AppContext() { return ShellGlobalsRecord()->appContext(); }
 
 // The dialog has closed by the time an answer comes: the toast stands on
 // its own.
@@ -82,7 +82,7 @@ QLabel* Label(QWidget* parent, const char* name, int width, int height) {
   return l;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, int width, int height) {
+QPushButton* OptionButton(QWidget* parent, const char* name, int width, int height) {
   QPushButton* b = new QPushButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setFixedSize(width, height);
@@ -110,7 +110,7 @@ SettingOptionWidget::SettingOptionWidget(QWidget* parent) : QDialog(parent) {
   comboBoxLanguage->setItemDelegate(languageDelegate);
   comboBoxLanguage->clear();
   for (const ShellLanguage& row : kShellLanguages) comboBoxLanguage->addItem(QString::fromUtf8(row.displayName));
-  IPCAPPCONTEXT* context = Context();
+  IPCAPPCONTEXT* context = AppContext();
   if (context != nullptr) comboBoxLanguage->setCurrentIndex(context->GetLanguageIndex());
   checkBoxAutoBoot->setChecked(AutoStartValueExists(SETTING_AUTOSTART_NAME) == 1);
   etStoragePath->setEnabled(false);
@@ -139,7 +139,7 @@ void SettingOptionWidget::setupUi() {
   QHBoxLayout* title = Row(verticalLayout, 24, 6);
   label_4 = Label(this, "label_4", 0, 44);
   title->addWidget(label_4);
-  btnClose = Button(this, "btnClose", 24, 24);
+  btnClose = OptionButton(this, "btnClose", 24, 24);
   btnClose->setCursor(Qt::ArrowCursor);
   title->addWidget(btnClose);
 
@@ -190,7 +190,7 @@ void SettingOptionWidget::setupUi() {
   pathFont.setFamily(QStringLiteral("Manrope"));
   etStoragePath->setFont(pathFont);
   folder->addWidget(etStoragePath);
-  btnPathChangeTo = Button(this, "btnPathChangeTo", 89, 32);
+  btnPathChangeTo = OptionButton(this, "btnPathChangeTo", 89, 32);
   folder->addWidget(btnPathChangeTo);
   Stretch(folder);
 
@@ -200,8 +200,8 @@ void SettingOptionWidget::setupUi() {
 
   verticalLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
   QHBoxLayout* buttons = Row(verticalLayout, 24, 10);
-  btnOK = Button(this, "btnOK", 89, 32);
-  btnCancel = Button(this, "btnCancel", 89, 32);
+  btnOK = OptionButton(this, "btnOK", 89, 32);
+  btnCancel = OptionButton(this, "btnCancel", 89, 32);
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   Stretch(buttons);
@@ -241,7 +241,7 @@ void SettingOptionWidget::showPath(const QString& path) {
 
 void SettingOptionWidget::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  IPCAPPCONTEXT* context = Context();
+  IPCAPPCONTEXT* context = AppContext();
   if (context != nullptr) {
     savePath = QDir::toNativeSeparators(QString::fromLocal8Bit(context->GetExternalDataPath()));
     showPath(savePath);
@@ -273,7 +273,7 @@ bool SettingOptionWidget::checkSavePath() {
 void SettingOptionWidget::slotBtnPathChangeToClicked() {
   QString start = etStoragePath->toolTip();
   if (!checkSavePath()) {
-    IPCAPPCONTEXT* context = Context();
+    IPCAPPCONTEXT* context = AppContext();
     start = context != nullptr ? QString::fromLocal8Bit(context->GetExternalDataPath()) : QString();
   }
   start = QDir::toNativeSeparators(start);
@@ -308,7 +308,7 @@ void SettingOptionWidget::slotOKButtonClicked() {
     (void)SetAutoStartValue(SETTING_AUTOSTART_NAME, program.constData(), checkBoxAutoBoot->isChecked() ? 1 : 0);
   }
   if (checkSavePath() && folderIsWritable()) {
-    IPCAPPCONTEXT* context = Context();
+    IPCAPPCONTEXT* context = AppContext();
     if (context != nullptr) context->SetExitMode(btnTray->isChecked() ? 1 : 0);
     done(1);
     return;
@@ -319,7 +319,7 @@ void SettingOptionWidget::slotOKButtonClicked() {
 void SettingOptionWidget::slotExitButtonClicked() { done(0); }
 
 void SettingOptionWidget::writeLanguageIni(int index) {
-  IPCAPPCONTEXT* context = Context();
+  IPCAPPCONTEXT* context = AppContext();
   if (context == nullptr) return;
   QFile file(QDir(QString::fromLocal8Bit(context->GetDataPath())).filePath(QStringLiteral("Language.ini")));
   // Not written: the language holds for this run only.
@@ -329,7 +329,7 @@ void SettingOptionWidget::writeLanguageIni(int index) {
 
 void SettingOptionWidget::slotReloadTranslation(int indexTrl) {
   if (indexTrl < 0 || indexTrl >= SHELL_LANGUAGE_COUNT || retranslating) return;
-  IPCAPPCONTEXT* context = Context();
+  IPCAPPCONTEXT* context = AppContext();
   if (context != nullptr) context->SetLanguage(indexTrl);
   // A file that does not load leaves the installed translator empty (the
   // load clears it first): the texts fall back to English.
@@ -343,7 +343,7 @@ void SettingOptionWidget::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LanguageChange) {
     retranslating = 1;
     retranslateUi();
-    IPCAPPCONTEXT* context = Context();
+    IPCAPPCONTEXT* context = AppContext();
     if (context != nullptr) comboBoxLanguage->setCurrentIndex(context->GetLanguageIndex());
     retranslating = 0;
     // The folder the dialog would confirm, which a browse may have changed
@@ -364,7 +364,7 @@ void SettingOptionWidget::mousePressEvent(QMouseEvent* e) {
 
 void SettingOptionWidget::applyDownloadPath() {
   if (!checkSavePath()) return;
-  IPCAPPCONTEXT* context = Context();
+  IPCAPPCONTEXT* context = AppContext();
   if (context == nullptr) return;
   QByteArray local = savePath.toLocal8Bit();
   if (MakeDirs(local.constData()) != 0) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/requests/cloud_version_records.h"
 #include "engine/tasks/ipc_app_download_task.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/dialogs/login_service_change_widget.h"
@@ -25,7 +26,6 @@ const char kLog[] = "CustoviaSystem:: ";
 // The client's identifiers at the update cloud.
 const char kHardwareId[] = "E82F5A9C13D7B04E6A2C9F15D8B3E7A1";
 const char kOemId[] = "C4E1A8D26B09F37E5D1C8A4F92B6E0D7";
-const int kForcedUpgrade = 4;
 // The engine's result for an error the cloud answered; the cloud's code
 // is then the message's 64-bit value.
 const int kCloudError = -10;
@@ -93,7 +93,7 @@ void CustoviaUpdateFlow::SetState(int next) {
 }
 
 int CustoviaUpdateFlow::UpgradeLevel() const {
-  return NewestOf(Context()).fwType == kForcedUpgrade ? kForcedUpgrade : 1;
+  return NewestOf(Context()).fwType == QZW_FW_TYPE_FORCED ? QZW_FW_TYPE_FORCED : 1;
 }
 
 QString CustoviaUpdateFlow::NewestVersionText() const {
@@ -125,7 +125,7 @@ void CustoviaUpdateFlow::CloseTool() {
 }
 
 void CustoviaUpdateFlow::CloseIfForcedUpgrade() {
-  if (UpgradeLevel() == kForcedUpgrade) CloseTool();
+  if (UpgradeLevel() == QZW_FW_TYPE_FORCED) CloseTool();
 }
 
 void CustoviaUpdateFlow::slotGetValidateSoftwareUrl(int iID, int iParam0, int, qlonglong llParam) {
@@ -186,7 +186,7 @@ void CustoviaUpdateFlow::slotCheckNewestVersion(int iID, int iParam0, int iParam
   emit signalCheckNewestVersionFinished(iParam0, QString());
   if (NewestVersionText().isEmpty()) return;
   MarkHelpButton();
-  if (UpgradeLevel() == kForcedUpgrade) {
+  if (UpgradeLevel() == QZW_FW_TYPE_FORCED) {
     ShowVersionUpdateWidget();
   } else if (noVersionPageYet) {
     if (!RemindDateIsToday()) ShowVersionUpdateWidget();
@@ -243,7 +243,7 @@ void CustoviaUpdateFlow::slotNewestVersionDownload(int iID, int iParam0, int iPa
     char name[IPC_INSTALLER_NAME_BYTES] = {};
     context->GetNewestVersionFilePath(name, sizeof(name));
     context->SetAppVersionDownload(1, "", name, NewestOf(context).md5);
-    if (UpgradeLevel() == kForcedUpgrade) {
+    if (UpgradeLevel() == QZW_FW_TYPE_FORCED) {
       slotExcuteNewestAppVersionInstall();
     } else {
       ShowDownloadFinishedWidget(0, IPCStringConstant::tr("IPCAPP_VERSION_DOWNLOAD_FINISH"));

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kLog[] = "CustoviaSystem:: ";
+const char kInstallLog[] = "CustoviaSystem:: ";
 
 bool IsMd5Text(const QByteArray& md5) {
   if (md5.size() != 32) return false;
@@ -67,11 +67,11 @@ int UpdatePrepareUserOnlyFolder(const QString& folder) {
   QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
   struct stat st;
   if (path.isEmpty() || lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer folder is not a folder of this user\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer folder is not a folder of this user\n", kInstallLog);
     return -1;
   }
   if ((st.st_mode & 0777) != 0700 && chmod(path.constData(), 0700) != 0) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%scannot make the installer folder user-only\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%scannot make the installer folder user-only\n", kInstallLog);
     return -1;
   }
   return 0;
@@ -86,7 +86,7 @@ int UpdateOpenInstaller(const QString& path, int* fd) {
   struct stat fst;
   if (lstat(folder.constData(), &fst) != 0 || !S_ISDIR(fst.st_mode) || fst.st_uid != getuid() ||
       (fst.st_mode & 077) != 0) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer folder is not user-only, it is not run\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer folder is not user-only, it is not run\n", kInstallLog);
     return -1;
   }
   QByteArray file = QFile::encodeName(info.absoluteFilePath());
@@ -96,7 +96,7 @@ int UpdateOpenInstaller(const QString& path, int* fd) {
   struct stat st;
   if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
     close(opened);
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer is not a file of this user, it is not run\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer is not a file of this user, it is not run\n", kInstallLog);
     return -1;
   }
   *fd = opened;
@@ -106,7 +106,7 @@ int UpdateOpenInstaller(const QString& path, int* fd) {
 int UpdateCheckOpenedInstaller(int fd, const QString& md5) {
   QByteArray expected = md5.toLatin1();
   if (fd < 0 || !IsMd5Text(expected)) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sno MD5 for the installer, it is not run\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sno MD5 for the installer, it is not run\n", kInstallLog);
     return -1;
   }
   // The bytes of the file that was judged, not of whatever the path names
@@ -114,7 +114,7 @@ int UpdateCheckOpenedInstaller(int fd, const QString& md5) {
   char hex[33] = {};
   bool same = Md5DescriptorHex(fd, hex) == 0 && strcasecmp(hex, expected.constData()) == 0;
   if (!same) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer's MD5 differs, it is not run\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer's MD5 differs, it is not run\n", kInstallLog);
     return -1;
   }
   return fchmod(fd, 0700) == 0 ? 0 : -1;
@@ -122,7 +122,7 @@ int UpdateCheckOpenedInstaller(int fd, const QString& md5) {
 
 int UpdateCheckInstaller(const QString& path, const QString& md5) {
   if (!IsMd5Text(md5.toLatin1())) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sno MD5 for the installer, it is not run\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sno MD5 for the installer, it is not run\n", kInstallLog);
     return -1;
   }
   int fd = -1;
@@ -136,9 +136,9 @@ int UpdateStartInstaller(const QString& path) {
   QFileInfo info(path);
   qint64 pid = 0;
   if (!QProcess::startDetached(info.absoluteFilePath(), QStringList(), info.absolutePath(), &pid)) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer could not be started\n", kLog);
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "%sthe installer could not be started\n", kInstallLog);
     return -1;
   }
-  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "%sinstaller started, pid %lld\n", kLog, static_cast<long long>(pid));
+  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "%sinstaller started, pid %lld\n", kInstallLog, static_cast<long long>(pid));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "engine/requests/cloud_version_records.h"
 #include "shell/update/custovia_update_flow.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/widgets/qz_title_style_dialog.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const int kForcedUpgrade = 4;
 const char kInModalRun[] = "orvexInModalRun";
 const char kMinimiseStyle[] =
     "QPushButton{     image:url(:/CustoviaSystem/Resources/statusbar_min_normal.png); }     QPushButton:hover{     "
@@ -99,7 +99,7 @@ void CustoviaUpdateFlow::ShowVersionCheckWidget() {
 void CustoviaUpdateFlow::ShowVersionUpdateWidget() {
   if (!BeginVersionPage("SettingVersionUpdateWidget")) return;
   QZTitleStyleDialog* dialog = versionDialog;
-  const bool forced = UpgradeLevel() == kForcedUpgrade;
+  const bool forced = UpgradeLevel() == QZW_FW_TYPE_FORCED;
   dialog->setCloseButtonVisible(!forced);
   auto* page = new SettingVersionUpdateWidget();
   dialog->setContentWidget(page);
@@ -131,7 +131,7 @@ void CustoviaUpdateFlow::ShowDownloadProgressWidget(int percent) {
           &CustoviaUpdateFlow::slotCancelNewestAppVersionDownload);
   connect(this, &CustoviaUpdateFlow::signalNewestVersionDownload, page,
           &SettingNewestVersionDownloadWidget::slotSettingNewestVersionDownload);
-  if (UpgradeLevel() != kForcedUpgrade) {
+  if (UpgradeLevel() != QZW_FW_TYPE_FORCED) {
     // The close button minimises the download into the tray menu.
     dialog->setCloseButtonStyle(QString::fromLatin1(kMinimiseStyle), QSize(28, 20));
     dialog->setModal(false);
@@ -162,7 +162,7 @@ void CustoviaUpdateFlow::ShowDownloadFinishedWidget(int code, const QString& tex
   host->UpdateSetWebWindowMode(1);
   bool replaced = false;
   int result = RunModal(dialog, &versionDialog, &replaced);
-  if (!replaced && result == QZTitleAbstractWidget::kExit && UpgradeLevel() == kForcedUpgrade) {
+  if (!replaced && result == QZTitleAbstractWidget::kExit && UpgradeLevel() == QZW_FW_TYPE_FORCED) {
     CloseTool();
     return;
   }
@@ -178,7 +178,7 @@ void CustoviaUpdateFlow::ShowInstallerMissingWarning() {
                                      IPCStringConstant::tr("IPCAPP_VERSION_INSTALL_WARNING"), QString());
   if (result == QZTitleAbstractWidget::kOk) {
     host->UpdateOpenHelpDropDown();
-  } else if (UpgradeLevel() == kForcedUpgrade) {
+  } else if (UpgradeLevel() == QZW_FW_TYPE_FORCED) {
     CloseTool();
   }
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kContext[] = "SettingNewestVersionDownloadFinishedWidget";
+const char kFinishedContext[] = "SettingNewestVersionDownloadFinishedWidget";
 const char kErrorIcon[] = ":/CustoviaSystem/Resources/error_max.png";
 
 const char kFilledStyle[] =
@@ -77,9 +77,9 @@ void SettingNewestVersionDownloadFinishedWidget::setupUi() {
 }
 
 void SettingNewestVersionDownloadFinishedWidget::retranslateUi() {
-  pDownloadResultHintLabel->setText(QCoreApplication::translate(kContext, "New version software downloaded."));
-  btnDownloadResultRightButton->setText(QCoreApplication::translate(kContext, "Install"));
-  btnDownloadResultLeftButton->setText(QCoreApplication::translate(kContext, "Retry"));
+  pDownloadResultHintLabel->setText(QCoreApplication::translate(kFinishedContext, "New version software downloaded."));
+  btnDownloadResultRightButton->setText(QCoreApplication::translate(kFinishedContext, "Install"));
+  btnDownloadResultLeftButton->setText(QCoreApplication::translate(kFinishedContext, "Retry"));
   if (resultSet) applyButtonTexts();
 }
 

@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/requests/cloud_version_records.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/dialogs/qz_warning_dialog.h"
 #include "shell/startup/shell_globals_qt.h"
 
 namespace {
-const char kContext[] = "SettingNewestVersionDownloadWidget";
-const int kForcedUpgrade = 4;
+const char kDownloadContext[] = "SettingNewestVersionDownloadWidget";
 }  // namespace
 
 SettingNewestVersionDownloadWidget::SettingNewestVersionDownloadWidget()
@@ -65,15 +65,15 @@ void SettingNewestVersionDownloadWidget::setupUi() {
 }
 
 void SettingNewestVersionDownloadWidget::retranslateUi() {
-  label_3->setText(QCoreApplication::translate(kContext, "正在下载新版本..."));
-  btnNewestVersionDownloadCancel->setText(QCoreApplication::translate(kContext, "取消"));
+  label_3->setText(QCoreApplication::translate(kDownloadContext, "正在下载新版本..."));
+  btnNewestVersionDownloadCancel->setText(QCoreApplication::translate(kDownloadContext, "取消"));
 }
 
 bool SettingNewestVersionDownloadWidget::isForced() const {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   QZWNewestVersionInfo_s newest{};
   // A copy: the executor may write the block meanwhile.
-  return context != nullptr && context->GetNewestVersionInfo(&newest) == 0 && newest.fwType == kForcedUpgrade;
+  return context != nullptr && context->GetNewestVersionInfo(&newest) == 0 && newest.fwType == QZW_FW_TYPE_FORCED;
 }
 
 void SettingNewestVersionDownloadWidget::setProgress(int percent) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kContext[] = "SettingVersionCheckWidget";
+const char kCheckContext[] = "SettingVersionCheckWidget";
 
 // The newest version's full text as the engine last reported it.
 QString NewestFullVersion() {
@@ -131,8 +131,8 @@ void SettingVersionCheckWidget::setupUi() {
 }
 
 void SettingVersionCheckWidget::retranslateUi() {
-  pNewestVersionHintLabel->setText(QCoreApplication::translate(kContext, "当前已是最新版本"));
-  btnCheckVersionUpdate->setText(QCoreApplication::translate(kContext, "检查更新"));
+  pNewestVersionHintLabel->setText(QCoreApplication::translate(kCheckContext, "当前已是最新版本"));
+  btnCheckVersionUpdate->setText(QCoreApplication::translate(kCheckContext, "检查更新"));
   pCurrentVersionHintLabel->setText(IPCStringConstant::tr("VERSION").arg(VersionPageProgramVersion()));
   pRightsLabel->setText(VersionPageRightsNotice());
 }

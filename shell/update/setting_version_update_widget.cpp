@@ -13,17 +13,17 @@
 #include <QVBoxLayout>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/requests/cloud_version_records.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/update/setting_version_check_widget.h"
 #include "shell/startup/shell_globals_qt.h"
 
 namespace {
 
-const char kContext[] = "SettingVersionUpdateWidget";
-const int kForcedUpgrade = 4;
+const char kUpdateContext[] = "SettingVersionUpdateWidget";
 
 template <size_t N>
-QString FieldText(const char (&field)[N]) {
+QString VersionFieldText(const char (&field)[N]) {
   return QString::fromUtf8(field, static_cast<int>(strnlen(field, N)));
 }
 
@@ -48,9 +48,9 @@ SettingVersionUpdateWidget::SettingVersionUpdateWidget() {
     QZWNewestVersionInfo_s newest{};
     context->GetNewestVersionInfo(&newest);  // a copy: the executor may write the block meanwhile
     const QZWNewestVersionInfo_s* info = &newest;
-    forced = info->fwType == kForcedUpgrade;
-    name = FieldText(info->versionName);
-    notes = FieldText(info->releaseLog);
+    forced = info->fwType == QZW_FW_TYPE_FORCED;
+    name = VersionFieldText(info->versionName);
+    notes = VersionFieldText(info->releaseLog);
   }
   // The notes come from the cloud: plain text, never markup that could
   // load resources or fake the dialog.
@@ -152,9 +152,9 @@ void SettingVersionUpdateWidget::setupUi() {
 }
 
 void SettingVersionUpdateWidget::retranslateUi() {
-  pNewVersionHintLabel->setText(QCoreApplication::translate(kContext, "发现新版本"));
-  pVersionInfoLabel->setText(QCoreApplication::translate(kContext, "更新详情"));
-  pNewestVersionDownloadedLabel->setText(QCoreApplication::translate(kContext, "新版本软件下载完成"));
+  pNewVersionHintLabel->setText(QCoreApplication::translate(kUpdateContext, "发现新版本"));
+  pVersionInfoLabel->setText(QCoreApplication::translate(kUpdateContext, "更新详情"));
+  pNewestVersionDownloadedLabel->setText(QCoreApplication::translate(kUpdateContext, "新版本软件下载完成"));
   pRightsLabel->setText(VersionPageRightsNotice());
   applyState();
 }

@@ -59,7 +59,7 @@ QLabel* CentredLabel(QWidget* parent, const char* name, const char* style) {
   return l;
 }
 
-QHBoxLayout* Centred(QWidget* widget) {
+QHBoxLayout* CentredRow(QWidget* widget) {
   QHBoxLayout* row = new QHBoxLayout();
   row->addStretch();
   row->addWidget(widget);
@@ -175,7 +175,7 @@ void CustoviaSystem::setupUi() {
   label->setObjectName(QStringLiteral("label"));
   label->setFixedSize(120, 120);
   label->setStyleSheet(QStringLiteral("border-image: url(:/CustoviaSystem/Resources/Orvex_VMS/icon5x.png);"));
-  QHBoxLayout* logoRow = Centred(label);
+  QHBoxLayout* logoRow = CentredRow(label);
   logoRow->setObjectName(QStringLiteral("horizontalLayout_2"));
   loading->addLayout(logoRow);
   loading->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
@@ -188,7 +188,7 @@ void CustoviaSystem::setupUi() {
   loading->addItem(new QSpacerItem(20, 80, QSizePolicy::Minimum, QSizePolicy::Fixed));
   labelValue = CentredLabel(page_2, "labelValue", "font-family: Manrope;color: #FFFFFF;font:24px;");
   labelValue->setFixedSize(78, 40);
-  loading->addLayout(Centred(labelValue));
+  loading->addLayout(CentredRow(labelValue));
   loading->addItem(new QSpacerItem(20, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));
   progressBar = new QProgressBar(page_2);
   progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -198,11 +198,11 @@ void CustoviaSystem::setupUi() {
                      "QProgressBar::chunk {background-color: #4ACBD6;border-radius:4px;}"));
   progressBar->setValue(0);
   progressBar->setTextVisible(false);
-  loading->addLayout(Centred(progressBar));
+  loading->addLayout(CentredRow(progressBar));
   loading->addItem(new QSpacerItem(20, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));
   labelWelcome = CentredLabel(page_2, "labelWelcome", "QLabel\n{\n     font-family: Manrope;color: #FFFFFF; font:16px;\n}");
   labelWelcome->setFixedSize(340, 22);
-  loading->addLayout(Centred(labelWelcome));
+  loading->addLayout(CentredRow(labelWelcome));
   loading->addItem(new QSpacerItem(20, 80, QSizePolicy::Minimum, QSizePolicy::Expanding));
   stackedWidget->addWidget(page_2);
   pages->addWidget(stackedWidget);

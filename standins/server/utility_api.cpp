@@ -18,7 +18,7 @@ namespace {
 
 const char kPrefix[] = "/api/v1/utility/";
 
-std::string Compact(const QJsonObject& object) {
+std::string CompactJson(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
@@ -28,7 +28,7 @@ ApiResult Reply(int status, int errorCode, const char* message, const char* outc
   extra["msg"] = message;
   ApiResult r;
   r.answer.status = status;
-  r.answer.body = Compact(extra);
+  r.answer.body = CompactJson(extra);
   r.outcome = outcome;
   r.errorCode = errorCode;
   return r;

@@ -13,7 +13,7 @@
 namespace {
 
 // What PlatInstanceLockAcquire(name) gives in a separate process.
-int AcquireInChild(const char* name) {
+int AcquireLockInChild(const char* name) {
   pid_t pid = fork();
   if (pid == 0) _exit(PlatInstanceLockAcquire(name) + 10);
   int status = 0;
@@ -30,13 +30,13 @@ class InstanceLockTest : public ::testing::Test {
 
 TEST_F(InstanceLockTest, SecondProcessIsRefused) {
   EXPECT_EQ(PlatInstanceLockAcquire("Korvat Orvex Config Tool.exe"), 1);
-  EXPECT_EQ(AcquireInChild("Korvat Orvex Config Tool.exe"), 0);
+  EXPECT_EQ(AcquireLockInChild("Korvat Orvex Config Tool.exe"), 0);
   EXPECT_EQ(PlatInstanceLockAcquire("Korvat Orvex Config Tool.exe"), 0);
-  EXPECT_EQ(AcquireInChild("another name"), 1);
+  EXPECT_EQ(AcquireLockInChild("another name"), 1);
 }
 
 TEST_F(InstanceLockTest, LockEndsWithItsProcess) {
-  EXPECT_EQ(AcquireInChild("released"), 1);
+  EXPECT_EQ(AcquireLockInChild("released"), 1);
   EXPECT_EQ(PlatInstanceLockAcquire("released"), 1);
 }
 

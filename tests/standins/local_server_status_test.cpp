@@ -11,8 +11,8 @@
 
 namespace {
 
-const std::string kVms = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
-const std::string kStatusPath = "/api/app/vms/" + kVms + "/ws/status";
+const std::string kStatusVms = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
+const std::string kStatusPath = "/api/app/vms/" + kStatusVms + "/ws/status";
 
 // A WebSocket client over TLS: handshake, masked text frames, whole frames
 // read back.
@@ -130,7 +130,7 @@ class LocalServerStatusTest : public ::testing::Test {
     ws->SendText("{\"method\":\"connect\",\"data\":{\"csrfToken\":\"306\"}}");
     EXPECT_EQ(ws->NextText(), "{\"errorCode\":0}");
     for (const std::string& n : names) {
-      ws->SendText("{\"method\":\"subscribe\",\"topic\":\"/topic/vms/" + kVms + "/" + n + "\"}");
+      ws->SendText("{\"method\":\"subscribe\",\"topic\":\"/topic/vms/" + kStatusVms + "/" + n + "\"}");
       EXPECT_EQ(ws->NextText(), "{\"errorCode\":0}");
     }
     return ws;
@@ -149,7 +149,7 @@ TEST_F(LocalServerStatusTest, AnswersTheReadinessProbeInTheClearAndOverTls) {
       {true, "/api/v1/vms/306/users/current", 200},
       {false, "/api/v1/vms/307/users/current", 401},
       {false, "/index.html", 404},  // pages only over TLS
-      {false, "/api/v1/utility/" + kVms + "/devices/getDiscoverConfig", 404},
+      {false, "/api/v1/utility/" + kStatusVms + "/devices/getDiscoverConfig", 404},
   };
   for (const auto& c : cases) {
     std::string reply = Over(c.tls, Get(c.path));
@@ -189,7 +189,7 @@ TEST_F(LocalServerStatusTest, TheStatusSocketTakesTheTokenAndPublishesWhatIsSubs
   EXPECT_NE(head.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
 
   // Nothing before the connect, and the connect only with the token.
-  const std::string subscribe = "{\"method\":\"subscribe\",\"topic\":\"/topic/vms/" + kVms + "/url-forward\"}";
+  const std::string subscribe = "{\"method\":\"subscribe\",\"topic\":\"/topic/vms/" + kStatusVms + "/url-forward\"}";
   ws.SendText(subscribe);
   EXPECT_EQ(ws.NextText(), "{\"errorCode\":-40101,\"msg\":\"Unauthorized\"}");
   ws.SendText("{\"method\":\"connect\",\"data\":{\"csrfToken\":\"999\"}}");
@@ -214,7 +214,7 @@ TEST_F(LocalServerStatusTest, TheStatusSocketTakesTheTokenAndPublishesWhatIsSubs
             "{\"delivered\":0,\"errorCode\":0}");
   EXPECT_EQ(server_.Control("POST", "/publish", "{\"topic\":\"url-forward\",\"url\":\"https://a.example/\"}"),
             "{\"delivered\":1,\"errorCode\":0}");
-  EXPECT_EQ(ws.NextText(), "{\"topic\":\"/topic/vms/" + kVms + "/url-forward\",\"url\":\"https://a.example/\"}");
+  EXPECT_EQ(ws.NextText(), "{\"topic\":\"/topic/vms/" + kStatusVms + "/url-forward\",\"url\":\"https://a.example/\"}");
   EXPECT_EQ(server_.Control("POST", "/publish", "{\"topic\":\"no-such-topic\"}").find("\"errorCode\":-1"), 1u);
 
   // Every frame is recorded, in order.
@@ -270,7 +270,7 @@ TEST_F(LocalServerStatusTest, RefusesForeignOriginsAndBrokenFrames) {
 
 TEST_F(LocalServerStatusTest, ThePageForwardPublishesFromTheApplicationOnly) {
   auto ws = Subscribed({"folder-path-forward"});
-  const std::string path = "/api/v1/app/vms/" + kVms + "/page/forward";
+  const std::string path = "/api/v1/app/vms/" + kStatusVms + "/page/forward";
   const std::string body = "{\"topic\":\"folder-path-forward\",\"folderPath\":\"/srv/x\"}";
   const std::string own = "Origin: https://localhost:" + std::to_string(server_.Port()) + "\r\n";
   const struct {
@@ -286,7 +286,8 @@ TEST_F(LocalServerStatusTest, ThePageForwardPublishesFromTheApplicationOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(standin::StatusOf(Over(true, c.request)), c.status) << c.request;
   EXPECT_EQ(standin::StatusOf(Over(false, standin::Post(path, body))), 404);  // not in the clear
-  EXPECT_EQ(ws->NextText(), "{\"folderPath\":\"/srv/x\",\"topic\":\"/topic/vms/" + kVms + "/folder-path-forward\"}");
+  EXPECT_EQ(ws->NextText(),
+            "{\"folderPath\":\"/srv/x\",\"topic\":\"/topic/vms/" + kStatusVms + "/folder-path-forward\"}");
 }
 
 }  // namespace

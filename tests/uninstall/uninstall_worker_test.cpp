@@ -17,7 +17,7 @@ namespace {
 using kit::UninstallSandbox;
 
 // The system's process calls, without the pauses.
-class NoPauseOps : public UninstallProcessOps {
+class UnpausedWorkerOps : public UninstallProcessOps {
  public:
   void SleepMs(unsigned ms) override { paused += ms; }
   unsigned paused = 0;
@@ -62,7 +62,7 @@ class WorkerTest : public ::testing::Test {
   std::vector<std::string> links_;
   std::string recording_;
   UninstallFolders folders_;
-  NoPauseOps ops_;
+  UnpausedWorkerOps ops_;
 };
 
 bool Key(int hive, const std::string& key) {

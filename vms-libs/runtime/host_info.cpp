@@ -12,18 +12,18 @@
 
 namespace {
 
-const size_t kNameMax = 128;
+const size_t kHostNameMax = 128;
 
 int SystemResolver(const char* host, const char* service, PlatSockAddr* out, int max, void*) {
   return PlatSocketResolve(host, service, PLAT_AF_INET, out, max);
 }
 
 struct ResolveRequest {
-  char name[kNameMax];
+  char name[kHostNameMax];
   char* service;
 };
 
-bool NameOk(const char* host) { return host && strlen(host) < kNameMax; }
+bool NameOk(const char* host) { return host && strlen(host) < kHostNameMax; }
 
 }  // namespace
 

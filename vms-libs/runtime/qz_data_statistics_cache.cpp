@@ -52,7 +52,7 @@ void ReadRow(sqlite3_stmt* statement, QZDataEventRecord* record) {
   }
 }
 
-int32_t Exec(sqlite3* db, const char* sql) {
+int32_t ExecCacheSql(sqlite3* db, const char* sql) {
   if (db == nullptr) return -1;
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
 }
@@ -122,7 +122,7 @@ int32_t QZDataStatisticsCacheSql::OpenDb(const char* path) {
   const char* create =
       "CREATE TABLE IF NOT EXISTS QZEVENTCACHE (ID TEXT PRIMARY KEY, EID TEXT NOT NULL, "
       "USI TEXT NOT NULL, CT INTEGER NOT NULL, PATH TEXT, PVI TEXT, EP TEXT, DTY TEXT)";
-  if (Exec(handle, create) != 0) {
+  if (ExecCacheSql(handle, create) != 0) {
     QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: can't open database: %s\n",
            sqlite3_errmsg(handle));
     sqlite3_close(handle);
@@ -175,8 +175,8 @@ void QZDataStatisticsCacheSql::Migrate() {
         "ALTER TABLE QZEVENTCACHE ADD COLUMN DTY TEXT",
         "UPDATE QZEVENTCACHE SET ID='0:'||ID",
     };
-    for (int32_t step = version; step <= 1; ++step) Exec(db, kSteps[step]);
-    Exec(db, "PRAGMA user_version = 2");
+    for (int32_t step = version; step <= 1; ++step) ExecCacheSql(db, kSteps[step]);
+    ExecCacheSql(db, "PRAGMA user_version = 2");
   }
 }
 
@@ -212,7 +212,7 @@ void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& re
   QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_INFO, "QZDataStatisticsModule:: Write all mem cache (num: %d) to db\n",
          static_cast<int32_t>(records.size()));
   UtilMutexHold hold(&dbLock);
-  Exec(db, "begin");
+  ExecCacheSql(db, "begin");
   sqlite3_stmt* statement = nullptr;
   int32_t inserted = 0;
   if (sqlite3_prepare_v2(db,
@@ -243,7 +243,7 @@ void QZDataStatisticsCacheSql::WriteAll(const std::vector<QZDataEventRecord>& re
     QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Insert Event to db meeting errors: %s \n",
            sqlite3_errmsg(db));
   }
-  Exec(db, "commit");
+  ExecCacheSql(db, "commit");
   // Counted under the database lock, so a recount cannot interleave.
   dbCount += inserted;
   writing -= static_cast<int32_t>(records.size());
@@ -353,7 +353,7 @@ int32_t QZDataStatisticsCacheSql::DeleteFromDb(const QZDataEventRecord* records,
   if (db == nullptr) return -1;
   {
     UtilMutexHold hold(&dbLock);
-    Exec(db, "begin");
+    ExecCacheSql(db, "begin");
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "DELETE FROM QZEVENTCACHE WHERE ID = ?", -1, &statement, nullptr) ==
         SQLITE_OK) {
@@ -372,7 +372,7 @@ int32_t QZDataStatisticsCacheSql::DeleteFromDb(const QZDataEventRecord* records,
       QZWLog(QZWLOG_MOD_STATISTICS, QZWLOG_ERROR, "QZDataStatisticsModule:: Delete Records from db errors: %s \n",
              sqlite3_errmsg(db));
     }
-    Exec(db, "commit");
+    ExecCacheSql(db, "commit");
   }
   return RecountDb();
 }

@@ -23,9 +23,9 @@
 
 namespace {
 
-const int32_t kRecvTimeoutMs = 30000;
+const int32_t kStatisticsRecvTimeoutMs = 30000;
 
-int HeaderIndex(const char* name) {
+int StatisticsHeaderIndex(const char* name) {
   for (int i = 0; i < QZ_HTTP_HEADER_COUNT; ++i) {
     if (strcasecmp(QZ_HTTP_HEADER_NAMES[i], name) == 0) return i;
   }
@@ -39,7 +39,7 @@ int HeaderIndex(const char* name) {
 
 void QZDataStatisticsNetService::Init() {
   client = new QZ_HTTPSCLIENT();
-  client->SetRecvTimeout(kRecvTimeoutMs);
+  client->SetRecvTimeout(kStatisticsRecvTimeoutMs);
   UtilMutexCreate(&workLock);
   WaitEventCreate(&workEvent);
   UtilMutexCreate(&resumeLock);
@@ -249,8 +249,8 @@ uint32_t QZDataStatisticsNetService::SendUploadRequest(const QZDataEventRecord* 
     return id;
   }
   client->ClearHeaders(0);
-  client->SetHeader(HeaderIndex("X-Authorization"), authorization);
-  client->SetHeader(HeaderIndex("Content-Type"), "application/json; charset=UTF-8");
+  client->SetHeader(StatisticsHeaderIndex("X-Authorization"), authorization);
+  client->SetHeader(StatisticsHeaderIndex("Content-Type"), "application/json; charset=UTF-8");
   if (client->SendRequest(QZ_HTTP_POST, path.c_str(), body, static_cast<int>(strlen(body))) != NET_OK) {
     client->Close();
   }

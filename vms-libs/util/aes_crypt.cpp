@@ -7,7 +7,7 @@
 
 namespace {
 
-void Say(const char* text) {
+void SayAes(const char* text) {
   fputs(text, stdout);
   fflush(stdout);
 }
@@ -24,20 +24,20 @@ const evp_cipher_st* AesCipherForMode(int32_t mode) {
     case AES_MODE_OFB: return EVP_aes_128_ofb();
     case AES_MODE_CTR: return EVP_aes_128_ctr();
     default:
-      Say("AES invalid mode\n");
+      SayAes("AES invalid mode\n");
       return nullptr;
   }
 }
 
 int32_t AesEncryptCheckPadding(int32_t padding, const void* /*input*/, int32_t length) {
   if (length % 16 == 0 || IsInertPadding(padding)) return length;
-  Say("AES encrypt unknown padding\n");
+  SayAes("AES encrypt unknown padding\n");
   return UTIL_ERR_FAILED;
 }
 
 int32_t AesDecryptCheckPadding(int32_t padding, const void* /*data*/, int32_t length) {
   if (IsInertPadding(padding)) return length;
-  Say("AES decrypt unknown padding\n");
+  SayAes("AES decrypt unknown padding\n");
   return UTIL_ERR_FAILED;
 }
 
@@ -79,7 +79,7 @@ int32_t CryptAll(const AesContext* context, int encrypt, const void* input, int3
   } else if (EVP_CipherFinal_ex(ctx, out + n1, &n2) != 1) {
     SayFailed(encrypt, "Final_ex");
   } else if (!encrypt && (context->padding > 4 || context->padding < 0)) {
-    Say("AES decrypt unknown padding\n");
+    SayAes("AES decrypt unknown padding\n");
   } else {
     result = n1 + n2;
   }
@@ -91,7 +91,7 @@ int32_t CryptAll(const AesContext* context, int encrypt, const void* input, int3
 
 int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
   if (context == nullptr || context->key[0] == 0 || input == nullptr || output == nullptr || inputLength <= 0) {
-    Say("AES encrypt invalid parameter\n");
+    SayAes("AES encrypt invalid parameter\n");
     return UTIL_ERR_FAILED;
   }
   return CryptAll(context, 1, input, inputLength, output);
@@ -99,7 +99,7 @@ int32_t AesEncrypt(const AesContext* context, const void* input, int32_t inputLe
 
 int32_t AesDecrypt(const AesContext* context, const void* input, int32_t inputLength, void* output) {
   if (context == nullptr || input == nullptr || output == nullptr || inputLength <= 0) {
-    Say("AES decrypt Invalid data parameter\n");
+    SayAes("AES decrypt Invalid data parameter\n");
     return UTIL_ERR_FAILED;
   }
   return CryptAll(context, 0, input, inputLength, output);
@@ -107,7 +107,7 @@ int32_t AesDecrypt(const AesContext* context, const void* input, int32_t inputLe
 
 int32_t AesDecryptStreamInit(const AesContext* context, AesDecryptStream* stream) {
   if (stream == nullptr || context == nullptr) {
-    Say("AES decrypt Invalid parameter\n");
+    SayAes("AES decrypt Invalid parameter\n");
     return UTIL_ERR_FAILED;
   }
   stream->cipherContext = nullptr;
@@ -142,7 +142,7 @@ int32_t AesDecryptStreamFinal(void* output, AesDecryptStream* stream) {
     return UTIL_ERR_FAILED;
   }
   if (stream->padding > 4 || stream->padding < 0) {
-    Say("AES decrypt unknown padding\n");
+    SayAes("AES decrypt unknown padding\n");
     return UTIL_ERR_FAILED;
   }
   return n;

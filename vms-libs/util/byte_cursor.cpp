@@ -54,7 +54,7 @@ bool IsDelimiter(const ByteCursor* c, uint8_t b) {
   return false;
 }
 
-char Lower(char ch) { return (ch >= 'A' && ch <= 'Z') ? (char)(ch - 'A' + 'a') : ch; }
+char LowerAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? (char)(ch - 'A' + 'a') : ch; }
 
 // The first occurrence of n bytes of pat in [from, end) of data, or -1.
 int32_t Search(const uint8_t* data, int32_t from, int32_t end, const uint8_t* pat, int32_t n) {
@@ -249,7 +249,7 @@ int32_t ByteCursorExpectText(const char* text, ByteCursor* cursor) {
   int32_t len = (int32_t)strlen(text);
   if (len >= ByteCursorRemaining(cursor)) return UTIL_ERR_FAILED;
   for (int32_t i = 0; i < len; i++)
-    if (Lower((char)cursor->data[cursor->position + i]) != Lower(text[i])) return UTIL_ERR_FAILED;
+    if (LowerAscii((char)cursor->data[cursor->position + i]) != LowerAscii(text[i])) return UTIL_ERR_FAILED;
   cursor->position += len;
   return 0;
 }

@@ -21,7 +21,7 @@ struct DebugPrintSettings {
 std::mutex g_lock;
 DebugPrintSettings g_settings;
 
-void CloseFileLocked() {
+void ClosePrintFileLocked() {
   if (g_settings.file != nullptr) {
     fflush(g_settings.file);
     fclose(g_settings.file);
@@ -38,7 +38,7 @@ int32_t BindStdout() {
 
 int32_t DebugPrintInit(void) {
   std::lock_guard<std::mutex> hold(g_lock);
-  CloseFileLocked();
+  ClosePrintFileLocked();
   g_settings.mode = DEBUG_PRINT_NONE;
   g_settings.option = 0;
   g_settings.flags = 0;
@@ -59,7 +59,7 @@ int32_t AttachStdoutToConsole(void) {
 FILE* DebugPrintOpenFile(const char* path) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_settings.mode = DEBUG_PRINT_FILE;
-  CloseFileLocked();
+  ClosePrintFileLocked();
   if (path == nullptr) return nullptr;
   g_settings.file = fopen(path, "wb");
   return g_settings.file;
@@ -99,6 +99,6 @@ int32_t DebugPrint(int32_t module, int32_t level, const char* file, int32_t line
 
 int32_t DebugPrintClose(void) {
   std::lock_guard<std::mutex> hold(g_lock);
-  CloseFileLocked();
+  ClosePrintFileLocked();
   return 0;
 }

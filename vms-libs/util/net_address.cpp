@@ -10,9 +10,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAddressDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
+int AddressHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -28,9 +28,9 @@ bool ParseDotted(const char* text, const char* end, uint8_t out[4]) {
       if (p >= end || *p != '.') return false;
       ++p;
     }
-    if (p >= end || !IsDigit(*p)) return false;
+    if (p >= end || !IsAddressDigit(*p)) return false;
     unsigned v = 0;
-    while (p < end && IsDigit(*p)) {
+    while (p < end && IsAddressDigit(*p)) {
       v = v * 10 + static_cast<unsigned>(*p - '0');
       if (v > 255) return false;
       ++p;
@@ -148,7 +148,7 @@ int IsValidIPv4Address(const char* text) {
       }
       part = 0;
       digits = 0;
-    } else if (IsDigit(*p)) {
+    } else if (IsAddressDigit(*p)) {
       if (++digits > 3) return 0;
       part = part * 10 + static_cast<unsigned>(*p - '0');
     } else {
@@ -187,7 +187,7 @@ int IsPortText(const char* text) {
   if (!text || !*text) return 0;
   unsigned v = 0;
   for (const char* p = text; *p; ++p) {
-    if (!IsDigit(*p)) return 0;
+    if (!IsAddressDigit(*p)) return 0;
     v = v * 10 + static_cast<unsigned>(*p - '0');
     if (v > 65535) return 0;
   }
@@ -272,7 +272,7 @@ int InetPton(int family, const char* text, void* out) {
   if (dot) {
     if (dot == text) return 0;
     const char* start = dot;
-    while (start > text && IsDigit(start[-1])) --start;
+    while (start > text && IsAddressDigit(start[-1])) --start;
     if (!ParseDotted(start, end, tail)) return 0;
     hasTail = true;
     groupEnd = start;
@@ -284,12 +284,12 @@ int InetPton(int family, const char* text, void* out) {
   }
   bool endsWithSeparator = false;
   while (p < groupEnd) {
-    if (HexValue(*p) < 0) return 0;
+    if (AddressHexValue(*p) < 0) return 0;
     unsigned v = 0;
     int digits = 0;
-    while (p < groupEnd && HexValue(*p) >= 0) {
+    while (p < groupEnd && AddressHexValue(*p) >= 0) {
       if (++digits > 4) return 0;
-      v = (v << 4) | static_cast<unsigned>(HexValue(*p));
+      v = (v << 4) | static_cast<unsigned>(AddressHexValue(*p));
       ++p;
     }
     if (count >= 8) return 0;
@@ -348,8 +348,8 @@ uint64_t ParseMac(const char* text) {
   uint64_t v = 0;
   for (int i = 0; i < 6; ++i) {
     const char* p = text + 3 * i;
-    int hi = HexValue(p[0]);
-    int lo = hi < 0 ? -1 : HexValue(p[1]);
+    int hi = AddressHexValue(p[0]);
+    int lo = hi < 0 ? -1 : AddressHexValue(p[1]);
     if (lo < 0) return 0;
     char next = p[2];
     if (i < 5 ? (next != '-' && next != ':') : next != '\0') return 0;

@@ -20,7 +20,7 @@ constexpr unsigned char kFiller = 0x25;
 std::mutex g_keyLock;
 char g_key[PASSWORD_ENCODER_KEY_MAX + 1] = PASSWORD_ENCODER_DEFAULT_KEY;
 
-bool IsAlnum(unsigned char c) {
+bool IsKeyAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
@@ -51,7 +51,7 @@ int32_t PasswordEncoderSetKey(const char* key) {
   size_t len = strnlen(key, PASSWORD_ENCODER_KEY_MAX + 1);
   if (len < 1 || len > PASSWORD_ENCODER_KEY_MAX) return UTIL_ERR_FAILED;
   for (size_t i = 0; i < len; i++)
-    if (!IsAlnum(static_cast<unsigned char>(key[i]))) return UTIL_ERR_FAILED;
+    if (!IsKeyAlnum(static_cast<unsigned char>(key[i]))) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> hold(g_keyLock);
   memcpy(g_key, key, len + 1);
   return 0;

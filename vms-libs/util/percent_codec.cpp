@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsAlnum(unsigned char c) {
+bool IsUrlAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
@@ -22,7 +22,7 @@ int32_t UrlEncode(const char* text, char* out) {
   char* o = out;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
     unsigned char c = *p;
-    if (IsAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+    if (IsUrlAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
       *o++ = static_cast<char>(c);
     } else {
       *o++ = '%';
@@ -60,7 +60,7 @@ int32_t UrlEncodeInPlace(char* text) {
   int32_t rc = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
     unsigned char c = *p;
-    if (IsAlnum(c) || c == '.' || c == '/') {
+    if (IsUrlAlnum(c) || c == '.' || c == '/') {
       if (n + 1 > kInPlaceMax) { rc = -1; break; }
       buf[n++] = static_cast<char>(c);
     } else {

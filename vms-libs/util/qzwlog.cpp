@@ -50,7 +50,7 @@ bool Passes(int32_t module, int32_t level) {
          level <= g_log.maxLevel.load(std::memory_order_relaxed);
 }
 
-void CloseFileLocked() {
+void CloseLogFileLocked() {
   if (g_log.file) {
     fflush(g_log.file);
     fclose(g_log.file);
@@ -238,7 +238,7 @@ void QZWLog2File(const char* format, va_list args) {
 
 int32_t QZWLogReset(void) {
   std::lock_guard<std::mutex> guard(g_sinkLock);
-  CloseFileLocked();
+  CloseLogFileLocked();
   FreeMemoryLocked();
   g_log.memoryWords = 0;
   g_log.moduleMask = 0;
@@ -257,7 +257,7 @@ int32_t QZWLogSetOutput(uint32_t bits) {
 int32_t QZWLogSetFile(const char* path) {
   g_log.outputs = QZWLOG_OUT_FILE;
   std::lock_guard<std::mutex> guard(g_sinkLock);
-  CloseFileLocked();
+  CloseLogFileLocked();
   char native[4096];
   if (!path || !*path || PlatPathToNative(path, native, sizeof native) != 0) return UTIL_ERR_FAILED;
   // The log may hold device addresses and account names: user-only access.
@@ -319,7 +319,7 @@ int32_t QZWLogEnableLock(int32_t on) {
 
 int32_t QZWLogClose(void) {
   std::lock_guard<std::mutex> guard(g_sinkLock);
-  CloseFileLocked();
+  CloseLogFileLocked();
   if (g_log.outputs.load() == QZWLOG_OUT_MEMORY) FreeMemoryLocked();
   return 0;
 }
@@ -327,7 +327,7 @@ int32_t QZWLogClose(void) {
 int32_t QZWLogSaveMemory(const char* path) {
   if (g_log.outputs.load() != QZWLOG_OUT_MEMORY || !path) return UTIL_ERR_FAILED;
   std::lock_guard<std::mutex> guard(g_sinkLock);
-  CloseFileLocked();
+  CloseLogFileLocked();
   char native[4096];
   if (PlatPathToNative(path, native, sizeof native) != 0) return UTIL_ERR_FAILED;
   FILE* f = OpenPrivate(native);
@@ -343,7 +343,7 @@ int32_t QZWLogDumpMemory(const char* path) {
   std::lock_guard<std::mutex> guard(g_sinkLock);
   FILE* out = stdout;
   if (path) {
-    CloseFileLocked();
+    CloseLogFileLocked();
     char native[4096];
     if (PlatPathToNative(path, native, sizeof native) != 0) return UTIL_ERR_FAILED;
     out = OpenPrivate(native);

@@ -19,7 +19,7 @@ const char kPrivEnd[] = "-----END PRIVATE KEY-----";
 
 constexpr int kBlock = 128;  // bytes of a 1024-bit cipher block
 
-void Say(const char* text) {
+void SayRsa(const char* text) {
   fputs(text, stdout);
   fflush(stdout);
 }
@@ -40,7 +40,7 @@ bool PrepareKey(const char* keyText, bool isPublic, char* buf) {
 EVP_PKEY* LoadKey(const char* pem, bool isPublic) {
   BIO* bio = BIO_new_mem_buf(pem, -1);
   if (bio == nullptr) {
-    Say("Failed to BIO new memory buffer\n");
+    SayRsa("Failed to BIO new memory buffer\n");
     return nullptr;
   }
   EVP_PKEY* key = isPublic ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr)
@@ -51,7 +51,7 @@ EVP_PKEY* LoadKey(const char* pem, bool isPublic) {
     EVP_PKEY_free(key);
     key = nullptr;
   }
-  if (key == nullptr) Say(isPublic ? "Failed to load public key\n" : "Failed to load private key\n");
+  if (key == nullptr) SayRsa(isPublic ? "Failed to load public key\n" : "Failed to load private key\n");
   return key;
 }
 
@@ -87,7 +87,7 @@ int32_t RsaPublicEncrypt(const char* keyText, const void* data, int32_t length, 
   if (outBase64 != nullptr) outBase64[0] = '\0';
   if (keyText == nullptr || data == nullptr || outBase64 == nullptr || length < 1 || length > RSA_PLAIN_MAX ||
       strnlen(keyText, RSA_PUBLIC_KEY_TEXT_MAX + 1) > RSA_PUBLIC_KEY_TEXT_MAX) {
-    Say("Invalid parameter\n");
+    SayRsa("Invalid parameter\n");
     return UTIL_ERR_FAILED;
   }
   char pem[2 * (RSA_PUBLIC_KEY_TEXT_MAX + 64)];
@@ -104,7 +104,7 @@ int32_t RsaPublicEncrypt(const char* keyText, const void* data, int32_t length, 
   EVP_PKEY_CTX_free(ctx);
   EVP_PKEY_free(key);
   if (!ok) {
-    Say("Failed to RSA public encrypt\n");
+    SayRsa("Failed to RSA public encrypt\n");
     return UTIL_ERR_FAILED;
   }
   return EVP_EncodeBlock(reinterpret_cast<unsigned char*>(outBase64), block, static_cast<int>(blockLen));
@@ -115,13 +115,13 @@ int32_t RsaPrivateDecrypt(const char* keyText, const char* base64Data, int32_t l
       length > RSA_CIPHER_BASE64_MAX ||
       strnlen(keyText, RSA_PRIVATE_KEY_TEXT_MAX + 1) > RSA_PRIVATE_KEY_TEXT_MAX ||
       strnlen(base64Data, static_cast<size_t>(length)) < static_cast<size_t>(length)) {
-    Say("Invalid parameter\n");
+    SayRsa("Invalid parameter\n");
     return UTIL_ERR_FAILED;
   }
   unsigned char block[kBlock + 1] = {0};
   // 173 characters decode to at most 129 bytes; EVP wants whole groups.
   if (EVP_DecodeBlock(block, reinterpret_cast<const unsigned char*>(base64Data), length) < 0) {
-    Say("Failed to decode block\n");
+    SayRsa("Failed to decode block\n");
     return UTIL_ERR_FAILED;
   }
   char pem[2 * (RSA_PRIVATE_KEY_TEXT_MAX + 64)];
@@ -140,7 +140,7 @@ int32_t RsaPrivateDecrypt(const char* keyText, const char* base64Data, int32_t l
   EVP_PKEY_free(key);
   if (!ok) {
     OPENSSL_cleanse(plain, sizeof plain);
-    Say("Failed private decrypt\n");
+    SayRsa("Failed private decrypt\n");
     return UTIL_ERR_FAILED;
   }
   memcpy(out, plain, plainLen);

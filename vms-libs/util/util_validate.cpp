@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsValidateDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Characters from `allowed` (plus letters and digits) and dots that are not
@@ -20,7 +20,7 @@ bool DottedPart(const char* s, size_t len, const char* allowed) {
       if (s[i + 1] == '.') return false;
       continue;
     }
-    if (!IsLetter(c) && !IsDigit(c) && !strchr(allowed, c)) return false;
+    if (!IsLetter(c) && !IsValidateDigit(c) && !strchr(allowed, c)) return false;
   }
   return true;
 }
@@ -54,7 +54,7 @@ int32_t IsValidLandline(const char* text) {
   for (size_t i = 0; i < len; i++) {
     if (text[i] == '-') {
       if (++dashes > 1 || i == 0 || i == len - 1) return 0;
-    } else if (!IsDigit(text[i])) {
+    } else if (!IsValidateDigit(text[i])) {
       return 0;
     }
   }
@@ -64,7 +64,7 @@ int32_t IsValidLandline(const char* text) {
 int32_t IsValidMobileNumber(const char* text) {
   if (!text || strlen(text) != 11 || text[0] != '1') return 0;
   for (int i = 1; i < 11; i++)
-    if (!IsDigit(text[i])) return 0;
+    if (!IsValidateDigit(text[i])) return 0;
   return 1;
 }
 
@@ -73,7 +73,7 @@ int32_t IsValidBankAccount(const char* text) {
   size_t len = strlen(text);
   if (len > 40) return 0;
   for (size_t i = 0; i < len; i++)
-    if (!IsDigit(text[i])) return 0;
+    if (!IsValidateDigit(text[i])) return 0;
   return 1;
 }
 
@@ -83,7 +83,7 @@ int32_t IsValidTaxpayerId(const char* text) {
   if (len != 15 && len != 18 && len != 20) return 0;
   for (size_t i = 0; i < len; i++) {
     char c = text[i];
-    if (IsDigit(c)) continue;
+    if (IsValidateDigit(c)) continue;
     if (c < 'A' || c > 'Z' || strchr("IOSVZ", c)) return 0;
   }
   return 1;
@@ -94,7 +94,7 @@ int32_t GetPasswordStrength(const char* text, int32_t mode) {
   bool letters = false, digits = false, others = false;
   for (const char* p = text; *p; p++) {
     if (IsLetter(*p)) letters = true;
-    else if (IsDigit(*p)) digits = true;
+    else if (IsValidateDigit(*p)) digits = true;
     else others = true;
   }
   int classes = (int)letters + (int)digits + (int)others;

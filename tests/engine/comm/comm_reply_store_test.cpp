@@ -16,13 +16,13 @@ namespace {
 const int kDevice = 0x20002;
 const int kCloud = 0x40004;
 
-enum Kind { kInt, kLong, kText, kNone };
+enum StoredKind { kStoredInt, kStoredLong, kStoredText, kStoredNone };
 
 struct Case {
   const char* entry;  // the line of key "v" in comm "c"
   int protocol;
   const char* json;   // the item
-  Kind kind;          // what is stored
+  StoredKind kind;    // what is stored
   int64_t number;
   const char* text;
 };
@@ -45,28 +45,28 @@ TEST_P(ReplyStoreConversion, StoresTheConvertedItem) {
   int32_t stored = engine.get()->StoreReplyItem(7, &tag, item);
   cJSON_Delete(item);
   switch (c.kind) {
-    case kInt: {
+    case kStoredInt: {
       int32_t v = 0;
       EXPECT_EQ(0, stored);
       ASSERT_EQ(0, engine.get()->GetValueInt(&v, "v", 7, "c")) << c.entry << " " << c.json;
       EXPECT_EQ((int32_t)c.number, v) << c.entry << " " << c.json;
       break;
     }
-    case kLong: {
+    case kStoredLong: {
       int64_t v = 0;
       EXPECT_EQ(0, stored);
       ASSERT_EQ(0, engine.get()->GetValueLong(&v, "v", 7, "c")) << c.entry << " " << c.json;
       EXPECT_EQ(c.number, v) << c.entry << " " << c.json;
       break;
     }
-    case kText: {
+    case kStoredText: {
       std::string v;
       EXPECT_EQ(0, stored);
       ASSERT_EQ(0, engine.get()->GetValueString(&v, "v", 7, "c")) << c.entry << " " << c.json;
       EXPECT_EQ(c.text, v) << c.entry << " " << c.json;
       break;
     }
-    case kNone:
+    case kStoredNone:
       EXPECT_EQ(-1, stored);
       EXPECT_EQ(0, engine.get()->GetValueCount("v", 7, "c")) << c.entry << " " << c.json;
       break;
@@ -75,48 +75,48 @@ TEST_P(ReplyStoreConversion, StoresTheConvertedItem) {
 
 const Case kCases[] = {
     // Enumerations: a name's index, a number as it is, an unknown name nothing.
-    {"v 2 e 3 0 1 2", kCloud, "\"2\"", kInt, 2, nullptr},
-    {"v 2 e 3 0 1 2", kCloud, "1", kInt, 1, nullptr},
-    {"v 2 e 3 0 1 2", kCloud, "\"x\"", kNone, 0, nullptr},
-    {"v 2 e 2 lan wan", kDevice, "\"wan extra\"", kInt, 1, nullptr},
-    {"v 2 e 2 lan wan", kCloud, "true", kNone, 0, nullptr},
+    {"v 2 e 3 0 1 2", kCloud, "\"2\"", kStoredInt, 2, nullptr},
+    {"v 2 e 3 0 1 2", kCloud, "1", kStoredInt, 1, nullptr},
+    {"v 2 e 3 0 1 2", kCloud, "\"x\"", kStoredNone, 0, nullptr},
+    {"v 2 e 2 lan wan", kDevice, "\"wan extra\"", kStoredInt, 1, nullptr},
+    {"v 2 e 2 lan wan", kCloud, "true", kStoredNone, 0, nullptr},
     // Booleans.
-    {"v 2 bib false true", kCloud, "true", kInt, 1, nullptr},
-    {"v 2 bib false true", kCloud, "false", kInt, 0, nullptr},
-    {"v 2 b off on", kCloud, "\"off\"", kInt, 0, nullptr},
-    {"v 2 b off on", kCloud, "\"on\"", kInt, 1, nullptr},
-    {"v 2 b off on", kCloud, "\"anything\"", kInt, 1, nullptr},
-    {"v 2 b off on", kCloud, "0", kInt, 0, nullptr},
+    {"v 2 bib false true", kCloud, "true", kStoredInt, 1, nullptr},
+    {"v 2 bib false true", kCloud, "false", kStoredInt, 0, nullptr},
+    {"v 2 b off on", kCloud, "\"off\"", kStoredInt, 0, nullptr},
+    {"v 2 b off on", kCloud, "\"on\"", kStoredInt, 1, nullptr},
+    {"v 2 b off on", kCloud, "\"anything\"", kStoredInt, 1, nullptr},
+    {"v 2 b off on", kCloud, "0", kStoredInt, 0, nullptr},
     // Texts: whole JSON with in-format 1; decoded on the device protocol only.
-    {"v 2 cij 0 1024", kCloud, "{\"a\": [1, 2]}", kText, 0, "{\"a\":[1,2]}"},
-    {"v 2 c 0 64", kDevice, "\"a%20b\"", kText, 0, "a b"},
-    {"v 2 c 0 64", kCloud, "\"a%20b\"", kText, 0, "a%20b"},
-    {"v 2 c 0 64", kDevice, "12", kText, 0, "12"},
-    {"v 2 c 0 64", kCloud, "12", kText, 0, ""},
+    {"v 2 cij 0 1024", kCloud, "{\"a\": [1, 2]}", kStoredText, 0, "{\"a\":[1,2]}"},
+    {"v 2 c 0 64", kDevice, "\"a%20b\"", kStoredText, 0, "a b"},
+    {"v 2 c 0 64", kCloud, "\"a%20b\"", kStoredText, 0, "a%20b"},
+    {"v 2 c 0 64", kDevice, "12", kStoredText, 0, "12"},
+    {"v 2 c 0 64", kCloud, "12", kStoredText, 0, ""},
     // Integers: decimal or 0x text, numbers truncated and clamped.
-    {"v 2 i - -", kCloud, "\"0x1F\"", kInt, 31, nullptr},
-    {"v 2 i - -", kCloud, "\"-42\"", kInt, -42, nullptr},
-    {"v 2 i - -", kCloud, "7.9", kInt, 7, nullptr},
-    {"v 2 i - -", kCloud, "-7.9", kInt, -7, nullptr},
-    {"v 2 i - -", kCloud, "3e10", kInt, INT32_MAX, nullptr},
+    {"v 2 i - -", kCloud, "\"0x1F\"", kStoredInt, 31, nullptr},
+    {"v 2 i - -", kCloud, "\"-42\"", kStoredInt, -42, nullptr},
+    {"v 2 i - -", kCloud, "7.9", kStoredInt, 7, nullptr},
+    {"v 2 i - -", kCloud, "-7.9", kStoredInt, -7, nullptr},
+    {"v 2 i - -", kCloud, "3e10", kStoredInt, INT32_MAX, nullptr},
     // IPv4 text, first octet on top; missing parts count 0.
-    {"v 2 p", kCloud, "\"192.168.1.2\"", kInt, (int32_t)0xC0A80102u, nullptr},
-    {"v 2 p", kCloud, "\"10.1\"", kInt, 0x0A010000, nullptr},
-    {"v 2 p", kCloud, "5", kNone, 0, nullptr},
+    {"v 2 p", kCloud, "\"192.168.1.2\"", kStoredInt, (int32_t)0xC0A80102u, nullptr},
+    {"v 2 p", kCloud, "\"10.1\"", kStoredInt, 0x0A010000, nullptr},
+    {"v 2 p", kCloud, "5", kStoredNone, 0, nullptr},
     // MAC in three forms; anything else nothing.
-    {"v 2 m", kCloud, "\"00-11-22-AA-bb-CC\"", kLong, 0x001122AABBCCLL, nullptr},
-    {"v 2 m", kCloud, "\"001122aabbcc\"", kLong, 0x001122AABBCCLL, nullptr},
-    {"v 2 m", kDevice, "\"00%3A11%3A22%3Aaa%3Abb%3Acc\"", kLong, 0x001122AABBCCLL, nullptr},
-    {"v 2 m", kCloud, "\"00:11:22:aa:bb\"", kNone, 0, nullptr},
-    {"v 2 m", kCloud, "17", kNone, 0, nullptr},
+    {"v 2 m", kCloud, "\"00-11-22-AA-bb-CC\"", kStoredLong, 0x001122AABBCCLL, nullptr},
+    {"v 2 m", kCloud, "\"001122aabbcc\"", kStoredLong, 0x001122AABBCCLL, nullptr},
+    {"v 2 m", kDevice, "\"00%3A11%3A22%3Aaa%3Abb%3Acc\"", kStoredLong, 0x001122AABBCCLL, nullptr},
+    {"v 2 m", kCloud, "\"00:11:22:aa:bb\"", kStoredNone, 0, nullptr},
+    {"v 2 m", kCloud, "17", kStoredNone, 0, nullptr},
     // 64-bit: millisecond times keep their digits, truncation toward zero.
-    {"v 2 l - -", kCloud, "1700000000123", kLong, 1700000000123LL, nullptr},
-    {"v 2 l - -", kCloud, "-3000000000", kLong, -3000000000LL, nullptr},
-    {"v 2 l - -", kCloud, "12.7", kLong, 12, nullptr},
-    {"v 2 l - -", kCloud, "-12.7", kLong, -12, nullptr},
-    {"v 2 l - -", kCloud, "\"123456789012\"", kLong, 123456789012LL, nullptr},
-    {"v 2 l - -", kCloud, "true", kLong, 1, nullptr},
-    {"v 2 l - -", kCloud, "null", kLong, 0, nullptr},
+    {"v 2 l - -", kCloud, "1700000000123", kStoredLong, 1700000000123LL, nullptr},
+    {"v 2 l - -", kCloud, "-3000000000", kStoredLong, -3000000000LL, nullptr},
+    {"v 2 l - -", kCloud, "12.7", kStoredLong, 12, nullptr},
+    {"v 2 l - -", kCloud, "-12.7", kStoredLong, -12, nullptr},
+    {"v 2 l - -", kCloud, "\"123456789012\"", kStoredLong, 123456789012LL, nullptr},
+    {"v 2 l - -", kCloud, "true", kStoredLong, 1, nullptr},
+    {"v 2 l - -", kCloud, "null", kStoredLong, 0, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Conversions, ReplyStoreConversion, ::testing::ValuesIn(kCases));

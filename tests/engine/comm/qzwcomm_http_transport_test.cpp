@@ -25,7 +25,7 @@ namespace {
 using e2e::Queue;
 using e2e::TestRequests;
 
-kit::HttpReply Json(const std::string& body) {
+kit::HttpReply JsonReply(const std::string& body) {
   kit::HttpReply r;
   r.headers.push_back({"Content-Type", "application/json"});
   r.body = body;
@@ -53,9 +53,9 @@ TEST_F(HttpTransportTest, DeviceLoginThenTokenPathRequestWithNamedRows) {
   auto schema = e2e::DeviceSchema();
   ASSERT_NE(nullptr, schema);
   kit::HttpResponder http;
-  http.On("/", [](const kit::HttpRequestSeen&) { return Json("{\"error_code\":0,\"stok\":\"S1\"}"); });
+  http.On("/", [](const kit::HttpRequestSeen&) { return JsonReply("{\"error_code\":0,\"stok\":\"S1\"}"); });
   http.On("/stok=S1/ds", [](const kit::HttpRequestSeen&) {
-    return Json(
+    return JsonReply(
         "{\"error_code\":0,\"network\":{\"interface_info\":["
         "{\"interface_info_3\":{\"name\":\"eth0\",\"ipaddr\":\"192.168.1.9\",\"mtu\":\"1500\"}},"
         "{\"interface_info_7\":{\"name\":\"wlan0\",\"mtu\":1400}}]}}");
@@ -116,10 +116,10 @@ TEST_F(HttpTransportTest, CloudLoginStoresTokenAndLaterRequestsCarryIt) {
   kit::TestCert leaf = pki_->MakeLeaf("cloud.test", {"IP:127.0.0.1"});
   kit::HttpResponder https;
   https.On("/", [](const kit::HttpRequestSeen&) {
-    return Json("{\"errorCode\":0,\"result\":{\"token\":\"T-123\"}}");
+    return JsonReply("{\"errorCode\":0,\"result\":{\"token\":\"T-123\"}}");
   });
   https.On("/device/list", [](const kit::HttpRequestSeen&) {
-    return Json("{\"errorCode\":0,\"result\":{\"alias\":\"front door\"}}");
+    return JsonReply("{\"errorCode\":0,\"result\":{\"alias\":\"front door\"}}");
   });
   int port = https.StartTls(leaf);
   ASSERT_GT(port, 0);
@@ -163,12 +163,12 @@ TEST_F(HttpTransportTest, LocalServerCookieAndCsrfLogin) {
   kit::TestCert leaf = pki_->MakeLeaf("vms.test", {"IP:127.0.0.1"});
   kit::HttpResponder https;
   https.On("/api/v1/app/login", [](const kit::HttpRequestSeen&) {
-    kit::HttpReply r = Json("{\"errorCode\":0,\"result\":{\"csrfToken\":\"C-9\",\"type\":\"LOCAL\"}}");
+    kit::HttpReply r = JsonReply("{\"errorCode\":0,\"result\":{\"csrfToken\":\"C-9\",\"type\":\"LOCAL\"}}");
     r.headers.push_back({"Set-Cookie", "SESSION=abc123; Path=/; HttpOnly"});
     return r;
   });
   https.On("/api/v1/app/currentUser", [](const kit::HttpRequestSeen&) {
-    return Json("{\"errorCode\":0,\"result\":{\"name\":\"admin\"}}");
+    return JsonReply("{\"errorCode\":0,\"result\":{\"name\":\"admin\"}}");
   });
   int port = https.StartTls(leaf);
   TestRequests vms(schema.get(), "127.0.0.1", port, 0x40800, 0);
@@ -205,7 +205,7 @@ TEST_F(HttpTransportTest, LocalServerCookieAndCsrfLogin) {
 TEST_F(HttpTransportTest, UnauthorisedReplyPostsNoticeToDefaultQueue) {
   auto schema = e2e::DeviceSchema();
   kit::HttpResponder http;
-  http.OnAny([](const kit::HttpRequestSeen&) { return Json("{\"error_code\":-2500}"); });
+  http.OnAny([](const kit::HttpRequestSeen&) { return JsonReply("{\"error_code\":-2500}"); });
   int port = http.StartPlain();
   TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
   QZWCOMMUNICATION* e = dev.Engine();
@@ -237,7 +237,7 @@ TEST_F(HttpTransportTest, RefusedServerCertificateIsNetworkFailure) {
   auto schema = e2e::CloudSchema();
   kit::TestCert rogue = pki_->MakeLeaf("cloud.test", {"IP:127.0.0.2"}, /*byUnknownCa=*/true);
   kit::HttpResponder https;
-  https.OnAny([](const kit::HttpRequestSeen&) { return Json("{\"errorCode\":0}"); });
+  https.OnAny([](const kit::HttpRequestSeen&) { return JsonReply("{\"errorCode\":0}"); });
   int port = https.StartTls(rogue, "127.0.0.2");
   ASSERT_GT(port, 0);
   TestRequests cloud(schema.get(), "127.0.0.2", port, 0x40004, 0);
@@ -259,7 +259,7 @@ TEST_F(HttpTransportTest, RefusedServerCertificateIsNetworkFailure) {
 TEST_F(HttpTransportTest, UrlLongerThanItsFieldFailsInsteadOfCuttingTheToken) {
   auto schema = e2e::CloudSchema();
   kit::HttpResponder http;
-  http.OnAny([](const kit::HttpRequestSeen&) { return Json("{\"errorCode\":0}"); });
+  http.OnAny([](const kit::HttpRequestSeen&) { return JsonReply("{\"errorCode\":0}"); });
   int port = http.StartPlain();
   TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
   QZWCOMMUNICATION* e = cloud.Engine();
@@ -283,7 +283,7 @@ TEST_F(HttpTransportTest, FileDownloadIntoARingAndFilePost) {
   std::string content(3000, 'z');
   http.Static("/files/a.bin", content, "application/octet-stream");
   http.On("/upload", [](const kit::HttpRequestSeen& r) {
-    return Json(r.body == "payload-bytes" ? "{\"errorCode\":0}" : "{\"errorCode\":-7}");
+    return JsonReply(r.body == "payload-bytes" ? "{\"errorCode\":0}" : "{\"errorCode\":-7}");
   });
   int port = http.StartPlain();
   TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
@@ -322,7 +322,7 @@ TEST_F(HttpTransportTest, FileDownloadIntoARingAndFilePost) {
 TEST_F(HttpTransportTest, PutUploadStreamsTheRingToThePeer) {
   auto schema = e2e::CloudSchema();
   kit::HttpResponder http;
-  http.On("/store/a.bin", [](const kit::HttpRequestSeen&) { return Json("{\"errorCode\":0}"); });
+  http.On("/store/a.bin", [](const kit::HttpRequestSeen&) { return JsonReply("{\"errorCode\":0}"); });
   int port = http.StartPlain();
   TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
   QZWCOMMUNICATION* e = cloud.Engine();
@@ -361,7 +361,7 @@ TEST_F(HttpTransportTest, WaitSetsHoldTheSocketsOfMethodsInFlight) {
   std::atomic<int> release{0};
   http.OnAny([&release](const kit::HttpRequestSeen&) {
     kit::Eventually([&release]() { return release.load() != 0; }, 5000);
-    return Json("{\"errorCode\":0}");
+    return JsonReply("{\"errorCode\":0}");
   });
   int port = http.StartPlain();
   TestRequests cloud(schema.get(), "127.0.0.1", port, 0x20004, 0);
@@ -430,7 +430,7 @@ TEST_F(HttpTransportTest, CancellingTheRunningMethodStopsIt) {
       r.silent = true;
       return r;
     }
-    return Json("{\"error_code\":0}");
+    return JsonReply("{\"error_code\":0}");
   });
   int port = http.StartPlain();
   TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
@@ -487,7 +487,7 @@ TEST_F(HttpTransportTest, PassthroughGivesItsResultToTheInnerComm) {
   auto deviceSchema = e2e::DeviceSchema();
   kit::HttpResponder http;
   http.On("/relay", [](const kit::HttpRequestSeen&) {
-    return Json("{\"errorCode\":0,\"result\":{\"error_code\":0,\"system\":{\"sys\":{\"dev_name\":\"cam1\"}}}}");
+    return JsonReply("{\"errorCode\":0,\"result\":{\"error_code\":0,\"system\":{\"sys\":{\"dev_name\":\"cam1\"}}}}");
   });
   int port = http.StartPlain();
   TestRequests cloud(cloudSchema.get(), "127.0.0.1", port, 0x20004, 0);

@@ -124,12 +124,12 @@ TEST(OnboardCode, IdOfLongAndShortTexts) {
   EXPECT_EQ(IPCUtils::OnboardCodeToId(id, nullptr), -1);
 }
 
-struct KeyPair {
+struct PemKeyPair {
   std::string publicPem, privatePem;
 };
 
-KeyPair MakeKeyPair() {
-  KeyPair pair;
+PemKeyPair MakeKeyPair() {
+  PemKeyPair pair;
   EVP_PKEY* key = EVP_RSA_gen(1024);
   if (key == nullptr) return pair;
   char* data = nullptr;
@@ -150,8 +150,8 @@ KeyPair MakeKeyPair() {
 class DeviceKeys : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    first = new KeyPair(MakeKeyPair());
-    second = new KeyPair(MakeKeyPair());
+    first = new PemKeyPair(MakeKeyPair());
+    second = new PemKeyPair(MakeKeyPair());
   }
   static void TearDownTestSuite() {
     delete first;
@@ -171,11 +171,11 @@ class DeviceKeys : public ::testing::Test {
     int32_t n = RsaPrivateDecrypt(privatePem.c_str(), cipher, static_cast<int32_t>(strlen(cipher)), plain);
     return n < 0 ? std::string() : std::string(plain, static_cast<size_t>(n));
   }
-  static KeyPair* first;
-  static KeyPair* second;
+  static PemKeyPair* first;
+  static PemKeyPair* second;
 };
-KeyPair* DeviceKeys::first = nullptr;
-KeyPair* DeviceKeys::second = nullptr;
+PemKeyPair* DeviceKeys::first = nullptr;
+PemKeyPair* DeviceKeys::second = nullptr;
 
 TEST_F(DeviceKeys, RoundTripWithEachKey) {
   ASSERT_EQ(IPCUtils::SetDevicePublicKey(0, first->publicPem.c_str()), 0);

@@ -1,4 +1,4 @@
-// Group trees in dev.db: the rows a tree is written as, load, save over a
+// TreeGroup trees in dev.db: the rows a tree is written as, load, save over a
 // stored tree, merge into the stored order, and rename.
 #include <gtest/gtest.h>
 #include <string.h>
@@ -16,7 +16,7 @@ namespace {
 using dbkit::OpenDb;
 using dbkit::RawDb;
 
-IPCGroupTreeNode* Group(const char* id, const char* name) {
+IPCGroupTreeNode* TreeGroup(const char* id, const char* name) {
   IPCGroupInfo* info = new IPCGroupInfo();
   info->Set(id, name, 0, 0, 0);
   return IPCGroupTreeNode::InitGroupNode(info);
@@ -47,7 +47,7 @@ std::string Shape(const IPCGroupTreeNode* node) {
 TEST(IPCSqliteGroupTest, TreeIsWrittenAsRowsAndLoadsBack) {
   OpenDb db;
   std::unique_ptr<IPCGroupTreeNode> root(IPCGroupTreeNode::CreateRoot(nullptr));
-  IPCGroupTreeNode* g1 = Group("G1", "Yard's");
+  IPCGroupTreeNode* g1 = TreeGroup("G1", "Yard's");
   g1->AppendChild(Device("D1", 0));
   g1->AppendChild(Device("D2", 1));
   g1->AppendChild(Device("D1", 2));
@@ -90,26 +90,26 @@ TEST(IPCSqliteGroupTest, TreeIsWrittenAsRowsAndLoadsBack) {
 TEST(IPCSqliteGroupTest, MergePutsStoredChildrenLastInStoredOrder) {
   OpenDb db;
   std::unique_ptr<IPCGroupTreeNode> stored(IPCGroupTreeNode::CreateRoot(nullptr));
-  stored->AppendChild(Group("C", "c"));
-  stored->AppendChild(Group("A", "a"));
+  stored->AppendChild(TreeGroup("C", "c"));
+  stored->AppendChild(TreeGroup("A", "a"));
   ASSERT_EQ(0, db.sql.SaveGroupTree(stored.get(), 0, 0));
 
   std::unique_ptr<IPCGroupTreeNode> live(IPCGroupTreeNode::CreateRoot(nullptr));
-  for (const char* id : {"A", "B", "C", "D"}) live->AppendChild(Group(id, id));
+  for (const char* id : {"A", "B", "C", "D"}) live->AppendChild(TreeGroup(id, id));
   EXPECT_EQ(0, db.sql.MergeGroupTree(live.get(), nullptr, 0));
   EXPECT_EQ("B[] D[] C[] A[]", Shape(live.get()));
 
   // Nothing stored under the root: the children are merged one by one.
   OpenDb empty;
   std::unique_ptr<IPCGroupTreeNode> fresh(IPCGroupTreeNode::CreateRoot(nullptr));
-  fresh->AppendChild(Group("X", "x"));
+  fresh->AppendChild(TreeGroup("X", "x"));
   EXPECT_EQ(0, empty.sql.MergeGroupTree(fresh.get(), nullptr, 0));
   fresh->AppendChild(Device("dev", 0));
   EXPECT_EQ(-1, empty.sql.MergeGroupTree(fresh.get(), nullptr, 0));  // a device child cannot be merged
   EXPECT_EQ(-1, empty.sql.MergeGroupTree(nullptr, nullptr, 0));
   // A save with merge stores the merged order.
   std::unique_ptr<IPCGroupTreeNode> again(IPCGroupTreeNode::CreateRoot(nullptr));
-  for (const char* id : {"A", "E", "C"}) again->AppendChild(Group(id, id));
+  for (const char* id : {"A", "E", "C"}) again->AppendChild(TreeGroup(id, id));
   ASSERT_EQ(0, db.sql.SaveGroupTree(again.get(), 0, 1));
   EXPECT_EQ("E[] C[] A[]", Shape(again.get()));
 }
@@ -117,7 +117,7 @@ TEST(IPCSqliteGroupTest, MergePutsStoredChildrenLastInStoredOrder) {
 TEST(IPCSqliteGroupTest, RenameTouchesOnlyTheGroupRow) {
   OpenDb db;
   std::unique_ptr<IPCGroupTreeNode> root(IPCGroupTreeNode::CreateRoot(nullptr));
-  IPCGroupTreeNode* g = Group("G", "old");
+  IPCGroupTreeNode* g = TreeGroup("G", "old");
   g->AppendChild(Device("D", 0));
   root->AppendChild(g);
   ASSERT_EQ(0, db.sql.SaveGroupTree(root.get(), 0, 0));
@@ -128,7 +128,7 @@ TEST(IPCSqliteGroupTest, RenameTouchesOnlyTheGroupRow) {
   EXPECT_TRUE(raw.HasTable("IPCDEVICE"));
   EXPECT_EQ("Default_Group_Name_For_Device",
             raw.One("SELECT GroupName FROM IPCDEVICEGROUP WHERE DeviceID = 'D'"));
-  std::unique_ptr<IPCGroupTreeNode> unknown(Group("nowhere", "n"));
+  std::unique_ptr<IPCGroupTreeNode> unknown(TreeGroup("nowhere", "n"));
   EXPECT_EQ(0, db.sql.RenameGroup(unknown.get(), 0));
   std::unique_ptr<IPCGroupTreeNode> device(Device("D", 0));
   EXPECT_EQ(0, db.sql.RenameGroup(device.get(), 0));
@@ -137,8 +137,8 @@ TEST(IPCSqliteGroupTest, RenameTouchesOnlyTheGroupRow) {
 
 TEST(IPCSqliteGroupTest, NodeMovesAndSearches) {
   std::unique_ptr<IPCGroupTreeNode> root(IPCGroupTreeNode::CreateRoot(nullptr));
-  IPCGroupTreeNode* g = Group("G", "g");
-  IPCGroupTreeNode* inner = Group("I", "i");
+  IPCGroupTreeNode* g = TreeGroup("G", "g");
+  IPCGroupTreeNode* inner = TreeGroup("I", "i");
   g->AppendChild(inner);
   root->AppendChild(g);
   root->AppendChild(Device("D", 0));

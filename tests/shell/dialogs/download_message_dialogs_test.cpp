@@ -26,7 +26,7 @@ namespace {
 // Takes the URL the dialog hands to the desktop in place of the desktop:
 // the socket's open slot keeps the URL it is given (a file URL is refused
 // at once, nothing is connected).
-struct UrlCatcher {
+struct SocketUrlCatcher {
   QWebSocket socket;
   QUrl last() const { return socket.requestUrl(); }
 };
@@ -42,7 +42,7 @@ class DownloadDialogTest : public ::testing::Test {
     ShellGlobalsRecord()->setAppContext(nullptr, nullptr);
     QDesktopServices::unsetUrlHandler("file");
   }
-  UrlCatcher catcher;
+  SocketUrlCatcher catcher;
   IPCAPPCONTEXT context;
 };
 
@@ -67,7 +67,7 @@ TEST_F(DownloadDialogTest, EveryClosingHidesOnceAndOpenShowsTheDaysFolder) {
     bool opens;
   } cases[] = {{"btnOpenFile", true}, {"btnCancel", false}, {"btnClose", false}};
   for (const Case& c : cases) {
-    UrlCatcher fresh;
+    SocketUrlCatcher fresh;
     QDesktopServices::setUrlHandler("file", &fresh.socket, "open");
     EvidenceDownloadSuccessDialog dialog;
     QSignalSpy hidden(&dialog, &EvidenceDownloadSuccessDialog::signalHideWidget);

@@ -33,7 +33,7 @@
 
 namespace {
 
-const int kWaitMs = 15000;
+const int kDialogWaitMs = 15000;
 
 int64_t Ip(int a, int b, int c, int d) { return ((int64_t)a << 24) | (b << 16) | (c << 8) | d; }
 
@@ -68,12 +68,12 @@ class NetworkSettingDialogTest : public ::testing::Test {
   static bool ToastShows(const QString& text) {
     return QTest::qWaitFor(
         [&] { return QZToastDialog::instance()->isVisible() && QZToastDialog::instance()->textLabel()->text() == text; },
-        kWaitMs);
+        kDialogWaitMs);
   }
   // Runs the dialog modally; act runs once the get reply has been shown.
   int Run(NetworkSettingDialog* dialog, std::function<void()> act) {
     QTimer::singleShot(0, dialog, [dialog, act] {
-      if (QTest::qWaitFor([dialog] { return dialog->isVisible() && !dialog->isLoading(); }, kWaitMs)) act();
+      if (QTest::qWaitFor([dialog] { return dialog->isVisible() && !dialog->isLoading(); }, kDialogWaitMs)) act();
     });
     return dialog->exec();
   }

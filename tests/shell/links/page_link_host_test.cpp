@@ -43,7 +43,7 @@ namespace {
 const char kVms[] = LOCAL_LINK_DEFAULT_VMS_ID;
 // Chromium's start under load (and in the sanitizer trees) can take long.
 const int kStartMs = 120000;
-const int kWaitMs = 30000;
+const int kHostWaitMs = 30000;
 // Long enough that a check never runs within a test that does not ask for it.
 const int kNeverMs = 3600000;
 
@@ -98,7 +98,7 @@ class PageLinkHostTest : public kit::XSuiteTest {
     status_->setReconnectDelays(20, 200);
     status_->setVmsId(kVms);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return status_->linkState() == WebSocketConnectWidget::kReceiving; }, kWaitMs));
+        QTest::qWaitFor([&] { return status_->linkState() == WebSocketConnectWidget::kReceiving; }, kHostWaitMs));
   }
 
   // Starts the host from the local server's installation folder, as the
@@ -185,16 +185,16 @@ TEST_F(PageLinkHostTest, TheHostsPageAndTheLocalApplicationDriveTheTool) {
   // The host's page connects; the probe finds the server answering.
   ASSERT_TRUE(StartHost());
   ASSERT_TRUE(PageConnected()) << Log();
-  ASSERT_TRUE(Within(kWaitMs, [&] { return reload.count() == 1; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return reload.count() == 1; })) << Log();
   EXPECT_EQ(Answered("/api/v1/vms/" + ShellLocalLinkSettings().token.toStdString() + "/users/current"), 1);
-  ASSERT_TRUE(Within(kWaitMs, [&] { return State().value("link").toString() == "connected"; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return State().value("link").toString() == "connected"; })) << Log();
 
   // A second page is told to close and dropped; the host's page stays.
   QWebSocket second;
   QStringList secondReceived;
   QObject::connect(&second, &QWebSocket::textMessageReceived, [&](const QString& t) { secondReceived << t; });
   second.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(link_->listenPort())));
-  ASSERT_TRUE(Within(kWaitMs, [&] { return second.state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return second.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_EQ(secondReceived, QStringList{"{\"message\":\"close\", \"data\":\"\"}"});
   EXPECT_EQ(link_->pageCount(), 1);
   EXPECT_EQ(State().value("link").toString(), "connected");
@@ -205,17 +205,17 @@ TEST_F(PageLinkHostTest, TheHostsPageAndTheLocalApplicationDriveTheTool) {
   link_->SendToWebPage("loadUrl", JsonText({{"url", origin + "/index.html?tempKey=1&language=en_US&vmsId=" + kVms +
                                                         "#/vms/device"}}));
   link_->SendToWebPage("updateFilePath", JsonText({{"filePath", folder}}));
-  ASSERT_TRUE(Within(kWaitMs, [&] { return State().value("appReady").toBool(); })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return State().value("appReady").toBool(); })) << Log();
   QJsonObject state = State();
   EXPECT_EQ(state.value("appOrigin").toString(), origin);
   EXPECT_EQ(state.value("appTitle").toString(), "Local web application (stand-in)");
   EXPECT_EQ(state.value("filePath").toString(), folder);
   // The application announced its start through the server's status socket.
-  ASSERT_TRUE(Within(kWaitMs, [&] { return statusSignals.size() >= 2; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return statusSignals.size() >= 2; })) << Log();
   EXPECT_EQ(statusSignals, (QStringList{"show0", "client"}));
   // The server notes a call once it has published its topic: the start-up's
   // may still be unrecorded when the tool has handled it.
-  ASSERT_TRUE(Within(kWaitMs, [&] { return ForwardsAnswered() == 1; }));
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return ForwardsAnswered() == 1; }));
 
   // The application's actions through the server, one after the other.
   const struct {
@@ -237,16 +237,16 @@ TEST_F(PageLinkHostTest, TheHostsPageAndTheLocalApplicationDriveTheTool) {
     ASSERT_TRUE(ControlOk(f.command)) << f.command << "\n" << Log();
     // Once the server has answered the page, its topic is out; a topic the
     // test publishes behind it marks when the tool has handled it.
-    ASSERT_TRUE(Within(kWaitMs, [&] { return ForwardsAnswered() == before + 1; })) << f.command << "\n" << Log();
+    ASSERT_TRUE(Within(kHostWaitMs, [&] { return ForwardsAnswered() == before + 1; })) << f.command << "\n" << Log();
     QStringList urls;
-    ASSERT_TRUE(kit::OpenedBeforeMarker(&server_, opened_.urls, kWaitMs, &urls)) << f.command;
+    ASSERT_TRUE(kit::OpenedBeforeMarker(&server_, opened_.urls, kHostWaitMs, &urls)) << f.command;
     EXPECT_EQ(statusSignals, f.signal[0] ? QStringList{f.signal} : QStringList()) << f.command;
     EXPECT_EQ(urls, f.opened[0] ? QStringList{f.opened} : QStringList()) << f.command;
   }
 
   // A download as the application reports it: one completion.
   ASSERT_TRUE(ControlOk("page download")) << Log();
-  ASSERT_TRUE(Within(kWaitMs, [&] { return done.count() >= 1; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return done.count() >= 1; })) << Log();
   EXPECT_EQ(done.count(), 1);
 
   const std::string shot = h5test::ShotDir() + "/page-link-host-application.png";
@@ -257,10 +257,10 @@ TEST_F(PageLinkHostTest, TheHostsPageAndTheLocalApplicationDriveTheTool) {
   // (the host stopping) asks for nothing more.
   EXPECT_EQ(linkSignals, QStringList());
   ASSERT_TRUE(ControlOk("page restartServer"));
-  ASSERT_TRUE(Within(kWaitMs, [&] { return linkSignals.size() >= 3; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return linkSignals.size() >= 3; })) << Log();
   EXPECT_EQ(done.count(), 1);  // nothing of the download came after its completion
   EXPECT_EQ(host_.Terminate(30000), 0) << Log();
-  ASSERT_TRUE(Within(kWaitMs, [&] { return link_->pageCount() == 0; }));
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return link_->pageCount() == 0; }));
   EXPECT_EQ(linkSignals, (QStringList{"show1", "server", "host"}));
   EXPECT_EQ(reload.count(), 1);
   EXPECT_EQ(failed.count(), 0);
@@ -294,17 +294,17 @@ TEST_P(PageLinkHostLeaveTest, APageThatLeavesAsksForTheHostOnce) {
   clock.start(periodMs);
   auto periodsPass = [&](int n) {
     const int from = ticks;
-    return Within(kWaitMs, [&] { return ticks >= from + n; });
+    return Within(kHostWaitMs, [&] { return ticks >= from + n; });
   };
 
   // Nothing has connected yet.
-  ASSERT_TRUE(Within(kWaitMs, [&] { return host.count() >= 2 && failed.count() >= 2; }));
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return host.count() >= 2 && failed.count() >= 2; }));
   for (int i = 0; i + 1 < order.size(); i += 2) EXPECT_EQ(order.mid(i, 2), (QStringList{"show1", "host"}));
 
   ASSERT_TRUE(StartHost());
   ASSERT_TRUE(PageConnected()) << Log();
-  ASSERT_TRUE(Within(kWaitMs, [&] { return reload.count() == 1; })) << Log();
-  ASSERT_TRUE(Within(kWaitMs, [&] { return State().value("link").toString() == "connected"; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return reload.count() == 1; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return State().value("link").toString() == "connected"; })) << Log();
   host.clear();
   failed.clear();
   order.clear();
@@ -320,8 +320,8 @@ TEST_P(PageLinkHostLeaveTest, APageThatLeavesAsksForTheHostOnce) {
     ASSERT_EQ(pages.size(), 1u) << Log();
     kill(pages[0], SIGKILL);
   }
-  ASSERT_TRUE(Within(kWaitMs, [&] { return link_->pageCount() == 0; })) << Log();
-  ASSERT_TRUE(Within(kWaitMs, [&] { return host.count() >= 1; }));
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return link_->pageCount() == 0; })) << Log();
+  ASSERT_TRUE(Within(kHostWaitMs, [&] { return host.count() >= 1; }));
   ASSERT_TRUE(periodsPass(4));
   EXPECT_EQ(order, (QStringList{"show1", "host"}));
   EXPECT_EQ(failed.count(), 0);
@@ -332,7 +332,7 @@ TEST_P(PageLinkHostLeaveTest, APageThatLeavesAsksForTheHostOnce) {
     host_.Terminate(0);  // reaps it
   }
   // Nothing of the host outlives it (its processes end once it has gone).
-  EXPECT_TRUE(Within(kWaitMs, [&] {
+  EXPECT_TRUE(Within(kHostWaitMs, [&] {
     for (pid_t p : below) {
       if (!h5test::ProcessGone(p)) return false;
     }

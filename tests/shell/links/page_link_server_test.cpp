@@ -20,7 +20,7 @@
 
 namespace {
 
-const int kWaitMs = 10000;
+const int kLinkWaitMs = 10000;
 
 // The messages a page receives.
 struct Page {
@@ -29,7 +29,7 @@ struct Page {
   }
   bool Open(quint16 port) {
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-    return QTest::qWaitFor([&] { return socket.state() != QAbstractSocket::ConnectingState; }, kWaitMs) &&
+    return QTest::qWaitFor([&] { return socket.state() != QAbstractSocket::ConnectingState; }, kLinkWaitMs) &&
            socket.state() == QAbstractSocket::ConnectedState;
   }
   void Send(const char* text) { socket.sendTextMessage(QString::fromUtf8(text)); }
@@ -123,8 +123,8 @@ TEST(LocalServerProbeReply, AProbeDestroyedWhileItsRequestIsOutEndsQuietly) {
     LocalServerProbe probe;
     QObject::connect(&probe, &LocalServerProbe::finished, [&finished](quint32, const QByteArray&) { ++finished; });
     probe.get(silent.serverPort(), QStringLiteral("/api/v1/vms/306/users/current"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (accepted = silent.nextPendingConnection()) != nullptr; }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted->bytesAvailable() > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (accepted = silent.nextPendingConnection()) != nullptr; }, kLinkWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted->bytesAvailable() > 0; }, kLinkWaitMs));
     EXPECT_TRUE(probe.isBusy());
   }
   EXPECT_EQ(finished, 0);
@@ -136,22 +136,22 @@ TEST_F(PageLinkServerTest, APageIsProbedForAndToldWhatToLoad) {
   QSignalSpy reload(link.get(), &MyWebSocketServer::signalReLoadWeb);
   Page page;
   ASSERT_TRUE(page.Open(link->listenPort()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kLinkWaitMs));
   EXPECT_EQ(ProbeCalls(), 1);
   EXPECT_TRUE(link->isServerAnswered());
 
   link->SendToWebPage("loadUrl", "{\"url\":\"x\"}");
   link->SendToWebPage("reload", "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.received.size() == 2; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.received.size() == 2; }, kLinkWaitMs));
   EXPECT_EQ(page.received[0].toStdString(), "{\"message\":\"loadUrl\", \"data\":{\"url\":\"x\"}}");
   EXPECT_EQ(page.received[1].toStdString(), "{\"message\":\"reload\", \"data\":\"\"}");
 
   // A second page is told to close and dropped; the first stays.
   Page second;
   second.Open(link->listenPort());  // closed by the link right away
-  ASSERT_TRUE(QTest::qWaitFor([&] { return second.received.size() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.received.size() == 1; }, kLinkWaitMs));
   EXPECT_EQ(second.received[0].toStdString(), "{\"message\":\"close\", \"data\":\"\"}");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return second.socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.socket.state() == QAbstractSocket::UnconnectedState; }, kLinkWaitMs));
   EXPECT_EQ(link->pageCount(), 1);
   EXPECT_EQ(page.socket.state(), QAbstractSocket::ConnectedState);
 }
@@ -165,11 +165,11 @@ TEST_F(PageLinkServerTest, TheProbeBacksOffUntilTheServerAnswers) {
   QSignalSpy failed(link.get(), &MyWebSocketServer::signalStartServerFailed);
   Page page;
   ASSERT_TRUE(page.Open(link->listenPort()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ProbeCalls() >= 4 && failed.count() >= 2; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ProbeCalls() >= 4 && failed.count() >= 2; }, kLinkWaitMs));
   EXPECT_EQ(reload.count(), 0);
 
   ASSERT_TRUE(server_.Control("POST", "/mode", "{\"part\":\"probe\",\"mode\":\"normal\"}") == "{\"errorCode\":0}");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kLinkWaitMs));
   // The server check stops for good once the server answered.
   const int failures = failed.count();
   link->slotCheckServerIsAlive();
@@ -200,7 +200,7 @@ TEST_F(PageLinkServerTest, DownloadCompletionIsReportedOnce) {
     page.Send(c.text);
     // A marker behind each case: once it is through, the case was handled.
     page.Send("{\"message\":\"downloadFile\",\"data\":{\"isCompleted\":true}}");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() >= c.reports + 1; }, kWaitMs)) << c.text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() >= c.reports + 1; }, kLinkWaitMs)) << c.text;
     EXPECT_EQ(done.count(), c.reports + 1) << c.text;
   }
   EXPECT_EQ(restart.count(), 0);
@@ -218,12 +218,12 @@ TEST_F(PageLinkServerTest, ARestartRequestRestartsBothOnceAndTheDisconnectAddsNo
   // The page's first probe answered before the request: an answer still on
   // its way would end the restart, and the disconnect would count as a lost
   // page.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kLinkWaitMs));
   page.Send("{\"message\":\"restartServer\"}");
   page.Send("{\"message\":\"restartServer\"}");  // again at once: taken once
-  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 3; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 3; }, kLinkWaitMs));
   page.socket.close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kLinkWaitMs));
   EXPECT_EQ(order, (QStringList{"show1", "server", "host"}));
 }
 
@@ -322,7 +322,7 @@ TEST_F(PageLinkServerTest, APageThatLeavesAsksForTheHostOnceUntilOneConnects) {
   QSignalSpy host(link.get(), &MyWebSocketServer::signalRestartCEF);
   QSignalSpy show(link.get(), &MyWebSocketServer::signalShowCEF);
   // No page within the period: the host is restarted every period.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.count() >= 2; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.count() >= 2; }, kLinkWaitMs));
   EXPECT_EQ(show.count(), host.count());
   EXPECT_EQ(show.first().at(0).toInt(), 1);
 
@@ -330,7 +330,7 @@ TEST_F(PageLinkServerTest, APageThatLeavesAsksForTheHostOnceUntilOneConnects) {
   ASSERT_TRUE(page.Open(link->listenPort()));
   host.clear();
   page.socket.close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.count() == 1; }, kLinkWaitMs));
   // After that restart the checks wait for the page to come back.
   link->slotCheckCefIsAlive();
   link->slotCheckCefIsAlive();
@@ -343,9 +343,9 @@ TEST_F(PageLinkServerTest, ClosingThePageIsNotAHostToRestart) {
   Page page;
   ASSERT_TRUE(page.Open(link->listenPort()));
   link->SendToWebPage("close", "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.received.size() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.received.size() == 1; }, kLinkWaitMs));
   page.socket.close();  // as the page does on "close"
-  ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kLinkWaitMs));
   EXPECT_EQ(host.count(), 0);
 }
 
@@ -369,9 +369,9 @@ TEST_F(PageLinkServerTest, OnlyTheLocalApplicationAndTheHostMayConnect) {
     Page page(QString::fromStdString(c.origin));
     EXPECT_EQ(page.Open(link->listenPort()), c.accepted) << c.origin;
     if (c.accepted) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 1; }, kWaitMs));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 1; }, kLinkWaitMs));
       page.socket.close();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kWaitMs)) << c.origin;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kLinkWaitMs)) << c.origin;
     } else {
       EXPECT_EQ(link->pageCount(), 0) << c.origin;
     }

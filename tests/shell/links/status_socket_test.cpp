@@ -23,8 +23,8 @@
 
 namespace {
 
-const int kWaitMs = 10000;
-const char kVms[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
+const int kSocketWaitMs = 10000;
+const char kSocketVms[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
 
 class StatusSocketTest : public ::testing::Test {
  protected:
@@ -41,7 +41,7 @@ class StatusSocketTest : public ::testing::Test {
     kit::ReleaseDesktopUrls();
   }
   bool Receiving() {
-    return QTest::qWaitFor([&] { return link_->linkState() == WebSocketConnectWidget::kReceiving; }, kWaitMs);
+    return QTest::qWaitFor([&] { return link_->linkState() == WebSocketConnectWidget::kReceiving; }, kSocketWaitMs);
   }
   // The text frames the server received, in order.
   std::vector<std::string> Frames() {
@@ -77,10 +77,10 @@ class StatusSocketTest : public ::testing::Test {
 };
 
 TEST_F(StatusSocketTest, ConnectsWithTheTokenAndSubscribesInOrder) {
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   std::vector<std::string> frames = Frames();
-  const std::string topic = std::string("/topic/vms/") + kVms + "/";
+  const std::string topic = std::string("/topic/vms/") + kSocketVms + "/";
   std::vector<std::string> expected = {"{\"data\":{\"csrfToken\":\"306\"},\"method\":\"connect\"}"};
   for (const char* name : WebSocketConnectWidget::kTopicNames) {
     expected.push_back("{\"method\":\"subscribe\",\"topic\":\"" + topic + name + "\"}");
@@ -89,14 +89,14 @@ TEST_F(StatusSocketTest, ConnectsWithTheTokenAndSubscribesInOrder) {
   EXPECT_TRUE(client_->isConnected());
 
   // The same id again changes nothing.
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   EXPECT_TRUE(client_->isConnected());
   EXPECT_EQ(Upgrades(), 1);
   EXPECT_EQ(link_->linkState(), WebSocketConnectWidget::kReceiving);
 }
 
 TEST_F(StatusSocketTest, EachTopicHasItsEffect) {
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   QStringList order;
   QObject::connect(link_.get(), &WebSocketConnectWidget::signalShowCEF, [&](int v) { order << QString("show%1").arg(v); });
@@ -107,7 +107,7 @@ TEST_F(StatusSocketTest, EachTopicHasItsEffect) {
   ASSERT_EQ(Publish("interface-start-up"), 1);
   ASSERT_EQ(Publish("folder-path-forward", "\"folderPath\":\"/srv/saved/20261217\""), 1);
   ASSERT_EQ(Publish("auth-response-interface-open"), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 4; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 4; }, kSocketWaitMs));
   EXPECT_EQ(order, (QStringList{"show0", "client", "/srv/saved/20261217", "settings"}));
 
   // Addresses: only what a device page or a web address may be is opened.
@@ -134,26 +134,26 @@ TEST_F(StatusSocketTest, EachTopicHasItsEffect) {
     ASSERT_EQ(Publish(c.topic, c.fields), 1);
     // A marker behind each case: once it is through, the case was handled.
     QStringList opened;
-    ASSERT_TRUE(kit::OpenedBeforeMarker(&server_, urls_.urls, kWaitMs, &opened)) << c.topic << " " << c.fields;
+    ASSERT_TRUE(kit::OpenedBeforeMarker(&server_, urls_.urls, kSocketWaitMs, &opened)) << c.topic << " " << c.fields;
     EXPECT_EQ(opened, c.opened[0] ? QStringList{c.opened} : QStringList()) << c.topic << " " << c.fields;
   }
 }
 
 TEST_F(StatusSocketTest, ReconnectsAfterTheServerClosesAndHandlesEachTopicOnce) {
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   QSignalSpy settings(link_.get(), &WebSocketConnectWidget::signalOpenSetting);
   for (const char* how : {"{\"code\":1001}", "{\"abort\":true}"}) {
     server_.ClearCalls();
     ASSERT_EQ(server_.Control("POST", "/status/close", how), "{\"closed\":1,\"errorCode\":0}");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Upgrades() == 1; }, kWaitMs)) << how;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Upgrades() == 1; }, kSocketWaitMs)) << how;
     ASSERT_TRUE(Receiving()) << how;
     EXPECT_EQ(Frames().size(), 6u) << how;  // a new connect and five subscriptions
   }
   QSignalSpy marker(link_.get(), &WebSocketConnectWidget::signalShowClient);
   ASSERT_EQ(Publish("auth-response-interface-open"), 1);
   ASSERT_EQ(Publish("interface-start-up"), 1);  // once this is through, the first was handled
-  ASSERT_TRUE(QTest::qWaitFor([&] { return marker.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return marker.count() == 1; }, kSocketWaitMs));
   EXPECT_EQ(settings.count(), 1);
 }
 
@@ -174,28 +174,28 @@ TEST_F(StatusSocketTest, RefusalsLeaveTheLinkWhereItIs) {
     ASSERT_TRUE(Mode(c.mode));
     link_->logOut();  // the next id opens a new connection
     ASSERT_TRUE(QTest::qWaitFor([&] { return client_->socket()->state() == QAbstractSocket::UnconnectedState; },
-                                kWaitMs));
+                                kSocketWaitMs));
     server_.ClearCalls();
-    link_->setVmsId(kVms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frames().size() == c.frames; }, kWaitMs)) << c.mode;
+    link_->setVmsId(kSocketVms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frames().size() == c.frames; }, kSocketWaitMs)) << c.mode;
     // Every refusal is out before the marker (one connection, in order).
     server_.Control("POST", "/status/send", "{\"text\":\"{\\\"errorCode\\\":0}\"}");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return link_->linkState() == c.stateAfter && Frames().size() == c.framesAfter; }, kWaitMs))
+        [&] { return link_->linkState() == c.stateAfter && Frames().size() == c.framesAfter; }, kSocketWaitMs))
         << c.mode << " state " << link_->linkState() << " frames " << Frames().size();
   }
   // Text that is not JSON, or no topic: nothing.
   ASSERT_TRUE(Mode("normal"));
   link_->logOut();
   ASSERT_TRUE(QTest::qWaitFor([&] { return client_->socket()->state() == QAbstractSocket::UnconnectedState; },
-                              kWaitMs));
-  link_->setVmsId(kVms);
+                              kSocketWaitMs));
+  link_->setVmsId(kSocketVms);
   ASSERT_TRUE(Receiving());
   QSignalSpy show(link_.get(), &WebSocketConnectWidget::signalShowCEF);
   server_.Control("POST", "/status/send", "{\"text\":\"not json\"}");
   server_.Control("POST", "/status/send", "{\"text\":\"{\\\"topic\\\":null}\"}");
   ASSERT_EQ(Publish("interface-start-up"), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return show.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return show.count() == 1; }, kSocketWaitMs));
 }
 
 TEST_F(StatusSocketTest, AServerWithAnotherCertificateIsRefused) {
@@ -208,9 +208,9 @@ TEST_F(StatusSocketTest, AServerWithAnotherCertificateIsRefused) {
   fclose(f);
   client_->setTrustedCertificateFile(QString::fromStdString(otherFile));
   QSignalSpy errors(client_->socket(), &QWebSocket::sslErrors);
-  link_->setVmsId(kVms);
+  link_->setVmsId(kSocketVms);
   // Refused at every try, and tried again with growing pauses.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() >= 3; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() >= 3; }, kSocketWaitMs));
   EXPECT_EQ(link_->linkState(), WebSocketConnectWidget::kOpening);
   EXPECT_TRUE(Frames().empty());
   EXPECT_EQ(Upgrades(), 0);

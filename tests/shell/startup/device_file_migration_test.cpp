@@ -20,7 +20,7 @@ namespace {
 const char kOld[] = "Orvex Configuration Tools";
 const char kDevice[] = "/server/data/dev.dat";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString QPath(const std::string& s) { return QString::fromStdString(s); }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -44,7 +44,7 @@ QByteArray DeviceBytes() {
 class DeviceFileMigrationTest : public ::testing::Test {
  protected:
   DeviceFileMigrationTest() : tmp_("orvex-devmig-") {
-    parent_ = Q(tmp_.Path()) + QStringLiteral("/Program Files");
+    parent_ = QPath(tmp_.Path()) + QStringLiteral("/Program Files");
     app_ = parent_ + QStringLiteral("/Orvex Config Tool");
     old_ = parent_ + QStringLiteral("/") + QLatin1String(kOld);
     QDir().mkpath(app_);
@@ -113,9 +113,9 @@ TEST_F(DeviceFileMigrationTest, TheOldNameElsewhereInThePathIsNeverTouched) {
   // The installation folder's name also names its parent: making the old
   // folder by replacing that name in the path would point one level up,
   // at a folder of the old name that is not the sibling.
-  const QString outer = Q(tmp_.Path()) + QStringLiteral("/Tool");
+  const QString outer = QPath(tmp_.Path()) + QStringLiteral("/Tool");
   const QString app = outer + QStringLiteral("/Tool");
-  const QString unrelated = Q(tmp_.Path()) + QStringLiteral("/") + QLatin1String(kOld);
+  const QString unrelated = QPath(tmp_.Path()) + QStringLiteral("/") + QLatin1String(kOld);
   QDir().mkpath(app);
   WriteFile(unrelated + QLatin1String(kDevice), "someone else's");
   WriteFile(unrelated + QStringLiteral("/") + QLatin1String(kOld) + QLatin1String(kDevice), "someone else's too");
@@ -127,7 +127,7 @@ TEST_F(DeviceFileMigrationTest, TheOldNameElsewhereInThePathIsNeverTouched) {
 }
 
 TEST_F(DeviceFileMigrationTest, AnOldFolderThatIsALinkIsNotEmptied) {
-  const QString elsewhere = Q(tmp_.Path()) + QStringLiteral("/elsewhere");
+  const QString elsewhere = QPath(tmp_.Path()) + QStringLiteral("/elsewhere");
   WriteFile(elsewhere + QLatin1String(kDevice), "devices");
   WriteFile(elsewhere + QStringLiteral("/precious.txt"), "keep");
   ASSERT_EQ(symlink(elsewhere.toStdString().c_str(), old_.toStdString().c_str()), 0);

@@ -25,7 +25,7 @@ using kit::HttpRequestSeen;
 
 const int kXToken = 18;  // index of X-Token in QZ_HTTP_HEADER_NAMES
 
-std::unique_ptr<QZ_HTTPCLIENT> Client(int port, bool keepAlive) {
+std::unique_ptr<QZ_HTTPCLIENT> FramingClient(int port, bool keepAlive) {
   std::unique_ptr<QZ_HTTPCLIENT> c(new QZ_HTTPCLIENT());
   EXPECT_EQ(0, c->Open("127.0.0.1", port, nullptr));
   c->ClearHeaders(0);
@@ -72,7 +72,7 @@ TEST_F(HttpFramingTest, StatusesWithoutABodyEndAtTheirHead) {
     http.On("/empty", [head](const HttpRequestSeen&) { return Raw(head); });
     http.Static("/next", "next");
     int port = http.StartPlain();
-    auto c = Client(port, true);
+    auto c = FramingClient(port, true);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/empty", nullptr, 0));
     ASSERT_EQ(NET_OK, Drive(*c));
     int code = 0;
@@ -115,7 +115,7 @@ TEST_F(HttpFramingTest, BytesPastContentLengthAreNotBody) {
   });
   http.Static("/next", "next");
   int port = http.StartPlain();
-  auto c = Client(port, true);
+  auto c = FramingClient(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/short", nullptr, 0));
   ASSERT_EQ(NET_OK, Drive(*c));
   EXPECT_EQ("ok", kit::HttpBody(*c));
@@ -144,7 +144,7 @@ TEST_F(HttpFramingTest, HeadCutInsideItsBlankLineIsFound) {
       return r;
     });
     int port = http.StartPlain();
-    auto c = Client(port, false);
+    auto c = FramingClient(port, false);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/x", nullptr, 0));
     ASSERT_EQ(NET_OK, Drive(*c)) << "cut at " << at[0];
     EXPECT_EQ("body", kit::HttpBody(*c));
@@ -156,7 +156,7 @@ TEST_F(HttpFramingTest, HeadCutInsideItsBlankLineIsFound) {
     return r;
   });
   int port = http.StartPlain();
-  auto c = Client(port, false);
+  auto c = FramingClient(port, false);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/y", nullptr, 0));
   ASSERT_EQ(NET_OK, Drive(*c));
   EXPECT_EQ("body", kit::HttpBody(*c));
@@ -175,7 +175,7 @@ TEST_F(HttpFramingTest, TwoDifferentContentLengthsAreMalformed) {
     std::string raw = k.raw;
     http.OnAny([raw](const HttpRequestSeen&) { return Raw(raw); });
     int port = http.StartPlain();
-    auto c = Client(port, false);
+    auto c = FramingClient(port, false);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
     EXPECT_EQ(k.result, Drive(*c)) << k.raw;
   }
@@ -193,7 +193,7 @@ TEST_F(HttpFramingTest, PutAndPostResponsesAreReadToTheirEnd) {
   http.Static("/next", "next");
   int port = http.StartPlain();
   for (int method : {QZ_HTTP_PUT, QZ_HTTP_POST}) {
-    auto c = Client(port, true);
+    auto c = FramingClient(port, true);
     ASSERT_EQ(0, c->SendRequest(method, "/up", "data", 0));
     ASSERT_EQ(NET_OK, Drive(*c)) << method;
     EXPECT_EQ("the whole reply", kit::HttpBody(*c)) << method;
@@ -214,7 +214,7 @@ TEST_F(HttpFramingTest, StreamedPostWithoutLengthGoesChunked) {
   int port = http.StartPlain();
   ByteRing ring;
   ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 4096, &ring));
-  auto c = Client(port, false);
+  auto c = FramingClient(port, false);
   EXPECT_EQ(NET_ERROR, c->EndStreamBody());  // nothing streamed yet
   ASSERT_EQ(0, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
   EXPECT_EQ(NET_BUSY, c->SendStreamRequest(QZ_HTTP_POST, "/up", &ring, 0));
@@ -242,7 +242,7 @@ TEST_F(HttpFramingTest, StreamedPutEndsWithZeroOnceItsResponseIsComplete) {
   int port = http.StartPlain();
   ByteRing ring;
   ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 4096, &ring));
-  auto c = Client(port, true);
+  auto c = FramingClient(port, true);
   for (const char* file : {"first file", "second"}) {
     // As the communication core uploads: a known length, body deferred
     // (a PUT streams right after its head all the same).
@@ -274,7 +274,7 @@ TEST_F(HttpFramingTest, AFailedRequestLeavesNoEarlierResponse) {
     return r;
   });
   int port = http.StartPlain();
-  auto c = Client(port, false);
+  auto c = FramingClient(port, false);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
   ASSERT_EQ(NET_OK, Drive(*c));
   char v[QZ_HTTP_VALUE_SIZE];

@@ -23,7 +23,7 @@ using Framing = kit::HttpReply::Framing;
 
 void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-std::unique_ptr<QZ_HTTPCLIENT> Client(int port, bool keepAlive = false) {
+std::unique_ptr<QZ_HTTPCLIENT> NewClient(int port, bool keepAlive = false) {
   std::unique_ptr<QZ_HTTPCLIENT> c(new QZ_HTTPCLIENT());
   EXPECT_EQ(0, c->Open("127.0.0.1", port, nullptr));
   c->ClearHeaders(0);
@@ -42,7 +42,7 @@ TEST(HttpClientTest, HeadersLeaveInTableOrder) {
   kit::HttpResponder http;
   http.Static("/a", "ok");
   int port = http.StartPlain();
-  auto c = Client(port);
+  auto c = NewClient(port);
   c->SetHeader(15, "text/plain");
   c->SetHeader(10, "orvex-test");
   c->SetHeader(6, "Keep-Alive");  // not exactly "keep-alive": keep-alive stays off
@@ -63,24 +63,24 @@ TEST(HttpClientTest, RequestBodies) {
   int port = http.StartPlain();
   std::string longBody(2000, 'b');
   {
-    auto c = Client(port);
+    auto c = NewClient(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p", nullptr, 0));
     ASSERT_EQ(0, kit::DriveHttp(*c));
   }
   {
-    auto c = Client(port);
+    auto c = NewClient(port);
     c->SetHeader(QZ_HTTP_HDR_CONTENT_LENGTH, "4");
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p", "abcd", 0));
     ASSERT_EQ(0, kit::DriveHttp(*c));
   }
   {
-    auto c = Client(port);
+    auto c = NewClient(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_POST, "/p", longBody.c_str(), static_cast<int>(longBody.size())));
     ASSERT_EQ(0, kit::DriveHttp(*c));
     EXPECT_EQ("done", kit::HttpBody(*c));
   }
   {
-    auto c = Client(port);
+    auto c = NewClient(port);
     EXPECT_EQ(NET_ERROR, c->SendRequest(QZ_HTTP_GET, "/g", longBody.c_str(), 0));
     EXPECT_EQ(0, c->IsBusy());
     EXPECT_EQ(NET_OK, c->Process(nullptr, 0, nullptr));  // nothing went out
@@ -131,7 +131,7 @@ TEST(HttpClientTest, ResponseFramings) {
     HttpReply reply = k.reply;
     http.OnAny([reply](const HttpRequestSeen&) { return reply; });
     int port = http.StartPlain();
-    auto c = Client(port);
+    auto c = NewClient(port);
     ASSERT_EQ(0, c->SendRequest(k.method, "/r", nullptr, 0)) << k.what;
     EXPECT_EQ(0, kit::DriveHttp(*c)) << k.what;
     EXPECT_EQ(k.body, kit::HttpBody(*c)) << k.what;
@@ -149,7 +149,7 @@ TEST(HttpClientTest, KeepAliveReusesConnectionAfterChunkTrailers) {
   http.On("/one", [chunked](const HttpRequestSeen&) { return chunked; });
   http.Static("/two", "second");
   int port = http.StartPlain();
-  auto c = Client(port, true);
+  auto c = NewClient(port, true);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/one", nullptr, 0));
@@ -171,7 +171,7 @@ TEST(HttpClientTest, ServerCloseOnKeepAliveKeepsPeerAddress) {
     return r;
   });
   int port = http.StartPlain();
-  auto c = Client(port, true);
+  auto c = NewClient(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/c", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*c));
   EXPECT_EQ("bye", kit::HttpBody(*c));
@@ -185,7 +185,7 @@ TEST(HttpClientTest, CloseDelimitedWithKeepAliveEndsAsPeerClosed) {
   kit::HttpResponder http;
   http.OnAny([](const HttpRequestSeen&) { return Reply("stream", Framing::kCloseDelimited); });
   int port = http.StartPlain();
-  auto c = Client(port, true);
+  auto c = NewClient(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/s", nullptr, 0));
   EXPECT_EQ(NET_PEER_CLOSED, kit::DriveHttp(*c));
   EXPECT_EQ("stream", kit::HttpBody(*c));
@@ -212,7 +212,7 @@ TEST(HttpClientTest, Redirects) {
   http.On("/posted", [](const HttpRequestSeen& q) { return Reply("got " + q.body); });
   int port = http.StartPlain();
 
-  auto c = Client(port, true);
+  auto c = NewClient(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*c));
   EXPECT_EQ("bee", kit::HttpBody(*c));
@@ -228,18 +228,18 @@ TEST(HttpClientTest, Redirects) {
   ASSERT_EQ(1u, other.RequestCount());
   EXPECT_EQ("127.0.0.2", other.Requests()[0].Header("Host"));
 
-  auto d = Client(port);
+  auto d = NewClient(port);
   ASSERT_EQ(0, d->SendRequest(QZ_HTTP_GET, "/loop", nullptr, 0));
   EXPECT_EQ(NET_ERROR, kit::DriveHttp(*d));
   size_t loops = 0;
   for (const auto& q : http.Requests()) loops += q.path == "/loop";
   EXPECT_EQ(6u, loops);  // the request and five redirects
 
-  auto e = Client(port);
+  auto e = NewClient(port);
   ASSERT_EQ(0, e->SendRequest(QZ_HTTP_GET, "/nowhere", nullptr, 0));
   EXPECT_EQ(NET_ERROR, kit::DriveHttp(*e));
 
-  auto f = Client(port);
+  auto f = NewClient(port);
   ASSERT_EQ(0, f->SendRequest(QZ_HTTP_POST, "/post", "payload", 0));
   ASSERT_EQ(0, kit::DriveHttp(*f));
   EXPECT_EQ("got payload", kit::HttpBody(*f));
@@ -267,7 +267,7 @@ TEST(HttpClientTest, StatusCodes) {
       return r;
     });
     int port = http.StartPlain();
-    auto c = Client(port);
+    auto c = NewClient(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
     EXPECT_EQ(k.result, kit::DriveHttp(*c)) << k.statusLine;
     int code = 0;
@@ -297,7 +297,7 @@ TEST(HttpClientTest, MalformedResponsesFail) {
       return r;
     });
     int port = http.StartPlain();
-    auto c = Client(port);
+    auto c = NewClient(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
     EXPECT_EQ(NET_ERROR, kit::DriveHttp(*c)) << raw;
   }
@@ -315,7 +315,7 @@ TEST(HttpClientTest, ByteRanges) {
     return r;
   });
   int port = http.StartPlain();
-  auto c = Client(port);
+  auto c = NewClient(port);
   c->SetHeader(12, "bytes=100-199");
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/f", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*c));
@@ -325,7 +325,7 @@ TEST(HttpClientTest, ByteRanges) {
   EXPECT_EQ(100, start);
   EXPECT_EQ(199, end);
   EXPECT_EQ(1000, total);
-  auto d = Client(port);
+  auto d = NewClient(port);
   ASSERT_EQ(0, d->SendRequest(QZ_HTTP_GET, "/noranges", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*d));
   EXPECT_EQ(NET_ERROR, d->GetContentRange(&start, &end, &total));
@@ -341,7 +341,7 @@ TEST(HttpClientTest, BodyIntoCallerBufferAndRing) {
   http.Static("/sized", big);
   int port = http.StartPlain();
   for (const char* p : {"/chunked", "/sized"}) {
-    auto c = Client(port);
+    auto c = NewClient(port);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, p, nullptr, 0));
     char buf[8192];
     std::string got;
@@ -352,7 +352,7 @@ TEST(HttpClientTest, BodyIntoCallerBufferAndRing) {
   ByteRing ring;
   ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 64 * 1024, &ring));
   for (const char* p : {"/chunked", "/sized"}) {
-    auto c = Client(port);
+    auto c = NewClient(port);
     c->SetResponseRing(&ring);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, p, nullptr, 0));
     std::string got;
@@ -381,7 +381,7 @@ TEST(HttpClientTest, ReceiveTimesOutOnTheClock) {
   });
   int port = http.StartPlain();
   PlatClockSetManual(1);
-  auto c = Client(port);
+  auto c = NewClient(port);
   c->SetRecvTimeout(5000);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
   for (int i = 0; i < 3000 && http.RequestCount() == 0; ++i) {
@@ -408,7 +408,7 @@ TEST(HttpClientTest, HeadValuesAreCutNotOverrun) {
     return r;
   });
   int port = http.StartPlain();
-  auto c = Client(port);
+  auto c = NewClient(port);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*c));
   char v[QZ_HTTP_VALUE_SIZE];
@@ -434,7 +434,7 @@ TEST(HttpClientTest, RedirectWithUnreadBodyMovesToAFreshConnection) {
   });
   http.Static("/b", "bee");
   int port = http.StartPlain();
-  auto c = Client(port, true);
+  auto c = NewClient(port, true);
   ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/a", nullptr, 0));
   ASSERT_EQ(0, kit::DriveHttp(*c));
   EXPECT_EQ("bee", kit::HttpBody(*c));
@@ -446,7 +446,7 @@ TEST(HttpClientTest, ReceiveClockRestartsForEachKeptAliveRequest) {
   http.Static("/a", "one");
   int port = http.StartPlain();
   PlatClockSetManual(1);
-  auto c = Client(port, true);
+  auto c = NewClient(port, true);
   c->SetRecvTimeout(5000);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(0, c->Open("127.0.0.1", port, nullptr));
@@ -467,7 +467,7 @@ TEST(HttpClientTest, MultipartPiecesAndPollFlags) {
   http.SetOpenLengthBody(0);
   http.OnAny([](const HttpRequestSeen& q) { return Reply("n=" + std::to_string(q.body.size())); });
   int port = http.StartPlain();
-  auto c = Client(port);
+  auto c = NewClient(port);
   EXPECT_EQ(NET_ERROR, c->WritePart("B", "x", 1));  // no body ring yet
   c->SetHeader(15, "image/jpeg");
   char part[QZ_HTTP_HEAD_SIZE];

@@ -39,7 +39,7 @@ const char* const kAccess = "AK-crash";
 const char* const kSecret = "SK-crash";
 const char* const kCrashPath = "/api/data/appStatistics/uploadCrashLog";
 
-const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
+const kit::TestPki& UploadPki() { return kit::TestPki::Shared(); }
 
 using kit::PeerBase64Md5;
 using kit::PeerHmacSha1Hex;
@@ -62,7 +62,7 @@ class QZCrashUploadTest : public ::testing::Test {
     crashDir = root + "/dumps";  // the configured folder need not say "crash"
     fs::create_directory(crashDir);
     SslContextRegistry::Instance()->ResetForTest();
-    ASSERT_EQ(0, SslContextRegistry::Instance()->AddDomain("*.test.example", Pki().CaPem().c_str()));
+    ASSERT_EQ(0, SslContextRegistry::Instance()->AddDomain("*.test.example", UploadPki().CaPem().c_str()));
     QZHostInfo::Instance().SetResolver(&kit::FakeResolver::Resolve, &dns);
     dns.Set("stats.test.example", {"127.0.0.1"});
     module = QZDataStatisticsModule::Instance();
@@ -103,7 +103,7 @@ class QZCrashUploadTest : public ::testing::Test {
       reply.body = answer(n);
       return reply;
     });
-    port = http.StartTls(Pki().MakeLeaf("", {"DNS:stats.test.example"}));
+    port = http.StartTls(UploadPki().MakeLeaf("", {"DNS:stats.test.example"}));
   }
 
   // Crash records, also stored in the cache's file.
@@ -296,7 +296,7 @@ TEST_F(QZCrashUploadTest, InFlightRecordsAreKnownUntilTheUploaderEnds) {
     reply.body = "{\"error_code\":0}";
     return reply;
   });
-  port = http.StartTls(Pki().MakeLeaf("", {"DNS:stats.test.example"}));
+  port = http.StartTls(UploadPki().MakeLeaf("", {"DNS:stats.test.example"}));
   auto records = Records({File(crashDir + "/a.dmp", "d")});
   Run(records, crashDir);
   EXPECT_TRUE(QZCrashFileUploadNetService::IsInFlight(records[0]));

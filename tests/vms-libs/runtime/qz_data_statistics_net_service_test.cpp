@@ -38,12 +38,12 @@ namespace {
 using kit::HttpReply;
 using kit::HttpRequestSeen;
 
-const char* const kAccess = "AK-test";
-const char* const kSecret = "SK-test-secret";
+const char* const kStatsAccess = "AK-test";
+const char* const kStatsSecret = "SK-test-secret";
 const char* const kUploadPath = "/api/data/appStatistics/uploadBasicData";
-const char* const kCrashPath = "/api/data/appStatistics/uploadCrashLog";
+const char* const kStatsCrashPath = "/api/data/appStatistics/uploadCrashLog";
 
-const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
+const kit::TestPki& StatsPki() { return kit::TestPki::Shared(); }
 
 using kit::PeerBase64Md5;
 using kit::PeerHmacSha1Hex;
@@ -63,8 +63,9 @@ bool SignatureOk(const HttpRequestSeen& r, const std::string& signedBody) {
   if (sscanf(header.c_str(), "Id=%u, AccessKey=%127[^,], Signature=%63s", &id, access, signature) != 3) {
     return false;
   }
-  std::string expected = PeerHmacSha1Hex(kSecret, PeerBase64Md5(signedBody) + "\n" + std::to_string(id) + "\n" + r.path);
-  return std::string(access) == kAccess && expected == signature;
+  std::string expected =
+      PeerHmacSha1Hex(kStatsSecret, PeerBase64Md5(signedBody) + "\n" + std::to_string(id) + "\n" + r.path);
+  return std::string(access) == kStatsAccess && expected == signature;
 }
 
 struct Upload {
@@ -80,7 +81,7 @@ class QZDataNetServiceTest : public ::testing::Test {
     tmp.reset(new kit::TempDir("qzds-net-"));
     folder = tmp->Path();
     SslContextRegistry::Instance()->ResetForTest();
-    ASSERT_EQ(0, SslContextRegistry::Instance()->AddDomain("*.test.example", Pki().CaPem().c_str()));
+    ASSERT_EQ(0, SslContextRegistry::Instance()->AddDomain("*.test.example", StatsPki().CaPem().c_str()));
     QZHostInfo::Instance().SetResolver(&kit::FakeResolver::Resolve, &dns);
     dns.Set("stats.test.example", {"127.0.0.1"});
     module = QZDataStatisticsModule::Instance();
@@ -122,7 +123,7 @@ class QZDataNetServiceTest : public ::testing::Test {
     });
   }
   int Start() {
-    int port = http.StartTls(Pki().MakeLeaf("", {"DNS:stats.test.example"}));
+    int port = http.StartTls(StatsPki().MakeLeaf("", {"DNS:stats.test.example"}));
     EXPECT_EQ(0, module->SetServer("https://stats.test.example", port));
     return port;
   }
@@ -133,7 +134,7 @@ class QZDataNetServiceTest : public ::testing::Test {
     p.sr = "desktop";
     p.sv = "12";
     p.plv = "linux";
-    module->Configure(p, "uvi-1", folder.c_str(), 1, enabled, kAccess, kSecret);
+    module->Configure(p, "uvi-1", folder.c_str(), 1, enabled, kStatsAccess, kStatsSecret);
   }
   std::vector<Upload> Uploads() {
     std::lock_guard<std::mutex> hold(mu);
@@ -195,10 +196,10 @@ TEST_F(QZDataNetServiceTest, BodyHasOnlyTheFixedMembersUntilOptionalOnesAreSet) 
 }
 
 TEST_F(QZDataNetServiceTest, AuthorizationIsTheHmacOfTheBodyDigestIdAndPath) {
-  service->SetCredentials(kAccess, kSecret);
+  service->SetCredentials(kStatsAccess, kStatsSecret);
   char out[256];
   ASSERT_EQ(0, service->BuildAuthorization(out, sizeof(out), 0x06000005u, "{\"x\":1}", kUploadPath));
-  std::string expected = PeerHmacSha1Hex(kSecret, PeerBase64Md5("{\"x\":1}") + "\n100663301\n" + kUploadPath);
+  std::string expected = PeerHmacSha1Hex(kStatsSecret, PeerBase64Md5("{\"x\":1}") + "\n100663301\n" + kUploadPath);
   EXPECT_EQ("Id=100663301, AccessKey=AK-test, Signature=" + expected, std::string(out));
   EXPECT_EQ(-1, service->BuildAuthorization(out, 20, 1, "{}", kUploadPath));
 }
@@ -338,7 +339,7 @@ TEST_F(QZDataNetServiceTest, ACrashRecordStartsTheCrashLogUploadAfterASuccessful
   bool gateOpen = false;
   std::vector<multipart::Part> crashParts;
   bool crashSigned = false;
-  http.On(kCrashPath, [&](const HttpRequestSeen& r) {
+  http.On(kStatsCrashPath, [&](const HttpRequestSeen& r) {
     auto parts = multipart::Parse(r.body, QZ_CRASH_BOUNDARY);
     bool ok = !parts.empty() && SignatureOk(r, parts.back().content);
     std::unique_lock<std::mutex> hold(gateMu);
@@ -405,7 +406,7 @@ TEST_F(QZDataNetServiceTest, NoUserNameKeyOrSignatureReachesTheLog) {
   std::string header = LastHeader();
   std::string signature = header.substr(header.rfind('=') + 1);
   ASSERT_EQ(40u, signature.size());
-  for (const std::string& secret : {std::string(kAccess), std::string(kSecret), signature,
+  for (const std::string& secret : {std::string(kStatsAccess), std::string(kStatsSecret), signature,
                                     std::string("user-name-xyz")}) {
     EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
   }
@@ -422,7 +423,7 @@ TEST_F(QZDataNetServiceTest, ACrashRecordAwaitingItsCrashUploadIsNotSentAgain) {
   std::condition_variable gateCv;
   bool gateOpen = false;
   int crashRequests = 0;
-  http.On(kCrashPath, [&](const HttpRequestSeen&) {
+  http.On(kStatsCrashPath, [&](const HttpRequestSeen&) {
     std::unique_lock<std::mutex> hold(gateMu);
     ++crashRequests;
     gateCv.wait_for(hold, std::chrono::seconds(10), [&] { return gateOpen; });

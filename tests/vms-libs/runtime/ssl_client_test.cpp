@@ -16,9 +16,9 @@
 
 namespace {
 
-void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void BriefNap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-const kit::TestPki& Pki() { return kit::TestPki::Shared(); }
+const kit::TestPki& SslPki() { return kit::TestPki::Shared(); }
 
 class SslClientTest : public ::testing::Test {
  protected:
@@ -39,7 +39,7 @@ class SslClientTest : public ::testing::Test {
     for (int i = 0; i < 5000; ++i) {
       int r = c.Connect();
       if (r != NET_AGAIN) return r;
-      Nap();
+      BriefNap();
     }
     return NET_AGAIN;
   }
@@ -64,7 +64,7 @@ class SslClientTest : public ::testing::Test {
       *last = r;
       if (r > 0) return std::string(buf, static_cast<size_t>(r));
       if (r != NET_AGAIN) return "";
-      Nap();
+      BriefNap();
     }
     return "";
   }
@@ -74,9 +74,9 @@ class SslClientTest : public ::testing::Test {
 };
 
 TEST_F(SslClientTest, TrustedChainConnectsWithSniAndPeerCloseReadsAsClosed) {
-  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", SslPki().CaPem().c_str()));
   kit::LoopbackStreamServer srv;
-  srv.SetTls(Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}));
+  srv.SetTls(SslPki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}));
   int port = srv.Start(&SslClientTest::Echo);
   ASSERT_GT(port, 0);
 
@@ -106,21 +106,21 @@ TEST_F(SslClientTest, CertificateChecks) {
     int expect;
   } cases[] = {
       {"name only in subjectAltName", "dev.test.example",
-       Pki().MakeLeaf("Some Device", {"DNS:dev.test.example"}), 0},
+       SslPki().MakeLeaf("Some Device", {"DNS:dev.test.example"}), 0},
       {"wildcard as whole left label", "dev.test.example",
-       Pki().MakeLeaf("", {"DNS:*.test.example"}), 0},
+       SslPki().MakeLeaf("", {"DNS:*.test.example"}), 0},
       {"wildcard covers one label only", "a.b.test.example",
-       Pki().MakeLeaf("", {"DNS:*.test.example"}), -1},
+       SslPki().MakeLeaf("", {"DNS:*.test.example"}), -1},
       {"unknown CA", "dev.test.example",
-       Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, true), -1},
+       SslPki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, true), -1},
       {"wrong name", "dev.test.example",
-       Pki().MakeLeaf("other.test.example", {"DNS:other.test.example"}), -1},
+       SslPki().MakeLeaf("other.test.example", {"DNS:other.test.example"}), -1},
       {"common name ignored when SAN present", "dev.test.example",
-       Pki().MakeLeaf("dev.test.example", {"DNS:other.test.example"}), -1},
+       SslPki().MakeLeaf("dev.test.example", {"DNS:other.test.example"}), -1},
       {"expired", "dev.test.example",
-       Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, false, -1), -1},
+       SslPki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, false, -1), -1},
   };
-  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", SslPki().CaPem().c_str()));
   for (Case& k : cases) {
     kit::LoopbackStreamServer srv;
     srv.SetTls(k.cert);
@@ -134,7 +134,7 @@ TEST_F(SslClientTest, CertificateChecks) {
 TEST_F(SslClientTest, CatchAllAcceptsSelfSignedOnlyForIpHosts) {
   ASSERT_EQ(0, reg->AddDomain("*", ""));
   kit::LoopbackStreamServer srv;
-  srv.SetTls(Pki().MakeSelfSigned("IPC Camera", {}));
+  srv.SetTls(SslPki().MakeSelfSigned("IPC Camera", {}));
   int port = srv.Start(&SslClientTest::Echo);
   {
     QZ_SSLCLIENT c;
@@ -150,12 +150,12 @@ TEST_F(SslClientTest, CatchAllAcceptsSelfSignedOnlyForIpHosts) {
 }
 
 TEST_F(SslClientTest, ServerNameSelectsEntryAndCertificateMustBeUnderIt) {
-  ASSERT_EQ(0, reg->AddDomain("*.cloud.example", Pki().CaPem().c_str()));
+  ASSERT_EQ(0, reg->AddDomain("*.cloud.example", SslPki().CaPem().c_str()));
   kit::LoopbackStreamServer good;
-  good.SetTls(Pki().MakeLeaf("", {"DNS:api.cloud.example"}));
+  good.SetTls(SslPki().MakeLeaf("", {"DNS:api.cloud.example"}));
   int goodPort = good.Start(&SslClientTest::Echo);
   kit::LoopbackStreamServer bad;
-  bad.SetTls(Pki().MakeLeaf("", {"DNS:api.elsewhere.example"}));
+  bad.SetTls(SslPki().MakeLeaf("", {"DNS:api.elsewhere.example"}));
   int badPort = bad.Start(&SslClientTest::Echo);
   QZ_SSLCLIENT c1;
   ASSERT_EQ(0, c1.Init("127.0.0.1", goodPort, "*.cloud.example"));
@@ -169,9 +169,9 @@ TEST_F(SslClientTest, ServerNameSelectsEntryAndCertificateMustBeUnderIt) {
 }
 
 TEST_F(SslClientTest, RefusedHandshakeIsRetriedOnFreshConnections) {
-  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", SslPki().CaPem().c_str()));
   kit::LoopbackStreamServer srv;
-  srv.SetTls(Pki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, true));
+  srv.SetTls(SslPki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}, true));
   int port = srv.Start(&SslClientTest::Echo);
   QZ_SSLCLIENT c;
   c.SetConnectRetries(3);
@@ -208,13 +208,13 @@ TEST_F(SslClientTest, HandshakeTimesOutOnTheClock) {
 namespace {
 
 TEST_F(SslClientTest, DisabledNameCheckStillVerifiesTheChain) {
-  ASSERT_EQ(0, reg->AddDomain("*.test.example", Pki().CaPem().c_str()));
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", SslPki().CaPem().c_str()));
   reg->DisableCommonNameCheck();
   kit::LoopbackStreamServer wrongName;
-  wrongName.SetTls(Pki().MakeLeaf("", {"DNS:other.test.example"}));
+  wrongName.SetTls(SslPki().MakeLeaf("", {"DNS:other.test.example"}));
   int p1 = wrongName.Start(&SslClientTest::Echo);
   kit::LoopbackStreamServer unknownCa;
-  unknownCa.SetTls(Pki().MakeLeaf("", {"DNS:dev.test.example"}, true));
+  unknownCa.SetTls(SslPki().MakeLeaf("", {"DNS:dev.test.example"}, true));
   int p2 = unknownCa.Start(&SslClientTest::Echo);
   QZ_SSLCLIENT a;
   ASSERT_EQ(0, a.Init("dev.test.example", p1, nullptr));

@@ -23,7 +23,7 @@
 
 namespace {
 
-void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void PollNap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 // Sends the log to a file for the life of the object; Text() closes it and
 // returns what was written.
@@ -69,7 +69,7 @@ class TcpClientTest : public ::testing::Test {
     for (int i = 0; i < 3000; ++i) {
       int r = c.Connect();
       if (r != NET_AGAIN) return r;
-      Nap();
+      PollNap();
     }
     return NET_AGAIN;
   }
@@ -83,7 +83,7 @@ class TcpClientTest : public ::testing::Test {
       if (r > 0)
         got.append(buf, static_cast<size_t>(r));
       else if (r == NET_AGAIN)
-        Nap();
+        PollNap();
       else
         break;
     }
@@ -97,7 +97,7 @@ class TcpClientTest : public ::testing::Test {
       if (r > 0)
         off += static_cast<size_t>(r);
       else if (r == NET_AGAIN)
-        Nap();
+        PollNap();
       else
         return r;
     }
@@ -320,7 +320,7 @@ TEST_F(TcpClientTest, TotalReceiveTimeOutIsNotRestartedByData) {
       PlatClockAdvanceMs(1000);
     } else {
       ASSERT_EQ(NET_AGAIN, r);
-      Nap();
+      PollNap();
     }
   }
   ASSERT_EQ(5, got);
@@ -354,7 +354,7 @@ TEST_F(TcpClientTest, IdleReceiveTimeOutRestartsWithData) {
       PlatClockAdvanceMs(1000);  // 30 s in all, never 20 s without data
     } else {
       ASSERT_EQ(NET_AGAIN, r);
-      Nap();
+      PollNap();
     }
   }
   ASSERT_EQ(30, got);
@@ -486,7 +486,7 @@ TEST_F(TcpClientTest, CursorAndRingTransfers) {
   int got = 0;
   for (int i = 0; i < 3000 && got < 10; ++i) {
     r = c.RecvToRing(&ring);
-    if (r > 0) got += r; else { ASSERT_EQ(NET_AGAIN, r); Nap(); }
+    if (r > 0) got += r; else { ASSERT_EQ(NET_AGAIN, r); PollNap(); }
   }
   ASSERT_EQ(10, ByteRingUsed(&ring));
   char back[11] = {0};
@@ -503,7 +503,7 @@ TEST_F(TcpClientTest, CursorAndRingTransfers) {
   got = 0;
   for (int i = 0; i < 3000 && got < 6; ++i) {
     r = c.RecvToCursor(&in);
-    if (r > 0) got += r; else { ASSERT_EQ(NET_AGAIN, r); Nap(); }
+    if (r > 0) got += r; else { ASSERT_EQ(NET_AGAIN, r); PollNap(); }
   }
   EXPECT_EQ(6, ByteCursorPosition(&in));
   EXPECT_EQ(0, memcmp(in.data, "cursor", 6));

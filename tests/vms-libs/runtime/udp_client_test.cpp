@@ -12,7 +12,7 @@
 
 namespace {
 
-const uint32_t kLoopback = 0x7F000001u;
+const uint32_t kUdpLoopback = 0x7F000001u;
 
 // Receives one datagram, polling until it is there (real time, short).
 int RecvWait(UDPCLIENT& u, char* buf, int size, char* ip = nullptr, int* port = nullptr) {
@@ -34,7 +34,7 @@ int LocalPort(const UDPCLIENT& u) {
 TEST(UdpClient, OpenBindsAnEphemeralPort) {
   UDPCLIENT u;
   EXPECT_EQ(PLAT_INVALID_SOCKET, u.GetSocket());
-  ASSERT_EQ(0, u.Open(0, kLoopback));
+  ASSERT_EQ(0, u.Open(0, kUdpLoopback));
   char ip[48];
   int port = 0;
   ASSERT_EQ(0, u.GetLocalAddress(ip, sizeof(ip), &port));
@@ -47,20 +47,20 @@ TEST(UdpClient, OpenBindsAnEphemeralPort) {
 
 TEST(UdpClient, FailedBindIsAFailureAndLeavesNoSocket) {
   UDPCLIENT a, b;
-  ASSERT_EQ(0, a.Open(0, kLoopback));
+  ASSERT_EQ(0, a.Open(0, kUdpLoopback));
   int port = LocalPort(a);
-  EXPECT_EQ(NET_ERROR, b.Open(port, kLoopback));
+  EXPECT_EQ(NET_ERROR, b.Open(port, kUdpLoopback));
   EXPECT_EQ(PLAT_INVALID_SOCKET, b.GetSocket());
-  EXPECT_EQ(NET_ERROR, b.Open(70000, kLoopback));
+  EXPECT_EQ(NET_ERROR, b.Open(70000, kUdpLoopback));
   EXPECT_EQ(PLAT_INVALID_SOCKET, b.GetSocket());
   // The object can be opened again after a failure.
-  EXPECT_EQ(0, b.Open(0, kLoopback));
+  EXPECT_EQ(0, b.Open(0, kUdpLoopback));
 }
 
 TEST(UdpClient, ExchangeOnLoopback) {
   UDPCLIENT a, b;
-  ASSERT_EQ(0, a.Open(0, kLoopback));
-  ASSERT_EQ(0, b.Open(0, kLoopback));
+  ASSERT_EQ(0, a.Open(0, kUdpLoopback));
+  ASSERT_EQ(0, b.Open(0, kUdpLoopback));
   ASSERT_EQ(0, a.SetPeer(LocalPort(b), "127.0.0.1"));
   ASSERT_EQ(5, a.Send("hello", 5));
 
@@ -76,9 +76,9 @@ TEST(UdpClient, ExchangeOnLoopback) {
 
 TEST(UdpClient, RecvMakesTheSenderThePeer) {
   UDPCLIENT a, b, c;
-  ASSERT_EQ(0, a.Open(0, kLoopback));
-  ASSERT_EQ(0, b.Open(0, kLoopback));
-  ASSERT_EQ(0, c.Open(0, kLoopback));
+  ASSERT_EQ(0, a.Open(0, kUdpLoopback));
+  ASSERT_EQ(0, b.Open(0, kUdpLoopback));
+  ASSERT_EQ(0, c.Open(0, kUdpLoopback));
   ASSERT_EQ(0, b.SetPeer(LocalPort(c), "127.0.0.1"));
   ASSERT_EQ(4, a.SendTo("ping", 4, "127.0.0.1", LocalPort(b)));
   char buf[16];
@@ -95,7 +95,7 @@ TEST(UdpClient, RecvMakesTheSenderThePeer) {
 
 TEST(UdpClient, BroadcastFlagAndPeer) {
   UDPCLIENT u;
-  ASSERT_EQ(0, u.Open(0, kLoopback));
+  ASSERT_EQ(0, u.Open(0, kUdpLoopback));
   EXPECT_EQ(0, u.IsBroadcastEnabled());
   ASSERT_EQ(0, u.SetPeer(8888, "255.255.255.255"));
   ASSERT_EQ(0, u.EnableBroadcast());
@@ -118,7 +118,7 @@ TEST(UdpClient, BroadcastFlagAndPeer) {
 TEST(UdpClient, WaitTimesOutEveryPeriod) {
   PlatClockSetManual(1);
   UDPCLIENT u;
-  ASSERT_EQ(0, u.Open(0, kLoopback));
+  ASSERT_EQ(0, u.Open(0, kUdpLoopback));
   char buf[8];
   char ip[48];
   int port;
@@ -137,8 +137,8 @@ TEST(UdpClient, DataRestartsTheWaitOnlyWhenAsked) {
   PlatClockSetManual(1);
   for (int refresh = 0; refresh <= 1; ++refresh) {
     UDPCLIENT u, sender;
-    ASSERT_EQ(0, u.Open(0, kLoopback));
-    ASSERT_EQ(0, sender.Open(0, kLoopback));
+    ASSERT_EQ(0, u.Open(0, kUdpLoopback));
+    ASSERT_EQ(0, sender.Open(0, kUdpLoopback));
     u.SetRecvTimeout(1000, refresh);
     char buf[8];
     EXPECT_EQ(NET_AGAIN, u.Recv(buf, sizeof(buf)));  // the wait starts
@@ -154,7 +154,7 @@ TEST(UdpClient, DataRestartsTheWaitOnlyWhenAsked) {
 TEST(UdpClient, CloseAttachDetach) {
   UDPCLIENT u;
   EXPECT_EQ(NET_ERROR, u.Close());
-  ASSERT_EQ(0, u.Open(0, kLoopback));
+  ASSERT_EQ(0, u.Open(0, kUdpLoopback));
   PlatSocket s = u.Detach(1);
   EXPECT_NE(PLAT_INVALID_SOCKET, s);
   EXPECT_EQ(PLAT_INVALID_SOCKET, u.GetSocket());
@@ -170,8 +170,8 @@ TEST(UdpClient, CloseAttachDetach) {
 
 TEST(UdpClient, CursorDatagrams) {
   UDPCLIENT a, b;
-  ASSERT_EQ(0, a.Open(0, kLoopback));
-  ASSERT_EQ(0, b.Open(0, kLoopback));
+  ASSERT_EQ(0, a.Open(0, kUdpLoopback));
+  ASSERT_EQ(0, b.Open(0, kUdpLoopback));
   ASSERT_EQ(0, a.SetPeer(LocalPort(b), "127.0.0.1"));
   uint8_t payload[] = "discover";
   ByteCursor out;

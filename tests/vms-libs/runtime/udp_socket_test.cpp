@@ -7,7 +7,7 @@
 
 namespace {
 
-const uint32_t kLoopback = 0x0100007Fu;
+const uint32_t kSocketLoopback = 0x0100007Fu;
 
 class UdpSocketTest : public ::testing::Test {
  protected:
@@ -16,7 +16,7 @@ class UdpSocketTest : public ::testing::Test {
 
 TEST_F(UdpSocketTest, WithoutTimeoutNothingWaitingIsAnError) {
   UdpSocket s(0);
-  s.SetLocalAddress(0, kLoopback);
+  s.SetLocalAddress(0, kSocketLoopback);
   ASSERT_EQ(s.Open(), 0);
   EXPECT_GT(s.LocalAddress().port, 0) << "the bound address is read back";
   char b[8];
@@ -25,7 +25,7 @@ TEST_F(UdpSocketTest, WithoutTimeoutNothingWaitingIsAnError) {
 
 TEST_F(UdpSocketTest, ReceiveTimeoutCountsBetweenCalls) {
   UdpSocket s(1);
-  s.SetLocalAddress(0, kLoopback);
+  s.SetLocalAddress(0, kSocketLoopback);
   ASSERT_EQ(s.Open(), 0);
   PlatClockSetManual(1);
   char b[8];
@@ -42,8 +42,8 @@ TEST_F(UdpSocketTest, ReceiveTimeoutCountsBetweenCalls) {
 
 TEST_F(UdpSocketTest, ExchangeOnLoopbackAndReplyToTheSender) {
   UdpSocket a(1), b(1);
-  a.SetLocalAddress(0, kLoopback);
-  b.SetLocalAddress(0, kLoopback);
+  a.SetLocalAddress(0, kSocketLoopback);
+  b.SetLocalAddress(0, kSocketLoopback);
   ASSERT_EQ(a.Open(), 0);
   ASSERT_EQ(b.Open(), 0);
   ASSERT_EQ(a.SetPeer(b.LocalAddress().port, "127.0.0.1"), 0);
@@ -69,9 +69,9 @@ TEST_F(UdpSocketTest, ExchangeOnLoopbackAndReplyToTheSender) {
 
 TEST_F(UdpSocketTest, FailedBindIsReported) {
   UdpSocket a(0), b(0);
-  a.SetLocalAddress(0, kLoopback);
+  a.SetLocalAddress(0, kSocketLoopback);
   ASSERT_EQ(a.Open(), 0);
-  b.SetLocalAddress(a.LocalAddress().port, kLoopback);
+  b.SetLocalAddress(a.LocalAddress().port, kSocketLoopback);
   EXPECT_EQ(b.Open(), NET_ERROR);
   EXPECT_EQ(b.GetSocket(), PLAT_INVALID_SOCKET);
   char c;

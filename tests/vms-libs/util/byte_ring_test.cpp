@@ -9,8 +9,6 @@
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/util_result.h"
 
-namespace {
-
 class ByteRingTest : public ::testing::Test {
  protected:
   void TearDown() override { ByteRingReset(1, &ring); }
@@ -32,8 +30,6 @@ class ByteRingTest : public ::testing::Test {
   }
   ByteRing ring{};
 };
-
-}  // namespace
 
 TEST_F(ByteRingTest, HoldsOneByteLessThanItsSize) {
   MakeAt(8, 0);

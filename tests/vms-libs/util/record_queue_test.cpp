@@ -52,6 +52,8 @@ std::vector<int32_t> Drain(RecordQueue* q) {
   return ids;
 }
 
+}  // namespace
+
 class RecordQueueTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -66,8 +68,6 @@ class RecordQueueTest : public ::testing::Test {
   }
   RecordQueue q{};
 };
-
-}  // namespace
 
 TEST(RecordQueueHeader, HasTheSharedLayout) {
   EXPECT_EQ(32u, sizeof(RecordQueueHeader));

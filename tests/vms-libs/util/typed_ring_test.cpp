@@ -10,14 +10,16 @@
 
 namespace {
 
-struct Ring {
+struct OwnedRing {
   TypedRing r;
-  Ring(int32_t type, int32_t size, int32_t count) { EXPECT_EQ(0, TypedRingInit(nullptr, type, size, 0, 0, count, &r)); }
-  ~Ring() { TypedRingReset(1, &r); }
+  OwnedRing(int32_t type, int32_t size, int32_t count) {
+    EXPECT_EQ(0, TypedRingInit(nullptr, type, size, 0, 0, count, &r));
+  }
+  ~OwnedRing() { TypedRingReset(1, &r); }
 };
 
 TEST(TypedRing, OneElementStaysFree) {
-  Ring ring(TYPED_RING_U16, 2, 4);
+  OwnedRing ring(TYPED_RING_U16, 2, 4);
   const uint16_t v[4] = {1, 2, 3, 4};
   EXPECT_EQ(3, TypedRingSpace(&ring.r));
   EXPECT_EQ(nullptr, TypedRingReadPointer(&ring.r));
@@ -31,7 +33,7 @@ TEST(TypedRing, OneElementStaysFree) {
 }
 
 TEST(TypedRing, WriteWrapsAndPeekFollows) {
-  Ring ring(TYPED_RING_S32, 4, 8);
+  OwnedRing ring(TYPED_RING_S32, 4, 8);
   std::vector<int32_t> a = {10, 11, 12, 13, 14, 15};
   ASSERT_EQ(0, TypedRingWrite(a.data(), 6, &ring.r));
   ASSERT_EQ(0, TypedRingSkip(5, &ring.r));  // read 5, write 6
@@ -59,7 +61,7 @@ TEST(TypedRing, WriteWrapsAndPeekFollows) {
 }
 
 TEST(TypedRing, PeekReadModes) {
-  Ring ring(TYPED_RING_U8, 1, 8);
+  OwnedRing ring(TYPED_RING_U8, 1, 8);
   ASSERT_EQ(0, TypedRingWrite("abc", 3, &ring.r));
   char out[8] = {0};
   EXPECT_EQ(UTIL_ERR_FAILED, TypedRingPeek(out, 5, &ring.r));
@@ -114,7 +116,7 @@ TEST(TypedRing, FileTransfers) {
   fwrite(data, 2, 5, src);
   rewind(src);
 
-  Ring ring(TYPED_RING_U16, 2, 8);
+  OwnedRing ring(TYPED_RING_U16, 2, 8);
   uint16_t five[5] = {1, 2, 3, 4, 5};
   ASSERT_EQ(0, TypedRingWrite(five, 5, &ring.r));
   ASSERT_EQ(0, TypedRingSkip(5, &ring.r));  // indexes at 5: the fill wraps
