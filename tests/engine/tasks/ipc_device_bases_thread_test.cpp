@@ -164,7 +164,9 @@ TEST_F(DeviceBases, AGoneSessionAsksForOneLoginAndItsResultStands) {
     QZMESSAGE m = OneResult(Post());
     EXPECT_EQ(m.iParam0, IPC_ERR_SERVER) << c.session;
     EXPECT_EQ(m.llParam, c.session);
-    if (c.text != nullptr) EXPECT_EQ(TextOf(m), c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(TextOf(m), c.text);
+    }
     // The re-login reached the context's device login, which posted none:
     // sent once, no second try, OnResponse not run.
     EXPECT_NE(Log().find(kLoginAsked), std::string::npos) << c.session;

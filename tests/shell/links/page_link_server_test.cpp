@@ -239,14 +239,14 @@ struct HeldServer {
   // The n-th request (from 0) has come whole.
   bool Asked(int n) {
     return QTest::qWaitFor(
-        [&] { return held.size() > n && held[n]->peek(4096).contains("\r\n\r\n"); }, kWaitMs);
+        [&] { return held.size() > n && held[n]->peek(4096).contains("\r\n\r\n"); }, kLinkWaitMs);
   }
   // Answers the n-th request; true once the asking side has closed it
   // (after it took the answer, or when it dropped the request before).
   bool Answer(int n) {
     QTcpSocket* c = held[n];
     c->write("HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n{\"ok\":1}");
-    return QTest::qWaitFor([&] { return c->state() == QAbstractSocket::UnconnectedState || !c->isValid(); }, kWaitMs);
+    return QTest::qWaitFor([&] { return c->state() == QAbstractSocket::UnconnectedState || !c->isValid(); }, kLinkWaitMs);
   }
   QTcpServer listener;
   QList<QTcpSocket*> held;
@@ -268,21 +268,21 @@ TEST_F(PageLinkServerTest, AnAnswerFromBeforeARestartEndsNothing) {
   ASSERT_TRUE(held.Asked(0));  // its probe is out
   const quint32 before = link->generation();
   old->Send("{\"message\":\"restartServer\"}");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1 && host.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1 && host.count() == 1; }, kLinkWaitMs));
   EXPECT_EQ(link->generation(), before + 1);
   ASSERT_TRUE(held.Answer(0));
   QCoreApplication::processEvents();
   EXPECT_EQ(reload.count(), 0) << "the stopped server's answer ended the restart";
   // The old host's page goes: no second host.
   old->socket.close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return link->pageCount() == 0; }, kLinkWaitMs));
   EXPECT_EQ(host.count(), 1);
   // The new host's page: probed for, told to load once the server answers.
   Page fresh;
   ASSERT_TRUE(fresh.Open(link->listenPort()));
   ASSERT_TRUE(held.Asked(1));
   ASSERT_TRUE(held.Answer(1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kLinkWaitMs));
   EXPECT_EQ(host.count(), 1);
   EXPECT_EQ(link->pageCount(), 1);
   EXPECT_EQ(held.held.size(), 2);
@@ -301,15 +301,15 @@ TEST_F(PageLinkServerTest, TheNewHostsPageTakesThePlaceOfTheOldOne) {
   ASSERT_TRUE(old.Open(link->listenPort()));
   ASSERT_TRUE(held.Asked(0));
   ASSERT_TRUE(held.Answer(0));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 1; }, kLinkWaitMs));
   old.Send("{\"message\":\"restartServer\"}");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.count() == 1; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.count() == 1; }, kLinkWaitMs));
   Page fresh;
   ASSERT_TRUE(fresh.Open(link->listenPort()));
   ASSERT_TRUE(held.Asked(1)) << "the new page was not probed for";
   ASSERT_TRUE(held.Answer(1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 2; }, kWaitMs));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return old.socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reload.count() == 2; }, kLinkWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return old.socket.state() == QAbstractSocket::UnconnectedState; }, kLinkWaitMs));
   EXPECT_EQ(link->pageCount(), 1);
   EXPECT_TRUE(fresh.received.isEmpty());  // not told to close
   EXPECT_EQ(host.count(), 1);

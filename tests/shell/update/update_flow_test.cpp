@@ -548,7 +548,9 @@ TEST_F(InstallerRunTest, EachCheckOfTheInstallStepRefusesOnItsOwn) {
       ASSERT_EQ(rename(Installer().c_str(), (Folder() + "copy.sh").c_str()), 0);
       ASSERT_EQ(symlink((Folder() + "copy.sh").c_str(), Installer().c_str()), 0);
     }
-    if (c.fileOwner != 0) ASSERT_EQ(chown(Installer().c_str(), c.fileOwner, (gid_t)-1), 0) << c.name;
+    if (c.fileOwner != 0) {
+      ASSERT_EQ(chown(Installer().c_str(), c.fileOwner, (gid_t)-1), 0) << c.name;
+    }
     ASSERT_EQ(chown(Folder().c_str(), c.folderOwner != 0 ? c.folderOwner : getuid(), (gid_t)-1), 0);
     ASSERT_EQ(chmod(Folder().c_str(), c.folderMode), 0);
     NewFlow();
