@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/device/ipc_device_list.h"
@@ -40,6 +41,17 @@ int32_t ReadEachDevice(IPCSqlite* sql, IPCDEVICELIST* list, const char* select, 
   sql->Exec("commit");
   sql->Unlock();
   return failed != 0 ? -1 : 0;
+}
+
+// Runs write for every device of the list whose details were loaded (one
+// never asked for them has none worth storing); the failures or-ed.
+int32_t EachLoadedDevice(IPCDEVICELIST* list, const std::function<int32_t(IPCDEVICE*)>& write) {
+  int32_t failed = 0;
+  for (int32_t i = 0; i < list->Count(); i++) {
+    IPCDEVICE* d = list->Get(i);
+    if (d != nullptr && d->GetDataLoaded() != 0) failed |= write(d);
+  }
+  return failed;
 }
 
 }  // namespace
@@ -162,23 +174,19 @@ int32_t IPCSqlite::WriteCapabilityRows(IPCDEVICELIST* list) {
                             "AudioCapability, MotorCapability, PTZCapability, ImageCapability, SmartDetection, "
                             "ScaleCapability, FishEyeCapability, CommonModuleSpec, LinkageSupportType) VALUES (?1, "
                             "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-  int32_t failed = 0;
-  for (int32_t i = 0; i < list->Count(); i++) {
-    IPCDEVICE* d = list->Get(i);
-    if (d == nullptr || d->GetDataLoaded() == 0) continue;
+  return EachLoadedDevice(list, [&](IPCDEVICE* d) {
     const IPCDeviceState& s = *d->GetState();
     std::string common = d->IsMultiSensor() ? HEX(s.commonModuleSpec) : std::string();
-    failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Text(d->GetSwVersion()),
-                          IPCSqliteArg::Text(HEX(s.moduleSpec)), IPCSqliteArg::Text(HEX(s.settings.audioCapability)),
-                          IPCSqliteArg::Text(HEX(s.settings.motorCapability)),
-                          IPCSqliteArg::Text(HEX(s.settings.ptzCapability)),
-                          IPCSqliteArg::Text(HEX(s.settings.imageCapability)),
-                          IPCSqliteArg::Text(HEX(s.settings.smartDetection)),
-                          IPCSqliteArg::Text(HEX(s.settings.scaleValues[0])),
-                          IPCSqliteArg::Text(HEX(s.settings.fishEyeCapability)), IPCSqliteArg::Text(common),
-                          IPCSqliteArg::Int(d->GetLinkageSupportType())});
-  }
-  return failed;
+    return insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Text(d->GetSwVersion()),
+                       IPCSqliteArg::Text(HEX(s.moduleSpec)), IPCSqliteArg::Text(HEX(s.settings.audioCapability)),
+                       IPCSqliteArg::Text(HEX(s.settings.motorCapability)),
+                       IPCSqliteArg::Text(HEX(s.settings.ptzCapability)),
+                       IPCSqliteArg::Text(HEX(s.settings.imageCapability)),
+                       IPCSqliteArg::Text(HEX(s.settings.smartDetection)),
+                       IPCSqliteArg::Text(HEX(s.settings.scaleValues[0])),
+                       IPCSqliteArg::Text(HEX(s.settings.fishEyeCapability)), IPCSqliteArg::Text(common),
+                       IPCSqliteArg::Int(d->GetLinkageSupportType())});
+  });
 }
 
 int32_t IPCSqlite::ReadDeviceCapabilityRow(void* ctx, const IPCSqliteRow& row) {
@@ -213,10 +221,8 @@ int32_t IPCSqlite::WriteChannelRows(IPCDEVICELIST* list) {
                             "INSERT OR REPLACE INTO IPCChannelInfo (DeviceID, ChannelID, ChannelBaseInfo, ModuleSpec, "
                             "MotorCapability, PTZCapability, ImageSwitchConfig, AICapability, FishEyeCapability, "
                             "ImageCapability, SmartDetection) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-  int32_t failed = 0;
-  for (int32_t i = 0; i < list->Count(); i++) {
-    IPCDEVICE* d = list->Get(i);
-    if (d == nullptr || d->GetDataLoaded() == 0) continue;
+  return EachLoadedDevice(list, [&](IPCDEVICE* d) {
+    int32_t failed = 0;
     IPCChannelList* channels = d->GetChannelList();
     for (int32_t c = 0; c < channels->Count(); c++) {
       IPCChannel* ch = channels->Get(c);
@@ -232,8 +238,8 @@ int32_t IPCSqlite::WriteChannelRows(IPCDEVICELIST* list) {
                             IPCSqliteArg::Text(HEX(caps.imageCapability)),
                             IPCSqliteArg::Text(HEX(caps.smartDetection))});
     }
-  }
-  return failed;
+    return failed;
+  });
 }
 
 int32_t IPCSqlite::ReadChannelInfoRow(void* ctx, const IPCSqliteRow& row) {

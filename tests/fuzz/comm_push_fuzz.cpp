@@ -41,6 +41,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/comm_table_rows.h"
+#include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/record_queue.h"
@@ -211,12 +212,6 @@ struct Rig {
 };
 Rig* g_rig = nullptr;
 
-void Drain(RecordQueue* q) {
-  RecordQueueHeader h;
-  while (RecordQueueTake(&h, q) == 0) {
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -279,12 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int id = firstId; id <= lastId; ++id) engine->CancelMethod(id);
   engine->Tick();
   engine->PushTick();
-  for (int id = firstId; id <= lastId; ++id) {
-    engine->replyPage.RemoveComm(id);
-    engine->requestPage.RemoveComm(id);
-  }
-  Drain(&g_rig->pushOut);
-  Drain(&g_rig->initOut);
-  Drain(&g_rig->out);
+  fuzz::ForgetValues(engine, firstId, lastId);
+  fuzz::Drain(&g_rig->pushOut);
+  fuzz::Drain(&g_rig->initOut);
+  fuzz::Drain(&g_rig->out);
   return 0;
 }

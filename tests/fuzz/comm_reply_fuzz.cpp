@@ -20,6 +20,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/comm_table_rows.h"
+#include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -138,15 +139,6 @@ const int kProtocolCount = sizeof(kProtocols) / sizeof(kProtocols[0]);
 
 CommConfig* g_config = nullptr;
 
-CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
-  for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
-    for (CommMethod& m : b->methods) {
-      if (m.iCommID == commId) return &m;
-    }
-  }
-  return nullptr;
-}
-
 struct Rig {
   QZWCOMMUNICATION* engine = nullptr;
   RecordQueue out{};
@@ -184,13 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine->iProtocol = protocol;
   const int firstId = QZWCOMMUNICATION::GenCommID();
   int commId = engine->CallMethodTyped(methodType, "", 0, &g_rig->out, comm, -1);
-  CommMethod* m = commId > 0 ? FindMethod(engine, commId) : nullptr;
-  if (m != nullptr) {
-    m->response = reply.c_str();
-    engine->MethodExecuteParse(m);
-    // A method the parse step left in its slot would hold it for good.
-    if (FindMethod(engine, commId) != nullptr) engine->CancelMethod(commId);
-  }
+  fuzz::ParseAsReply(engine, commId, reply);
   // What a request class reads back after the result.
   std::string text;
   int32_t number = 0;
@@ -204,16 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Nothing of this input stays: its values (under every comm id drawn
   // meanwhile), its messages, and what a login reply set.
-  const int lastId = QZWCOMMUNICATION::GenCommID();
-  for (int id = firstId; id <= lastId; ++id) {
-    engine->replyPage.RemoveComm(id);
-    engine->requestPage.RemoveComm(id);
-  }
-  RecordQueueHeader h;
-  while (RecordQueueTake(&h, &g_rig->out) == 0) {
-  }
-  while (RecordQueueTake(&h, &g_rig->defaults) == 0) {
-  }
+  fuzz::ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
+  fuzz::Drain(&g_rig->out);
+  fuzz::Drain(&g_rig->defaults);
   engine->ClearLogin();
   engine->SetLoggedIn(0);
   engine->SetRegionUnchanged(0);

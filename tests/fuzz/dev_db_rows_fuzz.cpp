@@ -13,7 +13,6 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -50,18 +49,6 @@ void Remove() {
   rmdir(g_folder.c_str());
 }
 
-std::vector<std::string> Split(const std::string& text, char separator, size_t most) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (parts.size() < most) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return parts;
-}
-
 // The row's values as bound arguments: text where given, NULL after.
 int32_t Insert(const char* sql, const std::vector<std::string>& values, size_t columns) {
   std::vector<IPCSqliteArg> args;
@@ -83,13 +70,7 @@ int32_t Insert(const char* sql, const std::vector<std::string>& values, size_t c
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  struct stat st;
-  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-  std::string pattern = base + "/orvex-fuzz-devdb-XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back('\0');
-  if (mkdtemp(folder.data()) == nullptr) abort();
-  g_folder = folder.data();
+  g_folder = fuzz::MakeRunFolder("devdb");
   // One file for the run: opening brings a new file through every layout
   // step, which would cost more than the reads themselves.
   g_db = new IPCSqlite();
@@ -101,13 +82,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 32768) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> rows = Split(input, '\x1e', 3);
+  const std::vector<std::string> rows = fuzz::Split(input, '\x1e', 3);
   for (const char* table : {"IPCDEVICE", "IPCDeviceCapability", "IPCChannelInfo"}) {
     g_db->Exec((std::string("DELETE FROM ") + table).c_str());
   }
-  if (rows.size() > 0) Insert(kDeviceInsert, Split(rows[0], '\x1f', 20), 20);
-  if (rows.size() > 1) Insert(kCapabilityInsert, Split(rows[1], '\x1f', 12), 12);
-  if (rows.size() > 2) Insert(kChannelInsert, Split(rows[2], '\x1f', 11), 11);
+  if (rows.size() > 0) Insert(kDeviceInsert, fuzz::Split(rows[0], '\x1f', 20), 20);
+  if (rows.size() > 1) Insert(kCapabilityInsert, fuzz::Split(rows[1], '\x1f', 12), 12);
+  if (rows.size() > 2) Insert(kChannelInsert, fuzz::Split(rows[2], '\x1f', 11), 11);
 
   IPCDEVICELIST list;
   g_db->LoadDeviceList(&list);

@@ -2,13 +2,17 @@
 // byte runs off the front of the fuzzer's input, and a quiet log (error lines
 // always pass, and printing one per hostile input would drown the run; the
 // memory sink still formats every line, so the log's own formatting of
-// hostile texts is exercised).
+// hostile texts is exercised), plus the run folder and field splitting of
+// the targets that read files.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "vms-libs/util/qzwlog.h"
 
@@ -60,5 +64,32 @@ inline void QuietLog() {
 // The text form of bytes for functions that read up to a NUL: a copy that
 // ends at the first NUL of the bytes, if any.
 inline std::string Text(const std::string& bytes) { return std::string(bytes.c_str()); }
+
+// A new private folder for the run, named after the target, in memory where
+// there is such a file system (the stores sync each write); aborts when none
+// can be made, as a run without it tests nothing.
+inline std::string MakeRunFolder(const char* name) {
+  struct stat st;
+  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+  std::string pattern = base + "/orvex-fuzz-" + name + "-XXXXXX";
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back('\0');
+  if (mkdtemp(folder.data()) == nullptr) abort();
+  return folder.data();
+}
+
+// Text cut at each separator into at most `most` parts; the last part keeps
+// any further separators.
+inline std::vector<std::string> Split(const std::string& text, char separator, size_t most) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (parts.size() < most) {
+    size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
 
 }  // namespace fuzz

@@ -14,7 +14,6 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -39,18 +38,6 @@ void Remove() {
   if (g_store != nullptr) g_store->Close();
   for (const char* tail : {"/nvram.db", "/nvram.db-journal"}) unlink((g_folder + tail).c_str());
   rmdir(g_folder.c_str());
-}
-
-std::vector<std::string> Split(const std::string& text, char separator, size_t most) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (parts.size() < most) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return parts;
 }
 
 void Terminated(const char* buffer, size_t size) {
@@ -102,13 +89,7 @@ void ReadAll(const std::string& key) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  struct stat st;
-  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-  std::string pattern = base + "/orvex-fuzz-nvram-XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back('\0');
-  if (mkdtemp(folder.data()) == nullptr) abort();
-  g_folder = folder.data();
+  g_folder = fuzz::MakeRunFolder("nvram");
   g_store = new NvramStore();
   if (g_store->Open((g_folder + "/nvram.db").c_str()) != 0) abort();
   if (g_store->SetCryptPatterns(&kPatternSet) != 0) abort();
@@ -121,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   sqlite3_exec(g_store->GetBackend()->database, "DELETE FROM QZNVRAM", nullptr, nullptr, nullptr);
   std::vector<std::string> keys;
-  for (const std::string& row : Split(input, '\x1e', 8)) {
-    const std::vector<std::string> fields = Split(row, '\x1f', 4);
+  for (const std::string& row : fuzz::Split(input, '\x1e', 8)) {
+    const std::vector<std::string> fields = fuzz::Split(row, '\x1f', 4);
     Store(fields);
     keys.push_back(fuzz::Text(fields[0]));
   }

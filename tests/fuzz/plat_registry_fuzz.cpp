@@ -11,7 +11,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -101,14 +100,7 @@ Read ReadValue(const std::string& name, size_t small) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  // In memory where there is such a file system: the store syncs each write.
-  struct stat st;
-  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-  std::string pattern = base + "/orvex-fuzz-registry-XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back('\0');
-  if (mkdtemp(folder.data()) == nullptr) abort();
-  g_root = folder.data();
+  g_root = fuzz::MakeRunFolder("registry");
   setenv("ORVEX_REGISTRY_ROOT", g_root.c_str(), 1);
   if (PlatRegCreateKey(PLAT_REG_HKCU, kKey) != 0) abort();
   g_values = g_root + "/HKEY_CURRENT_USER/Fuzz/.values";

@@ -48,13 +48,7 @@ void Put(const char* name, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  struct stat st;
-  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-  std::string pattern = base + "/orvex-fuzz-shell-files-XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back('\0');
-  if (mkdtemp(folder.data()) == nullptr) abort();
-  g_root = folder.data();
+  g_root = fuzz::MakeRunFolder("shell-files");
   if (mkdir((g_root + "/server").c_str(), 0700) != 0) abort();
   atexit(Remove);
   return 0;

@@ -23,6 +23,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_version_records.h"
 #include "engine/requests/qzwcommhlcloud.h"
+#include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -35,15 +36,6 @@ struct Rig {
   RecordQueue defaults{};
 };
 Rig* g_rig = nullptr;
-
-CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
-  for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
-    for (CommMethod& m : b->methods) {
-      if (m.iCommID == commId) return &m;
-    }
-  }
-  return nullptr;
-}
 
 void Terminated(const char* field, size_t size) {
   if (strnlen(field, size) >= size) abort();
@@ -86,12 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int firstId = QZWCOMMUNICATION::GenCommID();
   const int commId = validation ? cloud->ValidateForSoftware("HW0123", "OEM4567", &g_rig->out)
                                 : cloud->GetIntlFwList("HW0123", "OEM4567", "1.0.0", "en_US", &g_rig->out);
-  CommMethod* m = commId > 0 ? FindMethod(engine, commId) : nullptr;
-  if (m != nullptr) {
-    m->response = reply.c_str();
-    engine->MethodExecuteParse(m);
-    if (FindMethod(engine, commId) != nullptr) engine->CancelMethod(commId);
-  }
+  fuzz::ParseAsReply(engine, commId, reply);
   if (validation) {
     // Both addresses, one after the other, as a caller may ask again.
     for (int i = 0; i < 3; ++i) {
@@ -108,15 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Nothing of this input stays: its values and its messages.
-  const int lastId = QZWCOMMUNICATION::GenCommID();
-  for (int id = firstId; id <= lastId; ++id) {
-    engine->replyPage.RemoveComm(id);
-    engine->requestPage.RemoveComm(id);
-  }
-  RecordQueueHeader h;
-  while (RecordQueueTake(&h, &g_rig->out) == 0) {
-  }
-  while (RecordQueueTake(&h, &g_rig->defaults) == 0) {
-  }
+  fuzz::ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
+  fuzz::Drain(&g_rig->out);
+  fuzz::Drain(&g_rig->defaults);
   return 0;
 }

@@ -182,14 +182,11 @@ void FillSave(IPCDEVICELIST* list, int k) {
 TEST(IPCSqliteDeviceTest, ASaveKilledPartWayLeavesOneWholeSaveInAllThreeTables) {
   kit::TempDir dir("orvex-devdb-");
   std::string path = dir.Path() + "/dev.db";
-  {
-    IPCSqlite sql;
-    ASSERT_EQ(0, sql.Open(path.c_str()));
+  ASSERT_NO_FATAL_FAILURE(dbkit::WithDb(path, [](IPCSqlite& sql) {
     IPCDEVICELIST list;
     FillSave(&list, 1);
     ASSERT_EQ(0, sql.SaveDeviceListWhole(&list));
-    ASSERT_EQ(0, sql.Close());
-  }
+  }));
   for (int trial = 0; trial < 8; trial++) {
     int saved[2];
     ASSERT_EQ(0, pipe(saved));

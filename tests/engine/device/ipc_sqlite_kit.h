@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,14 @@ struct OpenDb {
   ~OpenDb() { EXPECT_EQ(0, sql.Close()); }
 };
 
+// Opens path (a new file gets the current layout), runs body on it and
+// closes it again: a file the test then changes by hand or opens anew.
+// Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+inline void WithDb(const std::string& path, const std::function<void(IPCSqlite&)>& body = nullptr) {
+  IPCSqlite sql;
+  ASSERT_EQ(0, sql.Open(path.c_str()));
+  if (body) body(sql);
+  ASSERT_EQ(0, sql.Close());
+}
 
 }  // namespace dbkit

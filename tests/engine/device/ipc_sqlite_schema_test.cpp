@@ -143,11 +143,7 @@ TEST(IPCSqliteSchemaTest, TransactionInsideATransactionIsASavepoint) {
 TEST(IPCSqliteSchemaTest, FileAt15IsLeftAsItIs) {
   kit::TempDir dir("orvex-devdb-");
   std::string path = dir.Path() + "/dev.db";
-  {
-    IPCSqlite sql;
-    ASSERT_EQ(0, sql.Open(path.c_str()));
-    ASSERT_EQ(0, sql.Close());
-  }
+  ASSERT_NO_FATAL_FAILURE(dbkit::WithDb(path));
   {
     RawDb raw(path);
     raw.Exec("INSERT INTO IPCPRESETORDER (DeviceID, ChannelID, PresetID, IDOrder, PresetName) VALUES (1, 0, 3, 0, 'x')");
@@ -279,17 +275,14 @@ int RunUnprivileged(const std::vector<std::string>& paths, const std::function<i
 TEST(IPCSqliteSchemaTest, ReadOnlyFileOpensForReadingAndEverySaveFailsInTheShippedLog) {
   kit::TempDir dir("orvex-devdb-");
   std::string path = dir.Path() + "/dev.db";
-  {
-    IPCSqlite sql;
-    ASSERT_EQ(0, sql.Open(path.c_str()));
+  ASSERT_NO_FATAL_FAILURE(dbkit::WithDb(path, [](IPCSqlite& sql) {
     IPCDEVICELIST list;
     IPCDEVICE* d = new IPCDEVICE();
     d->SetDeviceID(42);
     d->SetListOnline(1, IPC_LIST_CLOUD);
     list.Append(d);
     ASSERT_EQ(0, sql.SaveDeviceList(&list));
-    ASSERT_EQ(0, sql.Close());
-  }
+  }));
   ASSERT_EQ(0, chmod(path.c_str(), 0400));
   std::string logPath = dir.Path() + "/open.log";
   FileState before = FileState::Of(dir.Path(), path);

@@ -113,6 +113,21 @@ class StepMachineTest : public taskkit::StartedEngine {
     m.iParam0 = code;
     ASSERT_EQ(0, QZMessageSend(&m, ctx->GetAppOutQueue(1)));
   }
+  // A task on the online local device whose first step (comm id 401 of
+  // sendIds) was answered with the expired session code, run up to its
+  // first login pass: the login is asked there.
+  ScriptedTask* ToLogin(int32_t session, std::vector<int32_t> sendIds) {
+    device_->SetListOnline(1, kLocalList);
+    ScriptedTask* t = Make(device_, kLocalList);
+    t->sendIds = std::move(sendIds);
+    t->Run();
+    t->Run();
+    Answer(401, 0, session);
+    t->Run();
+    EXPECT_EQ(EXECUTOR_TASK_LOGIN, t->GetState()) << session;
+    t->Run();
+    return t;
+  }
   // Runs passes until Run reports the end (at most n); the passes run.
   int RunToEnd(ScriptedTask* t, int n = 50) {
     for (int i = 1; i <= n; ++i) {
@@ -240,15 +255,7 @@ TEST_F(StepMachineTest, AnswerCodesAreMapped) {
 
 TEST_F(StepMachineTest, AGoneSessionAsksForOneLoginAndWithoutItTheResultStands) {
   for (int32_t session : {-2500, -40209}) {
-    device_->SetListOnline(1, kLocalList);
-    ScriptedTask* t = Make(device_, kLocalList);
-    t->sendIds = {401};
-    t->Run();
-    t->Run();
-    Answer(401, 0, session);
-    t->Run();
-    EXPECT_EQ(EXECUTOR_TASK_LOGIN, t->GetState());
-    t->Run();
+    ScriptedTask* t = ToLogin(session, {401});
     EXPECT_EQ(1, LoginsAsked()) << session;
     // No login was posted: the task ends with the session's result, sent
     // once and without OnResponse.
@@ -263,15 +270,7 @@ TEST_F(StepMachineTest, AGoneSessionAsksForOneLoginAndWithoutItTheResultStands) 
 
 TEST_F(StepMachineTest, OneReloginThenTheSameStepAgainAndTheDeviceMarkedOffline) {
   for (int32_t session : {-2500, -40209}) {
-    device_->SetListOnline(1, kLocalList);
-    ScriptedTask* t = Make(device_, kLocalList);
-    t->sendIds = {401, 402};
-    t->Run();
-    t->Run();
-    Answer(401, 0, session);
-    t->Run();
-    EXPECT_EQ(EXECUTOR_TASK_LOGIN, t->GetState());
-    t->Run();
+    ScriptedTask* t = ToLogin(session, {401, 402});
     EXPECT_EQ(EXECUTOR_TASK_WAIT_LOGIN, t->GetState());
     ASSERT_EQ(1, LoginsAsked());
     t->LoginPosted(0x7100001u);

@@ -82,31 +82,6 @@ TEST(InstallerCheckTest, TheOpenedFileIsHashedNotWhatThePathNamesLater) {
   }
 }
 
-// The main window as the flow sees it: counts the closes asked.
-class ClosingHost : public CustoviaUpdateHost {
- public:
-  ClosingHost() : help(&window), dropDown(&window), tray(&window), entry("download", &window), network("net", &window) {}
-  QWidget* UpdateDialogParent() override { return &window; }
-  void UpdateCloseTool() override { ++closes; }
-  void UpdateSetWebWindowMode(int) override {}
-  void UpdateOpenHelpDropDown() override {}
-  QPushButton* UpdateHelpButton() override { return &help; }
-  LoginServiceChangeWidget* UpdateHelpDropDown() override { return &dropDown; }
-  QMenu* UpdateTrayMenu() override { return &tray; }
-  QAction* UpdateTrayDownloadEntry() override { return &entry; }
-  QAction* UpdateTrayNetworkAction() override { return &network; }
-  QLabel* UpdateSnapshotLabel() override { return &snapshot; }
-
-  QWidget window;
-  QPushButton help;
-  LoginServiceChangeWidget dropDown;
-  QMenu tray;
-  QAction entry;
-  QAction network;
-  QLabel snapshot;
-  int closes = 0;
-};
-
 // The installer a test starts inherits this process's environment: while
 // the object lives, HOME, the XDG folders and the runtime folder are the
 // test's own.
@@ -189,7 +164,7 @@ TEST_F(InstallerStartTest, AnInstallerThatCannotStartLeavesTheToolOpenAndSaysSo)
   for (const auto& c : cases) {
     // Vouched for, but its interpreter does not exist: exec fails.
     Place("#!" + tmp.Path() + "/no-such-interpreter\n", c.type);
-    ClosingHost host;
+    updatetest::RecordingHost host;
     CustoviaUpdateFlow flow(&host, nullptr);
     const QStringList warnings = Install(&flow);
     EXPECT_EQ(host.closes, c.closes) << c.name;
@@ -200,7 +175,7 @@ TEST_F(InstallerStartTest, AnInstallerThatCannotStartLeavesTheToolOpenAndSaysSo)
 TEST_F(InstallerStartTest, AStartedInstallerClosesTheTool) {
   const std::string marker = tmp.Path() + "/installer-ran";
   const std::string installer = Place("#!/bin/sh\necho ran > '" + marker + "'\n");
-  ClosingHost host;
+  updatetest::RecordingHost host;
   CustoviaUpdateFlow flow(&host, nullptr);
   EXPECT_EQ(Install(&flow), QStringList());
   EXPECT_EQ(host.closes, 1);

@@ -50,23 +50,14 @@ using updatetest::kWaitMs;
 const char kVersion[] = "9.9.9";
 const char kInstallerName[] = "OrvexConfigTool_9.9.9_Setup.exe";
 
-// The main window as the flow sees it, recording what it is asked.
-class RecordingHost : public CustoviaUpdateHost {
+// The flow's host with a tray menu that already holds an entry, styled as
+// the shell styles it.
+class FlowHost : public updatetest::RecordingHost {
  public:
-  RecordingHost() : help(&window), dropDown(&window), tray(&window), entry("download", &window), network("net", &window) {
+  FlowHost() {
     tray.addAction("settings");
     tray.setStyleSheet(TrayMenuStyleSheet(160));
   }
-  QWidget* UpdateDialogParent() override { return &window; }
-  void UpdateCloseTool() override { ++closes; }
-  void UpdateSetWebWindowMode(int mode) override { modes.push_back(mode); }
-  void UpdateOpenHelpDropDown() override { ++helpOpened; }
-  QPushButton* UpdateHelpButton() override { return &help; }
-  LoginServiceChangeWidget* UpdateHelpDropDown() override { return &dropDown; }
-  QMenu* UpdateTrayMenu() override { return &tray; }
-  QAction* UpdateTrayDownloadEntry() override { return &entry; }
-  QAction* UpdateTrayNetworkAction() override { return &network; }
-  QLabel* UpdateSnapshotLabel() override { return &snapshot; }
 
   int Count(QAction* a) const { return tray.actions().count(a); }
   int Separators() const {
@@ -75,16 +66,6 @@ class RecordingHost : public CustoviaUpdateHost {
     return n;
   }
 
-  QWidget window;
-  QPushButton help;
-  LoginServiceChangeWidget dropDown;
-  QMenu tray;
-  QAction entry;
-  QAction network;
-  QLabel snapshot;
-  int closes = 0;
-  int helpOpened = 0;
-  std::vector<int> modes;
 };
 
 // The visible version page of class T, or null.
@@ -164,7 +145,7 @@ class UpdateFlowTest : public ::testing::Test {
   // A flow as at the window's construction.
   void NewFlow() {
     flow.reset();
-    host.reset(new RecordingHost());
+    host.reset(new FlowHost());
     flow.reset(new CustoviaUpdateFlow(host.get(), nullptr));
   }
   // Validation and check, up to the check's result.
@@ -187,7 +168,7 @@ class UpdateFlowTest : public ::testing::Test {
   std::string home;
   std::unique_ptr<updatetest::DataHome> dataHome;
   IPCAPPCONTEXT* context = nullptr;
-  std::unique_ptr<RecordingHost> host;
+  std::unique_ptr<FlowHost> host;
   std::unique_ptr<CustoviaUpdateFlow> flow;
 };
 

@@ -1,8 +1,8 @@
 // Helpers of the update pages' and update flow's tests: an engine context
 // in the shell's record with its stores in a folder of the test, the data
 // folder moved there too (ORVEX_DATA_HOME), the newest-version record
-// filled by hand, an installer file in place, and the modal runs driven
-// from a timer.
+// filled by hand, an installer file in place, the main window as the flow
+// sees it, and the modal runs driven from a timer.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,14 +11,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/context/ipc_app_context.h"
+#include "shell/dialogs/login_service_change_widget.h"
+#include "shell/update/custovia_update_flow.h"
 #include "shell/widgets/qz_title_style_dialog.h"
 #include "shell/startup/shell_globals_qt.h"
 #include "tests/kit/read_file.h"
@@ -105,6 +112,34 @@ class DataHome {
 // Runs act from the event loop once, soon (inside whatever modal run is
 // going then).
 inline void Soon(std::function<void()> act) { QTimer::singleShot(0, qApp, std::move(act)); }
+
+// The main window as the flow sees it: its widgets, and what it is asked
+// (closes, help opened, the web window's modes).
+class RecordingHost : public CustoviaUpdateHost {
+ public:
+  RecordingHost() : help(&window), dropDown(&window), tray(&window), entry("download", &window), network("net", &window) {}
+  QWidget* UpdateDialogParent() override { return &window; }
+  void UpdateCloseTool() override { ++closes; }
+  void UpdateSetWebWindowMode(int mode) override { modes.push_back(mode); }
+  void UpdateOpenHelpDropDown() override { ++helpOpened; }
+  QPushButton* UpdateHelpButton() override { return &help; }
+  LoginServiceChangeWidget* UpdateHelpDropDown() override { return &dropDown; }
+  QMenu* UpdateTrayMenu() override { return &tray; }
+  QAction* UpdateTrayDownloadEntry() override { return &entry; }
+  QAction* UpdateTrayNetworkAction() override { return &network; }
+  QLabel* UpdateSnapshotLabel() override { return &snapshot; }
+
+  QWidget window;
+  QPushButton help;
+  LoginServiceChangeWidget dropDown;
+  QMenu tray;
+  QAction entry;
+  QAction network;
+  QLabel snapshot;
+  int closes = 0;
+  int helpOpened = 0;
+  std::vector<int> modes;
+};
 
 // An engine context (its threads run; no start task) with its stores in
 // the test's folder, in the shell's record.

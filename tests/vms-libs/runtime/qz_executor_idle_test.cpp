@@ -67,6 +67,19 @@ class CountingWork : public QZTASKEXECUTOR {
   std::function<void()> onIdleLook;
 };
 
+// Runs post(round) kRounds times, each right as the thread goes to sleep:
+// sleeps() counts up just before every wait begins, and each round waits
+// for a new count first.
+void PostAsItSleeps(const std::function<uint64_t()>& sleeps, const std::function<void(int)>& post) {
+  uint64_t seen = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    ASSERT_TRUE(Eventually([&] { return sleeps() > seen; })) << "round " << round;
+    seen = sleeps();
+    post(round);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(ExecutorIdle, ThreadWithNothingToDoWaitsInsteadOfCycling) {
   QZEXECUTORTHREAD exec;
   ASSERT_EQ(exec.Init(8, 1, 1), 0);
@@ -87,14 +100,10 @@ TEST(ExecutorIdle, TaskAddedRightAsTheThreadGoesToSleepRuns) {
   ASSERT_EQ(exec.Init(8, 1, 1), 0);
   ASSERT_EQ(exec.Start(), 0);
   std::atomic<int> runs{0};
-  uint64_t waits = 0;
-  for (int round = 1; round <= kRounds; ++round) {
-    // The count goes up just before the wait begins: post at that moment.
-    ASSERT_TRUE(Eventually([&] { return exec.GetIdleWaitCount() > waits; })) << "round " << round;
-    waits = exec.GetIdleWaitCount();
+  PostAsItSleeps([&] { return exec.GetIdleWaitCount(); }, [&](int round) {
     ASSERT_EQ(exec.AddTask(new OnceTask(&runs), 1, 1), 0);
     ASSERT_TRUE(Eventually([&] { return runs.load() == round; })) << "round " << round;
-  }
+  });
   exec.Stop();
   EXPECT_EQ(exec.Join(), 0);
 }
@@ -130,10 +139,7 @@ TEST(ExecutorIdle, HandlerPostAndFlingerMessageEndTheThreadsWait) {
   ASSERT_EQ(flinger.StartOnBaseThread(), 0);
   ASSERT_EQ(exec.Start(), 0);
   std::atomic<int> runs{0};
-  uint64_t waits = 0;
-  for (int round = 1; round <= kRounds; ++round) {
-    ASSERT_TRUE(Eventually([&] { return exec.GetIdleWaitCount() > waits; })) << "round " << round;
-    waits = exec.GetIdleWaitCount();
+  PostAsItSleeps([&] { return exec.GetIdleWaitCount(); }, [&](int round) {
     if (round % 2 == 0) {
       ASSERT_EQ(handler.PostTask(new OnceTask(&runs), 1), 0);
       ASSERT_TRUE(Eventually([&] { return runs.load() == round / 2; })) << "round " << round;
@@ -141,7 +147,7 @@ TEST(ExecutorIdle, HandlerPostAndFlingerMessageEndTheThreadsWait) {
       ASSERT_EQ(RecordQueuePost(round, 0, 0, 0, 0, &watched), 0);
       ASSERT_TRUE(Eventually([&] { return delivered.load() == (round + 1) / 2; })) << "round " << round;
     }
-  }
+  });
   EXPECT_EQ(exec.UnregisterExecutor(&flinger), 0);
   EXPECT_EQ(exec.UnregisterExecutor(&handler), 0);
   flinger.Stop();
@@ -180,14 +186,11 @@ TEST(ExecutorIdle, PostFromAnotherThreadAsTheExecutorGoesToSleepIsDone) {
   work.SetWaitMode(1);
   work.SetSleepTime(0);  // no Idle hook: the loop's own look is the only one
   ASSERT_EQ(work.Start(), 0);
-  int looks = 0;
-  for (int round = 1; round <= kRounds; ++round) {
-    // A look that found nothing comes just before each wait.
-    ASSERT_TRUE(Eventually([&] { return work.looks.load() > looks; })) << "round " << round;
-    looks = work.looks.load();
+  // A look that found nothing comes just before each wait.
+  PostAsItSleeps([&] { return static_cast<uint64_t>(work.looks.load()); }, [&](int round) {
     work.Post();
     ASSERT_TRUE(Eventually([&] { return work.done.load() == round; })) << "round " << round;
-  }
+  });
   work.Stop();
   EXPECT_EQ(work.Join(), 0);
 }

@@ -1,0 +1,48 @@
+// Helpers of the fuzz targets that drive a comm engine whose executor never
+// runs: a reply put in by hand and parsed where the executor would parse
+// it, and the clean-up that leaves nothing of one input for the next.
+#pragma once
+#include <string>
+
+#include "engine/comm/qzwcomm.h"
+#include "vms-libs/util/record_queue.h"
+
+namespace fuzz {
+
+// The queued method of commId, or null.
+inline CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
+  for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
+    for (CommMethod& m : b->methods) {
+      if (m.iCommID == commId) return &m;
+    }
+  }
+  return nullptr;
+}
+
+// reply as the answer of the method commId (when it was queued), parsed as
+// the executor parses it. reply must outlive the parse.
+inline void ParseAsReply(QZWCOMMUNICATION* engine, int commId, const std::string& reply) {
+  CommMethod* m = commId > 0 ? FindMethod(engine, commId) : nullptr;
+  if (m == nullptr) return;
+  m->response = reply.c_str();
+  engine->MethodExecuteParse(m);
+  // A method the parse step left in its slot would hold it for good.
+  if (FindMethod(engine, commId) != nullptr) engine->CancelMethod(commId);
+}
+
+// The request and reply values kept under every comm id in [firstId,
+// lastId], the ids drawn while the input ran.
+inline void ForgetValues(QZWCOMMUNICATION* engine, int firstId, int lastId) {
+  for (int id = firstId; id <= lastId; ++id) {
+    engine->replyPage.RemoveComm(id);
+    engine->requestPage.RemoveComm(id);
+  }
+}
+
+inline void Drain(RecordQueue* q) {
+  RecordQueueHeader h;
+  while (RecordQueueTake(&h, q) == 0) {
+  }
+}
+
+}  // namespace fuzz
