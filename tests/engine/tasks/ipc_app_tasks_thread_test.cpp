@@ -278,7 +278,9 @@ TEST_F(AppTasks, TestServerReportsEveryEndpointAgainstATlsAcceptor) {
   EXPECT_EQ(lines[8].rfind("[/0] init failed", 0), 0u) << lines[8];
   EXPECT_EQ(lines[9].rfind("[/0] init failed", 0), 0u);
   EXPECT_EQ(lines[10], "");
-  EXPECT_GE(acceptor.Handshakes(), 2);
+  // The acceptor finishes its side of a handshake on its own thread, after
+  // the client may already have reported the connection.
+  EXPECT_TRUE(kit::Eventually([&] { return acceptor.Handshakes() >= 2; }, 5000)) << acceptor.Handshakes();
 }
 
 TEST_F(AppTasks, DeleteFilesInFolders) {
