@@ -86,7 +86,8 @@ TEST_F(ProgramRunTest, CrashedCopyLeavesAReportAndFreesTheInstance) {
   kit::ToolFolders next("orvex-crash-2-");
   kit::ToolProcess third(next, first.Runtime());
   ASSERT_TRUE(third.Start());
-  ASSERT_TRUE(third.WaitForLog("CustoviaSystem:: splash shown")) << third.Log().toStdString();
+  ASSERT_TRUE(third.WaitForLog("CustoviaSystem:: splash shown"))
+      << third.Log().toStdString() << third.Errors().toStdString() << " state " << third.process.state();
   kit::ToolFolders later("orvex-crash-3-");
   kit::ToolProcess fourth(later, first.Runtime());
   ASSERT_TRUE(fourth.Start({"abc"}));
