@@ -219,6 +219,7 @@ void CustoviaUpdateFlow::slotStartNewestAppVersionDownload() {
     return;
   }
   downloadId = static_cast<int>(id);
+  downloadCancelAsked = false;
   SetState(kStateDownloading);
   ShowDownloadProgressWidget(downloadPercent);
 }
@@ -228,6 +229,7 @@ void CustoviaUpdateFlow::slotNewestVersionDownload(int iID, int iParam0, int iPa
   IPCAPPCONTEXT* context = Context();
   if (context == nullptr) return;
   if (iParam0 == DOWNLOAD_MSG_PROGRESS) {
+    if (downloadCancelAsked) return;
     if (QAction* entry = host->UpdateTrayDownloadEntry()) {
       QString text = IPCStringConstant::tr("IPCAPP_VERSION_DOWNLOADING_FMT").arg(iParam1);
       entry->setText(text);
@@ -239,6 +241,8 @@ void CustoviaUpdateFlow::slotNewestVersionDownload(int iID, int iParam0, int iPa
   }
   SetState(kStateDownloadEnded);
   downloadId = 0;
+  downloadCancelAsked = false;
+  if (iParam0 != DOWNLOAD_MSG_DONE) downloadPercent = 0;
   if (iParam0 == DOWNLOAD_MSG_DONE) {
     char name[IPC_INSTALLER_NAME_BYTES] = {};
     context->GetNewestVersionFilePath(name, sizeof(name));
@@ -259,7 +263,10 @@ void CustoviaUpdateFlow::slotNewestVersionDownload(int iID, int iParam0, int iPa
 
 void CustoviaUpdateFlow::slotCancelNewestAppVersionDownload() {
   IPCAPPCONTEXT* context = Context();
-  if (context != nullptr && downloadId != 0) context->CancelExecutorTask(static_cast<uint32_t>(downloadId));
+  if (context != nullptr && downloadId != 0) {
+    context->CancelExecutorTask(static_cast<uint32_t>(downloadId));
+    downloadCancelAsked = true;
+  }
   downloadPercent = 0;
 }
 

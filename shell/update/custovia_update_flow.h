@@ -116,6 +116,9 @@ class CustoviaUpdateFlow : public QObject {
   int checkId = 0;
   int downloadId = 0;
   int downloadPercent = 0;
+  // Set by a cancel: progress the task sent before it saw the cancel no
+  // longer counts, only its end.
+  bool downloadCancelAsked = false;
   bool noVersionPageYet = true;
   bool closeAsked = false;
   QPointer<QZTitleStyleDialog> versionDialog;
