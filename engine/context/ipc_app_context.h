@@ -382,12 +382,15 @@ class IPCAPPCONTEXT {
   // (IPC_INSTALLER_NAME_BYTES hold any); -1 and an empty buffer when it does
   // not fit: a cut name names another file.
   int32_t GetNewestVersionFilePath(char* buffer, size_t size);
-  int32_t GetRouterConfigPath(char* buffer);       // 512 bytes
-  int32_t GetMultiVersionConfigPath(char* buffer); // 512 bytes
+  // The stored files' paths and the privacy page's address into the
+  // caller's buffer of size bytes (IPC_CONTEXT_PATH_BYTES hold any); IPC_ERR
+  // and an empty buffer when it does not fit.
+  int32_t GetRouterConfigPath(char* buffer, size_t size);
+  int32_t GetMultiVersionConfigPath(char* buffer, size_t size);
   int32_t DeleteCloudConfigFiles();
   // The web site's base address (a setting), the language segment and
   // "/about-us/privacy/"; buffer 512 bytes.
-  int32_t GetPrivacyPolicyUrl(char* buffer);
+  int32_t GetPrivacyPolicyUrl(char* buffer, size_t size);
   int32_t SetPrivacyPolicyBaseUrl(const char* url);
   int32_t SetLanguageIndex(int32_t index);
   int32_t GetLanguageIndex() const { return languageIndex.load(std::memory_order_acquire); }

@@ -20,10 +20,10 @@ const char* PrivacySegment(int32_t index) {
 
 // "%s/<name>" of the data folder into a 512-byte buffer; -1 when it does
 // not fit (a cut path would name another file).
-int32_t DataFile(const char* folder, const char* name, char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
-  int n = snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/%s", folder, name);
-  if (n < 0 || n >= IPC_CONTEXT_PATH_BYTES) {
+int32_t DataFile(const char* folder, const char* name, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  int n = snprintf(buffer, size, "%s/%s", folder, name);
+  if (n < 0 || static_cast<size_t>(n) >= size) {
     buffer[0] = '\0';
     return IPC_ERR;
   }
@@ -65,22 +65,22 @@ int32_t IPCAPPCONTEXT::SetNewestVersionFilePath(const char* name) {
   return IPC_OK;
 }
 
-int32_t IPCAPPCONTEXT::GetRouterConfigPath(char* buffer) {
+int32_t IPCAPPCONTEXT::GetRouterConfigPath(char* buffer, size_t size) {
   char folder[IPC_CONTEXT_PATH_BYTES];
   CopyDataPath(folder, sizeof(folder));
-  return DataFile(folder, "routerConfig.json", buffer);
+  return DataFile(folder, "routerConfig.json", buffer, size);
 }
 
-int32_t IPCAPPCONTEXT::GetMultiVersionConfigPath(char* buffer) {
+int32_t IPCAPPCONTEXT::GetMultiVersionConfigPath(char* buffer, size_t size) {
   char folder[IPC_CONTEXT_PATH_BYTES];
   CopyDataPath(folder, sizeof(folder));
-  return DataFile(folder, "multiVersionConfig.json", buffer);
+  return DataFile(folder, "multiVersionConfig.json", buffer, size);
 }
 
 int32_t IPCAPPCONTEXT::DeleteCloudConfigFiles() {
   char path[IPC_CONTEXT_PATH_BYTES];
-  if (GetRouterConfigPath(path) == 0) unlink(path);
-  if (GetMultiVersionConfigPath(path) == 0) unlink(path);
+  if (GetRouterConfigPath(path, sizeof(path)) == 0) unlink(path);
+  if (GetMultiVersionConfigPath(path, sizeof(path)) == 0) unlink(path);
   return IPC_OK;
 }
 
@@ -89,10 +89,14 @@ int32_t IPCAPPCONTEXT::SetPrivacyPolicyBaseUrl(const char* url) {
   return IPC_OK;
 }
 
-int32_t IPCAPPCONTEXT::GetPrivacyPolicyUrl(char* buffer) {
-  if (buffer == nullptr) return IPC_ERR;
-  snprintf(buffer, IPC_CONTEXT_PATH_BYTES, "%s/%s/about-us/privacy/", acPrivacyBaseUrl,
-           PrivacySegment(GetLanguageIndex()));
+int32_t IPCAPPCONTEXT::GetPrivacyPolicyUrl(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return IPC_ERR;
+  // A cut address would open another page: whole or nothing.
+  int n = snprintf(buffer, size, "%s/%s/about-us/privacy/", acPrivacyBaseUrl, PrivacySegment(GetLanguageIndex()));
+  if (n < 0 || static_cast<size_t>(n) >= size) {
+    buffer[0] = '\0';
+    return IPC_ERR;
+  }
   return IPC_OK;
 }
 

@@ -398,7 +398,7 @@ void SettingOptionWidget::slotDownloadPathAnswered(int iID, int iParam0, int, ql
   // code is in the cell, read only for the log.
   int code = iParam0;
   if (code == IPC_ERR_SERVER) {
-    IPCAPPCONTEXT* context = Context();
+    IPCAPPCONTEXT* context = AppContext();
     const int cell = context != nullptr ? context->GetDownloadPathReply() : 0;
     if (cell != 0) code = cell;
   }

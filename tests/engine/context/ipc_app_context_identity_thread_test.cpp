@@ -58,7 +58,7 @@ TEST_F(ContextIdentity, DataPathIsReadWholeWhileItIsSet) {
     char preset[IPC_CONTEXT_PATH_BYTES], router[IPC_CONTEXT_PATH_BYTES], folder[IPC_CONTEXT_PATH_BYTES];
     while (!done.load()) {
       ctx->GetPresetFolder(preset, sizeof(preset));
-      ctx->GetRouterConfigPath(router);
+      ctx->GetRouterConfigPath(router, sizeof(router));
       ctx->CopyDataPath(folder, sizeof(folder));
       std::string p(preset), r(router), f(folder);
       if (p != a + "/preset/" && p != b + "/preset/") torn++;

@@ -439,9 +439,9 @@ TEST_F(AppContext, StatisticsHooks) {
 
 TEST_F(AppContext, StoredPathsAndSettings) {
   char buffer[512];
-  ASSERT_EQ(ctx->GetRouterConfigPath(buffer), 0);
+  ASSERT_EQ(ctx->GetRouterConfigPath(buffer, sizeof(buffer)), 0);
   EXPECT_EQ(std::string(buffer), tmp.Path() + "/routerConfig.json");
-  ASSERT_EQ(ctx->GetMultiVersionConfigPath(buffer), 0);
+  ASSERT_EQ(ctx->GetMultiVersionConfigPath(buffer, sizeof(buffer)), 0);
   EXPECT_EQ(std::string(buffer), tmp.Path() + "/multiVersionConfig.json");
   EXPECT_EQ(ctx->DeleteCloudConfigFiles(), 0);  // neither file exists
   std::string tooLong(512, 'p');
@@ -475,9 +475,16 @@ TEST_F(AppContext, StoredPathsAndSettings) {
                {7, "https://www.example.invalid/mx/about-us/privacy/"}};
   for (const Case& c : cases) {
     ctx->SetLanguageIndex(c.index);
-    ctx->GetPrivacyPolicyUrl(buffer);
+    ASSERT_EQ(ctx->GetPrivacyPolicyUrl(buffer, sizeof(buffer)), 0);
     EXPECT_STREQ(buffer, c.url);
   }
+  // A buffer one byte short of the address gets nothing, not a cut address.
+  char small[sizeof("https://www.example.invalid/mx/about-us/privacy/") - 1];
+  EXPECT_EQ(ctx->GetPrivacyPolicyUrl(small, sizeof(small)), IPC_ERR);
+  EXPECT_STREQ(small, "");
+  char shortPath[8];
+  EXPECT_EQ(ctx->GetRouterConfigPath(shortPath, sizeof(shortPath)), IPC_ERR);
+  EXPECT_STREQ(shortPath, "");
 }
 
 TEST_F(AppContext, GlobalConfigValueIsTwiceTheLastNumber) {
