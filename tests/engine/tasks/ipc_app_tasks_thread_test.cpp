@@ -228,7 +228,10 @@ TEST_F(AppTasks, CheckServerConnected) {
     EXPECT_EQ(m.iParam0, c.code) << c.port;
     EXPECT_EQ(TextOf(m), c.text) << c.port;
   }
-  EXPECT_EQ(listener.Connections(), 1);  // no connect without a network
+  // The listener counts a connection on its own thread, which may be after
+  // the task reported it; one in all: no connect without a network.
+  EXPECT_TRUE(kit::Eventually([&] { return listener.Connections() >= 1; }, 5000));
+  EXPECT_EQ(listener.Connections(), 1);
   IPCAPPCHECKSERVERCONNECTED::SetNetworkAliveFunction(nullptr);
 }
 
