@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <dirent.h>
 #include <memory>
 #include <string>
 
@@ -39,6 +42,35 @@ struct ToolFolders {
   ProgramHome home{"orvex-tool-home-"};
 };
 
+// The tool's process, leader of a process group of its own: whatever it
+// forks stays in that group, so a copy that dies (or is made to crash) can
+// be cleared of the children it leaves behind.
+class ToolChildProcess : public QProcess {
+ protected:
+  void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// Ends the processes of group that run the tool's program, and only those:
+// after the tool has ended its group id may be taken by an unrelated group.
+inline void EndToolGroup(pid_t group) {
+  if (group <= 1) return;
+  char tool[4096];
+  if (realpath(ORVEX_CONFIG_TOOL_PATH, tool) == nullptr) return;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+    if (pid <= 1 || getpgid(pid) != group) continue;
+    char exe[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = readlink(link.c_str(), exe, sizeof(exe) - 1);
+    if (n <= 0) continue;
+    exe[n] = '\0';
+    if (strcmp(exe, tool) == 0) ::kill(pid, SIGKILL);
+  }
+  closedir(proc);
+}
+
 class ToolProcess {
  public:
   // runtime: the run-time folder (shared by copies that should meet).
@@ -64,6 +96,7 @@ class ToolProcess {
       process.kill();
       process.waitForFinished(10000);
     }
+    EndToolGroup(group);
   }
   // Starts the tool; false (with a failure naming the program) when it is
   // not built or did not start. ASSERT_TRUE(tool.Start()).
@@ -76,6 +109,7 @@ class ToolProcess {
     }
     process.start(program, arguments);
     started = process.waitForStarted(10000);
+    if (started) group = static_cast<pid_t>(process.processId());
     if (!started) ADD_FAILURE() << ORVEX_CONFIG_TOOL_PATH << " did not start: " << process.errorString().toStdString();
     return started;
   }
@@ -133,7 +167,8 @@ class ToolProcess {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
-  QProcess process;
+  ToolChildProcess process;
+  pid_t group = 0;
   QString data;
   QString errors;
   int logsBefore = 0;
