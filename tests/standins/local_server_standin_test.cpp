@@ -97,20 +97,21 @@ TEST_F(StandinTest, AcceptsConnectionsOn127001Only) {
 TEST_F(StandinTest, TheScopeIsSetReadKeptAndLimitedTo2048Addresses) {
   EXPECT_EQ(R"({"errorCode":0,"msg":"Success","result":{"isDefault":true,"segmentList":[]}})", Scope());
 
-  // 192.168.1.1-192.168.1.254 and 10.0.0.1-10.0.0.10
+  // 127.0.1.1-127.0.1.254 and 127.0.0.1-127.0.0.10: loopback only, though
+  // the stand-in only keeps the scope and never reaches an address in it
   EXPECT_EQ(0, Call("/devices/setDiscoverConfig",
-                    R"({"isDefault":false,"segmentList":[{"start":3232235777,"end":3232236030},)"
-                    R"({"start":167772161,"end":167772170}]})"));
+                    R"({"isDefault":false,"segmentList":[{"start":2130706689,"end":2130706942},)"
+                    R"({"start":2130706433,"end":2130706442}]})"));
   std::string two = Scope();
   EXPECT_EQ(R"({"errorCode":0,"msg":"Success","result":{"isDefault":false,"segmentList":)"
-            R"([{"end":3232236030,"start":3232235777},{"end":167772170,"start":167772161}]}})",
+            R"([{"end":2130706942,"start":2130706689},{"end":2130706442,"start":2130706433}]}})",
             two);
 
   EXPECT_EQ(0, Call("/devices/setDiscoverConfig",
-                    R"({"isDefault":false,"segmentList":[{"start":0,"end":2047}]})"));
+                    R"({"isDefault":false,"segmentList":[{"start":2130706432,"end":2130708479}]})"));
   std::string limit = Scope();
   EXPECT_EQ(-80423, Call("/devices/setDiscoverConfig",
-                         R"({"isDefault":false,"segmentList":[{"start":0,"end":2047},{"start":9,"end":9}]})"));
+                         R"({"isDefault":false,"segmentList":[{"start":2130706432,"end":2130708479},{"start":2130706441,"end":2130706441}]})"));
   EXPECT_EQ(limit, Scope());  // refused: unchanged
 
   EXPECT_EQ(0600u, ModeOf(server_.Home() + "/state.json"));
