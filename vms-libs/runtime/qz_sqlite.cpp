@@ -4,6 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/plat_paths.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_charset.h"
@@ -11,7 +14,23 @@
 namespace {
 
 const int32_t kPathMax = 172;
-const int kBusyTimeoutMs = 5000;
+// A connection that finds the file locked by another one retries often and
+// briefly: the default wait sleeps up to 100 ms between tries, and a writer
+// that keeps the lock nearly all the time (one commit after another) is
+// then almost never caught between two of its transactions, so a steady
+// second writer starved this one past any bound. Short sleeps take the lock
+// in the writer's gaps; the bound is on the number of tries.
+const int kBusyRampTries = 20;                 // 50 us, 100 us, ... 1 ms
+const int kBusyRampStepUs = 50;
+const int kBusyHoldSleepUs = 1000;             // then 1 ms a try
+const int kBusyMaxTries = kBusyRampTries + 15000;  // about 15 s in all
+
+int RetryWhileLocked(void*, int tries) {
+  if (tries >= kBusyMaxTries) return 0;
+  const int us = tries < kBusyRampTries ? (tries + 1) * kBusyRampStepUs : kBusyHoldSleepUs;
+  std::this_thread::sleep_for(std::chrono::microseconds(us));
+  return 1;
+}
 // A LIKE pattern of a key: every character may need an escape, plus the
 // "/%" or "%" around it.
 const size_t kPatternSize = 2 * QZSQLITE_TEXT_SIZE + 8;
@@ -172,7 +191,9 @@ int32_t RunBatch(int id, int32_t count, const char* failText, QZSqlite* backend,
   if (!Ready(backend) || count <= 0) return -1;
   Guard guard(backend);
   sqlite3* db = backend->database;
-  if (Exec(db, "BEGIN") != 0) return -1;
+  // The write lock is taken at once: a batch never holds a read lock while
+  // it waits for the write lock another connection holds.
+  if (Exec(db, "BEGIN IMMEDIATE") != 0) return -1;
   Cached st(backend, id);
   Cached fallback(backend, fallbackId >= 0 ? fallbackId : id);
   const bool hasFallback = fallbackId >= 0;
@@ -317,7 +338,7 @@ int32_t QZSqlite::Open(const char* path, QZSqlite* backend) {
   }
   // Other connections on the same file (a second store, the shell) hold
   // its lock only briefly: wait for them rather than fail at once.
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_handler(db, RetryWhileLocked, nullptr);
   // Keys compare case-sensitively (the primary key's collation), so prefix
   // counts and deletes must too: "Account/bob/" must not take "Account/Bob/".
   Exec(db, "PRAGMA case_sensitive_like = ON");
