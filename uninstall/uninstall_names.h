@@ -29,7 +29,6 @@
 #define UNINSTALL_DATA_SUBFOLDER "Korvat/Orvex Config Tool"
 #define UNINSTALL_LEGACY_DATA_SUBFOLDER "Korvat/Orvex Configuration Tools"
 #define UNINSTALL_COMPANY_FOLDER "Korvat Systems Inc."
-#define UNINSTALL_LANGUAGE_FILE "Language.ini"
 #define UNINSTALL_RECORDINGS_INDEX "nvr/qzwnvr.inf"
 #define UNINSTALL_SHORTCUT_NAME "Orvex Config Tool"
 #define UNINSTALL_MENU_GROUP "Orvex Config Tool"

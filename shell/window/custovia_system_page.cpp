@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "engine/context/ipc_app_context.h"
+#include "platform/plat_result.h"
 #include "shell/window/custovia_system.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/links/local_link_settings.h"
@@ -50,13 +51,10 @@ QString CustoviaSystem::TodayDownloadFolder() const { return DatedDownloadFolder
 
 QString CustoviaSystem::CurrentPageAddress() {
   QString locale = QStringLiteral("en_US");
-  bool opened = false;
-  const QString line = ShellReadFirstLine(LanguageIniPath(), &opened);
-  if (opened) {
-    int langId = 0;
-    // A LANGID the table lacks gives an empty locale.
-    locale = ShellParseLangIdHex(line, &langId) ? langIdLocales.value(langId) : QString();
-  }
+  int langId = 0;
+  const int rc = ShellReadLanguageIni(LanguageIniPath(), &langId);
+  // A LANGID the table lacks gives an empty locale.
+  if (rc != PLAT_ERR_NOT_FOUND) locale = rc == PLAT_OK ? langIdLocales.value(langId) : QString();
   return PageAddress(ShellGlobalsRecord()->serverPort(), locale, ShellLocalLinkSettings().vmsId,
                      ReadPageAddressOverride(appFolder));
 }
