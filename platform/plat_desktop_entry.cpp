@@ -26,7 +26,7 @@ bool HoldsControlCharacter(const char* s) {
   return false;
 }
 
-bool ValidFileName(const char* name) {
+bool ValidEntryFileName(const char* name) {
   if (name == nullptr || name[0] == '.' || strchr(name, '/') || HoldsControlCharacter(name)) return false;
   const size_t n = strlen(name);
   return n > sizeof kSuffix - 1 && n <= 200 && strcmp(name + n - (sizeof kSuffix - 1), kSuffix) == 0;
@@ -67,7 +67,7 @@ int PlatDesktopEntryDir(char* out, size_t size) {
 }
 
 int PlatDesktopEntrySet(const char* fileName, const char* name, const char* program) {
-  if (!ValidFileName(fileName) || name == nullptr || !*name || HoldsControlCharacter(name) || program == nullptr ||
+  if (!ValidEntryFileName(fileName) || name == nullptr || !*name || HoldsControlCharacter(name) || program == nullptr ||
       *program != '/' || HoldsControlCharacter(program))
     return PLAT_ERR_FAILED;
   const std::string folder = ApplicationsFolder();
@@ -84,7 +84,7 @@ int PlatDesktopEntrySet(const char* fileName, const char* name, const char* prog
 }
 
 int PlatDesktopEntryRemove(const char* fileName) {
-  if (!ValidFileName(fileName)) return PLAT_ERR_FAILED;
+  if (!ValidEntryFileName(fileName)) return PLAT_ERR_FAILED;
   const std::string path = ApplicationsFolder() + "/" + fileName;
   if (unlink(path.c_str()) != 0 && errno != ENOENT) return PLAT_ERR_FAILED;
   return PLAT_OK;

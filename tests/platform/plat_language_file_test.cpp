@@ -27,7 +27,9 @@ TEST(PlatLanguageFile, ReadsTheLeadingHexNumberWithOrWithoutItsBase) {
   for (const auto& c : cases) {
     uint16_t id = 0xBEEF;
     EXPECT_EQ(PlatLanguageIdParse(c.text, strlen(c.text), &id), c.rc) << c.text;
-    if (c.rc == PLAT_OK) EXPECT_EQ(id, c.id) << c.text;
+    if (c.rc == PLAT_OK) {
+      EXPECT_EQ(id, c.id) << c.text;
+    }
   }
   // The length bounds the reading: no terminator is needed.
   uint16_t id = 0;

@@ -137,7 +137,9 @@ TEST_F(Installation, CmakeInstallLaysOutTheFolderAndTheUninstallerRemovesAllOfIt
   const std::string data = box_.data.substr(box_.root().size());
   const std::set<std::string> after = Tree(box_.root());
   for (const auto& p : before) {
-    if (p.rfind(data, 0) != 0) EXPECT_TRUE(after.count(p)) << "removed: " << p;
+    if (p.rfind(data, 0) != 0) {
+      EXPECT_TRUE(after.count(p)) << "removed: " << p;
+    }
   }
   for (const auto& p : after) {
     if (before.count(p) || p == "/install.log" || p == "/script" || p == "/transcript" ||
