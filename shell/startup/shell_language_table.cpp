@@ -38,11 +38,6 @@ QString ShellLanguageFile(int index) {
          QStringLiteral(".qm");
 }
 
-QString ShellLanguageIdText(int index) {
-  if (index < 0 || index >= SHELL_LANGUAGE_COUNT) return QString();
-  return QStringLiteral("0x") + QString::number(kShellLanguages[index].langId, 16).toUpper();
-}
-
 QString ShellReadFirstLine(const QString& path, bool* opened) {
   QFile file(path);
   *opened = file.open(QIODevice::ReadOnly | QIODevice::Text);

@@ -16,8 +16,6 @@ extern const ShellLanguage kShellLanguages[SHELL_LANGUAGE_COUNT];
 
 // The resource path of a row's translation file; empty outside 0..22.
 QString ShellLanguageFile(int index);
-// "0x" and the row's id in upper-case hexadecimal digits ("0xC07").
-QString ShellLanguageIdText(int index);
 
 // The longest first line of a language file that is read, in characters:
 // a LANGID is at most six ("0xFFFF"), with room for blanks around it.

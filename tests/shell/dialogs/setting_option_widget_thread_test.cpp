@@ -195,6 +195,20 @@ TEST_F(SettingsDialogTest, ConfirmAppliesAndStores) {
   EXPECT_EQ(LanguageIni(), "0xC07");
 }
 
+TEST_F(SettingsDialogTest, AFolderStoredInTheOtherSystemsFormIsShownAndConfirmedAsANativePath) {
+  QString stored = saves + "/";
+  stored.replace('/', '\\');
+  ASSERT_EQ(context->SetExternalDataPath(stored.toLocal8Bit().constData()), 0);
+  SettingOptionWidget dialog;
+  QString shown;
+  int result = Run(&dialog, [&] {
+    shown = dialog.etStoragePath->toolTip();
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+  });
+  EXPECT_EQ(shown, saves + "/");
+  EXPECT_EQ(result, 1);
+}
+
 TEST_F(SettingsDialogTest, AnUnwritableFolderKeepsTheDialogOpen) {
   ASSERT_EQ(context->SetExitMode(0), 0);
   ASSERT_EQ(context->SetExternalDataPath((saves + "/missing").toLocal8Bit().constData()), 0);
