@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "shell/startup/ipc_string_constant.h"
@@ -212,7 +213,7 @@ void SettingOptionWidget::setupUi() {
 
 void SettingOptionWidget::retranslateUi() {
   const char* ctx = "SettingOptionWidget";
-  setWindowTitle(QCoreApplication::translate(ctx, "SettingOptionWidget"));
+  setWindowTitle(QZWindowTitle(QCoreApplication::translate(ctx, "System Settings")));
   label_4->setText(QCoreApplication::translate(ctx, "System Settings"));
   label->setText(QCoreApplication::translate(
       ctx, "<html><head/><body><p><span style=\" font-size:11pt;\">开机自动启动</span></p></body></html>"));
