@@ -302,7 +302,7 @@ TEST_F(MainWindowTest, LanguageFilesPageAddressAndSaveFolder) {
   window->close();
 }
 
-TEST_F(MainWindowTest, FolderButtonsOpenTheFolderThroughXdgOpenAsItsOneArgument) {
+TEST_F(MainWindowTest, FolderButtonsAndTheLicencePageOpenThroughXdgOpenAsItsOneArgument) {
   // A stand-in xdg-open on the path records its arguments, one a line.
   kit::TempDir bin("orvex-fake-open-");
   const std::string record = bin.Path() + "/arguments";
@@ -328,6 +328,11 @@ TEST_F(MainWindowTest, FolderButtonsOpenTheFolderThroughXdgOpenAsItsOneArgument)
   window->slotOpenFolder(QString::fromStdString(bin.Path() + "/missing"));
   window->slotOpenFolder(QString::fromStdString(folder));
   EXPECT_TRUE(kit::Eventually([&] { return kit::ReadFile(record) == folder + "/\n" + folder + "\n"; }, 10000))
+      << kit::ReadFile(record);
+  // Help, Open Source Licenses: the installation's licence page.
+  window->slotHelpServiceChangeChecked(1);
+  const std::string licences = QDir(window->applicationFolder()).absoluteFilePath("licenses/index.html").toStdString();
+  EXPECT_TRUE(kit::Eventually([&] { return kit::ReadFile(record) == folder + "/\n" + folder + "\n" + licences + "\n"; }, 10000))
       << kit::ReadFile(record);
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(bin.Path() + "/x")));
