@@ -76,7 +76,10 @@ class CloudPeer {
 
   // The port of a listener of the fixture, -1 when there is none.
   int Port(const std::string& listener = "main") const;
-  // "https://127.0.0.1:<port>" ("http://" for a plain listener); "" when none.
+  // The loopback address a listener is on (127.0.0.1 unless its fixture
+  // entry names another of 127.0.0.0/8).
+  std::string Host(const std::string& listener = "main") const;
+  // "https://<host>:<port>" ("http://" for a plain listener); "" when none.
   std::string Url(const std::string& listener = "main") const;
   // The CA that signed the program's certificate, PEM, and a file holding it.
   const std::string& CaPem() const;
@@ -101,6 +104,7 @@ class CloudPeer {
   std::string dir_;
   pid_t pid_ = -1;
   std::map<std::string, int> ports_;
+  std::map<std::string, std::string> hosts_;
   std::map<std::string, bool> tls_;
   std::string error_;
 };

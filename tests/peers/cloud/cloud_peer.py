@@ -8,11 +8,12 @@ Started by the tests (tests/kit/peers/cloud_peer.h):
   cloud_peer.py --fixture F.json --cert C.pem --key K.pem --ready R.json
                 --records Q.jsonl --faults S.json
 
-Every listener of the fixture ("listeners": name, tls, region) binds
-127.0.0.1 on a port of its own (0: any free one); the regional hosts (aps1,
-use1, euw1) are such further ports. Once all listen, the program writes
-{"pid": n, "ports": {name: port}} to the ready file (written whole, then
-renamed), with "tls": {name: true or false}. It ends on SIGTERM or SIGINT. It prints nothing but errors of its
+Every listener of the fixture ("listeners": name, tls, region, and
+optionally host, a 127.0.0.0/8 address, 127.0.0.1 unless given, and port, 0
+for any free one) listens on a port of its own; the regional hosts (aps1,
+use1, euw1) are such further listeners. Once all listen, the program writes
+{"pid": n, "ports": {name: port}, "hosts": {name: address}, "tls": {name:
+true or false}} to the ready file (written whole, then renamed). It ends on SIGTERM or SIGINT. It prints nothing but errors of its
 own start, and never a password or a token.
 
 Wire shapes (what the engine's request classes send; where the engine's
@@ -109,6 +110,7 @@ import json
 import os
 import secrets
 import signal
+import socketserver
 import ssl
 import sys
 import threading
@@ -148,6 +150,7 @@ class Cloud:
             self.groups.setdefault(g.get("account", ""), []).append(group)
         self.uploads = []
         self.ports = {}
+        self.hosts = {}
         self.lock = threading.Lock()
         self.record_lock = threading.Lock()
         self.seq = 0
@@ -223,6 +226,12 @@ class Cloud:
                 return spec.get("region", "default")
         return "default"
 
+    def listener_tls(self, listener):
+        for spec in self.fixture.get("listeners", []):
+            if spec["name"] == listener:
+                return bool(spec.get("tls", True))
+        return True
+
     def listener_of_region(self, region):
         for spec in self.fixture.get("listeners", []):
             if spec.get("region", "default") == region and spec.get("tls", True):
@@ -250,7 +259,7 @@ class Cloud:
             if region != self.region_of_listener(listener):
                 home = self.listener_of_region(region)
                 if home is not None and home in self.ports:
-                    extra["regionUrl"] = "https://127.0.0.1:%d" % self.ports[home]
+                    extra["regionUrl"] = "https://%s:%d" % (self.hosts[home], self.ports[home])
             return 0, session, extra
 
     def session_of(self, token):
@@ -317,10 +326,12 @@ class Cloud:
     # -- fixture texts ----------------------------------------------------
 
     def expand(self, value):
-        """Fixture texts may name the program's own ports: "{port:aps1}"."""
+        """Fixture texts may name the program's own listeners:
+        "{host:aps1}", "{port:aps1}"."""
         if isinstance(value, str):
             for name, port in self.ports.items():
                 value = value.replace("{port:%s}" % name, str(port))
+                value = value.replace("{host:%s}" % name, self.hosts[name])
             return value
         if isinstance(value, list):
             return [self.expand(v) for v in value]
@@ -497,12 +508,21 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = False
 
-    def __init__(self, name, tls_context, cloud):
-        self.name = name
+    def __init__(self, spec, tls_context, cloud):
+        self.name = spec["name"]
         self.tls = tls_context is not None
         self.tls_context = tls_context
         self.cloud = cloud
-        super().__init__(("127.0.0.1", 0), Handler)
+        host = spec.get("host", "127.0.0.1")
+        if not host.startswith("127."):
+            raise ValueError("listener %s: only loopback addresses (127.0.0.0/8)" % self.name)
+        super().__init__((host, int(spec.get("port", 0))), Handler)
+
+    def server_bind(self):
+        # The base asks the resolver for the host's full name: slow, and
+        # nothing here needs it.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
 
     def finish_request(self, request, client_address):
         # The handshake runs on the connection's own thread, so a client that
@@ -827,10 +847,11 @@ def answer_log(cloud, comm, token):
 
 # -- program ----------------------------------------------------------------
 
-def write_ready(path, ports, tls):
+def write_ready(path, cloud):
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
-        json.dump({"pid": os.getpid(), "ports": ports, "tls": tls}, f)
+        json.dump({"pid": os.getpid(), "ports": cloud.ports, "hosts": cloud.hosts,
+                   "tls": {name: cloud.listener_tls(name) for name in cloud.ports}}, f)
     os.replace(tmp, path)
 
 
@@ -851,9 +872,10 @@ def main():
     tls.load_cert_chain(args.cert, args.key)
     servers = []
     for spec in fixture.get("listeners", [{"name": "main", "tls": True}]):
-        server = Server(spec["name"], tls if spec.get("tls", True) else None, cloud)
+        server = Server(spec, tls if spec.get("tls", True) else None, cloud)
         servers.append(server)
         cloud.ports[spec["name"]] = server.server_address[1]
+        cloud.hosts[spec["name"]] = server.server_address[0]
     threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
                for s in servers]
     for t in threads:
@@ -864,11 +886,16 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    write_ready(args.ready, cloud.ports, {s.name: s.tls for s in servers})
+    write_ready(args.ready, cloud)
     while not cloud.stopping.wait(0.2):
         pass
+    # All listeners stop together: each shutdown waits out a poll interval.
+    stoppers = [threading.Thread(target=s.shutdown) for s in servers]
+    for t in stoppers:
+        t.start()
+    for t in stoppers:
+        t.join()
     for s in servers:
-        s.shutdown()
         s.server_close()
     cloud.records.close()
     return 0

@@ -185,6 +185,31 @@ TEST_F(CloudPeerTest, AnAccountOfAnotherRegionIsSentToItsRegionalHost) {
   EXPECT_EQ(Value(home.body, "result.regionUrl"), "");
 }
 
+// A regional host on an address of its own: the redirect names it and its
+// certificate holds it.
+TEST(CloudPeerRegionTest, ARegionalHostMayListenOnAnotherLoopbackAddress) {
+  cJSON* fixture = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
+  ASSERT_NE(fixture, nullptr);
+  const cJSON* spec = nullptr;
+  cJSON_ArrayForEach(spec, cJSON_GetObjectItemCaseSensitive(fixture, "listeners")) {
+    if (std::string(cJSON_GetObjectItemCaseSensitive(spec, "name")->valuestring) == "euw1")
+      cJSON_AddStringToObject(const_cast<cJSON*>(spec), "host", "127.0.0.2");
+  }
+  char* text = cJSON_PrintUnformatted(fixture);
+  kit::CloudPeer cloud;
+  const bool started = cloud.Start(text);
+  cJSON_free(text);
+  cJSON_Delete(fixture);
+  ASSERT_TRUE(started) << cloud.Error();
+  EXPECT_EQ(cloud.Url("euw1"), "https://127.0.0.2:" + std::to_string(cloud.Port("euw1")));
+  Answer a = Post(cloud, cloud.Url() + "/", LoginBody("europe@cloud.test", "Europe-pass-3"));
+  EXPECT_EQ(Value(a.body, "result.regionUrl"), cloud.Url("euw1"));
+  Answer home = Post(cloud, cloud.Url("euw1") + "/", LoginBody("europe@cloud.test", "Europe-pass-3"));
+  EXPECT_EQ(home.result, CURLE_OK);
+  EXPECT_EQ(Value(home.body, "error_code"), "0");
+  EXPECT_EQ(cloud.Requests().back().host, "127.0.0.2:" + std::to_string(cloud.Port("euw1")));
+}
+
 TEST_F(CloudPeerTest, EachRegionalHostAnswersItsOwnServiceAddresses) {
   struct Case {
     const char* listener;
