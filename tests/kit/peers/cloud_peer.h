@@ -14,6 +14,14 @@
 //   cloud.SetFaults(R"({"rules": [{"comm": "login", "fault": "wrong_password"}]})");
 //   for (const kit::CloudRequest& r : cloud.Requests()) ...
 //
+// The default fixture (tests/peers/cloud/fixtures/default.json) holds the
+// accounts installer@cloud.test / Installer-pass-1 (region default, with the
+// groups "-1" and "g-shop"), 13800000000 / Mobile-pass-2, europe@cloud.test /
+// Europe-pass-3 (region euw1: a sign-in elsewhere is sent there) and
+// locked@cloud.test (locked), the service-address table of each region, the
+// business service "ipc.appService", the app configuration and the log
+// switches. A test that needs more passes its own fixture text.
+//
 // The program ends with Stop (or the destructor), and with the test process
 // should that die first.
 #pragma once

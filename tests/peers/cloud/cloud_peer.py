@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The stand-in cloud: the account, service-address, cloud-service,
 device-management and app log-service APIs the sign-in road talks to, served
-over HTTPS (and plain HTTP) on 127.0.0.1 by one program.
+over HTTPS (and plain HTTP) on 127.0.0.1 by one program written with Python
+3's standard library alone (http.server, ssl, json).
 
 Started by the tests (tests/kit/peers/cloud_peer.h):
 
@@ -45,8 +46,10 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
 * VMS login (REST form): POST <any path ending in "/login">, the entries at
   the root: {"username", "password", "idmLoginType"}. Reply with the header
   "Set-Cookie: VMS_SID=<t>; Path=/; Secure; HttpOnly" and {"errorCode": 0,
-  "message": "success", "token": <t>, "result": {"csrfToken", "type":
-  "VMS", "regionUrl" when the account lives in another region}}. Later
+  "message": "success", "token": <t>, "result": {"csrfToken", "token",
+  "type": "VMS", "regionUrl" when the account lives in another region}}.
+  The same login posted to "/" (the app protocol sends every login there)
+  gets the same answer. Later
   calls may carry the session as "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN")
   or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the cookie
   text on to its other request objects as their token. Other comms under
@@ -78,6 +81,12 @@ A call whose session is unknown, logged out or expired is refused with
 -20651 (the cloud's "login no longer valid"), in the reply key of its API.
 The refusal codes are the fixture's "codes" (defaults in DEFAULT_CODES).
 
+Paths are read with repeated slashes as one ("//api/v1/app/vms" is
+"/api/v1/app/vms", as the app protocol's "/" before a method URL makes it);
+the record keeps the path as it came but for a leading run of slashes, which
+the server library itself reads as one, and a fault rule's path is matched
+against the path as read.
+
 Record file: one JSON object a line for every request, written and flushed
 before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 "method", "path", "query", "headers", "body", "api", "comm", "status",
@@ -108,6 +117,7 @@ import argparse
 import http.server
 import json
 import os
+import re
 import secrets
 import signal
 import socketserver
@@ -367,7 +377,7 @@ def classify(path, body):
         return "log", {"/stat": "activity_event", "/querySwitch": "query_switch",
                        "/queryMobileInfo": "query_mobileInfo"}[path]
     if isinstance(body, dict) and isinstance(body.get("method"), str):
-        if path == "/app" or path.endswith("/app"):
+        if path == "/app":
             return "dm", body["method"]
         return "account", body["method"]
     last = path.rstrip("/").rsplit("/", 1)[-1]
@@ -427,9 +437,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def serve(self):
         cloud = self.server.cloud
-        split = urllib.parse.urlsplit(self.path)
-        path = split.path or "/"
-        query = {k: v[-1] for k, v in urllib.parse.parse_qs(split.query, keep_blank_values=True).items()}
+        # The target is an origin-form path: a URL parser would read a
+        # "//api/..." path as a host.
+        sent, _, raw_query = self.path.partition("?")
+        sent = sent or "/"
+        # A method URL that begins with "/" after the engine's own "/" gives
+        # "//api/...": the path is read with repeated slashes as one.
+        path = re.sub("/{2,}", "/", sent)
+        query = {k: v[-1] for k, v in urllib.parse.parse_qs(raw_query, keep_blank_values=True).items()}
         try:
             raw = self.read_body()
         except ValueError:
@@ -454,7 +469,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "scheme": "https" if self.server.tls else "http",
             "host": self.headers.get("Host", ""),
             "method": self.command,
-            "path": path,
+            "path": sent,
             "query": query,
             "headers": {k: v for k, v in self.headers.items()},
             "body": text,
@@ -628,7 +643,7 @@ def login_reply(cloud, api, listener, name, password, fault):
         return refuse(api, code, "account or password is wrong")
     token = session["token"]
     if api == "vms":
-        result = {"csrfToken": session["csrf"], "type": "VMS"}
+        result = {"csrfToken": session["csrf"], "type": "VMS", "token": token}
         result.update(extra)
         reply = ok("vms", result, {"token": token})
         reply.headers.append(("Set-Cookie", "%s%s; Path=/; Secure; HttpOnly" % (SESSION_COOKIE, token)))

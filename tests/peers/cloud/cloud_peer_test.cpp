@@ -149,6 +149,27 @@ TEST_F(CloudPeerTest, VmsSignInSetsTheSessionCookieAndCsrfToken) {
   EXPECT_TRUE(seen[2].Header("cookie") == "VMS_SID=" + token);
 }
 
+// The app protocol posts its login to "/" and its REST calls to the method
+// URL after its own "/": both reach the VMS API.
+TEST_F(CloudPeerTest, TheVmsApiAnswersTheAppProtocolsPathsToo) {
+  Answer a = Post(cloud_, cloud_.Url() + "/",
+                  std::string("{\"username\":\"") + kUser + "\",\"password\":\"" + kPassword +
+                      "\",\"idmLoginType\":\"KORVATID\"}");
+  EXPECT_EQ(Value(a.body, "errorCode"), "0");
+  const std::string token = Value(a.body, "result.token");
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_EQ(a.Header("Set-Cookie").rfind("VMS_SID=" + token + ";", 0), 0u);
+  Answer list = Post(cloud_, cloud_.Url() + "//api/v1/app/vms?token=" + token, "{}");
+  EXPECT_EQ(Value(list.body, "errorCode"), "0");
+  std::vector<kit::CloudRequest> seen = cloud_.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].api, "vms");
+  EXPECT_EQ(seen[0].comm, "login");
+  EXPECT_EQ(seen[1].api, "vms");
+  EXPECT_EQ(seen[1].path, "/api/v1/app/vms");
+  EXPECT_EQ(seen[1].comm, "vms");
+}
+
 TEST_F(CloudPeerTest, ClassicSignInAnswersEachAccountAsItsFixtureSays) {
   struct Case {
     const char* user;
