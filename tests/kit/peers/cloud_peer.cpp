@@ -113,10 +113,11 @@ CloudRequest ToRequest(const cJSON* item) {
   return r;
 }
 
-// The certificate's names: the test host name, 127.0.0.1 and every other
-// loopback address a listener of the fixture asks for.
+// The certificate's names: the test host names (cloud.test and its
+// subdomains, for a test that resolves regional names), 127.0.0.1 and every
+// other loopback address a listener of the fixture asks for.
 std::vector<std::string> AltNames(const std::string& fixture) {
-  std::vector<std::string> names = {"DNS:cloud.test", "DNS:localhost", "IP:127.0.0.1"};
+  std::vector<std::string> names = {"DNS:cloud.test", "DNS:*.cloud.test", "DNS:localhost", "IP:127.0.0.1"};
   cJSON* root = cJSON_Parse(fixture.c_str());
   const cJSON* spec = nullptr;
   cJSON_ArrayForEach(spec, cJSON_GetObjectItemCaseSensitive(root, "listeners")) {

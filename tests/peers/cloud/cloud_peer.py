@@ -458,11 +458,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         api, comm = classify(path, body)
         rule = cloud.pick_fault(self.server.name, path, comm)
         fault = rule.get("fault") if rule else None
-        if body is None:
-            reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not JSON"},
+        if not isinstance(body, dict):
+            reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
         else:
-            reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+            try:
+                reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+            except (KeyError, TypeError, ValueError, AttributeError) as e:
+                # A shape the peer did not expect (a fixture's or a request's)
+                # still gets an answer. The line names the kind and the place
+                # only: the exception's own text may hold a request value.
+                tb = e.__traceback__
+                while tb.tb_next is not None:
+                    tb = tb.tb_next
+                sys.stderr.write("cloud peer: %s at line %d answering %s\n"
+                                 % (type(e).__name__, tb.tb_lineno, comm))
+                reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
+                              code=-1)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],

@@ -135,6 +135,13 @@ TEST(CloudPeerRegionTest, ARegionalHostMayListenOnAnotherLoopbackAddress) {
   EXPECT_EQ(home.result, CURLE_OK);
   EXPECT_EQ(Value(home.body, "error_code"), "0");
   EXPECT_EQ(cloud.Requests().back().host, "127.0.0.2:" + std::to_string(cloud.Port("euw1")));
+
+  // A regional name the test resolves itself is one the certificate holds.
+  const std::string port = std::to_string(cloud.Port("euw1"));
+  Answer named = Post(cloud, "https://euw1.cloud.test:" + port + "/", LoginBody("europe@cloud.test", "Europe-pass-3"),
+                      {}, 10000, {"euw1.cloud.test:" + port + ":127.0.0.2"});
+  EXPECT_EQ(named.result, CURLE_OK);
+  EXPECT_EQ(cloud.Requests().back().host, "euw1.cloud.test:" + port);
 }
 
 TEST_F(CloudPeerSignInTest, EachRegionalHostAnswersItsOwnServiceAddresses) {
