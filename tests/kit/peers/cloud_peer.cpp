@@ -59,7 +59,7 @@ void SleepMs(int ms) {
 }
 
 // python3 from PATH, "" when there is none.
-std::string FindPython() {
+std::string FindPythonOnPath() {
   const char* path = getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
   size_t at = 0;
@@ -74,6 +74,32 @@ std::string FindPython() {
     at = end + 1;
   }
   return std::string();
+}
+
+// The interpreter itself: a python3 on PATH may be a launcher script that
+// takes a second or more to pick it at every start, so the interpreter a
+// launcher runs is asked for once per test program. The launcher stays the
+// answer when the question fails.
+std::string FindPython() {
+  static std::map<std::string, std::string> interpreterOf;
+  const std::string launcher = FindPythonOnPath();
+  if (launcher.empty()) return launcher;
+  auto known = interpreterOf.find(launcher);
+  if (known != interpreterOf.end()) return known->second;
+  std::string exe = launcher;
+  if (launcher.find('\'') == std::string::npos) {
+    const std::string ask = "'" + launcher + "' -c 'import sys; print(sys.executable)' 2>/dev/null";
+    if (FILE* p = popen(ask.c_str(), "r")) {
+      char line[4096] = {};
+      bool read = fgets(line, sizeof(line), p) != nullptr;
+      int status = pclose(p);
+      std::string answer = read ? line : "";
+      while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+      if (status == 0 && !answer.empty() && answer[0] == '/' && access(answer.c_str(), X_OK) == 0) exe = answer;
+    }
+  }
+  interpreterOf[launcher] = exe;
+  return exe;
 }
 
 std::string Text(const cJSON* o, const char* name) {
