@@ -49,7 +49,8 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   "message": "success", "token": <t>, "result": {"csrfToken", "token",
   "type": "VMS", "regionUrl" when the account lives in another region}}.
   The same login posted to "/" (the app protocol sends every login there)
-  gets the same answer. Later
+  or to "/api/v1/app/vms" itself (the entries at the root, no comm name in
+  the URL) gets the same answer. Later
   calls may carry the session as "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN")
   or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the cookie
   text on to its other request objects as their token. Other comms under
@@ -381,6 +382,10 @@ def classify(path, body):
             return "dm", body["method"]
         return "account", body["method"]
     last = path.rstrip("/").rsplit("/", 1)[-1]
+    # The account objects post their sign-in to the VMS path itself, the
+    # entries at the root (no comm name in the URL on the app protocol).
+    if path.rstrip("/") == "/api/v1/app/vms" and isinstance(body, dict) and "username" in body:
+        return "vms", "login"
     if path.startswith("/api/"):
         return "vms", last
     if path.count("/") >= 3:
