@@ -237,7 +237,7 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   if (dir_.empty()) return Fail("no room in /tmp for the stand-in cloud's folder");
   const std::string python = FindPython();
   if (python.empty()) return Fail("python3 is not on PATH: the stand-in cloud cannot run");
-  const std::string script = ScriptPath();
+  const std::string script = script_;
   if (access(script.c_str(), R_OK) != 0) return Fail("the stand-in cloud's program is missing: " + script);
   std::string fixture = fixtureJson.empty() ? FixtureText() : fixtureJson;
   if (fixture.empty()) return Fail("the stand-in cloud's fixture is missing: " + FixturePath());

@@ -176,4 +176,12 @@ TEST(CloudPeerStartTest, AMissingPythonFailsClearly) {
   EXPECT_NE(cloud.Error().find("python3"), std::string::npos) << cloud.Error();
 }
 
+TEST(CloudPeerStartTest, AMissingScriptFailsClearly) {
+  kit::CloudPeer cloud;
+  cloud.UseScript(kit::CloudPeer::ScriptPath() + ".missing");
+  EXPECT_FALSE(cloud.Start());
+  EXPECT_NE(cloud.Error().find("program is missing"), std::string::npos) << cloud.Error();
+  EXPECT_FALSE(cloud.Running());
+}
+
 }  // namespace
