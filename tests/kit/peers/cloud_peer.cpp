@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -252,7 +251,7 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   std::vector<std::string> words = {python,         script,          "--fixture", dir_ + "/fixture.json",
                                     "--cert",       dir_ + "/cert.pem", "--key",  dir_ + "/key.pem",
                                     "--ready",      ready,           "--records", dir_ + "/records.jsonl",
-                                    "--faults",     dir_ + "/faults.json"};
+                                    "--faults",     dir_ + "/faults.json", "--parent", std::to_string(getpid())};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
@@ -263,9 +262,9 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   pid_t pid = fork();
   if (pid < 0) return Fail(std::string("fork failed: ") + strerror(errno));
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec. The program ends
-    // with the test process.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Only async-signal-safe calls between fork and exec. (The program
+    // watches its parent itself: a death signal would follow the thread that
+    // forked, not the test process.)
     if (getppid() != parent) _exit(127);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int nul = open("/dev/null", O_RDWR | O_CLOEXEC);

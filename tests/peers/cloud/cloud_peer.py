@@ -7,7 +7,7 @@ over HTTPS (and plain HTTP) on 127.0.0.1 by one program written with Python
 Started by the tests (tests/kit/peers/cloud_peer.h):
 
   cloud_peer.py --fixture F.json --cert C.pem --key K.pem --ready R.json
-                --records Q.jsonl --faults S.json
+                --records Q.jsonl --faults S.json [--parent PID]
 
 Every listener of the fixture ("listeners": name, tls, region, and
 optionally host, a 127.0.0.0/8 address, 127.0.0.1 unless given, and port, 0
@@ -15,9 +15,9 @@ for any free one) listens on a port of its own; the regional hosts (aps1,
 use1, euw1) are such further listeners. Once all listen, the program writes
 {"pid": n, "ports": {name: port}, "hosts": {name: address}, "tls": {name:
 true or false}} to the ready file (written whole, then renamed). It ends on
-SIGTERM or SIGINT. It prints nothing but errors of its own start and a line
-naming the kind and place of a request it could not answer, never a
-password or a token.
+SIGTERM or SIGINT, and when the process that started it ends. It prints
+nothing but errors of its own start and a line naming the kind and place of
+a request it could not answer, never a password or a token.
 
 Wire shapes (what the engine's request classes send; where the engine's
 documents leave a choice, the choice a real cloud most likely makes is noted):
@@ -903,6 +903,7 @@ def main():
     parser.add_argument("--ready", required=True)
     parser.add_argument("--records", required=True)
     parser.add_argument("--faults", required=True)
+    parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
@@ -927,8 +928,14 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     write_ready(args.ready, cloud)
+    # A test process that died leaves the program to another parent: it
+    # ends then too (also when that happened while it was starting).
+    parent = args.parent if args.parent > 0 else os.getppid()
+    if os.getppid() != parent:
+        cloud.stopping.set()
     while not cloud.stopping.wait(0.2):
-        pass
+        if os.getppid() != parent:
+            cloud.stopping.set()
     # All listeners stop together: each shutdown waits out a poll interval.
     stoppers = [threading.Thread(target=s.shutdown) for s in servers]
     for t in stoppers:
