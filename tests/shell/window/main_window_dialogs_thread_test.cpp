@@ -33,6 +33,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "shell/window/custovia_system.h"
+#include "shell/window/custovia_system_frame_math.h"
 #include "shell/dialogs/exit_widget.h"
 #include "shell/links/local_link_settings.h"
 #include "shell/startup/qz_splash_screen.h"
@@ -336,6 +337,28 @@ TEST_F(MainWindowTest, FolderButtonsAndTheLicencePageOpenThroughXdgOpenAsItsOneA
       << kit::ReadFile(record);
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(bin.Path() + "/x")));
+}
+
+// The embedded page is another program's window, which takes the mouse
+// events over it: it must leave the side and bottom bands to the window,
+// so that a press anywhere in a band resizes. A widget in the page's place
+// stands for it here.
+TEST_F(MainWindowTest, TheEmbeddedPageLeavesTheBorderBandsFree) {
+  Build();
+  QWidget* stand = new QWidget();
+  window->localSettingLayout->addWidget(stand);
+  window->slotShowCEF(0);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(1200, 800);
+  QTRY_COMPARE(window->size(), QSize(1200, 800));
+  QTest::qWait(0);
+  const QRect page(stand->mapTo(window.get(), QPoint(0, 0)), stand->size());
+  EXPECT_GE(page.left(), FRAME_BAND_PX);
+  EXPECT_LE(page.right(), window->width() - 1 - FRAME_BAND_PX);
+  EXPECT_LE(page.bottom(), window->height() - 1 - FRAME_BAND_PX);
+  EXPECT_GT(page.width(), 1000);
+  window->close();
 }
 
 TEST_F(MainWindowTest, TitleBarDoubleClickAndScaleChange) {
