@@ -15,7 +15,8 @@
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 
-namespace {
+// A namespace of its own: the folder's tests compile in shared batches.
+namespace device_list_credentials_test {
 
 using dlkit::NewDevice;
 
@@ -75,4 +76,4 @@ TEST(DeviceListCredentials, ComeBackAfterARestartFromTheDataFolderOnly) {
   EXPECT_EQ("", password);
 }
 
-}  // namespace
+}  // namespace device_list_credentials_test

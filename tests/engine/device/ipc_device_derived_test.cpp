@@ -10,7 +10,8 @@
 
 #include "engine/device/ipc_device.h"
 
-namespace {
+// A namespace of its own: the folder's tests compile in shared batches.
+namespace device_derived_test {
 
 std::unique_ptr<IPCDEVICE> Device(int32_t kind) {
   std::unique_ptr<IPCDEVICE> d(new IPCDEVICE());
@@ -284,4 +285,4 @@ TEST(IPCDeviceDerivedTest, RecordPlanKinds) {
   }
 }
 
-}  // namespace
+}  // namespace device_derived_test

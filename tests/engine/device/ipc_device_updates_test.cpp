@@ -11,7 +11,8 @@
 
 #include "engine/device/ipc_device.h"
 
-namespace {
+// A namespace of its own: the folder's tests compile in shared batches.
+namespace device_updates_test {
 
 std::unique_ptr<IPCDEVICE> Device(int32_t kind, int32_t channels) {
   std::unique_ptr<IPCDEVICE> d(new IPCDEVICE());
@@ -264,4 +265,4 @@ TEST(IPCDeviceUpdatesTest, VersionsCompareAsNumbers) {
   EXPECT_EQ(-1, d->CompareSslCerVersion("10.2"));
 }
 
-}  // namespace
+}  // namespace device_updates_test
