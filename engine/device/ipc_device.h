@@ -41,6 +41,11 @@ struct IPCDurationUnits {
   const char* unknown;  // no duration can be worked out (no bit rates known)
 };
 
+// Forms a recorder channel's display name (the caller's label text with
+// the channel number, and the name when added is set) into out.
+typedef void (*IPCChannelNameFormat)(char* out, size_t outSize, int32_t channelIndex, const char* name,
+                                     int32_t added);
+
 // Owning lists of devices drop their reference instead of deleting.
 void QZArrayListDispose(IPCDEVICE* device);
 
@@ -453,6 +458,12 @@ class IPCDEVICE {
   int32_t CompareStreamingSupportVersion(const char* version) const;
   // ssl_cer_version against the text: 1 newer, 0 equal, -1 older.
   int32_t CompareSslCerVersion(const char* version) const;
+  // The cloud's authority answer (ipc_device_authority.cpp): below version
+  // 1.1 nothing changes (1). Else the spec's max_channels and reonboarding,
+  // the channel list grown to the count, the added channels marked and
+  // named, and on a recorder every display name formed again through
+  // format (when given); 0. -1 for a null record.
+  int32_t SetAuthorityData(const IPCAuthorityData* data, IPCChannelNameFormat format);
   // 1 for a recorder's disk in use whose video free space is known and
   // below 2 GiB.
   int32_t IsHardDiskSpaceLow(int32_t index) const;

@@ -266,3 +266,62 @@ TEST(IPCDeviceUpdatesTest, VersionsCompareAsNumbers) {
 }
 
 }  // namespace device_updates_test
+
+namespace device_authority_test {
+
+// The label a caller forms: "<n>" or "<n>-<name>" for an added channel.
+void Label(char* out, size_t size, int32_t index, const char* name, int32_t added) {
+  if (added != 0 && name[0] != '\0') {
+    snprintf(out, size, "%d-%s", index + 1, name);
+  } else {
+    snprintf(out, size, "%d", index + 1);
+  }
+}
+
+IPCAuthorityData Authority(const char* version, int32_t maxChannels) {
+  IPCAuthorityData a;
+  memset(&a, 0, sizeof(a));
+  snprintf(a.version, sizeof(a.version), "%s", version);
+  a.maxChannels = maxChannels;
+  a.reonboarding = 1;
+  a.addedCount = 3;
+  a.channelIds[0] = 1;
+  snprintf(a.channelNames[0], IPC_AUTHORITY_NAME_SIZE, "A");
+  a.channelIds[1] = 3;
+  snprintf(a.channelNames[1], IPC_AUTHORITY_NAME_SIZE, "C");
+  a.channelIds[2] = 0;  // not a channel id
+  return a;
+}
+
+TEST(IPCDeviceAuthorityTest, AddedChannelsByVersion) {
+  const struct {
+    const char* version;
+    int rc;
+    int32_t channels;
+  } rows[] = {{"1.0", 1, 0}, {"0.11", 1, 0}, {"x", 1, 0}, {"1.1", 0, 4}, {"1.10", 0, 4}, {"2.0", 0, 4}};
+  for (const auto& r : rows) {
+    std::unique_ptr<IPCDEVICE> d(new IPCDEVICE());
+    d->SetDeviceType(IPC_KIND_RECORDER);
+    IPCAuthorityData a = Authority(r.version, 4);
+    EXPECT_EQ(r.rc, d->SetAuthorityData(&a, Label)) << r.version;
+    ASSERT_EQ(r.channels, d->GetChannelList()->Count()) << r.version;
+    if (r.rc != 0) continue;
+    EXPECT_EQ(4, d->GetOwnModuleSpec()->max_channels);
+    EXPECT_EQ(1, d->GetOwnModuleSpec()->reonboarding);
+    std::string names;
+    for (int32_t i = 0; i < 4; i++) {
+      const IPCChannel* c = d->GetChannelList()->Get(i);
+      names += std::to_string(c->IsAdded()) + ":" + c->GetDisplayName() + ";";
+    }
+    EXPECT_EQ("1:1-A;0:2;1:3-C;0:4;", names) << r.version;
+  }
+  std::unique_ptr<IPCDEVICE> camera(new IPCDEVICE());
+  IPCAuthorityData a = Authority("1.1", 2);
+  a.addedCount = 1000;  // never read past the record
+  EXPECT_EQ(0, camera->SetAuthorityData(&a, Label));
+  EXPECT_STREQ("A", camera->GetChannelList()->Get(0)->GetName());
+  EXPECT_STREQ("", camera->GetChannelList()->Get(0)->GetDisplayName());  // a camera's names are not formed
+  EXPECT_EQ(-1, camera->SetAuthorityData(nullptr, Label));
+}
+
+}  // namespace device_authority_test
