@@ -399,6 +399,12 @@ class IPCDEVICE {
   void SetFaceGallerySwitch(int32_t kind, int32_t value);
   void SetFaceComparisonStatus(int32_t enabled, int32_t mode);
   void SetGreeterPlan(const QZWPlan_s* plan, int32_t planMode);
+  // The 12-byte greeter mute record.
+  void SetGreeterMute(const void* record);
+  // The whole firewall record but for the two leading switch words, which
+  // the stored record keeps (the list reply does not carry them).
+  void SetFirewallList(const void* record);
+  const uint8_t* GetFirewall() const { return state.settings.firewall; }
   // Kind 0, 1 or 3: the mapped port of that kind; any other kind nothing.
   void SetUpnpPort(int32_t port, int32_t kind);
   // A 268-byte multicast block: kind 0 the first, 1 the second, else nothing.
