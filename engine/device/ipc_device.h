@@ -46,6 +46,9 @@ struct IPCDurationUnits {
 typedef void (*IPCChannelNameFormat)(char* out, size_t outSize, int32_t channelIndex, const char* name,
                                      int32_t added);
 
+// The id part of an onboarding code with its terminator.
+#define IPC_QR_CODE_ID_SIZE 18
+
 // Owning lists of devices drop their reference instead of deleting.
 void QZArrayListDispose(IPCDEVICE* device);
 
@@ -355,6 +358,10 @@ class IPCDEVICE {
   int32_t NeedsModuleSpecPassword() const;
   // 0 for id 0 and for an id a greeter file has; else 1.
   int32_t IsGreeterFileIdFree(int32_t id) const;
+  // The 17 characters after the 3-character prefix of qrCode, terminated,
+  // and 0; -1 (out empty) when isOnboardCode (the onboarding code check,
+  // 0 for a valid code) refuses it or is null.
+  int32_t GetQRCodeId(char out[IPC_QR_CODE_ID_SIZE], int32_t (*isOnboardCode)(const char*)) const;
   // 0 up to 30, 1 up to 70, else 2.
   int32_t GetMotionSensitivityLevel() const;
   int32_t GetTamperSensitivityLevel() const;
