@@ -18,7 +18,7 @@ const char kDecryptKeyComm[] = "getDecryptKey";
 const char kDecryptKeyPath[] = "qcss/skm/v1";
 
 // A text value of the reply copied whole or cut to its field; -1 when absent.
-int ReadText(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key, const char* group, int commId,
+int ServiceReadText(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key, const char* group, int commId,
              const char* comm) {
   std::string text;
   int r = group != nullptr ? engine->GetGroupValueStringAt(&text, -1, key, group, commId, comm)
@@ -46,9 +46,9 @@ int QZWCommHLCloudService::GetBizToken(const char* bizServiceId, RecordQueue* ou
 
 int QZWCommHLCloudService::OnGetBizToken(char* bizToken, int* expireIn, char* url, int commId) {
   if (bizToken == nullptr || expireIn == nullptr || url == nullptr || pComm == nullptr) return -1;
-  int r = ReadText(pComm, bizToken, QZW_BIZ_TOKEN_SIZE, "bizToken", nullptr, commId, kBizTokenComm);
+  int r = ServiceReadText(pComm, bizToken, QZW_BIZ_TOKEN_SIZE, "bizToken", nullptr, commId, kBizTokenComm);
   r |= pComm->GetValueInt(expireIn, "expireIn", commId, kBizTokenComm) == 0 ? 0 : -1;
-  r |= ReadText(pComm, url, QZW_BIZ_URL_SIZE, "url", nullptr, commId, kBizTokenComm);
+  r |= ServiceReadText(pComm, url, QZW_BIZ_URL_SIZE, "url", nullptr, commId, kBizTokenComm);
   return r;
 }
 
@@ -87,7 +87,7 @@ int QZWCommHLCloudService::GetDecryptKey(const char* secretKeyId, RecordQueue* o
 int QZWCommHLCloudService::OnGetDecryptKey(QZWDecryptKey_s* key, int commId) {
   if (key == nullptr || pComm == nullptr) return -1;
   int r = pComm->GetValueInt(&key->type, "type", commId, kDecryptKeyComm) == 0 ? 0 : -1;
-  r |= ReadText(pComm, key->decryptKey, sizeof(key->decryptKey), "decryptKey", nullptr, commId, kDecryptKeyComm);
-  r |= ReadText(pComm, key->iv, sizeof(key->iv), "iv", "extraParams", commId, kDecryptKeyComm);
+  r |= ServiceReadText(pComm, key->decryptKey, sizeof(key->decryptKey), "decryptKey", nullptr, commId, kDecryptKeyComm);
+  r |= ServiceReadText(pComm, key->iv, sizeof(key->iv), "iv", "extraParams", commId, kDecryptKeyComm);
   return r;
 }

@@ -24,15 +24,15 @@ namespace {
 
 using reqtest::Json;
 
-struct Body {
-  explicit Body(const std::string& text) : root(cJSON_Parse(text.c_str())) {}
-  ~Body() { cJSON_Delete(root); }
+struct AccountBody {
+  explicit AccountBody(const std::string& text) : root(cJSON_Parse(text.c_str())) {}
+  ~AccountBody() { cJSON_Delete(root); }
   const cJSON* Params() const { return cJSON_GetObjectItemCaseSensitive(root, "params"); }
   cJSON* root;
 };
 
 // A member as text: strings as they are, numbers in decimal.
-std::string ValueOf(const cJSON* object, const char* key) {
+std::string AccountValueOf(const cJSON* object, const char* key) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
   if (cJSON_IsString(item)) return item->valuestring;
   if (cJSON_IsNumber(item)) return std::to_string(item->valueint);
@@ -140,9 +140,9 @@ TEST_F(CloudAccountTest, LogoutNamesTheAccountAndEndsTheSession) {
   reply_ = R"({"errorCode":0})";
   id = cloud.Logout(&q_.q);
   ASSERT_EQ(0, Result(&cloud, id));
-  Body body(Last().body);
-  EXPECT_EQ("logout", ValueOf(body.root, "method")) << Last().body;
-  EXPECT_EQ("someone@example.test", ValueOf(body.Params(), "cloudUserName")) << Last().body;
+  AccountBody body(Last().body);
+  EXPECT_EQ("logout", AccountValueOf(body.root, "method")) << Last().body;
+  EXPECT_EQ("someone@example.test", AccountValueOf(body.Params(), "cloudUserName")) << Last().body;
   EXPECT_EQ("/?token=sess-1", Last().target);  // the logout itself still carries it
   EXPECT_EQ("", Token(&cloud));
   EXPECT_EQ(0, cloud.GetComm()->IsLoggedIn());
@@ -195,9 +195,9 @@ TEST_F(CloudAccountTest, AccountBuildersSendTheirComms) {
     int id = c.build(&cloud, &q_.q);
     ASSERT_GE(id, 0) << c.comm;
     ASSERT_EQ(0, Result(&cloud, id)) << c.comm;
-    Body body(Last().body);
-    EXPECT_EQ(c.comm, ValueOf(body.root, "method")) << Last().body;
-    for (const auto& p : c.params) EXPECT_EQ(p.second, ValueOf(body.Params(), p.first)) << c.comm << " " << p.first;
+    AccountBody body(Last().body);
+    EXPECT_EQ(c.comm, AccountValueOf(body.root, "method")) << Last().body;
+    for (const auto& p : c.params) EXPECT_EQ(p.second, AccountValueOf(body.Params(), p.first)) << c.comm << " " << p.first;
   }
 }
 

@@ -23,9 +23,9 @@ namespace {
 
 using reqtest::Json;
 
-struct Body {
-  explicit Body(const std::string& text) : root(cJSON_Parse(text.c_str())) {}
-  ~Body() { cJSON_Delete(root); }
+struct ServiceBody {
+  explicit ServiceBody(const std::string& text) : root(cJSON_Parse(text.c_str())) {}
+  ~ServiceBody() { cJSON_Delete(root); }
   cJSON* root;
 };
 
@@ -59,7 +59,7 @@ TEST_F(CloudServiceBasicTest, BizTokenIsAskedWithTheAccountTokenAndCarriedAfterw
   int id = service_->GetBizToken("ipc.appService", &q_.q);
   ASSERT_EQ(0, Result(id));
   EXPECT_EQ("/biz/basicService/v1/getBizToken?token=acct-1", Last().target);
-  Body body(Last().body);
+  ServiceBody body(Last().body);
   ASSERT_NE(nullptr, body.root) << Last().body;
   // The value travels with the request it was set for.
   EXPECT_STREQ("ipc.appService", cJSON_GetStringValue(cJSON_GetObjectItem(body.root, "bizServiceId")))
@@ -132,7 +132,7 @@ TEST_F(CloudServiceBasicTest, AppConfigurationSendsItsNamesAsOneArray) {
     EXPECT_EQ(c.show, show) << c.reply;
   }
   EXPECT_EQ("/biz/appConfig/v1/getConfig?bizToken=biz-1", Last().target);
-  Body body(Last().body);
+  ServiceBody body(Last().body);
   ASSERT_NE(nullptr, body.root) << Last().body;
   EXPECT_STREQ("win", cJSON_GetStringValue(cJSON_GetObjectItem(body.root, "ospf")));
   EXPECT_EQ(120, cJSON_GetObjectItem(body.root, "versionCode")->valueint) << Last().body;
