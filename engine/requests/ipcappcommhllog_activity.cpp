@@ -44,59 +44,58 @@ struct EventValue {
 #define LOG_FIELD(record, key, kind, field) \
   { key, kind, offsetof(record, field), sizeof(((record*)nullptr)->field) }
 
-#define LOG_FP(key, kind, field) LOG_FIELD(IPCAppLogFirstPlayEvent, key, kind, field)
-const EventValue kFirstPlay[] = {LOG_FP("firstPlayTime", kEventSince, time)};
-#define LOG_FI(key, kind, field) LOG_FIELD(IPCAppLogFinishEvent, key, kind, field)
-const EventValue kFinish[] = {LOG_FI("reason", kEventText, reason), LOG_FI("duration", kEventElapsed, endTime),
-                              LOG_FI("bytesReceived", kEventBytes, bytesReceived)};
-#define LOG_PU(key, kind, field) LOG_FIELD(IPCAppLogPunchEvent, key, kind, field)
+#define FP(key, kind, field) LOG_FIELD(IPCAppLogFirstPlayEvent, key, kind, field)
+const EventValue kFirstPlay[] = {FP("firstPlayTime", kEventSince, time)};
+#define FI(key, kind, field) LOG_FIELD(IPCAppLogFinishEvent, key, kind, field)
+const EventValue kFinish[] = {FI("reason", kEventText, reason), FI("duration", kEventElapsed, endTime),
+                              FI("bytesReceived", kEventBytes, bytesReceived)};
+#define PU(key, kind, field) LOG_FIELD(IPCAppLogPunchEvent, key, kind, field)
 const EventValue kPunch[] = {
-    LOG_PU("impVersion", kEventInt, impVersion),
-    LOG_PU("sessionID", kEventText, sessionID),
-    LOG_PU("devImpVersion", kEventInt, devImpVersion),
-    LOG_PU("startTime", kEventElapsed, startTime),
-    LOG_PU("readyTime", kEventElapsed, readyTime),
-    LOG_PU("punchStartTime", kEventElapsed, punchStartTime),
-    LOG_PU("punchStopTime", kEventElapsed, punchStopTime),
-    LOG_PU("stunQuery", kEventElapsed, stunQuery),
-    LOG_PU("stunResp", kEventElapsed, stunResp),
-    LOG_PU("synRecv", kEventElapsed, synRecv),
-    LOG_PU("ackRecv", kEventElapsed, ackRecv),
-    LOG_PU("endTime", kEventElapsed, endTime),
-    LOG_PU("appNATType", kEventInt, appNATType),
-    LOG_PU("devNATType", kEventInt, devNATType),
-    LOG_PU("stunServerIP", kEventAddress, stunServerIP),
-    LOG_PU("ackSrcIP", kEventAddress, ackSrcIP),
-    LOG_PU("ackSrcPort", kEventInt, ackSrcPort),
-    LOG_PU("punchCounter", kEventInt, punchCounter),
-    LOG_PU("retryPunch", kEventInt, retryPunch),
-    LOG_PU("stage", kEventInt, stage),
-    LOG_PU("errorCode", kEventInt, errorCode),
-    LOG_PU("punchSupport", kEventInt, punchSupport),
-    LOG_PU("punchSuccess", kEventInt, punchSuccess),
-    LOG_PU("publicPorts", kEventPorts, publicPorts),
-    LOG_PU("publicPortsTimeOffset", kEventOffsets, publicPortsTimeOffset),
+    PU("impVersion", kEventInt, impVersion),
+    PU("sessionID", kEventText, sessionID),
+    PU("devImpVersion", kEventInt, devImpVersion),
+    PU("startTime", kEventElapsed, startTime),
+    PU("readyTime", kEventElapsed, readyTime),
+    PU("punchStartTime", kEventElapsed, punchStartTime),
+    PU("punchStopTime", kEventElapsed, punchStopTime),
+    PU("stunQuery", kEventElapsed, stunQuery),
+    PU("stunResp", kEventElapsed, stunResp),
+    PU("synRecv", kEventElapsed, synRecv),
+    PU("ackRecv", kEventElapsed, ackRecv),
+    PU("endTime", kEventElapsed, endTime),
+    PU("appNATType", kEventInt, appNATType),
+    PU("devNATType", kEventInt, devNATType),
+    PU("stunServerIP", kEventAddress, stunServerIP),
+    PU("ackSrcIP", kEventAddress, ackSrcIP),
+    PU("ackSrcPort", kEventInt, ackSrcPort),
+    PU("punchCounter", kEventInt, punchCounter),
+    PU("retryPunch", kEventInt, retryPunch),
+    PU("stage", kEventInt, stage),
+    PU("errorCode", kEventInt, errorCode),
+    PU("punchSupport", kEventInt, punchSupport),
+    PU("punchSuccess", kEventInt, punchSuccess),
+    PU("publicPorts", kEventPorts, publicPorts),
+    PU("publicPortsTimeOffset", kEventOffsets, publicPortsTimeOffset),
 };
-#define LOG_P2(key, kind, field) LOG_FIELD(IPCAppLogP2pEvent, key, kind, field)
-const EventValue kP2p[] = {LOG_P2("sessionID", kEventText, sessionID),
-                           LOG_P2("streamStartTime", kEventElapsed, streamStartTime),
-                           LOG_P2("endTime", kEventElapsed, endTime), LOG_P2("stopReason", kEventInt, stopReason),
-                           LOG_P2("bytesReceived", kEventBytes, bytesReceived)};
-#define LOG_RE(key, kind, field) LOG_FIELD(IPCAppLogRelayEvent, key, kind, field)
-const EventValue kRelay[] = {LOG_RE("impVersion", kEventInt, impVersion), LOG_RE("startTime", kEventElapsed, startTime),
-                             LOG_RE("streamStartTime", kEventElapsed, streamStartTime),
-                             LOG_RE("endTime", kEventElapsed, endTime), LOG_RE("stopReason", kEventInt, stopReason),
-                             LOG_RE("bytesReceived", kEventBytes, bytesReceived)};
-#define LOG_R2(key, kind, field) LOG_FIELD(IPCAppLogR2pEvent, key, kind, field)
-const EventValue kR2p[] = {LOG_R2("startTime", kEventElapsed, startTime), LOG_R2("endTime", kEventElapsed, endTime),
-                           LOG_R2("count", kEventInt, count), LOG_R2("errorCode", kEventInt, errorCode)};
-#define LOG_CS(key, kind, field) LOG_FIELD(IPCAppLogCloudStorageEvent, key, kind, field)
-const EventValue kCloudStorage[] = {LOG_CS("streamStartTime", kEventElapsed, streamStartTime),
-                                    LOG_CS("endTime", kEventElapsed, endTime),
-                                    LOG_CS("bytesReceived", kEventBytes, bytesReceived)};
-#define LOG_CO(key, kind, field) LOG_FIELD(IPCAppLogCodecEvent, key, kind, field)
-const EventValue kCodec[] = {LOG_CO("codecType", kEventText, codecType), LOG_CO("width", kEventInt, width),
-                             LOG_CO("height", kEventInt, height), LOG_CO("stopReason", kEventInt, stopReason)};
+#define P2(key, kind, field) LOG_FIELD(IPCAppLogP2pEvent, key, kind, field)
+const EventValue kP2p[] = {P2("sessionID", kEventText, sessionID), P2("streamStartTime", kEventElapsed, streamStartTime),
+                           P2("endTime", kEventElapsed, endTime), P2("stopReason", kEventInt, stopReason),
+                           P2("bytesReceived", kEventBytes, bytesReceived)};
+#define RE(key, kind, field) LOG_FIELD(IPCAppLogRelayEvent, key, kind, field)
+const EventValue kRelay[] = {RE("impVersion", kEventInt, impVersion), RE("startTime", kEventElapsed, startTime),
+                             RE("streamStartTime", kEventElapsed, streamStartTime),
+                             RE("endTime", kEventElapsed, endTime), RE("stopReason", kEventInt, stopReason),
+                             RE("bytesReceived", kEventBytes, bytesReceived)};
+#define R2(key, kind, field) LOG_FIELD(IPCAppLogR2pEvent, key, kind, field)
+const EventValue kR2p[] = {R2("startTime", kEventElapsed, startTime), R2("endTime", kEventElapsed, endTime),
+                           R2("count", kEventInt, count), R2("errorCode", kEventInt, errorCode)};
+#define CS(key, kind, field) LOG_FIELD(IPCAppLogCloudStorageEvent, key, kind, field)
+const EventValue kCloudStorage[] = {CS("streamStartTime", kEventElapsed, streamStartTime),
+                                    CS("endTime", kEventElapsed, endTime),
+                                    CS("bytesReceived", kEventBytes, bytesReceived)};
+#define CO(key, kind, field) LOG_FIELD(IPCAppLogCodecEvent, key, kind, field)
+const EventValue kCodec[] = {CO("codecType", kEventText, codecType), CO("width", kEventInt, width),
+                             CO("height", kEventInt, height), CO("stopReason", kEventInt, stopReason)};
 
 struct EventType {
   const char* type;
@@ -120,17 +119,6 @@ const EventType kEventTypes[] = {
     LOG_TYPE("hwDecode", kCodec, IPCAppLogCodecEvent),
     LOG_TYPE("hwEncode", kCodec, IPCAppLogCodecEvent),
 };
-
-#undef LOG_TYPE
-#undef LOG_FIELD
-#undef LOG_FP
-#undef LOG_FI
-#undef LOG_PU
-#undef LOG_P2
-#undef LOG_RE
-#undef LOG_R2
-#undef LOG_CS
-#undef LOG_CO
 
 // The largest layout: a kept record is copied into a buffer of this size.
 const size_t kMaxEventRecord = sizeof(IPCAppLogPunchEvent);
@@ -254,8 +242,8 @@ int IPCAPPCOMMHLLOG::ActivityEvent(const char* version, const char* clientType, 
                                       "clientInfo", comm));
   std::string spec = "version clientType clientInfo ( appID";
   if (first) {
-    std::string model = FieldText(client->systemModel, sizeof(client->systemModel));
-    result.Add(pComm->SetGroupValueChar(id, model.c_str(), "model", "clientInfo", comm));
+    result.Add(pComm->SetGroupValueChar(id, FieldText(client->systemModel, sizeof(client->systemModel)).c_str(), "model",
+                                        "clientInfo", comm));
     result.Add(pComm->SetGroupValueChar(id, FieldText(client->systemVersion, sizeof(client->systemVersion)).c_str(),
                                         "systemVersion", "clientInfo", comm));
     result.Add(pComm->SetGroupValueChar(id, FieldText(client->buildNumber, sizeof(client->buildNumber)).c_str(),

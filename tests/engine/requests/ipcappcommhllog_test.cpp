@@ -83,8 +83,7 @@ class LogServiceTest : public reqtest::LoopbackTlsTest {
   // The one event row of the last upload, parsed; deleted by the caller.
   cJSON* LastEvent() {
     cJSON* root = cJSON_Parse(Last().body.c_str());
-    cJSON* info = cJSON_GetObjectItem(cJSON_GetObjectItem(root, "data"), "activityInfo");
-    cJSON* events = cJSON_GetObjectItem(info, "events");
+    cJSON* events = cJSON_GetObjectItem(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "data"), "activityInfo"), "events");
     cJSON* row = cJSON_DetachItemFromArray(events, 0);
     cJSON_Delete(root);
     return row;
