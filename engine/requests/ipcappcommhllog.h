@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/requests/app_log_records.h"
+#include "engine/requests/log_service_records.h"
 
 class CommConfig;
 struct RecordQueue;
@@ -39,11 +39,10 @@ class IPCAPPCOMMHLLOG : public QZWCOMMHL {
   // values are all present into info: 0 when everything was present, else
   // -1 (the groups that were whole are stored still).
   int OnQueryMobileInfo(int commId, MobileInfo* info);
-  // One upload of the activity's event (none: the client and activity
-  // only), read by the layout of its type (app_log_event_records.h); a
-  // record shorter than its layout is refused. On its first send the
-  // client's model, system version, build number and category, the
-  // activity's kinds, the network type and the devices go too. Every value is checked against its rule before anything
+  // One upload of the activity's events (none: the client and activity
+  // only). On its first send the client's model, system version, build
+  // number and category, the activity's kinds, the network type and the
+  // devices go too. Every value is checked against its rule before anything
   // is queued: the first refusal is returned and nothing is sent.
   int ActivityEvent(const char* version, const char* clientType, const char* networkType,
                     const IPCAppLogServiceClientInfo* client, const IPCAPPLOGSERVICEACTIVITY* activity,

@@ -13,7 +13,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_request_util.h"
-#include "engine/requests/app_log_event_records.h"
 #include "engine/requests/ipcappcommhllog.h"
 
 namespace {
@@ -37,99 +36,85 @@ enum EventValueKind {
 struct EventValue {
   const char* key;
   EventValueKind kind;
-  size_t offset;  // of the source field in its type's record
+  size_t offset;  // of the source field in IPCAppLogServiceEvent
   size_t size;    // of a text field
 };
 
-#define LOG_FIELD(record, key, kind, field) \
-  { key, kind, offsetof(record, field), sizeof(((record*)nullptr)->field) }
+#define LOG_FIELD(key, kind, field) \
+  { key, kind, offsetof(IPCAppLogServiceEvent, field), sizeof(((IPCAppLogServiceEvent*)nullptr)->field) }
 
-#define FP(key, kind, field) LOG_FIELD(IPCAppLogFirstPlayEvent, key, kind, field)
-const EventValue kFirstPlay[] = {FP("firstPlayTime", kEventSince, time)};
-#define FI(key, kind, field) LOG_FIELD(IPCAppLogFinishEvent, key, kind, field)
-const EventValue kFinish[] = {FI("reason", kEventText, reason), FI("duration", kEventElapsed, endTime),
-                              FI("bytesReceived", kEventBytes, bytesReceived)};
-#define PU(key, kind, field) LOG_FIELD(IPCAppLogPunchEvent, key, kind, field)
+const EventValue kFirstPlay[] = {LOG_FIELD("firstPlayTime", kEventSince, time)};
+const EventValue kFinish[] = {LOG_FIELD("reason", kEventText, reason), LOG_FIELD("duration", kEventElapsed, endTime),
+                              LOG_FIELD("bytesReceived", kEventBytes, bytesReceived)};
 const EventValue kPunch[] = {
-    PU("impVersion", kEventInt, impVersion),
-    PU("sessionID", kEventText, sessionID),
-    PU("devImpVersion", kEventInt, devImpVersion),
-    PU("startTime", kEventElapsed, startTime),
-    PU("readyTime", kEventElapsed, readyTime),
-    PU("punchStartTime", kEventElapsed, punchStartTime),
-    PU("punchStopTime", kEventElapsed, punchStopTime),
-    PU("stunQuery", kEventElapsed, stunQuery),
-    PU("stunResp", kEventElapsed, stunResp),
-    PU("synRecv", kEventElapsed, synRecv),
-    PU("ackRecv", kEventElapsed, ackRecv),
-    PU("endTime", kEventElapsed, endTime),
-    PU("appNATType", kEventInt, appNATType),
-    PU("devNATType", kEventInt, devNATType),
-    PU("stunServerIP", kEventAddress, stunServerIP),
-    PU("ackSrcIP", kEventAddress, ackSrcIP),
-    PU("ackSrcPort", kEventInt, ackSrcPort),
-    PU("punchCounter", kEventInt, punchCounter),
-    PU("retryPunch", kEventInt, retryPunch),
-    PU("stage", kEventInt, stage),
-    PU("errorCode", kEventInt, errorCode),
-    PU("punchSupport", kEventInt, punchSupport),
-    PU("punchSuccess", kEventInt, punchSuccess),
-    PU("publicPorts", kEventPorts, publicPorts),
-    PU("publicPortsTimeOffset", kEventOffsets, publicPortsTimeOffset),
+    LOG_FIELD("impVersion", kEventInt, impVersion),
+    LOG_FIELD("sessionID", kEventText, sessionID),
+    LOG_FIELD("devImpVersion", kEventInt, devImpVersion),
+    LOG_FIELD("startTime", kEventElapsed, startTime),
+    LOG_FIELD("readyTime", kEventElapsed, readyTime),
+    LOG_FIELD("punchStartTime", kEventElapsed, punchStartTime),
+    LOG_FIELD("punchStopTime", kEventElapsed, punchStopTime),
+    LOG_FIELD("stunQuery", kEventElapsed, stunQuery),
+    LOG_FIELD("stunResp", kEventElapsed, stunResp),
+    LOG_FIELD("synRecv", kEventElapsed, synRecv),
+    LOG_FIELD("ackRecv", kEventElapsed, ackRecv),
+    LOG_FIELD("endTime", kEventElapsed, endTime),
+    LOG_FIELD("appNATType", kEventInt, appNATType),
+    LOG_FIELD("devNATType", kEventInt, devNATType),
+    LOG_FIELD("stunServerIP", kEventAddress, stunServerIP),
+    LOG_FIELD("ackSrcIP", kEventAddress, ackSrcIP),
+    LOG_FIELD("ackSrcPort", kEventInt, ackSrcPort),
+    LOG_FIELD("punchCounter", kEventInt, punchCounter),
+    LOG_FIELD("retryPunch", kEventInt, retryPunch),
+    LOG_FIELD("stage", kEventInt, stage),
+    LOG_FIELD("errorCode", kEventInt, errorCode),
+    LOG_FIELD("punchSupport", kEventInt, punchSupport),
+    LOG_FIELD("punchSuccess", kEventInt, punchSuccess),
+    LOG_FIELD("publicPorts", kEventPorts, publicPorts),
+    LOG_FIELD("publicPortsTimeOffset", kEventOffsets, publicPortsTimeOffset),
 };
-#define P2(key, kind, field) LOG_FIELD(IPCAppLogP2pEvent, key, kind, field)
-const EventValue kP2p[] = {P2("sessionID", kEventText, sessionID), P2("streamStartTime", kEventElapsed, streamStartTime),
-                           P2("endTime", kEventElapsed, endTime), P2("stopReason", kEventInt, stopReason),
-                           P2("bytesReceived", kEventBytes, bytesReceived)};
-#define RE(key, kind, field) LOG_FIELD(IPCAppLogRelayEvent, key, kind, field)
-const EventValue kRelay[] = {RE("impVersion", kEventInt, impVersion), RE("startTime", kEventElapsed, startTime),
-                             RE("streamStartTime", kEventElapsed, streamStartTime),
-                             RE("endTime", kEventElapsed, endTime), RE("stopReason", kEventInt, stopReason),
-                             RE("bytesReceived", kEventBytes, bytesReceived)};
-#define R2(key, kind, field) LOG_FIELD(IPCAppLogR2pEvent, key, kind, field)
-const EventValue kR2p[] = {R2("startTime", kEventElapsed, startTime), R2("endTime", kEventElapsed, endTime),
-                           R2("count", kEventInt, count), R2("errorCode", kEventInt, errorCode)};
-#define CS(key, kind, field) LOG_FIELD(IPCAppLogCloudStorageEvent, key, kind, field)
-const EventValue kCloudStorage[] = {CS("streamStartTime", kEventElapsed, streamStartTime),
-                                    CS("endTime", kEventElapsed, endTime),
-                                    CS("bytesReceived", kEventBytes, bytesReceived)};
-#define CO(key, kind, field) LOG_FIELD(IPCAppLogCodecEvent, key, kind, field)
-const EventValue kCodec[] = {CO("codecType", kEventText, codecType), CO("width", kEventInt, width),
-                             CO("height", kEventInt, height), CO("stopReason", kEventInt, stopReason)};
+const EventValue kP2p[] = {LOG_FIELD("sessionID", kEventText, sessionID),
+                           LOG_FIELD("streamStartTime", kEventElapsed, streamStartTime),
+                           LOG_FIELD("endTime", kEventElapsed, endTime), LOG_FIELD("stopReason", kEventInt, stopReason),
+                           LOG_FIELD("bytesReceived", kEventBytes, bytesReceived)};
+const EventValue kRelay[] = {LOG_FIELD("impVersion", kEventInt, impVersion),
+                             LOG_FIELD("startTime", kEventElapsed, startTime),
+                             LOG_FIELD("streamStartTime", kEventElapsed, streamStartTime),
+                             LOG_FIELD("endTime", kEventElapsed, endTime),
+                             LOG_FIELD("stopReason", kEventInt, stopReason),
+                             LOG_FIELD("bytesReceived", kEventBytes, bytesReceived)};
+const EventValue kR2p[] = {LOG_FIELD("startTime", kEventElapsed, startTime),
+                           LOG_FIELD("endTime", kEventElapsed, endTime), LOG_FIELD("count", kEventInt, count),
+                           LOG_FIELD("errorCode", kEventInt, errorCode)};
+const EventValue kCloudStorage[] = {LOG_FIELD("streamStartTime", kEventElapsed, streamStartTime),
+                                    LOG_FIELD("endTime", kEventElapsed, endTime),
+                                    LOG_FIELD("bytesReceived", kEventBytes, bytesReceived)};
+const EventValue kCodec[] = {LOG_FIELD("codecType", kEventText, codecType), LOG_FIELD("width", kEventInt, width),
+                             LOG_FIELD("height", kEventInt, height), LOG_FIELD("stopReason", kEventInt, stopReason)};
 
 struct EventType {
   const char* type;
   const EventValue* values;
   size_t count;
-  size_t recordSize;  // bytes of its layout
 };
 
-#define LOG_TYPE(name, table, record) \
-  { name, table, sizeof(table) / sizeof(table[0]), sizeof(record) }
+#define LOG_TYPE(name, table) \
+  { name, table, sizeof(table) / sizeof(table[0]) }
 
 // Any other type sends its type and version only.
 const EventType kEventTypes[] = {
-    LOG_TYPE("firstPlayTime", kFirstPlay, IPCAppLogFirstPlayEvent),
-    LOG_TYPE("finish", kFinish, IPCAppLogFinishEvent),
-    LOG_TYPE("punch", kPunch, IPCAppLogPunchEvent),
-    LOG_TYPE("p2p", kP2p, IPCAppLogP2pEvent),
-    LOG_TYPE("relay", kRelay, IPCAppLogRelayEvent),
-    LOG_TYPE("r2p", kR2p, IPCAppLogR2pEvent),
-    LOG_TYPE("cloudStorage", kCloudStorage, IPCAppLogCloudStorageEvent),
-    LOG_TYPE("hwDecode", kCodec, IPCAppLogCodecEvent),
-    LOG_TYPE("hwEncode", kCodec, IPCAppLogCodecEvent),
+    LOG_TYPE("firstPlayTime", kFirstPlay), LOG_TYPE("finish", kFinish),   LOG_TYPE("punch", kPunch),
+    LOG_TYPE("p2p", kP2p),                 LOG_TYPE("relay", kRelay),     LOG_TYPE("r2p", kR2p),
+    LOG_TYPE("cloudStorage", kCloudStorage), LOG_TYPE("hwDecode", kCodec), LOG_TYPE("hwEncode", kCodec),
 };
-
-// The largest layout: a kept record is copied into a buffer of this size.
-const size_t kMaxEventRecord = sizeof(IPCAppLogPunchEvent);
 
 // A record's text field, never read past its size.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 template <typename T>
-T FieldValue(const unsigned char* record, size_t offset) {
+T FieldValue(const IPCAppLogServiceEvent& e, size_t offset) {
   T v;
-  memcpy(&v, record + offset, sizeof(v));
+  memcpy(&v, reinterpret_cast<const char*>(&e) + offset, sizeof(v));
   return v;
 }
 
@@ -138,21 +123,13 @@ class EventRow {
  public:
   EventRow(const QZWCOMMUNICATION* engine, int64_t start) : engine_(engine), start_(start) {}
 
-  // record holds bytes bytes of one event.
-  int Add(const unsigned char* record, size_t bytes, cJSON* row) {
-    if (bytes < sizeof(IPCAppLogServiceEventHead)) return -1;
-    IPCAppLogServiceEventHead head;
-    memcpy(&head, record, sizeof(head));
-    std::string type = FieldText(head.type, sizeof(head.type));
+  int Add(const IPCAppLogServiceEvent& e, cJSON* row) {
+    std::string type = FieldText(e.type, sizeof(e.type));
     int r = Text(row, "type", type);
-    if (r == 0) r = Text(row, "version", FieldText(head.version, sizeof(head.version)));
+    if (r == 0) r = Text(row, "version", FieldText(e.version, sizeof(e.version)));
     for (const EventType& t : kEventTypes) {
       if (r != 0 || type != t.type) continue;
-      // A record shorter than its layout would be read past its end.
-      if (bytes < t.recordSize) return -1;
-      unsigned char copy[kMaxEventRecord];
-      memcpy(copy, record, t.recordSize);
-      for (size_t i = 0; i < t.count && r == 0; ++i) r = Value(copy, t.values[i], row);
+      for (size_t i = 0; i < t.count && r == 0; ++i) r = Value(e, t.values[i], row);
     }
     return r;
   }
@@ -179,10 +156,11 @@ class EventRow {
     }
     return 0;
   }
-  int Value(const unsigned char* e, const EventValue& v, cJSON* row) {
+  int Value(const IPCAppLogServiceEvent& e, const EventValue& v, cJSON* row) {
+    const char* base = reinterpret_cast<const char*>(&e);
     switch (v.kind) {
       case kEventText:
-        return Text(row, v.key, FieldText(reinterpret_cast<const char*>(e) + v.offset, v.size));
+        return Text(row, v.key, FieldText(base + v.offset, v.size));
       case kEventInt:
         return Number(row, v.key, FieldValue<int32_t>(e, v.offset));
       case kEventElapsed:
@@ -201,12 +179,9 @@ class EventRow {
         return Text(row, v.key, text);
       }
       case kEventPorts:
-      case kEventOffsets: {
-        int n = v.kind == kEventPorts ? IPC_LOG_PUBLIC_PORTS : IPC_LOG_PUBLIC_PORT_OFFSETS;
-        int32_t values[IPC_LOG_PUBLIC_PORTS];
-        memcpy(values, e + v.offset, (size_t)n * sizeof(int32_t));
-        return Array(row, v.key, values, n);
-      }
+        return Array(row, v.key, e.publicPorts, IPC_LOG_PUBLIC_PORTS);
+      case kEventOffsets:
+        return Array(row, v.key, e.publicPortsTimeOffset, IPC_LOG_PUBLIC_PORT_OFFSETS);
     }
     return -1;
   }
@@ -229,7 +204,7 @@ int IPCAPPCOMMHLLOG::ActivityEvent(const char* version, const char* clientType, 
                                    const IPCAppLogServiceClientInfo* client, const IPCAPPLOGSERVICEACTIVITY* activity,
                                    RecordQueue* outQueue) {
   if (pComm == nullptr || client == nullptr || activity == nullptr ||
-      (activity->eventCount > 0 && (activity->event == nullptr || activity->eventBytes <= 0))) {
+      (activity->eventCount > 0 && activity->event == nullptr) || activity->eventCount < 0) {
     return -1;
   }
   const char* comm = kActivityComm;
@@ -238,11 +213,11 @@ int IPCAPPCOMMHLLOG::ActivityEvent(const char* version, const char* clientType, 
   CloudSetterResult result;
   result.Add(pComm->SetValueChar(id, version != nullptr ? version : "", "version", comm));
   result.Add(pComm->SetValueChar(id, clientType != nullptr ? clientType : "", "clientType", comm));
-  result.Add(pComm->SetGroupValueChar(id, FieldText(client->appId, sizeof(client->appId)).c_str(), "appID",
+  result.Add(pComm->SetGroupValueChar(id, FieldText(client->appID, sizeof(client->appID)).c_str(), "appID",
                                       "clientInfo", comm));
   std::string spec = "version clientType clientInfo ( appID";
   if (first) {
-    result.Add(pComm->SetGroupValueChar(id, FieldText(client->systemModel, sizeof(client->systemModel)).c_str(), "model",
+    result.Add(pComm->SetGroupValueChar(id, FieldText(client->model, sizeof(client->model)).c_str(), "model",
                                         "clientInfo", comm));
     result.Add(pComm->SetGroupValueChar(id, FieldText(client->systemVersion, sizeof(client->systemVersion)).c_str(),
                                         "systemVersion", "clientInfo", comm));
@@ -257,7 +232,7 @@ int IPCAPPCOMMHLLOG::ActivityEvent(const char* version, const char* clientType, 
   snprintf(activityId, sizeof(activityId), "%" PRId64, activity->activityId);
   result.Add(pComm->SetGroupValueChar(id, activityId, "activityID", "activityInfo", comm));
   int devices = activity->deviceCount < 0 ? 0 : activity->deviceCount;
-  if (devices > IPC_LOG_MAX_DEVICES) devices = IPC_LOG_MAX_DEVICES;
+  if (devices > IPC_LOG_ACTIVITY_MAX_DEVICES) devices = IPC_LOG_ACTIVITY_MAX_DEVICES;
   if (first) {
     result.Add(pComm->SetGroupValueChar(id, FieldText(activity->userType, sizeof(activity->userType)).c_str(),
                                         "userType", "activityInfo", comm));
@@ -275,9 +250,9 @@ int IPCAPPCOMMHLLOG::ActivityEvent(const char* version, const char* clientType, 
         struct {
           const char* key;
           std::string text;
-        } const fields[] = {{"devID", FieldText(d.deviceId, sizeof(d.deviceId))},
+        } const fields[] = {{"devID", FieldText(d.devID, sizeof(d.devID))},
                             {"firmwareVersion", FieldText(d.firmwareVersion, sizeof(d.firmwareVersion))},
-                            {"devModel", FieldText(d.deviceModel, sizeof(d.deviceModel))}};
+                            {"devModel", FieldText(d.devModel, sizeof(d.devModel))}};
         for (const auto& f : fields) {
           int r = pComm->ValidateGroupChar(f.text.c_str(), f.key, kDeviceRules, comm, nullptr);
           result.Add(r);
@@ -292,12 +267,13 @@ int IPCAPPCOMMHLLOG::ActivityEvent(const char* version, const char* clientType, 
     }
   }
   if (activity->eventCount > 0 && !result.Failed()) {
-    // The activity holds one event record of eventBytes bytes.
     cJSON* list = cJSON_CreateArray();
     EventRow rows(pComm, activity->startTick);
-    cJSON* row = cJSON_CreateObject();
-    cJSON_AddItemToArray(list, row);
-    result.Add(rows.Add(activity->event, (size_t)activity->eventBytes, row));
+    for (int k = 0; k < activity->eventCount && !result.Failed(); ++k) {
+      cJSON* row = cJSON_CreateObject();
+      cJSON_AddItemToArray(list, row);
+      result.Add(rows.Add(activity->event[k], row));
+    }
     if (!result.Failed()) {
       result.Add(pComm->SetGroupValueChar(id, Printed(list).c_str(), "events", "activityInfo", comm));
     }

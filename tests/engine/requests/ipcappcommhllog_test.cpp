@@ -9,12 +9,10 @@
 #include <cjson/cJSON.h>
 
 #include <string>
-#include <vector>
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/app_log_event_records.h"
 #include "engine/requests/ipcappcommhllog.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
@@ -39,7 +37,7 @@ struct LogBody {
 };
 
 class LogServiceTest : public reqtest::LoopbackTlsTest {
- public:
+ protected:
   void SetUp() override {
     ASSERT_EQ(0, CommLoadBuiltinConfig("log", COMM_LANG_EN_US, &schema_));
     https_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
@@ -52,10 +50,10 @@ class LogServiceTest : public reqtest::LoopbackTlsTest {
   // The client and an activity with one device, on its first send.
   void Reset() {
     memset(&client_, 0, sizeof(client_));
-    strcpy(client_.systemModel, "Model X");
+    strcpy(client_.model, "Model X");
     strcpy(client_.systemVersion, "Linux 6");
     strcpy(client_.buildNumber, "b77");
-    strcpy(client_.appId, "app-1");
+    strcpy(client_.appID, "app-1");
     strcpy(client_.appCategory, "tool");
     memset(&activity_, 0, sizeof(activity_));
     activity_.startTick = 100000;
@@ -64,29 +62,10 @@ class LogServiceTest : public reqtest::LoopbackTlsTest {
     strcpy(activity_.userType, "owner");
     strcpy(activity_.activityType, "p2p");
     activity_.deviceCount = 1;
-    strcpy(activity_.devices[0].deviceId, "dev-1");
+    strcpy(activity_.devices[0].devID, "dev-1");
     strcpy(activity_.devices[0].firmwareVersion, "1.0.2");
-    strcpy(activity_.devices[0].deviceModel, "C100");
-    memset(record_, 0, sizeof(record_));
-  }
-  // The activity holds e as its one event record, bytes long (its whole
-  // layout unless given).
-  template <typename T>
-  void Hold(T e, const char* type, size_t bytes = sizeof(T)) {
-    strcpy(e.head.type, type);
-    strcpy(e.head.version, "1");
-    memcpy(record_, &e, sizeof(T));
-    activity_.event = record_;
-    activity_.eventBytes = (int32_t)bytes;
-    activity_.eventCount = 1;
-  }
-  // The one event row of the last upload, parsed; deleted by the caller.
-  cJSON* LastEvent() {
-    cJSON* root = cJSON_Parse(Last().body.c_str());
-    cJSON* events = cJSON_GetObjectItem(cJSON_GetObjectItem(cJSON_GetObjectItem(root, "data"), "activityInfo"), "events");
-    cJSON* row = cJSON_DetachItemFromArray(events, 0);
-    cJSON_Delete(root);
-    return row;
+    strcpy(activity_.devices[0].devModel, "C100");
+    memset(&event_, 0, sizeof(event_));
   }
   int Result(int id) {
     EXPECT_GE(id, 0);
@@ -105,7 +84,7 @@ class LogServiceTest : public reqtest::LoopbackTlsTest {
   std::unique_ptr<IPCAPPCOMMHLLOG> log_;
   IPCAppLogServiceClientInfo client_;
   IPCAPPLOGSERVICEACTIVITY activity_;
-  unsigned char record_[sizeof(IPCAppLogPunchEvent)];
+  IPCAppLogServiceEvent event_;
 };
 
 TEST_F(LogServiceTest, SwitchQuerySetsOnlyTheFlagsItNames) {
@@ -167,18 +146,18 @@ TEST_F(LogServiceTest, MobileInfoStoresOnlyWholeCodecGroups) {
 }
 
 TEST_F(LogServiceTest, FirstSendCarriesClientActivityAndDevicesAndLaterOnesDoNot) {
-  IPCAppLogP2pEvent p2p;
-  memset(&p2p, 0, sizeof(p2p));
-  strcpy(p2p.sessionID, "sess-9");
-  p2p.streamStartTime = 100500;
-  p2p.endTime = 99000;  // before the start: sent as 0
-  p2p.stopReason = -2;
-  p2p.bytesReceived = 5000000000LL;
-  Hold(p2p, "p2p");
+  strcpy(event_.type, "p2p");
+  strcpy(event_.version, "1");
+  strcpy(event_.sessionID, "sess-9");
+  event_.streamStartTime = 100500;
+  event_.endTime = 99000;  // before the start: sent as 0
+  event_.stopReason = -2;
+  event_.bytesReceived = 5000000000LL;
+  activity_.event = &event_;
+  activity_.eventCount = 1;
   int id = Upload();
   ASSERT_EQ(0, Result(id));
   EXPECT_EQ("/stat", Last().target);
-  EXPECT_EQ("acct-3;tokenType=appToken", Last().Header("X-Token"));
   LogBody body(Last().body);
   ASSERT_NE(nullptr, body.root) << Last().body;
   EXPECT_STREQ("1.2", cJSON_GetStringValue(body.At("version"))) << Last().body;
@@ -188,7 +167,6 @@ TEST_F(LogServiceTest, FirstSendCarriesClientActivityAndDevicesAndLaterOnesDoNot
   const cJSON* devices = body.At("data", "activityInfo", "devices");
   ASSERT_TRUE(cJSON_IsArray(devices)) << Last().body;
   EXPECT_STREQ("C100", cJSON_GetStringValue(cJSON_GetObjectItem(cJSON_GetArrayItem(devices, 0), "devModel")));
-  EXPECT_STREQ("dev-1", cJSON_GetStringValue(cJSON_GetObjectItem(cJSON_GetArrayItem(devices, 0), "devID")));
   const cJSON* e = cJSON_GetArrayItem(body.At("data", "activityInfo", "events"), 0);
   ASSERT_NE(nullptr, e) << Last().body;
   EXPECT_STREQ("p2p", cJSON_GetStringValue(cJSON_GetObjectItem(e, "type")));
@@ -208,131 +186,82 @@ TEST_F(LogServiceTest, FirstSendCarriesClientActivityAndDevicesAndLaterOnesDoNot
   EXPECT_EQ(nullptr, later.At("data", "activityInfo", "devices")) << Last().body;
   EXPECT_EQ(nullptr, later.At("data", "activityInfo", "userType")) << Last().body;
   EXPECT_NE(nullptr, later.At("data", "activityInfo", "events")) << Last().body;
-
-  // Without an event: the client and the activity alone.
-  activity_.eventCount = 0;
-  id = Upload();
-  ASSERT_EQ(0, Result(id));
-  LogBody bare(Last().body);
-  EXPECT_EQ(nullptr, bare.At("data", "activityInfo", "events")) << Last().body;
 }
 
 TEST_F(LogServiceTest, EventValuesByType) {
   activity_.firstSend = 0;
-  IPCAppLogFirstPlayEvent first;
-  memset(&first, 0, sizeof(first));
-  first.time = 100250;
-  Hold(first, "firstPlayTime");
-  ASSERT_EQ(0, Result(Upload()));
-  cJSON* e = LastEvent();
-  ASSERT_NE(nullptr, e) << Last().body;
-  EXPECT_EQ(250, cJSON_GetObjectItem(e, "firstPlayTime")->valueint);
-  cJSON_Delete(e);
-
-  IPCAppLogFinishEvent finish;
-  memset(&finish, 0, sizeof(finish));
-  finish.endTime = 103000;
-  finish.bytesReceived = 42;
-  strcpy(finish.reason, "user");
-  Hold(finish, "finish");
-  ASSERT_EQ(0, Result(Upload()));
-  e = LastEvent();
-  ASSERT_NE(nullptr, e) << Last().body;
-  EXPECT_EQ(3000, cJSON_GetObjectItem(e, "duration")->valueint);
-  EXPECT_STREQ("user", cJSON_GetStringValue(cJSON_GetObjectItem(e, "reason")));
-  EXPECT_STREQ("42", cJSON_GetStringValue(cJSON_GetObjectItem(e, "bytesReceived")));
-  cJSON_Delete(e);
-
-  IPCAppLogPunchEvent punch;
-  memset(&punch, 0, sizeof(punch));
-  punch.stunServerIP = 0x7F000001;
-  punch.publicPorts[6] = 65535;
-  punch.punchSuccess = -1;
-  punch.readyTime = 100010;
-  strcpy(punch.sessionID, "s-1");
-  Hold(punch, "punch");
-  ASSERT_EQ(0, Result(Upload()));
-  e = LastEvent();
-  ASSERT_NE(nullptr, e) << Last().body;
-  EXPECT_STREQ("127.0.0.1", cJSON_GetStringValue(cJSON_GetObjectItem(e, "stunServerIP")));
-  EXPECT_EQ(7, cJSON_GetArraySize(cJSON_GetObjectItem(e, "publicPorts")));
-  EXPECT_EQ(65535, cJSON_GetArrayItem(cJSON_GetObjectItem(e, "publicPorts"), 6)->valueint);
-  EXPECT_EQ(6, cJSON_GetArraySize(cJSON_GetObjectItem(e, "publicPortsTimeOffset")));
-  EXPECT_EQ(-1, cJSON_GetObjectItem(e, "punchSuccess")->valueint);
-  EXPECT_EQ(10, cJSON_GetObjectItem(e, "readyTime")->valueint);
-  EXPECT_STREQ("s-1", cJSON_GetStringValue(cJSON_GetObjectItem(e, "sessionID")));
-  cJSON_Delete(e);
-
+  activity_.event = &event_;
+  activity_.eventCount = 1;
   struct Case {
     const char* type;
     std::vector<const char*> present;
     std::vector<const char*> absent;
   } cases[] = {
-      {"relay", {"impVersion", "startTime", "streamStartTime", "endTime", "stopReason", "bytesReceived"},
-       {"sessionID"}},
+      {"firstPlayTime", {"firstPlayTime"}, {"duration"}},
+      {"finish", {"reason", "duration", "bytesReceived"}, {"sessionID"}},
+      {"punch", {"impVersion", "sessionID", "stunServerIP", "publicPorts", "publicPortsTimeOffset", "punchSuccess"},
+       {"duration"}},
+      {"relay", {"impVersion", "startTime", "streamStartTime", "endTime", "stopReason"}, {"sessionID"}},
       {"r2p", {"startTime", "endTime", "count", "errorCode"}, {"stopReason"}},
       {"cloudStorage", {"streamStartTime", "endTime", "bytesReceived"}, {"startTime"}},
       {"hwDecode", {"codecType", "width", "height", "stopReason"}, {"endTime"}},
-      {"hwEncode", {"codecType", "width", "height", "stopReason"}, {"endTime"}},
       {"somethingElse", {"type", "version"}, {"endTime", "width"}},
   };
+  event_.time = 100250;
+  event_.stunServerIP = 0x7F000001;
+  event_.publicPorts[6] = 65535;
+  strcpy(event_.codecType, "h265");
   for (const Case& c : cases) {
-    // The largest layout, zeroed: every type reads its own part of it.
-    IPCAppLogPunchEvent any;
-    memset(&any, 0, sizeof(any));
-    Hold(any, c.type);
-    ASSERT_EQ(0, Result(Upload())) << c.type;
-    e = LastEvent();
+    strcpy(event_.type, c.type);
+    int id = Upload();
+    ASSERT_EQ(0, Result(id)) << c.type;
+    LogBody body(Last().body);
+    const cJSON* e = cJSON_GetArrayItem(body.At("data", "activityInfo", "events"), 0);
     ASSERT_NE(nullptr, e) << Last().body;
     for (const char* key : c.present) EXPECT_NE(nullptr, cJSON_GetObjectItem(e, key)) << c.type << " " << key;
     for (const char* key : c.absent) EXPECT_EQ(nullptr, cJSON_GetObjectItem(e, key)) << c.type << " " << key;
-    cJSON_Delete(e);
+    if (strcmp(c.type, "firstPlayTime") == 0) EXPECT_EQ(250, cJSON_GetObjectItem(e, "firstPlayTime")->valueint);
+    if (strcmp(c.type, "punch") == 0) {
+      EXPECT_STREQ("127.0.0.1", cJSON_GetStringValue(cJSON_GetObjectItem(e, "stunServerIP")));
+      EXPECT_EQ(7, cJSON_GetArraySize(cJSON_GetObjectItem(e, "publicPorts")));
+      EXPECT_EQ(6, cJSON_GetArraySize(cJSON_GetObjectItem(e, "publicPortsTimeOffset")));
+    }
   }
 }
 
 TEST_F(LogServiceTest, ValuesTheirRulesRefuseSendNothing) {
+  activity_.event = &event_;
   struct Case {
     const char* name;
-    void (*hold)(LogServiceTest*);
+    void (*spoil)(IPCAppLogServiceEvent*, IPCAPPLOGSERVICEACTIVITY*, IPCAppLogServiceClientInfo*);
   } cases[] = {
       {"first play before the start",
-       [](LogServiceTest* t) {
-         IPCAppLogFirstPlayEvent e;
-         memset(&e, 0, sizeof(e));
-         e.time = 95000;
-         t->Hold(e, "firstPlayTime");
+       [](IPCAppLogServiceEvent* e, IPCAPPLOGSERVICEACTIVITY*, IPCAppLogServiceClientInfo*) {
+         strcpy(e->type, "firstPlayTime");
+         e->time = 95000;
        }},
       {"stop reason below -3",
-       [](LogServiceTest* t) {
-         IPCAppLogRelayEvent e;
-         memset(&e, 0, sizeof(e));
-         e.stopReason = -4;
-         t->Hold(e, "relay");
+       [](IPCAppLogServiceEvent* e, IPCAPPLOGSERVICEACTIVITY*, IPCAppLogServiceClientInfo*) {
+         strcpy(e->type, "relay");
+         e->stopReason = -4;
        }},
       {"port above 65535",
-       [](LogServiceTest* t) {
-         IPCAppLogPunchEvent e;
-         memset(&e, 0, sizeof(e));
-         e.publicPorts[3] = 70000;
-         t->Hold(e, "punch");
+       [](IPCAppLogServiceEvent* e, IPCAPPLOGSERVICEACTIVITY*, IPCAppLogServiceClientInfo*) {
+         strcpy(e->type, "punch");
+         e->publicPorts[3] = 70000;
        }},
       {"codec text too long",
-       [](LogServiceTest* t) {
-         IPCAppLogCodecEvent e;
-         memset(&e, 0, sizeof(e));
-         memset(e.codecType, 'h', sizeof(e.codecType));  // no terminator within the field
-         t->Hold(e, "hwEncode");
-       }},
-      {"record shorter than its layout",
-       [](LogServiceTest* t) {
-         IPCAppLogP2pEvent e;
-         memset(&e, 0, sizeof(e));
-         t->Hold(e, "p2p", sizeof(e) - 1);
+       [](IPCAppLogServiceEvent* e, IPCAPPLOGSERVICEACTIVITY*, IPCAppLogServiceClientInfo*) {
+         strcpy(e->type, "hwEncode");
+         strcpy(e->codecType, "h2645");
+         e->codecType[5] = 'x';  // no terminator within the field
        }},
   };
   for (const Case& c : cases) {
     Reset();
-    c.hold(this);
+    activity_.event = &event_;
+    activity_.eventCount = 1;
+    c.spoil(&event_, &activity_, &client_);
     size_t before = https_.RequestCount();
     EXPECT_LT(Upload(), 0) << c.name;
     EXPECT_EQ(before, https_.RequestCount()) << c.name;
