@@ -109,13 +109,13 @@ TEST_F(DataContexts, LogServiceHearsClientAndNetworkChanges) {
   } cases[] = {{3, "Carrier", "2G Carrier"}, {2, "Carrier", "wifi"}, {1, nullptr, "unknow"}, {0, "x", "none"}};
   for (const Case& c : cases) {
     ctx->SetNetworkType(c.type, c.name);
-    EXPECT_STREQ(log.GetClientInfo().networkType, c.text) << c.type;
+    EXPECT_STREQ(log.GetNetworkType(), c.text) << c.type;
   }
   const IPCAppLogServiceClientInfo& info = log.GetClientInfo();
-  EXPECT_STREQ(info.systemModel, "Model X");
+  EXPECT_STREQ(info.model, "Model X");
   EXPECT_STREQ(info.systemVersion, "Windows 10.0");
   EXPECT_STREQ(info.buildNumber, "19045");
-  EXPECT_STREQ(info.appId, "GUID-1");
+  EXPECT_STREQ(info.appID, "GUID-1");
   EXPECT_STREQ(info.appCategory, "Orvex 1.2.3");
   ctx->AttachLogServiceContext(nullptr);
   EXPECT_EQ(ctx->GetLogServiceContext(), nullptr);
@@ -167,12 +167,12 @@ TEST(LogServiceThreads, ProducersRegisterAndPostWhileTheServiceSteps) {
         registered++;
         struct {
           RecordQueueHeader head;
-          unsigned char payload[64];
+          IPCAppLogServiceEvent event;
         } record{};
         record.head.iID = IPC_LOG_EVENT_RECORD_ID;
-        record.head.iLength = sizeof(record.payload);
+        record.head.iLength = sizeof(record.event);
         record.head.llParam = id;
-        strcpy(reinterpret_cast<char*>(record.payload), "finish");
+        strcpy(record.event.type, "finish");
         while (RecordQueueSend(&record, log.GetEventQueue()) != 0) std::this_thread::yield();
         IPCAPPLOGSERVICEACTIVITY copy{};
         log.CopyActivity(id, &copy);
