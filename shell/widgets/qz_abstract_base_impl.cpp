@@ -19,7 +19,12 @@ QZAbstractBaseImpl::QZAbstractBaseImpl(QWidget* hostWidget) : host(hostWidget) {
 QZAbstractBaseImpl::~QZAbstractBaseImpl() = default;
 
 void QZAbstractBaseImpl::makeOverlay(const QString& movieFile) {
-  if (!overlay) overlay = new QZProgressDialog(host, movieFile, -1);
+  if (overlay) return;
+  overlay = new QZProgressDialog(host, movieFile, -1);
+  // Hidden until a call shows it: a child not hidden by hand is shown with
+  // its host, and the overlay would then lie over the host's buttons (in
+  // front of everything made before it) and take their clicks.
+  overlay->hide();
 }
 
 void QZAbstractBaseImpl::showLoading(bool enableHost) {

@@ -5,6 +5,8 @@
 // cancel (with its confirmation) and the result page's two outcomes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "shell/update/setting_newest_version_download_widget.h"
 #include "shell/update/setting_version_check_widget.h"
 #include "shell/update/setting_version_update_widget.h"
+#include "tests/shell/button_hits.h"
 #include "tests/shell/shell_english.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/shell/update/update_test_kit.h"
@@ -253,6 +256,41 @@ TEST_F(VersionPagesTest, TheResultPageOfEachOutcome) {
   updatetest::Soon([page] { QTest::mouseClick(page->btnDownloadResultRightButton, Qt::LeftButton); });
   EXPECT_EQ(dialog->exec(), 2);
   EXPECT_EQ(install.count(), 1);
+}
+
+// Each page in the titled dialog as a user meets it: every button takes a
+// press at its middle through the window, and the title bar's close button
+// closes the dialog by a click there.
+TEST_F(VersionPagesTest, EveryButtonOfTheVersionDialogTakesTheMouse) {
+  SetNewest(Ctx(), 1, "9.9.9", "9.9.9 Build 20260101", kMd5);
+  struct Case {
+    const char* name;
+    std::function<QZTitleAbstractWidget*()> make;
+  } cases[] = {
+      {"check", [] {
+         auto* page = new SettingVersionCheckWidget();
+         return page;
+       }},
+      {"update notice", [] { return new SettingVersionUpdateWidget(); }},
+      {"download", [] { return new SettingNewestVersionDownloadWidget(); }},
+      {"result", [] { return new SettingNewestVersionDownloadFinishedWidget(); }},
+  };
+  for (const Case& c : cases) {
+    QZTitleAbstractWidget* page = c.make();
+    Host(page);
+    dialog->setCloseButtonVisible(true);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << c.name;
+    if (auto* check = qobject_cast<SettingVersionCheckWidget*>(page)) {
+      check->slotCheckNewestVersionFinished(-5, "Failed to connect to the internet. Please try again later.");
+    }
+    EXPECT_EQ(kit::CoveredButtons(dialog.get()), std::vector<std::string>{}) << c.name;
+    QSignalSpy finished(dialog.get(), &QDialog::finished);
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      dialog->btnClose->mapTo(dialog.get(), dialog->btnClose->rect().center()));
+    EXPECT_EQ(finished.count(), 1) << c.name;
+    EXPECT_FALSE(dialog->isVisible()) << c.name;
+  }
 }
 
 }  // namespace
