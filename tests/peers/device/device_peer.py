@@ -676,7 +676,10 @@ class Peer:
             if name in (None, device.name):
                 servers, device.servers = device.servers, []
                 for s in servers:
-                    threading.Thread(target=lambda s=s: (s.shutdown(), s.server_close()), daemon=True).start()
+                    # Never called on a serving loop's own thread: this waits
+                    # for the loop to end, then the port is refused.
+                    s.shutdown()
+                    s.server_close()
 
     def log(self, device, via, parent, method, path, body, port=0, tls=False):
         with self.record_lock:
