@@ -730,10 +730,27 @@ class Peer:
         wrong = bool(rule and rule.get("kind") == "wrong_password")
         return target.answer(body, via, None, path, seq, handler, wrong)
 
+    @staticmethod
+    def read_body(h):
+        """The request body, sized or chunked (a client that streams its body
+        sends it in chunks), at most MAX_BODY bytes."""
+        if "chunked" not in h.headers.get("Transfer-Encoding", "").lower():
+            length = as_int(h.headers.get("Content-Length"), 0)
+            return h.rfile.read(min(length, MAX_BODY)) if length > 0 else b""
+        body = b""
+        while len(body) <= MAX_BODY:
+            size = int(h.rfile.readline(64).split(b";")[0].strip() or b"0", 16)
+            if size == 0:
+                while h.rfile.readline(1024).strip():
+                    pass  # trailers
+                break
+            body += h.rfile.read(size)
+            h.rfile.readline(4)
+        return body
+
     def serve(self, h):
         device = h.server.device
-        length = as_int(h.headers.get("Content-Length"), 0)
-        raw = h.rfile.read(min(max(length, 0), MAX_BODY)) if length > 0 else b""
+        raw = self.read_body(h)
         text = raw.decode("utf-8", "replace")
         path = urllib.parse.urlsplit(h.path).path
         seq = self.log(device, "direct", None, h.command, h.path, text, h.server.server_address[1], h.server.tls)

@@ -285,6 +285,14 @@ TEST_F(DevicePeerTest, RequestsAreRecordedAsReceived) {
   EXPECT_EQ("direct", seen[0].via);
   EXPECT_EQ(peer_.Port("cam"), seen[0].port);
   EXPECT_FALSE(seen[0].tls);
+  // A body sent in chunks is the same request.
+  devwire::Connection c(peer_.Port("cam"), "");
+  ASSERT_TRUE(c.Send("/", body, true));
+  devwire::Reply r = c.Receive(10000);
+  EXPECT_EQ(0, IntAt(Parse(r.body).get(), {"error_code"}));
+  seen = peer_.RequestsOf("cam");
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(body, seen[1].body);
 }
 
 TEST_F(DevicePeerTest, SetIsWrittenBackWhenAsked) {

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,9 +60,20 @@ class Connection {
 
   bool Open() const { return fd_ >= 0; }
 
-  bool Send(const std::string& path, const std::string& body) {
+  // chunked: the body in two chunks instead of a Content-Length.
+  bool Send(const std::string& path, const std::string& body, bool chunked = false) {
     std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                      "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                      "Connection: close\r\n";
+    if (chunked) {
+      char size[32];
+      const size_t half = body.size() / 2;
+      snprintf(size, sizeof size, "%zx\r\n", half);
+      req += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + body.substr(0, half) + "\r\n";
+      snprintf(size, sizeof size, "%zx;x=1\r\n", body.size() - half);
+      req += std::string(size) + body.substr(half) + "\r\n0\r\n\r\n";
+    } else {
+      req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
     size_t off = 0;
     while (Open() && off < req.size()) {
       int n = ssl_ != nullptr ? SSL_write(ssl_, req.data() + off, static_cast<int>(req.size() - off))
