@@ -72,6 +72,12 @@ Readings chosen where the text leaves the device's side open:
   password, ciphertext = Base64 RSA of the new password under the device key,
   reset_pwd_email); the decrypted cipher text becomes its password. Every
   other request of an unactivated device is refused with -40405.
+- "user_management" "get_encrypt_info" answers {"user_management":
+  {"encrypt_type", "key", "nonce"}} with a fresh nonce. "change_user_info"
+  takes the old and the new password as keyed texts with encrypt_type 1, or
+  with 2 the old as RSA("<keyed old>:<nonce>") and the new as RSA("<keyed
+  new>"); a good "ciphertext" (RSA of the clear new password) is kept too.
+  A change, like a new first password, ends the device's sessions.
 - A get of "device_info" "basic_info" that the fixture's modules do not hold
   is answered from the fixture's "identity".
 All reply shapes are templates in defaults.json ("replies"); a fixture's own
@@ -349,16 +355,15 @@ class Device:
         if not password:
             self.nonce = secrets.token_hex(8)
             return self.reply("login_challenge", code=self.codes["wrong_password"], **self.challenge_values())
-        expected = self.creds.get("password")
+        expected = self.keyed()
         good = content.get("username") == self.creds.get("username", "admin")
         kind = as_int(content.get("encrypt_type"), 1)
         if expected is None:
             pass  # a device without a password takes any text
         elif kind == 1:
-            good = good and password == encode_password(expected, self.encoder)
-        elif kind == 2 and self.key is not None and self.nonce:
-            plain = self.key.decrypt(password)
-            good = good and plain == "%s:%s" % (encode_password(expected, self.encoder), self.nonce)
+            good = good and password == expected
+        elif kind == 2:
+            good = good and self.nonce is not None and self.unwrap(password) == "%s:%s" % (expected, self.nonce)
         else:
             good = False
         if kind == 2:
@@ -370,12 +375,56 @@ class Device:
         self.attempts_left = self.max_attempts()
         return self.reply("login_ok", stok=token, user_group=self.creds.get("user_group", "root"))
 
+    def keyed(self):
+        """The keyed form of the password the device checks, None when it
+        has none: given as such ("password_keyed", after a change of user
+        info) or made from the clear text of the fixture."""
+        if self.creds.get("password_keyed"):
+            return self.creds["password_keyed"]
+        clear = self.creds.get("password")
+        return None if clear is None else encode_password(clear, self.encoder)
+
+    def unwrap(self, cipher):
+        return self.key.decrypt(cipher or "") if self.key else None
+
+    def encrypt_info(self):
+        """The answer to "get_encrypt_info": the key and a fresh nonce, as a
+        login challenge carries them."""
+        self.nonce = secrets.token_hex(8)
+        return self.reply("encrypt_info", **self.challenge_values())
+
+    def change_user_info(self, content):
+        """A new password from the old one: keyed texts with encrypt type 1;
+        with 2 the old is RSA("<keyed old>:<nonce>") and the new RSA("<keyed
+        new>") under the device key. A cipher text of the clear new password,
+        when given and good, is kept as the clear password."""
+        content = decoded(content) if isinstance(content, dict) else {}
+        kind = as_int(content.get("encrypt_type"), 1)
+        old, new = content.get("old_passwd"), content.get("passwd")
+        if kind == 2:
+            good = self.nonce is not None and self.unwrap(old) == "%s:%s" % (self.keyed(), self.nonce)
+            new = self.unwrap(new)
+            self.nonce = None
+        else:
+            good = old == self.keyed()
+        if not good or content.get("username") != self.creds.get("username", "admin"):
+            return self.refuse_login(self.codes["wrong_password"])
+        if not new:
+            return self.error(self.codes["bad_params"])
+        clear = self.unwrap(content.get("ciphertext")) if content.get("ciphertext") else None
+        self.creds["password"] = clear
+        self.creds["password_keyed"] = None if clear is not None else new
+        self.end_sessions()
+        self.save()
+        return self.reply("ok")
+
     def set_password(self, content):
         content = decoded(content) if isinstance(content, dict) else {}
-        plain = self.key.decrypt(content.get("ciphertext", "")) if self.key else None
+        plain = self.unwrap(content.get("ciphertext"))
         if plain is None or content.get("username") != self.creds.get("username", "admin"):
             return self.error(self.codes["bad_params"])
         self.creds["password"] = plain
+        self.creds["password_keyed"] = None
         self.creds["activated"] = True
         self.end_sessions()
         self.save()
@@ -479,6 +528,11 @@ class Device:
         return self.reply("ok")
 
     def do(self, body):
+        users = body.get("user_management")
+        if isinstance(users, dict) and "change_user_info" in users:
+            return self.change_user_info(users["change_user_info"])
+        if isinstance(users, dict) and "get_encrypt_info" in users:
+            return self.encrypt_info()
         out = self.reply("ok")
         for name, content in body.items():
             if name == "method":
@@ -775,7 +829,7 @@ class Peer:
     def route(self, device, path, body, seq, h, wrong):
         if path == "/factory_default":
             with self.state_lock:
-                has = device.activated() and device.creds.get("password") is not None
+                has = device.activated() and device.keyed() is not None
                 return device.reply("factory_default", code=0 if has else device.codes["no_password"])
         m = PASSTHROUGH_PATH.match(path)
         if m:

@@ -423,6 +423,41 @@ TEST_F(DevicePeerTest, UnactivatedDeviceTakesItsFirstPassword) {
   EXPECT_EQ(-2500, IntAt(Ask("new", "/stok=/ds", set).get(), {"error_code"}));
 }
 
+TEST_F(DevicePeerTest, ChangeOfUserInfoSetsTheNextPassword) {
+  const std::string pem = peer_.PublicKeyPem("cam");
+  auto change = [&](const std::string& ds, int type, const std::string& old, const std::string& now,
+                    const std::string& cipher) {
+    return IntAt(Ask("cam", ds,
+                     R"({"method":"do","user_management":{"change_user_info":{"username":"admin","old_passwd":)" +
+                         Quote(old) + R"(,"passwd":)" + Quote(now) + R"(,"secname":"root","comment":"",)" +
+                         (cipher.empty() ? "" : R"("ciphertext":)" + Quote(cipher) + ",") +
+                         R"("encrypt_type":")" + std::to_string(type) + R"("}}})")
+                     .get(),
+                 {"error_code"});
+  };
+  // Keyed texts (type 1).
+  std::string ds = Ds(Login("cam", "Cam-pass-1"));
+  EXPECT_EQ(-2500, change(ds, 1, Encode(peer_, "Cam-pass-9"), Encode(peer_, "Cam-pass-2"), ""));
+  EXPECT_EQ(0, change(ds, 1, Encode(peer_, "Cam-pass-1"), Encode(peer_, "Cam-pass-2"), ""));
+  EXPECT_EQ(-2500, IntAt(Ask("cam", ds, kGetClock).get(), {"error_code"}));  // the session has ended
+  EXPECT_EQ(-40401, IntAt(Ask("cam", "/", LoginBody("admin", 1, Encode(peer_, "Cam-pass-1"))).get(),
+                          {"data", "code"}));
+  // With the key and a nonce from get_encrypt_info (type 2), and the clear
+  // new password's cipher text.
+  ds = Ds(Login("cam", "Cam-pass-2"));
+  JsonPtr info = Ask("cam", ds, R"({"method":"do","user_management":{"get_encrypt_info":"null"}})");
+  EXPECT_EQ(peer_.PublicKeyBase64("cam"), TextAt(info.get(), {"user_management", "key"}));
+  const std::string nonce = TextAt(info.get(), {"user_management", "nonce"});
+  ASSERT_FALSE(nonce.empty());
+  EXPECT_EQ(0, change(ds, 2, RsaEncrypt(pem, Encode(peer_, "Cam-pass-2") + ":" + nonce),
+                      RsaEncrypt(pem, Encode(peer_, "Cam-pass-3")), RsaEncrypt(pem, "Cam-pass-3")));
+  ds = Ds(Login("cam", "Cam-pass-3"));
+  // The nonce was good for one change.
+  EXPECT_EQ(-2500, change(ds, 2, RsaEncrypt(pem, Encode(peer_, "Cam-pass-3") + ":" + nonce),
+                          RsaEncrypt(pem, Encode(peer_, "Cam-pass-4")), ""));
+  EXPECT_EQ(0, IntAt(Ask("cam", ds, kGetClock).get(), {"error_code"}));
+}
+
 // ---- scripted faults ----
 
 struct FaultCase {
