@@ -362,7 +362,9 @@ TEST_F(DevicePeerTest, RecorderAndBridgeForwardToTheirDevices) {
     JsonPtr content = Parse(TextAt(r.get(), {"content"}));
     ASSERT_NE(nullptr, content.get());
     EXPECT_EQ(0, IntAt(content.get(), {"error_code"}));
-    if (!c.value.empty()) EXPECT_EQ(c.value, TextAt(content.get(), c.field));
+    if (!c.value.empty()) {
+      EXPECT_EQ(c.value, TextAt(content.get(), c.field));
+    }
     ASSERT_EQ(before + 2, seen.size());
     EXPECT_EQ(c.reached, seen.back().device);
     EXPECT_EQ("forward", seen.back().via);
