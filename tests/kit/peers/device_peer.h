@@ -61,8 +61,9 @@ class DevicePeer {
   bool WriteFixture(const std::string& file, const std::string& json);
 
   // A device served from a fixture file of Dir()/fixtures; https adds an
-  // HTTPS port with the certificate given to Start.
-  void AddDevice(const std::string& name, const std::string& fixture, bool https = false);
+  // HTTPS port with the certificate given to Start. port: its plain port,
+  // 0 for any free one.
+  void AddDevice(const std::string& name, const std::string& fixture, bool https = false, int port = 0);
   // The devices write their changed state back into their fixture files.
   void SetWriteBack(bool on) { writeBack_ = on; }
 

@@ -95,7 +95,9 @@ its sessions and answers -2500), "code" (answers {"error_code": code}),
 "wrong_password" (a login is refused as a wrong password), "delay" (waits
 "ms" before answering normally), "no_answer" (holds the connection, no reply,
 for "ms" or until the end), "close_port" (stops listening on the device's
-ports; "nth": 0 does it at once), "reply" (answers the rule's "reply" object).
+ports; "nth": 0 does it at once), "open_port" (with "nth": 0: listens again on
+the ports closed, as a device that is back), "reply" (answers the rule's
+"reply" object).
 
 Record: one JSON line per request received, forwarded ones included:
 {"seq", "device", "port", "tls", "via" ("direct", "forward", "passthrough"),
@@ -292,8 +294,8 @@ class Device:
         self.sessions = {}
         self.nonce = None
         self.attempts_left = self.max_attempts()
-        self.ports = []
         self.servers = []
+        self.closed = []  # (port, tls) of the ports a fault closed
         base = os.path.dirname(fixture_path)
         self.channels = {str(k): Device(peer, "%s/ch%s" % (name, k), os.path.join(base, v), defaults)
                          for k, v in self.fixture.get("channels", {}).items()}
@@ -618,9 +620,13 @@ class Faults:
                 return  # a half-written file; the next look takes it
             self.text = text
             self.rules = [dict(r, seen=0, fired=0) for r in doc.get("faults", [])]
-            now = [r for r in self.rules if r.get("kind") == "close_port" and as_int(r.get("nth"), 1) == 0]
+            now = [r for r in self.rules if r.get("kind") in ("close_port", "open_port")
+                   and as_int(r.get("nth"), 1) == 0]
         for r in now:
-            self.peer.close_ports(r.get("device"))
+            if r["kind"] == "close_port":
+                self.peer.close_ports(r.get("device"))
+            else:
+                self.peer.open_ports(r.get("device"))
         write_atomic(self.path + ".ack", str(doc.get("version", 0)))
 
     def match(self, device, path, body_text):
@@ -734,6 +740,15 @@ class Peer:
                     # for the loop to end, then the port is refused.
                     s.shutdown()
                     s.server_close()
+                    device.closed.append((s.server_address[1], s.tls))
+
+    def open_ports(self, name):
+        """Listens again on the ports close_ports closed (a device back)."""
+        for device in self.devices:
+            if name in (None, device.name):
+                closed, device.closed = device.closed, []
+                for port, tls in closed:
+                    self.listen(device, port, tls)
 
     def log(self, device, via, parent, method, path, body, port=0, tls=False):
         with self.record_lock:

@@ -525,10 +525,13 @@ TEST_F(DevicePeerTest, ScriptedFaults) {
          EXPECT_EQ(-40209, IntAt(Parse(TextAt(Parse(r.body).get(), {"content"})).get(), {"error_code"}));
        }},
       {"the port closes", R"([{"device":"cam","kind":"close_port","nth":0}])",
-       [&](DevicePeerTest*, kit::DevicePeer& p, const std::string&) {
+       [&](DevicePeerTest*, kit::DevicePeer& p, const std::string& ds) {
          devwire::Connection c(p.Port("cam"), "");
          EXPECT_FALSE(c.Open());
          EXPECT_EQ(200, devwire::Post(p.Port("nvr"), "/", kChallenge).status);  // the others still answer
+         // Back on the same port, its sessions kept.
+         ASSERT_TRUE(p.SetFaults(R"([{"device":"cam","kind":"open_port","nth":0}])"));
+         EXPECT_EQ(0, code(devwire::Post(p.Port("cam"), ds, kGetClock)));
        }},
   };
   for (const FaultCase& c : cases) {
@@ -572,6 +575,22 @@ TEST(DevicePeerKit, StartFailsClearly) {
   broken.AddDevice("x", "broken.json");
   EXPECT_FALSE(broken.Start());
   EXPECT_NE(std::string::npos, broken.Error().find("ended before it was ready")) << broken.Error();
+}
+
+TEST(DevicePeerKit, AGivenPortIsKept) {
+  int port = 0;
+  {
+    kit::DevicePeer first;
+    first.AddDevice("cam", "camera.json");
+    ASSERT_TRUE(first.Start()) << first.Error();
+    port = first.Port("cam");
+  }
+  // The same device back on its port, as after a restart.
+  kit::DevicePeer again;
+  again.AddDevice("cam", "camera.json", false, port);
+  ASSERT_TRUE(again.Start()) << again.Error();
+  EXPECT_EQ(port, again.Port("cam"));
+  EXPECT_EQ(200, devwire::Post(port, "/", kChallenge).status);
 }
 
 }  // namespace
