@@ -78,6 +78,11 @@ Readings chosen where the text leaves the device's side open:
   with 2 the old as RSA("<keyed old>:<nonce>") and the new as RSA("<keyed
   new>"); a good "ciphertext" (RSA of the clear new password) is kept too.
   A change, like a new first password, ends the device's sessions.
+- A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
+  do answered) is answered from the fixture's "uploads" by <url>.
+- An answer (a fixture's action or upload) with "_restart_ms" restarts the
+  device after it is sent: the connection and the ports close, the sessions
+  end, and after that many ms the ports listen again. The member is not sent.
 - A get of "device_info" "basic_info" that the fixture's modules do not hold
   is answered from the fixture's "identity".
 All reply shapes are templates in defaults.json ("replies"); a fixture's own
@@ -124,6 +129,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROW_NAME = re.compile(r"^(.*)_(\d+)$")
 STOK_PATH = re.compile(r"^/stok=([^/]*)/ds/?$")
+UPLOAD_PATH = re.compile(r"^/stok=([^/]*)(/.+)$")
 PASSTHROUGH_PATH = re.compile(r"^/api/v1/app/vms/([^/]*)/devices/(-?\d+)")
 MAX_BODY = 1 << 20
 
@@ -548,6 +554,17 @@ class Device:
                     return action
         return out
 
+    def upload(self, token, where, size):
+        """A file posted to "/stok=<token><where>" (a firmware upload, to the
+        "url" a do answered): answered from the fixture's "uploads"."""
+        with self.peer.state_lock:
+            if not self.session_ok(token):
+                return self.reply("session_invalid")
+            answer = self.fixture.get("uploads", {}).get(where)
+            if answer is None:
+                return self.error(self.codes["bad_path"])
+            return substitute(answer, {"device": self.name, "size": size})
+
     # -- dispatch --
 
     def answer(self, body, via, session_token, path, seq, handler, wrong_password=False):
@@ -831,15 +848,33 @@ class Peer:
         if outcome != "answer":
             return h.send_json(outcome)
         wrong = bool(rule and rule.get("kind") == "wrong_password")
-        try:
-            body = json.loads(text) if text.strip() else {}
-        except ValueError:
-            return h.send_json(device.error(device.codes["bad_params"]))
-        reply = self.route(device, path, body, seq, h, wrong)
+        up = UPLOAD_PATH.match(path) if not STOK_PATH.match(path) else None
+        if up:
+            reply = device.upload(urllib.parse.unquote(up.group(1)), up.group(2), len(raw))
+        else:
+            try:
+                body = json.loads(text) if text.strip() else {}
+            except ValueError:
+                return h.send_json(device.error(device.codes["bad_params"]))
+            reply = self.route(device, path, body, seq, h, wrong)
         if reply is None:
             h.close_connection = True
             return
+        restart = reply.pop("_restart_ms", None) if isinstance(reply, dict) else None
+        if restart is not None:
+            h.close_connection = True
         h.send_json(reply)
+        if restart is not None:
+            threading.Thread(target=self.restart, args=(device, as_int(restart, 0)), daemon=True).start()
+
+    def restart(self, device, ms):
+        """A device that restarts after its answer: its ports close, its
+        sessions end, and after ms it listens again."""
+        self.close_ports(device.name)
+        with self.state_lock:
+            device.end_sessions()
+        if not self.stop.wait(ms / 1000.0):
+            self.open_ports(device.name)
 
     def route(self, device, path, body, seq, h, wrong):
         if path == "/factory_default":

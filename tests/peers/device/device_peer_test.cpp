@@ -460,6 +460,42 @@ TEST_F(DevicePeerTest, ChangeOfUserInfoSetsTheNextPassword) {
   EXPECT_EQ(0, IntAt(Ask("cam", ds, kGetClock).get(), {"error_code"}));
 }
 
+// Polls condition (bounded) until it holds.
+bool Until(const std::function<bool()>& condition, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST_F(DevicePeerTest, FirmwareUploadRestartsTheDevice) {
+  const std::string token = Login("cam", "Cam-pass-1");
+  JsonPtr start = Ask("cam", Ds(token), R"({"method":"do","system":{"firmware_local_upgrade":{"type":"0"}}})");
+  const std::string url = TextAt(start.get(), {"url"});
+  ASSERT_EQ("/firmware_upload", url);
+  const std::string part = "----client-upgrade-boundary--\r\nContent-Type: application/octet-stream\r\n"
+                           "Content-Disposition: form-data; name=\"filename\"; filename=\"fw.bin\"\r\n\r\n"
+                           "FIRMWARE\r\n----client-upgrade-boundary----\r\n";
+  EXPECT_EQ(-40101, IntAt(Parse(devwire::Post(peer_.Port("cam"), "/stok=" + token + "/elsewhere", part).body).get(),
+                          {"error_code"}));
+  EXPECT_EQ(-2500, IntAt(Parse(devwire::Post(peer_.Port("cam"), "/stok=x" + url, part).body).get(), {"error_code"}));
+  devwire::Reply done = devwire::Post(peer_.Port("cam"), "/stok=" + token + url, part);
+  ASSERT_EQ(200, done.status);
+  EXPECT_EQ(0, IntAt(Parse(done.body).get(), {"error_code"}));
+  EXPECT_EQ(5, IntAt(Parse(done.body).get(), {"wait_time"}));
+  EXPECT_EQ(std::string::npos, done.body.find("_restart_ms"));
+  EXPECT_EQ(part, peer_.RequestsOf("cam").back().body);
+  // It restarts and comes back without the session it had (whether a poll
+  // catches it away depends on the machine's pace, so that is not asked).
+  EXPECT_TRUE(Until([&] {
+    devwire::Reply r = devwire::Post(peer_.Port("cam"), Ds(token), kGetClock);
+    return r.status == 200 && IntAt(Parse(r.body).get(), {"error_code"}) == -2500;
+  }));
+  EXPECT_EQ(0, IntAt(Ask("cam", Ds(Login("cam", "Cam-pass-1")), kGetClock).get(), {"error_code"}));
+}
+
 // ---- scripted faults ----
 
 struct FaultCase {
