@@ -39,7 +39,8 @@ struct DeviceRequestSeen {
   std::string via;     // "direct", "forward", "passthrough"
   std::string method;  // the HTTP method
   std::string path;    // as sent, "/stok=<token>/ds"
-  std::string body;    // as received (may hold a password: never print it)
+  std::string body;    // as received; it may hold a password or a token, so
+                       // compare it (EXPECT_TRUE(a == b)), never print it
 };
 
 class DevicePeer {

@@ -281,7 +281,7 @@ TEST_F(DevicePeerTest, RequestsAreRecordedAsReceived) {
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ("POST", seen[0].method);
   EXPECT_EQ("/", seen[0].path);
-  EXPECT_EQ(body, seen[0].body);
+  EXPECT_TRUE(body == seen[0].body);  // compared, never printed: it holds the password
   EXPECT_EQ("direct", seen[0].via);
   EXPECT_EQ(peer_.Port("cam"), seen[0].port);
   EXPECT_FALSE(seen[0].tls);
@@ -292,7 +292,7 @@ TEST_F(DevicePeerTest, RequestsAreRecordedAsReceived) {
   EXPECT_EQ(0, IntAt(Parse(r.body).get(), {"error_code"}));
   seen = peer_.RequestsOf("cam");
   ASSERT_EQ(2u, seen.size());
-  EXPECT_EQ(body, seen[1].body);
+  EXPECT_TRUE(body == seen[1].body);
 }
 
 TEST_F(DevicePeerTest, SetIsWrittenBackWhenAsked) {
