@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -605,6 +606,16 @@ TEST(DevicePeerKit, StartFailsClearly) {
   kit::DevicePeer empty;
   EXPECT_FALSE(empty.Start());
   EXPECT_NE(std::string::npos, empty.Error().find("no device"));
+
+  // Without python3 on the path it says so.
+  const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", "/nonexistent-orvex-bin", 1);
+  kit::DevicePeer noPython;
+  noPython.AddDevice("cam", "camera.json");
+  const bool started = noPython.Start();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(started);
+  EXPECT_NE(std::string::npos, noPython.Error().find("python3 is not on PATH")) << noPython.Error();
 
   kit::DevicePeer broken;
   ASSERT_TRUE(broken.WriteFixture("broken.json", "{ not json"));
