@@ -50,8 +50,8 @@ Wire forms, as the device request object sends them:
 
 Readings chosen where the text leaves the device's side open:
 - Login is {"method": "do", "login": {"username", "encrypt_type",
-  "password"}}, taken on any /stok=.../ds path and on "/" (the engine has no
-  token yet). A login without a password is the challenge request: the device
+  "password"}}, taken on any /stok=.../ds path and on "/" (a client without
+  a token yet). A login without a password is the challenge request: the device
   draws a fresh nonce and refuses it with -40401, the challenge in "data"
   ("key": its public key, bare Base64 of the SubjectPublicKeyInfo,
   "encrypt_type": the list it offers, "nonce", "sec_left").
@@ -61,8 +61,9 @@ Readings chosen where the text leaves the device's side open:
   "<keyed encoding>:<nonce>" with the nonce of the last challenge; a nonce is
   good for one login.
 - A refused login is {"error_code": -2500, "data": {"code": <reason>,
-  "time": <attempts left>, "max_time": <attempts>}}: reason -40401 wrong user
-  or password, -40405 a device that has no password yet (not activated).
+  "time": <attempts left>, "max_time": <attempts>, and a fresh challenge}}:
+  reason -40401 wrong user or password, -40405 a device that has no password
+  yet (not activated).
   A good one is {"error_code": 0, "stok": "<token>", "user_group": <group>}.
 - A request without a token the device issued (or after the session was
   ended) gets {"error_code": -2500}.
@@ -70,8 +71,8 @@ Readings chosen where the text leaves the device's side open:
   them before it compares or stores them (the record keeps the raw body).
 - An unactivated device takes "set_password" without a session (username,
   password, ciphertext = Base64 RSA of the new password under the device key,
-  reset_pwd_email); the decrypted cipher text becomes its password. Every
-  other request of an unactivated device is refused with -40405.
+  reset_pwd_email); the decrypted cipher text becomes its password. It has
+  no session to give before that, so its other requests get -2500.
 - "user_management" "get_encrypt_info" answers {"user_management":
   {"encrypt_type", "key", "nonce"}} with a fresh nonce. "change_user_info"
   takes the old and the new password as keyed texts with encrypt_type 1, or
@@ -113,13 +114,11 @@ Record: one JSON line per request received, forwarded ones included:
 import argparse
 import base64
 import copy
-import hashlib
 import json
 import os
 import re
 import secrets
 import signal
-import socket
 import ssl
 import sys
 import threading
@@ -353,6 +352,7 @@ class Device:
 
     def refuse_login(self, code):
         self.attempts_left = max(0, self.attempts_left - 1)
+        self.nonce = secrets.token_hex(8)  # a refusal carries a new challenge
         return self.reply("login_refused", code=code, **self.challenge_values())
 
     def login(self, content, wrong_password):

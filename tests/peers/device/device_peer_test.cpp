@@ -216,6 +216,14 @@ TEST_F(DevicePeerTest, RefusalsCountTheAttemptsLeft) {
   EXPECT_EQ(10, IntAt(first.get(), {"data", "max_time"}));
   EXPECT_EQ(9, IntAt(first.get(), {"data", "time"}));
   EXPECT_EQ(8, IntAt(second.get(), {"data", "time"}));
+  // Each refusal carries a new challenge, good for the next login.
+  const std::string nonce = TextAt(second.get(), {"data", "nonce"});
+  EXPECT_NE(TextAt(first.get(), {"data", "nonce"}), nonce);
+  JsonPtr ok = Ask("cam", "/", LoginBody("admin", 2, RsaEncrypt(peer_.PublicKeyPem("cam"),
+                                                                Encode(peer_, "Cam-pass-1") + ":" + nonce)));
+  EXPECT_EQ(0, IntAt(ok.get(), {"error_code"}));
+  // A good login restores the attempts.
+  EXPECT_EQ(9, IntAt(Ask("cam", "/", LoginBody("admin", 1, "x")).get(), {"data", "time"}));
 }
 
 // ---- the session path and the sections ----
