@@ -167,7 +167,8 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
          ", \"ready\": " + Quoted(dir_ + "/ready.json") +
          ", \"defaults\": " + Quoted(dir_ + "/fixtures/defaults.json") +
          ", \"write_back\": " + (writeBack_ ? "true" : "false") + "}\n";
-  if (!WriteAtomic(dir_ + "/run.json", run) || !WriteAtomic(dir_ + "/faults.json", "{\"version\": 0, \"faults\": []}\n")) {
+  if (!WriteAtomic(dir_ + "/run.json", run) ||
+      !WriteAtomic(dir_ + "/faults.json", "{\"version\": 0, \"faults\": []}\n")) {
     error_ = "cannot write the run file into " + dir_;
     return false;
   }

@@ -34,7 +34,8 @@ Wire forms, as the device request object sends them:
          fixture's "actions" (module, then the first content member that has
          one), else {"error_code": 0}.
   forward (recorder, bridge) {"method": "forward", "destination": "ipc",
-         "channel": "<n>", "content": "<inner request JSON text>"} or
+         "channel": "<n>", "content": "<inner request JSON text>"} (the text
+         may come percent-encoded, as other text values do) or
          "destination": "cpe" for the bridge's far unit. The inner request is
          answered by the channel's (far unit's) own fixture, without a session
          of its own, and comes back as {"error_code": 0, "content": "<inner
@@ -192,6 +193,17 @@ def as_int(value, default):
 
 def compact(obj):
     return json.dumps(obj, separators=(",", ":"))
+
+
+def inner_request_text(value):
+    """The JSON text of a wrapped request: a text member as sent, or its
+    percent-decoded form when the wrapper's engine encoded it as a text
+    value of the device API (it then starts "%7B"), or an object printed."""
+    if not isinstance(value, str):
+        return compact(value)
+    if value[:3].upper() == "%7B":
+        return urllib.parse.unquote(value)
+    return value
 
 
 # ---- the keyed password encoding and the device key -----------------------
@@ -601,8 +613,7 @@ class Device:
             target = self.channels.get(str(as_int(body.get("channel"), -1)))
         if target is None:
             return self.error(self.codes["unknown_channel"])
-        text = body.get("content")
-        inner_text = text if isinstance(text, str) else compact(text)
+        inner_text = inner_request_text(body.get("content"))
         inner = self.peer.serve_inner(target, inner_text, "forward", path, seq, handler)
         if inner is None:
             return None
@@ -887,8 +898,7 @@ class Peer:
                            if str(d.identity.get("vms_device_id")) == m.group(2)), None)
             if target is None or not isinstance(body, dict):
                 return device.error(device.codes["unknown_device"])
-            inner = body.get("param", body.get("requestData"))
-            inner_text = inner if isinstance(inner, str) else compact(inner)
+            inner_text = inner_request_text(body.get("param", body.get("requestData")))
             reply = self.serve_inner(target, inner_text, "passthrough", path, seq, h)
             return None if reply is None else device.reply("passthrough", result=compact(reply))
         s = STOK_PATH.match(path)

@@ -350,6 +350,10 @@ TEST_F(DevicePeerTest, RecorderAndBridgeForwardToTheirDevices) {
        R"({"method":"forward","destination":"cpe","content":)" +
            Quote(R"({"method":"get","wireless":{"name":["wds_status_5g"]}})") + "}",
        0, {"wireless", "wds_status_5g", "signal"}, "-52", "br/cpe"},
+      {"content percent-encoded", "nvr", nvr,
+       R"({"method":"forward","destination":"ipc","channel":"2","content":")"
+       R"(%7B%22method%22%3A%22get%22%2C%22video%22%3A%7B%22name%22%3A%5B%22main%22%5D%7D%7D"})",
+       0, {"video", "main", "resolution"}, "2560*1440", "nvr/ch2"},
       {"no such channel", "nvr", nvr,
        R"({"method":"forward","destination":"ipc","channel":"7","content":)" + Quote(inner) + "}", -40107, {}, "",
        nullptr},
@@ -595,7 +599,8 @@ TEST_F(DevicePeerTest, HttpsWithTheTestCa) {
   ASSERT_GT(peer_.HttpsPort("cam"), 0);
   EXPECT_EQ(0, peer_.HttpsPort("nvr"));
   const std::string ca = kit::TestPki::Shared().CaPem();
-  devwire::Reply login = devwire::Post(peer_.HttpsPort("cam"), "/", LoginBody("admin", 1, Encode(peer_, "Cam-pass-1")), ca);
+  devwire::Reply login =
+      devwire::Post(peer_.HttpsPort("cam"), "/", LoginBody("admin", 1, Encode(peer_, "Cam-pass-1")), ca);
   ASSERT_EQ(200, login.status);
   const std::string token = TextAt(Parse(login.body).get(), {"stok"});
   // The session is the device's, whichever of its ports it came by.
