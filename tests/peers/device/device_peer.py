@@ -60,7 +60,8 @@ Readings chosen where the text leaves the device's side open:
   (password_encoder in defaults.json). encrypt_type 2: "password" is the
   Base64 RSA (PKCS#1 v1.5) cipher text under the device key of
   "<keyed encoding>:<nonce>" with the nonce of the last challenge; a nonce is
-  good for one login.
+  good for one login. A type the fixture's "encrypt_types" does not offer is
+  refused as a wrong password.
 - A refused login is {"error_code": -2500, "data": {"code": <reason>,
   "time": <attempts left>, "max_time": <attempts>, and a fresh challenge}}:
   reason -40401 wrong user or password, -40405 a device that has no password
@@ -378,8 +379,11 @@ class Device:
         expected = self.keyed()
         good = content.get("username") == self.creds.get("username", "admin")
         kind = as_int(content.get("encrypt_type"), 1)
+        offered = [as_int(t, 0) for t in self.creds.get("encrypt_types", [1])]
         if expected is None:
             pass  # a device without a password takes any text
+        elif kind not in offered:
+            good = False  # a type the device does not offer (older firmware)
         elif kind == 1:
             good = good and password == expected
         elif kind == 2:

@@ -171,6 +171,11 @@ TEST_F(DevicePeerTest, LoginsOfBothTypes) {
          return LoginBody("admin", 2, RsaEncrypt(p.PublicKeyPem("cam"), Encode(p, "Cam-pass-2") + ":" + nonce));
        },
        -2500, -40401},
+      {"no nonce login where only the keyed one is offered", "br",
+       [](const kit::DevicePeer& p, const std::string& nonce) {
+         return LoginBody("admin", 2, RsaEncrypt(p.PublicKeyPem("br"), Encode(p, "Bridge-pass-1") + ":" + nonce));
+       },
+       -2500, -40401},
       {"percent-encoded text", "nvr",
        [](const kit::DevicePeer& p, const std::string&) {
          return "{\"method\":\"do\",\"login\":{\"username\":\"%61dmin\",\"encrypt_type\":\"1\",\"password\":" +
