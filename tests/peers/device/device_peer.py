@@ -18,6 +18,21 @@ the pid and each device's public key, and the line "ready <path>" goes to
 stdout. SIGTERM ends the program. Nothing else is printed: bodies carry
 passwords and tokens, and they go only to the record file.
 
+A fixture (fixtures/camera.json and its kin; file names are relative to it):
+    "identity"     what the device is (answers device_info basic_info);
+                   "vms_device_id" finds it for a passthrough
+    "credentials"  "username", "password" (clear; null: none yet) or
+                   "password_keyed" (the keyed form only), "user_group",
+                   "activated", "encrypt_types" offered (default [1]),
+                   "device_key" (an RSA key PEM file), "max_attempts"
+    "session"      "idle_timeout_s" (0: sessions never idle out)
+    "modules"      module -> section -> fields; a list section is an array
+    "actions"      module -> do command -> the answer (a template)
+    "uploads"      upload path -> the answer
+    "channels"     channel number -> a recorder's channel device's fixture
+    "cpe"          a bridge's far unit's fixture
+    "replies", "codes", "password_encoder"   over defaults.json's, per device
+
 Wire forms, as the device request object sends them:
 - POST /stok=<token>/ds with {"method": "get"|"set"|"add"|"delete"|"do"|
   "forward", "<module>": {...}}; several modules in one body (a combined get)
