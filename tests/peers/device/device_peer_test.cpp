@@ -116,7 +116,7 @@ class DevicePeerTest : public ::testing::Test {
 
   JsonPtr Ask(const std::string& device, const std::string& path, const std::string& body) {
     devwire::Reply r = devwire::Post(peer_.Port(device), path, body);
-    EXPECT_EQ(200, r.status) << path;
+    EXPECT_EQ(200, r.status) << device;  // not the path: it holds the session token
     return Parse(r.body);
   }
   // Logs in with the keyed password (type 1); the session token.
