@@ -50,7 +50,7 @@ Wire forms, as the device request object sends them:
          one), else {"error_code": 0}.
   forward (recorder, bridge) {"method": "forward", "destination": "ipc",
          "channel": "<n>", "content": "<inner request JSON text>"} (the text
-         may come percent-encoded, as other text values do) or
+         comes percent-encoded, as other text values do) or
          "destination": "cpe" for the bridge's far unit. The inner request is
          answered by the channel's (far unit's) own fixture, without a session
          of its own, and comes back as {"error_code": 0, "content": "<inner
@@ -212,9 +212,9 @@ def compact(obj):
 
 
 def inner_request_text(value):
-    """The JSON text of a wrapped request: a text member as sent, or its
-    percent-decoded form when the wrapper's engine encoded it as a text
-    value of the device API (it then starts "%7B"), or an object printed."""
+    """The JSON text of a passed-through request: a text member as sent, or
+    its percent-decoded form when a device API engine encoded it (it then
+    starts "%7B"), or an object printed."""
     if not isinstance(value, str):
         return compact(value)
     if value[:3].upper() == "%7B":
@@ -632,7 +632,9 @@ class Device:
             target = self.channels.get(str(as_int(body.get("channel"), -1)))
         if target is None:
             return self.error(self.codes["unknown_channel"])
-        inner_text = inner_request_text(body.get("content"))
+        # The content is a text value of the device API: percent-encoded.
+        text = decoded(body.get("content"))
+        inner_text = text if isinstance(text, str) else compact(text)
         inner = self.peer.serve_inner(target, inner_text, "forward", path, seq, handler)
         if inner is None:
             return None
