@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,7 +146,10 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "no device added before Start";
     return false;
   }
-  std::vector<std::string> words = {python, script, "--config", dir_ + "/run.json"};
+  // The script watches for its parent's end itself: a parent-death signal
+  // would follow the thread that started it, not the test.
+  std::vector<std::string> words = {python, script, "--config", dir_ + "/run.json", "--parent",
+                                    std::to_string(getpid())};
   if (cert != nullptr) {
     if (!WriteAtomic(dir_ + "/leaf.pem", cert->certPem + cert->chainPem) ||
         !WriteAtomic(dir_ + "/leaf.key", cert->keyPem)) {
@@ -182,7 +184,6 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     return false;
   }
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
-  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(logFd);
@@ -190,10 +191,7 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     return false;
   }
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec. The script ends
-    // with the test should the test die first.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(126);
+    // Only async-signal-safe calls between fork and exec.
     dup2(logFd, STDOUT_FILENO);
     dup2(logFd, STDERR_FILENO);
     int devNull = open("/dev/null", O_RDONLY);

@@ -3,6 +3,7 @@
 JSON API, for the tests of the device requests and tasks.
 
     device_peer.py --config run.json [--cert leaf.pem --key leaf.key]
+                   [--parent <pid>]   (ends when that process has gone)
 
 run.json (written by the test kit, tests/kit/peers/device_peer.h):
     {"devices": [{"name": "cam", "fixture": "/tmp/x/camera.json",
@@ -928,13 +929,17 @@ class Peer:
         token = urllib.parse.unquote(s.group(1)) if s else None
         return device.answer(body, "direct", token, path, seq, h, wrong)
 
-    def watch(self):
+    def watch(self, parent):
+        """Re-reads the faults file, and ends the program when the test that
+        started it has gone (the program then has another parent)."""
         while not self.stop.wait(0.02):
             self.faults.reload()
+            if parent and os.getppid() != parent:
+                self.stop.set()
 
-    def run(self):
+    def run(self, parent):
         self.start()
-        threading.Thread(target=self.watch, daemon=True).start()
+        threading.Thread(target=self.watch, args=(parent,), daemon=True).start()
         self.stop.wait()
         self.close_ports(None)
 
@@ -944,12 +949,13 @@ def main():
     parser.add_argument("--config", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--parent", type=int, default=0, help="end when this process is no longer the parent")
     args = parser.parse_args()
     config = load_json(args.config)
     peer = Peer(config, args.cert or config.get("cert"), args.key or config.get("key"))
     signal.signal(signal.SIGTERM, lambda *_: peer.stop.set())
     signal.signal(signal.SIGINT, lambda *_: peer.stop.set())
-    peer.run()
+    peer.run(args.parent)
     return 0
 
 

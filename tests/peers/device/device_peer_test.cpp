@@ -1,7 +1,11 @@
 // The stand-in device against a plain client: logins of both password
 // types, the session path, sections, forwarding and passthrough, activation,
-// each scripted fault and HTTPS with the test CA.
+// each scripted fault, HTTPS with the test CA, and the kit that starts it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -640,6 +645,46 @@ TEST(DevicePeerKit, StartFailsClearly) {
   broken.AddDevice("x", "broken.json");
   EXPECT_FALSE(broken.Start());
   EXPECT_NE(std::string::npos, broken.Error().find("ended before it was ready")) << broken.Error();
+}
+
+// Whether pid is gone: no such process, or a zombie nobody has reaped yet.
+bool Gone(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f == nullptr) return true;
+  char state = 0;
+  const int got = std::fscanf(f, "%*d %*s %c", &state);
+  std::fclose(f);
+  return got == 1 && (state == 'Z' || state == 'X');
+}
+
+TEST(DevicePeerKit, TheDeviceEndsWithTheTestThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A test that dies without stopping its peer (nothing is cleaned up).
+    close(fds[0]);
+    auto* peer = new kit::DevicePeer();
+    peer->AddDevice("cam", "camera.json");
+    std::string out = peer->Start() ? std::to_string(peer->Pid()) + " " + peer->Dir() : "0";
+    if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  char buf[512] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_GT(n, 0);
+  pid_t pid = 0;
+  char dir[400] = {};
+  ASSERT_EQ(2, sscanf(buf, "%d %399s", &pid, dir)) << buf;
+  EXPECT_TRUE(Until([&] { return Gone(pid); }));
+  if (!Gone(pid)) kill(pid, SIGKILL);
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ec);
 }
 
 TEST(DevicePeerKit, AGivenPortIsKept) {
