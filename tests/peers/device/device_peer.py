@@ -744,6 +744,7 @@ class Peer:
         self.stop = threading.Event()
         self.record_lock = threading.Lock()
         self.state_lock = threading.RLock()
+        self.ports_lock = threading.Lock()  # the listeners of every device
         self.seq = 0
         self.record = open(config["record"], "a", encoding="utf-8") if config.get("record") else None
         self.faults = Faults(self, config.get("faults"))
@@ -782,6 +783,10 @@ class Peer:
         print("ready " + self.config["ready"], flush=True)
 
     def close_ports(self, name):
+        with self.ports_lock:
+            self._close_ports(name)
+
+    def _close_ports(self, name):
         for device in self.devices:
             if name in (None, device.name):
                 servers, device.servers = device.servers, []
@@ -794,6 +799,10 @@ class Peer:
 
     def open_ports(self, name):
         """Listens again on the ports close_ports closed (a device back)."""
+        with self.ports_lock:
+            self._open_ports(name)
+
+    def _open_ports(self, name):
         for device in self.devices:
             if name in (None, device.name):
                 closed, device.closed = device.closed, []
