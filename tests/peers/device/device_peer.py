@@ -111,7 +111,9 @@ Faults (the faults file, JSON, re-read when it changes; its "version" is
 written to <faults>.ack once it is in force):
     {"version": 2, "faults": [{"device": "cam", "kind": "code",
       "code": -40209, "nth": 2, "times": 1, "match": "system"}]}
-A rule counts the requests of its device (any device when absent) whose path
+A rule counts the requests of its device (a name of the run file, "<name>/ch<n>"
+for a recorder's channel, "<name>/cpe" for a bridge's far unit; any device
+when absent) whose path
 or body contains "match" (when given), from the moment the file was loaded;
 it fires on the nth of them (default 1) and the times - 1 after it (default
 1; 0: every one from the nth on). Kinds: "session_expired" (the device ends
