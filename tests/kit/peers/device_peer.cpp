@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -73,6 +74,29 @@ std::string FindPython() {
   return std::string();
 }
 
+// The interpreter that python3 on PATH runs, asked once per test program:
+// a version manager's shim on PATH costs a shell and its own start on every
+// run, which on a busy machine is seconds per started device.
+std::string Interpreter(const std::string& python) {
+  static std::mutex lock;
+  static std::string asked, real;
+  std::lock_guard<std::mutex> hold(lock);
+  if (python == asked) return real;
+  asked = python;
+  real = python;
+  std::string command = "'" + python + "' -c 'import sys; print(sys.executable)' 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return real;
+  char line[1024] = {};
+  if (fgets(line, sizeof line, p) != nullptr) {
+    std::string exe = line;
+    while (!exe.empty() && (exe.back() == '\n' || exe.back() == '\r')) exe.pop_back();
+    if (!exe.empty() && exe[0] == '/' && access(exe.c_str(), X_OK) == 0) real = exe;
+  }
+  pclose(p);
+  return real;
+}
+
 std::string Text(const cJSON* o, const char* name) {
   const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
   return cJSON_IsString(v) ? v->valuestring : "";
@@ -132,11 +156,12 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "the device peer runs already";
     return false;
   }
-  const std::string python = FindPython();
-  if (python.empty()) {
+  const std::string onPath = FindPython();
+  if (onPath.empty()) {
     error_ = "python3 is not on PATH: the stand-in device cannot run";
     return false;
   }
+  const std::string python = Interpreter(onPath);
   const std::string script = ScriptPath();
   if (access(script.c_str(), R_OK) != 0) {
     error_ = "the stand-in device's script is missing: " + script;
