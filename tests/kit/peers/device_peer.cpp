@@ -208,6 +208,7 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "cannot open " + logPath;
     return false;
   }
+  unlink((dir_ + "/ready.json").c_str());  // a start after a Stop waits for new ports
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
   pid_t pid = fork();
   if (pid < 0) {

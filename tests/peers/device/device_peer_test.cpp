@@ -687,6 +687,26 @@ TEST(DevicePeerKit, TheDeviceEndsWithTheTestThatStartedIt) {
   std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ec);
 }
 
+TEST(DevicePeerKit, StartsAgainOnItsPortsWithItsState) {
+  kit::DevicePeer peer;
+  peer.AddDevice("cam", "camera.json");
+  peer.SetWriteBack(true);
+  ASSERT_TRUE(peer.Start()) << peer.Error();
+  const int port = peer.Port("cam");
+  JsonPtr login = Parse(devwire::Post(port, "/", LoginBody("admin", 1, Encode(peer, "Cam-pass-1"))).body);
+  devwire::Post(port, "/stok=" + TextAt(login.get(), {"stok"}) + "/ds",
+                R"({"method":"set","system":{"basic":{"zone_id":"Asia/Tokyo"}}})");
+  peer.Stop();
+  ASSERT_TRUE(peer.Start()) << peer.Error();
+  EXPECT_EQ(port, peer.Port("cam"));
+  login = Parse(devwire::Post(port, "/", LoginBody("admin", 1, Encode(peer, "Cam-pass-1"))).body);
+  JsonPtr got = Parse(devwire::Post(port, "/stok=" + TextAt(login.get(), {"stok"}) + "/ds",
+                                    R"({"method":"get","system":{"name":["basic"]}})")
+                          .body);
+  EXPECT_EQ("Asia/Tokyo", TextAt(got.get(), {"system", "basic", "zone_id"}));
+  EXPECT_EQ(4u, peer.RequestsOf("cam").size());  // both runs' requests
+}
+
 TEST(DevicePeerKit, AGivenPortIsKept) {
   int port = 0;
   {
