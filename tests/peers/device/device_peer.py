@@ -97,6 +97,9 @@ Readings chosen where the text leaves the device's side open:
   with 2 the old as RSA("<keyed old>:<nonce>") and the new as RSA("<keyed
   new>"); a good "ciphertext" (RSA of the clear new password) is kept too.
   A change, like a new first password, ends the device's sessions.
+- A do whose action holds "_page_of": "<list section>" answers that
+  section's rows from the request's "index" (from 0) for its "count", in the
+  action's answer under the module and the section's name.
 - A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
   do answered) is answered from the fixture's "uploads" by <url>.
 - An answer (a fixture's action or upload) with "_restart_ms" restarts the
@@ -585,8 +588,22 @@ class Device:
             for member in (content if isinstance(content, dict) else {}):
                 if actions and member in actions:
                     action = substitute(actions[member], {"device": self.name})
+                    if isinstance(action, dict) and "_page_of" in action:
+                        return self.page(name, action, content[member])
                     return action
         return out
+
+    def page(self, module, action, args):
+        """A do that pages through a list section: rows "index" (from 0) to
+        index + "count" of the section "_page_of" names, under its name."""
+        section = action.pop("_page_of")
+        rows = self.modules.get(module, {}).get(section)
+        if not isinstance(rows, list):
+            return self.error(self.codes["unknown_section"])
+        args = decoded(args) if isinstance(args, dict) else {}
+        first, count = max(0, as_int(args.get("index"), 0)), max(0, as_int(args.get("count"), 0))
+        action.setdefault(module, {})[section] = copy.deepcopy(rows[first:first + count])
+        return action
 
     def upload(self, token, where, size):
         """A file posted to "/stok=<token><where>" (a firmware upload, to the

@@ -288,6 +288,10 @@ TEST_F(DevicePeerTest, GetSetAddDeleteOnSections) {
   // A do with an action in the fixture answers it.
   JsonPtr added = Ask("nvr", ds, R"({"method":"do","chm":{"chm_add_dev_list":{"device_list":[]}}})");
   EXPECT_EQ("3", TextAt(cJSON_GetArrayItem(At(added.get(), {"chm", "result"}), 0), {"result_1", "chn_id"}));
+  // Channels by page: from index 1, at most 5.
+  JsonPtr page = Ask("nvr", ds, R"({"method":"do","chm":{"get_chn_info_by_page":{"index":"1","count":"5"}}})");
+  ASSERT_EQ(1, cJSON_GetArraySize(At(page.get(), {"chm", "chn_info"})));
+  EXPECT_EQ("Gate", TextAt(cJSON_GetArrayItem(At(page.get(), {"chm", "chn_info"}), 0), {"chn_info_3", "name"}));
   // The identity answers the device's basic information.
   JsonPtr info = Ask("nvr", ds, R"({"method":"get","device_info":{"name":["basic_info"]}})");
   EXPECT_EQ("NVR", TextAt(info.get(), {"device_info", "basic_info", "device_type"}));
