@@ -16,8 +16,10 @@ Every device has a plain HTTP port and, with "https" and a certificate on the
 command line, an HTTPS port; both bound on 127.0.0.1 only (0: any free port).
 When every port is bound the ready file is written (atomically) with the ports,
 the pid and each device's public key, and the line "ready <path>" goes to
-stdout. SIGTERM ends the program. Nothing else is printed: bodies carry
-passwords and tokens, and they go only to the record file.
+stdout. SIGTERM ends the program. Nothing else is printed but, on stderr, a
+line naming the kind and the script line of an error a request met (that
+request gets a 500): bodies carry passwords and tokens, and they go only to
+the record file.
 
 A fixture (fixtures/camera.json and its kin; file names are relative to it):
     "identity"     what the device is (answers device_info basic_info);
@@ -142,10 +144,12 @@ import os
 import re
 import secrets
 import signal
+import socket
 import ssl
 import sys
 import threading
 import time
+import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -735,7 +739,21 @@ class Handler(BaseHTTPRequestHandler):
         pass  # requests carry passwords: they go only to the record file
 
     def do_POST(self):
-        self.server.peer.serve(self)
+        try:
+            self.server.peer.serve(self)
+        except (ConnectionError, ssl.SSLError, socket.timeout):
+            self.close_connection = True  # the client went away
+        except Exception as e:  # a request its fixtures did not foresee
+            # Named by kind and place only: the path and the body may hold a
+            # token or a password.
+            line = traceback.extract_tb(e.__traceback__)[-1].lineno
+            print("device peer: %s at line %d answering %s" % (type(e).__name__, line, self.server.device.name),
+                  file=sys.stderr, flush=True)
+            self.close_connection = True
+            try:
+                self.send_json({"error_code": -1}, status=500)
+            except OSError:
+                pass
 
     do_GET = do_POST
 

@@ -297,6 +297,21 @@ TEST_F(DevicePeerTest, GetSetAddDeleteOnSections) {
   EXPECT_EQ("NVR", TextAt(info.get(), {"device_info", "basic_info", "device_type"}));
 }
 
+TEST_F(DevicePeerTest, AnUnforeseenRequestGetsA500NamedByKindOnly) {
+  const std::string ds = Ds(Login("cam", "Cam-pass-1"));
+  devwire::Reply r = devwire::Post(peer_.Port("cam"), ds, R"({"method":"get","system":{"name":[["clock_status"]]}})");
+  EXPECT_EQ(500, r.status);
+  EXPECT_EQ(-1, IntAt(Parse(r.body).get(), {"error_code"}));
+  EXPECT_EQ(0, IntAt(Ask("cam", ds, kGetClock).get(), {"error_code"}));  // it goes on
+  std::FILE* f = std::fopen((peer_.Dir() + "/peer.log").c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  std::string log(4096, '\0');
+  log.resize(std::fread(&log[0], 1, log.size(), f));
+  std::fclose(f);
+  EXPECT_NE(std::string::npos, log.find("device peer: TypeError at line")) << log;
+  EXPECT_EQ(std::string::npos, log.find(ds.substr(6, 32)));  // never the token
+}
+
 TEST_F(DevicePeerTest, RequestsAreRecordedAsReceived) {
   const std::string body = LoginBody("admin", 1, Encode(peer_, "Cam-pass-1"));
   Ask("cam", "/", body);
