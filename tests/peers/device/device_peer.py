@@ -112,7 +112,7 @@ Readings chosen where the text leaves the device's side open:
 All reply shapes are templates in defaults.json ("replies"); a fixture's own
 "replies" replace them for that device.
 
-Faults (the faults file, JSON, re-read when it changes; its "version" is
+Faults (the fault script, JSON, re-read when it changes; its "version" is
 written to <faults>.ack once it is in force):
     {"version": 2, "faults": [{"device": "cam", "kind": "code",
       "code": -40209, "nth": 2, "times": 1, "match": "system"}]}
@@ -503,13 +503,13 @@ class Device:
 
     def get(self, body):
         out = self.reply("ok")
-        for name, spec in body.items():
+        for name, asked in body.items():
             if name == "method":
                 continue
             if name not in self.modules and name != "device_info":
                 return self.error(self.codes["unknown_module"])
             wanted = []
-            for part in ([spec] if not isinstance(spec, dict) else [spec.get("name"), spec.get("table")]):
+            for part in ([asked] if not isinstance(asked, dict) else [asked.get("name"), asked.get("table")]):
                 wanted += part if isinstance(part, list) else ([part] if part else [])
             if not wanted:
                 out[name] = copy.deepcopy(self.modules.get(name, {}))
@@ -976,7 +976,7 @@ class Peer:
         return device.answer(body, "direct", token, path, seq, h, wrong)
 
     def watch(self, parent):
-        """Re-reads the faults file, and ends the program when the test that
+        """Re-reads the fault script, and ends the program when the test that
         started it has gone (the program then has another parent)."""
         while not self.stop.wait(0.02):
             self.faults.reload()
