@@ -28,7 +28,6 @@ A fixture (fixtures/camera.json and its kin; file names are relative to it):
                    "password_keyed" (the keyed form only), "user_group",
                    "activated", "encrypt_types" offered (default [1]),
                    "device_key" (an RSA key PEM file), "max_attempts"
-    "session"      "idle_timeout_s" (0: sessions never idle out)
     "modules"      module -> section -> fields; a list section is an array
     "actions"      module -> do command -> the answer (a template)
     "uploads"      upload path -> the answer
@@ -371,13 +370,9 @@ class Device:
     # -- sessions and login --
 
     def session_ok(self, token):
-        idle = as_int(self.fixture.get("session", {}).get("idle_timeout_s"), 0)
-        seen = self.sessions.get(token)
-        if seen is None or (idle > 0 and time.monotonic() - seen > idle):
-            self.sessions.pop(token, None)
-            return False
-        self.sessions[token] = time.monotonic()
-        return True
+        # Sessions end by the fault script (session_expired), a restart or a
+        # new password, never by the wall clock: a test decides when.
+        return token in self.sessions
 
     def end_sessions(self):
         self.sessions.clear()
