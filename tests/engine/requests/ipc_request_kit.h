@@ -14,6 +14,7 @@
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/comm/comm_test_schema.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 
 namespace ipckit {
@@ -80,6 +81,16 @@ inline int RequestValue(QZWCOMMUNICATION* e, int commId, const char* key, const 
   Tag tag;
   if (e->GenTag(&tag, comm, key, -1) != 0) return -1;
   return GetValue(commId, &tag, out, e);
+}
+
+// Hands reply to the parse step of the request commId queued on e, as the
+// transport would; the parse step's next state (5 when finished).
+inline int Answer(QZWCOMMUNICATION* e, int commId, const char* reply) {
+  CommMethod* m = commtest::FindMethod(e, commId);
+  EXPECT_NE(nullptr, m) << commId;
+  if (m == nullptr) return -1;
+  m->response = reply;
+  return e->MethodExecuteParse(m);
 }
 
 inline std::string TestName(const char* text) {
