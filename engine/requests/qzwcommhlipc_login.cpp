@@ -156,8 +156,8 @@ int QZWCOMMHLIPC::OnGetEncryptInfo(int commId, int* encryptType, char* key, char
   if (DevReadText(pComm, commId, nullptr, "passwdType", nullptr, -1, type, sizeof(type)) == 0 && passwdType != nullptr) {
     *passwdType = 1;
   }
-  DevReadText(pComm, commId, nullptr, "key", nullptr, -1, key, QZW_LOGIN_KEY_SIZE);
-  DevReadText(pComm, commId, nullptr, "nonce", nullptr, -1, nonce, QZW_LOGIN_NONCE_SIZE);
+  DevReadText(pComm, commId, nullptr, "key", nullptr, -1, key, QZW_LOGIN_KEY_SIZE, true);
+  DevReadText(pComm, commId, nullptr, "nonce", nullptr, -1, nonce, QZW_LOGIN_NONCE_SIZE, true);
   return 0;
 }
 
@@ -169,10 +169,12 @@ int QZWCOMMHLIPC::OnGetApPwdStatus(int commId, int* status) {
 int QZWCOMMHLIPC::OnLoginRequestNonce(int commId, char* userGroup, int* encryptType, char* key, char* nonce,
                                       int* secLeft) {
   if (pComm == nullptr) return 0;
-  if (userGroup != nullptr) DevReadText(pComm, commId, nullptr, "user_group", nullptr, -1, userGroup, QZW_LOGIN_GROUP_SIZE);
-  if (key != nullptr) DevReadText(pComm, commId, nullptr, "key", kData, -1, key, QZW_LOGIN_KEY_SIZE);
+  if (userGroup != nullptr) {
+    DevReadText(pComm, commId, nullptr, "user_group", nullptr, -1, userGroup, QZW_LOGIN_GROUP_SIZE, true);
+  }
+  if (key != nullptr) DevReadText(pComm, commId, nullptr, "key", kData, -1, key, QZW_LOGIN_KEY_SIZE, true);
   if (encryptType != nullptr) *encryptType = DevReadHighest(pComm, commId, nullptr, "encrypt_type", kData, 1);
-  if (nonce != nullptr) DevReadText(pComm, commId, nullptr, "nonce", kData, -1, nonce, QZW_LOGIN_NONCE_SIZE);
+  if (nonce != nullptr) DevReadText(pComm, commId, nullptr, "nonce", kData, -1, nonce, QZW_LOGIN_NONCE_SIZE, true);
   if (secLeft != nullptr) {
     int32_t v = 0;
     if (pComm->GetGroupValueInt(&v, "sec_left", kData, commId, nullptr) == 0) *secLeft = v;
