@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +93,24 @@ inline int Answer(QZWCOMMUNICATION* e, int commId, const char* reply) {
   if (m == nullptr) return -1;
   m->response = reply;
   return e->MethodExecuteParse(m);
+}
+
+// A passthrough body with the request text it carries ("param" or
+// "requestData") shown as the JSON it is, so that rows read as objects.
+inline std::string Unwrapped(const std::string& body) {
+  cJSON* root = cJSON_Parse(body.c_str());
+  if (root == nullptr) return body;
+  for (const char* key : {"param", "requestData"}) {
+    cJSON* item = cJSON_GetObjectItemCaseSensitive(root, key);
+    if (!cJSON_IsString(item)) continue;
+    cJSON* inner = cJSON_Parse(item->valuestring);
+    if (inner != nullptr) cJSON_ReplaceItemInObjectCaseSensitive(root, key, inner);
+  }
+  char* text = cJSON_PrintUnformatted(root);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  cJSON_Delete(root);
+  return out;
 }
 
 inline std::string TestName(const char* text) {

@@ -210,7 +210,8 @@ TEST(DeviceLoginBuilders, TheRootUserGoesByTheCloudWhateverTheRoute) {
   EXPECT_FALSE(ipckit::TakeQueued(o.device->GetComm(), &q));
   ASSERT_TRUE(ipckit::TakeQueued(o.cloud.get(), &q));
   EXPECT_EQ("passthrough", q.comm);
-  EXPECT_EQ("{\"param\":{\"method\":\"get\",\"user_management\":{\"name\":\"root\"}},\"timeout\":15000}", q.body);
+  EXPECT_EQ("{\"param\":{\"method\":\"get\",\"user_management\":{\"name\":\"root\"}},\"timeout\":15000}",
+            ipckit::Unwrapped(q.body));
 
   ipckit::Objects alone(false, false);
   EXPECT_EQ(QZWCOMMHLIPC_ERR_NETWORK, alone.device->GetUserManagementRoot(&alone.replies.q, kDirect));
