@@ -38,8 +38,8 @@ struct ChallengeCase {
 
 const ChallengeCase kChallenges[] = {
     {"challenge with three types", "{\"error_code\":-40401,\"data\":{\"code\":-40401,\"encrypt_type\":[\"1\",\"3\",\"2\"],"
-     "\"key\":\"MIIBIjAN\",\"nonce\":\"5f2a\",\"sec_left\":0}}",
-     "", 3, "MIIBIjAN", "5f2a", 0, -40401},
+     "\"key\":\"MIIB+jA/N\",\"nonce\":\"5f2a\",\"sec_left\":0}}",
+     "", 3, "MIIB+jA/N", "5f2a", 0, -40401},
     {"challenge without a type list", "{\"error_code\":-40401,\"data\":{\"code\":-40401,\"key\":\"K\",\"nonce\":\"n\"}}",
      "", 1, "K", "n", -7, -40401},
     {"locked account", "{\"error_code\":-40404,\"data\":{\"code\":-40404,\"sec_left\":120,\"time\":5,\"max_time\":5}}",

@@ -582,7 +582,8 @@ class Device:
             target = self.channels.get(str(as_int(body.get("channel"), -1)))
         if target is None:
             return self.error(self.codes["unknown_channel"])
-        text = body.get("content")
+        # The content is a text value of the device API: percent-encoded.
+        text = decoded(body.get("content"))
         inner_text = text if isinstance(text, str) else compact(text)
         inner = self.peer.serve_inner(target, inner_text, "forward", path, seq, handler)
         if inner is None:
