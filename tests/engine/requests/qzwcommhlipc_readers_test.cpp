@@ -295,3 +295,42 @@ TEST(DeviceConnectPassword, ByEncryptionKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The queued forward that carries the request innerId.
+CommMethod* ForwardOf(QZWCOMMUNICATION* e, int innerId) {
+  for (MethodQueueBlock* b = &e->methodQueue; b != nullptr; b = b->pNext) {
+    for (int i = 0; i < b->iUsed; ++i) {
+      CommMethod* m = &b->methods[i];
+      if (m->iCommID > 0 && m->innerMethod != nullptr && m->innerMethod->iCommID == innerId) return m;
+    }
+  }
+  return nullptr;
+}
+
+TEST(DeviceForwardReply, ALongForwardedAnswerIsReadWhole) {
+  for (size_t pad : {10u, 1500u, 20000u}) {
+    ipckit::Objects o(false, false);
+    QZWCOMMUNICATION* e = o.device->GetComm();
+    int id = o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, "sys", 5000, "system", &o.replies.q, -1,
+                                         DeviceRouteOf(DEVICE_ROUTE_DIRECT, 2, 1));
+    CommMethod* outer = ForwardOf(e, id);
+    ASSERT_NE(nullptr, outer);
+    std::string inner = "{\"error_code\":0,\"pad\":\"" + std::string(pad, 'x') +
+                        "\",\"system\":{\"sys\":{\"dev_name\":\"Gate%202\"}}}";
+    std::string reply = "{\"error_code\":0,\"content\":\"";
+    for (char ch : inner) reply += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+    reply += "\"}";
+    EXPECT_EQ(5, ipckit::Answer(e, outer->iCommID, reply.c_str())) << pad;
+    RecordQueueHeader m;
+    ASSERT_TRUE(o.replies.Take(&m)) << pad;
+    EXPECT_EQ(id, m.iID);
+    EXPECT_EQ(0, m.iParam1);
+    std::string name;
+    EXPECT_EQ(0, e->GetGroupValueStringAt(&name, -1, "dev_name", "sys", id, nullptr)) << pad;
+    EXPECT_EQ("Gate 2", name);
+  }
+}
+
+}  // namespace
