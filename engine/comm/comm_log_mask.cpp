@@ -35,6 +35,18 @@ const char* JsonValueEnd(const char* p, bool* quoted) {
   return q;
 }
 
+// Members whose text value is a whole request or reply carried inside
+// another (a forward's content, a passthrough's param or result): the text
+// holds the inner one's passwords and keys in a form the names above do not
+// find (escaped or percent-encoded), so a text value goes out whole.
+bool CarrierName(const char* name, size_t length) {
+  static const char* const kCarriers[] = {"content", "param", "requestData", "result"};
+  for (const char* c : kCarriers) {
+    if (strlen(c) == length && strncmp(name, c, length) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
@@ -56,11 +68,25 @@ int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
     bool quotedName = name > text && name[-1] == '"' && *p == '"';
     bool headerName = lineStart;
     lineStart = false;
-    if (CommIsSecretNameSpan(name, len) == 0) continue;
+    bool carrier = false;
+    if (CommIsSecretNameSpan(name, len) == 0) {
+      if (!quotedName || !CarrierName(name, len)) continue;
+      carrier = true;
+    }
     const char* q = p;
     if (quotedName) ++q;
     while (*q == ' ' || *q == '\t') ++q;
-    if (*q == '=' && !quotedName) {
+    if (carrier) {
+      if (*q != ':') continue;
+      const char* v = q + 1;
+      while (*v == ' ' || *v == '\t') ++v;
+      if (*v != '"') continue;  // an object or list is walked name by name
+      bool quoted = false;
+      const char* end = JsonValueEnd(v, &quoted);
+      w.Put(p, (size_t)(v - p));
+      w.Put("\"" COMM_SECRET_MARK, kMarkLength + 1);
+      p = end;
+    } else if (*q == '=' && !quotedName) {
       // Query or path form: the value runs to the next separator.
       w.Put(p, (size_t)(q - p) + 1);
       const char* v = q + 1;

@@ -8,9 +8,8 @@ namespace {
 
 // Parts of names that mark a secret. "key" covers accessKey, secretKey,
 // signKey; "sign" covers sign, signature.
-const char* const kSecretParts[] = {"token", "password", "passwd", "pwd",    "secret",
-                                    "key",   "sign",     "stok",   "cookie", "csrf",
-                                    "salt",  "session",  "auth"};
+const char* const kSecretParts[] = {"token", "password", "passwd", "pwd",    "secret", "key",   "sign",
+                                    "stok",  "cookie",   "csrf",   "salt",   "session", "auth", "cipher"};
 
 bool ContainsNoCase(const char* text, size_t length, const char* part) {
   size_t n = strlen(part);
