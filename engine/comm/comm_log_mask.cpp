@@ -35,18 +35,6 @@ const char* JsonValueEnd(const char* p, bool* quoted) {
   return q;
 }
 
-// Members whose text value is a whole request or reply carried inside
-// another (a forward's content, a passthrough's param or result): the text
-// holds the inner one's passwords and keys in a form the names above do not
-// find (escaped or percent-encoded), so a text value goes out whole.
-bool CarrierName(const char* name, size_t length) {
-  static const char* const kCarriers[] = {"content", "param", "requestData", "result"};
-  for (const char* c : kCarriers) {
-    if (strlen(c) == length && strncmp(name, c, length) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
@@ -70,7 +58,7 @@ int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
     lineStart = false;
     bool carrier = false;
     if (CommIsSecretNameSpan(name, len) == 0) {
-      if (!quotedName || !CarrierName(name, len)) continue;
+      if (!quotedName || CommIsCarrierName(name, len) == 0) continue;  // a carried text goes whole
       carrier = true;
     }
     const char* q = p;

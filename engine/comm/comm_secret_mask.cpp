@@ -37,7 +37,16 @@ int32_t CommIsSecretName(const char* name) {
   return CommIsSecretNameSpan(name, strlen(name));
 }
 
+int32_t CommIsCarrierName(const char* name, size_t length) {
+  if (name == nullptr) return 0;
+  static const char* const kCarriers[] = {"content", "param", "requestData", "result"};
+  for (const char* c : kCarriers) {
+    if (strlen(c) == length && strncmp(name, c, length) == 0) return 1;
+  }
+  return 0;
+}
+
 const char* CommLoggableValue(const char* name, const char* value) {
-  if (CommIsSecretName(name)) return COMM_SECRET_MARK;
+  if (CommIsSecretName(name) || (name != nullptr && CommIsCarrierName(name, strlen(name)))) return COMM_SECRET_MARK;
   return value != nullptr ? value : "";
 }

@@ -15,6 +15,9 @@
 #include "tests/engine/requests/ipc_request_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/device_peer.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
+#include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/password_encoder.h"
 
 namespace {
@@ -149,6 +152,48 @@ TEST_F(DeviceOverPeer, ACloudSessionCarriesTheRequestByPassthrough) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ("passthrough", seen.back().via);
   EXPECT_TRUE(o->device->GetComm()->IsIdle());  // nothing went to the device directly
+}
+
+TEST_F(DeviceOverPeer, NoPasswordKeyOrSessionReachesTheDebugLog) {
+  kit::TempDir tmp("orvex-ipc-log-");
+  std::string path = tmp.Path() + "/engine.log";
+  ASSERT_EQ(0, QZWLogSetFile(path.c_str()));
+  QZWLogSetLevel(QZWLOG_DEBUG);
+  QZWLogSetModule(1, QZWLOG_MOD_COMM);
+  QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+  std::vector<std::string> secrets = {"Zz-secret-9", "Yy-secret-8", "pg_sxijkzwb"};
+  {
+    auto nvr = For("nvr");
+    nvr->device->GetComm()->SetLogLevel(QZWLOG_DEBUG);
+    char keyed[64];
+    EncodePasswordText("Nvr-pass-1", keyed);
+    secrets.push_back(keyed);
+    ASSERT_EQ(0, Login(nvr.get(), "admin", "Nvr-pass-1"));
+    char token[QZWCOMM_TOKEN_SIZE];
+    nvr->device->GetComm()->GetToken(token);
+    secrets.push_back(token);
+    // A user check of a recorder's camera, carried in the forward.
+    int id = nvr->device->CheckUserInfo("admin", "Zz-secret-9", 1, nullptr, 0, &nvr->replies.q,
+                                        DeviceRouteOf(DEVICE_ROUTE_DIRECT, 2, 1));
+    Result(nvr->device->GetComm(), nvr.get(), id);
+    auto fresh = For("fresh");
+    fresh->device->GetComm()->SetLogLevel(QZWLOG_DEBUG);
+    Result(fresh->device->GetComm(), fresh.get(), fresh->device->LoginNoPassword("admin", 1, &fresh->replies.q, kDirect));
+    // And one passed through by the cloud comm.
+    auto cam = For("cam", true);
+    cam->cloud->SetLogLevel(QZWLOG_DEBUG);
+    cam->device->SetVmsDeviceId(1001);
+    id = cam->device->CheckUserInfo("admin", "Yy-secret-8", 1, nullptr, 0, &cam->replies.q,
+                                    DeviceRouteOf(DEVICE_ROUTE_VIA_CLOUD, -1, 0));
+    Result(cam->cloud.get(), cam.get(), id);
+  }
+  QZWLogReset();
+  std::string log = kit::ReadFile(path);
+  EXPECT_NE(std::string::npos, log.find("[Request]"));  // the bodies were logged, masked
+  for (const std::string& s : secrets) {
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(std::string::npos, log.find(s)) << "a secret of " << s.size() << " characters is in the log";
+  }
 }
 
 }  // namespace
