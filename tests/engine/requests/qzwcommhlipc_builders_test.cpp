@@ -10,6 +10,9 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/requests/ipc_request_kit.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -230,6 +233,28 @@ TEST(DeviceLoginBuilders, CheckUserInfoGivesThePassthroughIdAndTheAlternateDevic
   EXPECT_EQ(passthrough, q.commId);
   EXPECT_NE(passthrough, id);
   EXPECT_EQ("/api/v1/app/vms/org%201/devices/6", q.url);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceSanityCheck, ChecksByTheFieldsRuleAndLogsNoValue) {
+  kit::TempDir tmp("orvex-ipc-sanity-");
+  std::string path = tmp.Path() + "/engine.log";
+  ASSERT_EQ(0, QZWLogSetFile(path.c_str()));
+  QZWLogSetLevel(QZWLOG_DEBUG);
+  QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+  ipckit::Objects o(false, false);
+  char message[512] = "";
+  EXPECT_EQ(0, o.device->SanityCheck("Pass-word-77", "password", "null", "login", message));
+  EXPECT_LT(o.device->SanityCheck(std::string(65, 'p').c_str(), "password", "null", "login", message), 0);
+  EXPECT_LT(o.device->SanityCheck("Pass-word-77", "no_such_field", nullptr, "login", message), 0);
+  QZWLogReset();
+  std::string log = kit::ReadFile(path);
+  EXPECT_NE(std::string::npos, log.find("password,null,login"));
+  EXPECT_EQ(std::string::npos, log.find("Pass-word-77"));
+  EXPECT_EQ(std::string::npos, log.find("ppppp"));
 }
 
 }  // namespace
