@@ -57,6 +57,16 @@ const BuilderCase kBuilders[] = {
     {"login with a user name too long is refused",
      [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->Login(std::string(65, 'u').c_str(), "p", 1, q, r); },
      nullptr},
+    {"login with a sealed password of 172 characters", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
+       return d->LoginInternal("admin", std::string(172, 'S').c_str(), 2, 0, q, r);
+     },
+     "{\"method\":\"do\",\"login\":{\"username\":\"admin\",\"encrypt_type\":\"2\",\"password\":\""
+     "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS"
+     "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS\"}}"},
+    {"login with a sealed password longer than a sealed text", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
+       return d->LoginInternal("admin", std::string(173, 'S').c_str(), 2, 0, q, r);
+     },
+     nullptr},
     {"login without a user", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->Login(nullptr, "p", 1, q, r); },
      nullptr},
     {"login challenge", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->LoginRequestNonce(q, r); },
