@@ -21,6 +21,9 @@
 
 namespace ipckit {
 
+// A request straight to the device itself.
+inline const DeviceRoute kDirect = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
+
 // The local server's API over plain HTTP: the cloud comm of the tests.
 const int kCloudProtocol = 0x20800;
 

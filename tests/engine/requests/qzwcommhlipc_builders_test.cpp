@@ -16,6 +16,8 @@
 
 namespace {
 
+using ipckit::kDirect;
+
 using Build = std::function<int(QZWCOMMHLIPC*, RecordQueue*, DeviceRoute)>;
 
 struct BuilderCase {
@@ -24,7 +26,6 @@ struct BuilderCase {
   const char* body;  // null: refused, nothing queued
 };
 
-const DeviceRoute kDirect = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
 
 WifiApInfo Network(uint32_t ip, uint32_t gateway, uint32_t netmask) {
   WifiApInfo w;
@@ -248,6 +249,7 @@ TEST(DeviceLoginBuilders, CheckUserInfoGivesThePassthroughIdAndTheAlternateDevic
 }  // namespace
 
 namespace {
+
 
 TEST(DeviceSanityCheck, ChecksByTheFieldsRuleAndLogsNoValue) {
   kit::TempDir tmp("orvex-ipc-sanity-");

@@ -22,7 +22,8 @@
 
 namespace {
 
-const DeviceRoute kDirect = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
+using ipckit::kDirect;
+
 
 class DeviceOverPeer : public ::testing::Test {
  protected:

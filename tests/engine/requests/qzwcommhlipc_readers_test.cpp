@@ -15,7 +15,8 @@
 
 namespace {
 
-const DeviceRoute kDirect = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
+using ipckit::kDirect;
+
 
 // Queues the request, answers it with reply, and returns its id (0 on failure).
 int Answered(ipckit::Objects* o, int id, const char* reply) {
@@ -297,6 +298,7 @@ TEST(DeviceConnectPassword, ByEncryptionKind) {
 }  // namespace
 
 namespace {
+
 
 // The queued forward that carries the request innerId.
 CommMethod* ForwardOf(QZWCOMMUNICATION* e, int innerId) {
