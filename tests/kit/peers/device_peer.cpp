@@ -118,11 +118,12 @@ bool DevicePeer::WriteFixture(const std::string& file, const std::string& json) 
   return WriteAtomic(FixturePath(file), json);
 }
 
-void DevicePeer::AddDevice(const std::string& name, const std::string& fixture, bool https) {
+void DevicePeer::AddDevice(const std::string& name, const std::string& fixture, bool https, int port) {
   Served s;
   s.name = name;
   s.fixture = fixture;
   s.https = https;
+  s.port = port;
   devices_.push_back(s);
 }
 
@@ -159,7 +160,8 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
   for (size_t i = 0; i < devices_.size(); ++i) {
     const Served& d = devices_[i];
     run += std::string(i ? ", " : "") + "{\"name\": " + Quoted(d.name) +
-           ", \"fixture\": " + Quoted(FixturePath(d.fixture)) + ", \"https\": " + (d.https ? "true" : "false") + "}";
+           ", \"fixture\": " + Quoted(FixturePath(d.fixture)) + ", \"https\": " + (d.https ? "true" : "false") +
+           ", \"port\": " + std::to_string(d.port) + "}";
   }
   run += "], \"record\": " + Quoted(dir_ + "/requests.jsonl") + ", \"faults\": " + Quoted(dir_ + "/faults.json") +
          ", \"ready\": " + Quoted(dir_ + "/ready.json") +

@@ -50,8 +50,8 @@ Wire forms, as the device request object sends them:
 
 Readings chosen where the text leaves the device's side open:
 - Login is {"method": "do", "login": {"username", "encrypt_type",
-  "password"}}, taken on any /stok=.../ds path and on "/" (the engine has no
-  token yet). A login without a password is the challenge request: the device
+  "password"}}, taken on any /stok=.../ds path and on "/" (a client without
+  a token yet). A login without a password is the challenge request: the device
   draws a fresh nonce and refuses it with -40401, the challenge in "data"
   ("key": its public key, bare Base64 of the SubjectPublicKeyInfo,
   "encrypt_type": the list it offers, "nonce", "sec_left").
@@ -61,8 +61,9 @@ Readings chosen where the text leaves the device's side open:
   "<keyed encoding>:<nonce>" with the nonce of the last challenge; a nonce is
   good for one login.
 - A refused login is {"error_code": -2500, "data": {"code": <reason>,
-  "time": <attempts left>, "max_time": <attempts>}}: reason -40401 wrong user
-  or password, -40405 a device that has no password yet (not activated).
+  "time": <attempts left>, "max_time": <attempts>, and a fresh challenge}}:
+  reason -40401 wrong user or password, -40405 a device that has no password
+  yet (not activated).
   A good one is {"error_code": 0, "stok": "<token>", "user_group": <group>}.
 - A request without a token the device issued (or after the session was
   ended) gets {"error_code": -2500}.
@@ -70,14 +71,19 @@ Readings chosen where the text leaves the device's side open:
   them before it compares or stores them (the record keeps the raw body).
 - An unactivated device takes "set_password" without a session (username,
   password, ciphertext = Base64 RSA of the new password under the device key,
-  reset_pwd_email); the decrypted cipher text becomes its password. Every
-  other request of an unactivated device is refused with -40405.
+  reset_pwd_email); the decrypted cipher text becomes its password. It has
+  no session to give before that, so its other requests get -2500.
 - "user_management" "get_encrypt_info" answers {"user_management":
   {"encrypt_type", "key", "nonce"}} with a fresh nonce. "change_user_info"
   takes the old and the new password as keyed texts with encrypt_type 1, or
   with 2 the old as RSA("<keyed old>:<nonce>") and the new as RSA("<keyed
   new>"); a good "ciphertext" (RSA of the clear new password) is kept too.
   A change, like a new first password, ends the device's sessions.
+- A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
+  do answered) is answered from the fixture's "uploads" by <url>.
+- An answer (a fixture's action or upload) with "_restart_ms" restarts the
+  device after it is sent: the connection and the ports close, the sessions
+  end, and after that many ms the ports listen again. The member is not sent.
 - A get of "device_info" "basic_info" that the fixture's modules do not hold
   is answered from the fixture's "identity".
 All reply shapes are templates in defaults.json ("replies"); a fixture's own
@@ -95,7 +101,9 @@ its sessions and answers -2500), "code" (answers {"error_code": code}),
 "wrong_password" (a login is refused as a wrong password), "delay" (waits
 "ms" before answering normally), "no_answer" (holds the connection, no reply,
 for "ms" or until the end), "close_port" (stops listening on the device's
-ports; "nth": 0 does it at once), "reply" (answers the rule's "reply" object).
+ports; "nth": 0 does it at once), "open_port" (with "nth": 0: listens again on
+the ports closed, as a device that is back), "reply" (answers the rule's
+"reply" object).
 
 Record: one JSON line per request received, forwarded ones included:
 {"seq", "device", "port", "tls", "via" ("direct", "forward", "passthrough"),
@@ -106,13 +114,11 @@ Record: one JSON line per request received, forwarded ones included:
 import argparse
 import base64
 import copy
-import hashlib
 import json
 import os
 import re
 import secrets
 import signal
-import socket
 import ssl
 import sys
 import threading
@@ -122,6 +128,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROW_NAME = re.compile(r"^(.*)_(\d+)$")
 STOK_PATH = re.compile(r"^/stok=([^/]*)/ds/?$")
+UPLOAD_PATH = re.compile(r"^/stok=([^/]*)(/.+)$")
 PASSTHROUGH_PATH = re.compile(r"^/api/v1/app/vms/([^/]*)/devices/(-?\d+)")
 MAX_BODY = 1 << 20
 
@@ -292,8 +299,8 @@ class Device:
         self.sessions = {}
         self.nonce = None
         self.attempts_left = self.max_attempts()
-        self.ports = []
         self.servers = []
+        self.closed = []  # (port, tls) of the ports a fault closed
         base = os.path.dirname(fixture_path)
         self.channels = {str(k): Device(peer, "%s/ch%s" % (name, k), os.path.join(base, v), defaults)
                          for k, v in self.fixture.get("channels", {}).items()}
@@ -345,6 +352,7 @@ class Device:
 
     def refuse_login(self, code):
         self.attempts_left = max(0, self.attempts_left - 1)
+        self.nonce = secrets.token_hex(8)  # a refusal carries a new challenge
         return self.reply("login_refused", code=code, **self.challenge_values())
 
     def login(self, content, wrong_password):
@@ -546,6 +554,17 @@ class Device:
                     return action
         return out
 
+    def upload(self, token, where, size):
+        """A file posted to "/stok=<token><where>" (a firmware upload, to the
+        "url" a do answered): answered from the fixture's "uploads"."""
+        with self.peer.state_lock:
+            if not self.session_ok(token):
+                return self.reply("session_invalid")
+            answer = self.fixture.get("uploads", {}).get(where)
+            if answer is None:
+                return self.error(self.codes["bad_path"])
+            return substitute(answer, {"device": self.name, "size": size})
+
     # -- dispatch --
 
     def answer(self, body, via, session_token, path, seq, handler, wrong_password=False):
@@ -619,9 +638,13 @@ class Faults:
                 return  # a half-written file; the next look takes it
             self.text = text
             self.rules = [dict(r, seen=0, fired=0) for r in doc.get("faults", [])]
-            now = [r for r in self.rules if r.get("kind") == "close_port" and as_int(r.get("nth"), 1) == 0]
+            now = [r for r in self.rules if r.get("kind") in ("close_port", "open_port")
+                   and as_int(r.get("nth"), 1) == 0]
         for r in now:
-            self.peer.close_ports(r.get("device"))
+            if r["kind"] == "close_port":
+                self.peer.close_ports(r.get("device"))
+            else:
+                self.peer.open_ports(r.get("device"))
         write_atomic(self.path + ".ack", str(doc.get("version", 0)))
 
     def match(self, device, path, body_text):
@@ -735,6 +758,15 @@ class Peer:
                     # for the loop to end, then the port is refused.
                     s.shutdown()
                     s.server_close()
+                    device.closed.append((s.server_address[1], s.tls))
+
+    def open_ports(self, name):
+        """Listens again on the ports close_ports closed (a device back)."""
+        for device in self.devices:
+            if name in (None, device.name):
+                closed, device.closed = device.closed, []
+                for port, tls in closed:
+                    self.listen(device, port, tls)
 
     def log(self, device, via, parent, method, path, body, port=0, tls=False):
         with self.record_lock:
@@ -817,15 +849,33 @@ class Peer:
         if outcome != "answer":
             return h.send_json(outcome)
         wrong = bool(rule and rule.get("kind") == "wrong_password")
-        try:
-            body = json.loads(text) if text.strip() else {}
-        except ValueError:
-            return h.send_json(device.error(device.codes["bad_params"]))
-        reply = self.route(device, path, body, seq, h, wrong)
+        up = UPLOAD_PATH.match(path) if not STOK_PATH.match(path) else None
+        if up:
+            reply = device.upload(urllib.parse.unquote(up.group(1)), up.group(2), len(raw))
+        else:
+            try:
+                body = json.loads(text) if text.strip() else {}
+            except ValueError:
+                return h.send_json(device.error(device.codes["bad_params"]))
+            reply = self.route(device, path, body, seq, h, wrong)
         if reply is None:
             h.close_connection = True
             return
+        restart = reply.pop("_restart_ms", None) if isinstance(reply, dict) else None
+        if restart is not None:
+            h.close_connection = True
         h.send_json(reply)
+        if restart is not None:
+            threading.Thread(target=self.restart, args=(device, as_int(restart, 0)), daemon=True).start()
+
+    def restart(self, device, ms):
+        """A device that restarts after its answer: its ports close, its
+        sessions end, and after ms it listens again."""
+        self.close_ports(device.name)
+        with self.state_lock:
+            device.end_sessions()
+        if not self.stop.wait(ms / 1000.0):
+            self.open_ports(device.name)
 
     def route(self, device, path, body, seq, h, wrong):
         if path == "/factory_default":
