@@ -21,9 +21,8 @@
 namespace {
 
 const int32_t kCameraKind = 0;
-const int32_t kRecorderKind = 1;
 
-bool HasChannels(const IPCDEVICE* d) { return d->GetDeviceType() == kRecorderKind || d->IsMultiSensor() != 0; }
+bool HasChannels(const IPCDEVICE* d) { return d->GetDeviceType() == IPC_KIND_RECORDER || d->IsMultiSensor() != 0; }
 
 // Grows or shrinks the channel list to n records numbered 0..n-1.
 void SizeChannelList(IPCDEVICE* d, int32_t n) {
