@@ -322,6 +322,14 @@ TEST_F(Shares, SocialShareRequest) {
   EXPECT_EQ(r.social.relayPort, 0);
   share.deviceId = 9;
   EXPECT_EQ(shares->BuildSocialShareInfo(&r, &share), -1);
+  // The longest cloud id, every character encoded, still makes a whole address.
+  std::string spaces(64, ' ');
+  AddDevice(4, spaces.c_str(), 0, "Roof");
+  share.deviceId = 4;
+  ASSERT_EQ(shares->BuildSocialShareInfo(&r, &share), 0);
+  std::string encoded;
+  for (int i = 0; i < 64; i++) encoded += "%20";
+  EXPECT_EQ(std::string(r.social.relayRequestUrl), "/relayservice?deviceid=" + encoded + "&type=video&resolution=VGA");
 }
 
 TEST_F(Shares, ShareMarksAndTheVideoShareFlag) {
