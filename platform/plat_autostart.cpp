@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/plat_desktop_entry.h"
 #include "platform/plat_file.h"
 #include "platform/plat_paths.h"
 #include "platform/plat_result.h"
@@ -23,36 +24,12 @@ std::string AutostartFolder() {
   return std::string(h && *h ? h : "/tmp") + "/.config/autostart";
 }
 
-bool HasControl(const char* s) {
-  for (; *s; ++s)
-    if ((unsigned char)*s < 0x20 || *s == 0x7F) return true;
-  return false;
-}
-
 bool ValidName(const char* name) {
-  return name && *name && name[0] != '.' && !strchr(name, '/') && !HasControl(name) &&
+  return name && *name && name[0] != '.' && !strchr(name, '/') && !PlatDesktopTextHasControl(name) &&
          strlen(name) <= 200;
 }
 
 std::string EntryPath(const char* name) { return AutostartFolder() + "/" + name + ".desktop"; }
-
-// Exec value: one argument in double quotes (desktop entry quoting), '%'
-// doubled for the field codes, then the string-level escape of '\'.
-std::string EncodeExec(const std::string& program) {
-  std::string quoted = "\"";
-  for (char c : program) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
-  std::string out;
-  for (char c : quoted) {
-    if (c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 bool DecodeExec(const std::string& value, std::string* program) {
   std::string s;  // after the string-level escapes
@@ -100,12 +77,12 @@ int PlatAutostartDir(char* out, size_t size) {
 }
 
 int PlatAutostartSet(const char* name, const char* program) {
-  if (!ValidName(name) || !program || !*program || HasControl(program)) return PLAT_ERR_FAILED;
+  if (!ValidName(name) || !program || !*program || PlatDesktopTextHasControl(program)) return PLAT_ERR_FAILED;
   std::string folder = AutostartFolder();
   if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text += name;
-  text += "\nExec=" + EncodeExec(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+  text += "\nExec=" + PlatDesktopExecValue(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   std::string path = EntryPath(name);
   return PlatFileReplace(path.c_str(), (path + ".tmp").c_str(), text.data(), text.size(), 0644);
 }
