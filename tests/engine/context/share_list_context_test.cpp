@@ -96,7 +96,8 @@ TEST_F(ShareRecords, SameShareIdTwiceLeavesTheLaterOne) {
 }
 
 TEST_F(ShareRecords, RemovalAndLookUps) {
-  QZWShareInfo_s r[4] = {slkit::Record("S1", "A"), slkit::Record("S2", "B"), slkit::Record("S3", "C"), slkit::Record("S4", "D")};
+  QZWShareInfo_s r[4] = {slkit::Record("S1", "A"), slkit::Record("S2", "B"), slkit::Record("S3", "C"),
+                        slkit::Record("S4", "D")};
   strcpy(r[1].sharerUserName, "other@example.test");
   r[3].type = IPC_SHARE_SOCIAL;
   ASSERT_EQ(shares->SetShareList(r, 4, 0), 0);

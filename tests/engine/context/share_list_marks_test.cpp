@@ -61,7 +61,8 @@ TEST_F(ShareMarks, SharedOutMarksFromTheOwnerList) {
 TEST_F(ShareMarks, SharedInMarksFromTheReceivedList) {
   IPCDEVICE* recorder = AddDevice(1, "CLD-NVR", 1, "Their recorder");
   IPCDEVICE* camera = AddDevice(2, "CLD-CAM", 0, "Their camera");
-  QZWShareInfo_s r[3] = {slkit::Record("S1", "CLD-NVR"), slkit::Record("S2", "CLD-NVR"), slkit::Record("S3", "CLD-CAM")};
+  QZWShareInfo_s r[3] = {slkit::Record("S1", "CLD-NVR"), slkit::Record("S2", "CLD-NVR"),
+                        slkit::Record("S3", "CLD-CAM")};
   strcpy(r[0].subDevice, "1");
   strcpy(r[1].subDevice, "3");
   r[1].enable = 0;
