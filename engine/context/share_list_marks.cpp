@@ -20,7 +20,6 @@
 
 namespace {
 
-const int32_t kCameraKind = 0;
 
 bool HasChannels(const IPCDEVICE* d) { return d->GetDeviceType() == IPC_KIND_RECORDER || d->IsMultiSensor() != 0; }
 
@@ -148,7 +147,7 @@ int32_t ShareListContext::MarkSharedDevices() {
         IPCChannel* channel = channels->Get(s->channel);
         if (channel != nullptr) channel->SetSharedIn(1);
         UtilCopyText(b->shareOwner, sizeof(b->shareOwner), s->owner);
-        if (d->GetDeviceType() == kCameraKind && !d->IsMultiSensor()) {
+        if (d->GetDeviceType() == IPC_KIND_CAMERA && !d->IsMultiSensor()) {
           b->sharePermission = s->permission;
           b->shareAttr = ShareAllowsNow(s);
           b->shareMode = s->enable;

@@ -13,8 +13,6 @@
 
 namespace {
 
-// The device kind of a recorder.
-
 const char* const kPermissionTexts[] = {"preview", "playback", "msg", "voice", "motor"};
 
 // The name a share request carries: for a recorder channel or a
