@@ -320,7 +320,7 @@ TEST(WindowSetTest, AssignAndResets) {
   EXPECT_EQ(b.GetEntry(3, 63), &b.lists[3][63]);
 }
 
-TEST(AppConfigKeys, OutsideTextIsEscapedAsOnePart) {
+TEST(AppConfigKeyText, OutsideTextIsEscapedAsOnePart) {
   struct Case {
     const char* text;
     int result;
