@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QTest>
@@ -33,6 +35,7 @@
 #include "shell/dialogs/qz_toast_dialog.h"
 #include "shell/dialogs/setting_option_widget.h"
 #include "shell/startup/shell_language_table.h"
+#include "shell/startup/shell_start_resources.h"
 #include "shell/startup/shell_globals_qt.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
@@ -264,6 +267,45 @@ TEST_F(SettingsDialogTest, AnUnwritableFolderKeepsTheDialogOpen) {
   EXPECT_EQ(LanguageIni(), "0x40C");
   EXPECT_EQ(AutoStartValueExists(SETTING_AUTOSTART_NAME), 1);
   EXPECT_EQ(context->GetExitMode(), 0);
+}
+
+// The chosen "When Closing" button reads as chosen under the program's
+// style sheet, before and after a Confirm that fails: its mark is the
+// accent green, the other's is not. (Drawn by the base style in the
+// sheet's white text colour, the mark lay white on the white indicator
+// and both buttons looked unchosen.)
+TEST_F(SettingsDialogTest, TheChosenCloseBehaviourReadsAsChosenAfterAFailedConfirm) {
+  ShellInitStartResources();
+  QFile sheet(QStringLiteral(":/VMSStylesheet.qss"));
+  ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+  const QString oldSheet = qApp->styleSheet();
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  ASSERT_EQ(context->SetExitMode(0), 0);
+  SettingOptionWidget dialog;
+  OpenWith(&dialog, saves + "/missing");
+  auto mark = [](QRadioButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    return button->grab().toImage().pixelColor(indicator.center());
+  };
+  const QColor green("#00a870");
+  struct Look {
+    const char* when;
+    std::function<void()> before;
+  } looks[] = {
+      {"at the opening", [] {}},
+      {"after a failed Confirm", [&] { QTest::mouseClick(dialog.btnOK, Qt::LeftButton); }},
+  };
+  for (const Look& look : looks) {
+    look.before();
+    ASSERT_TRUE(dialog.isVisible()) << look.when;
+    ASSERT_TRUE(dialog.btnQuit->isChecked()) << look.when;
+    EXPECT_EQ(mark(dialog.btnQuit), green) << look.when;
+    EXPECT_NE(mark(dialog.btnTray), green) << look.when;
+  }
+  dialog.hide();
+  qApp->setStyleSheet(oldSheet);
 }
 
 TEST_F(SettingsDialogTest, CancelAndCloseStoreNothing) {
