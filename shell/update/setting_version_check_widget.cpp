@@ -11,12 +11,19 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "shell/startup/ipc_string_constant.h"
+#include "shell/widgets/qz_title_style_dialog.h"
 #include "shell/startup/shell_globals_qt.h"
 #include "vms-libs/util/util_sysinfo.h"
 
 namespace {
 
 const char kCheckContext[] = "SettingVersionCheckWidget";
+// The rows of the page and its height with one-row texts.
+constexpr int kRowHeight = 32;
+constexpr int kPageHeight = 165;
+// The failure text's width: the check button (180) and the mark beside it
+// leave this much of the row.
+constexpr int kFailedTextWidth = 320;
 
 // The newest version's full text as the engine last reported it.
 QString NewestFullVersion() {
@@ -63,7 +70,7 @@ SettingVersionCheckWidget::SettingVersionCheckWidget() {
 
 QHBoxLayout* SettingVersionCheckWidget::addRow(QVBoxLayout* parent) {
   QWidget* strip = new QWidget(this);
-  strip->setFixedSize(560, 32);
+  strip->setFixedSize(560, kRowHeight);
   QHBoxLayout* row = new QHBoxLayout(strip);
   row->setSpacing(6);
   row->setContentsMargins(24, 0, 0, 0);
@@ -73,9 +80,9 @@ QHBoxLayout* SettingVersionCheckWidget::addRow(QVBoxLayout* parent) {
 
 void SettingVersionCheckWidget::setupUi() {
   setObjectName(QStringLiteral("SettingVersionCheckWidget"));
-  resize(560, 165);
+  resize(560, kPageHeight);
   setMinimumSize(560, 160);
-  setMaximumSize(560, 165);
+  setMaximumSize(560, kPageHeight);
   verticalLayout = new QVBoxLayout(this);
   verticalLayout->setSpacing(1);
   verticalLayout->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +108,7 @@ void SettingVersionCheckWidget::setupUi() {
 
   verticalLayout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
   row = addRow(verticalLayout);
+  checkRow = row->parentWidget();
   btnCheckVersionUpdate = new QPushButton(this);
   btnCheckVersionUpdate->setObjectName(QStringLiteral("btnCheckVersionUpdate"));
   btnCheckVersionUpdate->setMinimumSize(180, 32);
@@ -115,8 +123,7 @@ void SettingVersionCheckWidget::setupUi() {
   row->addWidget(pCheckVersionFailedHint);
   pVersionCheckFailedLabel = new QLabel(this);
   pVersionCheckFailedLabel->setObjectName(QStringLiteral("pVersionCheckFailedLabel"));
-  pVersionCheckFailedLabel->setMinimumSize(180, 0);
-  pVersionCheckFailedLabel->setMaximumSize(320, 60);
+  pVersionCheckFailedLabel->setFixedWidth(kFailedTextWidth);
   pVersionCheckFailedLabel->setWordWrap(true);
   // The text comes from the cloud's answer: shown as it stands.
   pVersionCheckFailedLabel->setTextFormat(Qt::PlainText);
@@ -142,6 +149,7 @@ void SettingVersionCheckWidget::slotCheckNewestVersion() {
   pVersionCheckFailedLabel->hide();
   btnCheckVersionUpdate->hide();
   pNewestVersionHintLabel->hide();
+  fitCheckRow();
   pCheckingNewestVersionHint->show();
   pCheckingNewestVersionHint->setMovie(&loading);
   if (loading.isValid()) loading.start();
@@ -163,6 +171,25 @@ void SettingVersionCheckWidget::slotCheckNewestVersionFinished(int iErrorCode, Q
     pVersionCheckFailedLabel->setText(pErrorString);
     pVersionCheckFailedLabel->show();
   }
+  fitCheckRow();
+}
+
+// A failure text of more lines than the row holds (the cloud's own, or a
+// longer language) makes the row, the page and the dialog taller instead of
+// being cut at the row's top and bottom.
+void SettingVersionCheckWidget::fitCheckRow() {
+  int rowHeight = kRowHeight;
+  if (pVersionCheckFailedLabel->isVisibleTo(this)) {
+    const int textHeight = pVersionCheckFailedLabel->heightForWidth(kFailedTextWidth);
+    pVersionCheckFailedLabel->setFixedHeight(textHeight);
+    rowHeight = qMax(kRowHeight, textHeight);
+  }
+  if (checkRow->height() == rowHeight) return;
+  checkRow->setFixedHeight(rowHeight);
+  const int pageHeight = kPageHeight + rowHeight - kRowHeight;
+  setMaximumHeight(pageHeight);
+  resize(width(), pageHeight);
+  if (QWidget* dialog = titleDialog()) dialog->adjustSize();
 }
 
 bool SettingVersionCheckWidget::eventFilter(QObject* watched, QEvent* e) {

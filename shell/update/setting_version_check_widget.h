@@ -51,7 +51,9 @@ class SettingVersionCheckWidget : public QZTitleAbstractWidget {
   void setupUi();
   void retranslateUi();
   QHBoxLayout* addRow(QVBoxLayout* parent);
+  void fitCheckRow();
 
+  QWidget* checkRow = nullptr;  // the button's row, which a failure text may heighten
   QMovie loading;
   bool checking = false;
 };

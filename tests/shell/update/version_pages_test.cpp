@@ -258,6 +258,39 @@ TEST_F(VersionPagesTest, TheResultPageOfEachOutcome) {
   EXPECT_EQ(install.count(), 1);
 }
 
+// A failure text of several lines is shown whole: the row, the page and
+// the dialog grow to it, and go back to their size at the next check.
+TEST_F(VersionPagesTest, ALongFailureTextIsShownWhole) {
+  auto* page = new SettingVersionCheckWidget();
+  Host(page);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  const QSize before = dialog->size();
+  struct Case {
+    const char* name;
+    QString text;
+  } cases[] = {
+      {"two lines", "Failed to connect to the internet. Please try again later."},
+      {"five lines", QString("Die Verbindung zum Internet ist fehlgeschlagen. ").repeated(5)},
+  };
+  for (const Case& c : cases) {
+    page->slotCheckNewestVersionFinished(-5, c.text);
+    QCoreApplication::processEvents();
+    QLabel* label = page->pVersionCheckFailedLabel;
+    ASSERT_TRUE(label->isVisible()) << c.name;
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.name;
+    const QRect inParent(label->pos(), label->size());
+    EXPECT_TRUE(label->parentWidget()->rect().contains(inParent)) << c.name;
+    const QRect inDialog(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
+    EXPECT_TRUE(dialog->rect().contains(inDialog)) << c.name;
+    EXPECT_TRUE(page->geometry().contains(QRect(label->mapTo(page, QPoint(0, 0)), label->size()))) << c.name;
+  }
+  page->slotCheckNewestVersion();
+  page->slotCheckNewestVersionFinished(0, QString());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->size(), before);
+}
+
 // Each page in the titled dialog as a user meets it: every button takes a
 // press at its middle through the window, and the title bar's close button
 // closes the dialog by a click there.

@@ -18,9 +18,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -359,9 +361,16 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
   Build();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // Under an X server the window's pixels as the server holds them, which
+  // is what a user sees; on the offscreen platform the widget as drawn.
+  const bool underX = QGuiApplication::platformName() == QLatin1String("xcb");
   auto save = [&](QWidget* w, const QString& name) {
     const QString path = dir + "/" + name + ".png";
-    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << name.toStdString();
+    QCoreApplication::processEvents();  // the paint of the exposure
+    const QPixmap picture = underX ? w->screen()->grabWindow(w->winId()) : w->grab();
+    EXPECT_FALSE(picture.isNull()) << name.toStdString();
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
   };
   auto modal = [&](const QString& name, std::function<void()> open) {
     bool shot = false;
@@ -369,7 +378,6 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
       QWidget* w = nullptr;
       if (!QTest::qWaitFor([&] { return (w = QApplication::activeModalWidget()) != nullptr && w->isVisible(); }, 5000))
         return;
-      QTest::qWait(20);  // one paint after it showed
       save(w, name);
       shot = true;
       w->close();
