@@ -56,15 +56,6 @@ IPCRegionHosts MakeDefaultHosts() {
 
 }  // namespace
 
-DeviceRoute DeviceRouteMake(int32_t viaCloud, int32_t channel, int32_t nvrForward) {
-  DeviceRoute r;
-  memset(&r, 0, sizeof(r));
-  r.viaCloud = viaCloud;
-  r.channel = channel;
-  r.nvrForward = nvrForward;
-  return r;
-}
-
 bool DeviceRouteForwards(const DeviceRoute& route, int32_t cpeFlag) {
   return cpeFlag != 0 || (route.channel >= 0 && route.nvrForward != 0);
 }
@@ -72,12 +63,12 @@ bool DeviceRouteForwards(const DeviceRoute& route, int32_t cpeFlag) {
 bool DeviceRouteNamesChannelSections(const DeviceRoute& route) { return route.nvrForward == 0 && route.channel >= 2; }
 
 int32_t DeviceRouteOuterKind(const DeviceRoute& route, int32_t cpeFlag, int32_t cloudLoggedIn, int32_t shared) {
-  if (cpeFlag != 0) return DEVICE_ROUTE_CPE_FORWARD;
-  if (DeviceRouteForwards(route, 0)) return DEVICE_ROUTE_NVR_FORWARD;
-  bool cloud = route.viaCloud == DEVICE_ROUTE_VIA_CLOUD ||
-               (route.viaCloud == DEVICE_ROUTE_VIA_REQUEST_OBJECT && cloudLoggedIn != 0);
-  if (!cloud) return DEVICE_ROUTE_DIRECT;
-  return shared != 0 ? DEVICE_ROUTE_CLOUD_PASSTHROUGH_FOR_SHARE : DEVICE_ROUTE_CLOUD_PASSTHROUGH;
+  if (cpeFlag != 0) return DEVICE_ROUTE_KIND_CPE_FORWARD;
+  if (DeviceRouteForwards(route, 0)) return DEVICE_ROUTE_KIND_NVR_FORWARD;
+  // Any other non-zero value goes through the cloud as 1 does.
+  bool cloud = route.viaCloud == DEVICE_ROUTE_FOLLOW_CLOUD ? cloudLoggedIn != 0 : route.viaCloud != DEVICE_ROUTE_DIRECT;
+  if (!cloud) return DEVICE_ROUTE_KIND_DIRECT;
+  return shared != 0 ? DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH_FOR_SHARE : DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH;
 }
 
 const IPCRegionHosts& IPCRegionHostsDefault() {
@@ -94,18 +85,18 @@ int32_t IPCRegionHostsSet(IPCRegionHosts* hosts, int32_t which, const char* host
 }
 
 int32_t IPCDEVICE::GetRouteViaCloud(int32_t listType, int32_t force) const {
-  if (listType == IPC_LIST_LOCAL || listType == IPC_LIST_DIRECT) return DEVICE_ROUTE_VIA_DIRECT;
-  if (listType != IPC_LIST_CLOUD) return DEVICE_ROUTE_VIA_REQUEST_OBJECT;
+  if (listType == IPC_LIST_LOCAL || listType == IPC_LIST_DIRECT) return DEVICE_ROUTE_DIRECT;
+  if (listType != IPC_LIST_CLOUD) return DEVICE_ROUTE_FOLLOW_CLOUD;
   if (force != 0) return DEVICE_ROUTE_VIA_CLOUD;
   // A cloud-list device that the engine reaches on the LAN goes direct.
   bool reachedLocally = IsOnline(IPC_LIST_LOCAL) != 0 || IsOnline(IPC_LIST_DIRECT) != 0 ||
                         state.basic.locallyReachable != 0;
-  return IsInList(IPC_LIST_CLOUD) != 0 && !reachedLocally ? DEVICE_ROUTE_VIA_CLOUD : DEVICE_ROUTE_VIA_DIRECT;
+  return IsInList(IPC_LIST_CLOUD) != 0 && !reachedLocally ? DEVICE_ROUTE_VIA_CLOUD : DEVICE_ROUTE_DIRECT;
 }
 
 DeviceRoute* IPCDEVICE::MakeRoute(DeviceRoute* out, const DeviceKey& key) const {
   if (out == nullptr) return nullptr;
-  *out = DeviceRouteMake(GetRouteViaCloud(key.listType, 0), ChannelIndexToId(key.channel), state.basic.kind);
+  *out = DeviceRouteOf(GetRouteViaCloud(key.listType, 0), ChannelIndexToId(key.channel), state.basic.kind);
   return out;
 }
 

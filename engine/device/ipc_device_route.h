@@ -2,7 +2,7 @@
 // device's cloud region.
 //
 // Every request to a device goes through the device's own request object
-// and carries a DeviceRoute by value: straight to the device, or through the
+// and carries a DeviceRoute (device_route.h) by value: straight to the device, or through the
 // cloud's passthrough, addressed to the device itself or to one channel, and
 // forwarded through a recorder to the channel's camera or not. The device
 // record fills routes for a key (IPCDEVICE::MakeRoute, GetRouteViaCloud in
@@ -19,41 +19,22 @@
 #pragma once
 #include <stdint.h>
 
-// How a request is routed (see the rules of IPCDEVICE::GetRouteViaCloud).
-enum DeviceRouteViaCloud : int32_t {
-  DEVICE_ROUTE_VIA_REQUEST_OBJECT = -1,  // cloud when the object's cloud engine is logged in, else direct
-  DEVICE_ROUTE_VIA_DIRECT = 0,
-  DEVICE_ROUTE_VIA_CLOUD = 1,
-};
+#include "engine/device/device_route.h"
 
 // What the request object makes of a route when it sends.
 enum DeviceRouteKind : int32_t {
-  DEVICE_ROUTE_DIRECT = 0,
-  DEVICE_ROUTE_NVR_FORWARD = 1,
-  DEVICE_ROUTE_CPE_FORWARD = 2,
-  DEVICE_ROUTE_CLOUD_PASSTHROUGH = 3,
-  DEVICE_ROUTE_CLOUD_PASSTHROUGH_FOR_SHARE = 4,
+  DEVICE_ROUTE_KIND_DIRECT = 0,
+  DEVICE_ROUTE_KIND_NVR_FORWARD = 1,
+  DEVICE_ROUTE_KIND_CPE_FORWARD = 2,
+  DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH = 3,
+  DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH_FOR_SHARE = 4,
 };
 
-#define DEVICE_ROUTE_RESERVED_BYTES 64
 // The channel of a route that addresses the device itself.
 #define DEVICE_ROUTE_NO_CHANNEL (-1)
 // The forward value of routes that tasks build themselves: any channel of
 // 0 or more is forwarded.
 #define DEVICE_ROUTE_FORWARD_ANY (-1)
-
-struct DeviceRoute {
-  int32_t viaCloud;  // DeviceRouteViaCloud
-  int32_t channel;   // 1-based channel id, or DEVICE_ROUTE_NO_CHANNEL
-  uint8_t reserved[DEVICE_ROUTE_RESERVED_BYTES];  // zero, copied along unchanged
-  // Non-zero with channel >= 0: forwarded through the recorder to the
-  // channel's camera; 0: the channel is addressed inside the device's own
-  // API. MakeRoute stores the device kind here (0 camera, 1 recorder).
-  int32_t nvrForward;
-};
-
-// A route of the given parts with the reserved bytes zero.
-DeviceRoute DeviceRouteMake(int32_t viaCloud, int32_t channel, int32_t nvrForward);
 
 // True when the request object forwards the request through a recorder
 // (or through the bridge with the CPE flag): channel 0 or more with a
@@ -65,7 +46,7 @@ bool DeviceRouteForwards(const DeviceRoute& route, int32_t cpeFlag);
 bool DeviceRouteNamesChannelSections(const DeviceRoute& route);
 
 // The kind of the outer request: the forward kinds first, then passthrough
-// (for a share when shared is set) when viaCloud is 1, or -1 with a
+// (for a share when shared is set) when viaCloud is non-zero, or -1 with a
 // logged-in cloud engine; else direct.
 int32_t DeviceRouteOuterKind(const DeviceRoute& route, int32_t cpeFlag, int32_t cloudLoggedIn, int32_t shared);
 

@@ -58,14 +58,14 @@ struct RouteCase {
 
 TEST(IPCDeviceRouteTest, MakeRouteTable) {
   const RouteCase cases[] = {
-      {IPC_KIND_CAMERA, -1, 1, -1, 0, false, false, DEVICE_ROUTE_DIRECT},
-      {IPC_KIND_CAMERA, 0, 1, 1, 0, false, false, DEVICE_ROUTE_DIRECT},
+      {IPC_KIND_CAMERA, -1, 1, -1, 0, false, false, DEVICE_ROUTE_KIND_DIRECT},
+      {IPC_KIND_CAMERA, 0, 1, 1, 0, false, false, DEVICE_ROUTE_KIND_DIRECT},
       // A multi-sensor camera's second channel: its own API, named sections.
-      {IPC_KIND_CAMERA, 1, 1, 2, 0, false, true, DEVICE_ROUTE_DIRECT},
+      {IPC_KIND_CAMERA, 1, 1, 2, 0, false, true, DEVICE_ROUTE_KIND_DIRECT},
       // A recorder's first channel is forwarded to the channel's camera.
-      {IPC_KIND_RECORDER, 0, 1, 1, 1, true, false, DEVICE_ROUTE_NVR_FORWARD},
-      {IPC_KIND_RECORDER, 3, 2, 4, 1, true, false, DEVICE_ROUTE_NVR_FORWARD},
-      {IPC_KIND_RECORDER, -1, 1, -1, 1, false, false, DEVICE_ROUTE_DIRECT},
+      {IPC_KIND_RECORDER, 0, 1, 1, 1, true, false, DEVICE_ROUTE_KIND_NVR_FORWARD},
+      {IPC_KIND_RECORDER, 3, 2, 4, 1, true, false, DEVICE_ROUTE_KIND_NVR_FORWARD},
+      {IPC_KIND_RECORDER, -1, 1, -1, 1, false, false, DEVICE_ROUTE_KIND_DIRECT},
   };
   for (const RouteCase& c : cases) {
     std::unique_ptr<IPCDEVICE> d(new IPCDEVICE());
@@ -88,18 +88,19 @@ TEST(IPCDeviceRouteTest, OuterKindTable) {
   struct Case {
     int32_t via, channel, forward, cpe, loggedIn, shared, want;
   } cases[] = {
-      {0, -1, -1, 0, 1, 0, DEVICE_ROUTE_DIRECT},
-      {1, -1, -1, 0, 0, 0, DEVICE_ROUTE_CLOUD_PASSTHROUGH},
-      {1, -1, -1, 0, 0, 1, DEVICE_ROUTE_CLOUD_PASSTHROUGH_FOR_SHARE},
-      {-1, -1, -1, 0, 0, 0, DEVICE_ROUTE_DIRECT},
-      {-1, -1, -1, 0, 1, 0, DEVICE_ROUTE_CLOUD_PASSTHROUGH},
+      {0, -1, -1, 0, 1, 0, DEVICE_ROUTE_KIND_DIRECT},
+      {1, -1, -1, 0, 0, 0, DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH},
+      {1, -1, -1, 0, 0, 1, DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH_FOR_SHARE},
+      {-1, -1, -1, 0, 0, 0, DEVICE_ROUTE_KIND_DIRECT},
+      {-1, -1, -1, 0, 1, 0, DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH},
       // Tasks' own routes (forward -1) forward any channel of 0 or more.
-      {0, 0, -1, 0, 0, 0, DEVICE_ROUTE_NVR_FORWARD},
-      {0, -1, 0, 1, 0, 0, DEVICE_ROUTE_CPE_FORWARD},
-      {1, 2, 0, 0, 0, 0, DEVICE_ROUTE_CLOUD_PASSTHROUGH},
+      {0, 0, -1, 0, 0, 0, DEVICE_ROUTE_KIND_NVR_FORWARD},
+      {0, -1, 0, 1, 0, 0, DEVICE_ROUTE_KIND_CPE_FORWARD},
+      {1, 2, 0, 0, 0, 0, DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH},
+      {2, -1, -1, 0, 0, 0, DEVICE_ROUTE_KIND_CLOUD_PASSTHROUGH},
   };
   for (const Case& c : cases) {
-    DeviceRoute r = DeviceRouteMake(c.via, c.channel, c.forward);
+    DeviceRoute r = DeviceRouteOf(c.via, c.channel, c.forward);
     EXPECT_EQ(c.want, DeviceRouteOuterKind(r, c.cpe, c.loggedIn, c.shared))
         << c.via << " " << c.channel << " " << c.forward << " " << c.cpe << " " << c.loggedIn;
   }
