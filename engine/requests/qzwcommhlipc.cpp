@@ -29,7 +29,12 @@ QZWCOMMHLIPC::QZWCOMMHLIPC(QZWCOMMUNICATION* cloudEngine, CommConfig* schema, co
   appCloudUrl[0] = '\0';
 }
 
-QZWCOMMHLIPC::~QZWCOMMHLIPC() { UtilMutexDestroy(&contentLock); }
+QZWCOMMHLIPC::~QZWCOMMHLIPC() {
+  // Requests still queued on the cloud comm name this engine as the one
+  // that parses their answers: they go before it does.
+  if (cloudComm != nullptr && pComm != nullptr) cloudComm->CancelPassthroughMethod(pComm);
+  UtilMutexDestroy(&contentLock);
+}
 
 int QZWCOMMHLIPC::IsLoggedIn() {
   if (cloudComm != nullptr && cloudComm->IsLoggedIn()) return 1;

@@ -1,0 +1,91 @@
+// What the device request object's tests share: the object over the
+// built-in device schema with (or without) a cloud comm over the built-in
+// cloud schema, and taking a queued request off an engine as the comm id,
+// method URL and body it would be sent with.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
+#include "engine/comm/comm_request_body.h"
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
+
+namespace ipckit {
+
+// The local server's API over plain HTTP: the cloud comm of the tests.
+const int kCloudProtocol = 0x20800;
+
+inline std::unique_ptr<CommConfig> Builtin(const char* module) {
+  std::unique_ptr<CommConfig> schema(new CommConfig());
+  EXPECT_EQ(0, CommLoadBuiltinConfig(module, COMM_LANG_EN_US, schema.get())) << module;
+  return schema;
+}
+
+struct Objects {
+  std::unique_ptr<CommConfig> deviceSchema = Builtin("device");
+  std::unique_ptr<CommConfig> cloudSchema = Builtin("cloud");
+  std::unique_ptr<QZWCOMMUNICATION> cloud;
+  std::unique_ptr<QZWCOMMHLIPC> device;
+  e2e::Queue replies;
+
+  // withCloud: a cloud comm; loggedIn: with a session (flag and token).
+  Objects(bool withCloud, bool loggedIn, int devicePort = 80, int cloudPort = 80) {
+    if (withCloud) {
+      cloud.reset(new QZWCOMMUNICATION());
+      EXPECT_EQ(0, cloud->Init(cloudSchema.get(), "127.0.0.1", cloudPort, ""));
+      cloud->SetProtocol(kCloudProtocol, 1);
+      if (loggedIn) {
+        cloud->SetToken("session-cookie");
+        cloud->SetLoggedIn(1);
+      }
+    }
+    device.reset(new QZWCOMMHLIPC(cloud.get(), deviceSchema.get(), "127.0.0.1", devicePort,
+                                  QZWCOMMHLIPC_PROTOCOL_HTTP));
+    device->SetDeviceID("dev-1");
+    device->SetOrganizationId("org 1");
+  }
+  ~Objects() { device.reset(); }
+};
+
+struct Queued {
+  int commId = -1;
+  std::string comm;
+  std::string url;   // the method URL (a passthrough's path)
+  std::string body;  // empty when it cannot be written
+};
+
+// Takes the first queued request of e off its queue (cancelled there).
+inline bool TakeQueued(QZWCOMMUNICATION* e, Queued* out) {
+  CommMethod* m = e->GetSubmittedMethod();
+  if (m == nullptr) return false;
+  out->commId = m->iCommID;
+  const char* name = e->GetCommConfig()->GetCommName(m->commIdx[0]);
+  out->comm = name != nullptr ? name : "";
+  out->url = m->url;
+  std::vector<char> buffer(QZWCOMM_BUFFER_SIZE);
+  if (CreateJSONRoot(buffer.data(), m, e) == 0) out->body = buffer.data();
+  e->CancelMethod(m->iCommID);
+  return true;
+}
+
+// The request value of (key, comm) still stored under commId: 0 with it,
+// 1 when there is none.
+inline int RequestValue(QZWCOMMUNICATION* e, int commId, const char* key, const char* comm, std::string* out) {
+  Tag tag;
+  if (e->GenTag(&tag, comm, key, -1) != 0) return -1;
+  return GetValue(commId, &tag, out, e);
+}
+
+inline std::string TestName(const char* text) {
+  std::string name;
+  for (const char* p = text; *p != '\0'; ++p) name += isalnum((unsigned char)*p) ? *p : '_';
+  return name;
+}
+
+}  // namespace ipckit
