@@ -1,0 +1,822 @@
+#!/usr/bin/env python3
+"""The stand-in device: IP devices answering on 127.0.0.1 in the device local
+JSON API, for the tests of the device requests and tasks.
+
+    device_peer.py --config run.json [--cert leaf.pem --key leaf.key]
+
+run.json (written by the test kit, tests/kit/peers/device_peer.h):
+    {"devices": [{"name": "cam", "fixture": "/tmp/x/camera.json",
+                  "port": 0, "https": true, "https_port": 0}],
+     "record": "/tmp/x/requests.jsonl", "faults": "/tmp/x/faults.json",
+     "ready": "/tmp/x/ready.json", "defaults": "/tmp/x/defaults.json",
+     "write_back": false}
+
+Every device has a plain HTTP port and, with "https" and a certificate on the
+command line, an HTTPS port; both bound on 127.0.0.1 only (0: any free port).
+When every port is bound the ready file is written (atomically) with the ports,
+the pid and each device's public key, and the line "ready <path>" goes to
+stdout. SIGTERM ends the program. Nothing else is printed: bodies carry
+passwords and tokens, and they go only to the record file.
+
+Wire forms, as the device request object sends them:
+- POST /stok=<token>/ds with {"method": "get"|"set"|"add"|"delete"|"do"|
+  "forward", "<module>": {...}}; several modules in one body (a combined get)
+  are answered in one reply, each under its own name.
+  get    {"<module>": {"name": [sections], "table": [list sections]}}
+         -> {"error_code": 0, "<module>": {"<section>": {...}}}; no names: the
+         whole module. A list section is held as the device sends it: an array
+         of one-member objects {"<section>_<n>": {fields}}.
+  set    {"<module>": {"<section>": {fields}, "<section>_<n>": {fields}}}
+  add    {"<module>": {"table": "<section>", "name": "<section>_<n>",
+         "para": {fields}}}
+  delete {"<module>": {"name": ["<section>_<n>", ...]}}
+  do     {"<module>": {"<command or section>": ...}}: answered from the
+         fixture's "actions" (module, then the first content member that has
+         one), else {"error_code": 0}.
+  forward (recorder, bridge) {"method": "forward", "destination": "ipc",
+         "channel": "<n>", "content": "<inner request JSON text>"} or
+         "destination": "cpe" for the bridge's far unit. The inner request is
+         answered by the channel's (far unit's) own fixture, without a session
+         of its own, and comes back as {"error_code": 0, "content": "<inner
+         reply JSON text>"}.
+- POST /factory_default (the login module's password status):
+  {"error_code": 0, "data": {"code": -40405}} while the device has no password
+  (not activated), else data.code 0.
+- POST /api/v1/app/vms/<org>/devices/<vms id> (the passthrough form a remote
+  request object sends): {"param": "<inner request text>", "timeout": n} (or
+  "requestData" for the share form) is answered by the device whose identity
+  has that "vms_device_id", as {"error_code": 0, "result": "<inner reply
+  text>"}.
+
+Readings chosen where the text leaves the device's side open:
+- Login is {"method": "do", "login": {"username", "encrypt_type",
+  "password"}}, taken on any /stok=.../ds path and on "/" (the engine has no
+  token yet). A login without a password is the challenge request: the device
+  draws a fresh nonce and refuses it with -40401, the challenge in "data"
+  ("key": its public key, bare Base64 of the SubjectPublicKeyInfo,
+  "encrypt_type": the list it offers, "nonce", "sec_left").
+- encrypt_type 1: "password" is the keyed encoding of the password
+  (password_encoder in defaults.json). encrypt_type 2: "password" is the
+  Base64 RSA (PKCS#1 v1.5) cipher text under the device key of
+  "<keyed encoding>:<nonce>" with the nonce of the last challenge; a nonce is
+  good for one login.
+- A refused login is {"error_code": -2500, "data": {"code": <reason>,
+  "time": <attempts left>, "max_time": <attempts>}}: reason -40401 wrong user
+  or password, -40405 a device that has no password yet (not activated).
+  A good one is {"error_code": 0, "stok": "<token>", "user_group": <group>}.
+- A request without a token the device issued (or after the session was
+  ended) gets {"error_code": -2500}.
+- Text values on the device API arrive percent-encoded; the device decodes
+  them before it compares or stores them (the record keeps the raw body).
+- An unactivated device takes "set_password" without a session (username,
+  password, ciphertext = Base64 RSA of the new password under the device key,
+  reset_pwd_email); the decrypted cipher text becomes its password. Every
+  other request of an unactivated device is refused with -40405.
+- A get of "device_info" "basic_info" that the fixture's modules do not hold
+  is answered from the fixture's "identity".
+All reply shapes are templates in defaults.json ("replies"); a fixture's own
+"replies" replace them for that device.
+
+Faults (the faults file, JSON, re-read when it changes; its "version" is
+written to <faults>.ack once it is in force):
+    {"version": 2, "faults": [{"device": "cam", "kind": "code",
+      "code": -40209, "nth": 2, "times": 1, "match": "system"}]}
+A rule counts the requests of its device (any device when absent) whose path
+or body contains "match" (when given), from the moment the file was loaded;
+it fires on the nth of them (default 1) and the times - 1 after it (default
+1; 0: every one from the nth on). Kinds: "session_expired" (the device ends
+its sessions and answers -2500), "code" (answers {"error_code": code}),
+"wrong_password" (a login is refused as a wrong password), "delay" (waits
+"ms" before answering normally), "no_answer" (holds the connection, no reply,
+for "ms" or until the end), "close_port" (stops listening on the device's
+ports; "nth": 0 does it at once), "reply" (answers the rule's "reply" object).
+
+Record: one JSON line per request received, forwarded ones included:
+{"seq", "device", "port", "tls", "via" ("direct", "forward", "passthrough"),
+"parent" (the seq of the wrapping request or null), "method", "path",
+"body"}.
+"""
+
+import argparse
+import base64
+import copy
+import hashlib
+import json
+import os
+import re
+import secrets
+import signal
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+ROW_NAME = re.compile(r"^(.*)_(\d+)$")
+STOK_PATH = re.compile(r"^/stok=([^/]*)/ds/?$")
+PASSTHROUGH_PATH = re.compile(r"^/api/v1/app/vms/([^/]*)/devices/(-?\d+)")
+MAX_BODY = 1 << 20
+
+
+# ---- small helpers -------------------------------------------------------
+
+def load_json(path):
+    with open(path, "r", encoding="utf-8") as f:
+        return json.load(f)
+
+
+def write_atomic(path, text):
+    tmp = "%s.tmp%d" % (path, os.getpid())
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def merged(base, over):
+    """base with over laid on it, objects merged member by member."""
+    if not isinstance(base, dict) or not isinstance(over, dict):
+        return copy.deepcopy(over)
+    out = copy.deepcopy(base)
+    for k, v in over.items():
+        out[k] = merged(out[k], v) if k in out else copy.deepcopy(v)
+    return out
+
+
+def substitute(template, values):
+    """The template with "${name}" strings replaced by values[name] (of any
+    type) and ${name} inside longer strings by its text."""
+    if isinstance(template, dict):
+        return {k: substitute(v, values) for k, v in template.items()}
+    if isinstance(template, list):
+        return [substitute(v, values) for v in template]
+    if isinstance(template, str):
+        m = re.fullmatch(r"\$\{(\w+)\}", template)
+        if m and m.group(1) in values:
+            return values[m.group(1)]
+        return re.sub(r"\$\{(\w+)\}", lambda g: str(values.get(g.group(1), g.group(0))), template)
+    return template
+
+
+def decoded(value):
+    """Text values arrive percent-encoded; objects and lists are walked."""
+    if isinstance(value, str):
+        return urllib.parse.unquote(value)
+    if isinstance(value, dict):
+        return {k: decoded(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [decoded(v) for v in value]
+    return value
+
+
+def as_int(value, default):
+    try:
+        return int(value)
+    except (TypeError, ValueError):
+        return default
+
+
+def compact(obj):
+    return json.dumps(obj, separators=(",", ":"))
+
+
+# ---- the keyed password encoding and the device key -----------------------
+
+def encode_password(text, encoder):
+    key = encoder["key"].encode()
+    alphabet = encoder["alphabet"]
+    filler = int(encoder["filler"])
+    pw = text.encode("utf-8")
+    n = max(len(pw), len(key))
+    out = []
+    for i in range(n):
+        p = pw[i] if i < len(pw) else filler
+        k = key[i] if i < len(key) else filler
+        out.append(alphabet[(p ^ k) % len(alphabet)])
+    return "".join(out)
+
+
+def der_next(buf, i):
+    tag = buf[i]
+    length = buf[i + 1]
+    i += 2
+    if length & 0x80:
+        count = length & 0x7F
+        length = int.from_bytes(buf[i:i + count], "big")
+        i += count
+    return tag, buf[i:i + length], i + length
+
+
+def der_items(buf):
+    items, i = [], 0
+    while i < len(buf):
+        tag, value, i = der_next(buf, i)
+        items.append((tag, value))
+    return items
+
+
+def der(tag, value):
+    n = len(value)
+    if n < 0x80:
+        head = bytes([tag, n])
+    else:
+        size = n.to_bytes((n.bit_length() + 7) // 8, "big")
+        head = bytes([tag, 0x80 | len(size)]) + size
+    return head + value
+
+
+def der_int(n):
+    raw = n.to_bytes((n.bit_length() + 8) // 8, "big")
+    return der(0x02, raw)
+
+
+class DeviceKey:
+    """An RSA key pair read from a PEM file (PKCS#8 or PKCS#1)."""
+
+    RSA_OID = bytes.fromhex("2a864886f70d010101")
+
+    def __init__(self, path):
+        with open(path, "r", encoding="ascii") as f:
+            pem = f.read()
+        body = "".join(l for l in pem.splitlines() if l and not l.startswith("-----"))
+        outer = der_items(der_next(base64.b64decode(body), 0)[1])
+        if "BEGIN RSA PRIVATE KEY" not in pem:
+            outer = der_items(der_next(outer[2][1], 0)[1])  # PrivateKeyInfo's octet string
+        ints = [int.from_bytes(v, "big") for t, v in outer if t == 0x02]
+        self.n, self.e, self.d = ints[1], ints[2], ints[3]
+        self.size = (self.n.bit_length() + 7) // 8
+        spki = der(0x30, der(0x30, der(0x06, self.RSA_OID) + der(0x05, b"")) +
+                   der(0x03, b"\x00" + der(0x30, der_int(self.n) + der_int(self.e))))
+        self.public_b64 = base64.b64encode(spki).decode()
+
+    def decrypt(self, text):
+        """The PKCS#1 v1.5 plain text of a Base64 cipher block, or None."""
+        try:
+            c = int.from_bytes(base64.b64decode(text, validate=True), "big")
+        except (ValueError, TypeError):
+            return None
+        if c >= self.n:
+            return None
+        em = pow(c, self.d, self.n).to_bytes(self.size, "big")
+        sep = em.find(b"\x00", 2)
+        if em[0] != 0 or em[1] != 2 or sep < 10:
+            return None
+        return em[sep + 1:].decode("utf-8", "replace")
+
+
+# ---- one device -----------------------------------------------------------
+
+class Device:
+    def __init__(self, peer, name, fixture_path, defaults):
+        self.peer = peer
+        self.name = name
+        self.path = fixture_path
+        self.fixture = load_json(fixture_path)
+        self.replies = merged(defaults.get("replies", {}), self.fixture.get("replies", {}))
+        self.codes = merged(defaults.get("codes", {}), self.fixture.get("codes", {}))
+        self.encoder = merged(defaults.get("password_encoder", {}), self.fixture.get("password_encoder", {}))
+        self.creds = self.fixture.setdefault("credentials", {})
+        self.modules = self.fixture.setdefault("modules", {})
+        self.identity = self.fixture.get("identity", {})
+        self.key = None
+        key_file = self.creds.get("device_key")
+        if key_file:
+            self.key = DeviceKey(os.path.join(os.path.dirname(fixture_path), key_file))
+        self.sessions = {}
+        self.nonce = None
+        self.attempts_left = self.max_attempts()
+        self.ports = []
+        self.servers = []
+        base = os.path.dirname(fixture_path)
+        self.channels = {str(k): Device(peer, "%s/ch%s" % (name, k), os.path.join(base, v), defaults)
+                         for k, v in self.fixture.get("channels", {}).items()}
+        cpe = self.fixture.get("cpe")
+        self.cpe = Device(peer, name + "/cpe", os.path.join(base, cpe), defaults) if cpe else None
+
+    def all(self):
+        yield self
+        for ch in self.channels.values():
+            yield from ch.all()
+        if self.cpe:
+            yield from self.cpe.all()
+
+    def max_attempts(self):
+        return as_int(self.creds.get("max_attempts"), 10)
+
+    def activated(self):
+        return bool(self.creds.get("activated", True))
+
+    def reply(self, name, **values):
+        return substitute(self.replies[name], values)
+
+    def error(self, code):
+        return self.reply("error", code=code)
+
+    def save(self):
+        if self.peer.write_back:
+            write_atomic(self.path, json.dumps(self.fixture, indent=2) + "\n")
+
+    # -- sessions and login --
+
+    def session_ok(self, token):
+        idle = as_int(self.fixture.get("session", {}).get("idle_timeout_s"), 0)
+        seen = self.sessions.get(token)
+        if seen is None or (idle > 0 and time.monotonic() - seen > idle):
+            self.sessions.pop(token, None)
+            return False
+        self.sessions[token] = time.monotonic()
+        return True
+
+    def end_sessions(self):
+        self.sessions.clear()
+
+    def challenge_values(self):
+        return {"key": self.key.public_b64 if self.key else "",
+                "encrypt_types": [str(t) for t in self.creds.get("encrypt_types", [1])],
+                "nonce": self.nonce or "", "sec_left": 0,
+                "attempts_left": self.attempts_left, "max_attempts": self.max_attempts()}
+
+    def refuse_login(self, code):
+        self.attempts_left = max(0, self.attempts_left - 1)
+        return self.reply("login_refused", code=code, **self.challenge_values())
+
+    def login(self, content, wrong_password):
+        content = decoded(content) if isinstance(content, dict) else {}
+        password = content.get("password")
+        if not self.activated():
+            return self.refuse_login(self.codes["no_password"])
+        if not password:
+            self.nonce = secrets.token_hex(8)
+            return self.reply("login_challenge", code=self.codes["wrong_password"], **self.challenge_values())
+        expected = self.creds.get("password")
+        good = content.get("username") == self.creds.get("username", "admin")
+        kind = as_int(content.get("encrypt_type"), 1)
+        if expected is None:
+            pass  # a device without a password takes any text
+        elif kind == 1:
+            good = good and password == encode_password(expected, self.encoder)
+        elif kind == 2 and self.key is not None and self.nonce:
+            plain = self.key.decrypt(password)
+            good = good and plain == "%s:%s" % (encode_password(expected, self.encoder), self.nonce)
+        else:
+            good = False
+        if kind == 2:
+            self.nonce = None  # one login per nonce
+        if wrong_password or not good:
+            return self.refuse_login(self.codes["wrong_password"])
+        token = secrets.token_hex(16)
+        self.sessions[token] = time.monotonic()
+        self.attempts_left = self.max_attempts()
+        return self.reply("login_ok", stok=token, user_group=self.creds.get("user_group", "root"))
+
+    def set_password(self, content):
+        content = decoded(content) if isinstance(content, dict) else {}
+        plain = self.key.decrypt(content.get("ciphertext", "")) if self.key else None
+        if plain is None or content.get("username") != self.creds.get("username", "admin"):
+            return self.error(self.codes["bad_params"])
+        self.creds["password"] = plain
+        self.creds["activated"] = True
+        self.end_sessions()
+        self.save()
+        return self.reply("ok")
+
+    # -- the sections --
+
+    def find_row(self, module, row):
+        """(list, index) of the named row "<section>_<n>" in the module."""
+        m = ROW_NAME.match(row)
+        if not m or not isinstance(module.get(m.group(1)), list):
+            return None, -1
+        rows = module[m.group(1)]
+        for i, item in enumerate(rows):
+            if isinstance(item, dict) and row in item:
+                return rows, i
+        return rows, -1
+
+    def section(self, module_name, section):
+        module = self.modules.get(module_name, {})
+        if section in module:
+            return module[section]
+        if module_name == "device_info" and section == "basic_info" and self.identity:
+            return self.identity
+        rows, i = self.find_row(module, section)
+        return rows[i][section] if i >= 0 else None
+
+    def get(self, body):
+        out = self.reply("ok")
+        for name, spec in body.items():
+            if name == "method":
+                continue
+            if name not in self.modules and name != "device_info":
+                return self.error(self.codes["unknown_module"])
+            wanted = []
+            for part in ([spec] if not isinstance(spec, dict) else [spec.get("name"), spec.get("table")]):
+                wanted += part if isinstance(part, list) else ([part] if part else [])
+            if not wanted:
+                out[name] = copy.deepcopy(self.modules.get(name, {}))
+                continue
+            found = {}
+            for section in wanted:
+                value = self.section(name, section)
+                if value is None:
+                    return self.error(self.codes["unknown_section"])
+                found[section] = copy.deepcopy(value)
+            out[name] = found
+        return out
+
+    def set(self, body):
+        for name, content in body.items():
+            if name == "method":
+                continue
+            module = self.modules.get(name)
+            if module is None or not isinstance(content, dict):
+                return self.error(self.codes["unknown_module"])
+            for section, fields in decoded(content).items():
+                rows, i = self.find_row(module, section)
+                if i >= 0 and isinstance(fields, dict):
+                    rows[i][section].update(fields)
+                elif isinstance(module.get(section), dict) and isinstance(fields, dict):
+                    module[section].update(fields)
+                elif section in module and not isinstance(module[section], (dict, list)):
+                    module[section] = fields
+                else:
+                    return self.error(self.codes["unknown_section"])
+        self.save()
+        return self.reply("ok")
+
+    def add(self, body):
+        for name, content in body.items():
+            if name == "method":
+                continue
+            module = self.modules.get(name)
+            if module is None or not isinstance(content, dict):
+                return self.error(self.codes["unknown_module"])
+            content = decoded(content)
+            table, row = content.get("table"), content.get("name")
+            if not isinstance(module.get(table), list) or not isinstance(row, str):
+                return self.error(self.codes["unknown_section"])
+            if self.find_row(module, row)[1] >= 0 or not row.startswith(table + "_"):
+                return self.error(self.codes["bad_params"])
+            module[table].append({row: content.get("para", {})})
+        self.save()
+        return self.reply("ok")
+
+    def delete(self, body):
+        for name, content in body.items():
+            if name == "method":
+                continue
+            module = self.modules.get(name)
+            if module is None or not isinstance(content, dict):
+                return self.error(self.codes["unknown_module"])
+            names = content.get("name")
+            for row in names if isinstance(names, list) else [names]:
+                rows, i = self.find_row(module, str(row))
+                if i < 0:
+                    return self.error(self.codes["unknown_section"])
+                del rows[i]
+        self.save()
+        return self.reply("ok")
+
+    def do(self, body):
+        out = self.reply("ok")
+        for name, content in body.items():
+            if name == "method":
+                continue
+            actions = self.fixture.get("actions", {}).get(name)
+            if name not in self.modules and actions is None:
+                return self.error(self.codes["unknown_module"])
+            for member in (content if isinstance(content, dict) else {}):
+                if actions and member in actions:
+                    action = substitute(actions[member], {"device": self.name})
+                    return action
+        return out
+
+    # -- dispatch --
+
+    def answer(self, body, via, session_token, path, seq, handler, wrong_password=False):
+        """The reply object for one request body (a dict) reaching this device,
+        or None when the connection is to be dropped. The device's state is
+        changed under the peer's lock; a forward's inner request is served
+        outside it, so that a fault held there stops no other device."""
+        if not isinstance(body, dict):
+            return self.error(self.codes["bad_params"])
+        method = body.get("method")
+        handlers = {"get": self.get, "set": self.set, "add": self.add, "delete": self.delete, "do": self.do}
+        with self.peer.state_lock:
+            if method == "do" and "login" in body:
+                return self.login(body["login"], wrong_password)
+            if method == "do" and "set_password" in body and not self.activated():
+                return self.set_password(body["set_password"])
+            if via == "direct" and not self.session_ok(session_token):
+                return self.reply("session_invalid")
+            if not self.activated():
+                return self.error(self.codes["no_password"])
+            if method == "do" and "set_password" in body:
+                return self.set_password(body["set_password"])
+            if method != "forward":
+                if method not in handlers:
+                    return self.error(self.codes["bad_method"])
+                return handlers[method](body)
+        return self.forward(body, path, seq, handler)
+
+    def forward(self, body, path, seq, handler):
+        destination = body.get("destination")
+        if destination == "cpe":
+            target = self.cpe
+        else:
+            target = self.channels.get(str(as_int(body.get("channel"), -1)))
+        if target is None:
+            return self.error(self.codes["unknown_channel"])
+        text = body.get("content")
+        inner_text = text if isinstance(text, str) else compact(text)
+        inner = self.peer.serve_inner(target, inner_text, "forward", path, seq, handler)
+        if inner is None:
+            return None
+        return self.reply("forward", content=compact(inner))
+
+
+# ---- faults ---------------------------------------------------------------
+
+class Faults:
+    def __init__(self, peer, path):
+        self.peer = peer
+        self.path = path
+        self.text = None
+        self.rules = []
+        self.lock = threading.Lock()
+
+    def reload(self):
+        """Re-reads the file when its text changed; rules of "nth": 0 act now."""
+        if not self.path:
+            return
+        try:
+            with open(self.path, "r", encoding="utf-8") as f:
+                text = f.read()
+        except OSError:
+            return
+        with self.lock:
+            if text == self.text:
+                return
+            try:
+                doc = json.loads(text) if text.strip() else {}
+            except ValueError:
+                return  # a half-written file; the next look takes it
+            self.text = text
+            self.rules = [dict(r, seen=0, fired=0) for r in doc.get("faults", [])]
+            now = [r for r in self.rules if r.get("kind") == "close_port" and as_int(r.get("nth"), 1) == 0]
+        for r in now:
+            self.peer.close_ports(r.get("device"))
+        write_atomic(self.path + ".ack", str(doc.get("version", 0)))
+
+    def match(self, device, path, body_text):
+        """The rule that fires for this request of device, or None."""
+        self.reload()
+        with self.lock:
+            fired = None
+            for r in self.rules:
+                if r.get("device") not in (None, device.name):
+                    continue
+                needle = r.get("match")
+                if needle and needle not in path and needle not in body_text:
+                    continue
+                r["seen"] += 1
+                nth, times = as_int(r.get("nth"), 1), as_int(r.get("times"), 1)
+                if fired is None and r["seen"] >= nth and (times == 0 or r["fired"] < times):
+                    r["fired"] += 1
+                    fired = r
+            return fired
+
+
+# ---- HTTP -----------------------------------------------------------------
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "device"
+    sys_version = ""
+
+    def setup(self):
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.settimeout(10)
+            self.request.do_handshake()
+            self.request.settimeout(None)
+        super().setup()
+
+    def log_message(self, fmt, *args):
+        pass  # requests carry passwords: they go only to the record file
+
+    def do_POST(self):
+        self.server.peer.serve(self)
+
+    do_GET = do_POST
+
+    def send_json(self, obj, status=200):
+        data = compact(obj).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json; charset=UTF-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that went away mid-request is no fault of the device
+
+
+class Peer:
+    def __init__(self, config, cert, key):
+        self.config = config
+        self.write_back = bool(config.get("write_back"))
+        self.stop = threading.Event()
+        self.record_lock = threading.Lock()
+        self.state_lock = threading.RLock()
+        self.seq = 0
+        self.record = open(config["record"], "a", encoding="utf-8") if config.get("record") else None
+        self.faults = Faults(self, config.get("faults"))
+        defaults_path = config.get("defaults") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                               "fixtures", "defaults.json")
+        defaults = load_json(defaults_path)
+        self.devices = [Device(self, d["name"], d["fixture"], defaults) for d in config["devices"]]
+        self.tls = None
+        if cert and key:
+            self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.tls.load_cert_chain(cert, key)
+        self.entries = {d["name"]: d for d in config["devices"]}
+
+    def listen(self, device, port, tls):
+        server = Server(("127.0.0.1", port), Handler)
+        if tls:
+            server.socket = self.tls.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+        server.peer = self
+        server.device = device
+        server.tls = tls
+        device.servers.append(server)
+        threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
+        return server.server_address[1]
+
+    def start(self):
+        ready = {"pid": os.getpid(), "devices": {}}
+        for device in self.devices:
+            entry = self.entries[device.name]
+            info = {"port": self.listen(device, as_int(entry.get("port"), 0), False), "https_port": 0,
+                    "public_key": device.key.public_b64 if device.key else ""}
+            if entry.get("https") and self.tls:
+                info["https_port"] = self.listen(device, as_int(entry.get("https_port"), 0), True)
+            ready["devices"][device.name] = info
+        self.faults.reload()
+        write_atomic(self.config["ready"], json.dumps(ready, indent=2) + "\n")
+        print("ready " + self.config["ready"], flush=True)
+
+    def close_ports(self, name):
+        for device in self.devices:
+            if name in (None, device.name):
+                servers, device.servers = device.servers, []
+                for s in servers:
+                    # Never called on a serving loop's own thread: this waits
+                    # for the loop to end, then the port is refused.
+                    s.shutdown()
+                    s.server_close()
+
+    def log(self, device, via, parent, method, path, body, port=0, tls=False):
+        with self.record_lock:
+            self.seq += 1
+            if self.record:
+                self.record.write(compact({"seq": self.seq, "device": device.name, "port": port, "tls": tls,
+                                           "via": via, "parent": parent, "method": method, "path": path,
+                                           "body": body}) + "\n")
+                self.record.flush()
+            return self.seq
+
+    def apply_fault(self, rule, device, handler):
+        """"answer" to go on, "drop" to close without a reply, or a reply object."""
+        kind = rule.get("kind")
+        if kind == "delay":
+            self.stop.wait(as_int(rule.get("ms"), 1000) / 1000.0)
+            return "answer"
+        if kind == "no_answer":
+            ms = as_int(rule.get("ms"), 0)
+            self.stop.wait(ms / 1000.0 if ms > 0 else None)
+            return "drop"
+        if kind == "close_port":
+            self.close_ports(device.name)
+            return "drop"
+        if kind == "session_expired":
+            with self.state_lock:
+                device.end_sessions()
+            return device.reply("session_invalid")
+        if kind == "code":
+            return device.error(as_int(rule.get("code"), -1))
+        if kind == "reply":
+            return rule.get("reply", {})
+        return "answer"
+
+    def serve_inner(self, target, text, via, path, parent, handler):
+        """The reply of target to an inner request text, or None to drop."""
+        seq = self.log(target, via, parent, "POST", path, text)
+        rule = self.faults.match(target, path, text)
+        outcome = self.apply_fault(rule, target, handler) if rule else "answer"
+        if outcome == "drop":
+            return None
+        if outcome != "answer":
+            return outcome
+        try:
+            body = json.loads(text)
+        except ValueError:
+            return target.error(target.codes["bad_params"])
+        wrong = bool(rule and rule.get("kind") == "wrong_password")
+        return target.answer(body, via, None, path, seq, handler, wrong)
+
+    @staticmethod
+    def read_body(h):
+        """The request body, sized or chunked (a client that streams its body
+        sends it in chunks), at most MAX_BODY bytes."""
+        if "chunked" not in h.headers.get("Transfer-Encoding", "").lower():
+            length = as_int(h.headers.get("Content-Length"), 0)
+            return h.rfile.read(min(length, MAX_BODY)) if length > 0 else b""
+        body = b""
+        while len(body) <= MAX_BODY:
+            size = int(h.rfile.readline(64).split(b";")[0].strip() or b"0", 16)
+            if size == 0:
+                while h.rfile.readline(1024).strip():
+                    pass  # trailers
+                break
+            body += h.rfile.read(size)
+            h.rfile.readline(4)
+        return body
+
+    def serve(self, h):
+        device = h.server.device
+        raw = self.read_body(h)
+        text = raw.decode("utf-8", "replace")
+        path = urllib.parse.urlsplit(h.path).path
+        seq = self.log(device, "direct", None, h.command, h.path, text, h.server.server_address[1], h.server.tls)
+        rule = self.faults.match(device, h.path, text)
+        outcome = self.apply_fault(rule, device, h) if rule else "answer"
+        if outcome == "drop":
+            h.close_connection = True
+            return
+        if outcome != "answer":
+            return h.send_json(outcome)
+        wrong = bool(rule and rule.get("kind") == "wrong_password")
+        try:
+            body = json.loads(text) if text.strip() else {}
+        except ValueError:
+            return h.send_json(device.error(device.codes["bad_params"]))
+        reply = self.route(device, path, body, seq, h, wrong)
+        if reply is None:
+            h.close_connection = True
+            return
+        h.send_json(reply)
+
+    def route(self, device, path, body, seq, h, wrong):
+        if path == "/factory_default":
+            with self.state_lock:
+                has = device.activated() and device.creds.get("password") is not None
+                return device.reply("factory_default", code=0 if has else device.codes["no_password"])
+        m = PASSTHROUGH_PATH.match(path)
+        if m:
+            target = next((d for top in self.devices for d in top.all()
+                           if str(d.identity.get("vms_device_id")) == m.group(2)), None)
+            if target is None or not isinstance(body, dict):
+                return device.error(device.codes["unknown_device"])
+            inner = body.get("param", body.get("requestData"))
+            inner_text = inner if isinstance(inner, str) else compact(inner)
+            reply = self.serve_inner(target, inner_text, "passthrough", path, seq, h)
+            return None if reply is None else device.reply("passthrough", result=compact(reply))
+        s = STOK_PATH.match(path)
+        if s is None and path != "/":
+            return device.error(device.codes["bad_path"])
+        token = urllib.parse.unquote(s.group(1)) if s else None
+        return device.answer(body, "direct", token, path, seq, h, wrong)
+
+    def watch(self):
+        while not self.stop.wait(0.02):
+            self.faults.reload()
+
+    def run(self):
+        self.start()
+        threading.Thread(target=self.watch, daemon=True).start()
+        self.stop.wait()
+        self.close_ports(None)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="stand-in IP devices on 127.0.0.1")
+    parser.add_argument("--config", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+    config = load_json(args.config)
+    peer = Peer(config, args.cert or config.get("cert"), args.key or config.get("key"))
+    signal.signal(signal.SIGTERM, lambda *_: peer.stop.set())
+    signal.signal(signal.SIGINT, lambda *_: peer.stop.set())
+    peer.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
