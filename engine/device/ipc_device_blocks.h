@@ -48,7 +48,7 @@ struct IPCDeviceBasicInfo {
   char ip[128];
   char mac[33];
   char username[65];
-  char password[65];  // memory only: never logged, never written to a file
+  char password[65];  // never logged; dev.db keeps it sealed, never in clear
   char auxText[173];
   char qrCode[258];
   int32_t moduleSpecMissing;
