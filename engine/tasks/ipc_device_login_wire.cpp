@@ -6,43 +6,54 @@
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "engine/requests/qzwcommhlipc_records.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
 
 QZWCOMMHLIPC* DeviceComm(QZWCOMMHL* comm) { return dynamic_cast<QZWCOMMHLIPC*>(comm); }
 
-// The request object of this build has no login or password builders: a
-// request that cannot be built is a failed send (nothing goes out), never a
-// success.
-int32_t NotBuilt(QZWCOMMHL* comm, const char* what) {
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorDev:: %s request not built%s\n", what,
-         DeviceComm(comm) == nullptr ? " (no device request object)" : "");
+int32_t NoObject(const char* what) {
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorDev:: %s request: no device request object\n", what);
   return IPC_ERR;
 }
 
 class ShippedWire : public IPCDeviceLoginWire {
  public:
-  int32_t Login(QZWCOMMHL* comm, const char*, const char*, int32_t, RecordQueue*, DeviceRoute) override {
-    return NotBuilt(comm, "login");
+  int32_t Login(QZWCOMMHL* comm, const char* user, const char* password, int32_t type, RecordQueue* replies,
+                DeviceRoute route) override {
+    QZWCOMMHLIPC* ipc = DeviceComm(comm);
+    return ipc != nullptr ? ipc->Login(user, password, type, replies, route) : NoObject("login");
   }
-  int32_t LoginNoPassword(QZWCOMMHL* comm, const char*, int32_t, RecordQueue*, DeviceRoute) override {
-    return NotBuilt(comm, "login");
+  int32_t LoginNoPassword(QZWCOMMHL* comm, const char* user, int32_t type, RecordQueue* replies,
+                          DeviceRoute route) override {
+    QZWCOMMHLIPC* ipc = DeviceComm(comm);
+    return ipc != nullptr ? ipc->LoginNoPassword(user, type, replies, route) : NoObject("login");
   }
-  int32_t LoginRequestNonce(QZWCOMMHL* comm, RecordQueue*, DeviceRoute) override {
-    return NotBuilt(comm, "login challenge");
+  int32_t LoginRequestNonce(QZWCOMMHL* comm, RecordQueue* replies, DeviceRoute route) override {
+    QZWCOMMHLIPC* ipc = DeviceComm(comm);
+    return ipc != nullptr ? ipc->LoginRequestNonce(replies, route) : NoObject("login challenge");
   }
-  int32_t ReadChallenge(QZWCOMMHL* comm, int32_t, IPCLoginChallenge* out) override {
+  int32_t ReadChallenge(QZWCOMMHL* comm, int32_t commId, IPCLoginChallenge* out) override {
     if (out == nullptr) return IPC_ERR;
     out->encryptType = 1;
-    return NotBuilt(comm, "login challenge");
+    QZWCOMMHLIPC* ipc = DeviceComm(comm);
+    if (ipc == nullptr) return IPC_ERR;
+    static_assert(sizeof(out->userGroup) >= QZW_LOGIN_GROUP_SIZE && sizeof(out->key) >= QZW_LOGIN_KEY_SIZE &&
+                      sizeof(out->nonce) >= QZW_LOGIN_NONCE_SIZE,
+                  "the challenge holds what the reader writes");
+    return ipc->OnLoginRequestNonce(commId, out->userGroup, &out->encryptType, out->key, out->nonce,
+                                    &out->secondsLeft);
   }
-  int32_t SetPassword(QZWCOMMHL* comm, const char*, const char*, const char*, const char*, RecordQueue*,
-                      DeviceRoute) override {
-    return NotBuilt(comm, "set_password");
+  int32_t SetPassword(QZWCOMMHL* comm, const char* user, const char* password, const char* resetEmail,
+                      const char* cipherText, RecordQueue* replies, DeviceRoute route) override {
+    QZWCOMMHLIPC* ipc = DeviceComm(comm);
+    return ipc != nullptr ? ipc->SetPassword(user, password, resetEmail, cipherText, replies, route)
+                          : NoObject("set_password");
   }
-  int32_t GetPasswordStatus(QZWCOMMHL* comm, RecordQueue*, DeviceRoute) override {
-    return NotBuilt(comm, "password status");
+  int32_t GetPasswordStatus(QZWCOMMHL* comm, RecordQueue* replies, DeviceRoute route) override {
+    QZWCOMMHLIPC* ipc = DeviceComm(comm);
+    return ipc != nullptr ? ipc->GetIPCPasswordStatus(replies, route) : NoObject("password status");
   }
   int32_t ReadPasswordStatus(QZWCOMMHL* comm, int32_t commId, int32_t* status) override {
     if (comm == nullptr || comm->GetComm() == nullptr || status == nullptr) return IPC_ERR;

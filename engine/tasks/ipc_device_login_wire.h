@@ -53,8 +53,8 @@ class IPCDeviceLoginWire {
   virtual int32_t LoginRequestNonce(QZWCOMMHL* comm, RecordQueue* replies, DeviceRoute route) = 0;
   // The challenge (or, after a login, the user group) of reply commId.
   virtual int32_t ReadChallenge(QZWCOMMHL* comm, int32_t commId, IPCLoginChallenge* out) = 0;
-  // "set_password" with user name, password, ciphertext and reset e-mail;
-  // a null password sends the ciphertext alone.
+  // "set_password" with user name, ciphertext and reset e-mail; with a
+  // ciphertext the password is only held to the device's rule, not sent.
   virtual int32_t SetPassword(QZWCOMMHL* comm, const char* user, const char* password, const char* resetEmail,
                               const char* cipherText, RecordQueue* replies, DeviceRoute route) = 0;
   // The factory-default "login" that asks whether the device has a password.

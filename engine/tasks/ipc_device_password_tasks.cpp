@@ -93,7 +93,7 @@ int32_t IPCAPPDEVICEACTIVATETASK::Send(int32_t step) {
   UnderListLock(pContext, [&] {
     QZWCOMMHL* comm = pDevice->GetComm();
     if (comm != nullptr)
-      id = pWire->SetPassword(comm, acUser, nullptr, acResetEmail, cipher, CommAnswerQueue(),
+      id = pWire->SetPassword(comm, acUser, acPassword, acResetEmail, cipher, CommAnswerQueue(),
                               DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1));
   });
   return id;
