@@ -110,7 +110,7 @@ int32_t IPCAPPDEVICELOGINTASK::SendLogin(QZWCOMMHL* comm, DeviceRoute route) {
     char sealed[RSA_CIPHER_BASE64_MAX + 1] = {};
     if (SealPassword(encoded, sealed) == IPC_OK) {
       iSentEncryptType = kEncryptSealed;
-      id = pWire->Login(comm, acUser, sealed, kEncryptSealed, replies, route);
+      id = pWire->LoginSealed(comm, acUser, sealed, kEncryptSealed, replies, route);
     } else {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorDev:: dev login: the device key does not seal\n");
     }
@@ -150,6 +150,10 @@ int32_t IPCAPPDEVICELOGINTASK::OnResponse(int32_t step) {
       if (comm != nullptr) pWire->ReadChallenge(comm, iCommRequestId, &challenge);
     }
     challenge.key[sizeof(challenge.key) - 1] = '\0';
+    // Reply texts reach us form-decoded, which turns the '+' of a Base64
+    // key into a blank; a key text has no blanks of its own.
+    for (char* p = challenge.key; *p != '\0'; ++p)
+      if (*p == ' ') *p = '+';
     challenge.nonce[sizeof(challenge.nonce) - 1] = '\0';
     if (challenge.encryptType < kEncryptKeyed) challenge.encryptType = kEncryptKeyed;
     if (challenge.encryptType >= kEncryptSealed && (challenge.key[0] == '\0' || challenge.nonce[0] == '\0')) {

@@ -25,6 +25,11 @@ class ShippedWire : public IPCDeviceLoginWire {
     QZWCOMMHLIPC* ipc = DeviceComm(comm);
     return ipc != nullptr ? ipc->Login(user, password, type, replies, route) : NoObject("login");
   }
+  int32_t LoginSealed(QZWCOMMHL* comm, const char* user, const char* sealed, int32_t type, RecordQueue* replies,
+                      DeviceRoute route) override {
+    QZWCOMMHLIPC* ipc = DeviceComm(comm);
+    return ipc != nullptr ? ipc->LoginInternal(user, sealed, type, 0, replies, route) : NoObject("login");
+  }
   int32_t LoginNoPassword(QZWCOMMHL* comm, const char* user, int32_t type, RecordQueue* replies,
                           DeviceRoute route) override {
     QZWCOMMHLIPC* ipc = DeviceComm(comm);

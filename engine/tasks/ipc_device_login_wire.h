@@ -45,6 +45,10 @@ class IPCDeviceLoginWire {
   // "login" with user name, encrypt type and password text (sent as given).
   virtual int32_t Login(QZWCOMMHL* comm, const char* user, const char* password, int32_t encryptType,
                         RecordQueue* replies, DeviceRoute route) = 0;
+  // "login" with a password sealed under the device's key: the sealed text
+  // is not held to the rule of a typed password.
+  virtual int32_t LoginSealed(QZWCOMMHL* comm, const char* user, const char* sealed, int32_t encryptType,
+                              RecordQueue* replies, DeviceRoute route) = 0;
   // "login" of a device without a password: the protocol's placeholder in
   // the password field, which the device does not check.
   virtual int32_t LoginNoPassword(QZWCOMMHL* comm, const char* user, int32_t encryptType, RecordQueue* replies,

@@ -31,6 +31,10 @@ class ScriptWire : public IPCDeviceLoginWire {
                 DeviceRoute route) override {
     return Add("login", user, password, type, route);
   }
+  int32_t LoginSealed(QZWCOMMHL*, const char* user, const char* sealed, int32_t type, RecordQueue*,
+                      DeviceRoute route) override {
+    return Add("login", user, sealed, type, route);
+  }
   int32_t LoginNoPassword(QZWCOMMHL*, const char* user, int32_t type, RecordQueue*, DeviceRoute route) override {
     return Add("login-no-password", user, "", type, route);
   }
