@@ -498,12 +498,6 @@ class IPCAPPCONTEXT {
   // device that left that list meanwhile stays out of it. IPC_OK, or IPC_ERR
   // without a device list or device.
   int32_t MarkListedDeviceOffline(IPCDEVICE* device, int32_t listType);
-  // Connects to a device that is being added and waits for the result: 0,
-  // or the connect code with a text of up to 512 bytes in text and the
-  // device's or cloud's own code in *outCode. Until the device-adding
-  // requests exist it reports "not connected" (-1).
-  virtual int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
-                                      int32_t passA, int32_t passB);
 
   // ---- device requests (engine/tasks/ipc_app_context_device_requests.cpp) ----
   // A device login (the device login task) with a user name and a password
@@ -534,6 +528,14 @@ class IPCAPPCONTEXT {
   static constexpr int32_t kConnectWaitMs = 20000;  // the login task's 15 s life and a margin
   int32_t ConnectDevice(int32_t* outCode, IPCDEVICE* device, int32_t listType, char* text,
                         int32_t waitMs = kConnectWaitMs);
+  // The connect step of adding a device: ConnectDevice; the two ints (the
+  // statistics event and a flag of the caller) are not used by the login.
+  int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text, int32_t passA,
+                              int32_t passB);
+  // IPCDeviceListContext::AddDevice with this connect step: a cloud-list
+  // device that is not online is logged in to before it is listed.
+  int32_t AddDeviceToList(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
+                          int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB);
   // One activation task per device of ids (count at most
   // IPC_DEVICE_BATCH_MAX), each with the three texts (64 characters each),
   // on the executor; stops at the first id that is in no list

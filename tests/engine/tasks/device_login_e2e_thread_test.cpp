@@ -20,6 +20,9 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/device/ipc_device.h"
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
+#include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/ipc_base_device_task.h"
 #include "platform/plat_clock.h"
@@ -27,7 +30,14 @@
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/device_peer.h"
 #include "vms-libs/util/password_encoder.h"
-#include "vms-libs/util/qzwlog.h"
+
+namespace ipcloud {
+inline std::unique_ptr<CommConfig> Builtin(const char* module) {
+  std::unique_ptr<CommConfig> schema(new CommConfig());
+  EXPECT_EQ(0, CommLoadBuiltinConfig(module, COMM_LANG_EN_US, schema.get())) << module;
+  return schema;
+}
+}  // namespace ipcloud
 
 namespace {
 
@@ -58,12 +68,6 @@ class DeviceLoginEndToEnd : public taskkit::StartedEngine {
     peer.AddDevice("nvr", "recorder.json");
     peer.AddDevice("new", "camera-unactivated.json");
     ASSERT_TRUE(peer.Start()) << peer.Error();
-    if (getenv("E2E_LOG")) {
-      QZWLogSetFile(getenv("E2E_LOG"));
-      QZWLogSetLevel(QZWLOG_DEBUG);
-      QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
-      QZWLogSetModule(1, 1);
-    }
   }
   void TearDown() override {
     PlatClockSetManual(0);
@@ -194,6 +198,38 @@ TEST_F(DeviceLoginEndToEnd, TheConnectStepReportsEachOutcomeWithItsText) {
 
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->ConnectDevice(&code, nullptr, IPC_LIST_LOCAL, text));
   EXPECT_STREQ("Device not found.", text);
+}
+
+TEST_F(DeviceLoginEndToEnd, AnOfflineCloudDeviceWhoseLoginFailsIsNeverListed) {
+  // The cloud the device is reached through answers no TLS (the stand-in
+  // device's plain port): the add's connect is a real login, which fails.
+  std::unique_ptr<CommConfig> cloudSchema = ipcloud::Builtin("cloud");
+  QZWCOMMHLCLOUD cloud(cloudSchema.get(), "127.0.0.1", peer.Port("cam"));
+  cloud.GetComm()->SetToken("session-cookie");
+  cloud.GetComm()->SetLoggedIn(1);
+  ASSERT_GE(ctx->GetCommExecutor()->RegisterComm(cloud.GetComm()), 0);
+  ctx->CommObjects().defaultCloud = &cloud;
+  IPCDeviceListContext* list = ctx->GetDeviceListContext();
+  IPCDEVICE* d = new IPCDEVICE();
+  DeviceConnectInfo info;
+  memset(&info, 0, sizeof(info));
+  info.httpPort = peer.Port("cam");
+  snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
+  snprintf(info.username, sizeof(info.username), "admin");
+  snprintf(info.password, sizeof(info.password), "%s", kCameraPassword);
+  IPCDeviceId key{1001, IPC_LIST_CLOUD, -1};
+  ASSERT_EQ(0, list->BindNewDevice(d, &info, &key));
+  d->SetCloudDeviceID("8000A1B2C3D4E5F60000000000000001");
+  int32_t code = 7;
+  EXPECT_EQ(IPC_ERR_NETWORK, ctx->AddDeviceToList(&code, d, &key, 1, 1, 0, 0, 0));
+  EXPECT_EQ(0, code);
+  IPCDEVICE* listed = nullptr;
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->HoldListedDevice(&key, &listed));
+  IPCDEVICE::Release(d);
+  // The lists and the executor let the cloud object go before it ends.
+  EXPECT_EQ(0, ctx->CleanupDeviceListContext());
+  ctx->CommObjects().defaultCloud = nullptr;
+  ctx->GetCommExecutor()->UnregisterComm(cloud.GetComm());
 }
 
 TEST_F(DeviceLoginEndToEnd, ADeviceThatDoesNotAnswerIsTimedOutNeverConnected) {
