@@ -266,7 +266,7 @@ TEST_F(DeviceLoginEndToEnd, AnExpiredSessionIsAnsweredByOneReloginAndOneResend) 
   EXPECT_EQ(4u, Logins("cam").size());        // the first login, then one re-login (challenge and login each)
 }
 
-TEST_F(DeviceLoginEndToEnd, DISABLED_ARecordersChannelIsReachedThroughForwarding) {
+TEST_F(DeviceLoginEndToEnd, ARecordersChannelIsReachedThroughForwarding) {
   Listed("nvr", 0x50C7BF000100, 1, "Nvr-pass-1");
   uint32_t id = 0;
   ASSERT_EQ(0, ctx->PostTask(new UserIdTask(&id, ctx.get(), DeviceRef{0x50C7BF000100, IPC_LIST_LOCAL, 0}), 0));
