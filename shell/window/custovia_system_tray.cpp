@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -21,11 +20,13 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
-#include <QUrl>
 
 #include "engine/context/ipc_app_context.h"
+#include "platform/plat_install_names.h"
+#include "platform/plat_result.h"
 #include "shell/dialogs/account_welcome_page_widget.h"
 #include "shell/window/custovia_system.h"
+#include "shell/window/desktop_open.h"
 #include "shell/dialogs/exit_widget.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/links/local_link_settings.h"
@@ -63,10 +64,9 @@ int LanguageIndexOf(int langId) {
 }
 
 void WriteLangId(const QString& path, int langId) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) return;
-  QTextStream out(&file);
-  out << Qt::showbase << Qt::uppercasedigits << Qt::hex << langId;
+  if (!ShellWriteLanguageIni(path, langId)) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: cannot write %s\n", path.toLocal8Bit().constData());
+  }
 }
 
 }  // namespace
@@ -189,10 +189,10 @@ void CustoviaSystem::slotHelpServiceChangeChecked(int index) {
   if (index == 0) {
     flow->slotShowDownloadStatus();
   } else if (index == 1) {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).absolutePath() + QStringLiteral("/licenses")));
+    // The licence texts the installation carries, with their index page.
+    ShellOpenWithDesktop(QDir(appFolder).absoluteFilePath(QStringLiteral(PLAT_INSTALL_LICENSES_FOLDER "/index.html")));
   } else if (index == 2) {
-    QDesktopServices::openUrl(QUrl(QLatin1String(kUserGuideAddress)));
+    ShellOpenWithDesktop(QLatin1String(kUserGuideAddress));
   }
 }
 
@@ -248,8 +248,8 @@ QString CustoviaSystem::LanguageSetupIniPath() const {
 
 void CustoviaSystem::SeedLanguageFile() {
   bool opened = false;
-  ShellReadFirstLine(LanguageIniPath(), &opened);
-  if (opened) return;
+  int stored = 0;
+  if (ShellReadLanguageIni(LanguageIniPath(), &stored) != PLAT_ERR_NOT_FOUND) return;
   const QString setup = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
   if (!opened) return;
   bool ok = false;
@@ -259,14 +259,14 @@ void CustoviaSystem::SeedLanguageFile() {
 
 void CustoviaSystem::ReloadLanguage() {
   bool opened = false;
-  QString line = ShellReadFirstLine(LanguageIniPath(), &opened);
   bool ok = false;
-  if (opened) {
-    int langId = 0;
-    if (ShellParseLangIdHex(line, &langId)) ApplyLanguage(langId, false);
+  int stored = 0;
+  const int rc = ShellReadLanguageIni(LanguageIniPath(), &stored);
+  if (rc != PLAT_ERR_NOT_FOUND) {
+    if (rc == PLAT_OK) ApplyLanguage(stored, false);
     return;
   }
-  line = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
+  const QString line = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
   if (!opened) return;
   const int langId = line.toInt(&ok, 10);
   if (!ok) return;

@@ -118,11 +118,12 @@ bool DevicePeer::WriteFixture(const std::string& file, const std::string& json) 
   return WriteAtomic(FixturePath(file), json);
 }
 
-void DevicePeer::AddDevice(const std::string& name, const std::string& fixture, bool https) {
+void DevicePeer::AddDevice(const std::string& name, const std::string& fixture, bool https, int port) {
   Served s;
   s.name = name;
   s.fixture = fixture;
   s.https = https;
+  s.port = port;
   devices_.push_back(s);
 }
 
@@ -159,13 +160,15 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
   for (size_t i = 0; i < devices_.size(); ++i) {
     const Served& d = devices_[i];
     run += std::string(i ? ", " : "") + "{\"name\": " + Quoted(d.name) +
-           ", \"fixture\": " + Quoted(FixturePath(d.fixture)) + ", \"https\": " + (d.https ? "true" : "false") + "}";
+           ", \"fixture\": " + Quoted(FixturePath(d.fixture)) + ", \"https\": " + (d.https ? "true" : "false") +
+           ", \"port\": " + std::to_string(d.port) + "}";
   }
   run += "], \"record\": " + Quoted(dir_ + "/requests.jsonl") + ", \"faults\": " + Quoted(dir_ + "/faults.json") +
          ", \"ready\": " + Quoted(dir_ + "/ready.json") +
          ", \"defaults\": " + Quoted(dir_ + "/fixtures/defaults.json") +
          ", \"write_back\": " + (writeBack_ ? "true" : "false") + "}\n";
-  if (!WriteAtomic(dir_ + "/run.json", run) || !WriteAtomic(dir_ + "/faults.json", "{\"version\": 0, \"faults\": []}\n")) {
+  if (!WriteAtomic(dir_ + "/run.json", run) ||
+      !WriteAtomic(dir_ + "/faults.json", "{\"version\": 0, \"faults\": []}\n")) {
     error_ = "cannot write the run file into " + dir_;
     return false;
   }

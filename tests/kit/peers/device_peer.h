@@ -39,7 +39,8 @@ struct DeviceRequestSeen {
   std::string via;     // "direct", "forward", "passthrough"
   std::string method;  // the HTTP method
   std::string path;    // as sent, "/stok=<token>/ds"
-  std::string body;    // as received (may hold a password: never print it)
+  std::string body;    // as received; it may hold a password or a token, so
+                       // compare it (EXPECT_TRUE(a == b)), never print it
 };
 
 class DevicePeer {
@@ -61,8 +62,9 @@ class DevicePeer {
   bool WriteFixture(const std::string& file, const std::string& json);
 
   // A device served from a fixture file of Dir()/fixtures; https adds an
-  // HTTPS port with the certificate given to Start.
-  void AddDevice(const std::string& name, const std::string& fixture, bool https = false);
+  // HTTPS port with the certificate given to Start. port: its plain port,
+  // 0 for any free one.
+  void AddDevice(const std::string& name, const std::string& fixture, bool https = false, int port = 0);
   // The devices write their changed state back into their fixture files.
   void SetWriteBack(bool on) { writeBack_ = on; }
 

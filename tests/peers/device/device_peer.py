@@ -34,7 +34,8 @@ Wire forms, as the device request object sends them:
          fixture's "actions" (module, then the first content member that has
          one), else {"error_code": 0}.
   forward (recorder, bridge) {"method": "forward", "destination": "ipc",
-         "channel": "<n>", "content": "<inner request JSON text>"} or
+         "channel": "<n>", "content": "<inner request JSON text>"} (the text
+         may come percent-encoded, as other text values do) or
          "destination": "cpe" for the bridge's far unit. The inner request is
          answered by the channel's (far unit's) own fixture, without a session
          of its own, and comes back as {"error_code": 0, "content": "<inner
@@ -50,8 +51,8 @@ Wire forms, as the device request object sends them:
 
 Readings chosen where the text leaves the device's side open:
 - Login is {"method": "do", "login": {"username", "encrypt_type",
-  "password"}}, taken on any /stok=.../ds path and on "/" (the engine has no
-  token yet). A login without a password is the challenge request: the device
+  "password"}}, taken on any /stok=.../ds path and on "/" (a client without
+  a token yet). A login without a password is the challenge request: the device
   draws a fresh nonce and refuses it with -40401, the challenge in "data"
   ("key": its public key, bare Base64 of the SubjectPublicKeyInfo,
   "encrypt_type": the list it offers, "nonce", "sec_left").
@@ -61,8 +62,9 @@ Readings chosen where the text leaves the device's side open:
   "<keyed encoding>:<nonce>" with the nonce of the last challenge; a nonce is
   good for one login.
 - A refused login is {"error_code": -2500, "data": {"code": <reason>,
-  "time": <attempts left>, "max_time": <attempts>}}: reason -40401 wrong user
-  or password, -40405 a device that has no password yet (not activated).
+  "time": <attempts left>, "max_time": <attempts>, and a fresh challenge}}:
+  reason -40401 wrong user or password, -40405 a device that has no password
+  yet (not activated).
   A good one is {"error_code": 0, "stok": "<token>", "user_group": <group>}.
 - A request without a token the device issued (or after the session was
   ended) gets {"error_code": -2500}.
@@ -70,8 +72,19 @@ Readings chosen where the text leaves the device's side open:
   them before it compares or stores them (the record keeps the raw body).
 - An unactivated device takes "set_password" without a session (username,
   password, ciphertext = Base64 RSA of the new password under the device key,
-  reset_pwd_email); the decrypted cipher text becomes its password. Every
-  other request of an unactivated device is refused with -40405.
+  reset_pwd_email); the decrypted cipher text becomes its password. It has
+  no session to give before that, so its other requests get -2500.
+- "user_management" "get_encrypt_info" answers {"user_management":
+  {"encrypt_type", "key", "nonce"}} with a fresh nonce. "change_user_info"
+  takes the old and the new password as keyed texts with encrypt_type 1, or
+  with 2 the old as RSA("<keyed old>:<nonce>") and the new as RSA("<keyed
+  new>"); a good "ciphertext" (RSA of the clear new password) is kept too.
+  A change, like a new first password, ends the device's sessions.
+- A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
+  do answered) is answered from the fixture's "uploads" by <url>.
+- An answer (a fixture's action or upload) with "_restart_ms" restarts the
+  device after it is sent: the connection and the ports close, the sessions
+  end, and after that many ms the ports listen again. The member is not sent.
 - A get of "device_info" "basic_info" that the fixture's modules do not hold
   is answered from the fixture's "identity".
 All reply shapes are templates in defaults.json ("replies"); a fixture's own
@@ -89,7 +102,9 @@ its sessions and answers -2500), "code" (answers {"error_code": code}),
 "wrong_password" (a login is refused as a wrong password), "delay" (waits
 "ms" before answering normally), "no_answer" (holds the connection, no reply,
 for "ms" or until the end), "close_port" (stops listening on the device's
-ports; "nth": 0 does it at once), "reply" (answers the rule's "reply" object).
+ports; "nth": 0 does it at once), "open_port" (with "nth": 0: listens again on
+the ports closed, as a device that is back), "reply" (answers the rule's
+"reply" object).
 
 Record: one JSON line per request received, forwarded ones included:
 {"seq", "device", "port", "tls", "via" ("direct", "forward", "passthrough"),
@@ -100,13 +115,11 @@ Record: one JSON line per request received, forwarded ones included:
 import argparse
 import base64
 import copy
-import hashlib
 import json
 import os
 import re
 import secrets
 import signal
-import socket
 import ssl
 import sys
 import threading
@@ -116,6 +129,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROW_NAME = re.compile(r"^(.*)_(\d+)$")
 STOK_PATH = re.compile(r"^/stok=([^/]*)/ds/?$")
+UPLOAD_PATH = re.compile(r"^/stok=([^/]*)(/.+)$")
 PASSTHROUGH_PATH = re.compile(r"^/api/v1/app/vms/([^/]*)/devices/(-?\d+)")
 MAX_BODY = 1 << 20
 
@@ -179,6 +193,17 @@ def as_int(value, default):
 
 def compact(obj):
     return json.dumps(obj, separators=(",", ":"))
+
+
+def inner_request_text(value):
+    """The JSON text of a wrapped request: a text member as sent, or its
+    percent-decoded form when the wrapper's engine encoded it as a text
+    value of the device API (it then starts "%7B"), or an object printed."""
+    if not isinstance(value, str):
+        return compact(value)
+    if value[:3].upper() == "%7B":
+        return urllib.parse.unquote(value)
+    return value
 
 
 # ---- the keyed password encoding and the device key -----------------------
@@ -286,8 +311,8 @@ class Device:
         self.sessions = {}
         self.nonce = None
         self.attempts_left = self.max_attempts()
-        self.ports = []
         self.servers = []
+        self.closed = []  # (port, tls) of the ports a fault closed
         base = os.path.dirname(fixture_path)
         self.channels = {str(k): Device(peer, "%s/ch%s" % (name, k), os.path.join(base, v), defaults)
                          for k, v in self.fixture.get("channels", {}).items()}
@@ -339,6 +364,7 @@ class Device:
 
     def refuse_login(self, code):
         self.attempts_left = max(0, self.attempts_left - 1)
+        self.nonce = secrets.token_hex(8)  # a refusal carries a new challenge
         return self.reply("login_refused", code=code, **self.challenge_values())
 
     def login(self, content, wrong_password):
@@ -349,16 +375,15 @@ class Device:
         if not password:
             self.nonce = secrets.token_hex(8)
             return self.reply("login_challenge", code=self.codes["wrong_password"], **self.challenge_values())
-        expected = self.creds.get("password")
+        expected = self.keyed()
         good = content.get("username") == self.creds.get("username", "admin")
         kind = as_int(content.get("encrypt_type"), 1)
         if expected is None:
             pass  # a device without a password takes any text
         elif kind == 1:
-            good = good and password == encode_password(expected, self.encoder)
-        elif kind == 2 and self.key is not None and self.nonce:
-            plain = self.key.decrypt(password)
-            good = good and plain == "%s:%s" % (encode_password(expected, self.encoder), self.nonce)
+            good = good and password == expected
+        elif kind == 2:
+            good = good and self.nonce is not None and self.unwrap(password) == "%s:%s" % (expected, self.nonce)
         else:
             good = False
         if kind == 2:
@@ -370,12 +395,56 @@ class Device:
         self.attempts_left = self.max_attempts()
         return self.reply("login_ok", stok=token, user_group=self.creds.get("user_group", "root"))
 
+    def keyed(self):
+        """The keyed form of the password the device checks, None when it
+        has none: given as such ("password_keyed", after a change of user
+        info) or made from the clear text of the fixture."""
+        if self.creds.get("password_keyed"):
+            return self.creds["password_keyed"]
+        clear = self.creds.get("password")
+        return None if clear is None else encode_password(clear, self.encoder)
+
+    def unwrap(self, cipher):
+        return self.key.decrypt(cipher or "") if self.key else None
+
+    def encrypt_info(self):
+        """The answer to "get_encrypt_info": the key and a fresh nonce, as a
+        login challenge carries them."""
+        self.nonce = secrets.token_hex(8)
+        return self.reply("encrypt_info", **self.challenge_values())
+
+    def change_user_info(self, content):
+        """A new password from the old one: keyed texts with encrypt type 1;
+        with 2 the old is RSA("<keyed old>:<nonce>") and the new RSA("<keyed
+        new>") under the device key. A cipher text of the clear new password,
+        when given and good, is kept as the clear password."""
+        content = decoded(content) if isinstance(content, dict) else {}
+        kind = as_int(content.get("encrypt_type"), 1)
+        old, new = content.get("old_passwd"), content.get("passwd")
+        if kind == 2:
+            good = self.nonce is not None and self.unwrap(old) == "%s:%s" % (self.keyed(), self.nonce)
+            new = self.unwrap(new)
+            self.nonce = None
+        else:
+            good = old == self.keyed()
+        if not good or content.get("username") != self.creds.get("username", "admin"):
+            return self.refuse_login(self.codes["wrong_password"])
+        if not new:
+            return self.error(self.codes["bad_params"])
+        clear = self.unwrap(content.get("ciphertext")) if content.get("ciphertext") else None
+        self.creds["password"] = clear
+        self.creds["password_keyed"] = None if clear is not None else new
+        self.end_sessions()
+        self.save()
+        return self.reply("ok")
+
     def set_password(self, content):
         content = decoded(content) if isinstance(content, dict) else {}
-        plain = self.key.decrypt(content.get("ciphertext", "")) if self.key else None
+        plain = self.unwrap(content.get("ciphertext"))
         if plain is None or content.get("username") != self.creds.get("username", "admin"):
             return self.error(self.codes["bad_params"])
         self.creds["password"] = plain
+        self.creds["password_keyed"] = None
         self.creds["activated"] = True
         self.end_sessions()
         self.save()
@@ -479,6 +548,11 @@ class Device:
         return self.reply("ok")
 
     def do(self, body):
+        users = body.get("user_management")
+        if isinstance(users, dict) and "change_user_info" in users:
+            return self.change_user_info(users["change_user_info"])
+        if isinstance(users, dict) and "get_encrypt_info" in users:
+            return self.encrypt_info()
         out = self.reply("ok")
         for name, content in body.items():
             if name == "method":
@@ -491,6 +565,17 @@ class Device:
                     action = substitute(actions[member], {"device": self.name})
                     return action
         return out
+
+    def upload(self, token, where, size):
+        """A file posted to "/stok=<token><where>" (a firmware upload, to the
+        "url" a do answered): answered from the fixture's "uploads"."""
+        with self.peer.state_lock:
+            if not self.session_ok(token):
+                return self.reply("session_invalid")
+            answer = self.fixture.get("uploads", {}).get(where)
+            if answer is None:
+                return self.error(self.codes["bad_path"])
+            return substitute(answer, {"device": self.name, "size": size})
 
     # -- dispatch --
 
@@ -528,8 +613,7 @@ class Device:
             target = self.channels.get(str(as_int(body.get("channel"), -1)))
         if target is None:
             return self.error(self.codes["unknown_channel"])
-        text = body.get("content")
-        inner_text = text if isinstance(text, str) else compact(text)
+        inner_text = inner_request_text(body.get("content"))
         inner = self.peer.serve_inner(target, inner_text, "forward", path, seq, handler)
         if inner is None:
             return None
@@ -564,9 +648,13 @@ class Faults:
                 return  # a half-written file; the next look takes it
             self.text = text
             self.rules = [dict(r, seen=0, fired=0) for r in doc.get("faults", [])]
-            now = [r for r in self.rules if r.get("kind") == "close_port" and as_int(r.get("nth"), 1) == 0]
+            now = [r for r in self.rules if r.get("kind") in ("close_port", "open_port")
+                   and as_int(r.get("nth"), 1) == 0]
         for r in now:
-            self.peer.close_ports(r.get("device"))
+            if r["kind"] == "close_port":
+                self.peer.close_ports(r.get("device"))
+            else:
+                self.peer.open_ports(r.get("device"))
         write_atomic(self.path + ".ack", str(doc.get("version", 0)))
 
     def match(self, device, path, body_text):
@@ -680,6 +768,15 @@ class Peer:
                     # for the loop to end, then the port is refused.
                     s.shutdown()
                     s.server_close()
+                    device.closed.append((s.server_address[1], s.tls))
+
+    def open_ports(self, name):
+        """Listens again on the ports close_ports closed (a device back)."""
+        for device in self.devices:
+            if name in (None, device.name):
+                closed, device.closed = device.closed, []
+                for port, tls in closed:
+                    self.listen(device, port, tls)
 
     def log(self, device, via, parent, method, path, body, port=0, tls=False):
         with self.record_lock:
@@ -762,20 +859,38 @@ class Peer:
         if outcome != "answer":
             return h.send_json(outcome)
         wrong = bool(rule and rule.get("kind") == "wrong_password")
-        try:
-            body = json.loads(text) if text.strip() else {}
-        except ValueError:
-            return h.send_json(device.error(device.codes["bad_params"]))
-        reply = self.route(device, path, body, seq, h, wrong)
+        up = UPLOAD_PATH.match(path) if not STOK_PATH.match(path) else None
+        if up:
+            reply = device.upload(urllib.parse.unquote(up.group(1)), up.group(2), len(raw))
+        else:
+            try:
+                body = json.loads(text) if text.strip() else {}
+            except ValueError:
+                return h.send_json(device.error(device.codes["bad_params"]))
+            reply = self.route(device, path, body, seq, h, wrong)
         if reply is None:
             h.close_connection = True
             return
+        restart = reply.pop("_restart_ms", None) if isinstance(reply, dict) else None
+        if restart is not None:
+            h.close_connection = True
         h.send_json(reply)
+        if restart is not None:
+            threading.Thread(target=self.restart, args=(device, as_int(restart, 0)), daemon=True).start()
+
+    def restart(self, device, ms):
+        """A device that restarts after its answer: its ports close, its
+        sessions end, and after ms it listens again."""
+        self.close_ports(device.name)
+        with self.state_lock:
+            device.end_sessions()
+        if not self.stop.wait(ms / 1000.0):
+            self.open_ports(device.name)
 
     def route(self, device, path, body, seq, h, wrong):
         if path == "/factory_default":
             with self.state_lock:
-                has = device.activated() and device.creds.get("password") is not None
+                has = device.activated() and device.keyed() is not None
                 return device.reply("factory_default", code=0 if has else device.codes["no_password"])
         m = PASSTHROUGH_PATH.match(path)
         if m:
@@ -783,8 +898,7 @@ class Peer:
                            if str(d.identity.get("vms_device_id")) == m.group(2)), None)
             if target is None or not isinstance(body, dict):
                 return device.error(device.codes["unknown_device"])
-            inner = body.get("param", body.get("requestData"))
-            inner_text = inner if isinstance(inner, str) else compact(inner)
+            inner_text = inner_request_text(body.get("param", body.get("requestData")))
             reply = self.serve_inner(target, inner_text, "passthrough", path, seq, h)
             return None if reply is None else device.reply("passthrough", result=compact(reply))
         s = STOK_PATH.match(path)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -215,6 +216,14 @@ TEST_F(DevicePeerTest, RefusalsCountTheAttemptsLeft) {
   EXPECT_EQ(10, IntAt(first.get(), {"data", "max_time"}));
   EXPECT_EQ(9, IntAt(first.get(), {"data", "time"}));
   EXPECT_EQ(8, IntAt(second.get(), {"data", "time"}));
+  // Each refusal carries a new challenge, good for the next login.
+  const std::string nonce = TextAt(second.get(), {"data", "nonce"});
+  EXPECT_NE(TextAt(first.get(), {"data", "nonce"}), nonce);
+  JsonPtr ok = Ask("cam", "/", LoginBody("admin", 2, RsaEncrypt(peer_.PublicKeyPem("cam"),
+                                                                Encode(peer_, "Cam-pass-1") + ":" + nonce)));
+  EXPECT_EQ(0, IntAt(ok.get(), {"error_code"}));
+  // A good login restores the attempts.
+  EXPECT_EQ(9, IntAt(Ask("cam", "/", LoginBody("admin", 1, "x")).get(), {"data", "time"}));
 }
 
 // ---- the session path and the sections ----
@@ -281,7 +290,7 @@ TEST_F(DevicePeerTest, RequestsAreRecordedAsReceived) {
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ("POST", seen[0].method);
   EXPECT_EQ("/", seen[0].path);
-  EXPECT_EQ(body, seen[0].body);
+  EXPECT_TRUE(body == seen[0].body);  // compared, never printed: it holds the password
   EXPECT_EQ("direct", seen[0].via);
   EXPECT_EQ(peer_.Port("cam"), seen[0].port);
   EXPECT_FALSE(seen[0].tls);
@@ -292,7 +301,7 @@ TEST_F(DevicePeerTest, RequestsAreRecordedAsReceived) {
   EXPECT_EQ(0, IntAt(Parse(r.body).get(), {"error_code"}));
   seen = peer_.RequestsOf("cam");
   ASSERT_EQ(2u, seen.size());
-  EXPECT_EQ(body, seen[1].body);
+  EXPECT_TRUE(body == seen[1].body);
 }
 
 TEST_F(DevicePeerTest, SetIsWrittenBackWhenAsked) {
@@ -341,6 +350,10 @@ TEST_F(DevicePeerTest, RecorderAndBridgeForwardToTheirDevices) {
        R"({"method":"forward","destination":"cpe","content":)" +
            Quote(R"({"method":"get","wireless":{"name":["wds_status_5g"]}})") + "}",
        0, {"wireless", "wds_status_5g", "signal"}, "-52", "br/cpe"},
+      {"content percent-encoded", "nvr", nvr,
+       R"({"method":"forward","destination":"ipc","channel":"2","content":")"
+       R"(%7B%22method%22%3A%22get%22%2C%22video%22%3A%7B%22name%22%3A%5B%22main%22%5D%7D%7D"})",
+       0, {"video", "main", "resolution"}, "2560*1440", "nvr/ch2"},
       {"no such channel", "nvr", nvr,
        R"({"method":"forward","destination":"ipc","channel":"7","content":)" + Quote(inner) + "}", -40107, {}, "",
        nullptr},
@@ -362,7 +375,9 @@ TEST_F(DevicePeerTest, RecorderAndBridgeForwardToTheirDevices) {
     JsonPtr content = Parse(TextAt(r.get(), {"content"}));
     ASSERT_NE(nullptr, content.get());
     EXPECT_EQ(0, IntAt(content.get(), {"error_code"}));
-    if (!c.value.empty()) EXPECT_EQ(c.value, TextAt(content.get(), c.field));
+    if (!c.value.empty()) {
+      EXPECT_EQ(c.value, TextAt(content.get(), c.field));
+    }
     ASSERT_EQ(before + 2, seen.size());
     EXPECT_EQ(c.reached, seen.back().device);
     EXPECT_EQ("forward", seen.back().via);
@@ -421,6 +436,77 @@ TEST_F(DevicePeerTest, UnactivatedDeviceTakesItsFirstPassword) {
   EXPECT_EQ(0, IntAt(Ask("new", Ds(token), kGetClock).get(), {"error_code"}));
   // Once activated a password is set only in a session.
   EXPECT_EQ(-2500, IntAt(Ask("new", "/stok=/ds", set).get(), {"error_code"}));
+}
+
+TEST_F(DevicePeerTest, ChangeOfUserInfoSetsTheNextPassword) {
+  const std::string pem = peer_.PublicKeyPem("cam");
+  auto change = [&](const std::string& ds, int type, const std::string& old, const std::string& now,
+                    const std::string& cipher) {
+    return IntAt(Ask("cam", ds,
+                     R"({"method":"do","user_management":{"change_user_info":{"username":"admin","old_passwd":)" +
+                         Quote(old) + R"(,"passwd":)" + Quote(now) + R"(,"secname":"root","comment":"",)" +
+                         (cipher.empty() ? "" : R"("ciphertext":)" + Quote(cipher) + ",") +
+                         R"("encrypt_type":")" + std::to_string(type) + R"("}}})")
+                     .get(),
+                 {"error_code"});
+  };
+  // Keyed texts (type 1).
+  std::string ds = Ds(Login("cam", "Cam-pass-1"));
+  EXPECT_EQ(-2500, change(ds, 1, Encode(peer_, "Cam-pass-9"), Encode(peer_, "Cam-pass-2"), ""));
+  EXPECT_EQ(0, change(ds, 1, Encode(peer_, "Cam-pass-1"), Encode(peer_, "Cam-pass-2"), ""));
+  EXPECT_EQ(-2500, IntAt(Ask("cam", ds, kGetClock).get(), {"error_code"}));  // the session has ended
+  EXPECT_EQ(-40401, IntAt(Ask("cam", "/", LoginBody("admin", 1, Encode(peer_, "Cam-pass-1"))).get(),
+                          {"data", "code"}));
+  // With the key and a nonce from get_encrypt_info (type 2), and the clear
+  // new password's cipher text.
+  ds = Ds(Login("cam", "Cam-pass-2"));
+  JsonPtr info = Ask("cam", ds, R"({"method":"do","user_management":{"get_encrypt_info":"null"}})");
+  EXPECT_EQ(peer_.PublicKeyBase64("cam"), TextAt(info.get(), {"user_management", "key"}));
+  const std::string nonce = TextAt(info.get(), {"user_management", "nonce"});
+  ASSERT_FALSE(nonce.empty());
+  EXPECT_EQ(0, change(ds, 2, RsaEncrypt(pem, Encode(peer_, "Cam-pass-2") + ":" + nonce),
+                      RsaEncrypt(pem, Encode(peer_, "Cam-pass-3")), RsaEncrypt(pem, "Cam-pass-3")));
+  ds = Ds(Login("cam", "Cam-pass-3"));
+  // The nonce was good for one change.
+  EXPECT_EQ(-2500, change(ds, 2, RsaEncrypt(pem, Encode(peer_, "Cam-pass-3") + ":" + nonce),
+                          RsaEncrypt(pem, Encode(peer_, "Cam-pass-4")), ""));
+  EXPECT_EQ(0, IntAt(Ask("cam", ds, kGetClock).get(), {"error_code"}));
+}
+
+// Polls condition (bounded) until it holds.
+bool Until(const std::function<bool()>& condition, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST_F(DevicePeerTest, FirmwareUploadRestartsTheDevice) {
+  const std::string token = Login("cam", "Cam-pass-1");
+  JsonPtr start = Ask("cam", Ds(token), R"({"method":"do","system":{"firmware_local_upgrade":{"type":"0"}}})");
+  const std::string url = TextAt(start.get(), {"url"});
+  ASSERT_EQ("/firmware_upload", url);
+  const std::string part = "----client-upgrade-boundary--\r\nContent-Type: application/octet-stream\r\n"
+                           "Content-Disposition: form-data; name=\"filename\"; filename=\"fw.bin\"\r\n\r\n"
+                           "FIRMWARE\r\n----client-upgrade-boundary----\r\n";
+  EXPECT_EQ(-40101, IntAt(Parse(devwire::Post(peer_.Port("cam"), "/stok=" + token + "/elsewhere", part).body).get(),
+                          {"error_code"}));
+  EXPECT_EQ(-2500, IntAt(Parse(devwire::Post(peer_.Port("cam"), "/stok=x" + url, part).body).get(), {"error_code"}));
+  devwire::Reply done = devwire::Post(peer_.Port("cam"), "/stok=" + token + url, part);
+  ASSERT_EQ(200, done.status);
+  EXPECT_EQ(0, IntAt(Parse(done.body).get(), {"error_code"}));
+  EXPECT_EQ(5, IntAt(Parse(done.body).get(), {"wait_time"}));
+  EXPECT_EQ(std::string::npos, done.body.find("_restart_ms"));
+  EXPECT_EQ(part, peer_.RequestsOf("cam").back().body);
+  // It restarts and comes back without the session it had (whether a poll
+  // catches it away depends on the machine's pace, so that is not asked).
+  EXPECT_TRUE(Until([&] {
+    devwire::Reply r = devwire::Post(peer_.Port("cam"), Ds(token), kGetClock);
+    return r.status == 200 && IntAt(Parse(r.body).get(), {"error_code"}) == -2500;
+  }));
+  EXPECT_EQ(0, IntAt(Ask("cam", Ds(Login("cam", "Cam-pass-1")), kGetClock).get(), {"error_code"}));
 }
 
 // ---- scripted faults ----
@@ -488,10 +574,13 @@ TEST_F(DevicePeerTest, ScriptedFaults) {
          EXPECT_EQ(-40209, IntAt(Parse(TextAt(Parse(r.body).get(), {"content"})).get(), {"error_code"}));
        }},
       {"the port closes", R"([{"device":"cam","kind":"close_port","nth":0}])",
-       [&](DevicePeerTest*, kit::DevicePeer& p, const std::string&) {
+       [&](DevicePeerTest*, kit::DevicePeer& p, const std::string& ds) {
          devwire::Connection c(p.Port("cam"), "");
          EXPECT_FALSE(c.Open());
          EXPECT_EQ(200, devwire::Post(p.Port("nvr"), "/", kChallenge).status);  // the others still answer
+         // Back on the same port, its sessions kept.
+         ASSERT_TRUE(p.SetFaults(R"([{"device":"cam","kind":"open_port","nth":0}])"));
+         EXPECT_EQ(0, code(devwire::Post(p.Port("cam"), ds, kGetClock)));
        }},
   };
   for (const FaultCase& c : cases) {
@@ -510,7 +599,8 @@ TEST_F(DevicePeerTest, HttpsWithTheTestCa) {
   ASSERT_GT(peer_.HttpsPort("cam"), 0);
   EXPECT_EQ(0, peer_.HttpsPort("nvr"));
   const std::string ca = kit::TestPki::Shared().CaPem();
-  devwire::Reply login = devwire::Post(peer_.HttpsPort("cam"), "/", LoginBody("admin", 1, Encode(peer_, "Cam-pass-1")), ca);
+  devwire::Reply login =
+      devwire::Post(peer_.HttpsPort("cam"), "/", LoginBody("admin", 1, Encode(peer_, "Cam-pass-1")), ca);
   ASSERT_EQ(200, login.status);
   const std::string token = TextAt(Parse(login.body).get(), {"stok"});
   // The session is the device's, whichever of its ports it came by.
@@ -530,11 +620,37 @@ TEST(DevicePeerKit, StartFailsClearly) {
   EXPECT_FALSE(empty.Start());
   EXPECT_NE(std::string::npos, empty.Error().find("no device"));
 
+  // Without python3 on the path it says so.
+  const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", "/nonexistent-orvex-bin", 1);
+  kit::DevicePeer noPython;
+  noPython.AddDevice("cam", "camera.json");
+  const bool started = noPython.Start();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(started);
+  EXPECT_NE(std::string::npos, noPython.Error().find("python3 is not on PATH")) << noPython.Error();
+
   kit::DevicePeer broken;
   ASSERT_TRUE(broken.WriteFixture("broken.json", "{ not json"));
   broken.AddDevice("x", "broken.json");
   EXPECT_FALSE(broken.Start());
   EXPECT_NE(std::string::npos, broken.Error().find("ended before it was ready")) << broken.Error();
+}
+
+TEST(DevicePeerKit, AGivenPortIsKept) {
+  int port = 0;
+  {
+    kit::DevicePeer first;
+    first.AddDevice("cam", "camera.json");
+    ASSERT_TRUE(first.Start()) << first.Error();
+    port = first.Port("cam");
+  }
+  // The same device back on its port, as after a restart.
+  kit::DevicePeer again;
+  again.AddDevice("cam", "camera.json", false, port);
+  ASSERT_TRUE(again.Start()) << again.Error();
+  EXPECT_EQ(port, again.Port("cam"));
+  EXPECT_EQ(200, devwire::Post(port, "/", kChallenge).status);
 }
 
 }  // namespace

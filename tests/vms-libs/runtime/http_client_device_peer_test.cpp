@@ -19,7 +19,9 @@
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/rsa_crypt.h"
 
-namespace {
+// A named namespace: the folder's files share one translation unit in a
+// batched build.
+namespace http_client_device_peer {
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
@@ -112,4 +114,4 @@ TEST_F(HttpClientDevicePeerTest, KeyedAndNonceLoginsOnOneConnectionOfEachKind) {
   EXPECT_TRUE(seen[5].tls);
 }
 
-}  // namespace
+}  // namespace http_client_device_peer
