@@ -56,11 +56,25 @@ int32_t CommMaskSecrets(const char* text, char* out, int32_t size) {
     bool quotedName = name > text && name[-1] == '"' && *p == '"';
     bool headerName = lineStart;
     lineStart = false;
-    if (CommIsSecretNameSpan(name, len) == 0) continue;
+    bool carrier = false;
+    if (CommIsSecretNameSpan(name, len) == 0) {
+      if (!quotedName || CommIsCarrierName(name, len) == 0) continue;  // a carried text goes whole
+      carrier = true;
+    }
     const char* q = p;
     if (quotedName) ++q;
     while (*q == ' ' || *q == '\t') ++q;
-    if (*q == '=' && !quotedName) {
+    if (carrier) {
+      if (*q != ':') continue;
+      const char* v = q + 1;
+      while (*v == ' ' || *v == '\t') ++v;
+      if (*v != '"') continue;  // an object or list is walked name by name
+      bool quoted = false;
+      const char* end = JsonValueEnd(v, &quoted);
+      w.Put(p, (size_t)(v - p));
+      w.Put("\"" COMM_SECRET_MARK, kMarkLength + 1);
+      p = end;
+    } else if (*q == '=' && !quotedName) {
       // Query or path form: the value runs to the next separator.
       w.Put(p, (size_t)(q - p) + 1);
       const char* v = q + 1;

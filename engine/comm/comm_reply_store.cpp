@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include <cjson/cJSON.h>
 
 #include <string>
@@ -45,12 +47,12 @@ bool PastCap(int32_t index, int32_t cap, const char* name, const QZWCOMMUNICATIO
   return true;
 }
 
-// URL-decoded copy of text, cut to COMM_REPLY_TEXT_SIZE - 1 bytes. The
-// copy is made in the object itself when the text fits it (decoding never
-// makes a text longer), else on the heap.
+// URL-decoded copy of text, cut to limit bytes (COMM_REPLY_TEXT_SIZE - 1
+// unless the entry allows more). The copy is made in the object itself when
+// the text fits it (decoding never makes a text longer), else on the heap.
 class DecodedText {
  public:
-  explicit DecodedText(const char* text) {
+  explicit DecodedText(const char* text, size_t limit = COMM_REPLY_TEXT_SIZE - 1) {
     size_t length = strlen(text);
     char* out = room_;
     if (length >= sizeof(room_)) {
@@ -58,7 +60,7 @@ class DecodedText {
       out = &heap_[0];
     }
     UrlDecode(text, out);
-    if (strlen(out) > COMM_REPLY_TEXT_SIZE - 1) out[COMM_REPLY_TEXT_SIZE - 1] = '\0';
+    if (strlen(out) > limit) out[limit] = '\0';
     text_ = out;
   }
   DecodedText(const DecodedText&) = delete;
@@ -206,7 +208,12 @@ int QZWCOMMUNICATION::StoreReplyValue(int commId, const Tag* tag, const cJSON* j
         return page->PutOwnedPointer(commId, printed, tag);
       }
       if (DeviceProtocol(engine)) {
-        if (text != nullptr) return page->PutString(commId, DecodedText(text).c_str(), tag);
+        // A text the schema allows longer than the usual room (a forwarded
+        // reply carried whole in one value) keeps its length, up to a request
+        // buffer: cut, it would not parse.
+        size_t limit = COMM_REPLY_TEXT_SIZE - 1;
+        if (entry->llMax > (int64_t)limit) limit = (size_t)std::min<int64_t>(entry->llMax, QZWCOMM_BUFFER_SIZE - 1);
+        if (text != nullptr) return page->PutString(commId, DecodedText(text, limit).c_str(), tag);
         char* printed = cJSON_PrintUnformatted(json);
         if (printed == nullptr) return -1;
         int32_t r;

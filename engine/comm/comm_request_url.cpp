@@ -266,7 +266,11 @@ int BuildRequestUrl(CommMethod* method, QZWCOMMUNICATION* engine) {
   snprintf(methodUrl, sizeof(methodUrl), "%s", method->url);
   b.methodUrl = methodUrl;
   b.orderSalt = engine->orderSalt;
-  if (engine->token[0] == '\0' || strcmp(b.comm, "login") == 0) {
+  if ((engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0 && method->iMethodType == QZWCOMM_METHOD_POST) {
+    // The factory-password status is asked of the login comm before any
+    // session: its fixed path holds whatever the token and comm.
+    b.url = "/factory_default";
+  } else if (engine->token[0] == '\0' || strcmp(b.comm, "login") == 0) {
     b.url = "/";
   } else if (TokenUrl(&b) != 0) {
     return -1;

@@ -8,9 +8,8 @@ namespace {
 
 // Parts of names that mark a secret. "key" covers accessKey, secretKey,
 // signKey; "sign" covers sign, signature.
-const char* const kSecretParts[] = {"token", "password", "passwd", "pwd",    "secret",
-                                    "key",   "sign",     "stok",   "cookie", "csrf",
-                                    "salt",  "session",  "auth"};
+const char* const kSecretParts[] = {"token", "password", "passwd", "pwd",    "secret", "key",   "sign",
+                                    "stok",  "cookie",   "csrf",   "salt",   "session", "auth", "cipher"};
 
 bool ContainsNoCase(const char* text, size_t length, const char* part) {
   size_t n = strlen(part);
@@ -38,7 +37,16 @@ int32_t CommIsSecretName(const char* name) {
   return CommIsSecretNameSpan(name, strlen(name));
 }
 
+int32_t CommIsCarrierName(const char* name, size_t length) {
+  if (name == nullptr) return 0;
+  static const char* const kCarriers[] = {"content", "param", "requestData", "result"};
+  for (const char* c : kCarriers) {
+    if (strlen(c) == length && strncmp(name, c, length) == 0) return 1;
+  }
+  return 0;
+}
+
 const char* CommLoggableValue(const char* name, const char* value) {
-  if (CommIsSecretName(name)) return COMM_SECRET_MARK;
+  if (CommIsSecretName(name) || (name != nullptr && CommIsCarrierName(name, strlen(name)))) return COMM_SECRET_MARK;
   return value != nullptr ? value : "";
 }

@@ -48,6 +48,22 @@ struct IPCRecordPlan {
   DayPlan days[IPC_WEEK_DAYS];
 };
 
+#define IPC_AUTHORITY_CHANNELS 64
+#define IPC_AUTHORITY_NAME_SIZE 256
+#define IPC_AUTHORITY_VERSION_SIZE 16
+
+// The cloud's answer of what a device grants (its authority data): the
+// channel count, the re-onboarding mark and the added channels by 1-based
+// id with their names. The version is "major.minor".
+struct IPCAuthorityData {
+  char version[IPC_AUTHORITY_VERSION_SIZE];
+  int32_t maxChannels;
+  int32_t reonboarding;
+  int32_t addedCount;  // entries of channelIds and channelNames in use
+  int32_t channelIds[IPC_AUTHORITY_CHANNELS];
+  char channelNames[IPC_AUTHORITY_CHANNELS][IPC_AUTHORITY_NAME_SIZE];
+};
+
 #define IPC_PRESET_NAME_SIZE 36
 #define IPC_PRESET_PARAMS_SIZE 256
 
@@ -194,6 +210,7 @@ IPC_RECORD_TYPE(QZWSchedule_s);
 IPC_RECORD_TYPE(DaySchedule);
 IPC_RECORD_TYPE(DayPlan);
 IPC_RECORD_TYPE(IPCRecordPlan);
+IPC_RECORD_TYPE(IPCAuthorityData);
 IPC_RECORD_TYPE(IPCPRESET_s);
 IPC_RECORD_TYPE(IPCTOUR_s);
 IPC_RECORD_TYPE(QZWFaceComparisonFaceInfo_s);

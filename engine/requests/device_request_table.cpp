@@ -89,13 +89,13 @@ int QZWCOMMHLIPC::SendTableRequest(const DevRequestSpec& spec, const DevFieldVal
 }
 
 int DevReadText(QZWCOMMUNICATION* e, int commId, const char* comm, const char* key, const char* group, int instance,
-                char* out, size_t size) {
+                char* out, size_t size, bool whole) {
   if (e == nullptr || out == nullptr || size == 0) return -1;
   std::string text;
   int r = group != nullptr ? e->GetGroupValueStringAt(&text, instance, key, group, commId, comm)
                            : (instance >= 0 ? e->GetValueStringAt(&text, instance, key, commId, comm)
                                             : e->GetValueString(&text, key, commId, comm));
-  if (r != 0) return -1;
+  if (r != 0 || (whole && text.size() >= size)) return -1;
   UtilCopyText(out, size, text.c_str());
   return 0;
 }

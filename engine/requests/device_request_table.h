@@ -72,5 +72,7 @@ int DevReadReply(QZWCOMMUNICATION* engine, int commId, const char* comm, const D
 int DevReadHighest(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* key, const char* group,
                    int floor);
 // A text value into out (size bytes): 0, or -1 (out unchanged) when absent.
+// whole: a text that does not fit counts as absent (a cut key or nonce
+// would only make a wrong login answer).
 int DevReadText(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* key, const char* group,
-                int instance, char* out, size_t size);
+                int instance, char* out, size_t size, bool whole = false);

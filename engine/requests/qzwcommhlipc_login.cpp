@@ -60,6 +60,14 @@ const DevRequestSpec kRootSpec = {"GetUserManagementRoot", QZWCOMM_METHOD_GET, k
 const DevRequestSpec kApPwdStatusSpec = {"GetApPwdStatus", QZWCOMM_METHOD_DO, "wlan", nullptr, "get_ap_pwd_status",
                                          QZWCOMMHLIPC_TIMEOUT_MS, nullptr, 0, 1, 0};
 
+// Device reply texts are percent-decoded, which makes a '+' that a device
+// sends as it is into a blank. A Base64 key has no blanks: they were '+'.
+void RestoreBase64(char* key) {
+  for (char* p = key; *p != '\0'; ++p) {
+    if (*p == ' ') *p = '+';
+  }
+}
+
 }  // namespace
 
 int QZWCOMMHLIPC::LoginInternal(const char* userName, const char* password, int encryptType, int checkPassword,
@@ -156,8 +164,8 @@ int QZWCOMMHLIPC::OnGetEncryptInfo(int commId, int* encryptType, char* key, char
   if (DevReadText(pComm, commId, nullptr, "passwdType", nullptr, -1, type, sizeof(type)) == 0 && passwdType != nullptr) {
     *passwdType = 1;
   }
-  DevReadText(pComm, commId, nullptr, "key", nullptr, -1, key, QZW_LOGIN_KEY_SIZE);
-  DevReadText(pComm, commId, nullptr, "nonce", nullptr, -1, nonce, QZW_LOGIN_NONCE_SIZE);
+  if (DevReadText(pComm, commId, nullptr, "key", nullptr, -1, key, QZW_LOGIN_KEY_SIZE, true) == 0) RestoreBase64(key);
+  DevReadText(pComm, commId, nullptr, "nonce", nullptr, -1, nonce, QZW_LOGIN_NONCE_SIZE, true);
   return 0;
 }
 
@@ -169,10 +177,14 @@ int QZWCOMMHLIPC::OnGetApPwdStatus(int commId, int* status) {
 int QZWCOMMHLIPC::OnLoginRequestNonce(int commId, char* userGroup, int* encryptType, char* key, char* nonce,
                                       int* secLeft) {
   if (pComm == nullptr) return 0;
-  if (userGroup != nullptr) DevReadText(pComm, commId, nullptr, "user_group", nullptr, -1, userGroup, QZW_LOGIN_GROUP_SIZE);
-  if (key != nullptr) DevReadText(pComm, commId, nullptr, "key", kData, -1, key, QZW_LOGIN_KEY_SIZE);
+  if (userGroup != nullptr) {
+    DevReadText(pComm, commId, nullptr, "user_group", nullptr, -1, userGroup, QZW_LOGIN_GROUP_SIZE, true);
+  }
+  if (key != nullptr && DevReadText(pComm, commId, nullptr, "key", kData, -1, key, QZW_LOGIN_KEY_SIZE, true) == 0) {
+    RestoreBase64(key);
+  }
   if (encryptType != nullptr) *encryptType = DevReadHighest(pComm, commId, nullptr, "encrypt_type", kData, 1);
-  if (nonce != nullptr) DevReadText(pComm, commId, nullptr, "nonce", kData, -1, nonce, QZW_LOGIN_NONCE_SIZE);
+  if (nonce != nullptr) DevReadText(pComm, commId, nullptr, "nonce", kData, -1, nonce, QZW_LOGIN_NONCE_SIZE, true);
   if (secLeft != nullptr) {
     int32_t v = 0;
     if (pComm->GetGroupValueInt(&v, "sec_left", kData, commId, nullptr) == 0) *secLeft = v;

@@ -17,6 +17,8 @@ const char kOnboarding[] = "onboarding";
 const char kShareModule[] = "device_share";
 const char kShareSection[] = "update_share_info";
 const char kShareSpec[] = "update_share_info ( share_id seq share_type mandatory )";
+// A named list without values would go out empty: an unknown kind is left out whole.
+const char kShareSpecNoType[] = "update_share_info ( share_id seq mandatory )";
 
 const DevRequestSpec kScanSpec = {"ScanWifi", QZWCOMM_METHOD_DO, kOnboarding, nullptr, "scan",
                                   QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, 0, 1, 0};
@@ -135,7 +137,7 @@ int QZWCOMMHLIPC::ShareKnock(const QZWShareEntry_s* entries, int count, int shar
     pComm->requestPage.RemoveComm(id);
     return first;
   }
-  return SendDeviceRequest(QZWCOMM_METHOD_DO, kShareSpec, QZWCOMMHLIPC_TIMEOUT_MS, kShareModule, replyQueue, id, route,
+  return SendDeviceRequest(QZWCOMM_METHOD_DO, type != nullptr ? kShareSpec : kShareSpecNoType, QZWCOMMHLIPC_TIMEOUT_MS, kShareModule, replyQueue, id, route,
                            nullptr, nullptr, 0, outPassthroughId, 0, 0, 0);
 }
 

@@ -32,6 +32,16 @@ TEST(CommLogMaskTest, SecretValuesAreMaskedInEveryForm) {
       {"X-Authorization: Timestamp=9, AccessKey=k\r\n", "X-Authorization: ***\r\n"},
       {R"({"name":"token","value":"keep"})", R"({"name":"token","value":"keep"})"},
       {"plain text without secrets", "plain text without secrets"},
+      {R"({"ciphertext":"Q2lw","reset_pwd_email":"a"})", R"({"ciphertext":"***","reset_pwd_email":"***"})"},
+      // A request or reply carried as text inside another goes out whole.
+      {R"({"method":"forward","content":"%7b%22password%22%3a%22s3cret%22%7d","channel":"2"})",
+       R"({"method":"forward","content":"***","channel":"2"})"},
+      {R"({"param":"{\"login\":{\"password\":\"s3cret\"}}","timeout":15000})",
+       R"({"param":"***","timeout":15000})"},
+      {R"({"errorCode":0,"result":"{\"root\":{\"passwd\":\"x\"}}"})", R"({"errorCode":0,"result":"***"})"},
+      // Carried objects are walked by their names; other uses of the words stay.
+      {R"({"result":{"name":"n","token":"t"},"params":{"a":1},"content_type":"x"})",
+       R"({"result":{"name":"n","token":"***"},"params":{"a":1},"content_type":"x"})"},
   };
   for (const Case& k : cases) EXPECT_EQ(k.want, Mask(k.in)) << k.in;
 }

@@ -137,6 +137,8 @@ TEST_F(RequestUrlTest, SchemesPerProtocol) {
        {{kCookie, "tok1"}, {kCsrf, "csrf1"}, {kSourceType, "vms_pc_client"}}},
       {"device API: session token in the path", 0x20002, "tok1", "system", "", 2, "", "", "/stok=tok1/ds", {}},
       {"device API: factory default", 0x20002, "tok1", "system", "", 8, "", "", "/factory_default", {}},
+      {"device API: factory default of the login comm before a session", 0x20002, "", "login", "", 8, "", "",
+       "/factory_default", {}},
       {"log service: event path and X-Token", 0x40008, "tok1", "activity_event", "", 0, "", "", "/stat",
        {{kXToken, "tok1;tokenType=appToken"}}},
       {"log service: switch query", 0x40008, "tok1", "query_switch", "", 0, "", "", "/querySwitch",

@@ -17,7 +17,8 @@
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/qzwlog.h"
 
-namespace {
+// A namespace of its own: the folder's tests compile in shared batches.
+namespace sqlite_secret_test {
 
 using dbkit::RawDb;
 using dbkit::WithDb;
@@ -244,4 +245,4 @@ TEST(IPCSqliteSecretTest, SealsAreBoundAndBounded) {
   EXPECT_EQ(IPC_SECRET_NONE, none.Open("", 0, "c", out, sizeof(out)));
 }
 
-}  // namespace
+}  // namespace sqlite_secret_test

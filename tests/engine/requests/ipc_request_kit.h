@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +16,13 @@
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/comm/comm_test_schema.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 
 namespace ipckit {
+
+// A request straight to the device itself.
+inline const DeviceRoute kDirect = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
 
 // The local server's API over plain HTTP: the cloud comm of the tests.
 const int kCloudProtocol = 0x20800;
@@ -80,6 +86,34 @@ inline int RequestValue(QZWCOMMUNICATION* e, int commId, const char* key, const 
   Tag tag;
   if (e->GenTag(&tag, comm, key, -1) != 0) return -1;
   return GetValue(commId, &tag, out, e);
+}
+
+// Hands reply to the parse step of the request commId queued on e, as the
+// transport would; the parse step's next state (5 when finished).
+inline int Answer(QZWCOMMUNICATION* e, int commId, const char* reply) {
+  CommMethod* m = commtest::FindMethod(e, commId);
+  EXPECT_NE(nullptr, m) << commId;
+  if (m == nullptr) return -1;
+  m->response = reply;
+  return e->MethodExecuteParse(m);
+}
+
+// A passthrough body with the request text it carries ("param" or
+// "requestData") shown as the JSON it is, so that rows read as objects.
+inline std::string Unwrapped(const std::string& body) {
+  cJSON* root = cJSON_Parse(body.c_str());
+  if (root == nullptr) return body;
+  for (const char* key : {"param", "requestData"}) {
+    cJSON* item = cJSON_GetObjectItemCaseSensitive(root, key);
+    if (!cJSON_IsString(item)) continue;
+    cJSON* inner = cJSON_Parse(item->valuestring);
+    if (inner != nullptr) cJSON_ReplaceItemInObjectCaseSensitive(root, key, inner);
+  }
+  char* text = cJSON_PrintUnformatted(root);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  cJSON_Delete(root);
+  return out;
 }
 
 inline std::string TestName(const char* text) {

@@ -14,7 +14,8 @@
 #include "engine/requests/ipc_request_sections.h"
 #include "tests/engine/comm/comm_table_rows.h"
 
-namespace {
+// A namespace of its own: the folder's tests compile in shared batches.
+namespace request_sections_test {
 
 // A greeter module whose control section has channel forms 1 to 4 and
 // whose plan section has none, with one field of the module itself; and the
@@ -178,4 +179,4 @@ TEST(IPCRequestSectionsTest, BuiltInDeviceSchemaSections) {
   EXPECT_STREQ("sys ( dev_alias ) ", out);
 }
 
-}  // namespace
+}  // namespace request_sections_test

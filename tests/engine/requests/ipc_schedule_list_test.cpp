@@ -12,7 +12,8 @@
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/qzwlog.h"
 
-namespace {
+// A namespace of its own: the folder's tests compile in shared batches.
+namespace schedule_list_test {
 
 // The engine's log lines while the object lives.
 class ListLog {
@@ -255,4 +256,4 @@ TEST(IPCScheduleListTest, PlanItemOfOneField) {
   EXPECT_STREQ("", out);
 }
 
-}  // namespace
+}  // namespace schedule_list_test

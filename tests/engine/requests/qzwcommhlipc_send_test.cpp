@@ -108,7 +108,7 @@ TEST_P(DeviceSendPath, RouteBodyAndId) {
   } else if (strcmp(c.comm, "system") == 0) {
     EXPECT_EQ(17, q.commId);
   }
-  if (c.body != nullptr) EXPECT_EQ(c.body, q.body);
+  if (c.body != nullptr) EXPECT_EQ(c.body, cloud ? ipckit::Unwrapped(q.body) : q.body);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, DeviceSendPath, ::testing::ValuesIn(kRoutes),
@@ -144,53 +144,29 @@ TEST(DeviceSendPathContent, TheCallerGetsItsOwnIdOnEveryRoute) {
   }
 }
 
-struct SectionCase {
-  const char* name;
-  int channel, forwarded;
-  const char* expected;
-};
-
-TEST(DeviceSectionNames, ChannelNamesAndSpecs) {
-  const SectionCase cases[] = {
-      {"chn1_msg_alarm_info", 3, 0, "chn3_msg_alarm_info"}, {"chn1_msg_alarm_info", 1, 0, "chn1_msg_alarm_info"},
-      {"chn1_msg_alarm_info", 3, 1, "chn1_msg_alarm_info"}, {"image", 2, 0, "chn2_image"},
-      {"image", -1, 0, "image"},                             {"chn_info_3", 4, 0, "chn4_chn_info_3"},
+TEST(DeviceSendPathContent, SectionsAreNamedForTheChannelOnlyInTheDevicesOwnApi) {
+  struct Case {
+    int channel, nvrForward;
+    const char* comm;
+    const char* named;  // the section name the body carries
+  } cases[] = {
+      {3, 0, "osd", "chn3_label_info"},
+      {1, 0, "osd", "chn1_label_info"},
+      {-1, 0, "osd", "chn1_label_info"},
+      // The recorder addresses its camera by the forward's channel.
+      {3, 1, "forward", "chn1_label_info"},
   };
-  for (const SectionCase& c : cases) {
-    char out[QZWCOMMHLIPC_SECTION_SIZE];
-    ASSERT_EQ(0, QZWCOMMHLIPC::MakeChannelSectionName(out, c.name, c.channel, c.forwarded)) << c.name;
-    EXPECT_STREQ(c.expected, out) << c.name << " " << c.channel;
+  for (const Case& c : cases) {
+    ipckit::Objects o(false, false);
+    ASSERT_GT(o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, "chn1_label_info", 5000, "osd", &o.replies.q, -1,
+                                          DeviceRouteOf(0, c.channel, c.nvrForward)),
+              0);
+    Queued q;
+    ASSERT_TRUE(TakeQueued(o.device->GetComm(), &q));
+    EXPECT_EQ(c.comm, q.comm);
+    EXPECT_NE(std::string::npos, q.body.find(c.named)) << q.body;
+    EXPECT_EQ(std::string::npos, q.body.find(strcmp(c.named, "chn3_label_info") == 0 ? "chn1_" : "chn3_")) << q.body;
   }
-  char out[QZWCOMMHLIPC_SECTION_SIZE];
-  EXPECT_EQ(-1, QZWCOMMHLIPC::MakeChannelSectionName(out, nullptr, 2, 0));
-  std::string longName(QZWCOMMHLIPC_SECTION_SIZE, 'x');
-  EXPECT_EQ(-1, QZWCOMMHLIPC::MakeChannelSectionName(out, longName.c_str(), 2, 0));
-
-  struct SpecCase {
-    const char* module;
-    const char* spec;
-    int channel, forwarded;
-    const char* expected;
-  } specs[] = {
-      // Only where the schema has the numbered group.
-      {"osd", "chn1_label_info ( text enabled )", 3, 0, "chn3_label_info ( text enabled )"},
-      {"osd", "chn1_label_info", 1, 0, "chn1_label_info"},
-      {"osd", "chn1_label_info", 3, 1, "chn1_label_info"},
-      {"system", "sys port", 3, 0, "sys port"},
-      {"OSD", "chn2_label_info_1 ( text )", 5, 0, "chn5_label_info_1 ( text )"},
-      {"osd", "chn1_label_info [OSD chn1_label_info_1 [system sys", 4, 0,
-       "chn4_label_info [OSD chn4_label_info_1 [system sys"},
-  };
-  ipckit::Objects o(false, false);
-  for (const auto& s : specs) {
-    char text[QZWCOMMHLIPC_SPEC_SIZE] = {0};
-    DeviceRoute r = DeviceRouteOf(0, s.channel, s.forwarded);
-    ASSERT_EQ(0, o.device->ExpandMethodString(text, sizeof(text), s.module, s.spec, r)) << s.spec;
-    EXPECT_STREQ(s.expected, text) << s.spec;
-  }
-  char small[8] = "ab ";
-  EXPECT_EQ(-1, o.device->ExpandMethodString(small, sizeof(small), "system", "sys port", DeviceRouteOf(0, -1, 0)));
-  EXPECT_STREQ("ab ", small);
 }
 
 TEST(DeviceSendPathContent, ACombinedGetNamesEachModulesSectionsForTheChannel) {
