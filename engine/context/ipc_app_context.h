@@ -40,6 +40,7 @@
 #include "engine/context/ipc_service_url_table.h"
 #include "engine/context/ipc_worker_threads.h"
 #include "engine/context/qz_message.h"
+#include "engine/device/ipc_device_route.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/requests/local_server_records.h"  // local-server utility requests
 #include "engine/requests/cloud_version_records.h"  // update road
@@ -256,6 +257,13 @@ class IPCAPPCONTEXT {
   const char* GetDeviceApiCloudUrl() const { return commSettings.deviceApiUrl; }
   const char* GetMsgAlarmCloudUrl() const { return commSettings.msgAlarmUrl; }
   const char* GetRegionalCloudHosts() const { return commSettings.regionalHosts; }
+  // The STUN hosts of the three regions and the relay host that device
+  // records carry for their cloud region (IPCDEVICE::SetRegionServers):
+  // settings with the shipped defaults. which as IPCRegionHostsSet: 0 STUN
+  // Asia-Pacific, 1 STUN Europe-West, 2 STUN US, 3 relay; -1 (no change) for
+  // a slot or host it refuses.
+  int32_t SetRegionHost(int32_t which, const char* host);
+  const IPCRegionHosts& GetRegionHosts() const { return regionHosts; }
   // The log service's address, for the log-service task.
   const char* GetLogServerUrl() const { return commSettings.logServerUrl; }
   // ---- end comm objects: typed accessors ----
@@ -446,6 +454,7 @@ class IPCAPPCONTEXT {
   // overwritten.
   IPCCommObjects commOwned;
   IPCCommSettings commSettings{"", "", "", "", IPC_DEFAULT_SERVICE_TOKEN};
+  IPCRegionHosts regionHosts = IPCRegionHostsDefault();
   // Held while schemas and objects are made or freed and while message
   // tables are switched.
   std::recursive_mutex commMutex;

@@ -304,6 +304,26 @@ TEST_F(DeviceLoginEndToEnd, AnUnactivatedCameraIsActivatedAndThenHasItsPassword)
   IPCUtils::SetDevicePublicKey(0, nullptr);
 }
 
+TEST_F(DeviceLoginEndToEnd, ABatchActivationStopsAtTheFirstDeviceInNoList) {
+  ASSERT_EQ(0, IPCUtils::SetDevicePublicKey(0, peer.PublicKeyBase64("new").c_str()));
+  Listed("new", 0x50C7BF000002, 0, "");
+  Listed("cam", 0x50C7BF000001, 0, kCameraPassword);
+  const IPCDeviceId ids[] = {{0x50C7BF000002, IPC_LIST_LOCAL, -1},
+                             {0x50C7BF0000FF, IPC_LIST_LOCAL, -1},  // in no list
+                             {0x50C7BF000001, IPC_LIST_LOCAL, -1}};
+  uint32_t id = 0;
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqActivate(&id, ids, 3, "admin", "New-pass-1", "owner@example.test"));
+  ASSERT_NE(0u, id);  // the first device's task, posted before the stop
+  EXPECT_EQ(IPC_OK, OneResult(id).iParam0);
+  EXPECT_EQ(1, Count("new", "set_password"));
+  EXPECT_EQ(0, Count("cam", "set_password"));
+  uint32_t none = 0;
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqActivate(&none, ids, 0, "admin", "New-pass-1", ""));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqGetPwdStatus(&none, nullptr, 1));
+  EXPECT_EQ(0u, none);
+  IPCUtils::SetDevicePublicKey(0, nullptr);
+}
+
 TEST_F(DeviceLoginEndToEnd, ADeviceThatLeavesItsListWhileItsTaskWaitsEndsItCancelled) {
   IPCDEVICE* cam = Listed("cam", 0x50C7BF000001, 0, kCameraPassword);
   ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "delay", "ms": 1500, "match": "factory_default"}])"));
