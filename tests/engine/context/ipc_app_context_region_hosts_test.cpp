@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The region hosts as settings of the engine context: the shipped values
 // until set, each slot set on its own, refused hosts changing nothing, and
 // a device record taking the context's hosts for its region.
