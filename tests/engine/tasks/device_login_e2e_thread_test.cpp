@@ -29,7 +29,9 @@
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/device_peer.h"
+#include "tests/kit/read_file.h"
 #include "vms-libs/util/password_encoder.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace ipcloud {
 inline std::unique_ptr<CommConfig> Builtin(const char* module) {
@@ -139,6 +141,11 @@ class DeviceLoginEndToEnd : public taskkit::StartedEngine {
 
 TEST_F(DeviceLoginEndToEnd, ACameraOfferingItsKeyTakesTheSealedLoginAndKeepsThePassword) {
   IPCDEVICE* cam = Listed("cam", 0x50C7BF000001, 0, "");
+  // Everything the engine logs, at its most talkative.
+  const std::string logPath = tmp.Path() + "/engine.log";
+  ASSERT_EQ(0, QZWLogSetFile(logPath.c_str()));
+  QZWLogSetLevel(QZWLOG_DEBUG);
+  QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
   uint32_t id = 0;
   ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kCameraPassword, 0, 1, 0));
   QZMESSAGE m = OneResult(id);
@@ -154,6 +161,15 @@ TEST_F(DeviceLoginEndToEnd, ACameraOfferingItsKeyTakesTheSealedLoginAndKeepsTheP
   EncodePasswordText(kCameraPassword, keyed);
   EXPECT_FALSE(taskkit::Has(logins[1], kCameraPassword));
   EXPECT_FALSE(taskkit::Has(logins[1], keyed));  // sealed, not the keyed form
+  // No form of the password reaches a log line.
+  QZWLogReset();
+  const std::string log = kit::ReadFile(logPath);
+  EXPECT_TRUE(taskkit::Has(log, "dev login success"));
+  EXPECT_FALSE(taskkit::Has(log, kCameraPassword));
+  EXPECT_FALSE(taskkit::Has(log, keyed));
+  size_t at = logins[1].find("\"password\":\"");
+  ASSERT_NE(std::string::npos, at);
+  EXPECT_FALSE(taskkit::Has(log, logins[1].substr(at + 12, 40))) << "the sealed text was logged";
 }
 
 TEST_F(DeviceLoginEndToEnd, AnOlderCameraTakesTheKeyedLogin) {
