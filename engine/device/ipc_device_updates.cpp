@@ -121,6 +121,17 @@ void IPCDEVICE::SetGreeterPlan(const QZWPlan_s* plan, int32_t planMode) {
   state.settings.greeter.greeterPlanMode = planMode;
 }
 
+void IPCDEVICE::SetGreeterMute(const void* record) {
+  if (record != nullptr) memcpy(state.settings.greeter.greeterMute, record, sizeof(state.settings.greeter.greeterMute));
+}
+
+void IPCDEVICE::SetFirewallList(const void* record) {
+  if (record == nullptr) return;
+  uint8_t* firewall = state.settings.firewall;
+  const size_t switches = 2 * sizeof(int32_t);
+  memcpy(firewall + switches, static_cast<const uint8_t*>(record) + switches, sizeof(state.settings.firewall) - switches);
+}
+
 void IPCDEVICE::SetUpnpPort(int32_t port, int32_t kind) {
   // The mapped ports of kinds 0, 1 and 3 lie in words 1, 5 and 9.
   if (kind == 0 || kind == 1 || kind == 3) state.settings.upnpStatus[kind * 4 + 1] = port;

@@ -193,6 +193,12 @@ TEST(IPCDeviceUpdatesTest, SmallRules) {
   EXPECT_EQ(40, d->GetSettings()->wideDynamic[0]);
   EXPECT_EQ(140, d->GetSettings()->wideDynamic[2]);
   EXPECT_EQ(270, d->GetDeviceConfig()->imageOptionWords[1]);
+  std::vector<uint8_t> firewall(sizeof(d->GetSettings()->firewall), 0xAB);
+  memset(d->GetSettings()->firewall, 0x11, 8);  // the stored switch words
+  d->SetFirewallList(firewall.data());
+  EXPECT_EQ(0x11, d->GetFirewall()[7]);
+  EXPECT_EQ(0xAB, d->GetFirewall()[8]);
+  EXPECT_EQ(0xAB, d->GetFirewall()[firewall.size() - 1]);
   d->SetFaceGallerySwitch(5, 1);
   EXPECT_EQ(1, d->GetFaceGallerySwitchKind1());
   EXPECT_EQ(0, d->GetFaceGallerySwitchKind0());

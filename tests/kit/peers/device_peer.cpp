@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -74,6 +74,29 @@ std::string FindPython() {
   return std::string();
 }
 
+// The interpreter that python3 on PATH runs, asked once per test program:
+// a version manager's shim on PATH costs a shell and its own start on every
+// run, which on a busy machine is seconds per started device.
+std::string Interpreter(const std::string& python) {
+  static std::mutex lock;
+  static std::string asked, real;
+  std::lock_guard<std::mutex> hold(lock);
+  if (python == asked) return real;
+  asked = python;
+  real = python;
+  std::string command = "'" + python + "' -c 'import sys; print(sys.executable)' 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return real;
+  char line[1024] = {};
+  if (fgets(line, sizeof line, p) != nullptr) {
+    std::string exe = line;
+    while (!exe.empty() && (exe.back() == '\n' || exe.back() == '\r')) exe.pop_back();
+    if (!exe.empty() && exe[0] == '/' && access(exe.c_str(), X_OK) == 0) real = exe;
+  }
+  pclose(p);
+  return real;
+}
+
 std::string Text(const cJSON* o, const char* name) {
   const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
   return cJSON_IsString(v) ? v->valuestring : "";
@@ -133,11 +156,12 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "the device peer runs already";
     return false;
   }
-  const std::string python = FindPython();
-  if (python.empty()) {
+  const std::string onPath = FindPython();
+  if (onPath.empty()) {
     error_ = "python3 is not on PATH: the stand-in device cannot run";
     return false;
   }
+  const std::string python = Interpreter(onPath);
   const std::string script = ScriptPath();
   if (access(script.c_str(), R_OK) != 0) {
     error_ = "the stand-in device's script is missing: " + script;
@@ -147,7 +171,10 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "no device added before Start";
     return false;
   }
-  std::vector<std::string> words = {python, script, "--config", dir_ + "/run.json"};
+  // The script watches for its parent's end itself: a parent-death signal
+  // would follow the thread that started it, not the test.
+  std::vector<std::string> words = {python, script, "--config", dir_ + "/run.json", "--parent",
+                                    std::to_string(getpid())};
   if (cert != nullptr) {
     if (!WriteAtomic(dir_ + "/leaf.pem", cert->certPem + cert->chainPem) ||
         !WriteAtomic(dir_ + "/leaf.key", cert->keyPem)) {
@@ -181,8 +208,8 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "cannot open " + logPath;
     return false;
   }
+  unlink((dir_ + "/ready.json").c_str());  // a start after a Stop waits for new ports
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
-  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(logFd);
@@ -190,10 +217,7 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     return false;
   }
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec. The script ends
-    // with the test should the test die first.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(126);
+    // Only async-signal-safe calls between fork and exec.
     dup2(logFd, STDOUT_FILENO);
     dup2(logFd, STDERR_FILENO);
     int devNull = open("/dev/null", O_RDONLY);

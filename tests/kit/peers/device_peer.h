@@ -69,6 +69,9 @@ class DevicePeer {
   void SetWriteBack(bool on) { writeBack_ = on; }
 
   // Starts the script and waits (at most timeoutMs) for its ready file.
+  // A start after Stop serves the devices again on the ports they had, from
+  // their fixture files (with SetWriteBack, the state they were left in);
+  // the record goes on.
   // false, with Error() telling why: no python3 on PATH, the script
   // missing, no device added, or the script ended or did not get ready.
   bool Start(const TestCert* cert = nullptr, int timeoutMs = 15000);

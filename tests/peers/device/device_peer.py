@@ -3,6 +3,7 @@
 JSON API, for the tests of the device requests and tasks.
 
     device_peer.py --config run.json [--cert leaf.pem --key leaf.key]
+                   [--parent <pid>]   (ends when that process has gone)
 
 run.json (written by the test kit, tests/kit/peers/device_peer.h):
     {"devices": [{"name": "cam", "fixture": "/tmp/x/camera.json",
@@ -15,8 +16,24 @@ Every device has a plain HTTP port and, with "https" and a certificate on the
 command line, an HTTPS port; both bound on 127.0.0.1 only (0: any free port).
 When every port is bound the ready file is written (atomically) with the ports,
 the pid and each device's public key, and the line "ready <path>" goes to
-stdout. SIGTERM ends the program. Nothing else is printed: bodies carry
-passwords and tokens, and they go only to the record file.
+stdout. SIGTERM ends the program. Nothing else is printed but, on stderr, a
+line naming the kind and the script line of an error a request met (that
+request gets a 500): bodies carry passwords and tokens, and they go only to
+the record file.
+
+A fixture (fixtures/camera.json and its kin; file names are relative to it):
+    "identity"     what the device is (answers device_info basic_info);
+                   "vms_device_id" finds it for a passthrough
+    "credentials"  "username", "password" (clear; null: none yet) or
+                   "password_keyed" (the keyed form only), "user_group",
+                   "activated", "encrypt_types" offered (default [1]),
+                   "device_key" (an RSA key PEM file), "max_attempts"
+    "modules"      module -> section -> fields; a list section is an array
+    "actions"      module -> do command -> the answer (a template)
+    "uploads"      upload path -> the answer
+    "channels"     channel number -> a recorder's channel device's fixture
+    "cpe"          a bridge's far unit's fixture
+    "replies", "codes", "password_encoder"   over defaults.json's, per device
 
 Wire forms, as the device request object sends them:
 - POST /stok=<token>/ds with {"method": "get"|"set"|"add"|"delete"|"do"|
@@ -35,7 +52,7 @@ Wire forms, as the device request object sends them:
          one), else {"error_code": 0}.
   forward (recorder, bridge) {"method": "forward", "destination": "ipc",
          "channel": "<n>", "content": "<inner request JSON text>"} (the text
-         may come percent-encoded, as other text values do) or
+         comes percent-encoded, as other text values do) or
          "destination": "cpe" for the bridge's far unit. The inner request is
          answered by the channel's (far unit's) own fixture, without a session
          of its own, and comes back as {"error_code": 0, "content": "<inner
@@ -60,7 +77,8 @@ Readings chosen where the text leaves the device's side open:
   (password_encoder in defaults.json). encrypt_type 2: "password" is the
   Base64 RSA (PKCS#1 v1.5) cipher text under the device key of
   "<keyed encoding>:<nonce>" with the nonce of the last challenge; a nonce is
-  good for one login.
+  good for one login. A type the fixture's "encrypt_types" does not offer is
+  refused as a wrong password.
 - A refused login is {"error_code": -2500, "data": {"code": <reason>,
   "time": <attempts left>, "max_time": <attempts>, and a fresh challenge}}:
   reason -40401 wrong user or password, -40405 a device that has no password
@@ -80,6 +98,9 @@ Readings chosen where the text leaves the device's side open:
   with 2 the old as RSA("<keyed old>:<nonce>") and the new as RSA("<keyed
   new>"); a good "ciphertext" (RSA of the clear new password) is kept too.
   A change, like a new first password, ends the device's sessions.
+- A do whose action holds "_page_of": "<list section>" answers that
+  section's rows from the request's "index" (from 0) for its "count", in the
+  action's answer under the module and the section's name.
 - A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
   do answered) is answered from the fixture's "uploads" by <url>.
 - An answer (a fixture's action or upload) with "_restart_ms" restarts the
@@ -90,11 +111,13 @@ Readings chosen where the text leaves the device's side open:
 All reply shapes are templates in defaults.json ("replies"); a fixture's own
 "replies" replace them for that device.
 
-Faults (the faults file, JSON, re-read when it changes; its "version" is
+Faults (the fault script, JSON, re-read when it changes; its "version" is
 written to <faults>.ack once it is in force):
     {"version": 2, "faults": [{"device": "cam", "kind": "code",
       "code": -40209, "nth": 2, "times": 1, "match": "system"}]}
-A rule counts the requests of its device (any device when absent) whose path
+A rule counts the requests of its device (a name of the run file, "<name>/ch<n>"
+for a recorder's channel, "<name>/cpe" for a bridge's far unit; any device
+when absent) whose path
 or body contains "match" (when given), from the moment the file was loaded;
 it fires on the nth of them (default 1) and the times - 1 after it (default
 1; 0: every one from the nth on). Kinds: "session_expired" (the device ends
@@ -120,10 +143,12 @@ import os
 import re
 import secrets
 import signal
+import socket
 import ssl
 import sys
 import threading
 import time
+import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -196,9 +221,9 @@ def compact(obj):
 
 
 def inner_request_text(value):
-    """The JSON text of a wrapped request: a text member as sent, or its
-    percent-decoded form when the wrapper's engine encoded it as a text
-    value of the device API (it then starts "%7B"), or an object printed."""
+    """The JSON text of a passed-through request: a text member as sent, or
+    its percent-decoded form when a device API engine encoded it (it then
+    starts "%7B"), or an object printed."""
     if not isinstance(value, str):
         return compact(value)
     if value[:3].upper() == "%7B":
@@ -345,13 +370,9 @@ class Device:
     # -- sessions and login --
 
     def session_ok(self, token):
-        idle = as_int(self.fixture.get("session", {}).get("idle_timeout_s"), 0)
-        seen = self.sessions.get(token)
-        if seen is None or (idle > 0 and time.monotonic() - seen > idle):
-            self.sessions.pop(token, None)
-            return False
-        self.sessions[token] = time.monotonic()
-        return True
+        # Sessions end by the fault script (session_expired), a restart or a
+        # new password, never by the wall clock: a test decides when.
+        return token in self.sessions
 
     def end_sessions(self):
         self.sessions.clear()
@@ -378,8 +399,11 @@ class Device:
         expected = self.keyed()
         good = content.get("username") == self.creds.get("username", "admin")
         kind = as_int(content.get("encrypt_type"), 1)
+        offered = [as_int(t, 0) for t in self.creds.get("encrypt_types", [1])]
         if expected is None:
             pass  # a device without a password takes any text
+        elif kind not in offered:
+            good = False  # a type the device does not offer (older firmware)
         elif kind == 1:
             good = good and password == expected
         elif kind == 2:
@@ -474,13 +498,13 @@ class Device:
 
     def get(self, body):
         out = self.reply("ok")
-        for name, spec in body.items():
+        for name, asked in body.items():
             if name == "method":
                 continue
             if name not in self.modules and name != "device_info":
                 return self.error(self.codes["unknown_module"])
             wanted = []
-            for part in ([spec] if not isinstance(spec, dict) else [spec.get("name"), spec.get("table")]):
+            for part in ([asked] if not isinstance(asked, dict) else [asked.get("name"), asked.get("table")]):
                 wanted += part if isinstance(part, list) else ([part] if part else [])
             if not wanted:
                 out[name] = copy.deepcopy(self.modules.get(name, {}))
@@ -563,8 +587,22 @@ class Device:
             for member in (content if isinstance(content, dict) else {}):
                 if actions and member in actions:
                     action = substitute(actions[member], {"device": self.name})
+                    if isinstance(action, dict) and "_page_of" in action:
+                        return self.page(name, action, content[member])
                     return action
         return out
+
+    def page(self, module, action, args):
+        """A do that pages through a list section: rows "index" (from 0) to
+        index + "count" of the section "_page_of" names, under its name."""
+        section = action.pop("_page_of")
+        rows = self.modules.get(module, {}).get(section)
+        if not isinstance(rows, list):
+            return self.error(self.codes["unknown_section"])
+        args = decoded(args) if isinstance(args, dict) else {}
+        first, count = max(0, as_int(args.get("index"), 0)), max(0, as_int(args.get("count"), 0))
+        action.setdefault(module, {})[section] = copy.deepcopy(rows[first:first + count])
+        return action
 
     def upload(self, token, where, size):
         """A file posted to "/stok=<token><where>" (a firmware upload, to the
@@ -613,7 +651,9 @@ class Device:
             target = self.channels.get(str(as_int(body.get("channel"), -1)))
         if target is None:
             return self.error(self.codes["unknown_channel"])
-        inner_text = inner_request_text(body.get("content"))
+        # The content is a text value of the device API: percent-encoded.
+        text = decoded(body.get("content"))
+        inner_text = text if isinstance(text, str) else compact(text)
         inner = self.peer.serve_inner(target, inner_text, "forward", path, seq, handler)
         if inner is None:
             return None
@@ -694,7 +734,21 @@ class Handler(BaseHTTPRequestHandler):
         pass  # requests carry passwords: they go only to the record file
 
     def do_POST(self):
-        self.server.peer.serve(self)
+        try:
+            self.server.peer.serve(self)
+        except (ConnectionError, ssl.SSLError, socket.timeout):
+            self.close_connection = True  # the client went away
+        except Exception as e:  # a request its fixtures did not foresee
+            # Named by kind and place only: the path and the body may hold a
+            # token or a password.
+            line = traceback.extract_tb(e.__traceback__)[-1].lineno
+            print("device peer: %s at line %d answering %s" % (type(e).__name__, line, self.server.device.name),
+                  file=sys.stderr, flush=True)
+            self.close_connection = True
+            try:
+                self.send_json({"error_code": -1}, status=500)
+            except OSError:
+                pass
 
     do_GET = do_POST
 
@@ -722,6 +776,7 @@ class Peer:
         self.stop = threading.Event()
         self.record_lock = threading.Lock()
         self.state_lock = threading.RLock()
+        self.ports_lock = threading.Lock()  # the listeners of every device
         self.seq = 0
         self.record = open(config["record"], "a", encoding="utf-8") if config.get("record") else None
         self.faults = Faults(self, config.get("faults"))
@@ -760,6 +815,10 @@ class Peer:
         print("ready " + self.config["ready"], flush=True)
 
     def close_ports(self, name):
+        with self.ports_lock:
+            self._close_ports(name)
+
+    def _close_ports(self, name):
         for device in self.devices:
             if name in (None, device.name):
                 servers, device.servers = device.servers, []
@@ -772,6 +831,10 @@ class Peer:
 
     def open_ports(self, name):
         """Listens again on the ports close_ports closed (a device back)."""
+        with self.ports_lock:
+            self._open_ports(name)
+
+    def _open_ports(self, name):
         for device in self.devices:
             if name in (None, device.name):
                 closed, device.closed = device.closed, []
@@ -907,13 +970,17 @@ class Peer:
         token = urllib.parse.unquote(s.group(1)) if s else None
         return device.answer(body, "direct", token, path, seq, h, wrong)
 
-    def watch(self):
+    def watch(self, parent):
+        """Re-reads the fault script, and ends the program when the test that
+        started it has gone (the program then has another parent)."""
         while not self.stop.wait(0.02):
             self.faults.reload()
+            if parent and os.getppid() != parent:
+                self.stop.set()
 
-    def run(self):
+    def run(self, parent):
         self.start()
-        threading.Thread(target=self.watch, daemon=True).start()
+        threading.Thread(target=self.watch, args=(parent,), daemon=True).start()
         self.stop.wait()
         self.close_ports(None)
 
@@ -923,12 +990,13 @@ def main():
     parser.add_argument("--config", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--parent", type=int, default=0, help="end when this process is no longer the parent")
     args = parser.parse_args()
     config = load_json(args.config)
     peer = Peer(config, args.cert or config.get("cert"), args.key or config.get("key"))
     signal.signal(signal.SIGTERM, lambda *_: peer.stop.set())
     signal.signal(signal.SIGINT, lambda *_: peer.stop.set())
-    peer.run()
+    peer.run(args.parent)
     return 0
 
 

@@ -1,7 +1,11 @@
 // The stand-in device against a plain client: logins of both password
 // types, the session path, sections, forwarding and passthrough, activation,
-// each scripted fault and HTTPS with the test CA.
+// each scripted fault, HTTPS with the test CA, and the kit that starts it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,7 +121,7 @@ class DevicePeerTest : public ::testing::Test {
 
   JsonPtr Ask(const std::string& device, const std::string& path, const std::string& body) {
     devwire::Reply r = devwire::Post(peer_.Port(device), path, body);
-    EXPECT_EQ(200, r.status) << path;
+    EXPECT_EQ(200, r.status) << device;  // not the path: it holds the session token
     return Parse(r.body);
   }
   // Logs in with the keyed password (type 1); the session token.
@@ -169,6 +174,11 @@ TEST_F(DevicePeerTest, LoginsOfBothTypes) {
       {"nonce with the wrong password", "cam",
        [](const kit::DevicePeer& p, const std::string& nonce) {
          return LoginBody("admin", 2, RsaEncrypt(p.PublicKeyPem("cam"), Encode(p, "Cam-pass-2") + ":" + nonce));
+       },
+       -2500, -40401},
+      {"no nonce login where only the keyed one is offered", "br",
+       [](const kit::DevicePeer& p, const std::string& nonce) {
+         return LoginBody("admin", 2, RsaEncrypt(p.PublicKeyPem("br"), Encode(p, "Bridge-pass-1") + ":" + nonce));
        },
        -2500, -40401},
       {"percent-encoded text", "nvr",
@@ -278,9 +288,28 @@ TEST_F(DevicePeerTest, GetSetAddDeleteOnSections) {
   // A do with an action in the fixture answers it.
   JsonPtr added = Ask("nvr", ds, R"({"method":"do","chm":{"chm_add_dev_list":{"device_list":[]}}})");
   EXPECT_EQ("3", TextAt(cJSON_GetArrayItem(At(added.get(), {"chm", "result"}), 0), {"result_1", "chn_id"}));
+  // Channels by page: from index 1, at most 5.
+  JsonPtr page = Ask("nvr", ds, R"({"method":"do","chm":{"get_chn_info_by_page":{"index":"1","count":"5"}}})");
+  ASSERT_EQ(1, cJSON_GetArraySize(At(page.get(), {"chm", "chn_info"})));
+  EXPECT_EQ("Gate", TextAt(cJSON_GetArrayItem(At(page.get(), {"chm", "chn_info"}), 0), {"chn_info_3", "name"}));
   // The identity answers the device's basic information.
   JsonPtr info = Ask("nvr", ds, R"({"method":"get","device_info":{"name":["basic_info"]}})");
   EXPECT_EQ("NVR", TextAt(info.get(), {"device_info", "basic_info", "device_type"}));
+}
+
+TEST_F(DevicePeerTest, AnUnforeseenRequestGetsA500NamedByKindOnly) {
+  const std::string ds = Ds(Login("cam", "Cam-pass-1"));
+  devwire::Reply r = devwire::Post(peer_.Port("cam"), ds, R"({"method":"get","system":{"name":[["clock_status"]]}})");
+  EXPECT_EQ(500, r.status);
+  EXPECT_EQ(-1, IntAt(Parse(r.body).get(), {"error_code"}));
+  EXPECT_EQ(0, IntAt(Ask("cam", ds, kGetClock).get(), {"error_code"}));  // it goes on
+  std::FILE* f = std::fopen((peer_.Dir() + "/peer.log").c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  std::string log(4096, '\0');
+  log.resize(std::fread(&log[0], 1, log.size(), f));
+  std::fclose(f);
+  EXPECT_NE(std::string::npos, log.find("device peer: TypeError at line")) << log;
+  EXPECT_EQ(std::string::npos, log.find(ds.substr(6, 32)));  // never the token
 }
 
 TEST_F(DevicePeerTest, RequestsAreRecordedAsReceived) {
@@ -635,6 +664,66 @@ TEST(DevicePeerKit, StartFailsClearly) {
   broken.AddDevice("x", "broken.json");
   EXPECT_FALSE(broken.Start());
   EXPECT_NE(std::string::npos, broken.Error().find("ended before it was ready")) << broken.Error();
+}
+
+// Whether pid is gone: no such process, or a zombie nobody has reaped yet.
+bool Gone(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f == nullptr) return true;
+  char state = 0;
+  const int got = std::fscanf(f, "%*d %*s %c", &state);
+  std::fclose(f);
+  return got == 1 && (state == 'Z' || state == 'X');
+}
+
+TEST(DevicePeerKit, TheDeviceEndsWithTheTestThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A test that dies without stopping its peer (nothing is cleaned up).
+    close(fds[0]);
+    auto* peer = new kit::DevicePeer();
+    peer->AddDevice("cam", "camera.json");
+    std::string out = peer->Start() ? std::to_string(peer->Pid()) + " " + peer->Dir() : "0";
+    if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  char buf[512] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_GT(n, 0);
+  pid_t pid = 0;
+  char dir[400] = {};
+  ASSERT_EQ(2, sscanf(buf, "%d %399s", &pid, dir)) << buf;
+  EXPECT_TRUE(Until([&] { return Gone(pid); }));
+  if (!Gone(pid)) kill(pid, SIGKILL);
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ec);
+}
+
+TEST(DevicePeerKit, StartsAgainOnItsPortsWithItsState) {
+  kit::DevicePeer peer;
+  peer.AddDevice("cam", "camera.json");
+  peer.SetWriteBack(true);
+  ASSERT_TRUE(peer.Start()) << peer.Error();
+  const int port = peer.Port("cam");
+  JsonPtr login = Parse(devwire::Post(port, "/", LoginBody("admin", 1, Encode(peer, "Cam-pass-1"))).body);
+  devwire::Post(port, "/stok=" + TextAt(login.get(), {"stok"}) + "/ds",
+                R"({"method":"set","system":{"basic":{"zone_id":"Asia/Tokyo"}}})");
+  peer.Stop();
+  ASSERT_TRUE(peer.Start()) << peer.Error();
+  EXPECT_EQ(port, peer.Port("cam"));
+  login = Parse(devwire::Post(port, "/", LoginBody("admin", 1, Encode(peer, "Cam-pass-1"))).body);
+  JsonPtr got = Parse(devwire::Post(port, "/stok=" + TextAt(login.get(), {"stok"}) + "/ds",
+                                    R"({"method":"get","system":{"name":["basic"]}})")
+                          .body);
+  EXPECT_EQ("Asia/Tokyo", TextAt(got.get(), {"system", "basic", "zone_id"}));
+  EXPECT_EQ(4u, peer.RequestsOf("cam").size());  // both runs' requests
 }
 
 TEST(DevicePeerKit, AGivenPortIsKept) {
