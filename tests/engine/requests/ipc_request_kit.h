@@ -40,8 +40,10 @@ struct Objects {
   std::unique_ptr<QZWCOMMHLIPC> device;
   e2e::Queue replies;
 
-  // withCloud: a cloud comm; loggedIn: with a session (flag and token).
-  Objects(bool withCloud, bool loggedIn, int devicePort = 80, int cloudPort = 80) {
+  // withCloud: a cloud comm; loggedIn: with a session (flag and token);
+  // protocol: the device object's protocol bits (plain HTTP or HTTPS).
+  Objects(bool withCloud, bool loggedIn, int devicePort = 80, int cloudPort = 80,
+          int protocol = QZWCOMMHLIPC_PROTOCOL_HTTP) {
     if (withCloud) {
       cloud.reset(new QZWCOMMUNICATION());
       EXPECT_EQ(0, cloud->Init(cloudSchema.get(), "127.0.0.1", cloudPort, ""));
@@ -51,8 +53,7 @@ struct Objects {
         cloud->SetLoggedIn(1);
       }
     }
-    device.reset(new QZWCOMMHLIPC(cloud.get(), deviceSchema.get(), "127.0.0.1", devicePort,
-                                  QZWCOMMHLIPC_PROTOCOL_HTTP));
+    device.reset(new QZWCOMMHLIPC(cloud.get(), deviceSchema.get(), "127.0.0.1", devicePort, protocol));
     device->SetDeviceID("dev-1");
     device->SetOrganizationId("org 1");
   }

@@ -2,7 +2,8 @@
 // The device request object end to end through the comm core against the
 // stand-in device: the login and its session path, a refused login's
 // reason, the challenge, the factory-password status, a recorder channel's
-// request forwarded by the recorder, and a passthrough of the cloud comm.
+// request forwarded by the recorder, a passthrough of the cloud comm, and a
+// device reached over HTTPS.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -15,6 +16,7 @@
 #include "tests/engine/requests/ipc_request_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/device_peer.h"
+#include "tests/kit/peers/test_pki.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/qzwlog.h"
@@ -195,6 +197,42 @@ TEST_F(DeviceOverPeer, NoPasswordKeyOrSessionReachesTheDebugLog) {
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(std::string::npos, log.find(s)) << "a secret of " << s.size() << " characters is in the log";
   }
+}
+
+// A device whose record says it supports HTTPS: the object made with the
+// HTTPS bits logs in and sends its later requests over TLS, on the same
+// session path.
+class DeviceOverPeerTls : public reqtest::LoopbackTlsTest {};
+
+TEST_F(DeviceOverPeerTls, AnHttpsDeviceIsReachedOverTlsOnItsSessionPath) {
+  kit::TestCert leaf = kit::TestPki::Shared().MakeLeaf("cam.test", {"IP:127.0.0.1"});
+  kit::DevicePeer peer;
+  peer.AddDevice("cam", "camera.json", /*https=*/true);
+  ASSERT_TRUE(peer.Start(&leaf)) << peer.Error();
+  ASSERT_GT(peer.HttpsPort("cam"), 0);
+  ipckit::Objects o(false, false, peer.HttpsPort("cam"), 80, QZWCOMMHLIPC_PROTOCOL_HTTPS);
+  QZWCOMMUNICATION* e = o.device->GetComm();
+  EXPECT_EQ(QZWCOMMHLIPC_PROTOCOL_HTTPS, e->iProtocol);
+  char keyed[64];
+  EncodePasswordText("Cam-pass-1", keyed);
+  int code = 1;
+  int id = o.device->Login("admin", keyed, 1, &o.replies.q, kDirect);
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(0, reqtest::RunToResult(e, &o.replies, id, &code));
+  ASSERT_EQ(0, code);
+  char token[QZWCOMM_TOKEN_SIZE];
+  e->GetToken(token);
+  ASSERT_NE('\0', token[0]);
+  id = o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, "sys", 5000, "system", &o.replies.q, -1, kDirect);
+  ASSERT_GT(id, 0);
+  code = 1;
+  ASSERT_EQ(0, reqtest::RunToResult(e, &o.replies, id, &code));
+  EXPECT_EQ(0, code);
+  std::vector<kit::DeviceRequestSeen> seen = peer.RequestsOf("cam");
+  ASSERT_EQ(2u, seen.size());
+  for (const kit::DeviceRequestSeen& r : seen) EXPECT_TRUE(r.tls) << r.path;
+  EXPECT_EQ("/", seen.front().path);  // the login, before a session
+  EXPECT_EQ(std::string("/stok=") + token + "/ds", seen.back().path);
 }
 
 }  // namespace

@@ -97,6 +97,28 @@ TEST(DeviceLoginReply, TheSessionTokenIsTakenAndNamesLaterRequests) {
   EXPECT_STREQ("/stok=c0ffee/ds", e->url);
 }
 
+// The session token is the reply's "stok" or, when there is none, the
+// "stok" member of the reply group "null": both shapes name the later path.
+TEST(DeviceLoginReply, TheTokenOfEitherReplyShapeNamesLaterRequests) {
+  struct Case {
+    const char* reply;
+    const char* path;
+  } cases[] = {
+      {"{\"error_code\":0,\"stok\":\"c0ffee\"}", "/stok=c0ffee/ds"},
+      {"{\"error_code\":0,\"null\":{\"stok\":\"beef42\"}}", "/stok=beef42/ds"},
+  };
+  for (const Case& c : cases) {
+    ipckit::Objects o(false, false);
+    QZWCOMMUNICATION* e = o.device->GetComm();
+    Answered(&o, o.device->Login("admin", "pw", 1, &o.replies.q, kDirect), c.reply);
+    EXPECT_EQ(1, o.device->IsLoggedIn()) << c.path;
+    CommMethod* method = commtest::FindMethod(e, o.device->GetUserId(&o.replies.q, kDirect));
+    ASSERT_NE(nullptr, method);
+    ASSERT_EQ(0, BuildRequestUrl(method, e));
+    EXPECT_STREQ(c.path, e->url);
+  }
+}
+
 TEST(DeviceLoginReply, ARefusedLoginKeepsTheDevicesReason) {
   ipckit::Objects o(false, false);
   int id = Answered(&o, o.device->Login("admin", "wrong", 1, &o.replies.q, kDirect),
