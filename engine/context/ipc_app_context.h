@@ -523,6 +523,13 @@ class IPCAPPCONTEXT {
   // IPC_ERR_NO_DEVICE when it is not in the id's list.
   int32_t DevReqLoginById(uint32_t* outId, const IPCDeviceId* id, const char* user, const char* password,
                           int32_t sync, int32_t markOffline);
+  // Checks a user name and password against the device of id: for a device
+  // of a local list, or of the cloud list but reached on the LAN, a login
+  // (DevReqLoginById, the statistics event unused). The cloud's user check
+  // of a device reached only through the cloud is not part of this engine:
+  // IPC_ERR, logged, nothing posted. IPC_ERR_NO_DEVICE when it is absent.
+  int32_t DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* id, const char* user, const char* password,
+                              int32_t sync, int32_t markOffline, int32_t statisticsEventId);
   // The connect step before an add, an update, an upgrade, a reboot or a
   // share: a login with the record's own user name and password, its result
   // on internal-appout (the caller waits for it; ConnectDevice does).

@@ -45,6 +45,27 @@ int32_t IPCAPPCONTEXT::DevReqLoginById(uint32_t* outId, const IPCDeviceId* id, c
   return r;
 }
 
+int32_t IPCAPPCONTEXT::DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* id, const char* user,
+                                           const char* password, int32_t sync, int32_t markOffline,
+                                           int32_t statisticsEventId) {
+  (void)statisticsEventId;
+  IPCDEVICE* device = nullptr;
+  if (id == nullptr || HoldListedDevice(id, &device) != IPC_OK) return IPC_ERR_NO_DEVICE;
+  int32_t reachable = 0;
+  IPCDeviceListContext* list = GetDeviceListContext();
+  if (list != nullptr && list->Lock() == 0) {
+    reachable = device->GetLocallyReachable();
+    list->Unlock();
+  }
+  IPCDEVICE::Release(device);
+  if (id->iListType != IPC_LIST_CLOUD || reachable != 0)
+    return DevReqLoginById(outId, id, user, password, sync, markOffline);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
+         "IPCAppContext:: DevReqCheckUserInfo: device %lld is reached through the cloud only, no user check\n",
+         static_cast<long long>(id->llDeviceId));
+  return IPC_ERR;
+}
+
 int32_t IPCAPPCONTEXT::DevReqConnect(uint32_t* outId, IPCDEVICE* device, int32_t listType) {
   if (device == nullptr) return IPC_ERR_NO_DEVICE;
   // The record's texts are copied under the device-list lock by the

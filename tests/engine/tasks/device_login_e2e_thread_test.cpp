@@ -320,6 +320,37 @@ TEST_F(DeviceLoginEndToEnd, AnUnactivatedCameraIsActivatedAndThenHasItsPassword)
   IPCUtils::SetDevicePublicKey(0, nullptr);
 }
 
+TEST_F(DeviceLoginEndToEnd, AUserCheckOfALocalDeviceIsALogin) {
+  IPCDEVICE* cam = Listed("cam", 0x50C7BF000001, 0, "kept");
+  const IPCDeviceId key{0x50C7BF000001, IPC_LIST_LOCAL, -1};
+  struct Case {
+    const char* password;
+    int32_t want, wantSub;
+  } cases[] = {{"Not-the-one", IPC_ERR_SERVER, -40401}, {kCameraPassword, IPC_OK, 1}};
+  for (const Case& c : cases) {
+    uint32_t id = 0;
+    const size_t before = Logins("cam").size();
+    ASSERT_EQ(IPC_OK, ctx->DevReqCheckUserInfo(&id, &key, "admin", c.password, 0, 0, 0));
+    QZMESSAGE m = OneResult(id);
+    EXPECT_EQ(c.want, m.iParam0) << c.password;
+    EXPECT_EQ(c.wantSub, (int32_t)m.llParam) << c.password;
+    EXPECT_EQ(before + 2, Logins("cam").size());
+  }
+  EXPECT_EQ(kCameraPassword, PasswordOf(cam));  // the checked password is kept
+  // A cloud-list device reached only through the cloud: no check here.
+  IPCDeviceListContext* list = ctx->GetDeviceListContext();
+  ASSERT_EQ(0, list->Lock());
+  cam->SetListOnline(1, IPC_LIST_CLOUD);
+  cam->SetLocallyReachable(0);
+  list->Unlock();
+  const IPCDeviceId cloudKey{0x50C7BF000001, IPC_LIST_CLOUD, -1};
+  uint32_t none = 0;
+  EXPECT_EQ(IPC_ERR, ctx->DevReqCheckUserInfo(&none, &cloudKey, "admin", kCameraPassword, 0, 0, 0));
+  EXPECT_EQ(0u, none);
+  const IPCDeviceId absent{0x50C7BF0000FE, IPC_LIST_LOCAL, -1};
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqCheckUserInfo(&none, &absent, "admin", kCameraPassword, 0, 0, 0));
+}
+
 TEST_F(DeviceLoginEndToEnd, ABatchActivationStopsAtTheFirstDeviceInNoList) {
   ASSERT_EQ(0, IPCUtils::SetDevicePublicKey(0, peer.PublicKeyBase64("new").c_str()));
   Listed("new", 0x50C7BF000002, 0, "");
