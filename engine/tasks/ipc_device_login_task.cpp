@@ -70,7 +70,9 @@ void IPCAPPDEVICELOGINTASK::SetCredentials(const char* user, const char* passwor
 }
 
 int32_t IPCAPPDEVICELOGINTASK::Send(int32_t step) {
-  if (pDevice == nullptr) return IPC_ERR_NO_DEVICE;
+  // A send result is a comm code: "no device" would read as a certificate
+  // failure there, so a task without one is a plain failed send.
+  if (pDevice == nullptr) return IPC_ERR;
   // The login goes where the task's list reaches the device, to the device
   // itself.
   ListLock lock(pContext);
