@@ -63,6 +63,8 @@ int32_t IPCAPPCONTEXT::Stop() {
   // Ending the main thread drops its tasks; each reports -13.
   executor.Stop();
   executor.Join();
+  // The executor dropped the keep-alive task without freeing it.
+  CleanupKeepDevAliveTask();
   // No task runs any more. The device records go before the request
   // objects whose engines carry their forwarded requests.
   CleanupDeviceListContext();
@@ -89,6 +91,9 @@ int32_t IPCAPPCONTEXT::ChangeAppContextMode(int32_t mode) {
     // dropped and each reports -13 to its caller.
     executor.Stop();
     executor.Join();
+    // The restart dropped the keep-alive task: freed here, made again by
+    // the next set-up.
+    CleanupKeepDevAliveTask();
     executor.Start();
     sleepMs = 100;
     commSleepMs = 20;
@@ -147,6 +152,7 @@ void IPCAPPCONTEXT::ReleaseOnDestroy() {
     CleanupDownloadCenterContext();
     CleanupAppConfig();
   }
+  CleanupKeepDevAliveTask();
   FreeCommObjects(1);
   if (sqlContext.IsOpen()) sqlContext.Close();
 }

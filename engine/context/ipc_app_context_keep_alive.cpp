@@ -1,0 +1,33 @@
+// The cleanup of the context's keep-alive task: the executor thread runs it
+// without owning it, so the context frees it, but only once the executor
+// has dropped it.
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/context/ipc_thread_task.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+// The executor drops a cancelled task at its next pass; this bounds the
+// wait for that pass (its pause is 100 ms at most in background mode).
+constexpr int32_t kKeepAliveGoneWaitMs = 5000;
+
+}  // namespace
+
+int32_t IPCAPPCONTEXT::CleanupKeepDevAliveTask() {
+  IPCThreadTask* task = keepAliveTask;
+  if (task == nullptr) return IPC_OK;
+  keepAliveTask = nullptr;
+  uint32_t id = GetTaskRequestId(task);
+  executor.CancelTaskById(id, 1);
+  // The executor holds the pointer until its next pass removes the slot;
+  // a stopped executor dropped every task when its thread ended.
+  if (executor.WaitTaskGone(id, 1, 1, kKeepAliveGoneWaitMs) != 0) {
+    // Still held: freeing it would let the executor run a freed task.
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: keep-alive task still held, not freed\n");
+    return IPC_ERR;
+  }
+  delete task;
+  return IPC_OK;
+}
+
