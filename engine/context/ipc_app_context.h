@@ -794,6 +794,16 @@ class IPCAPPCONTEXT {
   // Wipes the account password that the cloud objects hold.
   int32_t WipeCloudPasswords();
 
+  // The request functions of the account road: each posts its handler task
+  // (account 64, password 63 characters). The login's messages follow
+  // CloudLogin (progressFlag is its fullLogin, synchronous its queue); the
+  // others post one result (the switch on appout).
+  int32_t CloudReqLogin(uint32_t* outId, const char* account, const char* password, int32_t optionA,
+                        int32_t progressFlag, int32_t synchronous, int32_t optionB);
+  int32_t CloudReqLogout(uint32_t* outId);
+  int32_t CloudReqSwitchLoginAccount(uint32_t* outId, const char* account, const char* password);
+  int32_t CloudReqVerifyPwd(uint32_t* outId, const char* account, const char* password);
+
   // ---- biz token, app configuration and device groups ----
   int32_t ReservedOperation() { return IPC_ERR; }
   // Posts the app-configuration fetch; *outValue (may be null) the task's
