@@ -226,6 +226,42 @@ bool TakeToken(QZWCOMMUNICATION* e, const std::string& value, const char* entry,
   return false;
 }
 
+// The session of a successful classic-cloud login. The token is the reply's
+// "token" at the root, else the one inside "result", else the reply's cookie
+// (up to its first ";"); "csrfToken" of "result" is the CSRF token. Each
+// value is taken out of the reply page. False (logged) when no form holds a
+// token or a token cannot go into a header: such a login has no session.
+bool TakeAppLoginSession(QZWCOMMUNICATION* e, CommMethod* m, int32_t commId, const char* name) {
+  std::string text;
+  bool found = e->GetValueString(&text, "token", commId, name) == 0;
+  std::string nested;
+  // Both forms are taken out, so that neither is left for a later reader.
+  if (e->GetGroupValueStringAt(&nested, -1, "token", "result", commId, name) == 0 && (!found || text.empty())) {
+    text = nested;
+    found = true;
+  }
+  const char* entry = "token";
+  if (!found || text.empty()) {
+    char cookie[1024];
+    if (m->pClient != nullptr && m->pClient->GetResponseHeader(kHeaderSetCookie, cookie) == 0) {
+      char* semicolon = strchr(cookie, ';');
+      if (semicolon != nullptr) *semicolon = '\0';
+      text = cookie;
+      entry = "Set-Cookie";
+    }
+  }
+  if (text.empty()) {
+    CommEngineLog(e, QZWLOG_ERROR, "(0x%p): login reply refused, it holds no token\n", (const void*)e);
+    return false;
+  }
+  if (!TakeToken(e, text, entry, false)) return false;
+  // A CSRF token of an earlier session never pairs with this one.
+  std::string csrf;
+  if (e->GetGroupValueStringAt(&csrf, -1, "csrfToken", "result", commId, name) != 0) csrf.clear();
+  if (!TakeToken(e, csrf, "csrfToken", true)) return false;
+  return true;
+}
+
 // 4, or 5 when the method was finished here (forwarded replies). *refused
 // is set when a login reply held a token that cannot be used.
 int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refused);
@@ -295,17 +331,17 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
     } else if (strcmp(name, "login") == 0) {
       int32_t p = e->iProtocol;
       if ((p & QZWCOMM_PROTOCOL_BUSINESS_APP) != 0) {
-        if (e->GetValueString(&text, "token", commId, name) == 0 && !TakeToken(e, text, "token", false)) {
+        if (!succeeded) {
+          e->ClearLogin();
+          CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): login error, clear token\n", self);
+          continue;
+        }
+        if (!TakeAppLoginSession(e, m, commId, name)) {
           e->ClearLogin();
           *refused = true;
           return 4;
         }
-        if (!succeeded) {
-          e->ClearLogin();
-          CommEngineLog(e, QZWLOG_DEBUG, "(0x%p): login error, clear token\n", self);
-        } else {
-          e->SetLoggedIn(1);
-        }
+        e->SetLoggedIn(1);
       } else if ((p & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0) {
         if (!succeeded) {
           e->SetLoggedIn(0);

@@ -522,6 +522,44 @@ class IPCAPPCONTEXT {
  protected:
   IPCDeviceListContext* deviceListContext = nullptr;
   // ---- end device-list context ----
+  // ---- data contexts of the cloud account (ipc_app_context_data_contexts.cpp) ----
+ public:
+  // Each set-up makes its context once (0 when it exists already) bound to
+  // this context and logs its name; each clean-up frees it (0 also when
+  // there is none). Start makes the friend list, the share lists (they read
+  // the friend list) and, when a cache folder is set, the file cache;
+  // cloud login makes the cloud-service context again; Stop frees them all
+  // before the device lists they refer to.
+  int32_t SetupFriendListContext();
+  int32_t CleanupFriendListContext();
+  int32_t SetupShareListContext();
+  int32_t CleanupShareListContext();
+  // On the cache folder: -1 (logged) when none is set or it cannot be opened.
+  int32_t SetupFileCacheContext();
+  int32_t CleanupFileCacheContext();
+  int32_t SetupCloudServiceContext();
+  int32_t CleanupCloudServiceContext();
+  class FriendListContext* GetFriendListContext() { return friendListContext; }
+  class ShareListContext* GetShareListContext() { return shareListContext; }
+  class FileCacheContext* GetFileCache() { return fileCacheContext; }
+  // Null before cloud login.
+  class CloudServiceContext* GetCloudServiceContext() { return cloudServiceContext; }
+  // QZFileCache::Clear on the file cache; -1 without one.
+  int32_t ClearFileCache();
+  // The log-service task owns the log-service context; its set-up attaches
+  // the context here and TakeLogServiceTask detaches it (null: none).
+  void AttachLogServiceContext(class IPCAppLogServiceContext* context) { logServiceContext = context; }
+  class IPCAppLogServiceContext* GetLogServiceContext() { return logServiceContext; }
+
+ protected:
+  // Frees the data contexts (Stop and the destructor).
+  void CleanupDataContexts();
+  FriendListContext* friendListContext = nullptr;
+  ShareListContext* shareListContext = nullptr;
+  FileCacheContext* fileCacheContext = nullptr;
+  CloudServiceContext* cloudServiceContext = nullptr;
+  IPCAppLogServiceContext* logServiceContext = nullptr;
+  // ---- end data contexts of the cloud account ----
   // ---- folders, identity, checks and small operations (ipc_app_context_identity.cpp) ----
  public:
   // Paths of at most 511 characters; -1 with a FATAL line (the old path

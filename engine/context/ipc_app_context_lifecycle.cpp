@@ -2,9 +2,10 @@
 // context, and the app database dev.db that Start opens and Stop closes.
 //
 // Start opens, in order, dev.db, the request objects with their schemas,
-// the app config store, the download centre and the device lists (read
-// from dev.db); Stop ends the handler and main executor threads and frees
-// or closes every one of them again. A Start that fails keeps what its
+// the app config store, the download centre, the device lists (read from
+// dev.db), the friend and share lists and the file cache; Stop ends the
+// handler and main executor threads and frees or closes every one of them
+// again. A Start that fails keeps what its
 // earlier steps made, and a later Start goes through every step again.
 #include <stdint.h>
 #include <stdio.h>
@@ -45,6 +46,11 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: The stored device list could not be read\n");
     }
   }
+  // The account's data contexts; the share lists read sharer aliases from
+  // the friend list. Without a cache folder there is no file cache, which
+  // only the message pictures use: the engine runs on without it.
+  SetupFriendListContext();
+  if (GetCachePath() != nullptr) SetupFileCacheContext();
   // The threads keep their sleep periods: only a mode change alters them.
   appMode.store(mode ? 1 : 0, std::memory_order_release);
   stopped.store(0, std::memory_order_release);
@@ -65,8 +71,10 @@ int32_t IPCAPPCONTEXT::Stop() {
   executor.Join();
   // The executor dropped the keep-alive task without freeing it.
   CleanupKeepDevAliveTask();
-  // No task runs any more. The device records go before the request
-  // objects whose engines carry their forwarded requests.
+  // No task runs any more. The data contexts go before the device records
+  // the share lists mark, the device records before the request objects
+  // whose engines carry their forwarded requests.
+  CleanupDataContexts();
   CleanupDeviceListContext();
   CleanupComm();
   CleanupDownloadCenterContext();
@@ -147,6 +155,9 @@ int32_t IPCAPPCONTEXT::CleanupIPCSqlContext() {
 }
 
 void IPCAPPCONTEXT::ReleaseOnDestroy() {
+  // A data context may be made without a Start (the cloud-service one
+  // at login); the threads have ended, so nobody uses them now.
+  CleanupDataContexts();
   if (!IsStopped()) {
     CleanupDeviceListContext();
     CleanupDownloadCenterContext();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/comm/qzwcommhl.h"
+#include "engine/requests/cloud_account_records.h"
 #include "engine/requests/cloud_version_records.h"
 
 class CommConfig;
@@ -105,6 +106,47 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int Login(const char* username, const char* password, int idm, RecordQueue* outQueue);
   // Login with that user name, no password and the default login type.
   int LoginByUserName(const char* username, RecordQueue* outQueue);
+  // The context's form: idm as in Login; the app type and terminal id are
+  // not sent by this login (the classic calls name the account's
+  // terminals) and the two trailing numbers select nothing.
+  int Login(int idm, const char* username, const char* password, const char* appType, const char* terminalId,
+            RecordQueue* outQueue, int reserved2, int reserved3);
+  // "logout" with the user name the engine holds from the last login as
+  // "cloudUserName"; without one the account-name rule refuses it and
+  // nothing is sent. The engine drops its token once the request is on its
+  // way (the request itself still carries it).
+  int Logout(RecordQueue* outQueue);
+
+  // ---- Account requests (classic "do" calls; outcome in the result
+  // message unless a parser is named) ----
+  // The account-name setter tells an e-mail address from a mobile number;
+  // the builders that send "accountType" send 0 or 1 from it, and a name
+  // that is neither fails (-6) before anything is sent.
+  int Register(const char* email, const char* cloudPassword, const char* countryCode, RecordQueue* outQueue);
+  int ResendRegEmail(const char* email, RecordQueue* outQueue);
+  int GetRegVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
+                     RecordQueue* outQueue);
+  int CheckRegVeriCode(const char* cloudUserName, const char* veriCode, RecordQueue* outQueue);
+  int GetResetPasswordVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
+                               RecordQueue* outQueue);
+  int CheckResetPasswordVeriCode(const char* cloudUserName, const char* veriCode, RecordQueue* outQueue);
+  int ResetCloudPassword(const char* cloudUserName, const char* cloudPassword, const char* veriCode,
+                         RecordQueue* outQueue);
+  int GetResetPasswordEmail(const char* email, RecordQueue* outQueue);
+  int ModifyCloudPassword(const char* cloudUserName, const char* oldCloudPassword, const char* newCloudPassword,
+                          RecordQueue* outQueue);
+  int GetCloudAccountStatus(const char* cloudUserName, RecordQueue* outQueue);
+  // "status" (0, 1 or 2) into *status: 0, or -1 (status untouched) when the
+  // reply holds none or status is null.
+  int OnGetCloudAccountStatus(int commId, int* status);
+  int GetTerminalLoginLogs(RecordQueue* outQueue);
+  // The "loginLogs" entries into logs, which holds QZW_TERMINAL_LOGIN_LOG_MAX
+  // records (later entries are not read); *count the entries written. 0, or
+  // -1 for a null argument.
+  int OnGetTerminalLoginLogs(QZWTerminalLoginLog_s* logs, int* count, int commId);
+  int GetResetDeviceLocalPwdVC(const char* secretCode, const char* encryptedEmail, const char* locale,
+                               RecordQueue* outQueue);
+  int GetSpecDevConfVC(RecordQueue* outQueue);
 
  protected:
   // Argument check of the builders: logs the framed line naming the argument.

@@ -1,5 +1,7 @@
-// The VMS login builder of the cloud request class and its user-name form.
-// The core takes the reply itself (token, CSRF token, region address).
+// The login builder of the cloud request class, its other forms and the
+// logout.
+// The core takes the reply itself (token, CSRF token, region address); the
+// logout names the account the engine holds.
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
@@ -8,6 +10,7 @@ namespace {
 
 const char kLoginComm[] = "login";
 const char kLoginPath[] = "/api/v1/app/vms";
+const char kLogoutComm[] = "logout";
 
 }  // namespace
 
@@ -28,4 +31,25 @@ int QZWCOMMHLCLOUD::Login(const char* username, const char* password, int idm, R
 
 int QZWCOMMHLCLOUD::LoginByUserName(const char* username, RecordQueue* outQueue) {
   return Login(username, nullptr, 0, outQueue);
+}
+
+int QZWCOMMHLCLOUD::Login(int idm, const char* username, const char* password, const char* appType,
+                          const char* terminalId, RecordQueue* outQueue, int reserved2, int reserved3) {
+  (void)appType;
+  (void)terminalId;
+  (void)reserved2;
+  (void)reserved3;
+  return Login(username, password, idm, outQueue);
+}
+
+int QZWCOMMHLCLOUD::Logout(RecordQueue* outQueue) {
+  if (pComm == nullptr) return -1;
+  char name[QZWCOMM_TEXT_SIZE] = "";
+  pComm->GetUserName(name);
+  int id = QZWCOMMUNICATION::GenCommID();
+  // An empty name breaks the account-name rule: nothing is sent then.
+  int r = pComm->SetValueChar(id, name, "cloudUserName", kLogoutComm);
+  if (r < 0) return r;
+  return pComm->CallMethodTyped(QZWCOMM_METHOD_DO, "cloudUserName", QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kLogoutComm,
+                                id);
 }

@@ -136,7 +136,7 @@ TEST(ReplyParse, ResultCodeByProtocol) {
       {kDevice, "{\"error_code\": -5213, \"message\": \"{\\\"error_code\\\": -40401}\"}", -5213},
       {kCloud, "{\"errorCode\": -20600, \"error_code\": 1}", -20600},
       {kCloud, "{\"error_code\": -4}", -4},
-      {kCloud, "{}", 0},
+      {kCloud, "{\"result\": {\"token\": \"t\"}}", 0},  // a login without a token has no session
       {kCloud, "{\"errorCode\": -5213, \"message\": \"{\\\"error_code\\\": -40401}\"}", -40401},
       {kCloud, "{\"errorCode\": -5213, \"message\": \"not json\"}", -5213},
       {kCloud, "{\"errorCode\": 12.9}", 12},

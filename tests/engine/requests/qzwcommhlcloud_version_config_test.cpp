@@ -197,7 +197,7 @@ TEST_F(CloudVersionConfigTest, LatestSoftwareOfAnOrganisation) {
 
 TEST_F(CloudVersionConfigTest, LoginByUserNameSendsNoPassword) {
   QZWCOMMHLCLOUD cloud(&schema_, "127.0.0.1", port_);
-  reply_ = R"({"errorCode":0,"result":{"csrfToken":"c"}})";
+  reply_ = R"({"errorCode":0,"result":{"csrfToken":"c","token":"t1"}})";
   int id = cloud.LoginByUserName("someone@example.test", &q_.q);
   ASSERT_EQ(0, Result(cloud.GetComm(), id));
   Body body(Last().body);

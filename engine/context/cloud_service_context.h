@@ -1,0 +1,238 @@
+// CloudServiceContext: the engine's in-memory cache of what the value-added
+// cloud services return for the logged-in account. Per device and channel:
+// the current service and its list of services, the probation state, the
+// cloud-storage event lists with their paging cursors and calendar; the
+// account-wide service (VIP preview); the company-share services and their
+// valid devices; the devices with event records and those that can take a
+// transferred service; the visit history events and dates. Tasks fill it
+// from the cloud-service replies and read it back for the next page
+// request; nothing in it persists.
+//
+// The app context makes one at cloud login and frees it at logout and at
+// Stop. Records are made on first use by any operation (so a getter of an
+// id never stored makes an empty record, which reads as zero) and live
+// until the context goes.
+//
+// Threads: tasks on the executor and handler threads and the request
+// functions share it. The operations marked "locked" hold the context lock
+// for their whole run; the lock is a binary semaphore, not re-entrant, so
+// none of them is called while the caller holds Lock. The pointer getters
+// and record finders take no lock: a caller that uses what they return
+// while others may write holds Lock around the use. A product name that
+// must be fetched from the cloud is fetched before the lock is taken, so
+// no lock is held across that wait.
+#pragma once
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/requests/cloud_service_records.h"
+#include "vms-libs/util/qzarraylist.h"
+#include "vms-libs/util/util_mutex.h"
+
+class IPCAPPCONTEXT;
+struct QZWCloudServiceOrderItem_s;
+
+enum CloudServiceKind : int32_t {
+  CLOUD_SERVICE_STORAGE = 0,      // per channel
+  CLOUD_SERVICE_PAID_SHARE = 1,   // per channel
+  CLOUD_SERVICE_VIP_PREVIEW = 4,  // once for the account
+};
+
+// A device id of a record: 64 characters and the terminator.
+#define IPC_CLOUD_DEVICE_ID_BYTES 65
+// A calendar or visit-history date: 15 characters and the terminator.
+#define IPC_CLOUD_DATE_BYTES 16
+// The leading characters that name a date's month in a calendar page.
+#define IPC_CLOUD_DATE_MONTH_CHARS 6
+// How long a product-name fetch waits for the cloud.
+#define IPC_PRODUCT_FETCH_WAIT_MS 15000
+// The engine texts that carry "name_productId".
+#define IPC_PRODUCT_TEXT_FIRST 627
+#define IPC_PRODUCT_TEXT_LAST 650
+
+struct IPCCloudDate_s {
+  char date[IPC_CLOUD_DATE_BYTES];
+};
+typedef IPCCloudDate_s IPCVisitHistoryDate_s;
+
+// What a service record holds: the account's record is this alone.
+struct IPCServiceHead {
+  int32_t probationState = 0;
+  int64_t remainTime = 0;
+  int64_t serviceEndTime = 0;
+  int32_t servicesLoaded = 0;  // appended since the list was last emptied
+  int32_t servicesTotal = 0;   // as the server reported
+  int32_t infoPresent = 0;
+  QZWCloudServiceInfo_s currentService{};
+  QZArrayList<QZWCloudServiceInfo_s> services;
+};
+
+struct IPCChannelCloudInfo_s : IPCServiceHead {
+  int32_t channel = 0;
+  int64_t byTimeCursor = 0;
+  QZArrayList<QZWCloudStorageEvent_s> byTimeEvents;
+  int64_t cloudStorageCursor = 0;
+  QZArrayList<QZWCloudStorageEvent_s> cloudStorageEvents;
+  QZArrayList<IPCCloudDate_s> calendarDates;
+};
+
+struct IPCDeviceCloudInfo_s {
+  char deviceId[IPC_CLOUD_DEVICE_ID_BYTES] = {};
+  int32_t probationState = 0;
+  QZArrayList<IPCChannelCloudInfo_s> channels;
+};
+
+class CloudServiceContext {
+ public:
+  CloudServiceContext();
+  ~CloudServiceContext();
+  CloudServiceContext(const CloudServiceContext&) = delete;
+  CloudServiceContext& operator=(const CloudServiceContext&) = delete;
+
+  void SetContext(IPCAPPCONTEXT* context) { owner = context; }
+  IPCAPPCONTEXT* GetContext() const { return owner; }
+  int32_t Lock();
+  int32_t Unlock();
+
+  // ---- service records (cloud_service_context.cpp); no lock ----
+  // Kind 0 looks in the cloud-storage devices, any other kind in the
+  // other-kind devices. Null only when memory ran out or the id is null.
+  IPCDeviceCloudInfo_s* FindDeviceCloudInfo(const char* deviceId, int32_t kind);
+  IPCChannelCloudInfo_s* FindChannelCloudInfo(const char* deviceId, int32_t channel, int32_t kind);
+  // The account record for kind 4, else the channel record.
+  IPCServiceHead* FindServiceRecord(const char* deviceId, int32_t channel, int32_t kind);
+
+  // ---- services (locked; 0, or -1 when there is no record) ----
+  int32_t SetChannelServiceInfo(const char* deviceId, int32_t channel, const QZWCloudServiceInfo_s* info,
+                                int64_t remainTime, int64_t serviceEndTime, int32_t infoPresent, int32_t kind);
+  // A channel below 0 counts as 0; the copy has its is-current flag 1. Any
+  // output may be null.
+  int32_t GetChannelServiceInfo(QZWCloudServiceInfo_s* outInfo, int64_t* outRemainTime, int64_t* outServiceEndTime,
+                                int32_t* outInfoPresent, const char* deviceId, int32_t channel, int32_t kind);
+  // clear empties the list first; a total of -1 leaves the stored total.
+  // Each stored copy has its kind set and its product name from the engine
+  // texts, or from the cloud when they do not know the product.
+  int32_t SetChannelServiceList(const char* deviceId, int32_t channel, int32_t total,
+                                const QZWCloudServiceInfo_s* infos, int32_t count, int32_t clear, int32_t kind);
+  // Appends copies to out, is-current 1 for the current service's id.
+  int32_t CopyChannelServiceList(std::vector<QZWCloudServiceInfo_s>* out, const char* deviceId, int32_t channel,
+                                 int32_t kind);
+  int32_t GetChannelServiceState(const char* deviceId, int32_t channel, int32_t kind);
+  int32_t GetChannelServiceTotal(const char* deviceId, int32_t channel, int32_t kind);
+  int32_t GetChannelAvailPackageNum(const char* deviceId, int32_t channel, int32_t kind);
+  // These two read the channel record even for kind 4 (the other-kind
+  // devices), not the account record.
+  int64_t GetChannelRemainTime(const char* deviceId, int32_t channel, int32_t kind);
+  int64_t GetChannelServiceEndTime(const char* deviceId, int32_t channel, int32_t kind);
+  // Kind 4: the account record; other kinds: channel -1 of the device
+  // with the empty id in that kind's list.
+  int32_t SetProbationState(int32_t value, int32_t kind);
+  int32_t GetProbationState(int32_t kind);
+  int32_t SetDeviceProbationState(const char* deviceId, int32_t value, int32_t kind);
+  int32_t GetDeviceProbationState(const char* deviceId, int32_t kind);
+
+  // ---- products ----
+  // The name of the first engine text 627..650 (current language) whose
+  // number behind the first underscore is the product id, cut to size
+  // bytes; out unchanged when none is. No lock.
+  static void LookupProductName(char* outName, size_t size, int32_t productId);
+  // Asks the cloud-order object for the product and waits for it
+  // (IPC_PRODUCT_FETCH_WAIT_MS). 0, or -1 when it cannot be asked or does
+  // not succeed. Never called under the lock.
+  int32_t FetchProductById(int32_t productId, QZWCloudServiceOrderItem_s* outProduct);
+  // When the info's product name is empty, fetches the product's name.
+  int32_t FillProductName(QZWCloudServiceInfo_s* info);
+
+  // ---- event lists (cloud_service_events.cpp) ----
+  // Kind-0 channel record; clear first empties that list in every channel
+  // of every cloud-storage device. Locked; 0.
+  int32_t SetEventListByTime(const char* deviceId, int32_t channel, const QZWCloudStorageEvent_s* events,
+                             int32_t count, int64_t cursor, int32_t clear);
+  int32_t SetCloudStorageEventList(const char* deviceId, int32_t channel, const QZWCloudStorageEvent_s* events,
+                                   int32_t count, int64_t cursor, int32_t clear);
+  // No lock: for a caller that holds it (it sorts the list).
+  QZArrayList<QZWCloudStorageEvent_s>* GetDayEventList(const char* deviceId, int32_t channel);
+  // -1 when there is no record. No lock.
+  int64_t GetDayEventListTime(const char* deviceId, int32_t channel);
+  int64_t GetCloudStorageEventCursor(const char* deviceId, int32_t channel);
+  // Locked; append copies; 0.
+  int32_t CopyEventList(std::vector<QZWCloudStorageEvent_s>* out, const char* deviceId, int32_t channel);
+  int32_t CopyCloudStorageEventList(std::vector<QZWCloudStorageEvent_s>* out, const char* deviceId, int32_t channel);
+  int32_t CopyEventListInRange(std::vector<QZWCloudStorageEvent_s>* out, const char* deviceId, int32_t channel,
+                               int64_t from, int64_t to);
+  // Locked: index of the first event of that time stamp (copied out), or -1.
+  int32_t FindEventByTime(QZWCloudStorageEvent_s* outEvent, const char* deviceId, int32_t channel, int64_t time,
+                          int32_t whichList);
+  int32_t GetVisitHistoryEvent(QZWCloudStorageEvent_s* outEvent, int64_t time);
+  // source 0 the by-time events, 1 the visit history, else -1. Locked.
+  int32_t FindEventAtTime(const char* deviceId, int32_t channel, int64_t time, QZWCloudStorageEvent_s* outEvent,
+                          int32_t source);
+  int32_t NextEvent(const char* deviceId, int32_t channel, int32_t index, QZWCloudStorageEvent_s* inOutEvent,
+                    int32_t source, const void* clientTag);
+  // Removes every event of the given stamps from both kind-0 lists. Locked; 0.
+  int32_t RemoveCloudEvents(const char* deviceId, int32_t channel, const int64_t* timeStamps, int32_t count);
+  // Ascending by time stamp over positions low..high (not stable).
+  static int32_t SortEvents(QZArrayList<QZWCloudStorageEvent_s>* list, int32_t low, int32_t high);
+  // A page of dates replaces the listed dates of its months. Locked; 0.
+  int32_t SetEventCalendarDates(const char* deviceId, int32_t channel, const IPCCloudDate_s* dates, int32_t count);
+  int32_t CopyEventCalendarDates(std::vector<IPCCloudDate_s>* out, const char* deviceId, int32_t channel);
+  int32_t HasEventOnDate(const char* deviceId, int32_t channel, const char* date);
+  int32_t SetVisitHistoryList(const QZWCloudStorageEvent_s* events, int32_t count, int32_t clear);
+  int32_t SetVisitHistoryDates(const std::vector<std::string>& dates);
+  int32_t HasVisitHistoryOnDate(const char* date);
+
+  // ---- device and company-share lists (cloud_service_devices.cpp) ----
+  int32_t SetDevsWithEventRecordList(const QZWCloudStorageDevsWithEventRecord_s* records, int32_t count,
+                                     int32_t append);
+  QZArrayList<QZWCloudStorageDevsWithEventRecord_s>* GetDevsWithEventRecordList() { return &devsWithEventRecord; }
+  int32_t SetDevEventRecordNum(const char* deviceId, int32_t channel, int32_t recordCount);
+  int32_t SetDevsWithEventRecordState(int32_t state);
+  int32_t GetDevsWithEventRecordState();
+  // Leaves out devices that are online, bound (status 1) and not paused.
+  int32_t SetDevicesForTransferList(const QZWCloudStorageDeviceForServiceTransfer_s* devices, int32_t count,
+                                    int32_t append);
+  QZArrayList<QZWCloudStorageDeviceForServiceTransfer_s>* GetDevicesForTransferList() { return &transferDevices; }
+  int32_t SetDevicesForTransferTotal(int32_t total);
+  int32_t GetDevicesForTransferTotal();
+  int32_t SetCompanyShareServiceList(const QZWCompanyShareServiceInfo_s* services, int32_t count, int32_t clear);
+  // -1 for a null list, else 0.
+  int32_t CopyCompanyShareServiceList(std::vector<QZWCompanyShareServiceInfo_s>* out);
+  int32_t GetCompanyShareServiceCount();
+  int32_t SetCurCompanyShareService(const QZWCompanyShareServiceInfo_s* service);
+  // Null while its state and device number are both 0.
+  const QZWCompanyShareServiceInfo_s* GetCurCompanyShareService() const;
+  // Entry i of a call maps (device id, channel) to base + i, base the
+  // count after the optional clearing. The whole channel is part of the key.
+  int32_t SetValidDevicesOfCompanyShare(const QZWCompanyShareDevice_s* entries, int32_t count, int32_t clear);
+  // The stored position, or -1 when absent or the id is null. No lock.
+  int32_t FindValidDeviceOfCompanyShare(const char* deviceId, int32_t channel);
+  int32_t GetValidDeviceCount();
+  int32_t SetNeedDisplayMall(int32_t flag);
+  int32_t GetNeedDisplayMall();
+
+ private:
+  void ClearEventsOfAllChannels(int32_t whichList);
+  QZArrayList<QZWCloudStorageEvent_s>* EventListOf(const char* deviceId, int32_t channel, int32_t source);
+  int32_t StoreServiceList(const char* deviceId, int32_t channel, int32_t total,
+                           const std::vector<QZWCloudServiceInfo_s>& named, int32_t clear, int32_t kind);
+
+  IPCAPPCONTEXT* owner = nullptr;
+  UtilMutex lock{};
+  int32_t needDisplayMall = 0;
+  QZArrayList<IPCDeviceCloudInfo_s> cloudStorageDevices;  // kind 0
+  int32_t devsWithEventRecordState = 0;
+  QZArrayList<QZWCloudStorageDevsWithEventRecord_s> devsWithEventRecord;
+  QZArrayList<QZWCloudStorageDeviceForServiceTransfer_s> transferDevices;
+  int32_t transferTotal = 0;
+  QZArrayList<IPCDeviceCloudInfo_s> otherKindDevices;  // every kind but 0
+  QZWCompanyShareServiceInfo_s curCompanyShareService{};
+  QZArrayList<QZWCompanyShareServiceInfo_s> companyShareServices;
+  std::map<std::pair<std::string, int32_t>, int32_t> validDevicesOfCompanyShare;
+  QZArrayList<QZWCloudStorageEvent_s> visitHistoryEvents;
+  QZArrayList<IPCVisitHistoryDate_s> visitHistoryDates;
+  IPCServiceHead accountService;  // kind 4
+};

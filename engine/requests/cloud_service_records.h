@@ -1,0 +1,91 @@
+// Records of the value-added cloud services as their reply parsers fill
+// them and the cloud-service context keeps them: a service package, a
+// company share service, a recorded cloud-storage event (also a visit
+// history entry), the devices with event records, the devices that can
+// take a transferred package and a valid device of a company share. Texts
+// are NUL-terminated within their field.
+#pragma once
+#include <stdint.h>
+
+#define QZW_SERVICE_ID_BYTES 64
+#define QZW_SERVICE_UNIT_BYTES 4
+#define QZW_PRODUCT_NAME_BYTES 64
+#define QZW_SERVICE_DEVICE_ID_BYTES 68
+#define QZW_EVENT_BASE_URL_BYTES 256
+#define QZW_EVENT_SNAPSHOT_URL_BYTES 512
+#define QZW_EVENT_KEY_BYTES 64
+#define QZW_SERVICE_DEVICE_TYPE_BYTES 256
+#define QZW_SERVICE_ALIAS_BYTES 72
+
+struct QZWCloudServiceInfo_s {
+  int32_t serviceDuration;
+  char serviceDurationUnit[QZW_SERVICE_UNIT_BYTES];
+  int32_t fileDuration;
+  int32_t shareUserNum;
+  int32_t watchUserNum;
+  int32_t windowNum;
+  int64_t startTimestamp;
+  int64_t endTimestamp;
+  int32_t availPackageNum;
+  char serviceId[QZW_SERVICE_ID_BYTES];
+  int32_t productId;
+  char productName[QZW_PRODUCT_NAME_BYTES];  // filled by the cloud-service context
+  int32_t origin;                            // 0 probation, 1 paid
+  int32_t state;  // 0 unprobation, 1 using, 2 paused, 3 expired, 4 unused, 5 unpaid
+  // Written by the cloud-service context only.
+  int32_t isCurrent;
+  int32_t serviceKind;  // CloudServiceKind
+};
+
+struct QZWCompanyShareServiceInfo_s {
+  int32_t state;
+  char serviceId[QZW_SERVICE_ID_BYTES];
+  int32_t productId;
+  int32_t serviceDuration;
+  char serviceDurationUnit[QZW_SERVICE_UNIT_BYTES];
+  int32_t deviceNum;
+  int32_t shareUserNum;
+  int32_t watchUserNum;
+  int64_t startTimestamp;
+  int64_t endTimestamp;
+  int64_t serviceEndTimestamp;
+  int64_t remainTime;
+  int32_t availPackageNum;
+};
+
+struct QZWCloudStorageEvent_s {
+  int64_t videoTimestamp;
+  int64_t timestamp;  // ms since 1970; the lists are sorted by it
+  int64_t fileSize;
+  int32_t keyKind;  // 0 the key itself, 1 a secret key id
+  int32_t duration;  // ms
+  int32_t maxDuration;
+  int32_t eventType;
+  char baseUrl[QZW_EVENT_BASE_URL_BYTES];
+  char snapshotUrl[QZW_EVENT_SNAPSHOT_URL_BYTES];
+  char encryptionKey[QZW_EVENT_KEY_BYTES];
+};
+
+struct QZWCloudStorageDevsWithEventRecord_s {
+  char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
+  int32_t channelId;
+  int32_t eventRecordNum;
+};
+
+struct QZWCloudStorageDeviceForServiceTransfer_s {
+  char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
+  int32_t channelId;
+  int32_t boundStatus;  // 0..2
+  int32_t isOnline;
+  int32_t isPause;
+  int32_t transferablePackageNum;
+  int64_t serviceEndTimestamp;
+  char deviceType[QZW_SERVICE_DEVICE_TYPE_BYTES];
+  char alias[QZW_SERVICE_ALIAS_BYTES];
+};
+
+// A device of a company share (a getDeviceListByPage entry).
+struct QZWCompanyShareDevice_s {
+  char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
+  int32_t channelId;
+};

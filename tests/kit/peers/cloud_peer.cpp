@@ -1,0 +1,327 @@
+// Starting, scripting and reading back the stand-in cloud program.
+#include "tests/kit/peers/cloud_peer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <cjson/cJSON.h>
+
+#ifndef ORVEX_CLOUD_PEER_DIR
+#error "ORVEX_CLOUD_PEER_DIR names the folder of the stand-in cloud (tests/kit/peers/CMakeLists.txt)"
+#endif
+
+namespace kit {
+
+namespace {
+
+const int kPollMs = 10;
+const int kStopGraceMs = 5000;
+// The tail of the program's error output that a failure shows.
+const size_t kErrorTail = 2000;
+
+bool ReadText(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+// Written whole under another name, then renamed: a reader never sees half.
+bool WriteWhole(const std::string& path, const std::string& text) {
+  const std::string tmp = path + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) return false;
+  }
+  return rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+void SleepMs(int ms) {
+  timespec ts{ms / 1000, (long)(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// python3 from PATH, "" when there is none.
+std::string FindPython() {
+  const char* path = getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t at = 0;
+  while (at <= dirs.size()) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(at, end - at);
+    if (!dir.empty()) {
+      std::string candidate = dir + "/python3";
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    at = end + 1;
+  }
+  return std::string();
+}
+
+std::string Text(const cJSON* o, const char* name) {
+  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
+  return cJSON_IsString(v) ? v->valuestring : "";
+}
+
+int Int(const cJSON* o, const char* name) {
+  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
+  return cJSON_IsNumber(v) ? v->valueint : 0;
+}
+
+void Map(const cJSON* o, std::map<std::string, std::string>* out) {
+  const cJSON* v = nullptr;
+  cJSON_ArrayForEach(v, o) {
+    if (cJSON_IsString(v) && v->string != nullptr) (*out)[v->string] = v->valuestring;
+  }
+}
+
+CloudRequest ToRequest(const cJSON* item) {
+  CloudRequest r;
+  r.seq = Int(item, "seq");
+  r.listener = Text(item, "listener");
+  r.port = Int(item, "port");
+  r.scheme = Text(item, "scheme");
+  r.host = Text(item, "host");
+  r.method = Text(item, "method");
+  r.path = Text(item, "path");
+  r.body = Text(item, "body");
+  r.api = Text(item, "api");
+  r.comm = Text(item, "comm");
+  r.status = Int(item, "status");
+  r.code = Int(item, "code");
+  r.fault = Text(item, "fault");
+  Map(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
+  Map(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
+  return r;
+}
+
+}  // namespace
+
+std::string CloudRequest::Header(const std::string& name) const {
+  for (const auto& kv : headers)
+    if (strcasecmp(kv.first.c_str(), name.c_str()) == 0) return kv.second;
+  return std::string();
+}
+
+std::string CloudRequest::Query(const std::string& name) const {
+  auto it = query.find(name);
+  return it != query.end() ? it->second : std::string();
+}
+
+std::string CloudRequest::BodyValue(const std::string& dotted) const {
+  cJSON* root = cJSON_Parse(body.c_str());
+  const cJSON* at = root;
+  size_t from = 0;
+  while (at != nullptr && from <= dotted.size()) {
+    size_t dot = dotted.find('.', from);
+    std::string key = dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+    at = cJSON_IsObject(at) ? cJSON_GetObjectItemCaseSensitive(at, key.c_str()) : nullptr;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  std::string out;
+  if (cJSON_IsString(at)) {
+    out = at->valuestring;
+  } else if (cJSON_IsNumber(at)) {
+    char num[64];
+    snprintf(num, sizeof(num), "%.17g", at->valuedouble);
+    out = num;
+  } else if (cJSON_IsBool(at)) {
+    out = cJSON_IsTrue(at) ? "true" : "false";
+  }
+  cJSON_Delete(root);
+  return out;
+}
+
+CloudPeer::CloudPeer() {
+  if (!home_.Root().empty()) {
+    dir_ = home_.Root() + "/cloud";
+    mkdir(dir_.c_str(), 0700);
+  }
+}
+
+CloudPeer::~CloudPeer() { Stop(); }
+
+std::string CloudPeer::ScriptPath() { return std::string(ORVEX_CLOUD_PEER_DIR) + "/cloud_peer.py"; }
+
+std::string CloudPeer::FixturePath(const std::string& name) {
+  return std::string(ORVEX_CLOUD_PEER_DIR) + "/fixtures/" + name + ".json";
+}
+
+std::string CloudPeer::FixtureText(const std::string& name) {
+  std::string text;
+  return ReadText(FixturePath(name), &text) ? text : std::string();
+}
+
+const std::string& CloudPeer::CaPem() const { return TestPki::Shared().CaPem(); }
+
+bool CloudPeer::Fail(const std::string& why) {
+  error_ = why;
+  std::string tail = ErrorOutput();
+  if (!tail.empty()) error_ += "; its error output: " + tail;
+  Stop();
+  return false;
+}
+
+std::string CloudPeer::ErrorOutput() const {
+  std::string text;
+  if (!ReadText(dir_ + "/stderr.txt", &text)) return std::string();
+  return text.size() > kErrorTail ? text.substr(text.size() - kErrorTail) : text;
+}
+
+bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
+  Stop();
+  error_.clear();
+  if (dir_.empty()) return Fail("no room in /tmp for the stand-in cloud's folder");
+  const std::string python = FindPython();
+  if (python.empty()) return Fail("python3 is not on PATH: the stand-in cloud cannot run");
+  const std::string script = ScriptPath();
+  if (access(script.c_str(), R_OK) != 0) return Fail("the stand-in cloud's program is missing: " + script);
+  std::string fixture = fixtureJson.empty() ? FixtureText() : fixtureJson;
+  if (fixture.empty()) return Fail("the stand-in cloud's fixture is missing: " + FixturePath());
+  const TestCert leaf = TestPki::Shared().MakeLeaf("cloud.test", {"DNS:cloud.test", "DNS:localhost", "IP:127.0.0.1"});
+  const std::string ready = dir_ + "/ready.json";
+  unlink(ready.c_str());
+  if (!WriteWhole(dir_ + "/fixture.json", fixture) || !WriteWhole(dir_ + "/cert.pem", leaf.certPem + leaf.chainPem) ||
+      !WriteWhole(dir_ + "/key.pem", leaf.keyPem) || !WriteWhole(CaFile(), CaPem()) ||
+      !WriteWhole(dir_ + "/records.jsonl", "") || !WriteWhole(dir_ + "/faults.json", "{\"rules\": []}")) {
+    return Fail("cannot write the stand-in cloud's files into " + dir_);
+  }
+  std::vector<std::string> words = {python,         script,          "--fixture", dir_ + "/fixture.json",
+                                    "--cert",       dir_ + "/cert.pem", "--key",  dir_ + "/key.pem",
+                                    "--ready",      ready,           "--records", dir_ + "/records.jsonl",
+                                    "--faults",     dir_ + "/faults.json"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  // Python writes no byte-code beside the script in the source tree.
+  ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
+  const std::string errPath = dir_ + "/stderr.txt";
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) return Fail(std::string("fork failed: ") + strerror(errno));
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec. The program ends
+    // with the test process.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int nul = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nul >= 0) {
+      dup2(nul, 0);
+      dup2(nul, 1);
+    }
+    if (err >= 0) dup2(err, 2);
+    execve(argv[0], argv.data(), env.Envp());
+    _exit(127);
+  }
+  pid_ = pid;
+  for (int waited = 0;; waited += kPollMs) {
+    if (ReadReady()) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return Fail("the stand-in cloud ended before it was ready (status " + std::to_string(status) + ")");
+    }
+    if (waited >= timeoutMs) return Fail("the stand-in cloud was not ready within " + std::to_string(timeoutMs) + " ms");
+    SleepMs(kPollMs);
+  }
+}
+
+bool CloudPeer::ReadReady() {
+  std::string text;
+  if (!ReadText(dir_ + "/ready.json", &text) || text.empty()) return false;
+  cJSON* root = cJSON_Parse(text.c_str());
+  const cJSON* ports = cJSON_GetObjectItemCaseSensitive(root, "ports");
+  const cJSON* tls = cJSON_GetObjectItemCaseSensitive(root, "tls");
+  const cJSON* v = nullptr;
+  cJSON_ArrayForEach(v, ports) {
+    if (cJSON_IsNumber(v) && v->string != nullptr) ports_[v->string] = v->valueint;
+  }
+  cJSON_ArrayForEach(v, tls) {
+    if (v->string != nullptr) tls_[v->string] = cJSON_IsTrue(v);
+  }
+  cJSON_Delete(root);
+  return !ports_.empty();
+}
+
+void CloudPeer::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < kStopGraceMs && !ended; waited += kPollMs) {
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      ended = r == pid_ || (r < 0 && errno != EINTR);
+      if (!ended) SleepMs(kPollMs);
+    }
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    pid_ = -1;
+  }
+  ports_.clear();
+  tls_.clear();
+}
+
+int CloudPeer::Port(const std::string& listener) const {
+  auto it = ports_.find(listener);
+  return it != ports_.end() ? it->second : -1;
+}
+
+std::string CloudPeer::Url(const std::string& listener) const {
+  int port = Port(listener);
+  if (port < 0) return std::string();
+  auto it = tls_.find(listener);
+  bool secure = it == tls_.end() || it->second;
+  return std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+}
+
+std::vector<CloudRequest> CloudPeer::Requests() const {
+  std::vector<CloudRequest> out;
+  std::ifstream in(dir_ + "/records.jsonl", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    // A line still being written has no end yet: it is read next time.
+    if (in.eof()) break;
+    cJSON* item = cJSON_Parse(line.c_str());
+    if (cJSON_IsObject(item)) out.push_back(ToRequest(item));
+    cJSON_Delete(item);
+  }
+  return out;
+}
+
+bool CloudPeer::WaitForRequests(size_t n, int timeoutMs) const {
+  for (int waited = 0;; waited += kPollMs) {
+    if (Requests().size() >= n) return true;
+    if (waited >= timeoutMs) return false;
+    SleepMs(kPollMs);
+  }
+}
+
+bool CloudPeer::SetFaults(const std::string& json) {
+  if (dir_.empty()) return false;
+  return WriteWhole(dir_ + "/faults.json", json);
+}
+
+}  // namespace kit

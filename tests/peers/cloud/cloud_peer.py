@@ -1,0 +1,878 @@
+#!/usr/bin/env python3
+"""The stand-in cloud: the account, service-address, cloud-service,
+device-management and app log-service APIs the sign-in road talks to, served
+over HTTPS (and plain HTTP) on 127.0.0.1 by one program.
+
+Started by the tests (tests/kit/peers/cloud_peer.h):
+
+  cloud_peer.py --fixture F.json --cert C.pem --key K.pem --ready R.json
+                --records Q.jsonl --faults S.json
+
+Every listener of the fixture ("listeners": name, tls, region) binds
+127.0.0.1 on a port of its own (0: any free one); the regional hosts (aps1,
+use1, euw1) are such further ports. Once all listen, the program writes
+{"pid": n, "ports": {name: port}} to the ready file (written whole, then
+renamed), with "tls": {name: true or false}. It ends on SIGTERM or SIGINT. It prints nothing but errors of its
+own start, and never a password or a token.
+
+Wire shapes (what the engine's request classes send; where the engine's
+documents leave a choice, the choice a real cloud most likely makes is noted):
+
+* Classic account calls (app protocol, also the service-discovery and
+  feedback paths "/ipcservice/", "/feedback/"): POST, body
+  {"method": <comm>, "params": {...}}, the session token in the query
+  ("?token=<t>"; none for "login"). Reply {"error_code": 0, "result": {...}},
+  a refusal {"error_code": <negative>, "msg": <text>}.
+  - "login" (params cloudUserName/cloudPassword, or username/password):
+    result {"token", "csrfToken", "accountId", "nickname", "regionUrl" when
+    the account lives in another region than the host asked}; the token is
+    also at the root ("token"), where the classic reply reader finds it.
+  - "logout": ends the session of the token.
+  - "getCloudAccountStatus": result {"status"} of the named account (0 none,
+    1 active, 2 not activated).
+  - "getAccountInfo": result {"cloudUserName", "accountId", "nickname",
+    "region"} of the session.
+  - "verifyCloudPassword" (cloudUserName, cloudPassword): result {} or the
+    wrong-password code; the session is untouched.
+  - "modifyCloudPassword" (cloudUserName, oldCloudPassword, newCloudPassword).
+  - "getTerminalLoginLogs": result {"loginLogs": [...]} from the fixture.
+  - "requestUrl" (type): "all" gives the service-address table of the
+    host's region (stun, new-ca-relay, new-ca-relays, relay, relays,
+    relayMaster, storage, hls, stat, deviceManager, msg, msgPush, wifi,
+    msgAlarm, models); another type gives {"url": that entry}.
+  - "requestPlatformInfo": the fixture's "platformInfo".
+* VMS login (REST form): POST <any path ending in "/login">, the entries at
+  the root: {"username", "password", "idmLoginType"}. Reply with the header
+  "Set-Cookie: VMS_SID=<t>; Path=/; Secure; HttpOnly" and {"errorCode": 0,
+  "message": "success", "token": <t>, "result": {"csrfToken", "type":
+  "VMS", "regionUrl" when the account lives in another region}}. Later
+  calls may carry the session as "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN")
+  or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the cookie
+  text on to its other request objects as their token. Other comms under
+  "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0, "result": {}}.
+* Cloud service: POST "/<service path>/<comm>", the entries at the root.
+  "getBizToken" carries "?token=<session>" and gives result {"bizToken",
+  "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
+  "?shareId=..&sharerBizToken=<b>") and is refused with -81700 when the
+  business token is unknown, revoked or past its expiry. "getConfig" gives
+  result {"configValues": {...}} from the fixture's "appConfig"; other comms
+  the fixture's "bizReplies"[comm] or {}. Key "error_code".
+* Device management: POST "/app?token=<t>", {"method", "params"}; reply
+  {"error_code", "result"}: getDeviceGroupList {"deviceGroupList": [...]},
+  addDeviceGroup {"deviceGroupId"}, deleteDeviceGroup, setDeviceGroupName,
+  updateModeForDeviceGroup, getDeviceListInDeviceGroupByPage and
+  getDeviceAlarmConfigByPage {"deviceList": [...], "lastSeqId"} (seqId ""
+  starts, lastSeqId "" ends), updateDeviceAlarmConfig,
+  moveDeviceBetweenDeviceGroup, moveDevicesFromMultiGroups,
+  getAuthorityData {"authorityData": ...}, updateAuthorityData. Group "-1"
+  holds the account's ungrouped devices.
+* App log service: POST "/stat", "/querySwitch", "/queryMobileInfo", the
+  session in "X-Token: <t>;tokenType=appToken" (none for queryMobileInfo),
+  body {"version", "clientType", "data": {...}}. Reply key "errCode";
+  querySwitch {"errCode": 0, "switch": [{"type", "status"}]},
+  queryMobileInfo {"errCode": 0, "mobileInfo": {...}}; an upload to "/stat"
+  is kept and answered {"errCode": 0}.
+
+A call whose session is unknown, logged out or expired is refused with
+-20651 (the cloud's "login no longer valid"), in the reply key of its API.
+The refusal codes are the fixture's "codes" (defaults in DEFAULT_CODES).
+
+Record file: one JSON object a line for every request, written and flushed
+before its answer leaves: {"seq", "listener", "port", "scheme", "host",
+"method", "path", "query", "headers", "body", "api", "comm", "status",
+"code", "fault"}.
+
+Fault script (JSON, re-read whenever the file changes; a change restarts
+the counts): {"rules": [{"path", "comm", "listener", "nth", "times",
+"fault", "code", "ms", "status"}]}. A rule matches a request whose path
+(exact, or a prefix when it ends in "*"), comm and listener equal the
+rule's (absent: any); "nth" picks the nth matching request only (from 1),
+"times" caps how often the rule acts. Faults:
+  wrong_password   a sign-in is refused as with a wrong password
+  locked           a sign-in is refused as for a locked account (-2500 with
+                   "data": {"code", "time", "max_time"})
+  session_expired  the session of the request ends; the call is refused
+  biz_expired      the business token of the request is revoked; the call
+                   is refused with "code" (-81700 unless given, e.g. -82400)
+  error            the call is refused with "code"
+  status           the answer is HTTP "status" with an empty JSON body
+  delay            the answer leaves after "ms" milliseconds
+  hold             no answer: the connection stays open until the client
+                   leaves or the program ends ("ms" > 0: at most that long,
+                   then the connection closes without an answer)
+  close            the connection closes without an answer
+"""
+
+import argparse
+import http.server
+import json
+import os
+import secrets
+import signal
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+DEFAULT_CODES = {
+    "wrongPassword": -20601,
+    "noAccount": -20600,
+    "locked": -2500,
+    "sessionExpired": -20651,
+    "bizExpired": -81700,
+    "unknownMethod": -40106,
+    "badRequest": -40101,
+}
+
+# Request headers worth a test's look; the rest are recorded too, these are
+# the ones the APIs read.
+SESSION_COOKIE = "VMS_SID="
+MAX_BODY = 4 * 1024 * 1024
+
+
+class Cloud:
+    """Accounts, sessions, business tokens and groups, under one lock."""
+
+    def __init__(self, fixture, records_path, faults_path):
+        self.fixture = fixture
+        self.codes = dict(DEFAULT_CODES)
+        self.codes.update(fixture.get("codes", {}))
+        self.accounts = {a["cloudUserName"]: dict(a) for a in fixture.get("accounts", [])}
+        self.sessions = {}  # token -> {"account", "csrf", "alive"}
+        self.biz = {}  # biz token -> {"account", "service", "until", "alive"}
+        self.groups = {}  # account -> [group], each with "devices"
+        for g in fixture.get("groups", []):
+            group = dict(g)
+            group["devices"] = [dict(d) for d in g.get("devices", [])]
+            self.groups.setdefault(g.get("account", ""), []).append(group)
+        self.uploads = []
+        self.ports = {}
+        self.lock = threading.Lock()
+        self.record_lock = threading.Lock()
+        self.seq = 0
+        self.records = open(records_path, "a", encoding="utf-8")
+        self.faults_path = faults_path
+        self.faults_stamp = None
+        self.rules = []
+        self.next_group = 1
+        self.stopping = threading.Event()
+
+    # -- faults -----------------------------------------------------------
+
+    def _reload_faults(self):
+        """Re-reads the fault script when its file changed (caller holds
+        the lock)."""
+        try:
+            st = os.stat(self.faults_path)
+            stamp = (st.st_ino, st.st_mtime_ns, st.st_size)
+        except OSError:
+            stamp = None
+        if stamp == self.faults_stamp:
+            return
+        self.faults_stamp = stamp
+        rules = []
+        if stamp is not None:
+            try:
+                with open(self.faults_path, encoding="utf-8") as f:
+                    rules = json.load(f).get("rules", [])
+            except (OSError, ValueError, AttributeError):
+                rules = []
+        self.rules = [dict(r, seen=0, acted=0) for r in rules if isinstance(r, dict)]
+
+    def pick_fault(self, listener, path, comm):
+        with self.lock:
+            self._reload_faults()
+            for rule in self.rules:
+                want = rule.get("path")
+                if want is not None:
+                    if want.endswith("*"):
+                        if not path.startswith(want[:-1]):
+                            continue
+                    elif path != want:
+                        continue
+                if rule.get("comm") is not None and rule["comm"] != comm:
+                    continue
+                if rule.get("listener") is not None and rule["listener"] != listener:
+                    continue
+                rule["seen"] += 1
+                nth = rule.get("nth")
+                if nth is not None and rule["seen"] != nth:
+                    continue
+                times = rule.get("times")
+                if times is not None and rule["acted"] >= times:
+                    continue
+                rule["acted"] += 1
+                return rule
+        return None
+
+    # -- records ----------------------------------------------------------
+
+    def record(self, entry):
+        with self.record_lock:
+            self.seq += 1
+            entry["seq"] = self.seq
+            self.records.write(json.dumps(entry, sort_keys=True) + "\n")
+            self.records.flush()
+
+    # -- sessions ---------------------------------------------------------
+
+    def region_of_listener(self, listener):
+        for spec in self.fixture.get("listeners", []):
+            if spec["name"] == listener:
+                return spec.get("region", "default")
+        return "default"
+
+    def listener_of_region(self, region):
+        for spec in self.fixture.get("listeners", []):
+            if spec.get("region", "default") == region and spec.get("tls", True):
+                return spec["name"]
+        return None
+
+    def sign_in(self, name, password, listener, fault):
+        """(code, session dict or None, extra reply data)."""
+        with self.lock:
+            account = self.accounts.get(name)
+            if fault == "locked" or (account is not None and account.get("locked")):
+                lock = (account or {}).get("lock", {})
+                data = {"code": lock.get("code", 3), "time": lock.get("time", 10),
+                        "max_time": lock.get("max_time", 30)}
+                return self.codes["locked"], None, data
+            if account is None:
+                return self.codes["noAccount"], None, None
+            if fault == "wrong_password" or password != account.get("password"):
+                return self.codes["wrongPassword"], None, None
+            token = secrets.token_hex(16)
+            session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
+            self.sessions[token] = session
+            region = account.get("region", "default")
+            extra = {}
+            if region != self.region_of_listener(listener):
+                home = self.listener_of_region(region)
+                if home is not None and home in self.ports:
+                    extra["regionUrl"] = "https://127.0.0.1:%d" % self.ports[home]
+            return 0, session, extra
+
+    def session_of(self, token):
+        if not token:
+            return None
+        if token.startswith(SESSION_COOKIE):
+            token = token[len(SESSION_COOKIE):]
+        with self.lock:
+            s = self.sessions.get(token)
+            return s if s is not None and s["alive"] else None
+
+    def end_session(self, session):
+        with self.lock:
+            session["alive"] = False
+
+    def check_password(self, name, password):
+        with self.lock:
+            account = self.accounts.get(name)
+            if account is None:
+                return self.codes["noAccount"]
+            if account.get("locked"):
+                return self.codes["locked"]
+            return 0 if account.get("password") == password else self.codes["wrongPassword"]
+
+    def set_password(self, name, old, new):
+        with self.lock:
+            account = self.accounts.get(name)
+            if account is None:
+                return self.codes["noAccount"]
+            if account.get("password") != old:
+                return self.codes["wrongPassword"]
+            account["password"] = new
+            return 0
+
+    def account(self, name):
+        with self.lock:
+            a = self.accounts.get(name)
+            return dict(a) if a is not None else None
+
+    # -- business tokens --------------------------------------------------
+
+    def new_biz(self, session, service):
+        spec = self.fixture.get("bizServices", {}).get(service)
+        if spec is None:
+            return None
+        expire = int(spec.get("expireIn", 3600))
+        token = secrets.token_hex(16)
+        with self.lock:
+            self.biz[token] = {"account": session["account"], "service": service,
+                               "until": time.monotonic() + expire, "alive": True}
+        return {"bizToken": token, "expireIn": expire, "url": self.expand(spec.get("url", ""))}
+
+    def biz_valid(self, token):
+        with self.lock:
+            b = self.biz.get(token or "")
+            return b is not None and b["alive"] and time.monotonic() < b["until"]
+
+    def revoke_biz(self, token):
+        with self.lock:
+            b = self.biz.get(token or "")
+            if b is not None:
+                b["alive"] = False
+
+    # -- fixture texts ----------------------------------------------------
+
+    def expand(self, value):
+        """Fixture texts may name the program's own ports: "{port:aps1}"."""
+        if isinstance(value, str):
+            for name, port in self.ports.items():
+                value = value.replace("{port:%s}" % name, str(port))
+            return value
+        if isinstance(value, list):
+            return [self.expand(v) for v in value]
+        if isinstance(value, dict):
+            return {k: self.expand(v) for k, v in value.items()}
+        return value
+
+    # -- device groups ----------------------------------------------------
+
+    def groups_of(self, account):
+        """The account's groups, the ungrouped one ("-1") made on first use
+        (caller holds the lock)."""
+        groups = self.groups.setdefault(account, [])
+        if not any(g.get("deviceGroupId") == "-1" for g in groups):
+            groups.insert(0, {"deviceGroupId": "-1", "deviceGroupName": "", "activeMode": 0,
+                              "devices": []})
+        return groups
+
+
+class Reply:
+    """What a handler answers: HTTP status, JSON body, extra headers."""
+
+    def __init__(self, body, status=200, headers=None, code=0):
+        self.body = body
+        self.status = status
+        self.headers = headers or []
+        self.code = code
+
+
+def classify(path, body):
+    """(api, comm) of a request from its path and parsed body."""
+    if path in ("/stat", "/querySwitch", "/queryMobileInfo"):
+        return "log", {"/stat": "activity_event", "/querySwitch": "query_switch",
+                       "/queryMobileInfo": "query_mobileInfo"}[path]
+    if isinstance(body, dict) and isinstance(body.get("method"), str):
+        if path == "/app" or path.endswith("/app"):
+            return "dm", body["method"]
+        return "account", body["method"]
+    last = path.rstrip("/").rsplit("/", 1)[-1]
+    if path.startswith("/api/"):
+        return "vms", last
+    if path.count("/") >= 3:
+        return "service", last
+    if path in ("", "/") and isinstance(body, dict) and "username" in body:
+        return "vms", "login"
+    return "unknown", last
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "StandInCloud/1.0"
+
+    def version_string(self):
+        return self.server_version
+
+    # The server's own request lines would name tokens in the query.
+    def log_message(self, format, *args):  # noqa: A002 (the base's name)
+        pass
+
+    def do_GET(self):
+        self.serve()
+
+    def do_POST(self):
+        self.serve()
+
+    def do_PUT(self):
+        self.serve()
+
+    def do_DELETE(self):
+        self.serve()
+
+    def read_body(self):
+        if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
+            parts = []
+            total = 0
+            while True:
+                line = self.rfile.readline(1024)
+                size = int(line.split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline(1024) not in (b"\r\n", b"\n", b""):
+                        pass
+                    break
+                total += size
+                if total > MAX_BODY:
+                    raise ValueError("body too large")
+                parts.append(self.rfile.read(size))
+                self.rfile.readline(16)
+            return b"".join(parts)
+        n = int(self.headers.get("Content-Length") or 0)
+        if n < 0 or n > MAX_BODY:
+            raise ValueError("body too large")
+        return self.rfile.read(n) if n else b""
+
+    def serve(self):
+        cloud = self.server.cloud
+        split = urllib.parse.urlsplit(self.path)
+        path = split.path or "/"
+        query = {k: v[-1] for k, v in urllib.parse.parse_qs(split.query, keep_blank_values=True).items()}
+        try:
+            raw = self.read_body()
+        except ValueError:
+            self.close_connection = True
+            return
+        text = raw.decode("utf-8", "replace")
+        try:
+            body = json.loads(text) if text.strip() else {}
+        except ValueError:
+            body = None
+        api, comm = classify(path, body)
+        rule = cloud.pick_fault(self.server.name, path, comm)
+        fault = rule.get("fault") if rule else None
+        if body is None:
+            reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not JSON"},
+                          code=cloud.codes["badRequest"])
+        else:
+            reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+        entry = {
+            "listener": self.server.name,
+            "port": self.server.server_address[1],
+            "scheme": "https" if self.server.tls else "http",
+            "host": self.headers.get("Host", ""),
+            "method": self.command,
+            "path": path,
+            "query": query,
+            "headers": {k: v for k, v in self.headers.items()},
+            "body": text,
+            "api": api,
+            "comm": comm,
+            "status": reply.status if fault not in ("hold", "close") else 0,
+            "code": reply.code,
+            "fault": fault or "",
+        }
+        cloud.record(entry)
+        if fault == "close":
+            self.close_connection = True
+            return
+        if fault == "hold":
+            self.hold(int(rule.get("ms", 0)))
+            self.close_connection = True
+            return
+        if fault == "delay":
+            cloud.stopping.wait(int(rule.get("ms", 0)) / 1000.0)
+        data = json.dumps(reply.body).encode("utf-8")
+        self.send_response(reply.status)
+        self.send_header("Content-Type", "application/json;charset=UTF-8")
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in reply.headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def hold(self, ms):
+        """Waits without answering until the client leaves, the program
+        ends or ms (when above 0) has passed."""
+        cloud = self.server.cloud
+        deadline = time.monotonic() + ms / 1000.0 if ms > 0 else None
+        sock = self.connection
+        sock.settimeout(0.05)
+        while not cloud.stopping.is_set():
+            if deadline is not None and time.monotonic() >= deadline:
+                return
+            try:
+                chunk = sock.recv(1)
+                if not chunk:
+                    return
+            except (TimeoutError, ssl.SSLWantReadError, BlockingIOError):
+                continue
+            except OSError:
+                return
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = False
+
+    def __init__(self, name, tls_context, cloud):
+        self.name = name
+        self.tls = tls_context is not None
+        self.tls_context = tls_context
+        self.cloud = cloud
+        super().__init__(("127.0.0.1", 0), Handler)
+
+    def finish_request(self, request, client_address):
+        # The handshake runs on the connection's own thread, so a client that
+        # never completes one holds up nobody else.
+        if self.tls_context is None:
+            super().finish_request(request, client_address)
+            return
+        request.settimeout(10)
+        try:
+            secured = self.tls_context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        secured.settimeout(None)
+        try:
+            super().finish_request(secured, client_address)
+        finally:
+            secured.close()
+
+    def handle_error(self, request, client_address):
+        pass  # a client that left mid-request is no error of the peer's
+
+
+# -- answers ----------------------------------------------------------------
+
+def ok(api, result=None, extra=None):
+    if api == "log":
+        body = {"errCode": 0}
+    elif api == "vms":
+        body = {"errorCode": 0, "message": "success", "result": result if result is not None else {}}
+    else:
+        body = {"error_code": 0, "result": result if result is not None else {}}
+    body.update(extra or {})
+    return Reply(body)
+
+
+def refuse(api, code, text, extra=None):
+    if api == "log":
+        body = {"errCode": code, "errMsg": text}
+    elif api == "vms":
+        body = {"errorCode": code, "message": text}
+    else:
+        body = {"error_code": code, "msg": text}
+    body.update(extra or {})
+    return Reply(body, code=code)
+
+
+def session_token(query, headers):
+    """The session a request carries: the query's token, the session cookie
+    or the log service's X-Token."""
+    if query.get("token"):
+        return query["token"]
+    for part in (headers.get("Cookie") or "").split(";"):
+        part = part.strip()
+        if part.startswith(SESSION_COOKIE):
+            return part
+    x = headers.get("X-Token") or ""
+    return x.split(";", 1)[0].strip()
+
+
+def answer(cloud, listener, api, comm, path, query, headers, body, rule):
+    fault = rule.get("fault") if rule else None
+    if fault == "error":
+        return refuse(api, int(rule.get("code", -1)), "scripted refusal")
+    if fault == "status":
+        return Reply({}, status=int(rule.get("status", 500)), code=0)
+    token = session_token(query, headers)
+    if fault == "session_expired":
+        s = cloud.session_of(token)
+        if s is not None:
+            cloud.end_session(s)
+        return refuse(api, cloud.codes["sessionExpired"], "login is no longer valid")
+    if fault == "biz_expired":
+        biz = query.get("bizToken") or query.get("sharerBizToken")
+        cloud.revoke_biz(biz)
+        return refuse(api, int(rule.get("code", cloud.codes["bizExpired"])),
+                      "business token expired or does not exist")
+    params = body.get("params") if isinstance(body.get("params"), dict) else {}
+    if api == "account":
+        return answer_account(cloud, listener, comm, params, token, fault)
+    if api == "vms":
+        return answer_vms(cloud, listener, comm, body, token, fault)
+    if api == "service":
+        return answer_service(cloud, comm, query, body, token)
+    if api == "dm":
+        return answer_dm(cloud, comm, params, token)
+    if api == "log":
+        return answer_log(cloud, comm, token)
+    reply = refuse("account", cloud.codes["unknownMethod"], "no such call")
+    reply.status = 404
+    return reply
+
+
+ACCOUNT_OPEN = {"getCloudAccountStatus", "register", "getRegVeriCode", "checkRegVeriCode",
+                "getResetPasswordVeriCode", "checkResetPasswordVeriCode", "resetCloudPassword",
+                "getResetPasswordEmail", "resendRegEmail", "helloCloud"}
+
+
+def login_reply(cloud, api, listener, name, password, fault):
+    code, session, extra = cloud.sign_in(name, password, listener, fault)
+    if code == cloud.codes["locked"] and extra is not None:
+        return refuse(api, code, "too many failed attempts", {"data": extra})
+    if code != 0:
+        return refuse(api, code, "account or password is wrong")
+    token = session["token"]
+    if api == "vms":
+        result = {"csrfToken": session["csrf"], "type": "VMS"}
+        result.update(extra)
+        reply = ok("vms", result, {"token": token})
+        reply.headers.append(("Set-Cookie", "%s%s; Path=/; Secure; HttpOnly" % (SESSION_COOKIE, token)))
+        return reply
+    account = cloud.account(name) or {}
+    result = {"token": token, "csrfToken": session["csrf"], "accountId": account.get("accountId", ""),
+              "nickname": account.get("nickname", "")}
+    result.update(extra)
+    return ok("account", result, {"token": token})
+
+
+def service_table(cloud, listener):
+    tables = cloud.fixture.get("serviceUrls", {})
+    region = cloud.region_of_listener(listener)
+    return cloud.expand(tables.get(region, tables.get("default", {})))
+
+
+def answer_account(cloud, listener, comm, params, token, fault):
+    if comm == "login":
+        name = params.get("cloudUserName", params.get("username", ""))
+        password = params.get("cloudPassword", params.get("password", ""))
+        return login_reply(cloud, "account", listener, name, password, fault)
+    if comm == "verifyCloudPassword":
+        code = cloud.check_password(params.get("cloudUserName", ""), params.get("cloudPassword", ""))
+        if fault == "wrong_password":
+            code = cloud.codes["wrongPassword"]
+        return ok("account") if code == 0 else refuse("account", code, "account or password is wrong")
+    if comm == "getCloudAccountStatus":
+        account = cloud.account(params.get("cloudUserName", ""))
+        return ok("account", {"status": account.get("status", 1) if account else 0})
+    if comm in ACCOUNT_OPEN:
+        return ok("account", cloud.expand(cloud.fixture.get("accountReplies", {}).get(comm, {})))
+    session = cloud.session_of(token)
+    if session is None:
+        return refuse("account", cloud.codes["sessionExpired"], "login is no longer valid")
+    name = session["account"]
+    if comm == "logout":
+        cloud.end_session(session)
+        return ok("account")
+    if comm == "getAccountInfo":
+        a = cloud.account(name) or {}
+        return ok("account", {"cloudUserName": name, "accountId": a.get("accountId", ""),
+                              "nickname": a.get("nickname", ""), "region": a.get("region", "default")})
+    if comm == "modifyCloudPassword":
+        code = cloud.set_password(name, params.get("oldCloudPassword", ""), params.get("newCloudPassword", ""))
+        return ok("account") if code == 0 else refuse("account", code, "account or password is wrong")
+    if comm == "getTerminalLoginLogs":
+        return ok("account", {"loginLogs": cloud.fixture.get("loginLogs", [])})
+    if comm == "requestUrl":
+        table = service_table(cloud, listener)
+        kind = params.get("type", "all")
+        return ok("account", table if kind == "all" else {"url": table.get(kind, "")})
+    if comm == "requestPlatformInfo":
+        return ok("account", cloud.expand(cloud.fixture.get("platformInfo", {})))
+    replies = cloud.fixture.get("accountReplies", {})
+    if comm in replies:
+        return ok("account", cloud.expand(replies[comm]))
+    return refuse("account", cloud.codes["unknownMethod"], "no such method")
+
+
+def answer_vms(cloud, listener, comm, body, token, fault):
+    if comm == "login":
+        return login_reply(cloud, "vms", listener, body.get("username", ""), body.get("password", ""), fault)
+    session = cloud.session_of(token)
+    if session is None:
+        return refuse("vms", cloud.codes["sessionExpired"], "login is no longer valid")
+    if comm == "logout":
+        cloud.end_session(session)
+        return ok("vms")
+    return ok("vms", cloud.expand(cloud.fixture.get("vmsReplies", {}).get(comm, {})))
+
+
+def answer_service(cloud, comm, query, body, token):
+    if comm == "getBizToken":
+        session = cloud.session_of(token)
+        if session is None:
+            return refuse("service", cloud.codes["sessionExpired"], "login is no longer valid")
+        granted = cloud.new_biz(session, body.get("bizServiceId", ""))
+        if granted is None:
+            return refuse("service", -82400, "Parameter Error")
+        return ok("service", granted)
+    if not cloud.biz_valid(query.get("bizToken") or query.get("sharerBizToken")):
+        return refuse("service", cloud.codes["bizExpired"], "business token expired or does not exist")
+    if comm == "getConfig":
+        return ok("service", {"configValues": cloud.expand(cloud.fixture.get("appConfig", {}))})
+    return ok("service", cloud.expand(cloud.fixture.get("bizReplies", {}).get(comm, {})))
+
+
+DEFAULT_AUTHORITY = {"version": "1.1", "video_share": 1, "share_func": ["preview", "playback"],
+                     "max_channels": 1, "added_chn": 1, "reonboarding": 0, "chn_id": [1],
+                     "chn_name": ["Channel 1"]}
+SWITCH_KEYS = ("alarmSwitch", "cameraAlarmSwitch", "videoBlockSwitch")
+PAGE_LIMIT = 256
+
+
+def find_group(groups, group_id):
+    for g in groups:
+        if g.get("deviceGroupId") == group_id:
+            return g
+    return None
+
+
+def page(devices, seq_id, limit, keys):
+    """The devices after seq_id (a device id; "" starts), at most limit of
+    them, and the lastSeqId that asks for the rest ("" when none is left)."""
+    start = 0
+    if seq_id:
+        for i, d in enumerate(devices):
+            if d.get("deviceId") == seq_id:
+                start = i + 1
+                break
+    limit = max(1, min(int(limit or PAGE_LIMIT), PAGE_LIMIT))
+    chunk = devices[start:start + limit]
+    rows = [{k: d.get(k, "") for k in keys} for d in chunk]
+    last = chunk[-1]["deviceId"] if chunk and start + limit < len(devices) else ""
+    return {"deviceList": rows, "lastSeqId": last}
+
+
+def answer_dm(cloud, comm, params, token):
+    session = cloud.session_of(token)
+    if session is None:
+        return refuse("dm", cloud.codes["sessionExpired"], "login is no longer valid")
+    missing = refuse("dm", cloud.codes.get("noGroup", -40401), "no such device group")
+    with cloud.lock:
+        groups = cloud.groups_of(session["account"])
+        gid = str(params.get("deviceGroupId", ""))
+        if comm == "getDeviceGroupList":
+            return ok("dm", {"deviceGroupList": [
+                {"deviceGroupId": g["deviceGroupId"], "deviceGroupName": g.get("deviceGroupName", ""),
+                 "activeMode": g.get("activeMode", 0), "deviceNumber": len(g["devices"])} for g in groups]})
+        if comm == "addDeviceGroup":
+            new_id = "g%d" % cloud.next_group
+            cloud.next_group += 1
+            groups.append({"deviceGroupId": new_id, "deviceGroupName": params.get("deviceGroupName", ""),
+                           "activeMode": 0, "devices": []})
+            return ok("dm", {"deviceGroupId": new_id})
+        if comm == "getAuthorityData":
+            data = cloud.fixture.get("authority", {}).get(params.get("deviceId", ""), DEFAULT_AUTHORITY)
+            return ok("dm", {"authorityData": data})
+        if comm == "updateAuthorityData":
+            return ok("dm")
+        if comm == "moveDevicesFromMultiGroups":
+            dest = find_group(groups, str(params.get("destDeviceGroupId", "")))
+            if dest is None:
+                return missing
+            for item in params.get("deviceList", []):
+                src = find_group(groups, str(item.get("deviceGroupId", "")))
+                move_device(src, dest, item)
+            return ok("dm")
+        if comm == "moveDeviceBetweenDeviceGroup":
+            src = find_group(groups, str(params.get("srcDeviceGroupId", "")))
+            dest = find_group(groups, str(params.get("destDeviceGroupId", "")))
+            if src is None or dest is None:
+                return missing
+            for item in params.get("deviceList", []):
+                move_device(src, dest, item)
+            return ok("dm")
+        group = find_group(groups, gid)
+        if group is None:
+            return missing if comm in DM_GROUP_CALLS else refuse(
+                "dm", cloud.codes["unknownMethod"], "no such method")
+        if comm == "deleteDeviceGroup":
+            if gid == "-1":
+                return refuse("dm", cloud.codes["badRequest"], "the ungrouped group stays")
+            groups.remove(group)
+            find_group(groups, "-1")["devices"].extend(group["devices"])
+            return ok("dm")
+        if comm == "setDeviceGroupName":
+            group["deviceGroupName"] = params.get("deviceGroupName", "")
+            return ok("dm")
+        if comm == "updateModeForDeviceGroup":
+            group["activeMode"] = params.get("activeMode", 0)
+            return ok("dm")
+        if comm == "getDeviceListInDeviceGroupByPage":
+            return ok("dm", page(group["devices"], params.get("seqId", ""), params.get("limit"),
+                                 ("deviceId", "channelBitmap")))
+        if comm == "getDeviceAlarmConfigByPage":
+            return ok("dm", page(group["devices"], params.get("seqId", ""), params.get("limit"),
+                                 ("deviceId", "channelBitmap") + SWITCH_KEYS))
+        if comm == "updateDeviceAlarmConfig":
+            for item in params.get("deviceList", []):
+                for d in group["devices"]:
+                    if d.get("deviceId") == item.get("deviceId"):
+                        for k in SWITCH_KEYS:
+                            if k in item:
+                                d[k] = item[k]
+            return ok("dm")
+    return refuse("dm", cloud.codes["unknownMethod"], "no such method")
+
+
+DM_GROUP_CALLS = {"deleteDeviceGroup", "setDeviceGroupName", "updateModeForDeviceGroup",
+                  "getDeviceListInDeviceGroupByPage", "getDeviceAlarmConfigByPage",
+                  "updateDeviceAlarmConfig"}
+
+
+def move_device(src, dest, item):
+    if src is None:
+        return
+    for d in list(src["devices"]):
+        if d.get("deviceId") == item.get("deviceId"):
+            src["devices"].remove(d)
+            if item.get("channelBitmap"):
+                d["channelBitmap"] = item["channelBitmap"]
+            dest["devices"].append(d)
+
+
+def answer_log(cloud, comm, token):
+    if comm != "query_mobileInfo" and cloud.session_of(token) is None:
+        return refuse("log", cloud.codes["sessionExpired"], "login is no longer valid")
+    if comm == "query_switch":
+        return ok("log", extra={"switch": cloud.fixture.get("logSwitch", [])})
+    if comm == "query_mobileInfo":
+        return ok("log", extra={"mobileInfo": cloud.fixture.get("mobileInfo", {})})
+    return ok("log")
+
+
+# -- program ----------------------------------------------------------------
+
+def write_ready(path, ports, tls):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump({"pid": os.getpid(), "ports": ports, "tls": tls}, f)
+    os.replace(tmp, path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="stand-in cloud on 127.0.0.1")
+    parser.add_argument("--fixture", required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--ready", required=True)
+    parser.add_argument("--records", required=True)
+    parser.add_argument("--faults", required=True)
+    args = parser.parse_args()
+    with open(args.fixture, encoding="utf-8") as f:
+        fixture = json.load(f)
+    cloud = Cloud(fixture, args.records, args.faults)
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.minimum_version = ssl.TLSVersion.TLSv1_2
+    tls.load_cert_chain(args.cert, args.key)
+    servers = []
+    for spec in fixture.get("listeners", [{"name": "main", "tls": True}]):
+        server = Server(spec["name"], tls if spec.get("tls", True) else None, cloud)
+        servers.append(server)
+        cloud.ports[spec["name"]] = server.server_address[1]
+    threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
+               for s in servers]
+    for t in threads:
+        t.start()
+
+    def stop(signum, frame):
+        cloud.stopping.set()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    write_ready(args.ready, cloud.ports, {s.name: s.tls for s in servers})
+    while not cloud.stopping.wait(0.2):
+        pass
+    for s in servers:
+        s.shutdown()
+        s.server_close()
+    cloud.records.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
