@@ -73,7 +73,9 @@ struct IPCCommObjects {
 };
 
 // ---- comm objects: settings ----
-#define IPC_DEFAULT_SERVICE_TOKEN "7b1e5a09c3d62e47b0a91c5e83d74f06a2b9c1e5"
+// The find-password and message-alarm objects' token before any login is a
+// secret of the deployment (SetDefaultServiceToken): the tree holds none.
+#define IPC_DEFAULT_SERVICE_TOKEN ""
 #define IPC_REGIONAL_HOSTS_BYTES 1024
 #define IPC_SERVICE_TOKEN_BYTES 64
 struct IPCCommSettings {

@@ -113,6 +113,23 @@ CloudRequest ToRequest(const cJSON* item) {
   return r;
 }
 
+// The certificate's names: the test host name, 127.0.0.1 and every other
+// loopback address a listener of the fixture asks for.
+std::vector<std::string> AltNames(const std::string& fixture) {
+  std::vector<std::string> names = {"DNS:cloud.test", "DNS:localhost", "IP:127.0.0.1"};
+  cJSON* root = cJSON_Parse(fixture.c_str());
+  const cJSON* spec = nullptr;
+  cJSON_ArrayForEach(spec, cJSON_GetObjectItemCaseSensitive(root, "listeners")) {
+    const std::string host = Text(spec, "host");
+    if (host.empty()) continue;
+    bool known = false;
+    for (const std::string& n : names) known = known || n == "IP:" + host;
+    if (!known) names.push_back("IP:" + host);
+  }
+  cJSON_Delete(root);
+  return names;
+}
+
 }  // namespace
 
 std::string CloudRequest::Header(const std::string& name) const {
@@ -197,7 +214,7 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   if (access(script.c_str(), R_OK) != 0) return Fail("the stand-in cloud's program is missing: " + script);
   std::string fixture = fixtureJson.empty() ? FixtureText() : fixtureJson;
   if (fixture.empty()) return Fail("the stand-in cloud's fixture is missing: " + FixturePath());
-  const TestCert leaf = TestPki::Shared().MakeLeaf("cloud.test", {"DNS:cloud.test", "DNS:localhost", "IP:127.0.0.1"});
+  const TestCert leaf = TestPki::Shared().MakeLeaf("cloud.test", AltNames(fixture));
   const std::string ready = dir_ + "/ready.json";
   unlink(ready.c_str());
   if (!WriteWhole(dir_ + "/fixture.json", fixture) || !WriteWhole(dir_ + "/cert.pem", leaf.certPem + leaf.chainPem) ||
@@ -251,10 +268,14 @@ bool CloudPeer::ReadReady() {
   if (!ReadText(dir_ + "/ready.json", &text) || text.empty()) return false;
   cJSON* root = cJSON_Parse(text.c_str());
   const cJSON* ports = cJSON_GetObjectItemCaseSensitive(root, "ports");
+  const cJSON* hosts = cJSON_GetObjectItemCaseSensitive(root, "hosts");
   const cJSON* tls = cJSON_GetObjectItemCaseSensitive(root, "tls");
   const cJSON* v = nullptr;
   cJSON_ArrayForEach(v, ports) {
     if (cJSON_IsNumber(v) && v->string != nullptr) ports_[v->string] = v->valueint;
+  }
+  cJSON_ArrayForEach(v, hosts) {
+    if (cJSON_IsString(v) && v->string != nullptr) hosts_[v->string] = v->valuestring;
   }
   cJSON_ArrayForEach(v, tls) {
     if (v->string != nullptr) tls_[v->string] = cJSON_IsTrue(v);
@@ -281,6 +302,7 @@ void CloudPeer::Stop() {
     pid_ = -1;
   }
   ports_.clear();
+  hosts_.clear();
   tls_.clear();
 }
 
@@ -294,7 +316,12 @@ std::string CloudPeer::Url(const std::string& listener) const {
   if (port < 0) return std::string();
   auto it = tls_.find(listener);
   bool secure = it == tls_.end() || it->second;
-  return std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+  return std::string(secure ? "https" : "http") + "://" + Host(listener) + ":" + std::to_string(port);
+}
+
+std::string CloudPeer::Host(const std::string& listener) const {
+  auto it = hosts_.find(listener);
+  return it != hosts_.end() ? it->second : std::string("127.0.0.1");
 }
 
 std::vector<CloudRequest> CloudPeer::Requests() const {

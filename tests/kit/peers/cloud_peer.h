@@ -14,6 +14,14 @@
 //   cloud.SetFaults(R"({"rules": [{"comm": "login", "fault": "wrong_password"}]})");
 //   for (const kit::CloudRequest& r : cloud.Requests()) ...
 //
+// The default fixture (tests/peers/cloud/fixtures/default.json) holds the
+// accounts installer@cloud.test / Installer-pass-1 (region default, with the
+// groups "-1" and "g-shop"), 13800000000 / Mobile-pass-2, europe@cloud.test /
+// Europe-pass-3 (region euw1: a sign-in elsewhere is sent there) and
+// locked@cloud.test (locked), the service-address table of each region, the
+// business service "ipc.appService", the app configuration and the log
+// switches. A test that needs more passes its own fixture text.
+//
 // The program ends with Stop (or the destructor), and with the test process
 // should that die first.
 #pragma once
@@ -76,7 +84,10 @@ class CloudPeer {
 
   // The port of a listener of the fixture, -1 when there is none.
   int Port(const std::string& listener = "main") const;
-  // "https://127.0.0.1:<port>" ("http://" for a plain listener); "" when none.
+  // The loopback address a listener is on (127.0.0.1 unless its fixture
+  // entry names another of 127.0.0.0/8).
+  std::string Host(const std::string& listener = "main") const;
+  // "https://<host>:<port>" ("http://" for a plain listener); "" when none.
   std::string Url(const std::string& listener = "main") const;
   // The CA that signed the program's certificate, PEM, and a file holding it.
   const std::string& CaPem() const;
@@ -101,6 +112,7 @@ class CloudPeer {
   std::string dir_;
   pid_t pid_ = -1;
   std::map<std::string, int> ports_;
+  std::map<std::string, std::string> hosts_;
   std::map<std::string, bool> tls_;
   std::string error_;
 };

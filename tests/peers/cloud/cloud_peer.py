@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """The stand-in cloud: the account, service-address, cloud-service,
 device-management and app log-service APIs the sign-in road talks to, served
-over HTTPS (and plain HTTP) on 127.0.0.1 by one program.
+over HTTPS (and plain HTTP) on 127.0.0.1 by one program written with Python
+3's standard library alone (http.server, ssl, json).
 
 Started by the tests (tests/kit/peers/cloud_peer.h):
 
   cloud_peer.py --fixture F.json --cert C.pem --key K.pem --ready R.json
                 --records Q.jsonl --faults S.json
 
-Every listener of the fixture ("listeners": name, tls, region) binds
-127.0.0.1 on a port of its own (0: any free one); the regional hosts (aps1,
-use1, euw1) are such further ports. Once all listen, the program writes
-{"pid": n, "ports": {name: port}} to the ready file (written whole, then
-renamed), with "tls": {name: true or false}. It ends on SIGTERM or SIGINT. It prints nothing but errors of its
+Every listener of the fixture ("listeners": name, tls, region, and
+optionally host, a 127.0.0.0/8 address, 127.0.0.1 unless given, and port, 0
+for any free one) listens on a port of its own; the regional hosts (aps1,
+use1, euw1) are such further listeners. Once all listen, the program writes
+{"pid": n, "ports": {name: port}, "hosts": {name: address}, "tls": {name:
+true or false}} to the ready file (written whole, then renamed). It ends on SIGTERM or SIGINT. It prints nothing but errors of its
 own start, and never a password or a token.
 
 Wire shapes (what the engine's request classes send; where the engine's
@@ -44,8 +46,10 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
 * VMS login (REST form): POST <any path ending in "/login">, the entries at
   the root: {"username", "password", "idmLoginType"}. Reply with the header
   "Set-Cookie: VMS_SID=<t>; Path=/; Secure; HttpOnly" and {"errorCode": 0,
-  "message": "success", "token": <t>, "result": {"csrfToken", "type":
-  "VMS", "regionUrl" when the account lives in another region}}. Later
+  "message": "success", "token": <t>, "result": {"csrfToken", "token",
+  "type": "VMS", "regionUrl" when the account lives in another region}}.
+  The same login posted to "/" (the app protocol sends every login there)
+  gets the same answer. Later
   calls may carry the session as "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN")
   or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the cookie
   text on to its other request objects as their token. Other comms under
@@ -77,6 +81,12 @@ A call whose session is unknown, logged out or expired is refused with
 -20651 (the cloud's "login no longer valid"), in the reply key of its API.
 The refusal codes are the fixture's "codes" (defaults in DEFAULT_CODES).
 
+Paths are read with repeated slashes as one ("//api/v1/app/vms" is
+"/api/v1/app/vms", as the app protocol's "/" before a method URL makes it);
+the record keeps the path as it came but for a leading run of slashes, which
+the server library itself reads as one, and a fault rule's path is matched
+against the path as read.
+
 Record file: one JSON object a line for every request, written and flushed
 before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 "method", "path", "query", "headers", "body", "api", "comm", "status",
@@ -107,8 +117,10 @@ import argparse
 import http.server
 import json
 import os
+import re
 import secrets
 import signal
+import socketserver
 import ssl
 import sys
 import threading
@@ -148,6 +160,7 @@ class Cloud:
             self.groups.setdefault(g.get("account", ""), []).append(group)
         self.uploads = []
         self.ports = {}
+        self.hosts = {}
         self.lock = threading.Lock()
         self.record_lock = threading.Lock()
         self.seq = 0
@@ -223,6 +236,12 @@ class Cloud:
                 return spec.get("region", "default")
         return "default"
 
+    def listener_tls(self, listener):
+        for spec in self.fixture.get("listeners", []):
+            if spec["name"] == listener:
+                return bool(spec.get("tls", True))
+        return True
+
     def listener_of_region(self, region):
         for spec in self.fixture.get("listeners", []):
             if spec.get("region", "default") == region and spec.get("tls", True):
@@ -250,7 +269,7 @@ class Cloud:
             if region != self.region_of_listener(listener):
                 home = self.listener_of_region(region)
                 if home is not None and home in self.ports:
-                    extra["regionUrl"] = "https://127.0.0.1:%d" % self.ports[home]
+                    extra["regionUrl"] = "https://%s:%d" % (self.hosts[home], self.ports[home])
             return 0, session, extra
 
     def session_of(self, token):
@@ -317,10 +336,12 @@ class Cloud:
     # -- fixture texts ----------------------------------------------------
 
     def expand(self, value):
-        """Fixture texts may name the program's own ports: "{port:aps1}"."""
+        """Fixture texts may name the program's own listeners:
+        "{host:aps1}", "{port:aps1}"."""
         if isinstance(value, str):
             for name, port in self.ports.items():
                 value = value.replace("{port:%s}" % name, str(port))
+                value = value.replace("{host:%s}" % name, self.hosts[name])
             return value
         if isinstance(value, list):
             return [self.expand(v) for v in value]
@@ -356,7 +377,7 @@ def classify(path, body):
         return "log", {"/stat": "activity_event", "/querySwitch": "query_switch",
                        "/queryMobileInfo": "query_mobileInfo"}[path]
     if isinstance(body, dict) and isinstance(body.get("method"), str):
-        if path == "/app" or path.endswith("/app"):
+        if path == "/app":
             return "dm", body["method"]
         return "account", body["method"]
     last = path.rstrip("/").rsplit("/", 1)[-1]
@@ -416,9 +437,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def serve(self):
         cloud = self.server.cloud
-        split = urllib.parse.urlsplit(self.path)
-        path = split.path or "/"
-        query = {k: v[-1] for k, v in urllib.parse.parse_qs(split.query, keep_blank_values=True).items()}
+        # The target is an origin-form path: a URL parser would read a
+        # "//api/..." path as a host.
+        sent, _, raw_query = self.path.partition("?")
+        sent = sent or "/"
+        # A method URL that begins with "/" after the engine's own "/" gives
+        # "//api/...": the path is read with repeated slashes as one.
+        path = re.sub("/{2,}", "/", sent)
+        query = {k: v[-1] for k, v in urllib.parse.parse_qs(raw_query, keep_blank_values=True).items()}
         try:
             raw = self.read_body()
         except ValueError:
@@ -443,7 +469,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "scheme": "https" if self.server.tls else "http",
             "host": self.headers.get("Host", ""),
             "method": self.command,
-            "path": path,
+            "path": sent,
             "query": query,
             "headers": {k: v for k, v in self.headers.items()},
             "body": text,
@@ -497,12 +523,21 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = False
 
-    def __init__(self, name, tls_context, cloud):
-        self.name = name
+    def __init__(self, spec, tls_context, cloud):
+        self.name = spec["name"]
         self.tls = tls_context is not None
         self.tls_context = tls_context
         self.cloud = cloud
-        super().__init__(("127.0.0.1", 0), Handler)
+        host = spec.get("host", "127.0.0.1")
+        if not host.startswith("127."):
+            raise ValueError("listener %s: only loopback addresses (127.0.0.0/8)" % self.name)
+        super().__init__((host, int(spec.get("port", 0))), Handler)
+
+    def server_bind(self):
+        # The base asks the resolver for the host's full name: slow, and
+        # nothing here needs it.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
 
     def finish_request(self, request, client_address):
         # The handshake runs on the connection's own thread, so a client that
@@ -608,7 +643,7 @@ def login_reply(cloud, api, listener, name, password, fault):
         return refuse(api, code, "account or password is wrong")
     token = session["token"]
     if api == "vms":
-        result = {"csrfToken": session["csrf"], "type": "VMS"}
+        result = {"csrfToken": session["csrf"], "type": "VMS", "token": token}
         result.update(extra)
         reply = ok("vms", result, {"token": token})
         reply.headers.append(("Set-Cookie", "%s%s; Path=/; Secure; HttpOnly" % (SESSION_COOKIE, token)))
@@ -827,10 +862,11 @@ def answer_log(cloud, comm, token):
 
 # -- program ----------------------------------------------------------------
 
-def write_ready(path, ports, tls):
+def write_ready(path, cloud):
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
-        json.dump({"pid": os.getpid(), "ports": ports, "tls": tls}, f)
+        json.dump({"pid": os.getpid(), "ports": cloud.ports, "hosts": cloud.hosts,
+                   "tls": {name: cloud.listener_tls(name) for name in cloud.ports}}, f)
     os.replace(tmp, path)
 
 
@@ -851,9 +887,10 @@ def main():
     tls.load_cert_chain(args.cert, args.key)
     servers = []
     for spec in fixture.get("listeners", [{"name": "main", "tls": True}]):
-        server = Server(spec["name"], tls if spec.get("tls", True) else None, cloud)
+        server = Server(spec, tls if spec.get("tls", True) else None, cloud)
         servers.append(server)
         cloud.ports[spec["name"]] = server.server_address[1]
+        cloud.hosts[spec["name"]] = server.server_address[0]
     threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
                for s in servers]
     for t in threads:
@@ -864,11 +901,16 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    write_ready(args.ready, cloud.ports, {s.name: s.tls for s in servers})
+    write_ready(args.ready, cloud)
     while not cloud.stopping.wait(0.2):
         pass
+    # All listeners stop together: each shutdown waits out a poll interval.
+    stoppers = [threading.Thread(target=s.shutdown) for s in servers]
+    for t in stoppers:
+        t.start()
+    for t in stoppers:
+        t.join()
     for s in servers:
-        s.shutdown()
         s.server_close()
     cloud.records.close()
     return 0
