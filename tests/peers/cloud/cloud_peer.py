@@ -381,6 +381,10 @@ def classify(path, body):
             return "dm", body["method"]
         return "account", body["method"]
     last = path.rstrip("/").rsplit("/", 1)[-1]
+    # The account objects post their sign-in to the VMS path itself, the
+    # entries at the root (no comm name in the URL on the app protocol).
+    if path.rstrip("/") == "/api/v1/app/vms" and isinstance(body, dict) and "username" in body:
+        return "vms", "login"
     if path.startswith("/api/"):
         return "vms", last
     if path.count("/") >= 3:
