@@ -831,6 +831,15 @@ class IPCAPPCONTEXT {
   int32_t SetRelayHost(const char* host);
   // Wipes the account password that the cloud objects hold.
   int32_t WipeCloudPasswords();
+  // The account and password of the signed-in session, kept in memory for
+  // its one re-login after an expiry and wiped at sign-out.
+  int32_t KeepSessionCredentials(const char* account, const char* password);
+  int32_t WipeSessionCredentials();
+  // Signs the session's account in again (HandleLogin): 0, or the sign-in's
+  // result; -1 without a session to renew.
+  int32_t ReloginCloudSession(int32_t* subCode);
+  // -10 with the cloud's codes of a login it no longer accepts.
+  static bool IsCloudSessionExpired(int32_t code, int32_t subCode);
 
   // The request functions of the account road: each posts its handler task
   // (account 64, password 63 characters). The login's messages follow
@@ -880,5 +889,8 @@ class IPCAPPCONTEXT {
   std::mutex loginHostMutex;
   char acStunHosts[IPC_REGION_COUNT][IPC_SERVICE_HOST_BYTES] = {};
   char acRelayHost[IPC_SERVICE_HOST_BYTES] = {};
+  std::mutex sessionMutex;
+  char acSessionAccount[IPC_CLOUD_ACCOUNT_BYTES] = {};
+  char acSessionPassword[IPC_CLOUD_ACCOUNT_BYTES] = {};
   // ---- end cloud login road ----
 };

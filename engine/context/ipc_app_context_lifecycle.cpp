@@ -164,6 +164,7 @@ void IPCAPPCONTEXT::ReleaseOnDestroy() {
     CleanupAppConfig();
   }
   CleanupKeepDevAliveTask();
+  WipeSessionCredentials();
   FreeCommObjects(1);
   if (sqlContext.IsOpen()) sqlContext.Close();
 }

@@ -90,6 +90,7 @@ int32_t IPCAPPCONTEXT::CloudLogoutInternal(int32_t* subCode, char* text, int32_t
   }
   SetCommToken("");
   if (commObjects.cloudService != nullptr) commObjects.cloudService->SetBizToken("");
+  WipeSessionCredentials();
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ##### logout internal reset login flag after, %d\n", r);
   if (r == IPC_OK) {
     bool foreground = GetAppMode() == 0;

@@ -71,6 +71,7 @@ int32_t IPCAPPCONTEXT::HandleLogin(const char* account, const char* password, in
       }
       SetCloudForwardMode(0, "", forward);
       SetCommToken(token.text);
+      KeepSessionCredentials(account, password);
     }
   }
   if (commIdOut != nullptr) *commIdOut = commId;
@@ -189,4 +190,18 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
   int32_t posted = messages.Post(r, sub, text);
   EndTrackEvent(eventId, posted != IPC_OK && r == IPC_OK ? IPC_ERR : StatError(r, sub), &options);
   return posted;
+}
+
+int32_t IPCAPPCONTEXT::ReloginCloudSession(int32_t* subCode) {
+  IPCSecretText<IPC_CLOUD_ACCOUNT_BYTES> account;
+  IPCSecretText<IPC_CLOUD_ACCOUNT_BYTES> password;
+  {
+    std::lock_guard<std::mutex> hold(sessionMutex);
+    memcpy(account.text, acSessionAccount, sizeof(account.text));
+    memcpy(password.text, acSessionPassword, sizeof(password.text));
+  }
+  if (account.text[0] == '\0') return IPC_ERR;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: cloud session expired, signing in again\n");
+  char text[QZMESSAGE::kTextBytes] = {};
+  return HandleLogin(account.text, password.text, 0, 0, subCode, text, nullptr);
 }

@@ -67,26 +67,46 @@ int32_t IPCAPPCONTEXT::GetAppConfig(int32_t unused, int32_t* outValue) {
   return PostCloudTask(this, task, 1);
 }
 
+namespace {
+
+// One posted group fetch and its bounded wait: the fetch's code and
+// sub-code, or the refusal of the post (then nothing is waited for).
+struct GroupLoad {
+  int32_t code = IPC_ERR;
+  int32_t sub = 0;
+  uint32_t id = 0;
+};
+
+}  // namespace
+
 int32_t IPCAPPCONTEXT::LoadDeviceGroups(int32_t* subCode, char* text, int32_t statEventId, uint32_t* outRequestId,
                                         const char* groupId, int32_t wait) {
   const char* group = groupId != nullptr ? groupId : IPC_DEFAULT_GROUP_ID;
-  uint32_t id = 0;
-  int32_t posted = CloudReqUpdateGroupInfo(&id, group, statEventId);
-  if (outRequestId != nullptr) *outRequestId = id;
-  if (wait == 0) return IPC_OK;
-  int32_t code = posted;
-  int32_t sub = 0;
-  if (posted == IPC_OK) {
+  auto load = [&](GroupLoad* l) {
+    int32_t posted = CloudReqUpdateGroupInfo(&l->id, group, statEventId);
+    l->code = posted;
+    if (wait == 0 || posted != IPC_OK) {
+      if (posted != IPC_OK) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: group load not posted: %d\n", posted);
+      return;
+    }
     // Only a posted task sends a result; the wait is bounded all the same,
     // so a lost result cannot hold the handler thread.
     QZMESSAGE m;
-    int32_t r = IPCUtils::WaitForResultOn(id, IPC_GROUP_LOAD_WAIT_MS, &m, GetAppOutQueue(1), &appResultBell);
-    code = r == 0 ? m.iParam0 : r;
-    sub = r == 0 ? (int32_t)(uint32_t)(m.llParam & 0xffffffffu) : 0;
-  } else {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: group load not posted: %d\n", posted);
+    int32_t r = IPCUtils::WaitForResultOn(l->id, IPC_GROUP_LOAD_WAIT_MS, &m, GetAppOutQueue(1), &appResultBell);
+    l->code = r == 0 ? m.iParam0 : r;
+    l->sub = r == 0 ? (int32_t)(uint32_t)(m.llParam & 0xffffffffu) : 0;
+  };
+  GroupLoad l;
+  load(&l);
+  if (wait != 0 && IsCloudSessionExpired(l.code, l.sub)) {
+    // One expiry, one new sign-in and one more fetch: a second expiry is
+    // the cloud's answer.
+    int32_t reloginSub = 0;
+    if (ReloginCloudSession(&reloginSub) == IPC_OK) load(&l);
   }
-  if (subCode != nullptr) *subCode = sub;
-  SetResultMessage(text, code, sub, 143, 144, 145, 0);
-  return code;
+  if (outRequestId != nullptr) *outRequestId = l.id;
+  if (wait == 0) return IPC_OK;
+  if (subCode != nullptr) *subCode = l.sub;
+  SetResultMessage(text, l.code, l.sub, 143, 144, 145, 0);
+  return l.code;
 }

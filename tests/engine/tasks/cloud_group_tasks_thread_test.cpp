@@ -160,4 +160,29 @@ TEST_F(GroupRoad, AFailedListEndsTheLoadWithTheCloudsCodeAndNoWaitWithoutAPost) 
   EXPECT_STREQ(untouched, "as it was");
 }
 
+TEST_F(GroupRoad, ASessionExpiryIsAnsweredByOneNewSignIn) {
+  struct Case {
+    const char* faults;
+    int32_t code;
+    int32_t subCode;
+    size_t lists;  // group-list requests
+  } const cases[] = {
+      {R"({"rules": [{"comm": "getDeviceGroupList", "fault": "session_expired", "times": 1}]})", 0, 0, 2},
+      {R"({"rules": [{"comm": "getDeviceGroupList", "fault": "session_expired"}]})", -10, -20651, 2},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(cloud.SetFaults(c.faults));
+    size_t logins = RequestsOf("login").size();
+    size_t lists = RequestsOf("getDeviceGroupList").size();
+    int32_t sub = 0;
+    char text[512] = {};
+    EXPECT_EQ(ctx->LoadDeviceGroups(&sub, text, 0, nullptr, nullptr, 1), c.code) << c.faults;
+    EXPECT_EQ(sub, c.subCode) << c.faults;
+    EXPECT_EQ(RequestsOf("login").size() - logins, 1u) << c.faults;
+    EXPECT_EQ(RequestsOf("getDeviceGroupList").size() - lists, c.lists) << c.faults;
+  }
+  // The new session is the one every object carries.
+  EXPECT_EQ(Token(ctx->CommObjects().dm), Token(ctx->CommObjects().defaultCloud));
+}
+
 }  // namespace
