@@ -10,6 +10,7 @@
 #include "engine/context/friend_list_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/share_list_context.h"
 #include "engine/context/file_cache_context.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -40,6 +41,23 @@ int32_t IPCAPPCONTEXT::CleanupFriendListContext() {
   friendListContext->Clear();
   delete friendListContext;
   friendListContext = nullptr;
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::SetupShareListContext() {
+  if (shareListContext != nullptr) return IPC_OK;
+  LogSetup("SetupShareListContext");
+  shareListContext = new (std::nothrow) ShareListContext();
+  if (shareListContext == nullptr) return IPC_ERR;
+  shareListContext->SetContext(this);
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::CleanupShareListContext() {
+  if (shareListContext == nullptr) return IPC_OK;
+  LogCleanup("CleanupShareListContext");
+  delete shareListContext;
+  shareListContext = nullptr;
   return IPC_OK;
 }
 
@@ -89,6 +107,7 @@ int32_t IPCAPPCONTEXT::CleanupCloudServiceContext() {
 
 void IPCAPPCONTEXT::CleanupDataContexts() {
   if (cloudServiceContext != nullptr) CleanupCloudServiceContext();
+  CleanupShareListContext();
   CleanupFriendListContext();
   CleanupFileCacheContext();
 }

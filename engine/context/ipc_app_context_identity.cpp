@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/context/app_log_service_context.h"
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
@@ -17,6 +18,9 @@
 #include "vms-libs/util/util_file.h"
 #include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_validate.h"
+
+// "%s %s" of two identity texts (16 + 16, 64 + 16 bytes) for the log service.
+#define IPC_LOG_TEXT_JOIN_BYTES 96
 
 namespace {
 
@@ -85,7 +89,12 @@ int32_t IPCAPPCONTEXT::SetClientInfo(const char* model, const char* osVersion, c
 int32_t IPCAPPCONTEXT::SetNetworkType(int32_t type, const char* name) {
   networkType = type;
   UtilCopyText(acNetworkName, sizeof(acNetworkName), name != nullptr ? name : "");
-  UpdateLogServiceClientInfo();
+  IPCAppLogServiceContext* log = GetLogServiceContext();
+  if (log != nullptr) {
+    char network[IPC_NETWORK_TEXT_BYTES];
+    GetNetworkText(network, sizeof(network));
+    log->SetNetworkType(network);
+  }
   BuildCloudQueryString();
   return 0;
 }
@@ -121,8 +130,16 @@ int32_t IPCAPPCONTEXT::GetNetworkText(char* buffer, size_t size) {
 }
 
 int32_t IPCAPPCONTEXT::UpdateLogServiceClientInfo() {
-  // The log-service task and its client record come with the log service;
-  // until one exists there is nobody to tell.
+  IPCAppLogServiceContext* log = GetLogServiceContext();
+  if (log == nullptr) return 0;
+  char system[IPC_LOG_TEXT_JOIN_BYTES];
+  char app[IPC_LOG_TEXT_JOIN_BYTES];
+  snprintf(system, sizeof(system), "%s %s", acOsType, acOsVersion);
+  snprintf(app, sizeof(app), "%s %s", acAppName, acAppVersion);
+  log->SetMobileInfo(acModel, system, acOsBuild, acLogTerminalId, app);
+  char network[IPC_NETWORK_TEXT_BYTES];
+  GetNetworkText(network, sizeof(network));
+  log->SetNetworkType(network);
   return 0;
 }
 

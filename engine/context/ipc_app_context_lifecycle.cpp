@@ -50,6 +50,7 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
   // the friend list. Without a cache folder there is no file cache, which
   // only the message pictures use: the engine runs on without it.
   SetupFriendListContext();
+  SetupShareListContext();
   if (GetCachePath() != nullptr) SetupFileCacheContext();
   // The threads keep their sleep periods: only a mode change alters them.
   appMode.store(mode ? 1 : 0, std::memory_order_release);
@@ -155,11 +156,12 @@ int32_t IPCAPPCONTEXT::CleanupIPCSqlContext() {
 }
 
 void IPCAPPCONTEXT::ReleaseOnDestroy() {
-  // A data context may be made without a Start (the cloud-service one
-  // at login); the threads have ended, so nobody uses them now.
+  // A data context or the device lists may be made without a Start (the
+  // cloud-service one at login); the threads have ended, so nobody uses
+  // them now.
   CleanupDataContexts();
+  CleanupDeviceListContext();
   if (!IsStopped()) {
-    CleanupDeviceListContext();
     CleanupDownloadCenterContext();
     CleanupAppConfig();
   }

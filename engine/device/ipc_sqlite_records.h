@@ -40,8 +40,15 @@ struct SharedIdEntry {
   char sharerId[64];
 };
 
+// Periods the IPCSharerInfo table keeps of a share; the record holds the
+// seven a cloud share may carry.
 #define IPC_SHARE_PERIODS 4
+#define IPC_SHARE_MAX_PERIODS 7
 #define IPC_SHARE_TEXT_SIZE 128
+// Texts of the share context's record beyond what the table keeps.
+#define IPC_SHARE_ALIAS_SIZE 64
+#define IPC_SHARE_NAME_SIZE 64
+#define IPC_SHARE_PASSWORD_SIZE 124
 
 // One period of a share: w0 the weekday bits, w1..w4 start and end times.
 struct IPCSharePeriod {
@@ -60,13 +67,21 @@ struct IPCShareInfo {
   int32_t online;      // the list-state entry of list 0
   int32_t seqNum;
   int32_t periodCount;
-  IPCSharePeriod periods[IPC_SHARE_PERIODS];
+  IPCSharePeriod periods[IPC_SHARE_MAX_PERIODS];
   int32_t permission;  // device_share bits
   int32_t enable;      // 1 when created
   int32_t nvrFlag;
   int32_t multiSensorFlag;
   int32_t shareKind;  // 0 intimate, 1 social
   char sharer[IPC_SHARE_TEXT_SIZE];
+  // Kept in memory only (the share context's).
+  int64_t createdTime;
+  char alias[IPC_SHARE_ALIAS_SIZE];  // the device's
+  char shareName[IPC_SHARE_NAME_SIZE];
+  int32_t expiry[5];  // social: year, month, day, hour, minute (local)
+  int32_t platforms;  // social: platform bits
+  char password[IPC_SHARE_PASSWORD_SIZE];  // social
+  char sharerAlias[IPC_SHARE_ALIAS_SIZE];  // from the friend list
 };
 
 // The Period column: each period as w1 w2 w3 w4 (two digits) and w0 (three

@@ -142,7 +142,7 @@ TEST(IPCSqliteAccountTest, PeriodTextCodec) {
   for (const PeriodCase& c : cases) {
     IPCShareInfo share;
     share.periodCount = c.count;
-    memcpy(share.periods, c.periods, sizeof(share.periods));
+    memcpy(share.periods, c.periods, sizeof(c.periods));
     EXPECT_EQ(c.text, FormatSharePeriods(share));
     IPCShareInfo back;
     ParseSharePeriods(c.text, &back);
