@@ -239,10 +239,7 @@ int PathStep(UrlBuild* b) {
   }
   bool app = (p & QZWCOMM_PROTOCOL_BUSINESS_APP) != 0;
   bool plain = app && (Contains(b->methodUrl, "batchGetIntlFwList") || Contains(b->methodUrl, "validateForSoftware"));
-  if (app && strcmp(b->comm, "login") == 0 && b->methodUrl[0] == '/') {
-    // The sign-in has a path of its own and never carries a token.
-    b->url = b->methodUrl;
-  } else if ((p & QZWCOMM_PROTOCOL_BUSINESS_PATH) != 0 || (app && strcmp(b->methodUrl, "/api/v2/account") == 0)) {
+  if ((p & QZWCOMM_PROTOCOL_BUSINESS_PATH) != 0 || (app && strcmp(b->methodUrl, "/api/v2/account") == 0)) {
     b->url = Format("%s/%s", b->methodUrl, b->comm);
   } else if (plain) {
     b->url = b->methodUrl;

@@ -117,7 +117,8 @@ TEST_F(CloudAccountTest, LoginTakesItsSessionFromEachFormTheReplyMayUse) {
     // The core took the token: a reader of the reply finds none.
     std::string left;
     EXPECT_NE(0, cloud.GetComm()->GetValueString(&left, "token", id, "login")) << c.name;
-    EXPECT_EQ("/api/v1/app/vms", Last().target) << c.name;
+    // The app protocol sends every sign-in to the root, without a token.
+    EXPECT_EQ("/", Last().target) << c.name;
   }
 }
 
