@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/plat_desktop_entry.h"
 #include "platform/plat_file.h"
 #include "platform/plat_paths.h"
 #include "platform/plat_result.h"
@@ -35,24 +36,6 @@ bool ValidName(const char* name) {
 }
 
 std::string EntryPath(const char* name) { return AutostartFolder() + "/" + name + ".desktop"; }
-
-// Exec value: one argument in double quotes (desktop entry quoting), '%'
-// doubled for the field codes, then the string-level escape of '\'.
-std::string EncodeExec(const std::string& program) {
-  std::string quoted = "\"";
-  for (char c : program) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
-  std::string out;
-  for (char c : quoted) {
-    if (c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 bool DecodeExec(const std::string& value, std::string* program) {
   std::string s;  // after the string-level escapes
@@ -105,7 +88,7 @@ int PlatAutostartSet(const char* name, const char* program) {
   if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;
   std::string text = "[Desktop Entry]\nType=Application\nName=";
   text += name;
-  text += "\nExec=" + EncodeExec(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+  text += "\nExec=" + PlatDesktopExecValue(program) + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   std::string path = EntryPath(name);
   return PlatFileReplace(path.c_str(), (path + ".tmp").c_str(), text.data(), text.size(), 0644);
 }

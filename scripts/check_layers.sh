@@ -10,7 +10,8 @@
 #   platform < vms-libs/util < vms-libs/runtime
 #     < vms-libs/qzdownloader, engine/comm (one level; neither uses the other)
 #     < engine/device < engine/requests < engine/context < engine/tasks < shell
-# uninstall sees only platform. The outside programs' stand-ins
+# uninstall sees only platform, and so does the installer's stand-in
+# (standins/installer), which writes what the uninstaller reads. The outside programs' stand-ins
 # (standins/server, standins/H5) and the test peers (tests/kit/peers, and
 # tests/peers over it) use no code of ours beyond their own folder: a peer
 # that shared the engine's code could hide the engine's faults. The tests of
@@ -35,6 +36,7 @@ classify() {
     shell/*) folder=shell; level=8 ;;
     standins/server/*) folder=standins/server; level="" ;;
     standins/H5/*) folder=standins/H5; level="" ;;
+    standins/installer/*) folder=standins/installer; level="" ;;
     tests/kit/peers/*) folder=tests/kit/peers; level="" ;;
     tests/peers/*) folder=tests/peers; level="" ;;
     *) folder="${1%%/*}"; level="" ;;
@@ -54,9 +56,9 @@ may_use() {
   [ "$folder" = "$from_folder" ] && return 0
   case "$from_folder" in
     tests|bench) return 0 ;;
-    uninstall)
+    uninstall|standins/installer)
       [ "$folder" = platform ] && return 0
-      why="uninstall sees only platform"; return 1 ;;
+      why="$from_folder sees only platform"; return 1 ;;
     standins/server|standins/H5|tests/kit/peers)
       why="$from_folder uses no code of ours beyond its own folder"; return 1 ;;
     tests/peers)

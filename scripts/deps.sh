@@ -6,7 +6,8 @@ PKGS=(cmake g++ make ninja-build pkg-config libssl-dev openssl libsqlite3-dev li
       qtbase5-dev libqt5websockets5-dev qttools5-dev-tools qtwebengine5-dev libxcb1-dev libqt5svg5
       libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
       clang lld libclang-rt-14-dev
-      xvfb xauth python3 fonts-noto-cjk fonts-dejavu-core)
+      xvfb xauth python3 xdg-utils
+      fonts-manrope fonts-thai-tlwg fonts-noto-cjk fonts-dejavu-core)
 PKGS+=("$@")  # extra packages a caller needs (scripts/fuzz.sh: clang)
 missing=()
 for p in "${PKGS[@]}"; do

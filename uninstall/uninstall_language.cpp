@@ -6,6 +6,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include "platform/plat_language_file.h"
+#include "platform/plat_result.h"
 #include "uninstall/uninstall_names.h"
 
 namespace {
@@ -28,19 +30,6 @@ const LocaleRow kLocales[] = {
 };
 
 }  // namespace
-
-uint16_t UninstallParseLangId(const std::string& text) {
-  unsigned long v = 0;
-  size_t i = 0;
-  while (i < text.size() && isspace((unsigned char)text[i])) ++i;
-  bool any = false;
-  for (; i < text.size() && isxdigit((unsigned char)text[i]); ++i) {
-    char c = (char)tolower((unsigned char)text[i]);
-    v = (v * 16 + (unsigned long)(c <= '9' ? c - '0' : c - 'a' + 10)) & 0xFFFFFFFFul;
-    any = true;
-  }
-  return any ? (uint16_t)(v & 0xFFFF) : 0;
-}
 
 uint16_t UninstallLangIdOfLocale(const std::string& locale) {
   // language[_territory][.codeset][@modifier]
@@ -67,15 +56,14 @@ uint16_t UninstallDefaultLangId() {
 
 std::string UninstallLanguageIniPath(const std::string& appData, bool legacy) {
   return appData + "/" + (legacy ? UNINSTALL_LEGACY_DATA_SUBFOLDER : UNINSTALL_DATA_SUBFOLDER) +
-         "/" + UNINSTALL_LANGUAGE_FILE;
+         "/" + PLAT_LANGUAGE_FILE_NAME;
 }
 
 uint16_t UninstallLoadLangId(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rbe");
-  if (!f) return UninstallDefaultLangId();
-  // The number is at the start; a little text is plenty.
-  char buf[256];
-  size_t n = fread(buf, 1, sizeof buf, f);
-  fclose(f);
-  return UninstallParseLangId(std::string(buf, n));
+  uint16_t langId = 0;
+  const int rc = PlatLanguageFileRead(path.c_str(), &langId);
+  if (rc == PLAT_ERR_NOT_FOUND) return UninstallDefaultLangId();
+  // A file that holds no number reads as 0, the neutral language: the
+  // English texts.
+  return rc == PLAT_OK ? langId : 0;
 }

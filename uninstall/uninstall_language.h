@@ -1,14 +1,11 @@
 // The uninstaller's interface language: a LANGID read from the tool's
-// Language.ini (a hexadecimal number, "0409" for 1033), or the user's
+// Language.ini (platform/plat_language_file.h), or the user's
 // default interface language when the file is missing.
 #pragma once
 #include <stdint.h>
 
 #include <string>
 
-// The number the leading hexadecimal text gives ("0C07 x" gives 3079);
-// 0 when the text starts with no hex digit. Cut to 16 bits.
-uint16_t UninstallParseLangId(const std::string& text);
 // The LANGID of a POSIX locale name ("de_AT.UTF-8" gives 3079, "de" 1031);
 // 1033 for one not known here.
 uint16_t UninstallLangIdOfLocale(const std::string& locale);

@@ -4,19 +4,25 @@
 // installer write.
 #pragma once
 
-#define UNINSTALL_PRODUCT_NAME "Orvex Config Tool"
+#include "platform/plat_install_names.h"
+
+// The installation's programs and folders come from the one table the
+// build and the tool use (platform/plat_install_names.h).
+#define UNINSTALL_PRODUCT_NAME PLAT_INSTALL_PRODUCT_NAME
+#define UNINSTALL_TOOL_EXE PLAT_INSTALL_TOOL_PROGRAM
+#define UNINSTALL_BROWSER_HOST_EXE PLAT_INSTALL_HOST_PROGRAM
+#define UNINSTALL_SERVER_PID_FILE PLAT_INSTALL_SERVER_FOLDER "/" PLAT_INSTALL_SERVER_PID_FILE
+// An installation of the older product, which only ever ran on the other
+// system: its names are kept so that its keys and folders are still found.
 #define UNINSTALL_LEGACY_PRODUCT_NAME "Orvex Configuration Tools"
-#define UNINSTALL_TOOL_EXE "Orvex Config Tool.exe"
 #define UNINSTALL_LEGACY_TOOL_EXE "Orvex Configuration Tools.exe"
-#define UNINSTALL_BROWSER_HOST_EXE "webframehost.exe"
-#define UNINSTALL_SERVER_PID_FILE "server/app.pid"
 
 // Registry keys, as the 32-bit program sees them (plat_registry.h view).
-#define UNINSTALL_KEY_ROOT "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-#define UNINSTALL_INSTALL_LOCATION "InstallLocation"
+#define UNINSTALL_KEY_ROOT PLAT_INSTALL_UNINSTALL_KEY_ROOT
+#define UNINSTALL_INSTALL_LOCATION PLAT_INSTALL_LOCATION_VALUE
 #define UNINSTALL_USER_KEY "Software\\Korvat\\QZWIPC"
 #define UNINSTALL_RUN_KEY "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"
-#define UNINSTALL_RUN_VALUE "Korvat Orvex Config Tool"
+#define UNINSTALL_RUN_VALUE PLAT_INSTALL_AUTOSTART_NAME
 #define UNINSTALL_CLASS_KEY "OrvexConfig"
 
 #define UNINSTALL_MUTEX_NAME "Korvat-Orvex-WARDLINE-UNINSTALL-V1"
@@ -29,7 +35,6 @@
 #define UNINSTALL_DATA_SUBFOLDER "Korvat/Orvex Config Tool"
 #define UNINSTALL_LEGACY_DATA_SUBFOLDER "Korvat/Orvex Configuration Tools"
 #define UNINSTALL_COMPANY_FOLDER "Korvat Systems Inc."
-#define UNINSTALL_LANGUAGE_FILE "Language.ini"
 #define UNINSTALL_RECORDINGS_INDEX "nvr/qzwnvr.inf"
 #define UNINSTALL_SHORTCUT_NAME "Orvex Config Tool"
 #define UNINSTALL_MENU_GROUP "Orvex Config Tool"

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/plat_desktop_entry.h"
 #include "platform/plat_self_copy.h"
 #include "platform/plat_shortcut.h"
 #include "uninstall/uninstall_names.h"
@@ -102,6 +103,9 @@ int UninstallRemoveShortcuts(const UninstallFolders& f) {
     ++failed;
   }
   if (!f.desktop.empty() && !DeleteIfThere(f.desktop + "/" + UNINSTALL_SHORTCUT_NAME + lnk)) ++failed;
+  // The program's entry in the applications menu, which an installation on
+  // this system makes in place of the menu's shortcuts.
+  if (PlatDesktopEntryRemove(PLAT_INSTALL_DESKTOP_ENTRY) != 0) ++failed;
   UninstallUnpinFromTaskbar(f, f.install + "/" + UNINSTALL_TOOL_EXE);
   if (UninstallRemoveNetworkShortcut(f) != 0) ++failed;
   return failed;

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "shell/startup/shell_resources.h"
 
 namespace {
@@ -160,7 +161,7 @@ void AccountWelcomePageWidget::setupUi() {
 
 void AccountWelcomePageWidget::retranslateUi() {
   const char* ctx = "AccountWelcomePageWidget";
-  setWindowTitle(QCoreApplication::translate(ctx, "AccountWelcomePageWidget"));
+  setWindowTitle(QZWindowTitle(QCoreApplication::translate(ctx, "Log In")));
   btnExit->setText(QString());
   label_5->setText(QCoreApplication::translate(ctx, "Welcome to Orvex VMS"));
   label_6->setText(QCoreApplication::translate(

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "engine/context/ipc_app_context.h"
 #include "shell/startup/shell_resources.h"
 #include "vms-libs/runtime/shell_globals.h"
@@ -117,7 +118,7 @@ void EvidenceDownloadSuccessDialog::setupUi() {
 
 void EvidenceDownloadSuccessDialog::retranslateUi() {
   const char* ctx = "EvidenceDownloadSuccessDialog";
-  setWindowTitle(QCoreApplication::translate(ctx, "Dialog"));
+  setWindowTitle(QZWindowTitle(QCoreApplication::translate(ctx, "Download Success")));
   labelTitle->setText(QCoreApplication::translate(ctx, "Download Success"));
   btnClose->setText(QString());
   btnClose->setToolTip(QCoreApplication::translate(ctx, "close"));

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "shell/startup/ipc_string_constant.h"
 
 namespace {
@@ -116,7 +117,7 @@ void ExitWidget::setupUi() {
 
 void ExitWidget::retranslateUi() {
   const char* ctx = "ExitWidget";
-  setWindowTitle(QCoreApplication::translate(ctx, "Form"));
+  setWindowTitle(QZWindowTitle(QCoreApplication::translate(ctx, "Exit")));
   labelExit->setText(QCoreApplication::translate(ctx, "Exit"));
   labelConfirm->setText(QCoreApplication::translate(ctx, "Are you sure you want to exit the program?"));
   checkBoxTray->setText(QCoreApplication::translate(ctx, "Minimize to tray"));

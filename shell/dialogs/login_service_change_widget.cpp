@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "shell/startup/shell_resources.h"
 
 namespace {
@@ -78,7 +79,7 @@ void LoginServiceChangeWidget::setupUi() {
 }
 
 void LoginServiceChangeWidget::retranslateUi() {
-  setWindowTitle(QCoreApplication::translate("LoginServiceChangeWidget", "Form"));
+  setWindowTitle(QZWindowTitle(QString()));
 }
 
 void LoginServiceChangeWidget::setElidedText(QPushButton* button, const QString& text, int room) {

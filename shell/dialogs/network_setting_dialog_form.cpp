@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialogs/network_setting_dialog.h"
+#include "shell/widgets/qz_widget_utils.h"
 #include "shell/widgets/qz_combo_input_ip_line_edit.h"
 
 namespace {
@@ -172,7 +173,7 @@ void NetworkSettingDialog::setupUi() {
 }
 
 void NetworkSettingDialog::retranslateUi() {
-  setWindowTitle(QCoreApplication::translate(kContext, "Dialog"));
+  setWindowTitle(QZWindowTitle(QCoreApplication::translate(kContext, "Network Settings")));
   labelTitle->setText(QCoreApplication::translate(kContext, "Network Settings"));
   label->setText(QCoreApplication::translate(kContext, "Network Scope"));
   btnDefault->setText(QCoreApplication::translate(kContext, "Default Network Search"));

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "shell/startup/ipc_string_constant.h"
+#include "shell/widgets/qz_widget_utils.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void QZMessageDialog::setupUi() {
 }
 
 void QZMessageDialog::retranslateUi() {
+  setWindowTitle(QZWindowTitle(QString()));
   btnOK->setText(QCoreApplication::translate("QZMessageDialog", "Confirm"));
 }
 

@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "shell/dialogs/qz_progress_dialog.h"
 #include "shell/startup/shell_resources.h"
 
@@ -107,7 +108,7 @@ void QZWarningWidget::setupUi() {
 
 void QZWarningWidget::retranslateUi() {
   const char* ctx = "QZWarningWidget";
-  QString title = QCoreApplication::translate(ctx, "QZWarningDialog");
+  QString title = QZWindowTitle(QString());
   if (windowTitle() == ownWindowTitle) setWindowTitle(title);
   ownWindowTitle = title;
   labelImage->setText(QString());
@@ -152,7 +153,7 @@ QZWarningDialog::QZWarningDialog(QWidget* parent, int iconKind, bool showCancel)
 void QZWarningDialog::setTexts(const QString& title, const QString& message,
                                const QString& detail) {
   setTitleText(title);
-  setWindowTitle(title);
+  setWindowTitle(QZWindowTitle(title));
   warningPage.labelMainContent->setText(message);
   warningPage.labelMinorContent->setText(detail);
   warningPage.labelMainContent->adjustSize();

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "shell/startup/ipc_string_constant.h"
@@ -31,6 +32,7 @@
 #include "shell/startup/shell_globals_qt.h"
 #include "shell/startup/shell_language_table.h"
 #include "shell/startup/shell_resources.h"
+#include "shell/window/page_address.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_file.h"
 #include "vms-libs/util/util_sysinfo.h"
@@ -211,7 +213,7 @@ void SettingOptionWidget::setupUi() {
 
 void SettingOptionWidget::retranslateUi() {
   const char* ctx = "SettingOptionWidget";
-  setWindowTitle(QCoreApplication::translate(ctx, "SettingOptionWidget"));
+  setWindowTitle(QZWindowTitle(QCoreApplication::translate(ctx, "System Settings")));
   label_4->setText(QCoreApplication::translate(ctx, "System Settings"));
   label->setText(QCoreApplication::translate(
       ctx, "<html><head/><body><p><span style=\" font-size:11pt;\">开机自动启动</span></p></body></html>"));
@@ -243,7 +245,7 @@ void SettingOptionWidget::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   IPCAPPCONTEXT* context = AppContext();
   if (context != nullptr) {
-    savePath = QDir::toNativeSeparators(QString::fromLocal8Bit(context->GetExternalDataPath()));
+    savePath = NormaliseSaveFolder(QString::fromLocal8Bit(context->GetExternalDataPath()));
     showPath(savePath);
   }
   checkBoxAutoBoot->setChecked(AutoStartValueExists(SETTING_AUTOSTART_NAME) == 1);
@@ -276,7 +278,7 @@ void SettingOptionWidget::slotBtnPathChangeToClicked() {
     IPCAPPCONTEXT* context = AppContext();
     start = context != nullptr ? QString::fromLocal8Bit(context->GetExternalDataPath()) : QString();
   }
-  start = QDir::toNativeSeparators(start);
+  start = NormaliseSaveFolder(start);
   QFileDialog picker(this, IPCStringConstant::tr("IPCAPP_SETTING_SELECT_PATH"), start);
   picker.setObjectName(QStringLiteral("savePathPicker"));
   picker.setFileMode(QFileDialog::Directory);
@@ -321,10 +323,10 @@ void SettingOptionWidget::slotExitButtonClicked() { done(0); }
 void SettingOptionWidget::writeLanguageIni(int index) {
   IPCAPPCONTEXT* context = AppContext();
   if (context == nullptr) return;
-  QFile file(QDir(QString::fromLocal8Bit(context->GetDataPath())).filePath(QStringLiteral("Language.ini")));
+  if (index < 0 || index >= SHELL_LANGUAGE_COUNT) return;
   // Not written: the language holds for this run only.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  file.write(ShellLanguageIdText(index).toLatin1());
+  ShellWriteLanguageIni(QDir(QString::fromLocal8Bit(context->GetDataPath())).filePath(QStringLiteral("Language.ini")),
+                        kShellLanguages[index].langId);
 }
 
 void SettingOptionWidget::slotReloadTranslation(int indexTrl) {

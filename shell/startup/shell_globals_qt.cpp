@@ -8,6 +8,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_address.h"
+#include "platform/plat_result.h"
 #include "platform/plat_paths.h"
 #include "shell/widgets/qz_widget_utils.h"
 #include "shell/startup/shell_language_table.h"
@@ -133,14 +134,12 @@ int32_t FindFreeServerPort() {
 int ReadLanguageId(const QString& languageIni, const QString& setupIni) {
   bool opened = false;
   bool ok = false;
-  QString line = ShellReadFirstLine(languageIni, &opened);
-  if (opened) {
-    int id = 0;
-    return ShellParseLangIdHex(line, &id) ? id : 0;
-  }
-  line = ShellReadFirstLine(setupIni, &opened);
+  int id = 0;
+  const int rc = ShellReadLanguageIni(languageIni, &id);
+  if (rc != PLAT_ERR_NOT_FOUND) return rc == PLAT_OK ? id : 0;
+  QString line = ShellReadFirstLine(setupIni, &opened);
   if (!opened) return 0;
-  int id = line.toInt(&ok, 10);
+  id = line.toInt(&ok, 10);
   return ok ? id : 0;
 }
 

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "platform/plat_language_file.h"
+#include "platform/plat_result.h"
+
 const ShellLanguage kShellLanguages[SHELL_LANGUAGE_COUNT] = {
     {"English", "en", 0x409},
     {"Português(BR)", "br", 0x416},
@@ -35,11 +38,6 @@ QString ShellLanguageFile(int index) {
          QStringLiteral(".qm");
 }
 
-QString ShellLanguageIdText(int index) {
-  if (index < 0 || index >= SHELL_LANGUAGE_COUNT) return QString();
-  return QStringLiteral("0x") + QString::number(kShellLanguages[index].langId, 16).toUpper();
-}
-
 QString ShellReadFirstLine(const QString& path, bool* opened) {
   QFile file(path);
   *opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
@@ -50,10 +48,14 @@ QString ShellReadFirstLine(const QString& path, bool* opened) {
   return line.size() > SHELL_LANGUAGE_LINE_CHARS ? QString() : line.trimmed();
 }
 
-bool ShellParseLangIdHex(QString text, int* langId) {
-  text = text.trimmed();
-  if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) text = text.mid(2);
-  bool ok = false;
-  *langId = text.toInt(&ok, 16);
-  return ok;
+int ShellReadLanguageIni(const QString& path, int* langId) {
+  uint16_t id = 0;
+  const int rc = PlatLanguageFileRead(QFile::encodeName(path).constData(), &id);
+  if (rc == PLAT_OK) *langId = id;
+  return rc;
+}
+
+bool ShellWriteLanguageIni(const QString& path, int langId) {
+  if (langId < 0 || langId > 0xFFFF) return false;
+  return PlatLanguageFileWrite(QFile::encodeName(path).constData(), (uint16_t)langId) == PLAT_OK;
 }

@@ -16,16 +16,17 @@ extern const ShellLanguage kShellLanguages[SHELL_LANGUAGE_COUNT];
 
 // The resource path of a row's translation file; empty outside 0..22.
 QString ShellLanguageFile(int index);
-// "0x" and the row's id in upper-case hexadecimal digits ("0xC07").
-QString ShellLanguageIdText(int index);
 
 // The longest first line of a language file that is read, in characters:
 // a LANGID is at most six ("0xFFFF"), with room for blanks around it.
 #define SHELL_LANGUAGE_LINE_CHARS 32
 
-// The language files (Language.ini, LanguageSetup.ini) hold a LANGID on
-// their first line. The first line of a text file, trimmed; *opened says
-// whether the file opened.
+// LanguageSetup.ini holds a decimal LANGID on its first line. The first line
+// of a text file, trimmed; *opened says whether the file opened.
 QString ShellReadFirstLine(const QString& path, bool* opened);
-// A LANGID in hexadecimal, with or without "0x" ("0x409", "C0A").
-bool ShellParseLangIdHex(QString text, int* langId);
+// Language.ini, read and written by the one reader and writer the
+// uninstaller uses too (platform/plat_language_file.h): PLAT_OK with the
+// LANGID, PLAT_ERR_NOT_FOUND when the file does not open, PLAT_ERR_FAILED
+// when it holds no LANGID.
+int ShellReadLanguageIni(const QString& path, int* langId);
+bool ShellWriteLanguageIni(const QString& path, int langId);

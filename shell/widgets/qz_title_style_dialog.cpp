@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "shell/widgets/qz_widget_utils.h"
 #include "shell/dialogs/qz_progress_dialog.h"
 #include "shell/widgets/qz_title_abstract_widget.h"
 #include "shell/startup/shell_resources.h"
@@ -154,7 +155,7 @@ void QZTitleStyleDialog::setupUi() {
 
 void QZTitleStyleDialog::retranslateUi() {
   const char* ctx = "QZTitleStyleDialog";
-  QString title = QCoreApplication::translate(ctx, "QZTitleDialog");
+  QString title = QZWindowTitle(QString());
   if (windowTitle() == ownWindowTitle) setWindowTitle(title);
   ownWindowTitle = title;
   ApplyOwnText(btnReturn, QCoreApplication::translate(ctx, "返回"), &ownReturn);

@@ -8,6 +8,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include "platform/plat_install_names.h"
+
 void centerOnParent(QWidget* w) {
   if (!w) return;
   QWidget* parent = w->parentWidget();
@@ -65,3 +67,9 @@ int distributeColumnWidths(QTreeView* view, int count, int total, const QMap<int
 }
 
 QString unionSymbol() { return QString(QChar(0x222A)); }
+
+QString QZWindowTitle(const QString& caption) {
+  const QString product = QStringLiteral(PLAT_INSTALL_PRODUCT_NAME);
+  const QString plain = caption.simplified();
+  return plain.isEmpty() || plain == product ? product : plain + QStringLiteral(" - ") + product;
+}

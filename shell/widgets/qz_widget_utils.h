@@ -25,3 +25,9 @@ int distributeColumnWidths(QTreeView* view, int count, int total, const QMap<int
 
 // The one-character text U+222A.
 QString unionSymbol();
+
+// A window's title in the task bar: its caption and the product's name
+// ("System Settings - Orvex Config Tool"), the name alone for an empty
+// caption or one that is the name. The frameless dialogs draw their own caption; this is what the
+// desktop shows of them.
+QString QZWindowTitle(const QString& caption);

@@ -152,7 +152,7 @@ CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent)
     context->GetVMSComm()->SetServer("127.0.0.1", ShellGlobalsRecord()->serverPort(), "");
   // 26-27.
   PublishDownloadPath();
-  dateText = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\\');
+  dateText = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
   connect(&dateTimer, &QTimer::timeout, this, &CustoviaSystem::slotUpdateDateTimer);
   dateTimer.start(timings.dateTickMs);
   // 28-29. Only the loading page shows until the host is up.

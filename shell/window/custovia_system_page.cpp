@@ -2,16 +2,15 @@
 // address, the save folder and the dated download folder, the daily check
 // of that folder, the download-success dialog, and the folder openers.
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QUrl>
 
 #include "engine/context/ipc_app_context.h"
+#include "platform/plat_result.h"
 #include "shell/window/custovia_system.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/links/local_link_settings.h"
@@ -27,7 +26,15 @@ namespace {
 
 QString SaveFolder() {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
-  return context != nullptr ? QString::fromLocal8Bit(context->GetExternalDataPath()) : QString();
+  return context != nullptr ? NormaliseSaveFolder(QString::fromLocal8Bit(context->GetExternalDataPath())) : QString();
+}
+
+// The desktop's file manager on the folder, through xdg-open: the folder
+// is its one argument, never part of a command line that a shell splits.
+bool OpenInFileManager(const QString& folder) {
+  if (QProcess::startDetached(QStringLiteral("xdg-open"), {folder})) return true;
+  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: xdg-open could not be started for the folder\n");
+  return false;
 }
 
 }  // namespace
@@ -40,8 +47,7 @@ void CustoviaSystem::PublishDownloadPath() {
   if (context->SetExternalDataPathConfig(local.constData()) != 0) return;
   context->SetExternalDataPath(local.constData());
   const QByteArray vmsId = ShellLocalLinkSettings().vmsId.toUtf8();
-  context->AppReqSetDownloadPath(&downloadPathId, vmsId.constData(), 0,
-                                 QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')).toUtf8().constData());
+  context->AppReqSetDownloadPath(&downloadPathId, vmsId.constData(), 0, folder.toUtf8().constData());
 }
 
 QString CustoviaSystem::LocaleOfLangId(int langId) const { return langIdLocales.value(langId); }
@@ -50,13 +56,10 @@ QString CustoviaSystem::TodayDownloadFolder() const { return DatedDownloadFolder
 
 QString CustoviaSystem::CurrentPageAddress() {
   QString locale = QStringLiteral("en_US");
-  bool opened = false;
-  const QString line = ShellReadFirstLine(LanguageIniPath(), &opened);
-  if (opened) {
-    int langId = 0;
-    // A LANGID the table lacks gives an empty locale.
-    locale = ShellParseLangIdHex(line, &langId) ? langIdLocales.value(langId) : QString();
-  }
+  int langId = 0;
+  const int rc = ShellReadLanguageIni(LanguageIniPath(), &langId);
+  // A LANGID the table lacks gives an empty locale.
+  if (rc != PLAT_ERR_NOT_FOUND) locale = rc == PLAT_OK ? langIdLocales.value(langId) : QString();
   return PageAddress(ShellGlobalsRecord()->serverPort(), locale, ShellLocalLinkSettings().vmsId,
                      ReadPageAddressOverride(appFolder));
 }
@@ -78,7 +81,7 @@ void CustoviaSystem::slotReLoadWeb() {
 }
 
 void CustoviaSystem::slotUpdateDateTimer() {
-  const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\\');
+  const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
   if (today == dateText) return;
   dateText = today;
   pageLinkServer->SendToWebPage(QStringLiteral("updateFilePath"),
@@ -94,16 +97,9 @@ void CustoviaSystem::slotWebDownloadSuccess() {
 void CustoviaSystem::slotOpenFileButtonClick() {
   btnFileOpen->clearBadge();
   const QString folder = SaveFolder();
-  // The translated template names the program and its arguments; the folder
-  // is one argument of its own, never part of a command line to split.
-  QStringList words = IPCStringConstant::tr("EXPLORER").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  bool started = false;
-  if (!words.isEmpty() && !folder.isEmpty()) {
-    const QString program = words.takeFirst();
-    for (QString& w : words) w.replace(QStringLiteral("%1"), folder);
-    started = QProcess::startDetached(program, words);
-  }
-  if (!started) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  // The other system's file manager named in the translations has no
+  // counterpart here: the desktop's own opens the folder.
+  if (!folder.isEmpty()) OpenInFileManager(folder);
 }
 
 void CustoviaSystem::slotOpenFolder(QString folder) {
@@ -112,8 +108,7 @@ void CustoviaSystem::slotOpenFolder(QString folder) {
     return;
   }
   if (QFileInfo(folder).isDir()) {
-    QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: folder opened\n");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (OpenInFileManager(folder)) QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: folder opened\n");
     return;
   }
   QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "%s file not exist\n", folder.toUtf8().constData());

@@ -21,6 +21,7 @@
 #include <QWebSocketServer>
 #include <QWindow>
 
+#include "platform/plat_install_names.h"
 #include "platform/plat_x11_window.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/custovia_system_frame_math.h"
@@ -80,7 +81,8 @@ void CustoviaSystem::slotRestartServer() {
 
 void CustoviaSystem::StartWebHost() {
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "strat CEF \n");
-  const bool started = hostProcess->Start(appFolder + QStringLiteral("/H5/webframehost"));
+  const bool started =
+      hostProcess->Start(appFolder + QStringLiteral("/" PLAT_INSTALL_HOST_FOLDER "/" PLAT_INSTALL_HOST_PROGRAM));
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: browser host started: %d pid %lld\n", started ? 1 : 0,
          static_cast<long long>(hostProcess->Pid()));
 }

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include "engine/context/ipc_app_context.h"
+#include "platform/plat_result.h"
 #include "shell/dialogs/account_welcome_page_widget.h"
 #include "shell/window/custovia_system.h"
 #include "shell/dialogs/exit_widget.h"
@@ -63,10 +64,9 @@ int LanguageIndexOf(int langId) {
 }
 
 void WriteLangId(const QString& path, int langId) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) return;
-  QTextStream out(&file);
-  out << Qt::showbase << Qt::uppercasedigits << Qt::hex << langId;
+  if (!ShellWriteLanguageIni(path, langId)) {
+    QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: cannot write %s\n", path.toLocal8Bit().constData());
+  }
 }
 
 }  // namespace
@@ -248,8 +248,8 @@ QString CustoviaSystem::LanguageSetupIniPath() const {
 
 void CustoviaSystem::SeedLanguageFile() {
   bool opened = false;
-  ShellReadFirstLine(LanguageIniPath(), &opened);
-  if (opened) return;
+  int stored = 0;
+  if (ShellReadLanguageIni(LanguageIniPath(), &stored) != PLAT_ERR_NOT_FOUND) return;
   const QString setup = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
   if (!opened) return;
   bool ok = false;
@@ -259,14 +259,14 @@ void CustoviaSystem::SeedLanguageFile() {
 
 void CustoviaSystem::ReloadLanguage() {
   bool opened = false;
-  QString line = ShellReadFirstLine(LanguageIniPath(), &opened);
   bool ok = false;
-  if (opened) {
-    int langId = 0;
-    if (ShellParseLangIdHex(line, &langId)) ApplyLanguage(langId, false);
+  int stored = 0;
+  const int rc = ShellReadLanguageIni(LanguageIniPath(), &stored);
+  if (rc != PLAT_ERR_NOT_FOUND) {
+    if (rc == PLAT_OK) ApplyLanguage(stored, false);
     return;
   }
-  line = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
+  const QString line = ShellReadFirstLine(LanguageSetupIniPath(), &opened);
   if (!opened) return;
   const int langId = line.toInt(&ok, 10);
   if (!ok) return;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "platform/plat_install_names.h"
 #include "platform/plat_proc_kill.h"
 #include "platform/plat_proc_table.h"
 #include "vms-libs/util/qzwlog.h"
@@ -22,7 +23,7 @@ int SystemSignal(int pid, int signal) { return signal == SIGKILL ? PlatProcKill(
 
 LocalServerSignalSender g_sendSignal = SystemSignal;
 
-QString ServerFolder(const QString& installDir) { return installDir + QStringLiteral("/server"); }
+QString ServerFolder(const QString& installDir) { return installDir + QStringLiteral("/" PLAT_INSTALL_SERVER_FOLDER); }
 
 // Whether pid is a live process of this user whose program lies inside the
 // installation's server/ folder. *gone is set when there is no such process
@@ -90,7 +91,7 @@ int StopServer(const QString& installDir, int termWaitMs, const char* when) {
 
 int LocalServerReadPid(const QString& installDir, qint64* pid) {
   if (pid == nullptr) return LOCAL_SERVER_ERR_FAILED;
-  QFile file(ServerFolder(installDir) + QStringLiteral("/app.pid"));
+  QFile file(ServerFolder(installDir) + QStringLiteral("/" PLAT_INSTALL_SERVER_PID_FILE));
   if (!file.open(QIODevice::ReadOnly)) return LOCAL_SERVER_ERR_NO_PID;
   const QByteArray line = file.readLine(64).trimmed();
   if (line.isEmpty()) return LOCAL_SERVER_ERR_NO_PID;
@@ -108,7 +109,7 @@ int LocalServerStopStale(const QString& installDir, int waitMs) {
 int LocalServerStart(const QString& installDir, int port) {
   if (port <= 0 || port > 65535) return LOCAL_SERVER_ERR_FAILED;
   const QString folder = ServerFolder(installDir);
-  const QString script = folder + QStringLiteral("/start.sh");
+  const QString script = folder + QStringLiteral("/" PLAT_INSTALL_SERVER_START);
   if (!QFileInfo(script).isFile()) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: local server start script missing\n");
     return LOCAL_SERVER_ERR_FAILED;

@@ -51,18 +51,22 @@ QString ReadPageAddressOverride(const QString& installDir) {
 }
 
 QString NormaliseSaveFolder(const QString& folder) {
-  QString text = folder;
-  text.replace(QLatin1Char('/'), QLatin1Char('\\'));
-  text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+  QString text;
+  text.reserve(folder.size());
+  for (QChar c : folder) {
+    if (c == QLatin1Char('\\')) c = QLatin1Char('/');
+    if (c == QLatin1Char('/') && text.endsWith(QLatin1Char('/'))) continue;
+    text += c;
+  }
   return text;
 }
 
 QString DatedDownloadFolder(const QString& saveFolder, const QDate& day) {
-  QString folder = saveFolder;
-  if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
+  QString folder = NormaliseSaveFolder(saveFolder);
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   // Plain ASCII digits whatever the desktop's locale: the page and the
   // server take the folder as a path.
-  return folder + QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()) + QLatin1Char('\\');
+  return folder + QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()) + QLatin1Char('/');
 }
 
 QString MakeJsonText(const QString& key, const QString& value) {

@@ -16,11 +16,14 @@ QString PageAddress(int port, const QString& locale, const QString& vmsId, const
 // not the tool's to trust.
 QString ReadPageAddressOverride(const QString& installDir);
 
-// "/" -> "\\", then one left-to-right pass folding "\\\\" into "\\":
-// D:/Data//Export/ -> D:\Data\Export\ .
+// The save folder as a native path: every "\\" becomes "/" (a value stored
+// by an older run holds them) and a run of separators becomes one:
+// \home\u\Videos\\ -> /home/u/Videos/ . The engine stores it, the local
+// server and the page are sent it in this form, the dialogs show it.
 QString NormaliseSaveFolder(const QString& folder);
 
-// saveFolder + "\\" when it does not end with one, + yyyyMMdd + "\\".
+// The normalised saveFolder + "/" when it does not end with one, +
+// yyyyMMdd + "/".
 QString DatedDownloadFolder(const QString& saveFolder, const QDate& day);
 
 // The compact JSON text {"key":"value"}, both properly escaped.

@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool opened = false;
     const QString line = ShellReadFirstLine(root + (which == 0 ? "/Language.ini" : "/LanguageSetup.ini"), &opened);
     if (!opened || line.size() > SHELL_LANGUAGE_LINE_CHARS) abort();
-    int id = 0;
-    ShellParseLangIdHex(line, &id);
+    int id = -1;
+    const int rc = ShellReadLanguageIni(root + "/Language.ini", &id);
+    if (which == 0 && rc != 0 && id != -1) abort();
+    if (rc == 0 && (id < 0 || id > 0xFFFF)) abort();
   } else if (which == 2) {
     Put("/url.txt", bytes);
     const QString line = ReadPageAddressOverride(root);

@@ -129,6 +129,7 @@ TEST_F(AppTest, LanguageIniPicksTheTexts) {
     const char* confirm;
   } cases[] = {
       {"0C07", "C", 3079, "confirm 96 3079 Deinstallieren/Abbrechen"},
+      {"0xC07", "C", 3079, "confirm 96 3079 Deinstallieren/Abbrechen"},  // as the tool writes it
       {"0407", "C", 1031, "confirm 96 1031 Uninstall/Cancel"},  // not in the code tables
       {"040C\r\n", "C", 1036, "confirm 96 1036 Désinstaller/Annuler"},
       {"zz", "C", 0, "confirm 96 0 Uninstall/Cancel"},

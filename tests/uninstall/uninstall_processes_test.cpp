@@ -6,6 +6,7 @@
 
 #include "platform/plat_proc_table.h"
 #include "tests/uninstall/sandbox.h"
+#include "uninstall/uninstall_names.h"
 #include "uninstall/uninstall_safe_delete.h"
 
 namespace {
@@ -75,17 +76,17 @@ class FakeOps : public UninstallProcessOps {
 TEST(StopProcesses, OnlyTheUsersProcessesInsideTheInstallFolderMatch) {
   FakeOps ops;
   const std::string in = "/opt/Orvex";
-  ops.table = {FakeOps::Entry(10, "/usr/bin/Orvex Config Tool.exe"),      // same name elsewhere
-               FakeOps::Entry(11, in + "/Orvex Config Tool.exe", 0),      // another user's
-               FakeOps::Entry(12, "/opt/OrvexOther/Orvex Config Tool.exe"),  // a sibling folder
-               FakeOps::Entry(13, in + "/ORVEX CONFIG TOOL.EXE"),          // case ignored in the name
-               FakeOps::Entry(14, in + "/H5/webframehost.exe"),
-               FakeOps::Entry(15, in + "/H5/webframehost.exe"),
+  ops.table = {FakeOps::Entry(10, "/usr/bin/" UNINSTALL_TOOL_EXE),      // same name elsewhere
+               FakeOps::Entry(11, in + "/" UNINSTALL_TOOL_EXE, 0),      // another user's
+               FakeOps::Entry(12, "/opt/OrvexOther/" UNINSTALL_TOOL_EXE),  // a sibling folder
+               FakeOps::Entry(13, in + "/ORVEX-CONFIG-TOOL"),                  // case ignored in the name
+               FakeOps::Entry(14, in + "/H5/" UNINSTALL_BROWSER_HOST_EXE),
+               FakeOps::Entry(15, in + "/H5/" UNINSTALL_BROWSER_HOST_EXE),
                FakeOps::Entry(16, "")};                                     // unreadable
-  UninstallProcesses p(in, "Orvex Config Tool.exe", &ops);
+  UninstallProcesses p(in, UNINSTALL_TOOL_EXE, &ops);
   int pid = 0;
   EXPECT_TRUE(p.IsConfigToolRunning());
-  ASSERT_TRUE(p.FindProcessByName("Orvex Config Tool.exe", &pid));
+  ASSERT_TRUE(p.FindProcessByName(UNINSTALL_TOOL_EXE, &pid));
   EXPECT_EQ(pid, 13);
   p.StopConfigTool();
   p.StopBrowserHost();
@@ -97,8 +98,8 @@ TEST(StopProcesses, OnlyTheUsersProcessesInsideTheInstallFolderMatch) {
 TEST(StopProcesses, AProcessThatWillNotEndIsTriedAHundredTimes) {
   FakeOps ops;
   ops.killable = false;
-  ops.table = {FakeOps::Entry(20, "/opt/Orvex/H5/webframehost.exe")};
-  UninstallProcesses p("/opt/Orvex", "Orvex Config Tool.exe", &ops);
+  ops.table = {FakeOps::Entry(20, "/opt/Orvex/H5/" UNINSTALL_BROWSER_HOST_EXE)};
+  UninstallProcesses p("/opt/Orvex", UNINSTALL_TOOL_EXE, &ops);
   p.StopBrowserHost();
   EXPECT_EQ(p.LastAttempts(), 100);
   EXPECT_EQ(ops.kills.size(), 100u);
@@ -107,9 +108,9 @@ TEST(StopProcesses, AProcessThatWillNotEndIsTriedAHundredTimes) {
 
 TEST(StopProcesses, WorkerStopEndsTheToolWithItsTree) {
   FakeOps ops;
-  ops.table = {FakeOps::Entry(30, "/opt/Orvex/Orvex Config Tool.exe"),
-               FakeOps::Entry(31, "/opt/Orvex/Orvex Config Tool.exe"),
-               FakeOps::Entry(32, "/elsewhere/Orvex Config Tool.exe")};
+  ops.table = {FakeOps::Entry(30, "/opt/Orvex/" UNINSTALL_TOOL_EXE),
+               FakeOps::Entry(31, "/opt/Orvex/" UNINSTALL_TOOL_EXE),
+               FakeOps::Entry(32, "/elsewhere/" UNINSTALL_TOOL_EXE)};
   // The worker always names the current tool, also for the legacy product.
   UninstallProcesses p("/opt/Orvex", "Orvex Configuration Tools.exe", &ops);
   p.KillConfigTool();
@@ -140,7 +141,7 @@ class ServerPidFile : public ::testing::Test {
 TEST_F(ServerPidFile, TheLocalServerNamedInAppPidIsEnded) {
   int server = Start(box_.install + "/server/vms-server");
   WritePid(std::to_string(server) + "\r\n");
-  UninstallProcesses(folder_, "Orvex Config Tool.exe", &ops_).StopServerByPid();
+  UninstallProcesses(folder_, UNINSTALL_TOOL_EXE, &ops_).StopServerByPid();
   EXPECT_EQ(kit::Reaped(server), 1);
 }
 
@@ -155,12 +156,12 @@ TEST_F(ServerPidFile, APidOfAnUnrelatedProcessIsLeftRunning) {
                {std::to_string(unrelated) + " /T"}};
   for (const auto& c : cases) {
     WritePid(c.text);
-    UninstallProcesses(folder_, "Orvex Config Tool.exe", &ops_).StopServerByPid();
+    UninstallProcesses(folder_, UNINSTALL_TOOL_EXE, &ops_).StopServerByPid();
     EXPECT_EQ(kit::Reaped(unrelated, 0), 0) << c.text;
   }
   // No pid file: nothing happens.
   unlink((box_.install + "/server/app.pid").c_str());
-  UninstallProcesses(folder_, "Orvex Config Tool.exe", &ops_).StopServerByPid();
+  UninstallProcesses(folder_, UNINSTALL_TOOL_EXE, &ops_).StopServerByPid();
   EXPECT_EQ(kit::Reaped(unrelated, 0), 0);
 }
 

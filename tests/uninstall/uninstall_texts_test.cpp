@@ -9,13 +9,7 @@
 
 namespace {
 
-TEST(UninstallLanguage, HexTextAndLocalesGiveLangIds) {
-  struct Hex {
-    const char* text;
-    uint16_t id;
-  } hex[] = {{"0409", 1033}, {"0C07", 3079}, {"0c07\r\n", 3079}, {"0407 German", 1031},
-             {"  0804", 2052}, {"", 0}, {"zz", 0}, {"1FFFF", 0xFFFF}, {"FFFFFFFFFFFF", 0xFFFF}};
-  for (const auto& h : hex) EXPECT_EQ(UninstallParseLangId(h.text), h.id) << h.text;
+TEST(UninstallLanguage, LocalesGiveLangIds) {
   struct Loc {
     const char* locale;
     uint16_t id;

@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -59,7 +58,7 @@ void SleepMs(int ms) {
 }
 
 // python3 from PATH, "" when there is none.
-std::string FindPython() {
+std::string FindPythonOnPath() {
   const char* path = getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
   size_t at = 0;
@@ -74,6 +73,32 @@ std::string FindPython() {
     at = end + 1;
   }
   return std::string();
+}
+
+// The interpreter itself: a python3 on PATH may be a launcher script that
+// takes a second or more to pick it at every start, so the interpreter a
+// launcher runs is asked for once per test program. The launcher stays the
+// answer when the question fails.
+std::string FindPython() {
+  static std::map<std::string, std::string> interpreterOf;
+  const std::string launcher = FindPythonOnPath();
+  if (launcher.empty()) return launcher;
+  auto known = interpreterOf.find(launcher);
+  if (known != interpreterOf.end()) return known->second;
+  std::string exe = launcher;
+  if (launcher.find('\'') == std::string::npos) {
+    const std::string ask = "'" + launcher + "' -c 'import sys; print(sys.executable)' 2>/dev/null";
+    if (FILE* p = popen(ask.c_str(), "r")) {
+      char line[4096] = {};
+      bool read = fgets(line, sizeof(line), p) != nullptr;
+      int status = pclose(p);
+      std::string answer = read ? line : "";
+      while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+      if (status == 0 && !answer.empty() && answer[0] == '/' && access(answer.c_str(), X_OK) == 0) exe = answer;
+    }
+  }
+  interpreterOf[launcher] = exe;
+  return exe;
 }
 
 std::string Text(const cJSON* o, const char* name) {
@@ -113,10 +138,11 @@ CloudRequest ToRequest(const cJSON* item) {
   return r;
 }
 
-// The certificate's names: the test host name, 127.0.0.1 and every other
-// loopback address a listener of the fixture asks for.
+// The certificate's names: the test host names (cloud.test and its
+// subdomains, for a test that resolves regional names), 127.0.0.1 and every
+// other loopback address a listener of the fixture asks for.
 std::vector<std::string> AltNames(const std::string& fixture) {
-  std::vector<std::string> names = {"DNS:cloud.test", "DNS:localhost", "IP:127.0.0.1"};
+  std::vector<std::string> names = {"DNS:cloud.test", "DNS:*.cloud.test", "DNS:localhost", "IP:127.0.0.1"};
   cJSON* root = cJSON_Parse(fixture.c_str());
   const cJSON* spec = nullptr;
   cJSON_ArrayForEach(spec, cJSON_GetObjectItemCaseSensitive(root, "listeners")) {
@@ -210,7 +236,7 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   if (dir_.empty()) return Fail("no room in /tmp for the stand-in cloud's folder");
   const std::string python = FindPython();
   if (python.empty()) return Fail("python3 is not on PATH: the stand-in cloud cannot run");
-  const std::string script = ScriptPath();
+  const std::string script = script_;
   if (access(script.c_str(), R_OK) != 0) return Fail("the stand-in cloud's program is missing: " + script);
   std::string fixture = fixtureJson.empty() ? FixtureText() : fixtureJson;
   if (fixture.empty()) return Fail("the stand-in cloud's fixture is missing: " + FixturePath());
@@ -225,7 +251,7 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   std::vector<std::string> words = {python,         script,          "--fixture", dir_ + "/fixture.json",
                                     "--cert",       dir_ + "/cert.pem", "--key",  dir_ + "/key.pem",
                                     "--ready",      ready,           "--records", dir_ + "/records.jsonl",
-                                    "--faults",     dir_ + "/faults.json"};
+                                    "--faults",     dir_ + "/faults.json", "--parent", std::to_string(getpid())};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
@@ -236,9 +262,9 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   pid_t pid = fork();
   if (pid < 0) return Fail(std::string("fork failed: ") + strerror(errno));
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec. The program ends
-    // with the test process.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Only async-signal-safe calls between fork and exec. (The program
+    // watches its parent itself: a death signal would follow the thread that
+    // forked, not the test process.)
     if (getppid() != parent) _exit(127);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int nul = open("/dev/null", O_RDWR | O_CLOEXEC);

@@ -73,6 +73,9 @@ class CloudPeer {
   // The text of a fixture file of the source tree; "" when it is missing.
   static std::string FixtureText(const std::string& name = "default");
 
+  // Another program file to start (the helper's own test of a missing one).
+  void UseScript(const std::string& path) { script_ = path; }
+
   // Starts the program with fixtureJson (empty: the default fixture) and
   // waits at most timeoutMs for its ports. false with Error() when python3
   // or the script is missing, or the program did not get ready.
@@ -110,6 +113,7 @@ class CloudPeer {
 
   ProgramHome home_{"orvex-cloud-peer-"};
   std::string dir_;
+  std::string script_ = ScriptPath();
   pid_t pid_ = -1;
   std::map<std::string, int> ports_;
   std::map<std::string, std::string> hosts_;

@@ -45,7 +45,8 @@ inline size_t CollectHeader(char* data, size_t size, size_t n, void* out) {
 
 // A POST of body to url, the peer checked against the test CA.
 inline Answer Post(const kit::CloudPeer& cloud, const std::string& url, const std::string& body,
-            const std::vector<std::string>& headers = {}, long timeoutMs = 10000) {
+            const std::vector<std::string>& headers = {}, long timeoutMs = 10000,
+            const std::vector<std::string>& resolve = {}) {
   Answer a;
   CURL* h = curl_easy_init();
   curl_blob blob{const_cast<char*>(cloud.CaPem().data()), cloud.CaPem().size(), CURL_BLOB_COPY};
@@ -63,7 +64,12 @@ inline Answer Post(const kit::CloudPeer& cloud, const std::string& url, const st
   curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/json");
   for (const std::string& extra : headers) list = curl_slist_append(list, extra.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+  // "name:port:127.0.0.1" entries: names the test resolves itself.
+  curl_slist* names = nullptr;
+  for (const std::string& r : resolve) names = curl_slist_append(names, r.c_str());
+  curl_easy_setopt(h, CURLOPT_RESOLVE, names);
   a.result = curl_easy_perform(h);
+  curl_slist_free_all(names);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
   curl_slist_free_all(list);
   curl_easy_cleanup(h);

@@ -7,15 +7,17 @@ over HTTPS (and plain HTTP) on 127.0.0.1 by one program written with Python
 Started by the tests (tests/kit/peers/cloud_peer.h):
 
   cloud_peer.py --fixture F.json --cert C.pem --key K.pem --ready R.json
-                --records Q.jsonl --faults S.json
+                --records Q.jsonl --faults S.json [--parent PID]
 
 Every listener of the fixture ("listeners": name, tls, region, and
 optionally host, a 127.0.0.0/8 address, 127.0.0.1 unless given, and port, 0
 for any free one) listens on a port of its own; the regional hosts (aps1,
 use1, euw1) are such further listeners. Once all listen, the program writes
 {"pid": n, "ports": {name: port}, "hosts": {name: address}, "tls": {name:
-true or false}} to the ready file (written whole, then renamed). It ends on SIGTERM or SIGINT. It prints nothing but errors of its
-own start, and never a password or a token.
+true or false}} to the ready file (written whole, then renamed). It ends on
+SIGTERM or SIGINT, and when the process that started it ends. It prints
+nothing but errors of its own start and a line naming the kind and place of
+a request it could not answer, never a password or a token.
 
 Wire shapes (what the engine's request classes send; where the engine's
 documents leave a choice, the choice a real cloud most likely makes is noted):
@@ -49,11 +51,13 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   "message": "success", "token": <t>, "result": {"csrfToken", "token",
   "type": "VMS", "regionUrl" when the account lives in another region}}.
   The same login posted to "/" (the app protocol sends every login there)
-  gets the same answer. Later
-  calls may carry the session as "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN")
-  or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the cookie
-  text on to its other request objects as their token. Other comms under
-  "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0, "result": {}}.
+  or to "/api/v1/app/vms" itself (the entries at the root, no comm name in
+  the URL) gets the same answer. Later calls may carry the session as
+  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, not
+  checked) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
+  cookie text on to its other request objects as their token. Other comms
+  under "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0,
+  "result": {}} or the fixture's "vmsReplies"[comm].
 * Cloud service: POST "/<service path>/<comm>", the entries at the root.
   "getBizToken" carries "?token=<session>" and gives result {"bizToken",
   "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
@@ -75,11 +79,16 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   body {"version", "clientType", "data": {...}}. Reply key "errCode";
   querySwitch {"errCode": 0, "switch": [{"type", "status"}]},
   queryMobileInfo {"errCode": 0, "mobileInfo": {...}}; an upload to "/stat"
-  is kept and answered {"errCode": 0}.
+  is answered {"errCode": 0} (the record file holds what it carried).
 
 A call whose session is unknown, logged out or expired is refused with
 -20651 (the cloud's "login no longer valid"), in the reply key of its API.
-The refusal codes are the fixture's "codes" (defaults in DEFAULT_CODES).
+The refusal codes are the fixture's "codes"; the defaults (DEFAULT_CODES)
+are choices where the engine names none: -20601 a wrong password (the
+cloud's incorrect-password code), -20600 an unknown account, -2500 with the
+login-limit "data" a locked account (the form the engine reads its lock
+time from), -40106 an unknown method, -40101 a body that is not a JSON
+object, -40401 an unknown device group.
 
 Paths are read with repeated slashes as one ("//api/v1/app/vms" is
 "/api/v1/app/vms", as the app protocol's "/" before a method URL makes it);
@@ -135,11 +144,12 @@ DEFAULT_CODES = {
     "bizExpired": -81700,
     "unknownMethod": -40106,
     "badRequest": -40101,
+    "noGroup": -40401,
 }
 
-# Request headers worth a test's look; the rest are recorded too, these are
-# the ones the APIs read.
+# The session cookie's name, as the VMS login sets it.
 SESSION_COOKIE = "VMS_SID="
+# The largest request body read; a longer one ends the connection.
 MAX_BODY = 4 * 1024 * 1024
 
 
@@ -158,7 +168,6 @@ class Cloud:
             group = dict(g)
             group["devices"] = [dict(d) for d in g.get("devices", [])]
             self.groups.setdefault(g.get("account", ""), []).append(group)
-        self.uploads = []
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -462,11 +471,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         api, comm = classify(path, body)
         rule = cloud.pick_fault(self.server.name, path, comm)
         fault = rule.get("fault") if rule else None
-        if body is None:
-            reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not JSON"},
+        if not isinstance(body, dict):
+            reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
         else:
-            reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+            try:
+                reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+            except (KeyError, TypeError, ValueError, AttributeError) as e:
+                # A shape the peer did not expect (a fixture's or a request's)
+                # still gets an answer. The line names the kind and the place
+                # only: the exception's own text may hold a request value.
+                tb = e.__traceback__
+                while tb.tb_next is not None:
+                    tb = tb.tb_next
+                sys.stderr.write("cloud peer: %s at line %d answering %s\n"
+                                 % (type(e).__name__, tb.tb_lineno, comm))
+                reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
+                              code=-1)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],
@@ -770,7 +791,7 @@ def answer_dm(cloud, comm, params, token):
     session = cloud.session_of(token)
     if session is None:
         return refuse("dm", cloud.codes["sessionExpired"], "login is no longer valid")
-    missing = refuse("dm", cloud.codes.get("noGroup", -40401), "no such device group")
+    missing = refuse("dm", cloud.codes["noGroup"], "no such device group")
     with cloud.lock:
         groups = cloud.groups_of(session["account"])
         gid = str(params.get("deviceGroupId", ""))
@@ -882,6 +903,7 @@ def main():
     parser.add_argument("--ready", required=True)
     parser.add_argument("--records", required=True)
     parser.add_argument("--faults", required=True)
+    parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
@@ -906,8 +928,14 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     write_ready(args.ready, cloud)
+    # A test process that died leaves the program to another parent: it
+    # ends then too (also when that happened while it was starting).
+    parent = args.parent if args.parent > 0 else os.getppid()
+    if os.getppid() != parent:
+        cloud.stopping.set()
     while not cloud.stopping.wait(0.2):
-        pass
+        if os.getppid() != parent:
+            cloud.stopping.set()
     # All listeners stop together: each shutdown waits out a poll interval.
     stoppers = [threading.Thread(target=s.shutdown) for s in servers]
     for t in stoppers:

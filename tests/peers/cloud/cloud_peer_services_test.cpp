@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,68 @@ TEST(CloudPeerStartTest, AMissingPythonFailsClearly) {
   setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(started);
   EXPECT_NE(cloud.Error().find("python3"), std::string::npos) << cloud.Error();
+}
+
+// /proc's state letter of a process, 0 when it is gone.
+char ProcessState(int pid) {
+  std::string stat;
+  FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "rb");
+  if (f == nullptr) return 0;
+  char buf[512];
+  size_t n = fread(buf, 1, sizeof(buf) - 1, f);
+  fclose(f);
+  stat.assign(buf, n);
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+TEST(CloudPeerStartTest, TheProgramEndsWithTheProcessThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A test process that dies without stopping its peer.
+    close(fds[0]);
+    kit::CloudPeer* cloud = new kit::CloudPeer();
+    std::string dir = cloud->Start() ? cloud->Dir() : std::string();
+    ssize_t w = write(fds[1], dir.data(), dir.size());
+    _exit(w == (ssize_t)dir.size() ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string dir;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof(buf))) > 0) dir.append(buf, (size_t)n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(dir.empty()) << "the child could not start the stand-in cloud";
+  std::string ready;
+  FILE* f = fopen((dir + "/ready.json").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  while ((n = (ssize_t)fread(buf, 1, sizeof(buf), f)) > 0) ready.append(buf, (size_t)n);
+  fclose(f);
+  const int pid = atoi(Value(ready, "pid").c_str());
+  ASSERT_GT(pid, 0);
+  bool ended = false;
+  for (int waited = 0; waited < 10000 && !ended; waited += 20) {
+    char state = ProcessState(pid);
+    ended = state == 0 || state == 'Z' || state == 'X';
+    if (!ended) usleep(20 * 1000);
+  }
+  EXPECT_TRUE(ended) << "the stand-in cloud outlived the process that started it";
+  // The child left its folders behind.
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ec);
+}
+
+TEST(CloudPeerStartTest, AMissingScriptFailsClearly) {
+  kit::CloudPeer cloud;
+  cloud.UseScript(kit::CloudPeer::ScriptPath() + ".missing");
+  EXPECT_FALSE(cloud.Start());
+  EXPECT_NE(cloud.Error().find("program is missing"), std::string::npos) << cloud.Error();
+  EXPECT_FALSE(cloud.Running());
 }
 
 }  // namespace

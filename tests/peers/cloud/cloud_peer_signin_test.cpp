@@ -55,25 +55,30 @@ TEST_F(CloudPeerSignInTest, VmsSignInSetsTheSessionCookieAndCsrfToken) {
   EXPECT_TRUE(seen[2].Header("cookie") == "VMS_SID=" + token);
 }
 
-// The app protocol posts its login to "/" and its REST calls to the method
-// URL after its own "/": both reach the VMS API.
+// The app protocol posts its login to "/" (or to the VMS path itself, the
+// comm name left out) and its REST calls to the method URL after its own
+// "/": all reach the VMS API.
 TEST_F(CloudPeerSignInTest, TheVmsApiAnswersTheAppProtocolsPathsToo) {
-  Answer a = Post(cloud_, cloud_.Url() + "/",
-                  std::string("{\"username\":\"") + kUser + "\",\"password\":\"" + kPassword +
-                      "\",\"idmLoginType\":\"KORVATID\"}");
-  EXPECT_EQ(Value(a.body, "errorCode"), "0");
-  const std::string token = Value(a.body, "result.token");
-  ASSERT_EQ(token.size(), 32u);
-  EXPECT_EQ(a.Header("Set-Cookie").rfind("VMS_SID=" + token + ";", 0), 0u);
+  const std::string login = std::string("{\"username\":\"") + kUser + "\",\"password\":\"" + kPassword +
+                            "\",\"idmLoginType\":\"KORVATID\"}";
+  const char* const paths[] = {"/", "/api/v1/app/vms", "/api/v1/app/vms/"};
+  std::string token;
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    Answer a = Post(cloud_, cloud_.Url() + path, login);
+    EXPECT_EQ(Value(a.body, "errorCode"), "0");
+    token = Value(a.body, "result.token");
+    ASSERT_EQ(token.size(), 32u);
+    EXPECT_EQ(a.Header("Set-Cookie").rfind("VMS_SID=" + token + ";", 0), 0u);
+    EXPECT_EQ(cloud_.Requests().back().comm, "login");
+    EXPECT_EQ(cloud_.Requests().back().api, "vms");
+  }
   Answer list = Post(cloud_, cloud_.Url() + "//api/v1/app/vms?token=" + token, "{}");
   EXPECT_EQ(Value(list.body, "errorCode"), "0");
-  std::vector<kit::CloudRequest> seen = cloud_.Requests();
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].api, "vms");
-  EXPECT_EQ(seen[0].comm, "login");
-  EXPECT_EQ(seen[1].api, "vms");
-  EXPECT_EQ(seen[1].path, "/api/v1/app/vms");
-  EXPECT_EQ(seen[1].comm, "vms");
+  const kit::CloudRequest r = cloud_.Requests().back();
+  EXPECT_EQ(r.api, "vms");
+  EXPECT_EQ(r.comm, "vms");
+  EXPECT_EQ(r.path, "/api/v1/app/vms");
 }
 
 TEST_F(CloudPeerSignInTest, ClassicSignInAnswersEachAccountAsItsFixtureSays) {
@@ -135,6 +140,13 @@ TEST(CloudPeerRegionTest, ARegionalHostMayListenOnAnotherLoopbackAddress) {
   EXPECT_EQ(home.result, CURLE_OK);
   EXPECT_EQ(Value(home.body, "error_code"), "0");
   EXPECT_EQ(cloud.Requests().back().host, "127.0.0.2:" + std::to_string(cloud.Port("euw1")));
+
+  // A regional name the test resolves itself is one the certificate holds.
+  const std::string port = std::to_string(cloud.Port("euw1"));
+  Answer named = Post(cloud, "https://euw1.cloud.test:" + port + "/", LoginBody("europe@cloud.test", "Europe-pass-3"),
+                      {}, 10000, {"euw1.cloud.test:" + port + ":127.0.0.2"});
+  EXPECT_EQ(named.result, CURLE_OK);
+  EXPECT_EQ(cloud.Requests().back().host, "euw1.cloud.test:" + port);
 }
 
 TEST_F(CloudPeerSignInTest, EachRegionalHostAnswersItsOwnServiceAddresses) {

@@ -45,7 +45,7 @@ TEST_F(DropDownMenuTest, ConstructionAndOrder) {
   EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_FALSE(menu.isVisible());
   EXPECT_EQ(menu.menuWidth(), 180);
-  EXPECT_EQ(menu.windowTitle(), "Form");
+  EXPECT_EQ(menu.windowTitle(), "Orvex Config Tool");
   menu.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
   EXPECT_LT(menu.btnCloudService->y(), menu.btnUserGuide->y());

@@ -17,7 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -29,6 +32,7 @@
 #include "shell/links/ipc_qt_event_bus.h"
 #include "shell/dialogs/qz_toast_dialog.h"
 #include "shell/dialogs/setting_option_widget.h"
+#include "shell/startup/shell_language_table.h"
 #include "shell/startup/shell_globals_qt.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
@@ -193,6 +197,49 @@ TEST_F(SettingsDialogTest, ConfirmAppliesAndStores) {
   EXPECT_EQ(Run(&dialog, [&] { QTest::mouseClick(dialog.btnOK, Qt::LeftButton); }), 1);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(LanguageIni(), "0xC07");
+}
+
+TEST_F(SettingsDialogTest, AFolderStoredInTheOtherSystemsFormIsShownAndConfirmedAsANativePath) {
+  QString stored = saves + "/";
+  stored.replace('/', '\\');
+  ASSERT_EQ(context->SetExternalDataPath(stored.toLocal8Bit().constData()), 0);
+  SettingOptionWidget dialog;
+  QString shown;
+  int result = Run(&dialog, [&] {
+    shown = dialog.etStoragePath->toolTip();
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+  });
+  EXPECT_EQ(shown, saves + "/");
+  EXPECT_EQ(result, 1);
+}
+
+// Every language's name in the list is drawn with real glyphs: the style
+// sheet's font is there, and the fonts the desktop falls back to cover
+// Thai, Chinese, Japanese, Korean, Cyrillic and Vietnamese. A character no
+// installed font has is drawn as glyph 0, the empty box.
+TEST_F(SettingsDialogTest, EveryLanguageNameIsDrawnWithoutAMissingGlyph) {
+  SettingOptionWidget dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const QFont font = dialog.comboBoxLanguage->font();
+  EXPECT_EQ(QFontInfo(font).family().toStdString(), "Manrope");
+  ASSERT_EQ(dialog.comboBoxLanguage->count(), SHELL_LANGUAGE_COUNT);
+  for (int i = 0; i < dialog.comboBoxLanguage->count(); ++i) {
+    const QString name = dialog.comboBoxLanguage->itemText(i);
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0, missing = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      for (quint32 index : run.glyphIndexes()) {
+        ++glyphs;
+        if (index == 0) ++missing;
+      }
+    }
+    EXPECT_GT(glyphs, 0) << name.toStdString();
+    EXPECT_EQ(missing, 0) << name.toStdString();
+  }
 }
 
 TEST_F(SettingsDialogTest, AnUnwritableFolderKeepsTheDialogOpen) {

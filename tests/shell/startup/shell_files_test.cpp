@@ -29,7 +29,9 @@ class ShellFilesTest : public ::testing::Test {
   kit::TempDir tmp{"orvex-shell-files-"};
 };
 
-TEST_F(ShellFilesTest, TheLanguageLineIsReadUpToItsBound) {
+// Language.ini is read from its start only (the number is there); the
+// decimal LanguageSetup.ini by its first line, up to the line bound.
+TEST_F(ShellFilesTest, TheLanguageFilesAreReadUpToTheirBounds) {
   const QString ini = Dir() + "/Language.ini";
   const QString none = Dir() + "/none.ini";
   const QByteArray id = "0x40C";
@@ -42,9 +44,12 @@ TEST_F(ShellFilesTest, TheLanguageLineIsReadUpToItsBound) {
       {"plain", id + "\n", 0x40C},
       {"blanks up to the bound", id + QByteArray(room, ' ') + "\n", 0x40C},
       {"blanks up to the bound, no end of line", id + QByteArray(room, ' '), 0x40C},
-      {"one past the bound", id + QByteArray(room + 1, ' ') + "\n", 0},
-      {"a long line", id + QByteArray(1 << 20, ' '), 0},
+      {"one past the bound", id + QByteArray(room + 1, ' ') + "\n", 0x40C},
+      {"a long line", id + QByteArray(1 << 20, ' '), 0x40C},
+      {"a long line before it", QByteArray(1 << 20, ' ') + id, 0},
       {"UTF-8 mark", "\xEF\xBB\xBF" + id + "\n", 0x40C},
+      {"the tool's form", "0xC07", 0xC07},
+      {"no base", "C07", 0xC07},
   };
   for (const Case& c : cases) {
     Write(ini, c.bytes);

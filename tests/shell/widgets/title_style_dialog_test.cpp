@@ -60,7 +60,7 @@ TEST_F(TitleStyleDialogTest, TheFrameAsBuilt) {
   // Untranslated: the source texts.
   EXPECT_EQ(dialog.labelTitle->text(), "System Settings");
   EXPECT_EQ(dialog.btnOK->text(), QString::fromUtf8("确定"));
-  EXPECT_EQ(dialog.windowTitle(), "QZTitleDialog");
+  EXPECT_EQ(dialog.windowTitle(), "Orvex Config Tool");
   for (const char* name : {"titleWidget", "btnReturn", "labelTitle", "btnClose", "actionWidget",
                            "btnOK", "btnCancel", "skipWidget", "btnSkip"}) {
     EXPECT_NE(dialog.findChild<QWidget*>(name), nullptr) << name;
@@ -258,7 +258,7 @@ TEST_F(TitleStyleDialogTest, LanguageChangeKeepsTheCallersTexts) {
     kit::InstalledTranslator xx(&marking);
     EXPECT_EQ(own.labelTitle->text(), "[xx] System Settings");
     EXPECT_EQ(own.btnOK->text(), QString::fromUtf8("[xx] 确定"));
-    EXPECT_EQ(own.windowTitle(), "[xx] QZTitleDialog");
+    EXPECT_EQ(own.windowTitle(), "Orvex Config Tool");  // the product name is not translated
     EXPECT_EQ(titled.labelTitle->text(), "Device list");
     EXPECT_EQ(titled.btnOK->text(), "Apply");
     EXPECT_EQ(titled.windowTitle(), "Devices");

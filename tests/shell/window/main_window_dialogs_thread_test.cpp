@@ -290,16 +290,47 @@ TEST_F(MainWindowTest, LanguageFilesPageAddressAndSaveFolder) {
   EXPECT_TRUE(window->CurrentPageAddress().startsWith(QString("https://localhost:%1/index.html?").arg(port)));
   EXPECT_EQ(window->LocaleOfLangId(0xC04), "zh_TW");
   EXPECT_EQ(window->LocaleOfLangId(0x407), "");
-  // The save folder: normalised, stored, and sent to the server with "/".
+  // The save folder: a native path, stored, and sent to the server as it
+  // is, also when an older run stored it in the other system's form.
   ASSERT_TRUE(ServerUp());
-  ASSERT_EQ(context->SetExternalDataPath("D:/Data//Export/"), 0);
+  ASSERT_EQ(context->SetExternalDataPath("\\data\\Export\\\\"), 0);
   window->PublishDownloadPath();
-  EXPECT_STREQ(context->GetExternalDataPath(), "D:\\Data\\Export\\");
-  EXPECT_TRUE(kit::Eventually([&] { return install.DownloadPath() == "D:/Data/Export/"; }, 10000))
+  EXPECT_STREQ(context->GetExternalDataPath(), "/data/Export/");
+  EXPECT_TRUE(kit::Eventually([&] { return install.DownloadPath() == "/data/Export/"; }, 10000))
       << install.DownloadPath();
-  EXPECT_EQ(window->TodayDownloadFolder(),
-            "D:\\Data\\Export\\" + QDate::currentDate().toString("yyyyMMdd") + "\\");
+  EXPECT_EQ(window->TodayDownloadFolder(), "/data/Export/" + QDate::currentDate().toString("yyyyMMdd") + "/");
   window->close();
+}
+
+TEST_F(MainWindowTest, FolderButtonsOpenTheFolderThroughXdgOpenAsItsOneArgument) {
+  // A stand-in xdg-open on the path records its arguments, one a line.
+  kit::TempDir bin("orvex-fake-open-");
+  const std::string record = bin.Path() + "/arguments";
+  const std::string fake = bin.Path() + "/xdg-open";
+  {
+    QFile f(QString::fromStdString(fake));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + record + "'\n").c_str());
+  }
+  ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin.Path() + ":" + oldPath).c_str(), 1);
+  Build();
+  const std::string folder = bin.Path() + "/a b;touch x$(id)";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  // The save folder, stored in the other system's form by an older run.
+  std::string stored = folder + "/";
+  for (char& c : stored) c = c == '/' ? '\\' : c;
+  ASSERT_EQ(context->SetExternalDataPath(stored.c_str()), 0);
+  window->slotOpenFileButtonClick();
+  EXPECT_TRUE(kit::Eventually([&] { return kit::ReadFile(record) == folder + "/\n"; }, 10000)) << kit::ReadFile(record);
+  // The page's "open folder": an existing folder opens, a missing one not.
+  window->slotOpenFolder(QString::fromStdString(bin.Path() + "/missing"));
+  window->slotOpenFolder(QString::fromStdString(folder));
+  EXPECT_TRUE(kit::Eventually([&] { return kit::ReadFile(record) == folder + "/\n" + folder + "\n"; }, 10000))
+      << kit::ReadFile(record);
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(bin.Path() + "/x")));
 }
 
 TEST_F(MainWindowTest, TitleBarDoubleClickAndScaleChange) {

@@ -86,18 +86,17 @@ TEST(PageAddressTest, OverrideIsTheFirstLineOfUrlTxtInTheInstallationFolderOnly)
   EXPECT_EQ(ReadPageAddressOverride(install), QString());
 }
 
-TEST(PageAddressTest, SaveFolderSeparatorsFoldedInOneLeftToRightPass) {
+TEST(PageAddressTest, SaveFolderIsANativePath) {
   struct Case {
     const char* in;
     const char* out;
   } cases[] = {
-      {"D:/Data//Export/", "D:\\Data\\Export\\"},
-      {"D:\\Data\\Export", "D:\\Data\\Export"},
-      {"/home/user/Videos", "\\home\\user\\Videos"},
-      {"C:\\\\Out", "C:\\Out"},
-      // One pass: four become two, three become two.
-      {"a////b", "a\\\\b"},
-      {"a///b", "a\\\\b"},
+      {"/data//Export/", "/data/Export/"},
+      {"/home/user/Videos", "/home/user/Videos"},
+      // Stored by an older run, in the other system's form.
+      {"\\home\\user\\Documents\\Korvat\\Orvex Config Tool\\", "/home/user/Documents/Korvat/Orvex Config Tool/"},
+      {"/home/u\\\\Out", "/home/u/Out"},
+      {"a////b", "a/b"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -111,15 +110,15 @@ TEST(PageAddressTest, DatedDownloadFolder) {
     const char* save;
     const char* out;
   } cases[] = {
-      {"C:\\Out", "C:\\Out\\20261214\\"},
-      {"C:\\Out\\", "C:\\Out\\20261214\\"},
-      {"D:\\Saved", "D:\\Saved\\20261214\\"},
-      {"", "\\20261214\\"},
+      {"/home/u/Out", "/home/u/Out/20261214/"},
+      {"/home/u/Out/", "/home/u/Out/20261214/"},
+      {"\\home\\u\\Saved\\", "/home/u/Saved/20261214/"},
+      {"", "/20261214/"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DatedDownloadFolder(QString::fromLatin1(c.save), day).toStdString(), c.out) << c.save;
   }
-  EXPECT_EQ(DatedDownloadFolder(QStringLiteral("C:\\Out"), QDate(2027, 1, 2)).toStdString(), "C:\\Out\\20270102\\");
+  EXPECT_EQ(DatedDownloadFolder(QStringLiteral("/home/u/Out"), QDate(2027, 1, 2)).toStdString(), "/home/u/Out/20270102/");
 }
 
 TEST(PageAddressTest, MakeJsonTextIsCompactAndEscaped) {
