@@ -6,7 +6,9 @@
 
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
+#include "engine/context/app_log_service_context.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/share_list_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_cloud_calls.h"
 #include "engine/context/ipc_device_list_context.h"
@@ -98,6 +100,11 @@ int32_t IPCAPPCONTEXT::CloudLogoutInternal(int32_t* subCode, char* text, int32_t
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ##### logout internal window control destroy before\n");
     }
     PostBroadcast(7, 0, 1, 0);
+    if (GetLogServiceContext() != nullptr) GetLogServiceContext()->SetLoggedIn(0);
+    if (foreground && GetShareListContext() != nullptr) {
+      GetShareListContext()->RefreshDeviceShareState(1);
+      GetShareListContext()->RefreshDeviceShareState(0);
+    }
     if (foreground && GetDeviceListContext() != nullptr) GetDeviceListContext()->ResetCloudDeviceStates();
     for (QZWCOMMHL* o : {commObjects.defaultCloud, commObjects.vmsCloud, commObjects.cloudAps1,
                          commObjects.cloudUse1, commObjects.cloudEuw1}) {

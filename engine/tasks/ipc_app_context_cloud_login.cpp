@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "engine/comm/qzwcommhl.h"
+#include "engine/context/app_log_service_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_calls.h"
 #include "engine/context/ipc_device_list_context.h"
@@ -145,12 +146,17 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
 
   bool foreground = GetAppMode() == 0;
   if (foreground && r == IPC_OK) {
+    // The cloud-service context belongs to one account: made anew.
+    CleanupCloudServiceContext();
+    SetupCloudServiceContext();
     uint64_t tablesStart = PlatClockMonotonicMs();
     FillServiceUrlTables();
     if (sqlContext.IsOpen() && sqlContext.SaveServiceURLs(&serviceUrls[IPC_REGION_DEFAULT]) != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: service addresses not saved\n");
     }
     AddTrackPhase(eventId, 0, "LoadServiceUrl", (int64_t)(PlatClockMonotonicMs() - tablesStart), 0, "");
+    // The log service of a running log-service task takes the session.
+    if (GetLogServiceContext() != nullptr) GetLogServiceContext()->SetLoggedIn(1);
     // The DM object is rebuilt only on a host: the group load must never
     // run against an empty one.
     if (RestoreDeviceManagerEndpoint() == IPC_OK) ResetDMComm();
