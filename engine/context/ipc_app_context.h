@@ -840,6 +840,15 @@ class IPCAPPCONTEXT {
   int32_t ReloginCloudSession(int32_t* subCode);
   // -10 with the cloud's codes of a login it no longer accepts.
   static bool IsCloudSessionExpired(int32_t code, int32_t subCode);
+  // Each sign-in starts a new session generation; an expiry notes the
+  // generation it was seen in. True when a sign-in came after the last
+  // noted expiry: the expiry's broadcast then speaks of a session that has
+  // already been replaced.
+  void BeginSessionGeneration() { sessionGeneration.fetch_add(1, std::memory_order_acq_rel); }
+  void NoteSessionExpiry() { expiredGeneration.store(sessionGeneration.load(std::memory_order_acquire)); }
+  bool IsSessionRenewedSinceExpiry() const {
+    return sessionGeneration.load(std::memory_order_acquire) != expiredGeneration.load(std::memory_order_acquire);
+  }
 
   // The request functions of the account road: each posts its handler task
   // (account 64, password 63 characters). The login's messages follow
@@ -889,6 +898,8 @@ class IPCAPPCONTEXT {
   std::mutex loginHostMutex;
   char acStunHosts[IPC_REGION_COUNT][IPC_SERVICE_HOST_BYTES] = {};
   char acRelayHost[IPC_SERVICE_HOST_BYTES] = {};
+  std::atomic<uint32_t> sessionGeneration{0};
+  std::atomic<uint32_t> expiredGeneration{0};
   std::mutex sessionMutex;
   char acSessionAccount[IPC_CLOUD_ACCOUNT_BYTES] = {};
   char acSessionPassword[IPC_CLOUD_ACCOUNT_BYTES] = {};

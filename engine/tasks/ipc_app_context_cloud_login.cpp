@@ -73,6 +73,7 @@ int32_t IPCAPPCONTEXT::HandleLogin(const char* account, const char* password, in
       SetCloudForwardMode(0, "", forward);
       SetCommToken(token.text);
       KeepSessionCredentials(account, password);
+      BeginSessionGeneration();
     }
   }
   if (commIdOut != nullptr) *commIdOut = commId;

@@ -10,11 +10,14 @@
 
 #include <cjson/cJSON.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_group_tree.h"
+#include "engine/tasks/ipc_base_handler_task.h"
 #include "engine/tasks/ipc_group_tasks.h"
 #include "tests/engine/tasks/cloud_login_road_kit.h"
 
@@ -72,6 +75,21 @@ std::string FixtureWithGroups(int count) {
   cJSON_Delete(root);
   return out;
 }
+
+// Runs a function on the handler thread, where the context's cloud road
+// runs, and posts its code as the task's result.
+class OnHandler : public IPCBaseHandlerTask {
+ public:
+  OnHandler(uint32_t* outId, IPCAPPCONTEXT* context, std::function<int32_t()> work)
+      : IPCBaseHandlerTask(outId, context), work_(std::move(work)) {}
+  int32_t Run() override {
+    iErrorCode = work_();
+    return ReportResult();
+  }
+
+ private:
+  std::function<int32_t()> work_;
+};
 
 class GroupRoad : public loginkit::CloudRoadTest {
  protected:
@@ -175,13 +193,26 @@ TEST_F(GroupRoad, ASessionExpiryIsAnsweredByOneNewSignIn) {
     size_t logins = RequestsOf("login").size();
     size_t lists = RequestsOf("getDeviceGroupList").size();
     int32_t sub = 0;
+    int32_t code = 1;
     char text[512] = {};
-    EXPECT_EQ(ctx->LoadDeviceGroups(&sub, text, 0, nullptr, nullptr, 1), c.code) << c.faults;
+    uint32_t id = 0;
+    ASSERT_EQ(ctx->PostTask(new OnHandler(&id, ctx.get(),
+                                          [&] { return code = ctx->LoadDeviceGroups(&sub, text, 0, nullptr, nullptr, 1); }),
+                            0),
+              0);
+    FinalOf(id);
+    EXPECT_EQ(code, c.code) << c.faults;
     EXPECT_EQ(sub, c.subCode) << c.faults;
     EXPECT_EQ(RequestsOf("login").size() - logins, 1u) << c.faults;
     EXPECT_EQ(RequestsOf("getDeviceGroupList").size() - lists, c.lists) << c.faults;
   }
-  // The new session is the one every object carries.
+  // The expiry's broadcast, behind the load on the handler thread, leaves
+  // the new session alone: every object carries it.
+  uint32_t marker = 0;
+  ASSERT_EQ(ctx->PostTask(new OnHandler(&marker, ctx.get(), [] { return 0; }), 0), 0);
+  FinalOf(marker);
+  EXPECT_EQ(ctx->IsCloudLoggedIn(), 1);
+  EXPECT_FALSE(Token(ctx->CommObjects().defaultCloud).empty());
   EXPECT_EQ(Token(ctx->CommObjects().dm), Token(ctx->CommObjects().defaultCloud));
 }
 

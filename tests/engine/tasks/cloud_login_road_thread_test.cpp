@@ -208,4 +208,20 @@ TEST_F(CloudRoadTest, PasswordCheckAndSwitchLeaveTheSessionUnlessTheyLogIn) {
   EXPECT_EQ(RequestsOf("logout").size(), 1u);
 }
 
+TEST_F(CloudRoadTest, ABackgroundLoginSignsInButLeavesTablesTreeAndGroups) {
+  uint32_t mode = 0;
+  ASSERT_EQ(ctx->AppReqChangeMode(&mode, 1, 1), 0);
+  ASSERT_EQ(ctx->GetAppMode(), 1);
+  uint32_t id = 0;
+  ASSERT_EQ(ctx->CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0), 0);
+  QZMESSAGE final = FinalOf(id);
+  ASSERT_EQ(MessagesOf(id).size(), 2u);  // the progress message, then the final one
+  EXPECT_EQ(final.iParam0, 0);
+  EXPECT_EQ(TextOf(final), "Log in successfully.");
+  EXPECT_EQ(ctx->IsCloudLoggedIn(), 1);
+  EXPECT_STREQ(ctx->GetServiceUrlTable(IPC_REGION_EUW1)->stun, "");
+  EXPECT_TRUE(RequestsOf("getDeviceGroupList").empty());
+  EXPECT_FALSE(SeeGroup(ctx.get(), "-1").present);
+}
+
 }  // namespace
