@@ -799,8 +799,8 @@ class IPCAPPCONTEXT {
   // internal-appout (internalQueue set) or appout: with fullLogin a
   // progress message (code 100), then the final one. 0 when the final
   // message was queued, -1 when a put was refused.
-  virtual int32_t CloudLogin(uint32_t requestId, const char* account, const char* password, int32_t unusedA,
-                             int32_t unusedB, int32_t fullLogin, int32_t internalQueue);
+  int32_t CloudLogin(uint32_t requestId, const char* account, const char* password, int32_t unusedA,
+                     int32_t unusedB, int32_t fullLogin, int32_t internalQueue);
   // The sign-in on the VMS cloud object and the spread of its session to
   // the default and regional objects. text 512 bytes; commIdOut may be null.
   int32_t HandleLogin(const char* account, const char* password, int32_t unusedA, int32_t unusedB,
@@ -850,6 +850,9 @@ class IPCAPPCONTEXT {
     return sessionGeneration.load(std::memory_order_acquire) != expiredGeneration.load(std::memory_order_acquire);
   }
 
+  // (The login, the app configuration and the group load are not virtual:
+  // they post tasks, and the context's table of virtual operations is this
+  // library's, which builds without the tasks.)
   // The request functions of the account road: each posts its handler task
   // (account 64, password 63 characters). The login's messages follow
   // CloudLogin (progressFlag is its fullLogin, synchronous its queue); the
@@ -864,13 +867,13 @@ class IPCAPPCONTEXT {
   int32_t ReservedOperation() { return IPC_ERR; }
   // Posts the app-configuration fetch; *outValue (may be null) the task's
   // comm request id at creation.
-  virtual int32_t GetAppConfig(int32_t unused, int32_t* outValue);
+  int32_t GetAppConfig(int32_t unused, int32_t* outValue);
   // Posts the group fetch of groupId ("-1" when null) and with wait set
   // waits for it (bounded by IPC_GROUP_LOAD_WAIT_MS, and only when it was
   // posted), setting text (512 bytes, texts 143, 144, 145). The fetch's
   // result when waiting, else 0.
-  virtual int32_t LoadDeviceGroups(int32_t* subCode, char* text, int32_t statEventId, uint32_t* outRequestId,
-                                   const char* groupId, int32_t wait);
+  int32_t LoadDeviceGroups(int32_t* subCode, char* text, int32_t statEventId, uint32_t* outRequestId,
+                           const char* groupId, int32_t wait);
   // The device-group tasks (results on internal-appout; the alarm pages on
   // appout unless internalQueue).
   int32_t CloudReqUpdateGroupInfo(uint32_t* outId, const char* groupId, int32_t statEventId);
@@ -890,7 +893,8 @@ class IPCAPPCONTEXT {
   int32_t CleanupKeepDevAliveTask();
   IPCThreadTask* GetKeepDevAliveTask() { return keepAliveTask; }
   // The video-port request of a device the keep-alive walk sends; the
-  // device request of that name is not part of this engine yet: IPC_ERR.
+  // device request of that name is not part of this engine yet: IPC_ERR
+  // (ipc_app_context_keep_alive.cpp).
   virtual int32_t DevReqGetVideoPort(uint32_t* outId, const IPCDeviceId* id, const void* ports, int32_t count);
 
  protected:

@@ -1,7 +1,8 @@
 // The cleanup of the context's keep-alive task: the executor thread runs it
 // without owning it, so the context frees it, but only once the executor
-// has dropped it.
+// has dropped it. And the video-port request its walk sends.
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_thread_task.h"
 #include "vms-libs/util/qzwlog.h"
@@ -31,3 +32,11 @@ int32_t IPCAPPCONTEXT::CleanupKeepDevAliveTask() {
   return IPC_OK;
 }
 
+int32_t IPCAPPCONTEXT::DevReqGetVideoPort(uint32_t* outId, const IPCDeviceId* id, const void* ports, int32_t count) {
+  (void)ports;
+  (void)count;
+  if (outId != nullptr) *outId = 0;
+  if (id == nullptr) return IPC_ERR_NO_DEVICE;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "IPCAppContext:: no video-port request in this engine\n");
+  return IPC_ERR;
+}

@@ -1,6 +1,5 @@
-// The context's keep-alive task is made here (its cleanup is the context's,
-// engine/context/ipc_app_context_keep_alive.cpp), and the video-port request
-// its walk sends.
+// The context's keep-alive task is made here; its cleanup and the video-port
+// request its walk sends are the context's (engine/context/ipc_app_context_keep_alive.cpp).
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
@@ -19,13 +18,4 @@ int32_t IPCAPPCONTEXT::SetupKeepDevAliveTask() {
   }
   keepAliveTask = task;
   return IPC_OK;
-}
-
-int32_t IPCAPPCONTEXT::DevReqGetVideoPort(uint32_t* outId, const IPCDeviceId* id, const void* ports, int32_t count) {
-  (void)ports;
-  (void)count;
-  if (outId != nullptr) *outId = 0;
-  if (id == nullptr) return IPC_ERR_NO_DEVICE;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "IPCAppContext:: no video-port request in this engine\n");
-  return IPC_ERR;
 }
