@@ -23,18 +23,18 @@
 
 void QZArrayListDispose(IPCAPPLOGSERVICEACTIVITY* activity) {
   if (activity == nullptr) return;
-  free(activity->event);
+  delete[] activity->event;
   delete activity;
 }
 
 IPCAppLogServiceContext::IPCAppLogServiceContext(IPCAPPCONTEXT* context) : owner(context) {
   UtilMutexCreate(&lock);
-  if (RecordQueueInit(1, 0, IPC_LOG_EVENT_QUEUE_RECORDS, IPC_LOG_QUEUE_PAYLOAD_BYTES, &eventQueue) != 0 ||
+  if (RecordQueueInit(1, 0, IPC_LOG_EVENT_QUEUE_RECORDS, static_cast<int32_t>(IPC_LOG_EVENT_PAYLOAD_BYTES),
+                      &eventQueue) != 0 ||
       RecordQueueInit(1, 0, IPC_LOG_RESULT_QUEUE_RECORDS, IPC_LOG_QUEUE_PAYLOAD_BYTES, &commResultQueue) != 0 ||
       RecordQueueInit(1, 1, IPC_LOG_RESULT_QUEUE_RECORDS, IPC_LOG_QUEUE_PAYLOAD_BYTES, &uploadResultQueue) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppLogServiceContext:Failed to make its queues\n");
   }
-  UtilCopyText(clientInfo.networkType, sizeof(clientInfo.networkType), "none");
   decoderInfo = MobileInfoGetDefault();
 }
 
@@ -90,9 +90,8 @@ int32_t IPCAppLogServiceContext::CleanupLogComm() {
   UtilMutexHold hold(&lock);
   for (int32_t i = 0; i < activities.Count(); i++) {
     IPCAPPLOGSERVICEACTIVITY* a = activities.Get(i);
-    free(a->event);
+    delete[] a->event;
     a->event = nullptr;
-    a->eventBytes = 0;
     a->eventCount = 0;
   }
   return IPC_OK;
@@ -110,7 +109,7 @@ int32_t IPCAppLogServiceContext::SetLoggedIn(int32_t flag) {
 
 void IPCAppLogServiceContext::SendMobileInfoQuery() {
   if (mobileInfoQueryId != 0 || logComm == nullptr) return;
-  int32_t id = logComm->QueryMobileInfo(clientInfo.systemModel, clientInfo.systemVersion, clientInfo.buildNumber,
+  int32_t id = logComm->QueryMobileInfo(clientInfo.model, clientInfo.systemVersion, clientInfo.buildNumber,
                                         &commResultQueue);
   if (id <= 0) return;
   mobileInfoQueryId = id;
@@ -120,15 +119,15 @@ void IPCAppLogServiceContext::SendMobileInfoQuery() {
 int32_t IPCAppLogServiceContext::SetMobileInfo(const char* systemModel, const char* systemVersion,
                                                const char* buildNumber, const char* appId, const char* appCategory) {
   IPCAppLogServiceClientInfo& c = clientInfo;
-  if (systemModel != nullptr) UtilCopyText(c.systemModel, sizeof(c.systemModel), systemModel);
+  if (systemModel != nullptr) UtilCopyText(c.model, sizeof(c.model), systemModel);
   if (systemVersion != nullptr) UtilCopyText(c.systemVersion, sizeof(c.systemVersion), systemVersion);
   if (buildNumber != nullptr) UtilCopyText(c.buildNumber, sizeof(c.buildNumber), buildNumber);
-  if (appId != nullptr) UtilCopyText(c.appId, sizeof(c.appId), appId);
+  if (appId != nullptr) UtilCopyText(c.appID, sizeof(c.appID), appId);
   if (appCategory != nullptr) UtilCopyText(c.appCategory, sizeof(c.appCategory), appCategory);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
          "IPCAppLogServiceContext:SystemModel = %s, SystemVersion = %s, BuildNumber = %s, AppID = %s, AppCategory = "
          "%s\n",
-         c.systemModel, c.systemVersion, c.buildNumber, c.appId, c.appCategory);
+         c.model, c.systemVersion, c.buildNumber, c.appID, c.appCategory);
   SendMobileInfoQuery();
   return IPC_OK;
 }
@@ -136,8 +135,8 @@ int32_t IPCAppLogServiceContext::SetMobileInfo(const char* systemModel, const ch
 int32_t IPCAppLogServiceContext::SetNetworkType(const char* name) {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppLogServiceContext:IPCAppLogServiceContext::SetNetworkType = %s\n",
          name != nullptr ? name : "(null)");
-  if (name == nullptr || strcmp(name, clientInfo.networkType) == 0) return IPC_OK;
-  UtilCopyText(clientInfo.networkType, sizeof(clientInfo.networkType), name);
+  if (name == nullptr || strcmp(name, networkType) == 0) return IPC_OK;
+  UtilCopyText(networkType, sizeof(networkType), name);
   return IPC_OK;
 }
 
@@ -157,16 +156,16 @@ int32_t IPCAppLogServiceContext::RegisterActivity(int64_t* outActivityId, const 
   UtilCopyText(a->userType, sizeof(a->userType), userType);
   UtilCopyText(a->activityType, sizeof(a->activityType), activityType);
   if (devices != nullptr && deviceCount > 0) {
-    int32_t n = deviceCount < IPC_LOG_MAX_DEVICES ? deviceCount : IPC_LOG_MAX_DEVICES;
+    int32_t n = deviceCount < IPC_LOG_ACTIVITY_MAX_DEVICES ? deviceCount : IPC_LOG_ACTIVITY_MAX_DEVICES;
     for (int32_t i = 0; i < n; i++) {
       IPCAppLogServiceDevice& d = a->devices[i];
-      UtilCopyTextN(d.deviceId, sizeof(d.deviceId), devices[i].deviceId, sizeof(devices[i].deviceId));
+      UtilCopyTextN(d.devID, sizeof(d.devID), devices[i].devID, sizeof(devices[i].devID));
       UtilCopyTextN(d.firmwareVersion, sizeof(d.firmwareVersion), devices[i].firmwareVersion,
                     sizeof(devices[i].firmwareVersion));
-      UtilCopyTextN(d.deviceModel, sizeof(d.deviceModel), devices[i].deviceModel, sizeof(devices[i].deviceModel));
+      UtilCopyTextN(d.devModel, sizeof(d.devModel), devices[i].devModel, sizeof(devices[i].devModel));
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,
-             "IPCAppLogServiceContext:deviceID = %s, firmwareVersion = %s, deviceModel = %s\n", d.deviceId,
-             d.firmwareVersion, d.deviceModel);
+             "IPCAppLogServiceContext:deviceID = %s, firmwareVersion = %s, deviceModel = %s\n", d.devID,
+             d.firmwareVersion, d.devModel);
     }
     a->deviceCount = n;
   }

@@ -12,9 +12,8 @@
 // off until the context is set up again.
 //
 // The log-service task owns the context. The request object is reached
-// through IPCAppLogServiceComm, made by the comm factory SetupLogComm is
-// given (the adapter over the log request class; none: no log comm, and
-// nothing is sent).
+// through IPCAppLogServiceComm, made by the comm factory (the log request
+// class by default; tests give a stand-in).
 //
 // Threads: Step runs on the executor thread; registrations and event posts
 // come from producers on other threads (the queues are locked record
@@ -25,7 +24,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "engine/requests/app_log_records.h"
+#include "engine/requests/log_service_records.h"
 #include "vms-libs/util/mobile_info.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/record_queue.h"
@@ -35,10 +34,15 @@ class CommConfig;
 class IPCAPPCONTEXT;
 class QZWCOMMUNICATION;
 
-// Queue sizes.
+// Queue sizes. An event record is an IPCAppLogServiceEvent (its type and
+// version texts first); the event queue takes a whole one.
 #define IPC_LOG_EVENT_QUEUE_RECORDS 520
 #define IPC_LOG_RESULT_QUEUE_RECORDS 32
 #define IPC_LOG_QUEUE_PAYLOAD_BYTES 512
+#define IPC_LOG_EVENT_PAYLOAD_BYTES \
+  (sizeof(IPCAppLogServiceEvent) > IPC_LOG_QUEUE_PAYLOAD_BYTES ? sizeof(IPCAppLogServiceEvent) : IPC_LOG_QUEUE_PAYLOAD_BYTES)
+// The network type text sent with uploads.
+#define IPC_LOG_NETWORK_TYPE_BYTES 66
 // Timing (monotonic clock).
 #define IPC_LOG_SWITCH_QUERY_PERIOD_MS (86400LL * 1000)
 #define IPC_LOG_RESEND_DELAY_MS 3000
@@ -83,7 +87,9 @@ class IPCAppLogServiceContext {
 
   // The log-service task's destructor runs it; the destructor too.
   void Deinit();
+  // The log request class (IPCAPPCOMMHLLOG) unless another is set.
   void SetCommFactory(IPCAppLogCommFactory factory, void* user);
+  static IPCAppLogServiceComm* MakeLogRequestComm(CommConfig* schema, const char* host, int32_t port, void* user);
   // Loads the built-in log schema and makes the log comm for the server.
   // The registration's result; -1 (logged) when the schema does not load
   // or no comm can be made.
@@ -98,11 +104,13 @@ class IPCAppLogServiceContext {
                         const char* appId, const char* appCategory);
   int32_t SetNetworkType(const char* name);
   const IPCAppLogServiceClientInfo& GetClientInfo() const { return clientInfo; }
+  const char* GetNetworkType() const { return networkType; }
   // 0 with the new id in *outActivityId; 1 when refused (logged out,
   // uploads off, the list full) or not stored.
   int32_t RegisterActivity(int64_t* outActivityId, const char* userType, const char* activityType,
                            const IPCAppLogServiceDevice* devices, int32_t deviceCount);
-  // Where producers post their event records (iID 1, llParam the activity).
+  // Where producers post their event records (iID 1, llParam the activity,
+  // an IPCAppLogServiceEvent or its leading part as payload).
   RecordQueue* GetEventQueue() { return &eventQueue; }
   // One pass; always 0.
   int32_t Step();
@@ -136,6 +144,7 @@ class IPCAppLogServiceContext {
   UtilMutex lock{};
   int32_t loggedIn = 0;
   IPCAppLogServiceClientInfo clientInfo{};
+  char networkType[IPC_LOG_NETWORK_TYPE_BYTES] = "none";
   IPCAPPCONTEXT* owner = nullptr;
   CommConfig* logSchema = nullptr;
   IPCAppLogServiceComm* logComm = nullptr;
@@ -154,7 +163,7 @@ class IPCAppLogServiceContext {
   RecordQueue commResultQueue{};
   RecordQueue uploadResultQueue{};
   QZArrayList<IPCAPPLOGSERVICEACTIVITY> activities;
-  IPCAppLogCommFactory commFactory = nullptr;
+  IPCAppLogCommFactory commFactory = &IPCAppLogServiceContext::MakeLogRequestComm;
   void* commFactoryUser = nullptr;
   int32_t deinitDone = 0;
 };

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "engine/context/app_log_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
@@ -12,23 +14,6 @@
 #include "vms-libs/util/util_time.h"
 
 namespace {
-
-// How many bytes of an event record are kept, by type; 0: none. The sizes
-// are those the upload builder reads for each type.
-struct EventSize {
-  const char* type;
-  int32_t bytes;
-};
-const EventSize kEventSizes[] = {
-    {"firstPlayTime", 40}, {"finish", 72},       {"punch", 280},   {"p2p", 128},     {"relay", 80},
-    {"r2p", 56},           {"cloudStorage", 56}, {"hwDecode", 48}, {"hwEncode", 48},
-};
-
-int32_t SizeOfType(const char* type) {
-  for (const EventSize& e : kEventSizes)
-    if (strcmp(e.type, type) == 0) return e.bytes;
-  return 0;
-}
 
 bool Succeeded(int32_t code, int32_t value) { return IPCUtils::MapCommError(code) == 0 && value == 0; }
 
@@ -126,7 +111,7 @@ void IPCAppLogServiceContext::UploadEvent(int32_t index) {
            "IPCAppLogServiceContext:activityID = %lld: UploadEvent, bFinish = %d, bFirstSend = %d, eventNum = %d\n",
            static_cast<long long>(a->activityId), a->finished, a->firstSend, a->eventCount);
     if (logComm != nullptr && a->eventCount > 0 && a->event != nullptr) {
-      int32_t r = logComm->ActivityEvent("1.2", "app", clientInfo.networkType, &clientInfo, a, &uploadResultQueue);
+      int32_t r = logComm->ActivityEvent("1.2", "app", networkType, &clientInfo, a, &uploadResultQueue);
       if (r < 0) {
         QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppLogServiceContext:SendActivityInfo failed, iret = %d\n", r);
       } else if (r > 0) {
@@ -147,9 +132,8 @@ void IPCAppLogServiceContext::FinishUpload(int32_t index) {
   UtilMutexHold hold(&lock);
   IPCAPPLOGSERVICEACTIVITY* a = activities.Get(index);
   if (a == nullptr) return;
-  free(a->event);
+  delete[] a->event;
   a->event = nullptr;
-  a->eventBytes = 0;
   if (a->finished) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppLogServiceContext:activityID = %lld: reset active to be 0",
            static_cast<long long>(a->activityId));
@@ -171,21 +155,22 @@ void IPCAppLogServiceContext::AgeActivities() {
 }
 
 void IPCAppLogServiceContext::StepEvent() {
-  unsigned char record[sizeof(RecordQueueHeader) + IPC_LOG_QUEUE_PAYLOAD_BYTES] = {};
+  unsigned char record[sizeof(RecordQueueHeader) + IPC_LOG_EVENT_PAYLOAD_BYTES] = {};
   if (RecordQueueTake(record, &eventQueue) != 0) return;
   RecordQueueHeader header;
   memcpy(&header, record, sizeof(header));
   if (header.iID != IPC_LOG_EVENT_RECORD_ID) return;
   int32_t payloadBytes = header.iLength < 0 ? 0 : header.iLength;
-  if (payloadBytes > IPC_LOG_QUEUE_PAYLOAD_BYTES) payloadBytes = IPC_LOG_QUEUE_PAYLOAD_BYTES;
+  if (payloadBytes > static_cast<int32_t>(IPC_LOG_EVENT_PAYLOAD_BYTES))
+    payloadBytes = static_cast<int32_t>(IPC_LOG_EVENT_PAYLOAD_BYTES);
   int32_t index = KeepEvent(header.llParam, record + sizeof(RecordQueueHeader), payloadBytes);
   if (index >= 0) UploadEvent(index);
 }
 
 int32_t IPCAppLogServiceContext::KeepEvent(int64_t activityId, const unsigned char* payload, int32_t payloadBytes) {
-  char type[IPC_LOG_EVENT_TYPE_BYTES];
-  size_t typeBytes = payloadBytes < IPC_LOG_EVENT_TYPE_BYTES ? static_cast<size_t>(payloadBytes)
-                                                             : static_cast<size_t>(IPC_LOG_EVENT_TYPE_BYTES);
+  char type[IPC_LOG_KIND_SIZE];
+  size_t typeBytes =
+      payloadBytes < IPC_LOG_KIND_SIZE ? static_cast<size_t>(payloadBytes) : static_cast<size_t>(IPC_LOG_KIND_SIZE);
   UtilCopyTextN(type, sizeof(type), reinterpret_cast<const char*>(payload), typeBytes);
   // Readers on other threads copy activities under the lock: every change
   // of one is made under it too.
@@ -200,29 +185,40 @@ int32_t IPCAppLogServiceContext::KeepEvent(int64_t activityId, const unsigned ch
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppLogServiceContext:activityID = %lld: receive EventType = %s\n",
          static_cast<long long>(a->activityId), type);
   const bool p2pActivity = strcmp(a->activityType, "p2p") == 0;
+  // Which types the service wants (its switches); a finish of a p2p
+  // activity ends it without being sent.
   int32_t keep = 0;
   if (strcmp(type, "finish") == 0) {
     a->finished = 1;
-    if (switches.finish && !p2pActivity) keep = SizeOfType(type);
-  } else {
-    int32_t on = 0;
-    if (strcmp(type, "firstPlayTime") == 0) on = switches.firstPlayTime;
-    if (strcmp(type, "punch") == 0) on = switches.punch;
-    if (strcmp(type, "p2p") == 0) on = switches.p2p;
-    if (strcmp(type, "relay") == 0) on = switches.relay;
-    if (strcmp(type, "r2p") == 0) on = switches.changeType;
-    if (strcmp(type, "cloudStorage") == 0) on = switches.cloudStorage;
-    if (strcmp(type, "hwDecode") == 0 || strcmp(type, "hwEncode") == 0) on = hwCodecSwitch;
-    if (on) keep = SizeOfType(type);
+    keep = switches.finish && !p2pActivity;
+  } else if (strcmp(type, "firstPlayTime") == 0) {
+    keep = switches.firstPlayTime;
+  } else if (strcmp(type, "punch") == 0) {
+    keep = switches.punch;
+  } else if (strcmp(type, "p2p") == 0) {
+    keep = switches.p2p;
+  } else if (strcmp(type, "relay") == 0) {
+    keep = switches.relay;
+  } else if (strcmp(type, "r2p") == 0) {
+    keep = switches.changeType;
+  } else if (strcmp(type, "cloudStorage") == 0) {
+    keep = switches.cloudStorage;
+  } else if (strcmp(type, "hwDecode") == 0 || strcmp(type, "hwEncode") == 0) {
+    keep = hwCodecSwitch;
   }
-  if (keep > 0 && a->eventCount == 0) {
-    // The record buffer is zeroed past the payload: a short record is
-    // kept with zeros, never with bytes of another.
-    unsigned char* copy = static_cast<unsigned char*>(malloc(static_cast<size_t>(keep)));
+  if (keep && a->eventCount == 0) {
+    // A record posted shorter than a whole event keeps zeros in the rest.
+    IPCAppLogServiceEvent* copy = new (std::nothrow) IPCAppLogServiceEvent[1]();
     if (copy != nullptr) {
-      memcpy(copy, payload, static_cast<size_t>(keep));
+      size_t n = static_cast<size_t>(payloadBytes) < sizeof(*copy) ? static_cast<size_t>(payloadBytes) : sizeof(*copy);
+      memcpy(static_cast<void*>(copy), payload, n);
+      // The texts end within their fields whatever was posted.
+      copy->type[sizeof(copy->type) - 1] = '\0';
+      copy->version[sizeof(copy->version) - 1] = '\0';
+      copy->reason[sizeof(copy->reason) - 1] = '\0';
+      copy->sessionID[sizeof(copy->sessionID) - 1] = '\0';
+      copy->codecType[sizeof(copy->codecType) - 1] = '\0';
       a->event = copy;
-      a->eventBytes = keep;
       a->eventCount = 1;
     }
   }

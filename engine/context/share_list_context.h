@@ -30,6 +30,8 @@ class IPCAPPCONTEXT;
 
 // The request's name texts: the formed channel names and the alias alone.
 #define IPC_SHARE_REQUEST_NAME_CHARS 31
+// The most channels a shared recorder's record is grown to.
+#define IPC_SHARE_MAX_CHANNELS 256
 
 // Permission bits of an intimate share.
 enum IPCSharePermission : int32_t {
@@ -121,6 +123,25 @@ class ShareListContext {
   // empties the owner list; 0: the shared-in records go and the received
   // list is emptied.
   int32_t RefreshDeviceShareState(int32_t flag);
+
+  // ---- device marks (share_list_marks.cpp); device-list lock, then share lock ----
+  // Non-zero flag: the shared-out marks of the cloud records from the owner
+  // list (a recorder's or multi-sensor camera's channel list grows to the
+  // shared channel); 0: the listed records of received shares become
+  // shared in with the share's owner, mode and running period. A received
+  // share whose device is not listed is left to the share tasks.
+  int32_t RefreshShareFlags(int32_t flag);
+  // The shared-in records' channels and share values from the received list.
+  int32_t MarkSharedDevices();
+  // Shared-in records whose share is gone leave the cloud list and tree;
+  // the cloud preview order is made again.
+  int32_t SaveShareIds();
+  // The received list from dev.db, then RefreshShareFlags(0) and
+  // MarkSharedDevices.
+  int32_t ResetAfterLogin();
+  // "<hls address>?shareId=<id>" of an owned social share whose device is
+  // listed, the id percent-encoded, whole into out or not at all. 0, or -1.
+  int32_t BuildShareLink(char* out, size_t size, const char* shareId);
 
   // ---- periods (share_list_periods.cpp) ----
   // 1 when now (local time) lies in one of the share's periods.

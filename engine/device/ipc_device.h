@@ -16,6 +16,7 @@
 // record is destroyed with the last one. Fields are still read and written
 // only under the device-list lock.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
@@ -30,6 +31,20 @@ class CommConfig;
 class QZWCOMMHL;
 class QZWCOMMEXECUTOR;
 class IPCDEVICE;
+
+// The unit texts of a record duration in the user's language (the caller's
+// message texts); a null text takes the English word.
+struct IPCDurationUnits {
+  const char* day;
+  const char* hour;
+  const char* minute;
+  const char* unknown;  // no duration can be worked out (no bit rates known)
+};
+
+// Forms a recorder channel's display name (the caller's label text with
+// the channel number, and the name when added is set) into out.
+typedef void (*IPCChannelNameFormat)(char* out, size_t outSize, int32_t channelIndex, const char* name,
+                                     int32_t added);
 
 // Owning lists of devices drop their reference instead of deleting.
 void QZArrayListDispose(IPCDEVICE* device);
@@ -310,6 +325,155 @@ class IPCDEVICE {
   static int32_t MergeCapabilitiesByList(IPCDEVICE* stored, IPCDEVICE* fresh);
   static int32_t MergeLoadedCapabilities(IPCDEVICE* stored, IPCDEVICE* fresh);
 
+  // ---- Derived values (ipc_device_derived.cpp) ----
+  // Appends channels (index = position) until the list holds max_channels
+  // of the spec that answers for the device; existing records stay. The
+  // number appended.
+  int32_t ResizeChannelList();
+  // The added word of the first channel of that index; 0 when none.
+  int32_t IsChannelAdded(int32_t channelIndex) const;
+  // linkageSupportType 1: the first channel whose linkage word is 0; else
+  // the first channel; 0 for an empty list or no match.
+  int32_t GetPanoramaChannelId() const;
+  // The preset (tour) list of the channel at that position (negative: 0);
+  // null past the end.
+  QZArrayList<IPCPRESET_s>* GetPresetList(int32_t position);
+  QZArrayList<IPCTOUR_s>* GetTourList(int32_t position);
+  // List kind 1: character index of channelsHidden; kind 0: index + 256.
+  // 1 when it is '1'; 0 for anything else or out of range.
+  int32_t IsChannelHidden(int32_t channelIndex, int32_t listKind) const;
+  // List kind 0: bit 0 of hideInactive; 1: bit 1; else 0.
+  int32_t GetHideInactiveFor(int32_t listKind) const;
+  int32_t IsInCloudList() const;
+  // -1 when the list-state word has no bit of either mask; 0 when it has
+  // every bit of the offline mask (offline wins); 1 when every bit of the
+  // online mask; else -1.
+  int32_t GetOnlineByMasks(int32_t onlineMask, int32_t offlineMask) const;
+  // 0 without a request object, else its readiness.
+  int32_t IsCommReady() const;
+  // 1 when the module spec could not be read and no password is known.
+  int32_t NeedsModuleSpecPassword() const;
+  // 0 for id 0 and for an id a greeter file has; else 1.
+  int32_t IsGreeterFileIdFree(int32_t id) const;
+  // 0 up to 30, 1 up to 70, else 2.
+  int32_t GetMotionSensitivityLevel() const;
+  int32_t GetTamperSensitivityLevel() const;
+  // The status of the first of the hardDiskCount disks of that name; -1.
+  int32_t GetHarddiskStatus(const char* diskName) const;
+  // 1 when a disk in use (status 2) has free space other than its total.
+  int32_t HasUsedHarddisk() const;
+  // The video free (which 0) or total (which non-zero) space in bytes of a
+  // recorder's disk or a camera's storage; -1 for another kind, an index
+  // out of range or a text that is no size.
+  int64_t GetDiskSpace(int32_t index, int32_t which) const;
+  // How long space (kilobits) records at the main stream's and the audio's
+  // bit rates, as "%.1f" and the unit ("2.5day"). Without bit rates (both
+  // 0, or a sum that is not positive) the unknown text and -1; else 0.
+  int32_t FormatRecordDuration(char* out, size_t outSize, double kilobits, const IPCDurationUnits* units) const;
+  // The same for a disk's video free (total) space: a camera's storage
+  // entry, any other kind's hard disk; -1 (out empty) for an index out of
+  // range or a space that is no size.
+  int32_t FormatFreeRecordTime(char* out, size_t outSize, int32_t index, const IPCDurationUnits* units) const;
+  int32_t FormatTotalRecordTime(char* out, size_t outSize, int32_t index, const IPCDurationUnits* units) const;
+  // The kind of the weekly record plan: 0 all-day timing, 1 all-day motion,
+  // 2 timing by windows, 3 motion by windows, 4 both types, 5 none.
+  int32_t GetRecordPlanKind() const;
+  const IPCRecordPlan* GetRecordPlan() const { return &state.settings.recordPlan; }
+  // The main stream's settings.
+  IPCVideoStreamInfo GetMainStreamInfo() const;
+  void SetMainStreamInfo(const IPCVideoStreamInfo* info);
+  int32_t GetAudioBitRate() const { return state.settings.audioBitRate; }
+  void SetAudioBitRate(int32_t v) { state.settings.audioBitRate = v; }
+  IPCDiskEntry* GetHardDisk(int32_t index);
+  IPCDiskEntry* GetStorage(int32_t index);
+
+  // ---- Updates with a rule (ipc_device_updates.cpp) ----
+  // Position negative: the device's word = value. Else the channel at that
+  // position gets value and, for sharedOut and shareAttr, the device's word
+  // gains value's bits (mode and permission stay the device's).
+  void SetSharedOut(int32_t value, int32_t position);
+  void SetShareAttr(int32_t value, int32_t position);
+  void SetShareMode(int32_t value, int32_t position);
+  void SetSharePermission(int32_t value, int32_t position);
+  // Kind 0: the switch of kind 0; any other kind: of kind 1.
+  void SetFaceGallerySwitch(int32_t kind, int32_t value);
+  void SetFaceComparisonStatus(int32_t enabled, int32_t mode);
+  void SetGreeterPlan(const QZWPlan_s* plan, int32_t planMode);
+  // The 12-byte greeter mute record.
+  void SetGreeterMute(const void* record);
+  // The whole firewall record but for the two leading switch words, which
+  // the stored record keeps (the list reply does not carry them).
+  void SetFirewallList(const void* record);
+  const uint8_t* GetFirewall() const { return state.settings.firewall; }
+  // Kind 0, 1 or 3: the mapped port of that kind; any other kind nothing.
+  void SetUpnpPort(int32_t port, int32_t kind);
+  // A 268-byte multicast block: kind 0 the first, 1 the second, else nothing.
+  void SetMulticast(const void* block, int32_t kind);
+  // wideDynamic from the image option record's words 4, 13 and 14; the two
+  // image option words from its words 26 and 27 (an ImageOptionInfo).
+  void SetWideDynamic(const int32_t* imageOption);
+  void SetImageOptionWords(const int32_t* imageOption);
+  void SetModuleSpecRead(int32_t readFlag);
+  // List kind 1: characters 0-255 of channelsHidden, 0: 256-511; another
+  // kind or a position outside 0-255: -1, nothing changes.
+  int32_t SetChannelHidden(int32_t hidden, int32_t position, int32_t listKind);
+  // The list kind's hideInactive bit becomes value, and every channel not
+  // added is hidden (value non-zero) or shown at its index in that half.
+  int32_t SetHideInactiveChannels(int32_t value, int32_t listKind);
+  // Area regions of a detection kind: the count clamped to 0-4, that many
+  // regions copied; regions after the first take the first one's texts.
+  void SetAbandonAndTakenRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetFastMovingRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetGatheringRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetIntrusionRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetLoiteringRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetObjectRemoveRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetParkingRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetPeopleRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetRegionEntranceRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetRegionExitingRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetUnattendedBaggageRegions(const IPCRegionEntry* regions, int32_t count);
+  void SetLineCrossingRegions(const IPCLineRegion* lines, int32_t count);
+  // Plans: periods zeroed, the count clamped to the room (6 periods), that
+  // many copied.
+  void SetAlarmPlan(int32_t enabled, const QZWPlan_s* periods, int32_t count);
+  // n entries of 6 periods each; counts[i] is clamped in place. An entry
+  // with a channel position (not -1) on a device other than a camera goes
+  // to that channel, any other to the device's own plan.
+  void SetMsgPushPlan(const int32_t* enabled, const QZWPlan_s* periods, int32_t* counts, const int32_t* positions,
+                      int32_t n);
+  void SetWeatherForecastPlan(const IPCWeatherPlan* entries, int32_t count);
+  // Copies the plan; record_max_slot_cnt of the answering spec is raised to
+  // the largest day count (never lowered).
+  void SetRecordPlan(const IPCRecordPlan* plan);
+  // "%d/%d" texts of 20 bytes each, at most 16; the pairs read (a text that
+  // is no pair gives 0/0). The number of pairs stored.
+  int32_t SetPlaybackScaleCapability(const char (*texts)[20], int32_t count);
+  // Greeter files by id: an entry with a known id replaces it, another is
+  // appended. With replace set the list is emptied first and the device's
+  // preset files (texts "name_value_id", the caller's message texts) are
+  // added by id as well. The number of entries the list holds.
+  int32_t SetAudioFiles(const QZWGreeterFile_s* files, int32_t count, int32_t replace,
+                        const char* const* presetTexts, int32_t presetCount);
+  // Kind 1 closeup, 2 stitching: emptied, then a copy of every entry.
+  void SetMultiSensorLinkage(int32_t kind, const QZArrayList<QZWMultiSensorLinkage_s>* list);
+  // The text against the spec's list, field by field as numbers: 1 when a
+  // listed version is newer, else 0 when one equals it, else -1.
+  int32_t CompareP2PSupportVersion(const char* version) const;
+  int32_t CompareRelaySupportVersion(const char* version) const;
+  int32_t CompareStreamingSupportVersion(const char* version) const;
+  // ssl_cer_version against the text: 1 newer, 0 equal, -1 older.
+  int32_t CompareSslCerVersion(const char* version) const;
+  // The cloud's authority answer (ipc_device_authority.cpp): below version
+  // 1.1 nothing changes (1). Else the spec's max_channels and reonboarding,
+  // the channel list grown to the count, the added channels marked and
+  // named, and on a recorder every display name formed again through
+  // format (when given); 0. -1 for a null record.
+  int32_t SetAuthorityData(const IPCAuthorityData* data, IPCChannelNameFormat format);
+  // 1 for a recorder's disk in use whose video free space is known and
+  // below 2 GiB.
+  int32_t IsHardDiskSpaceLow(int32_t index) const;
+
   // ---- Getters with a rule ----
   int32_t GetVideoShareMode() const;
   int32_t GetCrySensitivityLevel() const;
@@ -372,6 +536,10 @@ class IPCDEVICE {
 
  private:
   void CopyRegions(const DetectionConfig& config, IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  static void StoreRegions(DetectionConfig* config, const IPCRegionEntry* regions, int32_t count);
+  int32_t FormatDiskRecordTime(char* out, size_t outSize, int32_t index, bool total,
+                               const IPCDurationUnits* units) const;
+  const ModuleSpecInfo* AnsweringSpec() const;
 
   std::atomic<int32_t> refs;
   IPCDeviceState state;

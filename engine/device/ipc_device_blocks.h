@@ -23,6 +23,8 @@
 #define IPC_DEVICE_MOTION_REGIONS 64
 #define IPC_DEVICE_EVENT_ALARMS 5
 #define IPC_DEVICE_WEATHER_PLANS 4
+// The most channels a record holds (channelsHidden has a half of this per list kind).
+#define IPC_DEVICE_MAX_CHANNELS 256
 
 // Identity and connection data; one such block per LAN discovery entry too.
 struct IPCDeviceBasicInfo {
@@ -48,7 +50,7 @@ struct IPCDeviceBasicInfo {
   char ip[128];
   char mac[33];
   char username[65];
-  char password[65];  // memory only: never logged, never written to a file
+  char password[65];  // never logged; dev.db keeps it sealed, never in clear
   char auxText[173];
   char qrCode[258];
   int32_t moduleSpecMissing;
@@ -200,6 +202,45 @@ struct IPCWeatherPlan {
   uint8_t bytes[264];
 };
 
+#define IPC_DISK_NAME_SIZE 32
+#define IPC_DISK_SPACE_TEXT_SIZE 16
+#define IPC_DEVICE_STORAGES 3
+
+// One hard disk of a recorder or storage card of a camera, as the hd_info
+// reply gives it (144 bytes); the space texts are sizes with a unit.
+struct IPCDiskEntry {
+  char diskName[IPC_DISK_NAME_SIZE];
+  int32_t rwAttr;
+  char freeSpace[IPC_DISK_SPACE_TEXT_SIZE];
+  char totalSpace[IPC_DISK_SPACE_TEXT_SIZE];
+  char videoFreeSpace[IPC_DISK_SPACE_TEXT_SIZE];
+  char videoTotalSpace[IPC_DISK_SPACE_TEXT_SIZE];
+  int32_t status;  // 2 and 3: in use
+  int32_t detectStatus;
+  int32_t type;
+  int32_t recordDuration;
+  int32_t recordFreeDuration;
+  char recordStartTime[IPC_DISK_SPACE_TEXT_SIZE];
+  int32_t loopRecordStatus;
+  int32_t writeProtect;
+};
+static_assert(sizeof(IPCDiskEntry) == 144, "disk entry");
+
+// One video stream's settings as the video-stream reader fills them (64
+// bytes); bitrate in kilobits per second.
+struct IPCVideoStreamInfo {
+  int32_t codec;  // 1 H.264, 2 H.265
+  char resolution[16];
+  char bitrateType[16];
+  int32_t quality;
+  int32_t frameRate;
+  int64_t bitrate;
+  int32_t smartCodec;
+  int32_t reserved;
+};
+static_assert(sizeof(IPCVideoStreamInfo) == 64, "video stream record");
+static_assert(std::is_trivial<IPCDiskEntry>::value && std::is_trivial<IPCVideoStreamInfo>::value, "plain records");
+
 // The general settings record (6692 bytes).
 struct IPCDeviceConfig {
   uint8_t general[5068];  // LED, push switches, target track, bind and defence settings
@@ -250,11 +291,11 @@ struct IPCFaceComparisonWords {
 // Every settings and capability block, in record order. cpeWdsStatus and
 // vmsTag live outside: reset keeps them.
 struct IPCDeviceSettings {
-  uint8_t recordPlan[1432];
+  IPCRecordPlan recordPlan;
   uint8_t wifiConnectionInfo[264];
   int32_t planAdvance[2];
-  uint8_t storageInfo[432];
-  uint8_t hardDisks[IPC_DEVICE_HARD_DISKS][144];
+  IPCDiskEntry storageInfo[IPC_DEVICE_STORAGES];
+  IPCDiskEntry hardDisks[IPC_DEVICE_HARD_DISKS];
   int32_t storageCount;
   int32_t hardDiskCount;
   int32_t hasPassword;
@@ -275,8 +316,8 @@ struct IPCDeviceSettings {
   int32_t roiRegionCount;
   IPCRoiInfo minorROI;
   uint8_t osdInfo[460];
-  uint8_t mainStreamInfo[64];
-  uint8_t minorStreamInfo[64];
+  uint8_t mainStreamInfo[64];  // an IPCVideoStreamInfo, kept as bytes (its
+  uint8_t minorStreamInfo[64]; // 64-bit word would move the fields after it)
   uint8_t videoCapability[432];
   uint8_t mainVideoCapability[832];
   uint8_t minorVideoCapability[832];

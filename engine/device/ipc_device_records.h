@@ -19,6 +19,51 @@ struct QZWPlan_s {
   int32_t planValue;
 };
 
+// One window of a schedule (arming, sound and light schedules).
+struct QZWSchedule_s {
+  int32_t startHour, startMinute, endHour, endMinute;
+};
+
+// The windows one weekday's list field holds at most.
+#define IPC_SCHEDULE_WINDOWS 24
+#define IPC_PLAN_WINDOWS 10
+#define IPC_WEEK_DAYS 7
+
+// One weekday of a schedule; a week is seven of them, Sunday first.
+struct DaySchedule {
+  int32_t count;  // 0..IPC_SCHEDULE_WINDOWS
+  QZWSchedule_s windows[IPC_SCHEDULE_WINDOWS];
+};
+
+// One weekday of a plan (the record plan's day entry, 204 bytes).
+struct DayPlan {
+  int32_t count;  // 0..IPC_PLAN_WINDOWS
+  QZWPlan_s windows[IPC_PLAN_WINDOWS];
+};
+
+// The weekly record plan the device record keeps (1432 bytes): a leading
+// word, then the seven days, Sunday first.
+struct IPCRecordPlan {
+  int32_t enabled;
+  DayPlan days[IPC_WEEK_DAYS];
+};
+
+#define IPC_AUTHORITY_CHANNELS 64
+#define IPC_AUTHORITY_NAME_SIZE 256
+#define IPC_AUTHORITY_VERSION_SIZE 16
+
+// The cloud's answer of what a device grants (its authority data): the
+// channel count, the re-onboarding mark and the added channels by 1-based
+// id with their names. The version is "major.minor".
+struct IPCAuthorityData {
+  char version[IPC_AUTHORITY_VERSION_SIZE];
+  int32_t maxChannels;
+  int32_t reonboarding;
+  int32_t addedCount;  // entries of channelIds and channelNames in use
+  int32_t channelIds[IPC_AUTHORITY_CHANNELS];
+  char channelNames[IPC_AUTHORITY_CHANNELS][IPC_AUTHORITY_NAME_SIZE];
+};
+
 #define IPC_PRESET_NAME_SIZE 36
 #define IPC_PRESET_PARAMS_SIZE 256
 
@@ -161,6 +206,11 @@ struct QZWDeviceInSite {
   static_assert(std::is_standard_layout<type>::value && std::is_trivial<type>::value, #type " is a plain record")
 
 IPC_RECORD_TYPE(QZWPlan_s);
+IPC_RECORD_TYPE(QZWSchedule_s);
+IPC_RECORD_TYPE(DaySchedule);
+IPC_RECORD_TYPE(DayPlan);
+IPC_RECORD_TYPE(IPCRecordPlan);
+IPC_RECORD_TYPE(IPCAuthorityData);
 IPC_RECORD_TYPE(IPCPRESET_s);
 IPC_RECORD_TYPE(IPCTOUR_s);
 IPC_RECORD_TYPE(QZWFaceComparisonFaceInfo_s);
@@ -176,6 +226,9 @@ IPC_RECORD_TYPE(QZWChmProbeDevice_s);
 IPC_RECORD_TYPE(IPCPLAYINGDEVICEBASICINFO);
 IPC_RECORD_TYPE(QZWDeviceInSite);
 static_assert(sizeof(QZWPlan_s) == 20, "plan periods are 20 bytes");
+static_assert(sizeof(QZWSchedule_s) == 16, "schedule windows are 16 bytes");
+static_assert(sizeof(DayPlan) == 204, "a record plan day is 204 bytes");
+static_assert(sizeof(IPCRecordPlan) == 1432, "the record plan is 1432 bytes");
 static_assert(sizeof(IPCPRESET_s) == 312, "preset record size");
 static_assert(sizeof(IPCPLAYINGDEVICEBASICINFO) == 144, "playing-device entry size");
 

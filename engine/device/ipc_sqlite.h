@@ -8,8 +8,10 @@
 // Writes of several rows run in one transaction that is all or nothing: a
 // failing statement rolls the whole write back and the operation returns
 // -1, so a caller is never told that a list was saved when part of it was
-// not. Passwords and tokens are never written (their columns are written
-// empty and ignored on reading).
+// not. Account passwords and tokens are never written (their columns are
+// written empty and ignored on reading); a device's user name and password
+// are written sealed under the key file beside dev.db (ipc_device_secret.h),
+// never in clear.
 //
 // Results: 0 done, -1 failure, unless an operation says otherwise.
 #pragma once
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/device/ipc_device_secret.h"
 #include "engine/device/ipc_sqlite_records.h"
 
 struct sqlite3;
@@ -114,7 +117,15 @@ class IPCSqlite {
   int32_t LoadDeviceCapability(IPCDEVICELIST* list);
   int32_t SaveChannelInfo(IPCDEVICELIST* list);
   int32_t LoadChannelInfo(IPCDEVICELIST* list);
+  // context: a DeviceRowContext (the list and the database's seals).
   static int32_t ReadDeviceRow(void* context, const IPCSqliteRow& row);
+  struct DeviceRowContext {
+    IPCDEVICELIST* list;
+    IPCDeviceSecrets* secrets;
+  };
+  // The seals of the device credentials; their key file is the one beside
+  // the file Open was given, until SetKeyPath names another.
+  IPCDeviceSecrets* Secrets() { return &secrets; }
   static int32_t ReadDeviceCapabilityRow(void* context, const IPCSqliteRow& row);
   static int32_t ReadChannelInfoRow(void* context, const IPCSqliteRow& row);
 
@@ -255,6 +266,7 @@ class IPCSqlite {
   int32_t upgradeFlag;
   bool readOnly;
   std::string presetFolder;
+  IPCDeviceSecrets secrets;
   friend class IPCSqliteStatement;
 };
 

@@ -8,8 +8,41 @@
 #include "engine/device/ipc_device_list.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/device/field_codec.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
+
+// The additional data of a credential's seal: table, column and device, so
+// a sealed value copied into another row or column does not open.
+std::string SealContext(const char* column, int64_t deviceId) {
+  return std::string("IPCDEVICE.") + column + "." + std::to_string(deviceId);
+}
+
+// The sealed text of a credential; empty (asked for again after a restart)
+// when it cannot be sealed, never the clear text.
+std::string SealCredential(IPCDeviceSecrets* secrets, const char* column, const IPCDEVICE* d, const char* clear) {
+  std::string sealed;
+  if (secrets->Seal(clear, SealContext(column, d->GetDeviceID()), &sealed) != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: the %s of device %lld is not stored: it cannot be sealed\n",
+           column, static_cast<long long>(d->GetDeviceID()));
+  }
+  return sealed;
+}
+
+// Opens a stored credential into field (fieldSize bytes); a value that does
+// not open reads as empty and is named in the log without its text.
+void OpenCredential(IPCDeviceSecrets* secrets, const IPCSqliteRow& row, const char* column, int64_t deviceId,
+                    char* field, size_t fieldSize) {
+  int32_t length = 0;
+  const char* stored = row.Get(column, &length);
+  if (secrets->Open(stored, stored != nullptr ? static_cast<size_t>(length) : 0, SealContext(column, deviceId),
+                    field, fieldSize) == IPC_SECRET_UNREADABLE) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
+           "IPCSqlite:: the stored %s of device %lld cannot be read (another key, or damaged): it is asked for "
+           "again\n",
+           column, static_cast<long long>(deviceId));
+  }
+}
 
 std::string Hex(const void* block, size_t size) { return StoredBlockToHex(block, size); }
 #define HEX(field) Hex(&(field), sizeof(field))
@@ -117,11 +150,14 @@ int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list) {
       continue;
     }
     std::string hidden(d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN);
-    // Username and Password are written empty: credentials stay in memory.
+    // Username and Password are written sealed, so a restarted tool logs in
+    // again; the file alone never gives them away.
+    const std::string username = SealCredential(&secrets, "Username", d, d->GetUsername());
+    const std::string password = SealCredential(&secrets, "Password", d, d->GetPassword());
     failed |= insert.Run({IPCSqliteArg::Int(d->GetDeviceID()), IPCSqliteArg::Int(d->GetDeviceType()),
                           IPCSqliteArg::Int(d->GetHttpPort()), IPCSqliteArg::Int(d->GetVideoPort()),
                           IPCSqliteArg::Int(d->GetVoiceCallMode()), IPCSqliteArg::Text(d->GetIP()),
-                          IPCSqliteArg::Text(d->GetAlias()), IPCSqliteArg::Text(""), IPCSqliteArg::Text(""),
+                          IPCSqliteArg::Text(d->GetAlias()), IPCSqliteArg::Text(username), IPCSqliteArg::Text(password),
                           IPCSqliteArg::Text(d->GetMac()), IPCSqliteArg::Int(stored),
                           IPCSqliteArg::Text(d->GetSSID()), IPCSqliteArg::Text(d->GetQRCode()),
                           IPCSqliteArg::Int(d->GetHideInactive()), IPCSqliteArg::Text(hidden),
@@ -133,7 +169,8 @@ int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list) {
 }
 
 int32_t IPCSqlite::ReadDeviceRow(void* ctx, const IPCSqliteRow& row) {
-  IPCDEVICELIST* list = static_cast<IPCDEVICELIST*>(ctx);
+  DeviceRowContext* context = static_cast<DeviceRowContext*>(ctx);
+  IPCDEVICELIST* list = context->list;
   IPCDEVICE* d = new IPCDEVICE();
   d->SetDeviceID(row.Number("DeviceID"));
   d->SetDeviceType(static_cast<int32_t>(row.Number("Type")));
@@ -141,9 +178,11 @@ int32_t IPCSqlite::ReadDeviceRow(void* ctx, const IPCSqliteRow& row) {
   d->SetVideoPort(static_cast<int32_t>(row.Number("VideoPort")));
   d->SetIP(row.Get("IP"));
   d->SetAlias(row.Get("Alias"));
-  // Whatever an older file holds in these columns is not taken in.
-  d->SetUsername("");
-  d->SetPassword("");
+  // Only a seal of this database's key is taken in: an empty value of an
+  // earlier build, or whatever else an older file holds there, reads empty.
+  IPCDeviceBasicInfo* basic = d->GetBasicInfo();
+  OpenCredential(context->secrets, row, "Username", d->GetDeviceID(), basic->username, sizeof(basic->username));
+  OpenCredential(context->secrets, row, "Password", d->GetDeviceID(), basic->password, sizeof(basic->password));
   d->SetMac(row.Get("Mac"));
   d->SetListState(static_cast<int32_t>(row.Number("State")));
   d->SetSSID(row.Get("SSID"));
@@ -165,7 +204,8 @@ int32_t IPCSqlite::ReadDeviceRow(void* ctx, const IPCSqliteRow& row) {
 
 int32_t IPCSqlite::LoadDeviceList(IPCDEVICELIST* list) {
   if (list == nullptr) return -1;
-  return LockedQuery("SELECT * FROM IPCDEVICE", {}, ReadDeviceRow, list);
+  DeviceRowContext context{list, &secrets};
+  return LockedQuery("SELECT * FROM IPCDEVICE", {}, ReadDeviceRow, &context);
 }
 
 int32_t IPCSqlite::WriteCapabilityRows(IPCDEVICELIST* list) {

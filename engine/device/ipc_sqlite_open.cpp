@@ -85,6 +85,8 @@ int32_t IPCSqlite::Open(const char* path) {
     return IPCSQLITE_OPEN_FAILED;
   }
   db = handle;
+  // The key of the sealed device credentials lives beside the file.
+  secrets.SetKeyPath(IPCDeviceSecrets::KeyPathBeside(utf8.data()));
   int32_t rc = CheckFile(utf8.data());
   if (rc != 0) {
     sqlite3_close(db);
@@ -117,5 +119,6 @@ int32_t IPCSqlite::Close() {
     mutex = nullptr;
   }
   readOnly = false;
+  secrets.Forget();
   return 0;
 }

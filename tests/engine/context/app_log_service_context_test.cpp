@@ -29,9 +29,8 @@ class FakeLogComm : public IPCAppLogServiceComm {
   int32_t ActivityEvent(const char* version, const char* clientType, const char* network,
                         const IPCAppLogServiceClientInfo*, const IPCAPPLOGSERVICEACTIVITY* activity,
                         RecordQueue* out) override {
-    uploads.push_back(std::string(version) + "/" + clientType + "/" + network + "/" +
-                      reinterpret_cast<const char*>(activity->event));
-    uploadBytes.push_back(activity->eventBytes);
+    uploads.push_back(std::string(version) + "/" + clientType + "/" + network + "/" + activity->event[0].type);
+    uploadSessions.push_back(activity->event[0].sessionID);
     uploadQueue = out;
     if (refuseSend) return -1;
     return uploadId = ++nextId;
@@ -61,7 +60,7 @@ class FakeLogComm : public IPCAppLogServiceComm {
   RecordQueue* uploadQueue = nullptr;
   std::string mobileModel;
   std::vector<std::string> uploads;
-  std::vector<int32_t> uploadBytes;
+  std::vector<std::string> uploadSessions;
   int32_t mobileParsed = 0;
   bool refuseSend = false;
   bool schemaGiven = false;
@@ -73,17 +72,20 @@ void Answer(RecordQueue* queue, int32_t id, int32_t code, int32_t value) {
   ASSERT_EQ(RecordQueuePost(id, 0, code, value, 0, queue), 0);
 }
 
-// An event record as producers post it: type, version, then zeros.
-void PostEvent(IPCAppLogServiceContext* ctx, int64_t activity, const char* type) {
+// An event record as producers post it: an IPCAppLogServiceEvent, or its
+// leading part when bytes is smaller.
+void PostEvent(IPCAppLogServiceContext* ctx, int64_t activity, const char* type, const char* session = "s-1",
+               size_t bytes = sizeof(IPCAppLogServiceEvent)) {
   struct {
     RecordQueueHeader head;
-    unsigned char payload[300];
+    IPCAppLogServiceEvent event;
   } record{};
   record.head.iID = IPC_LOG_EVENT_RECORD_ID;
-  record.head.iLength = sizeof(record.payload);
+  record.head.iLength = static_cast<int32_t>(bytes);
   record.head.llParam = activity;
-  strncpy(reinterpret_cast<char*>(record.payload), type, IPC_LOG_EVENT_TYPE_BYTES - 1);
-  strncpy(reinterpret_cast<char*>(record.payload) + IPC_LOG_EVENT_TYPE_BYTES, "1.0", IPC_LOG_EVENT_VERSION_BYTES);
+  strncpy(record.event.type, type, sizeof(record.event.type) - 1);
+  strcpy(record.event.version, "1.0");
+  strncpy(record.event.sessionID, session, sizeof(record.event.sessionID) - 1);
   ASSERT_EQ(RecordQueueSend(&record, ctx->GetEventQueue()), 0);
 }
 
@@ -120,17 +122,18 @@ TEST(LogServiceBare, RegistrationNeedsLoginAndReleasesTheLock) {
   EXPECT_EQ(ctx.RegisterActivity(&id, "owner", "relay", nullptr, 0), 1);
   ctx.SetLoggedIn(1);
   IPCAppLogServiceDevice devices[40] = {};
-  strcpy(devices[0].deviceId, "DEV-1");
-  memset(devices[1].deviceModel, 'm', sizeof(devices[1].deviceModel));  // no terminator of its own
+  strcpy(devices[0].devID, "DEV-1");
+  memset(devices[1].devModel, 'm', sizeof(devices[1].devModel));  // no terminator of its own
   ASSERT_EQ(ctx.RegisterActivity(&id, "owner", "relay", devices, 40), 0);
   IPCAPPLOGSERVICEACTIVITY copy{};
   ASSERT_EQ(ctx.CopyActivity(id, &copy), 0);
-  EXPECT_EQ(copy.deviceCount, IPC_LOG_MAX_DEVICES);
-  EXPECT_STREQ(copy.devices[0].deviceId, "DEV-1");
-  EXPECT_EQ(strlen(copy.devices[1].deviceModel), IPC_LOG_DEVICE_MODEL_BYTES - 1u);
+  EXPECT_EQ(copy.deviceCount, IPC_LOG_ACTIVITY_MAX_DEVICES);
+  EXPECT_STREQ(copy.devices[0].devID, "DEV-1");
+  EXPECT_EQ(strlen(copy.devices[1].devModel), IPC_LOG_MODEL_SIZE - 1u);
   EXPECT_EQ(copy.firstSend, 1);
   EXPECT_STREQ(copy.activityType, "relay");
-  // Without a comm nothing is asked and the schema still loads.
+  // Without a comm nothing is asked.
+  ctx.SetCommFactory(nullptr, nullptr);
   EXPECT_EQ(ctx.SetupLogComm("127.0.0.1", 9), -1);
   ctx.Step();
   EXPECT_EQ(ctx.ActivityCount(), 1);
@@ -138,14 +141,14 @@ TEST(LogServiceBare, RegistrationNeedsLoginAndReleasesTheLock) {
 
 TEST(LogServiceBare, NetworkTypeAndClientTexts) {
   IPCAppLogServiceContext ctx(nullptr);
-  EXPECT_STREQ(ctx.GetClientInfo().networkType, "none");
+  EXPECT_STREQ(ctx.GetNetworkType(), "none");
   ctx.SetNetworkType("wifi");
   ctx.SetNetworkType(nullptr);
-  EXPECT_STREQ(ctx.GetClientInfo().networkType, "wifi");
+  EXPECT_STREQ(ctx.GetNetworkType(), "wifi");
   std::string longModel(100, 'x');
   ctx.SetMobileInfo(longModel.c_str(), "10.0", nullptr, "APP", nullptr);
-  EXPECT_EQ(strlen(ctx.GetClientInfo().systemModel), IPC_LOG_SYSTEM_MODEL_BYTES - 1u);
-  EXPECT_STREQ(ctx.GetClientInfo().appId, "APP");
+  EXPECT_EQ(strlen(ctx.GetClientInfo().model), IPC_LOG_TEXT_SIZE - 1u);
+  EXPECT_STREQ(ctx.GetClientInfo().appID, "APP");
 }
 
 TEST_F(LogService, MobileInfoQueryOnClientChange) {
@@ -167,16 +170,16 @@ TEST_F(LogService, WhichEventsAreKept) {
     const char* activityType;
     const char* event;
     int32_t p2pSwitch;
-    int32_t keptBytes;  // 0: nothing kept
+    int32_t kept;  // 1: the event goes up
     bool uploaded;
   } cases[] = {
-      {"relay", "firstPlayTime", 1, 40, true},
-      {"relay", "punch", 1, 280, true},
-      {"relay", "relay", 1, 80, true},
-      {"relay", "r2p", 1, 56, true},
-      {"relay", "cloudStorage", 1, 56, true},
-      {"relay", "hwDecode", 1, 48, true},
-      {"relay", "finish", 1, 72, true},
+      {"relay", "firstPlayTime", 1, 1, true},
+      {"relay", "punch", 1, 1, true},
+      {"relay", "relay", 1, 1, true},
+      {"relay", "r2p", 1, 1, true},
+      {"relay", "cloudStorage", 1, 1, true},
+      {"relay", "hwDecode", 1, 1, true},
+      {"relay", "finish", 1, 1, true},
       {"relay", "unknown", 1, 0, false},
       {"relay", "p2p", 0, 0, false},   // its switch is off
       {"p2p", "p2p", 0, 0, true},      // a p2p activity goes up all the same
@@ -194,10 +197,10 @@ TEST_F(LogService, WhichEventsAreKept) {
     int64_t id = Register(c.activityType);
     PostEvent(&ctx, id, c.event);
     ctx.Step();
-    EXPECT_EQ(comm->uploads.size(), before + (c.uploaded && c.keptBytes > 0 ? 1 : 0)) << c.event;
-    if (c.keptBytes > 0 && comm->uploads.size() > before) {
-      EXPECT_EQ(comm->uploadBytes.back(), c.keptBytes) << c.event;
+    EXPECT_EQ(comm->uploads.size(), before + (c.uploaded && c.kept ? 1 : 0)) << c.event;
+    if (c.kept && comm->uploads.size() > before) {
       EXPECT_EQ(comm->uploads.back(), std::string("1.2/app/none/") + c.event);
+      EXPECT_EQ(comm->uploadSessions.back(), "s-1");
       Answer(comm->uploadQueue, comm->uploadId, 0, 0);
       ctx.Step();
     }
@@ -225,14 +228,16 @@ TEST_F(LogService, OneEventHeldAtATime) {
   PostEvent(&ctx, id, "punch");
   ctx.Step();
   ASSERT_EQ(comm->uploads.size(), 2u);
-  PostEvent(&ctx, id, "relay");
+  // A record posted short keeps zeros past what came.
+  PostEvent(&ctx, id, "relay", "lost", 40);
   ctx.Step();  // the upload waits: the event stays queued
   EXPECT_EQ(comm->uploads.size(), 2u);
   Answer(comm->uploadQueue, comm->uploadId, 0, 0);
   ctx.Step();
   ctx.Step();  // now the relay event goes up
   ASSERT_EQ(comm->uploads.size(), 3u);
-  EXPECT_EQ(comm->uploadBytes.back(), 80);
+  EXPECT_EQ(comm->uploads.back(), "1.2/app/none/relay");
+  EXPECT_EQ(comm->uploadSessions.back(), "");
   // An event of an activity never registered is dropped.
   PostEvent(&ctx, 12345, "punch");
   Answer(comm->uploadQueue, comm->uploadId, 0, 0);

@@ -102,8 +102,9 @@ TEST(IPCSqliteDeviceTest, DeviceRowsRoundTripFieldByField) {
   for (int i = 0; i < 3; i++) {
     const IPCDEVICE* d = loaded.Get(i);
     EXPECT_EQ(2 + 4, d->GetListState());  // lists 3 and 4 are never stored
-    EXPECT_STREQ("", d->GetUsername());
-    EXPECT_STREQ("", d->GetPassword());
+    // Sealed in the file, back in memory after the load.
+    EXPECT_STREQ("admin", d->GetUsername());
+    EXPECT_STREQ("s3cret-Pa55", d->GetPassword());
     EXPECT_EQ(0, d->GetCapability());
     EXPECT_EQ(0, d->GetRemoved());
     EXPECT_EQ(0, d->GetChannelID());
@@ -112,12 +113,12 @@ TEST(IPCSqliteDeviceTest, DeviceRowsRoundTripFieldByField) {
   EXPECT_EQ(554, find(0x0A1B2C3D4E5FLL)->GetVideoPort());
   EXPECT_EQ(10554, find(78)->GetVideoPort());  // the port that was in use
   EXPECT_EQ(1, find(77)->GetVoiceCallMode());
-  // Credentials never reach the file.
+  // Credentials never reach the file in clear.
   ASSERT_EQ(0, db.sql.Close());
   EXPECT_EQ(std::string::npos, kit::ReadFile(db.path).find("s3cret-Pa55"));
   EXPECT_EQ(std::string::npos, kit::ReadFile(db.path).find("admin"));
   RawDb raw(db.path);
-  EXPECT_EQ("", raw.One("SELECT Password FROM IPCDEVICE WHERE DeviceID = 77"));
+  EXPECT_EQ(0u, raw.One("SELECT Password FROM IPCDEVICE WHERE DeviceID = 77").rfind("gcm1:", 0));
   ASSERT_EQ(0, db.sql.Open(db.path.c_str()));
 }
 

@@ -11,8 +11,10 @@
 
 #include "engine/device/field_codec.h"
 #include "engine/device/ipc_device_list.h"
+#include "engine/device/ipc_device_secret.h"
 #include "engine/device/ipc_sqlite.h"
 #include "tests/engine/device/ipc_sqlite_kit.h"
+#include "tests/kit/temp_dir.h"
 
 namespace {
 
@@ -65,6 +67,30 @@ TEST(IPCSqliteThreadTest, ConcurrentTransactionsStayWhole) {
   EXPECT_EQ("5", raw.One("SELECT COUNT(*) FROM IPCDEVICE"));
   EXPECT_EQ(std::to_string(kRounds), raw.One("SELECT COUNT(*) FROM IPCUSERACCOUNT"));
   EXPECT_EQ("12", raw.One("SELECT COUNT(*) FROM IPCPRESETORDER"));
+}
+
+// Two tools starting at once seal their first passwords at the same
+// moment: one key file is made, and what either sealed the other opens.
+TEST(IPCSqliteThreadTest, TwoFirstSealsMakeOneKey) {
+  for (int round = 0; round < 20; round++) {
+    kit::TempDir dir("orvex-devkey-");
+    const std::string key = dir.Path() + "/" IPC_SECRET_KEY_FILE;
+    IPCDeviceSecrets first, second;
+    first.SetKeyPath(key);
+    second.SetKeyPath(key);
+    std::string sealedA, sealedB;
+    std::atomic<int> failures{0};
+    std::thread a([&] { failures += first.Seal("pw-a", "row", &sealedA) != 0; });
+    std::thread b([&] { failures += second.Seal("pw-b", "row", &sealedB) != 0; });
+    a.join();
+    b.join();
+    ASSERT_EQ(0, failures.load()) << round;
+    char out[16];
+    EXPECT_EQ(IPC_SECRET_OPENED, first.Open(sealedB.data(), sealedB.size(), "row", out, sizeof(out))) << round;
+    EXPECT_STREQ("pw-b", out);
+    EXPECT_EQ(IPC_SECRET_OPENED, second.Open(sealedA.data(), sealedA.size(), "row", out, sizeof(out))) << round;
+    EXPECT_STREQ("pw-a", out);
+  }
 }
 
 }  // namespace

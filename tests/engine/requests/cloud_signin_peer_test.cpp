@@ -21,7 +21,10 @@
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
+#include "tests/kit/read_file.h"
+#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -216,6 +219,38 @@ TEST_F(CloudSignInPeerTest, DeviceGroupsAndLogSwitches) {
   EXPECT_EQ(0, flags.cloudStorage);
   EXPECT_EQ(1, flags.relay);
   EXPECT_EQ("log", Last().api);
+}
+
+TEST_F(CloudSignInPeerTest, NoSecretOfTheSessionReachesTheLog) {
+  kit::TempDir dir("orvex-signin-log-");
+  std::string logPath = dir.Path() + "/engine.log";
+  ASSERT_EQ(0, QZWLogSetFile(logPath.c_str()));
+  QZWLogSetLevel(QZWLOG_DEBUG);
+  for (int32_t m : {QZWLOG_MOD_GENERAL, QZWLOG_MOD_COMM, QZWLOG_MOD_ENGINE}) QZWLogSetModule(1, m);
+  std::unique_ptr<QZWCOMMHLCLOUD> vms = SignIn();
+  std::string session = Token(vms.get());
+  char csrf[QZWCOMM_TOKEN_SIZE] = "";
+  vms->GetComm()->GetCsrfToken(csrf);
+  QZWCommHLCloudService service(Schema(1), "127.0.0.1", cloud_->Port());
+  ASSERT_EQ(0, service.SetToken(session.c_str()));
+  int id = service.GetBizToken("ipc.appService", &q_.q);
+  ASSERT_EQ(0, Result(&service, id));
+  char biz[QZW_BIZ_TOKEN_SIZE] = "";
+  char url[QZW_BIZ_URL_SIZE] = "";
+  int expireIn = 0;
+  ASSERT_EQ(0, service.OnGetBizToken(biz, &expireIn, url, id));
+  ASSERT_EQ(0, Result(vms.get(), vms->ModifyCloudPassword(kPeerUser, kPeerPassword, "Other-pass-7", &q_.q)));
+  ASSERT_EQ(0, Result(vms.get(), vms->ModifyCloudPassword(kPeerUser, "Other-pass-7", kPeerPassword, &q_.q)));
+  ASSERT_EQ(0, Result(vms.get(), vms->Logout(&q_.q)));
+  QZWLogReset();
+  std::string log = kit::ReadFile(logPath);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(std::string::npos, log.find("logout")) << "the requests were logged";
+  for (const std::string& secret : {std::string(kPeerPassword), std::string("Other-pass-7"), session,
+                                    std::string(csrf), std::string(biz)}) {
+    ASSERT_FALSE(secret.empty());
+    EXPECT_EQ(std::string::npos, log.find(secret)) << "a secret of " << secret.size() << " characters is logged";
+  }
 }
 
 }  // namespace
