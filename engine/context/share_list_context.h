@@ -116,6 +116,11 @@ class ShareListContext {
   // The intimate-share request of share for the cloud device list's record
   // of its device id. -1 for null arguments or a device not listed.
   int32_t BuildDeviceShareInfo(QZWShareInfo_s* request, const IPCShareInfo* share, int64_t requestNumber);
+  // Device-list lock: the social-share request of share for the cloud
+  // record of its device id: relay and local stream addresses by the
+  // device's relay and certificate versions, the expiry in seconds from
+  // now, the platforms. -1 for null arguments or a device not listed.
+  int32_t BuildSocialShareInfo(QZWShareInfo_s* request, const IPCShareInfo* share);
   // Device-list lock: the video-share capability of the cloud record of
   // that cloud id. -1 when none.
   int32_t SetDeviceSharedFlag(const char* cloudId, int32_t value);
