@@ -248,24 +248,27 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
       !WriteWhole(dir_ + "/records.jsonl", "") || !WriteWhole(dir_ + "/faults.json", "{\"rules\": []}")) {
     return Fail("cannot write the stand-in cloud's files into " + dir_);
   }
-  std::vector<std::string> words = {python,         script,          "--fixture", dir_ + "/fixture.json",
-                                    "--cert",       dir_ + "/cert.pem", "--key",  dir_ + "/key.pem",
-                                    "--ready",      ready,           "--records", dir_ + "/records.jsonl",
-                                    "--faults",     dir_ + "/faults.json", "--parent", std::to_string(getpid())};
+  std::vector<std::string> words = {python,
+                                    script,
+                                    "--fixture", dir_ + "/fixture.json",
+                                    "--cert", dir_ + "/cert.pem",
+                                    "--key", dir_ + "/key.pem",
+                                    "--ready", ready,
+                                    "--records", dir_ + "/records.jsonl",
+                                    "--faults", dir_ + "/faults.json",
+                                    "--parent", std::to_string(getpid())};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
   // Python writes no byte-code beside the script in the source tree.
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
   const std::string errPath = dir_ + "/stderr.txt";
-  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) return Fail(std::string("fork failed: ") + strerror(errno));
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec. (The program
-    // watches its parent itself: a death signal would follow the thread that
-    // forked, not the test process.)
-    if (getppid() != parent) _exit(127);
+    // Only async-signal-safe calls between fork and exec. The program
+    // watches its parent (--parent) itself: a death signal would follow the
+    // thread that forked, not the test process.
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int nul = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nul >= 0) {
