@@ -829,6 +829,9 @@ class IPCAPPCONTEXT {
   // host all regions share. -1 (no change) for a null or long text.
   int32_t SetStunHost(int32_t region, const char* host);
   int32_t SetRelayHost(const char* host);
+  // The cloud-service object, made without an address, on the account
+  // cloud's host (kept when it has one already). 0 or -1.
+  int32_t PointCloudServiceAtAccountCloud();
   // Wipes the account password that the cloud objects hold.
   int32_t WipeCloudPasswords();
   // The account and password of the signed-in session, kept in memory for

@@ -198,11 +198,8 @@ int32_t IPCAPPCONTEXT::SetupCloudServiceComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
   if (ProvideSchema(&commObjects.cloudServiceSchema, &commOwned.cloudServiceSchema, kService) != 0) return IPC_ERR;
   CommConfig* schema = commObjects.cloudServiceSchema;
-  // The business services answer on the account cloud's host: without it
-  // the business token could not be asked for at all.
-  Endpoint cloud(GetDefaultCloudUrl());
   ProvideObject(&commObjects.cloudService, &commOwned.cloudService,
-                [&] { return new QZWCommHLCloudService(schema, cloud.host, cloud.port); });
+                [&] { return new QZWCommHLCloudService(schema, "", 443); });
   return 0;
 }
 

@@ -7,11 +7,13 @@
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/app_log_service_context.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_cloud_calls.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
+#include "engine/context/share_list_context.h"
 #include "engine/device/ipc_group_tree.h"
 #include "engine/tasks/ipc_cloud_secret.h"
 #include "platform/plat_clock.h"
@@ -28,6 +30,21 @@ constexpr int32_t kTaskPosted = 2;
 int32_t StatError(int32_t result, int32_t subCode) { return result == IPC_ERR_SERVER ? subCode : result; }
 
 }  // namespace
+
+int32_t IPCAPPCONTEXT::PointCloudServiceAtAccountCloud() {
+  QZWCOMMHL* service = commObjects.cloudService;
+  if (service == nullptr) return IPC_ERR;
+  char current[QZWCOMM_TEXT_SIZE] = {};
+  service->GetHost(current);
+  if (current[0] != '\0') return IPC_OK;
+  // The object is made without an address; the business services answer
+  // on the account cloud's host, and without one no business token could
+  // be asked for.
+  char host[IPC_SERVICE_HOST_BYTES] = {};
+  int32_t port = 0;
+  if (IPCSplitCloudAddress(GetDefaultCloudUrl(), host, sizeof(host), &port) != 0) return IPC_ERR;
+  return service->SetServer(host, port, "") == 0 ? IPC_OK : IPC_ERR;
+}
 
 int32_t IPCAPPCONTEXT::HandleLogin(const char* account, const char* password, int32_t unusedA, int32_t unusedB,
                                    int32_t* subCode, char* text, int32_t* commIdOut) {
@@ -72,6 +89,7 @@ int32_t IPCAPPCONTEXT::HandleLogin(const char* account, const char* password, in
       }
       SetCloudForwardMode(0, "", forward);
       SetCommToken(token.text);
+      PointCloudServiceAtAccountCloud();
       KeepSessionCredentials(account, password);
       BeginSessionGeneration();
     }
@@ -193,6 +211,8 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
       r = LoadDeviceGroups(&groupSub, text, eventId, nullptr, nullptr, 1);
       sub = groupSub;
     }
+    // A failed group step does not undo the login: the shares go on.
+    if (GetShareListContext() != nullptr) GetShareListContext()->ResetAfterLogin();
   }
   int32_t posted = messages.Post(r, sub, text);
   EndTrackEvent(eventId, posted != IPC_OK && r == IPC_OK ? IPC_ERR : StatError(r, sub), &options);
