@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_utils_results.h"
 #include "engine/device/ipc_group_tree.h"
 #include "engine/tasks/ipc_base_handler_task.h"
 #include "engine/tasks/ipc_group_tasks.h"
@@ -214,6 +215,28 @@ TEST_F(GroupRoad, ASessionExpiryIsAnsweredByOneNewSignIn) {
   EXPECT_EQ(ctx->IsCloudLoggedIn(), 1);
   EXPECT_FALSE(Token(ctx->CommObjects().defaultCloud).empty());
   EXPECT_EQ(Token(ctx->CommObjects().dm), Token(ctx->CommObjects().defaultCloud));
+}
+
+TEST_F(GroupRoad, AnAuthorityUpdateReportsItsFirstFailedBatchAsItCame) {
+  // Batches 2 and 3 of 3 fail with codes of their own: the update's code is
+  // the first failure's, not a mix of the two.
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [
+      {"comm": "updateAuthorityData", "nth": 2, "fault": "error", "code": -80002},
+      {"comm": "updateAuthorityData", "nth": 3, "fault": "error", "code": -80003}]})"));
+  std::vector<std::string> ids;
+  for (int i = 0; i < 70; ++i) ids.push_back(DeviceId(i));
+  std::vector<const char*> texts;
+  for (const std::string& id : ids) texts.push_back(id.c_str());
+  uint32_t id = 0;
+  ASSERT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), (int32_t)texts.size()), 0);
+  QZMESSAGE m;
+  ASSERT_EQ(IPCUtils::WaitForResult(id, 30000, &m, ctx->GetAppOutQueue(1)), 0);
+  EXPECT_EQ(m.iParam0, -10);
+  EXPECT_EQ(m.llParam, -80002);
+  EXPECT_EQ(RequestsOf("updateAuthorityData").size(), 3u);  // 32, 32 and 6
+  // Refused before anything is made: none, or more than the lists hold.
+  EXPECT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), 0), -1);
+  EXPECT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), IPC_AUTHORITY_ID_LIMIT + 1), -1);
 }
 
 }  // namespace
