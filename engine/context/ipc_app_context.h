@@ -888,6 +888,19 @@ class IPCAPPCONTEXT {
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
 
+  // ---- log-service task ----
+  // Made at a foreground login when the log server address is set (-1
+  // without one; 0 when it runs already): the executor thread owns it and
+  // its log-service context, which is attached here while it runs. The
+  // take detaches the context first and then cancels the task; the
+  // executor frees both at its next pass. The take: the cancel's result, -1
+  // when there is none.
+  int32_t SetupIPCAppLogServiceTask();
+  int32_t TakeLogServiceTask();
+  // The task's end: the context is no longer reachable through the app
+  // context (called by the task's destructor).
+  void ForgetLogServiceTask(const IPCThreadTask* task);
+
   // ---- keep-alive task ----
   // Made once and added to the executor thread, which never deletes it;
   // the cleanup cancels it, waits until the executor has dropped it and
@@ -902,6 +915,8 @@ class IPCAPPCONTEXT {
 
  protected:
   IPCThreadTask* keepAliveTask = nullptr;
+  std::mutex logTaskMutex;
+  IPCThreadTask* logServiceTask = nullptr;
   std::mutex loginHostMutex;
   char acStunHosts[IPC_REGION_COUNT][IPC_SERVICE_HOST_BYTES] = {};
   char acRelayHost[IPC_SERVICE_HOST_BYTES] = {};

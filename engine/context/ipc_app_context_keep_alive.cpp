@@ -1,6 +1,9 @@
 // The cleanup of the context's keep-alive task: the executor thread runs it
 // without owning it, so the context frees it, but only once the executor
-// has dropped it. And the video-port request its walk sends.
+// has dropped it. The take of the log-service task, which the executor owns,
+// and the video-port request the keep-alive walk sends.
+#include <mutex>
+
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_result.h"
@@ -39,4 +42,24 @@ int32_t IPCAPPCONTEXT::DevReqGetVideoPort(uint32_t* outId, const IPCDeviceId* id
   if (id == nullptr) return IPC_ERR_NO_DEVICE;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "IPCAppContext:: no video-port request in this engine\n");
   return IPC_ERR;
+}
+
+int32_t IPCAPPCONTEXT::TakeLogServiceTask() {
+  IPCThreadTask* task;
+  {
+    std::lock_guard<std::mutex> hold(logTaskMutex);
+    task = logServiceTask;
+    logServiceTask = nullptr;
+    // Nothing reaches the context any more once the executor may free it.
+    AttachLogServiceContext(nullptr);
+  }
+  if (task == nullptr) return IPC_ERR;
+  return executor.CancelTaskById(GetTaskRequestId(task), 1);
+}
+
+void IPCAPPCONTEXT::ForgetLogServiceTask(const IPCThreadTask* task) {
+  std::lock_guard<std::mutex> hold(logTaskMutex);
+  if (logServiceTask != task) return;
+  logServiceTask = nullptr;
+  AttachLogServiceContext(nullptr);
 }

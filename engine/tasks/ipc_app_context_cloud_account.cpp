@@ -101,6 +101,7 @@ int32_t IPCAPPCONTEXT::CloudLogoutInternal(int32_t* subCode, char* text, int32_t
     }
     PostBroadcast(7, 0, 1, 0);
     if (GetLogServiceContext() != nullptr) GetLogServiceContext()->SetLoggedIn(0);
+    TakeLogServiceTask();
     if (foreground && GetShareListContext() != nullptr) {
       GetShareListContext()->RefreshDeviceShareState(1);
       GetShareListContext()->RefreshDeviceShareState(0);

@@ -174,8 +174,10 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: service addresses not saved\n");
     }
     AddTrackPhase(eventId, 0, "LoadServiceUrl", (int64_t)(PlatClockMonotonicMs() - tablesStart), 0, "");
-    // The log service of a running log-service task takes the session.
-    if (GetLogServiceContext() != nullptr) GetLogServiceContext()->SetLoggedIn(1);
+    // The log service takes the session (it copies the account token).
+    if (SetupIPCAppLogServiceTask() == IPC_OK && GetLogServiceContext() != nullptr) {
+      GetLogServiceContext()->SetLoggedIn(1);
+    }
     // The DM object is rebuilt only on a host: the group load must never
     // run against an empty one.
     if (RestoreDeviceManagerEndpoint() == IPC_OK) ResetDMComm();

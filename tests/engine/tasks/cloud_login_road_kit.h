@@ -62,6 +62,7 @@ class CloudRoadTest : public ::testing::Test {
     std::string main = cloud.Url("main");
     ASSERT_EQ(ctx->SetDefaultCloudUrl(main.c_str()), 0);
     ASSERT_EQ(ctx->SetDmCloudUrl(main.c_str()), 0);
+    ASSERT_EQ(ctx->SetLogServerUrl(main.c_str()), 0);
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test"), 0);
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test"), 0);
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test"), 0);

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "engine/context/app_log_service_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_group_tree.h"
 #include "engine/device/ipc_sqlite.h"
@@ -100,6 +101,11 @@ TEST_F(CloudRoadTest, FullLoginSpreadsTheSessionSavesTheTablesAndLoadsTheGroups)
   EXPECT_EQ(ungrouped.alarmLoadedOther, 1);  // mode 0 is the other mode
   EXPECT_EQ(SwitchWord(ctx.get(), "-1", "8000000000000000000000000000000000000001", 0, 1), 1);
 
+  // The log service runs with the session: it asks for its switches.
+  ASSERT_NE(ctx->GetLogServiceContext(), nullptr);
+  EXPECT_EQ(ctx->GetLogServiceContext()->IsLoggedIn(), 1);
+  EXPECT_TRUE(kit::Eventually([&] { return !RequestsOf("query_switch").empty(); }, 15000));
+
   // The next start reads the tree back from dev.db: a full login then asks
   // the cloud for no groups.
   StopEngine();
@@ -145,6 +151,9 @@ TEST_F(CloudRoadTest, LogoutEndsEverySessionAndWipesThePassword) {
   }
   EXPECT_EQ(ctx->IsCloudLoggedIn(), 0);
   ASSERT_EQ(RequestsOf("logout").size(), 1u);
+  // The log service went with the session.
+  EXPECT_EQ(ctx->GetLogServiceContext(), nullptr);
+  EXPECT_EQ(ctx->TakeLogServiceTask(), -1);
 }
 
 TEST_F(CloudRoadTest, ALogoutTheCloudNeverAnswersEndsTheSessionAfterItsWait) {
@@ -222,6 +231,7 @@ TEST_F(CloudRoadTest, ABackgroundLoginSignsInButLeavesTablesTreeAndGroups) {
   EXPECT_STREQ(ctx->GetServiceUrlTable(IPC_REGION_EUW1)->stun, "");
   EXPECT_TRUE(RequestsOf("getDeviceGroupList").empty());
   EXPECT_FALSE(SeeGroup(ctx.get(), "-1").present);
+  EXPECT_EQ(ctx->GetLogServiceContext(), nullptr);
 }
 
 }  // namespace
