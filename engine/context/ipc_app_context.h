@@ -895,7 +895,7 @@ class IPCAPPCONTEXT {
   // take detaches the context first and then cancels the task; the
   // executor frees both at its next pass. The take: the cancel's result, -1
   // when there is none.
-  int32_t SetupIPCAppLogServiceTask();
+  int32_t SetupIPCAppLogServiceTask(int32_t loggedIn = 0);
   int32_t TakeLogServiceTask();
   // The task's end: the context is no longer reachable through the app
   // context (called by the task's destructor).

@@ -100,7 +100,7 @@ int32_t IPCAPPCONTEXT::CloudLogoutInternal(int32_t* subCode, char* text, int32_t
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ##### logout internal window control destroy before\n");
     }
     PostBroadcast(7, 0, 1, 0);
-    if (GetLogServiceContext() != nullptr) GetLogServiceContext()->SetLoggedIn(0);
+    // The task signs its context out when it is freed (on the executor).
     TakeLogServiceTask();
     if (foreground && GetShareListContext() != nullptr) {
       GetShareListContext()->RefreshDeviceShareState(1);

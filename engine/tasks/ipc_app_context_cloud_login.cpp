@@ -175,9 +175,7 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
     }
     AddTrackPhase(eventId, 0, "LoadServiceUrl", (int64_t)(PlatClockMonotonicMs() - tablesStart), 0, "");
     // The log service takes the session (it copies the account token).
-    if (SetupIPCAppLogServiceTask() == IPC_OK && GetLogServiceContext() != nullptr) {
-      GetLogServiceContext()->SetLoggedIn(1);
-    }
+    (void)SetupIPCAppLogServiceTask(1);
     // The DM object is rebuilt only on a host: the group load must never
     // run against an empty one.
     if (RestoreDeviceManagerEndpoint() == IPC_OK) ResetDMComm();

@@ -16,6 +16,8 @@ IPCAPPLOGSERVICETASK::IPCAPPLOGSERVICETASK(IPCAPPCONTEXT* context)
 IPCAPPLOGSERVICETASK::~IPCAPPLOGSERVICETASK() {
   // The app context must not hand the context out once it is gone.
   if (pContext != nullptr) pContext->ForgetLogServiceTask(this);
+  // Signed out on the thread that frees it: nothing else steps it now.
+  logContext->SetLoggedIn(0);
   logContext->Deinit();
   delete logContext;
 }
@@ -30,7 +32,7 @@ int32_t IPCAPPLOGSERVICETASK::Cancel() {
   return IPC_OK;
 }
 
-int32_t IPCAPPCONTEXT::SetupIPCAppLogServiceTask() {
+int32_t IPCAPPCONTEXT::SetupIPCAppLogServiceTask(int32_t loggedIn) {
   std::unique_lock<std::mutex> hold(logTaskMutex);
   if (logServiceTask != nullptr) return IPC_OK;
   char host[IPC_SERVICE_HOST_BYTES] = {};
@@ -43,6 +45,11 @@ int32_t IPCAPPCONTEXT::SetupIPCAppLogServiceTask() {
   if (r == IPC_OK) {
     logServiceTask = task;
     AttachLogServiceContext(task->GetLogContext());
+    // The context is filled in before the executor steps it: once the task
+    // is added, only the executor thread touches it. The token goes first:
+    // the client-info query is the first request its comm object sends.
+    if (loggedIn != 0) task->GetLogContext()->SetLoggedIn(1);
+    UpdateLogServiceClientInfo();
     int32_t added = executor.AddTask(task, 1, 1);
     if (added != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL: SetupIPCAppLogServiceTask failed.\n");
@@ -57,6 +64,5 @@ int32_t IPCAPPCONTEXT::SetupIPCAppLogServiceTask() {
     delete task;
     return r;
   }
-  UpdateLogServiceClientInfo();
   return IPC_OK;
 }
