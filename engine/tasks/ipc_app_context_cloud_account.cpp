@@ -86,12 +86,16 @@ int32_t IPCAPPCONTEXT::CloudLogoutInternal(int32_t* subCode, char* text, int32_t
   }
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ##### logout internal reset login flag before, %d\n", r);
   // Every object that carried the session loses it, the password with it.
+  // The comm passes read these fields (an unanswered sign-out may still be
+  // in one): they are cleared between passes.
+  bool held = commExecutor.Lock() == 0;
   for (QZWCOMMHL* o : {commObjects.defaultCloud, commObjects.vmsCloud, commObjects.cloudAps1, commObjects.cloudUse1,
                        commObjects.cloudEuw1}) {
     DropSession(o);
   }
-  SetCommToken("");
   if (commObjects.cloudService != nullptr) commObjects.cloudService->SetBizToken("");
+  if (held) commExecutor.Unlock();
+  SetCommToken("");
   WipeSessionCredentials();
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ##### logout internal reset login flag after, %d\n", r);
   if (r == IPC_OK) {
