@@ -338,6 +338,7 @@ int32_t RunReplyHooks(QZWCOMMUNICATION* e, CommMethod* m, bool outer, bool* refu
         }
         if (!TakeAppLoginSession(e, m, commId, name)) {
           e->ClearLogin();
+          e->SetCsrfToken("");
           *refused = true;
           return 4;
         }

@@ -108,6 +108,9 @@ const EventType kEventTypes[] = {
     LOG_TYPE("cloudStorage", kCloudStorage), LOG_TYPE("hwDecode", kCodec), LOG_TYPE("hwEncode", kCodec),
 };
 
+#undef LOG_TYPE
+#undef LOG_FIELD
+
 // A record's text field, never read past its size.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 

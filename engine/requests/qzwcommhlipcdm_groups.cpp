@@ -34,6 +34,7 @@ const DeviceField kBitmap = QZW_DEVICE_FIELD(channelBitmap);
 const DeviceField kAlarm = QZW_DEVICE_FIELD(alarmSwitch);
 const DeviceField kCamera = QZW_DEVICE_FIELD(cameraAlarmSwitch);
 const DeviceField kVideoBlock = QZW_DEVICE_FIELD(videoBlockSwitch);
+#undef QZW_DEVICE_FIELD
 
 const char* FieldOf(const QZWDEVICEGROUPDEVICEINFO_s& d, const DeviceField& f) {
   return reinterpret_cast<const char*>(&d) + f.offset;
