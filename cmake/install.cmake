@@ -19,11 +19,16 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/standins/webapp/ DESTINATION ${_server}/we
 install(TARGETS webframehost RUNTIME DESTINATION ${_dest}/${ORVEX_INSTALL_HOST_FOLDER})
 
 # The licence texts of the libraries and fonts the tool links or ships, as
-# the system's packages give them, and a page that lists them.
+# the system's packages give them, and a page that lists them: made in the
+# build's installation folder (the tool opens them from beside itself) and
+# installed from there.
 set(_licences
   "Qt 5|libqt5core5a" "Qt WebEngine|libqt5webengine5" "Qt WebSockets|libqt5websockets5"
   "OpenSSL|libssl3" "SQLite|libsqlite3-0" "cJSON|libcjson1" "XCB|libxcb1"
-  "Noto CJK fonts|fonts-noto-cjk" "DejaVu fonts|fonts-dejavu-core")
+  "Manrope font|fonts-manrope" "Thai fonts|fonts-thai-tlwg" "Noto CJK fonts|fonts-noto-cjk"
+  "DejaVu fonts|fonts-dejavu-core")
+set(_licence_dir ${ORVEX_TOOL_DIR}/${ORVEX_INSTALL_LICENSES_FOLDER})
+file(MAKE_DIRECTORY ${_licence_dir})
 set(_index "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Open Source Licenses</title></head>\n<body><h1>Open Source Licenses</h1>\n<ul>\n")
 foreach(_entry ${_licences})
   string(REPLACE "|" ";" _pair "${_entry}")
@@ -31,13 +36,13 @@ foreach(_entry ${_licences})
   list(GET _pair 1 _package)
   set(_text /usr/share/doc/${_package}/copyright)
   if(EXISTS ${_text})
-    install(FILES ${_text} DESTINATION ${_dest}/${ORVEX_INSTALL_LICENSES_FOLDER} RENAME ${_package}.txt)
+    configure_file(${_text} ${_licence_dir}/${_package}.txt COPYONLY)
     string(APPEND _index "<li><a href=\"${_package}.txt\">${_title}</a> (${_package})</li>\n")
   endif()
 endforeach()
 string(APPEND _index "</ul>\n</body></html>\n")
-file(WRITE ${CMAKE_BINARY_DIR}/licenses/index.html "${_index}")
-install(FILES ${CMAKE_BINARY_DIR}/licenses/index.html DESTINATION ${_dest}/${ORVEX_INSTALL_LICENSES_FOLDER})
+file(WRITE ${_licence_dir}/index.html "${_index}")
+install(DIRECTORY ${_licence_dir}/ DESTINATION ${_dest}/${ORVEX_INSTALL_LICENSES_FOLDER})
 
 # Last: the entries, once every file is in place. A failure fails the
 # installation.

@@ -24,14 +24,8 @@ std::string AutostartFolder() {
   return std::string(h && *h ? h : "/tmp") + "/.config/autostart";
 }
 
-bool HasControl(const char* s) {
-  for (; *s; ++s)
-    if ((unsigned char)*s < 0x20 || *s == 0x7F) return true;
-  return false;
-}
-
 bool ValidName(const char* name) {
-  return name && *name && name[0] != '.' && !strchr(name, '/') && !HasControl(name) &&
+  return name && *name && name[0] != '.' && !strchr(name, '/') && !PlatDesktopTextHasControl(name) &&
          strlen(name) <= 200;
 }
 
@@ -83,7 +77,7 @@ int PlatAutostartDir(char* out, size_t size) {
 }
 
 int PlatAutostartSet(const char* name, const char* program) {
-  if (!ValidName(name) || !program || !*program || HasControl(program)) return PLAT_ERR_FAILED;
+  if (!ValidName(name) || !program || !*program || PlatDesktopTextHasControl(program)) return PLAT_ERR_FAILED;
   std::string folder = AutostartFolder();
   if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;
   std::string text = "[Desktop Entry]\nType=Application\nName=";

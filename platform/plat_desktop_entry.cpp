@@ -20,14 +20,8 @@ std::string ApplicationsFolder() {
   return std::string(h && *h ? h : "/tmp") + "/.local/share/applications";
 }
 
-bool HoldsControlCharacter(const char* s) {
-  for (; *s; ++s)
-    if ((unsigned char)*s < 0x20 || *s == 0x7F) return true;
-  return false;
-}
-
 bool ValidEntryFileName(const char* name) {
-  if (name == nullptr || name[0] == '.' || strchr(name, '/') || HoldsControlCharacter(name)) return false;
+  if (name == nullptr || name[0] == '.' || strchr(name, '/') || PlatDesktopTextHasControl(name)) return false;
   const size_t n = strlen(name);
   return n > sizeof kSuffix - 1 && n <= 200 && strcmp(name + n - (sizeof kSuffix - 1), kSuffix) == 0;
 }
@@ -43,6 +37,12 @@ std::string EscapeValue(const std::string& text) {
 }
 
 }  // namespace
+
+bool PlatDesktopTextHasControl(const char* s) {
+  for (; *s; ++s)
+    if ((unsigned char)*s < 0x20 || *s == 0x7F) return true;
+  return false;
+}
 
 std::string PlatDesktopExecValue(const std::string& program) {
   // Inside the quotes '"', '`', '$' and '\' take a backslash; '%' is doubled
@@ -67,8 +67,8 @@ int PlatDesktopEntryDir(char* out, size_t size) {
 }
 
 int PlatDesktopEntrySet(const char* fileName, const char* name, const char* program) {
-  if (!ValidEntryFileName(fileName) || name == nullptr || !*name || HoldsControlCharacter(name) || program == nullptr ||
-      *program != '/' || HoldsControlCharacter(program))
+  if (!ValidEntryFileName(fileName) || name == nullptr || !*name || PlatDesktopTextHasControl(name) || program == nullptr ||
+      *program != '/' || PlatDesktopTextHasControl(program))
     return PLAT_ERR_FAILED;
   const std::string folder = ApplicationsFolder();
   if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;

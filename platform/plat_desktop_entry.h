@@ -15,6 +15,10 @@
 // the format's levels.
 std::string PlatDesktopExecValue(const std::string& program);
 
+// Whether text holds a control character, which no value of an entry may:
+// a line break would start a key of its own.
+bool PlatDesktopTextHasControl(const char* text);
+
 // The applications folder (not created here). 0 or PLAT_ERR_NO_ROOM.
 int PlatDesktopEntryDir(char* out, size_t size);
 // Writes (or replaces) <applications>/fileName, an application entry named

@@ -8,7 +8,8 @@ dir="$1"; shift
 configure=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
 [ $# -gt 0 ] && shift
-jobs="$(nproc 2>/dev/null || echo 2)"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs; else one a core.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 # A new tree is made with Ninja, which schedules a large build better than
 # make; a tree that exists keeps the generator it was made with.
 generator=()

@@ -11,11 +11,23 @@
 #
 #   ORVEX_SCREENSHOT_DIR   where the screenshot goes (default: build/screenshots)
 #   ORVEX_RUN_WAIT_S       how long to wait for the web interface (default 180)
+#   CMAKE_BUILD_PARALLEL_LEVEL how many build jobs (default: one a core)
+#
+# What the set-up and the build print goes to build/run-build.log, and what
+# the tool and its two outside programs print under Xvfb to
+# build/run-tool.log: the terminal shows only the steps and, on a failure,
+# the end of the log that explains it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
-source scripts/shipped_config.sh
-./scripts/build.sh build "${shipped_tree[@]}" -DORVEX_TESTS=OFF
+mkdir -p build
+buildlog="$PWD/build/run-build.log"
+echo "Installing what the build needs and building the tool (log: build/run-build.log)..."
+if ! { ./scripts/deps.sh && source scripts/shipped_config.sh &&
+       ./scripts/build.sh build "${shipped_tree[@]}" -DORVEX_TESTS=OFF; } >"$buildlog" 2>&1; then
+  tail -n 40 "$buildlog" >&2
+  echo "run.sh: the set-up or the build failed; the whole output is in build/run-build.log" >&2
+  exit 1
+fi
 tool=build/shell/orvex-config-tool
 for part in "$tool" build/shell/server/start.sh build/shell/server/orvex-local-server build/shell/H5/webframehost; do
   if [ ! -x "$part" ]; then
@@ -25,7 +37,8 @@ for part in "$tool" build/shell/server/start.sh build/shell/server/orvex-local-s
 done
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$tool" "$@"
+  echo "Starting the tool on this display (its output: build/run-tool.log)."
+  exec "$tool" "$@" >"$PWD/build/run-tool.log" 2>&1
 fi
 
 # No display: an X server of our own, the tool on it, a screenshot once the
@@ -62,13 +75,20 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 marker=$(mktemp)
-"$tool" "$@" &
+toollog="$PWD/build/run-tool.log"
+"$tool" "$@" >"$toollog" 2>&1 &
 tool_pid=$!
-echo "The tool runs under Xvfb on $DISPLAY (pid $tool_pid); waiting for the web interface..."
+echo "The tool runs under Xvfb on $DISPLAY (pid $tool_pid; its output: build/run-tool.log); waiting for the web interface..."
 shown=""
 for _ in $(seq 1 $((${ORVEX_RUN_WAIT_S:-180} * 2))); do
   if ! kill -0 "$tool_pid" 2>/dev/null; then
-    echo "run.sh: the tool ended before its window was shown" >&2
+    echo "run.sh: the tool ended before its window was shown; its output is in build/run-tool.log" >&2
+    exit 1
+  fi
+  # A second copy only shows "The program is running." on a screen nobody
+  # sees: say so here and end it.
+  if grep -q "the program is already running" "$toollog" 2>/dev/null; then
+    echo "run.sh: the tool is already running (another copy of it holds this user's instance); end that one first" >&2
     exit 1
   fi
   # The log of this start: newer than the marker made just before it.

@@ -101,11 +101,18 @@ int32_t CloudServiceContext::FetchProductById(int32_t productId, QZWCloudService
   return order->OnGetProductById(outProduct, commId) == 0 ? IPC_OK : IPC_ERR;
 }
 
+void CloudServiceContext::SetProductFetcher(ProductFetcher fetcher, void* user) {
+  productFetcher = fetcher;
+  productFetcherUser = user;
+}
+
 int32_t CloudServiceContext::FillProductName(QZWCloudServiceInfo_s* info) {
   if (info == nullptr) return IPC_ERR;
   if (info->productName[0] != '\0') return IPC_OK;
   QZWCloudServiceOrderItem_s product{};
-  if (FetchProductById(info->productId, &product) != 0) return IPC_ERR;
+  int32_t fetched = productFetcher != nullptr ? productFetcher(info->productId, &product, productFetcherUser)
+                                              : FetchProductById(info->productId, &product);
+  if (fetched != 0) return IPC_ERR;
   UtilCopyTextN(info->productName, sizeof(info->productName), product.productName, sizeof(product.productName));
   return IPC_OK;
 }

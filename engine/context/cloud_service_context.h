@@ -146,6 +146,10 @@ class CloudServiceContext {
   int32_t FetchProductById(int32_t productId, QZWCloudServiceOrderItem_s* outProduct);
   // When the info's product name is empty, fetches the product's name.
   int32_t FillProductName(QZWCloudServiceInfo_s* info);
+  // Who fetches a product (FetchProductById unless set): 0 with the
+  // product filled, or -1.
+  typedef int32_t (*ProductFetcher)(int32_t productId, QZWCloudServiceOrderItem_s* outProduct, void* user);
+  void SetProductFetcher(ProductFetcher fetcher, void* user);
 
   // ---- event lists (cloud_service_events.cpp) ----
   // Kind-0 channel record; clear first empties that list in every channel
@@ -235,4 +239,6 @@ class CloudServiceContext {
   QZArrayList<QZWCloudStorageEvent_s> visitHistoryEvents;
   QZArrayList<IPCVisitHistoryDate_s> visitHistoryDates;
   IPCServiceHead accountService;  // kind 4
+  ProductFetcher productFetcher = nullptr;
+  void* productFetcherUser = nullptr;
 };

@@ -20,10 +20,8 @@
 
 namespace {
 
-const int32_t kCameraKind = 0;
-const int32_t kRecorderKind = 1;
 
-bool HasChannels(const IPCDEVICE* d) { return d->GetDeviceType() == kRecorderKind || d->IsMultiSensor() != 0; }
+bool HasChannels(const IPCDEVICE* d) { return d->GetDeviceType() == IPC_KIND_RECORDER || d->IsMultiSensor() != 0; }
 
 // Grows or shrinks the channel list to n records numbered 0..n-1.
 void SizeChannelList(IPCDEVICE* d, int32_t n) {
@@ -149,7 +147,7 @@ int32_t ShareListContext::MarkSharedDevices() {
         IPCChannel* channel = channels->Get(s->channel);
         if (channel != nullptr) channel->SetSharedIn(1);
         UtilCopyText(b->shareOwner, sizeof(b->shareOwner), s->owner);
-        if (d->GetDeviceType() == kCameraKind && !d->IsMultiSensor()) {
+        if (d->GetDeviceType() == IPC_KIND_CAMERA && !d->IsMultiSensor()) {
           b->sharePermission = s->permission;
           b->shareAttr = ShareAllowsNow(s);
           b->shareMode = s->enable;

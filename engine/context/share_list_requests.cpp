@@ -13,9 +13,6 @@
 
 namespace {
 
-// The device kind of a recorder.
-const int32_t kRecorderKind = 1;
-
 const char* const kPermissionTexts[] = {"preview", "playback", "msg", "voice", "motor"};
 
 // The name a share request carries: for a recorder channel or a
@@ -51,7 +48,7 @@ int32_t ShareListContext::BuildDeviceShareInfo(QZWShareInfo_s* request, const IP
     IPCDEVICE* device = lists->FindDevice(nullptr, &id, 0);
     if (device != nullptr) {
       memset(request, 0, sizeof(*request));
-      const bool recorder = device->GetDeviceType() == kRecorderKind;
+      const bool recorder = device->GetDeviceType() == IPC_KIND_RECORDER;
       const bool multiSensor = device->IsMultiSensor() != 0;
       UtilCopyText(request->deviceId, sizeof(request->deviceId), device->GetCloudDeviceID());
       snprintf(request->subDevice, sizeof(request->subDevice), "%d", recorder || multiSensor ? share->channel : 0);
@@ -100,7 +97,7 @@ int32_t ShareListContext::RefreshDeviceShareState(int32_t flag) {
       for (int32_t i = 0; i < devices->Count(); i++) {
         IPCDEVICE* device = devices->Get(i);
         device->GetBasicInfo()->sharedOut = 0;
-        if (device->GetDeviceType() != kRecorderKind) continue;
+        if (device->GetDeviceType() != IPC_KIND_RECORDER) continue;
         IPCChannelList* channels = device->GetChannelList();
         for (int32_t c = 0; c < channels->Count(); c++) channels->Get(c)->SetSharedOut(0);
       }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const int32_t kCameraKind = 0;
-const int32_t kRecorderKind = 1;
 // The extra stream a device serves small pictures on.
 const int32_t kSmallExStream = 4;
 
@@ -87,8 +85,8 @@ int32_t ShareListContext::BuildSocialShareInfo(QZWShareInfo_s* request, const IP
   }
   memset(request, 0, sizeof(*request));
   QZWShareSocialData_s& s = request->social;
-  const bool channels = d->GetDeviceType() == kRecorderKind || d->IsMultiSensor() != 0;
-  const bool camera = d->GetDeviceType() == kCameraKind && d->IsMultiSensor() == 0;
+  const bool channels = d->GetDeviceType() == IPC_KIND_RECORDER || d->IsMultiSensor() != 0;
+  const bool camera = d->GetDeviceType() == IPC_KIND_CAMERA && d->IsMultiSensor() == 0;
   const bool smallStream = HasExStream(d, kSmallExStream);
   UtilCopyText(request->deviceId, sizeof(request->deviceId), d->GetCloudDeviceID());
   UtilCopyText(request->alias, sizeof(request->alias), d->GetAlias());
@@ -120,12 +118,17 @@ int32_t ShareListContext::BuildSocialShareInfo(QZWShareInfo_s* request, const IP
   if (!Encode(cloudId, sizeof(cloudId), d->GetCloudDeviceID())) cloudId[0] = '\0';
   char number[24];
   if (channels || camera) {
-    snprintf(s.relayRequestUrl, sizeof(s.relayRequestUrl), "/relayservice?deviceid=%s&type=%s", cloudId,
-             channels ? "nvr" : "video");
-    if (!smallStream) Append(s.relayRequestUrl, sizeof(s.relayRequestUrl), "&resolution=VGA");
-    if (channels) {
-      snprintf(number, sizeof(number), "&channel=%d", share->channel);
-      Append(s.relayRequestUrl, sizeof(s.relayRequestUrl), number);
+    // A cloud id too long for the address gives no address, not a cut one.
+    int n = snprintf(s.relayRequestUrl, sizeof(s.relayRequestUrl), "/relayservice?deviceid=%s&type=%s", cloudId,
+                     channels ? "nvr" : "video");
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(s.relayRequestUrl)) {
+      s.relayRequestUrl[0] = '\0';
+    } else {
+      if (!smallStream) Append(s.relayRequestUrl, sizeof(s.relayRequestUrl), "&resolution=VGA");
+      if (channels) {
+        snprintf(number, sizeof(number), "&channel=%d", share->channel);
+        Append(s.relayRequestUrl, sizeof(s.relayRequestUrl), number);
+      }
     }
   }
   if (d->CompareRelaySupportVersion("1.3") < 0) {

@@ -46,6 +46,9 @@ struct IPCDurationUnits {
 typedef void (*IPCChannelNameFormat)(char* out, size_t outSize, int32_t channelIndex, const char* name,
                                      int32_t added);
 
+// The id part of an onboarding code with its terminator.
+#define IPC_QR_CODE_ID_SIZE 18
+
 // Owning lists of devices drop their reference instead of deleting.
 void QZArrayListDispose(IPCDEVICE* device);
 
@@ -355,6 +358,10 @@ class IPCDEVICE {
   int32_t NeedsModuleSpecPassword() const;
   // 0 for id 0 and for an id a greeter file has; else 1.
   int32_t IsGreeterFileIdFree(int32_t id) const;
+  // The 17 characters after the 3-character prefix of qrCode, terminated,
+  // and 0; -1 (out empty) when isOnboardCode (the onboarding code check,
+  // 0 for a valid code) refuses it or is null.
+  int32_t GetQRCodeId(char out[IPC_QR_CODE_ID_SIZE], int32_t (*isOnboardCode)(const char*)) const;
   // 0 up to 30, 1 up to 70, else 2.
   int32_t GetMotionSensitivityLevel() const;
   int32_t GetTamperSensitivityLevel() const;
@@ -386,6 +393,35 @@ class IPCDEVICE {
   void SetAudioBitRate(int32_t v) { state.settings.audioBitRate = v; }
   IPCDiskEntry* GetHardDisk(int32_t index);
   IPCDiskEntry* GetStorage(int32_t index);
+
+  // ---- Plain setters (ipc_device_setters.cpp) ----
+  // Words, stored unchanged.
+  void SetHasPassword(int32_t v); void SetApPasswordStatus(int32_t v); void SetHeatmapSwitch(int32_t v);
+  void SetStorageLoopStatus(int32_t v); void SetVideoMsgSwitch(int32_t v); void SetMediaEncryptSwitch(int32_t v);
+  void SetFaceComparisonAlarmSource(int32_t v); void SetPeopleGallerySwitch(int32_t v);
+  void SetWeatherForecastEnabled(int32_t v); void SetGreeterEnabled(int32_t v); void SetAuxWordA(int32_t v);
+  void SetAuxWordB(int32_t v); void SetMotionRegionNum(int32_t v); void SetVideoShare(int32_t v);
+  // module_spec multi_sensor of the own spec; 0.
+  int32_t SetMultiSensor(int32_t v);
+  void SetPlanAdvance(int32_t first, int32_t second);
+  void SetTourInfo(int32_t first, int32_t second);
+  // Blocks, copied whole from a record of the block's layout (the reader's);
+  // SetWanStatus takes the reply record's first fifteen words. Null: nothing.
+  void SetCoverRegionInfo(const void* b); void SetMinorStreamInfo(const void* b);
+  void SetVideoCapability(const void* b); void SetMainVideoCapability(const void* b);
+  void SetMinorVideoCapability(const void* b); void SetVideoOSDInfo(const void* b); void SetClockInfo(const void* b);
+  void SetDSTInfo(const void* b); void SetTimingReboot(const void* b); void SetDeviceLog(const void* b);
+  void SetParkConfig(const void* b); void SetPlatformBound(const void* b); void SetWanType(const void* b);
+  void SetWanStatus(const void* b); void SetWifiConnectionInfo(const void* b); void SetMainsFrequency(const void* b);
+  void SetImageOption(const void* b); void SetMicAudioConfig(const void* b);
+  void SetSpeakerAudioConfig(const void* b); void SetSmartMsgPushCapability(const void* b);
+  void SetAlarmAudioTypeCapability(const void* b); void SetDeviceAlarmInfo(const void* b);
+  void SetLinkageCapability(const void* b); void SetPassengerFlowInfo(const void* b);
+  void SetGreeterAudio(const void* b); void SetGreeterLine(const void* b);
+  void SetCondenseVideoInterval(const void* b); void SetScanTour(const void* b); void SetMotorStatus(const void* b);
+  void SetPorts(const void* b); void SetUpnpStatus(const void* b); void SetCloudDeviceStatus(const void* b);
+  void SetCloudBindInfo(const void* b); void SetFirewall(const void* b); void SetUnusualDetection(const void* b);
+  void SetUpnpcInfo(const void* b); void SetMainROIRegion(const void* b); void SetMinorROIRegion(const void* b);
 
   // ---- Updates with a rule (ipc_device_updates.cpp) ----
   // Position negative: the device's word = value. Else the channel at that

@@ -111,6 +111,19 @@ int32_t IPCDEVICE::IsGreeterFileIdFree(int32_t id) const {
   return 1;
 }
 
+int32_t IPCDEVICE::GetQRCodeId(char out[IPC_QR_CODE_ID_SIZE], int32_t (*isOnboardCode)(const char*)) const {
+  if (out == nullptr) return -1;
+  out[0] = '\0';
+  const char* code = state.basic.qrCode;
+  const size_t idLength = IPC_QR_CODE_ID_SIZE - 1;
+  if (isOnboardCode == nullptr || isOnboardCode(code) != 0 || strnlen(code, sizeof(state.basic.qrCode)) < 3 + idLength) {
+    return -1;
+  }
+  memcpy(out, code + 3, idLength);
+  out[idLength] = '\0';
+  return 0;
+}
+
 int32_t IPCDEVICE::GetMotionSensitivityLevel() const { return SensitivityLevel(state.detections.motion.sensitivity); }
 
 int32_t IPCDEVICE::GetTamperSensitivityLevel() const { return SensitivityLevel(state.detections.tamper.sensitivity); }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "engine/context/ipc_app_context.h"
+#include "platform/plat_install_names.h"
 #include "platform/plat_sysinfo.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/custovia_system_proxy_style.h"
@@ -192,6 +193,12 @@ int ShellMain(int argc, char** argv) {
     // A later copy touches neither the engine, the log nor the port.
     LoadTranslation();
     ApplyStyle(&app);
+    if (argc <= 1) {
+      // Said where a script that started this copy can read it too: on a
+      // screen nobody looks at, the message box alone would wait unseen.
+      fprintf(stderr, PLAT_INSTALL_TOOL_PROGRAM ": the program is already running\n");
+      fflush(stderr);
+    }
     result = argc > 1 ? 0 : ShowRunningWarning();
   } else {
     FindFreeServerPort();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "shell/window/custovia_system.h"
+#include "shell/window/custovia_system_frame_math.h"
 #include "shell/widgets/qz_badge_button.h"
 
 namespace {
@@ -162,7 +163,10 @@ void CustoviaSystem::setupUi() {
   localSettingLayout = new QVBoxLayout(page);
   localSettingLayout->setObjectName(QStringLiteral("localSettingLayout"));
   localSettingLayout->setSpacing(0);
-  localSettingLayout->setContentsMargins(0, 0, 0, 0);
+  // The embedded page is another program's window and takes every mouse
+  // event over it: it stays clear of the side and bottom border bands
+  // (with the 2 px above), so that a press anywhere in a band resizes.
+  localSettingLayout->setContentsMargins(FRAME_BAND_PX - 2, 0, FRAME_BAND_PX - 2, FRAME_BAND_PX - 2);
   stackedWidget->addWidget(page);
 
   page_2 = new QWidget();

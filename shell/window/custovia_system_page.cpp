@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "engine/context/ipc_app_context.h"
 #include "platform/plat_result.h"
 #include "shell/window/custovia_system.h"
+#include "shell/window/desktop_open.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/links/local_link_settings.h"
 #include "shell/links/my_web_socket_server.h"
@@ -27,14 +27,6 @@ namespace {
 QString SaveFolder() {
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   return context != nullptr ? NormaliseSaveFolder(QString::fromLocal8Bit(context->GetExternalDataPath())) : QString();
-}
-
-// The desktop's file manager on the folder, through xdg-open: the folder
-// is its one argument, never part of a command line that a shell splits.
-bool OpenInFileManager(const QString& folder) {
-  if (QProcess::startDetached(QStringLiteral("xdg-open"), {folder})) return true;
-  QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: xdg-open could not be started for the folder\n");
-  return false;
 }
 
 }  // namespace
@@ -99,7 +91,7 @@ void CustoviaSystem::slotOpenFileButtonClick() {
   const QString folder = SaveFolder();
   // The other system's file manager named in the translations has no
   // counterpart here: the desktop's own opens the folder.
-  if (!folder.isEmpty()) OpenInFileManager(folder);
+  if (!folder.isEmpty()) ShellOpenWithDesktop(folder);
 }
 
 void CustoviaSystem::slotOpenFolder(QString folder) {
@@ -108,7 +100,7 @@ void CustoviaSystem::slotOpenFolder(QString folder) {
     return;
   }
   if (QFileInfo(folder).isDir()) {
-    if (OpenInFileManager(folder)) QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: folder opened\n");
+    if (ShellOpenWithDesktop(folder)) QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: folder opened\n");
     return;
   }
   QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "%s file not exist\n", folder.toUtf8().constData());

@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -21,12 +20,13 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
-#include <QUrl>
 
 #include "engine/context/ipc_app_context.h"
+#include "platform/plat_install_names.h"
 #include "platform/plat_result.h"
 #include "shell/dialogs/account_welcome_page_widget.h"
 #include "shell/window/custovia_system.h"
+#include "shell/window/desktop_open.h"
 #include "shell/dialogs/exit_widget.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/links/local_link_settings.h"
@@ -189,10 +189,10 @@ void CustoviaSystem::slotHelpServiceChangeChecked(int index) {
   if (index == 0) {
     flow->slotShowDownloadStatus();
   } else if (index == 1) {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).absolutePath() + QStringLiteral("/licenses")));
+    // The licence texts the installation carries, with their index page.
+    ShellOpenWithDesktop(QDir(appFolder).absoluteFilePath(QStringLiteral(PLAT_INSTALL_LICENSES_FOLDER "/index.html")));
   } else if (index == 2) {
-    QDesktopServices::openUrl(QUrl(QLatin1String(kUserGuideAddress)));
+    ShellOpenWithDesktop(QLatin1String(kUserGuideAddress));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "engine/context/friend_list_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/share_list_context.h"
+#include "engine/requests/cloud_order_records.h"
 #include "tests/kit/temp_dir.h"
 
 namespace {
@@ -150,6 +153,36 @@ TEST(CloudServiceThreads, LockedOperationsFromSeveralThreads) {
     EXPECT_EQ(copy.size(), static_cast<size_t>(kRounds)) << t;
     EXPECT_EQ(cloud.GetChannelServiceState("DEV", t, CLOUD_SERVICE_STORAGE), 50) << t;
   }
+}
+
+// While a product's name is asked of the cloud (which may take seconds),
+// other threads still reach the cache: the lock is not held over the wait.
+struct LockProbe {
+  CloudServiceContext* cloud;
+  bool othersGotThrough = false;
+};
+int32_t FetchWhileProbing(int32_t productId, QZWCloudServiceOrderItem_s* out, void* user) {
+  LockProbe* probe = static_cast<LockProbe*>(user);
+  std::future<int32_t> other =
+      std::async(std::launch::async, [probe] { return probe->cloud->GetChannelServiceState("DEV", 0, 0); });
+  probe->othersGotThrough = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  out->productId = productId;
+  strcpy(out->productName, "Fetched plan");
+  return 0;
+}
+
+TEST(CloudServiceThreads, ProductNameIsFetchedWithoutTheLock) {
+  CloudServiceContext cloud;
+  LockProbe probe{&cloud};
+  cloud.SetProductFetcher(&FetchWhileProbing, &probe);
+  QZWCloudServiceInfo_s info{};
+  info.productId = 9999;  // the engine texts do not know it
+  ASSERT_EQ(cloud.SetChannelServiceList("DEV", 0, 1, &info, 1, 1, CLOUD_SERVICE_STORAGE), 0);
+  EXPECT_TRUE(probe.othersGotThrough);
+  std::vector<QZWCloudServiceInfo_s> out;
+  ASSERT_EQ(cloud.CopyChannelServiceList(&out, "DEV", 0, CLOUD_SERVICE_STORAGE), 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_STREQ(out[0].productName, "Fetched plan");
 }
 
 TEST(LogServiceThreads, ProducersRegisterAndPostWhileTheServiceSteps) {

@@ -106,6 +106,22 @@ TEST(IPCDeviceDerivedTest, HiddenChannelsAndListWords) {
   EXPECT_EQ(0, d->IsInCloudList());
 }
 
+// A stand-in for the onboarding code check: 23 characters starting "QZ-".
+int32_t IsCode(const char* code) { return strlen(code) == 23 && strncmp(code, "QZ-", 3) == 0 ? 0 : -1; }
+
+TEST(IPCDeviceDerivedTest, QRCodeId) {
+  auto d = Device(IPC_KIND_CAMERA);
+  char id[IPC_QR_CODE_ID_SIZE] = "x";
+  d->SetQRCode("QZ-ABCDEFGHIJKLMNOPQ123");
+  EXPECT_EQ(0, d->GetQRCodeId(id, IsCode));
+  EXPECT_STREQ("ABCDEFGHIJKLMNOPQ", id);
+  EXPECT_EQ(-1, d->GetQRCodeId(id, nullptr));
+  EXPECT_STREQ("", id);
+  d->SetQRCode("XX-ABCDEFGHIJKLMNOPQ123");
+  EXPECT_EQ(-1, d->GetQRCodeId(id, IsCode));
+  EXPECT_STREQ("", id);
+}
+
 TEST(IPCDeviceDerivedTest, SmallQueries) {
   auto d = Device(IPC_KIND_CAMERA);
   EXPECT_EQ(0, d->IsCommReady());

@@ -73,6 +73,8 @@ TEST_F(SingleInstanceTest, LaterCopyWithoutArgumentShowsTheRunningWarning) {
   ASSERT_TRUE(tool.Start());
   ASSERT_TRUE(QTest::qWaitFor([&] { return tool.Errors().contains("The program is running."); }, 15000))
       << tool.Errors().toStdString();
+  // Said on standard error too, for a script whose screen nobody sees.
+  EXPECT_TRUE(tool.Errors().contains("orvex-config-tool: the program is already running")) << tool.Errors().toStdString();
   // The running copy was asked to come forward, with an empty text.
   ASSERT_TRUE(QTest::qWaitFor([&] { return handOver.count() == 1; }, 5000));
   EXPECT_EQ(handOver[0][0].toString(), QString());

@@ -33,12 +33,17 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "shell/window/custovia_system.h"
+#include "shell/window/custovia_system_frame_math.h"
 #include "shell/dialogs/exit_widget.h"
+#include "shell/dialogs/login_service_change_widget.h"
 #include "shell/links/local_link_settings.h"
 #include "shell/startup/qz_splash_screen.h"
 #include "shell/dialogs/qz_toast_dialog.h"
 #include "shell/dialogs/setting_option_widget.h"
 #include "shell/startup/shell_globals_qt.h"
+#include "shell/startup/ipc_string_constant.h"
+#include "shell/dialogs/qz_warning_dialog.h"
+#include "shell/startup/shell_start_resources.h"
 #include "shell/window/web_host_process.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
@@ -302,7 +307,7 @@ TEST_F(MainWindowTest, LanguageFilesPageAddressAndSaveFolder) {
   window->close();
 }
 
-TEST_F(MainWindowTest, FolderButtonsOpenTheFolderThroughXdgOpenAsItsOneArgument) {
+TEST_F(MainWindowTest, FolderButtonsAndTheLicencePageOpenThroughXdgOpenAsItsOneArgument) {
   // A stand-in xdg-open on the path records its arguments, one a line.
   kit::TempDir bin("orvex-fake-open-");
   const std::string record = bin.Path() + "/arguments";
@@ -329,8 +334,91 @@ TEST_F(MainWindowTest, FolderButtonsOpenTheFolderThroughXdgOpenAsItsOneArgument)
   window->slotOpenFolder(QString::fromStdString(folder));
   EXPECT_TRUE(kit::Eventually([&] { return kit::ReadFile(record) == folder + "/\n" + folder + "\n"; }, 10000))
       << kit::ReadFile(record);
+  // Help, Open Source Licenses: the installation's licence page.
+  window->slotHelpServiceChangeChecked(1);
+  const std::string licences = QDir(window->applicationFolder()).absoluteFilePath("licenses/index.html").toStdString();
+  EXPECT_TRUE(kit::Eventually([&] { return kit::ReadFile(record) == folder + "/\n" + folder + "\n" + licences + "\n"; }, 10000))
+      << kit::ReadFile(record);
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(bin.Path() + "/x")));
+}
+
+// Every dialog a user can open, as the program draws it (its style sheet
+// and style), saved as a picture to look at: $ORVEX_SCREENSHOT_DIR, or
+// shell-screenshots/ in the working folder. Each is opened the way the user
+// opens it and grabbed from inside its own loop.
+TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
+  ShellInitStartResources();
+  QFile sheet(QStringLiteral(":/VMSStylesheet.qss"));
+  ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+  const QString oldSheet = qApp->styleSheet();
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  const char* env = getenv("ORVEX_SCREENSHOT_DIR");
+  const QString dir = env != nullptr && *env != '\0' ? QString::fromLocal8Bit(env) : QDir::currentPath() + "/shell-screenshots";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  Build();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto save = [&](QWidget* w, const QString& name) {
+    const QString path = dir + "/" + name + ".png";
+    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+  };
+  auto modal = [&](const QString& name, std::function<void()> open) {
+    bool shot = false;
+    QTimer::singleShot(0, qApp, [&] {
+      QWidget* w = nullptr;
+      if (!QTest::qWaitFor([&] { return (w = QApplication::activeModalWidget()) != nullptr && w->isVisible(); }, 5000))
+        return;
+      QTest::qWait(20);  // one paint after it showed
+      save(w, name);
+      shot = true;
+      w->close();
+    });
+    open();
+    EXPECT_TRUE(shot) << name.toStdString();
+  };
+  modal("exit", [&] { window->slotCloseButtonClick(); });
+  modal("system-settings", [&] { window->slotShowSystemSettings(); });
+  modal("network-settings", [&] { window->slotShowNetrorkSettings(); });
+  modal("software-version", [&] { window->slotHelpServiceChangeChecked(0); });
+  // The drop-downs of the title bar are plain windows.
+  window->slotSetButtonClick();
+  LoginServiceChangeWidget* settings = window->UpdateHelpDropDown();
+  window->slotHelpButtonClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, 5000));
+  save(settings, "help-menu");
+  // A second start's message.
+  QZWarningDialog running(nullptr, kWarningIconWarning, false);
+  running.setTexts(IPCStringConstant::tr("IPCAPP_NAME_CN"), IPCStringConstant::tr("IPCAPP_APP_RUNNING"),
+                   IPCStringConstant::tr("IPCAPP_APP_RUNNING_NOTICE"));
+  running.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&running));
+  save(&running, "program-running");
+  running.close();
+  window->close();
+  qApp->setStyleSheet(oldSheet);
+}
+
+// The embedded page is another program's window, which takes the mouse
+// events over it: it must leave the side and bottom bands to the window,
+// so that a press anywhere in a band resizes. A widget in the page's place
+// stands for it here.
+TEST_F(MainWindowTest, TheEmbeddedPageLeavesTheBorderBandsFree) {
+  Build();
+  QWidget* stand = new QWidget();
+  window->localSettingLayout->addWidget(stand);
+  window->slotShowCEF(0);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(1200, 800);
+  QTRY_COMPARE(window->size(), QSize(1200, 800));
+  QTest::qWait(0);
+  const QRect page(stand->mapTo(window.get(), QPoint(0, 0)), stand->size());
+  EXPECT_GE(page.left(), FRAME_BAND_PX);
+  EXPECT_LE(page.right(), window->width() - 1 - FRAME_BAND_PX);
+  EXPECT_LE(page.bottom(), window->height() - 1 - FRAME_BAND_PX);
+  EXPECT_GT(page.width(), 1000);
+  window->close();
 }
 
 TEST_F(MainWindowTest, TitleBarDoubleClickAndScaleChange) {

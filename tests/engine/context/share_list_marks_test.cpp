@@ -1,0 +1,127 @@
+// The share marks of the device records, from the owner list and the
+// received list, and the link of a social share.
+#include "tests/engine/context/share_list_kit.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "engine/context/friend_list_context.h"
+#include "engine/device/ipc_channel.h"
+
+namespace {
+
+class ShareMarks : public slkit::ShareListFixture {};
+
+TEST_F(ShareMarks, ShareMarksAndTheVideoShareFlag) {
+  IPCDEVICE* recorder = AddDevice(1, "CLD-NVR", 1, "Hall");
+  dlkit::AddChannels(recorder, 2, 0);
+  recorder->GetBasicInfo()->sharedOut = 1;
+  recorder->GetChannelList()->Get(1)->SetSharedOut(1);
+  QZWShareInfo_s r = slkit::Record("S1", "CLD-NVR");
+  ASSERT_EQ(shares->SetShareList(&r, 1, 1), 0);
+  ASSERT_EQ(shares->SetShareList(&r, 1, 0), 0);
+  ASSERT_EQ(shares->RefreshDeviceShareState(1), 0);
+  EXPECT_EQ(recorder->GetBasicInfo()->sharedOut, 0);
+  EXPECT_EQ(recorder->GetChannelList()->Get(1)->IsSharedOut(), 0);
+  EXPECT_EQ(shares->GetShareList(1)->Count(), 0);
+  EXPECT_EQ(shares->GetShareList(0)->Count(), 1);
+  ASSERT_EQ(shares->RefreshDeviceShareState(0), 0);
+  EXPECT_EQ(shares->GetShareList(0)->Count(), 0);
+
+  ASSERT_EQ(shares->SetDeviceSharedFlag("CLD-NVR", 1), 0);
+  EXPECT_EQ(recorder->GetOwnModuleSpec()->video_share, 1);
+  EXPECT_EQ(shares->SetDeviceSharedFlag("CLD-NONE", 1), -1);
+}
+
+TEST_F(ShareMarks, SharedOutMarksFromTheOwnerList) {
+  IPCDEVICE* recorder = AddDevice(1, "CLD-NVR", 1, "Hall");
+  dlkit::AddChannels(recorder, 2, 0);
+  IPCDEVICE* camera = AddDevice(2, "CLD-CAM", 0, "Garden");
+  IPCDEVICE* sharedIn = AddDevice(3, "CLD-IN", 0, "Theirs");
+  sharedIn->GetBasicInfo()->sharedIn = 1;
+  QZWShareInfo_s r[3] = {slkit::Record("S1", "CLD-NVR"), slkit::Record("S2", "CLD-CAM"), slkit::Record("S3", "CLD-IN")};
+  strcpy(r[0].subDevice, "3");
+  ASSERT_EQ(shares->SetShareList(r, 3, 1), 0);
+  ASSERT_EQ(shares->RefreshShareFlags(1), 0);
+  ASSERT_EQ(recorder->GetChannelList()->Count(), 4);  // grown to the shared channel
+  EXPECT_EQ(recorder->GetOwnModuleSpec()->max_channels, 4);
+  EXPECT_EQ(recorder->GetChannelList()->Get(3)->IsSharedOut(), 1);
+  EXPECT_EQ(recorder->GetChannelList()->Get(1)->IsSharedOut(), 0);
+  EXPECT_EQ(recorder->GetBasicInfo()->sharedOut, 0);
+  EXPECT_EQ(camera->GetBasicInfo()->sharedOut, 1);
+  EXPECT_EQ(sharedIn->GetBasicInfo()->sharedOut, 0);
+  // A share the cloud no longer lists: its mark goes on the next pass.
+  ASSERT_EQ(shares->RemoveShares({"S2"}, 1), 0);
+  ASSERT_EQ(shares->RefreshShareFlags(1), 0);
+  EXPECT_EQ(camera->GetBasicInfo()->sharedOut, 0);
+}
+
+TEST_F(ShareMarks, SharedInMarksFromTheReceivedList) {
+  IPCDEVICE* recorder = AddDevice(1, "CLD-NVR", 1, "Their recorder");
+  IPCDEVICE* camera = AddDevice(2, "CLD-CAM", 0, "Their camera");
+  QZWShareInfo_s r[3] = {slkit::Record("S1", "CLD-NVR"), slkit::Record("S2", "CLD-NVR"),
+                        slkit::Record("S3", "CLD-CAM")};
+  strcpy(r[0].subDevice, "1");
+  strcpy(r[1].subDevice, "3");
+  r[1].enable = 0;
+  const char* perms[] = {"preview", "playback"};
+  for (int i = 0; i < 2; i++) strcpy(r[2].intimate.permissions[i], perms[i]);
+  r[2].intimate.permissionCount = 2;
+  r[0].deviceMac = 1;
+  r[1].deviceMac = 1;
+  r[2].deviceMac = 2;
+  ASSERT_EQ(shares->SetShareList(r, 3, 0), 0);
+  ASSERT_EQ(shares->RefreshShareFlags(0), 0);
+  EXPECT_EQ(recorder->IsSharedIn(IPC_LIST_CLOUD), 1);
+  EXPECT_STREQ(recorder->GetShareOwnerInfo(), "owner@example.test");
+  ASSERT_EQ(shares->MarkSharedDevices(), 0);
+  IPCChannelList* channels = recorder->GetChannelList();
+  ASSERT_EQ(channels->Count(), 4);
+  struct Case {
+    int32_t channel;
+    int32_t sharedIn;
+    int32_t mode;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 0, 0}, {3, 1, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(channels->Get(c.channel)->IsSharedIn(), c.sharedIn) << c.channel;
+    EXPECT_EQ(channels->Get(c.channel)->GetShareMode(), c.mode) << c.channel;
+  }
+  EXPECT_EQ(camera->GetBasicInfo()->sharePermission, IPC_SHARE_PERMIT_PREVIEW | IPC_SHARE_PERMIT_PLAYBACK);
+  EXPECT_EQ(camera->GetBasicInfo()->shareMode, 1);
+
+  // The camera's share goes: its record leaves the cloud list.
+  ASSERT_EQ(shares->RemoveShares({"S3"}, 0), 0);
+  ASSERT_EQ(shares->SaveShareIds(), 0);
+  EXPECT_EQ(camera->IsInList(IPC_LIST_CLOUD), 0);
+  EXPECT_EQ(recorder->IsInList(IPC_LIST_CLOUD), 1);
+}
+
+TEST_F(ShareMarks, LinkOfASocialShare) {
+  AddDevice(1, "CLD-CAM", 0, "Garden");
+  QZWShareInfo_s r[3] = {slkit::Record("a b&c", "CLD-CAM", IPC_SHARE_SOCIAL), slkit::Record("S2", "CLD-CAM"),
+                         slkit::Record("S3", "CLD-GONE", IPC_SHARE_SOCIAL)};
+  ASSERT_EQ(shares->SetShareList(r, 3, 1), 0);
+  char link[128];
+  EXPECT_EQ(shares->BuildShareLink(link, sizeof(link), "a b&c"), -1);  // no hls address yet
+  strcpy(ctx.GetServiceUrlTable(IPC_REGION_DEFAULT)->hls, "https://127.0.0.1:9/hls");
+  struct Case {
+    const char* id;
+    size_t size;
+    int32_t result;
+    const char* link;
+  } cases[] = {
+      {"a b&c", sizeof(link), 0, "https://127.0.0.1:9/hls?shareId=a%20b%26c"},
+      {"a b&c", 20, -1, ""},  // whole or not at all
+      {"S2", sizeof(link), -1, ""},  // an intimate share has no link
+      {"S3", sizeof(link), -1, ""},  // its device is not listed
+      {"S9", sizeof(link), -1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shares->BuildShareLink(link, c.size, c.id), c.result) << c.id;
+    EXPECT_STREQ(link, c.link) << c.id;
+  }
+}
+
+}  // namespace
