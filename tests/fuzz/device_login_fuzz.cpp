@@ -31,18 +31,13 @@ namespace {
 struct Rig {
   CommConfig schema;
   QZWCOMMHLIPC* device = nullptr;
-  RecordQueue out{};
-  RecordQueue defaults{};
+  fuzz::AnswerQueues q;
 };
 Rig* g_rig = nullptr;
 
-void Terminated(const char* field, size_t size) {
-  if (strnlen(field, size) >= size) abort();
-}
-
 // A field the parser filled with 'x' before: untouched, or a whole text.
 void CheckText(const char* field, size_t size, bool base64) {
-  Terminated(field, size);
+  fuzz::Terminated(field, size);
   if (base64 && strchr(field, ' ') != nullptr) abort();
 }
 
@@ -53,8 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_rig = new Rig();
   if (CommLoadBuiltinConfig("device", COMM_LANG_EN_US, &g_rig->schema) != 0) abort();
   g_rig->device = new QZWCOMMHLIPC(nullptr, &g_rig->schema, "127.0.0.1", 80, QZWCOMMHLIPC_PROTOCOL_HTTP);
-  if (RecordQueueInit(1, 0, 64, 0, &g_rig->out) != 0 || RecordQueueInit(1, 0, 64, 0, &g_rig->defaults) != 0) abort();
-  g_rig->device->GetComm()->SetOutQueue(&g_rig->defaults);
+  g_rig->q.Init();
+  g_rig->device->GetComm()->SetOutQueue(&g_rig->q.defaults);
   return 0;
 }
 
@@ -68,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QZWCOMMUNICATION* engine = device->GetComm();
   const DeviceRoute route = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
   const int firstId = QZWCOMMUNICATION::GenCommID();
-  int commId = kind == 0   ? device->LoginRequestNonce(&g_rig->out, route)
-               : kind == 1 ? device->Login("admin", "encoded-pass", 1, &g_rig->out, route)
-                           : device->GetEncryptInfo(&g_rig->out, route);
+  int commId = kind == 0   ? device->LoginRequestNonce(&g_rig->q.out, route)
+               : kind == 1 ? device->Login("admin", "encoded-pass", 1, &g_rig->q.out, route)
+                           : device->GetEncryptInfo(&g_rig->q.out, route);
   fuzz::ParseAsReply(engine, commId, reply);
 
   char group[QZW_LOGIN_GROUP_SIZE];
@@ -98,9 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(nonce, sizeof(nonce), false);
 
   // Nothing of this input stays: its values, its messages, a session.
-  fuzz::ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
-  fuzz::Drain(&g_rig->out);
-  fuzz::Drain(&g_rig->defaults);
+  g_rig->q.Forget(engine, firstId);
   engine->ClearLogin();
   engine->SetLoggedIn(0);
   return 0;

@@ -2,6 +2,9 @@
 // runs: a reply put in by hand and parsed where the executor would parse
 // it, and the clean-up that leaves nothing of one input for the next.
 #pragma once
+#include <stdlib.h>
+#include <string.h>
+
 #include <string>
 
 #include "engine/comm/qzwcomm.h"
@@ -44,5 +47,29 @@ inline void Drain(RecordQueue* q) {
   while (RecordQueueTake(&h, q) == 0) {
   }
 }
+
+// A text field the parser filled: its terminator lies within its size.
+inline void Terminated(const char* field, size_t size) {
+  if (strnlen(field, size) >= size) abort();
+}
+
+// The two queues a target's requests answer into, kept for the run: out,
+// the one each request names, and defaults, the engine's own out queue.
+struct AnswerQueues {
+  RecordQueue out{};
+  RecordQueue defaults{};
+
+  // Aborts when either cannot be made: the run would test nothing.
+  void Init() {
+    if (RecordQueueInit(1, 0, 64, 0, &out) != 0 || RecordQueueInit(1, 0, 64, 0, &defaults) != 0) abort();
+  }
+  // Nothing of one input stays for the next: its values, under every comm
+  // id drawn since firstId, and its messages.
+  void Forget(QZWCOMMUNICATION* engine, int firstId) {
+    ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
+    Drain(&out);
+    Drain(&defaults);
+  }
+};
 
 }  // namespace fuzz
