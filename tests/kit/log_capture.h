@@ -21,7 +21,7 @@ class LogCapture {
   LogCapture(const char* prefix, int32_t module) : dir_(prefix), path_(dir_.Path() + "/test.log") {
     QZWLogSetModule(1, module);
     QZWLogSetLevel(QZWLOG_DEBUG);
-    QZWLogSetFile(path_.c_str());
+    opened_ = QZWLogSetFile(path_.c_str()) == 0;
   }
   ~LogCapture() {
     QZWLogReset();
@@ -30,6 +30,9 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
+  // False when the file could not be made: a test that looks for what is
+  // absent from the log would then pass on nothing.
+  bool Opened() const { return opened_; }
   // Closes the file and returns what was written.
   std::string Text() {
     QZWLogClose();
@@ -41,6 +44,7 @@ class LogCapture {
  private:
   TempDir dir_;
   std::string path_;
+  bool opened_ = false;
 };
 
 }  // namespace kit

@@ -172,6 +172,7 @@ TEST(IPCSqliteSecretTest, UnreadableStoredPasswordsReadEmpty) {
     const std::string key = kit::ReadFile(f.key);
     c.change(f);
     kit::LogCapture log("orvex-secret-log-", QZWLOG_MOD_ENGINE);
+    ASSERT_TRUE(log.Opened());
     std::string user, password = "x";
     LoadOne(f.db, &user, &password);
     EXPECT_EQ("", password);
