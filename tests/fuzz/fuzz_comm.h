@@ -3,7 +3,6 @@
 // it, and the clean-up that leaves nothing of one input for the next.
 #pragma once
 #include <stdlib.h>
-#include <string.h>
 
 #include <string>
 
@@ -46,11 +45,6 @@ inline void Drain(RecordQueue* q) {
   RecordQueueHeader h;
   while (RecordQueueTake(&h, q) == 0) {
   }
-}
-
-// A text field the parser filled: its terminator lies within its size.
-inline void Terminated(const char* field, size_t size) {
-  if (strnlen(field, size) >= size) abort();
 }
 
 // The two queues a target's requests answer into, kept for the run: out,
