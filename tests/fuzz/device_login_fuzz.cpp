@@ -18,7 +18,6 @@
 
 #include <string>
 
-#include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
@@ -28,12 +27,7 @@
 
 namespace {
 
-struct Rig {
-  CommConfig schema;
-  QZWCOMMHLIPC* device = nullptr;
-  fuzz::AnswerQueues q;
-};
-Rig* g_rig = nullptr;
+fuzz::RequestRig<QZWCOMMHLIPC>* g_rig = nullptr;
 
 // A field the parser filled with 'x' before: untouched, or a whole text.
 void CheckText(const char* field, size_t size, bool base64) {
@@ -45,11 +39,10 @@ void CheckText(const char* field, size_t size, bool base64) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  g_rig = new Rig();
-  if (CommLoadBuiltinConfig("device", COMM_LANG_EN_US, &g_rig->schema) != 0) abort();
-  g_rig->device = new QZWCOMMHLIPC(nullptr, &g_rig->schema, "127.0.0.1", 80, QZWCOMMHLIPC_PROTOCOL_HTTP);
-  g_rig->q.Init();
-  g_rig->device->GetComm()->SetOutQueue(&g_rig->q.defaults);
+  g_rig = new fuzz::RequestRig<QZWCOMMHLIPC>();
+  g_rig->Start("device", [](CommConfig* schema) {
+    return new QZWCOMMHLIPC(nullptr, schema, "127.0.0.1", 80, QZWCOMMHLIPC_PROTOCOL_HTTP);
+  });
   return 0;
 }
 
@@ -59,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t kind = in.Below(3);
   const std::string reply = fuzz::Text(in.Rest());
 
-  QZWCOMMHLIPC* device = g_rig->device;
+  QZWCOMMHLIPC* device = g_rig->request;
   QZWCOMMUNICATION* engine = device->GetComm();
   const DeviceRoute route = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
   const int firstId = QZWCOMMUNICATION::GenCommID();

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -63,6 +65,25 @@ struct AnswerQueues {
     ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
     Drain(&out);
     Drain(&defaults);
+  }
+};
+
+// A request object over a built-in schema, kept for the run as a caller
+// keeps one, its comm engine answering into the queues.
+template <typename Request>
+struct RequestRig {
+  CommConfig schema;
+  Request* request = nullptr;
+  AnswerQueues q;
+
+  // Loads the table, makes the object with make(&schema) and the queues;
+  // aborts when any of them fails.
+  template <typename Make>
+  void Start(const char* table, Make make) {
+    if (CommLoadBuiltinConfig(table, COMM_LANG_EN_US, &schema) != 0) abort();
+    request = make(&schema);
+    q.Init();
+    request->GetComm()->SetOutQueue(&q.defaults);
   }
 };
 

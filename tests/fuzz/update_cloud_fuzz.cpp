@@ -18,7 +18,6 @@
 
 #include <string>
 
-#include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_version_records.h"
@@ -29,12 +28,7 @@
 
 namespace {
 
-struct Rig {
-  CommConfig schema;
-  QZWCOMMHLCLOUD* cloud = nullptr;
-  fuzz::AnswerQueues q;
-};
-Rig* g_rig = nullptr;
+fuzz::RequestRig<QZWCOMMHLCLOUD>* g_rig = nullptr;
 
 void CheckNewest(const QZWNewestVersionInfo_s& info) {
   fuzz::Terminated(info.versionName, sizeof(info.versionName));
@@ -54,11 +48,8 @@ void CheckNewest(const QZWNewestVersionInfo_s& info) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  g_rig = new Rig();
-  if (CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &g_rig->schema) != 0) abort();
-  g_rig->cloud = new QZWCOMMHLCLOUD(&g_rig->schema, "127.0.0.1", 443);
-  g_rig->q.Init();
-  g_rig->cloud->GetComm()->SetOutQueue(&g_rig->q.defaults);
+  g_rig = new fuzz::RequestRig<QZWCOMMHLCLOUD>();
+  g_rig->Start("cloud", [](CommConfig* schema) { return new QZWCOMMHLCLOUD(schema, "127.0.0.1", 443); });
   return 0;
 }
 
@@ -68,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool validation = in.Below(2) == 0;
   const std::string reply = fuzz::Text(in.Rest());
 
-  QZWCOMMHLCLOUD* cloud = g_rig->cloud;
+  QZWCOMMHLCLOUD* cloud = g_rig->request;
   QZWCOMMUNICATION* engine = cloud->GetComm();
   const int firstId = QZWCOMMUNICATION::GenCommID();
   const int commId = validation ? cloud->ValidateForSoftware("HW0123", "OEM4567", &g_rig->q.out)
