@@ -141,8 +141,7 @@ CommConfig* g_config = nullptr;
 
 struct Rig {
   QZWCOMMUNICATION* engine = nullptr;
-  RecordQueue out{};
-  RecordQueue defaults{};
+  fuzz::AnswerQueues q;
 };
 Rig* g_rig = nullptr;
 
@@ -159,8 +158,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_rig = new Rig();
   g_rig->engine = new QZWCOMMUNICATION();
   if (g_rig->engine->Init(g_config, "127.0.0.1", 80, "") != 0) abort();
-  if (RecordQueueInit(1, 0, 64, 0, &g_rig->out) != 0 || RecordQueueInit(1, 0, 64, 0, &g_rig->defaults) != 0) abort();
-  g_rig->engine->SetOutQueue(&g_rig->defaults);
+  g_rig->q.Init();
+  g_rig->engine->SetOutQueue(&g_rig->q.defaults);
   return 0;
 }
 
@@ -175,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QZWCOMMUNICATION* engine = g_rig->engine;
   engine->iProtocol = protocol;
   const int firstId = QZWCOMMUNICATION::GenCommID();
-  int commId = engine->CallMethodTyped(methodType, "", 0, &g_rig->out, comm, -1);
+  int commId = engine->CallMethodTyped(methodType, "", 0, &g_rig->q.out, comm, -1);
   fuzz::ParseAsReply(engine, commId, reply);
   // What a request class reads back after the result.
   std::string text;
@@ -190,9 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Nothing of this input stays: its values (under every comm id drawn
   // meanwhile), its messages, and what a login reply set.
-  fuzz::ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
-  fuzz::Drain(&g_rig->out);
-  fuzz::Drain(&g_rig->defaults);
+  g_rig->q.Forget(engine, firstId);
   engine->ClearLogin();
   engine->SetLoggedIn(0);
   engine->SetRegionUnchanged(0);

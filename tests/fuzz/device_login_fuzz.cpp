@@ -18,7 +18,6 @@
 
 #include <string>
 
-#include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
@@ -28,21 +27,11 @@
 
 namespace {
 
-struct Rig {
-  CommConfig schema;
-  QZWCOMMHLIPC* device = nullptr;
-  RecordQueue out{};
-  RecordQueue defaults{};
-};
-Rig* g_rig = nullptr;
-
-void Terminated(const char* field, size_t size) {
-  if (strnlen(field, size) >= size) abort();
-}
+fuzz::RequestRig<QZWCOMMHLIPC>* g_rig = nullptr;
 
 // A field the parser filled with 'x' before: untouched, or a whole text.
 void CheckText(const char* field, size_t size, bool base64) {
-  Terminated(field, size);
+  fuzz::Terminated(field, size);
   if (base64 && strchr(field, ' ') != nullptr) abort();
 }
 
@@ -50,11 +39,10 @@ void CheckText(const char* field, size_t size, bool base64) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  g_rig = new Rig();
-  if (CommLoadBuiltinConfig("device", COMM_LANG_EN_US, &g_rig->schema) != 0) abort();
-  g_rig->device = new QZWCOMMHLIPC(nullptr, &g_rig->schema, "127.0.0.1", 80, QZWCOMMHLIPC_PROTOCOL_HTTP);
-  if (RecordQueueInit(1, 0, 64, 0, &g_rig->out) != 0 || RecordQueueInit(1, 0, 64, 0, &g_rig->defaults) != 0) abort();
-  g_rig->device->GetComm()->SetOutQueue(&g_rig->defaults);
+  g_rig = new fuzz::RequestRig<QZWCOMMHLIPC>();
+  g_rig->Start("device", [](CommConfig* schema) {
+    return new QZWCOMMHLIPC(nullptr, schema, "127.0.0.1", 80, QZWCOMMHLIPC_PROTOCOL_HTTP);
+  });
   return 0;
 }
 
@@ -64,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t kind = in.Below(3);
   const std::string reply = fuzz::Text(in.Rest());
 
-  QZWCOMMHLIPC* device = g_rig->device;
+  QZWCOMMHLIPC* device = g_rig->request;
   QZWCOMMUNICATION* engine = device->GetComm();
   const DeviceRoute route = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
   const int firstId = QZWCOMMUNICATION::GenCommID();
-  int commId = kind == 0   ? device->LoginRequestNonce(&g_rig->out, route)
-               : kind == 1 ? device->Login("admin", "encoded-pass", 1, &g_rig->out, route)
-                           : device->GetEncryptInfo(&g_rig->out, route);
+  int commId = kind == 0   ? device->LoginRequestNonce(&g_rig->q.out, route)
+               : kind == 1 ? device->Login("admin", "encoded-pass", 1, &g_rig->q.out, route)
+                           : device->GetEncryptInfo(&g_rig->q.out, route);
   fuzz::ParseAsReply(engine, commId, reply);
 
   char group[QZW_LOGIN_GROUP_SIZE];
@@ -98,9 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(nonce, sizeof(nonce), false);
 
   // Nothing of this input stays: its values, its messages, a session.
-  fuzz::ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
-  fuzz::Drain(&g_rig->out);
-  fuzz::Drain(&g_rig->defaults);
+  g_rig->q.Forget(engine, firstId);
   engine->ClearLogin();
   engine->SetLoggedIn(0);
   return 0;

@@ -2,8 +2,12 @@
 // runs: a reply put in by hand and parsed where the executor would parse
 // it, and the clean-up that leaves nothing of one input for the next.
 #pragma once
+#include <stdlib.h>
+
 #include <string>
 
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -44,5 +48,43 @@ inline void Drain(RecordQueue* q) {
   while (RecordQueueTake(&h, q) == 0) {
   }
 }
+
+// The two queues a target's requests answer into, kept for the run: out,
+// the one each request names, and defaults, the engine's own out queue.
+struct AnswerQueues {
+  RecordQueue out{};
+  RecordQueue defaults{};
+
+  // Aborts when either cannot be made: the run would test nothing.
+  void Init() {
+    if (RecordQueueInit(1, 0, 64, 0, &out) != 0 || RecordQueueInit(1, 0, 64, 0, &defaults) != 0) abort();
+  }
+  // Nothing of one input stays for the next: its values, under every comm
+  // id drawn since firstId, and its messages.
+  void Forget(QZWCOMMUNICATION* engine, int firstId) {
+    ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
+    Drain(&out);
+    Drain(&defaults);
+  }
+};
+
+// A request object over a built-in schema, kept for the run as a caller
+// keeps one, its comm engine answering into the queues.
+template <typename Request>
+struct RequestRig {
+  CommConfig schema;
+  Request* request = nullptr;
+  AnswerQueues q;
+
+  // Loads the table, makes the object with make(&schema) and the queues;
+  // aborts when any of them fails.
+  template <typename Make>
+  void Start(const char* table, Make make) {
+    if (CommLoadBuiltinConfig(table, COMM_LANG_EN_US, &schema) != 0) abort();
+    request = make(&schema);
+    q.Init();
+    request->GetComm()->SetOutQueue(&q.defaults);
+  }
+};
 
 }  // namespace fuzz

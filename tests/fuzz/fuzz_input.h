@@ -78,6 +78,11 @@ inline std::string MakeRunFolder(const char* name) {
   return folder.data();
 }
 
+// A text field a reader filled: its terminator lies within its size.
+inline void Terminated(const char* field, size_t size) {
+  if (strnlen(field, size) >= size) abort();
+}
+
 // Text cut at each separator into at most `most` parts; the last part keeps
 // any further separators.
 inline std::vector<std::string> Split(const std::string& text, char separator, size_t most) {

@@ -40,10 +40,6 @@ void Remove() {
   rmdir(g_folder.c_str());
 }
 
-void Terminated(const char* buffer, size_t size) {
-  if (strnlen(buffer, size) >= size) abort();
-}
-
 void Store(const std::vector<std::string>& fields) {
   sqlite3* db = g_store->GetBackend()->database;
   sqlite3_stmt* st = nullptr;
@@ -75,7 +71,7 @@ void ReadAll(const std::string& key) {
   g_store->GetUInt64(&u64, key.c_str());
   for (int32_t size : {1, 2, 16, NVRAM_TEXT_MAX, NVRAM_TEXT_MAX + 1, 512}) {
     std::vector<char> text(static_cast<size_t>(size), 'x');
-    if (g_store->GetString(text.data(), size, key.c_str()) >= 0) Terminated(text.data(), text.size());
+    if (g_store->GetString(text.data(), size, key.c_str()) >= 0) fuzz::Terminated(text.data(), text.size());
   }
   for (int32_t length : {1, 7, 64, 1024}) {
     std::vector<uint8_t> blob(static_cast<size_t>(length));
@@ -127,13 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_store->GetInt64Batch(wides.data(), found.data(), names.data(), count);
   const int32_t texted = g_store->GetStringBatch(texts.data(), found.data(), names.data(), count);
   if (texted < 0 || texted > count) abort();
-  for (int32_t i = 0; i < texted; ++i) Terminated(texts[static_cast<size_t>(i)], sizeof(QZSqliteText));
+  for (int32_t i = 0; i < texted; ++i) fuzz::Terminated(texts[static_cast<size_t>(i)], sizeof(QZSqliteText));
   std::vector<QZSqliteText> list(8);
   std::vector<int32_t> listInts(8);
   std::vector<int32_t> listFound(8);
   const int32_t listed = g_store->GetStringList(list.data(), listFound.data(), "L", "part", 8);
   if (listed < 0 || listed > 8) abort();
-  for (int32_t i = 0; i < listed; ++i) Terminated(list[static_cast<size_t>(i)], sizeof(QZSqliteText));
+  for (int32_t i = 0; i < listed; ++i) fuzz::Terminated(list[static_cast<size_t>(i)], sizeof(QZSqliteText));
   g_store->GetIntList(listInts.data(), listFound.data(), "L", "part", 8);
   return 0;
 }

@@ -18,7 +18,6 @@
 
 #include <string>
 
-#include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_version_records.h"
@@ -29,24 +28,14 @@
 
 namespace {
 
-struct Rig {
-  CommConfig schema;
-  QZWCOMMHLCLOUD* cloud = nullptr;
-  RecordQueue out{};
-  RecordQueue defaults{};
-};
-Rig* g_rig = nullptr;
-
-void Terminated(const char* field, size_t size) {
-  if (strnlen(field, size) >= size) abort();
-}
+fuzz::RequestRig<QZWCOMMHLCLOUD>* g_rig = nullptr;
 
 void CheckNewest(const QZWNewestVersionInfo_s& info) {
-  Terminated(info.versionName, sizeof(info.versionName));
-  Terminated(info.fwVer, sizeof(info.fwVer));
-  Terminated(info.fwUrl, sizeof(info.fwUrl));
-  Terminated(info.releaseLog, sizeof(info.releaseLog));
-  Terminated(info.md5, sizeof(info.md5));
+  fuzz::Terminated(info.versionName, sizeof(info.versionName));
+  fuzz::Terminated(info.fwVer, sizeof(info.fwVer));
+  fuzz::Terminated(info.fwUrl, sizeof(info.fwUrl));
+  fuzz::Terminated(info.releaseLog, sizeof(info.releaseLog));
+  fuzz::Terminated(info.md5, sizeof(info.md5));
   const size_t md5 = strlen(info.md5);
   if (md5 != 0 && md5 != 32) abort();
   for (size_t i = 0; i < md5; ++i) {
@@ -59,11 +48,8 @@ void CheckNewest(const QZWNewestVersionInfo_s& info) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  g_rig = new Rig();
-  if (CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &g_rig->schema) != 0) abort();
-  g_rig->cloud = new QZWCOMMHLCLOUD(&g_rig->schema, "127.0.0.1", 443);
-  if (RecordQueueInit(1, 0, 64, 0, &g_rig->out) != 0 || RecordQueueInit(1, 0, 64, 0, &g_rig->defaults) != 0) abort();
-  g_rig->cloud->GetComm()->SetOutQueue(&g_rig->defaults);
+  g_rig = new fuzz::RequestRig<QZWCOMMHLCLOUD>();
+  g_rig->Start("cloud", [](CommConfig* schema) { return new QZWCOMMHLCLOUD(schema, "127.0.0.1", 443); });
   return 0;
 }
 
@@ -73,18 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool validation = in.Below(2) == 0;
   const std::string reply = fuzz::Text(in.Rest());
 
-  QZWCOMMHLCLOUD* cloud = g_rig->cloud;
+  QZWCOMMHLCLOUD* cloud = g_rig->request;
   QZWCOMMUNICATION* engine = cloud->GetComm();
   const int firstId = QZWCOMMUNICATION::GenCommID();
-  const int commId = validation ? cloud->ValidateForSoftware("HW0123", "OEM4567", &g_rig->out)
-                                : cloud->GetIntlFwList("HW0123", "OEM4567", "1.0.0", "en_US", &g_rig->out);
+  const int commId = validation ? cloud->ValidateForSoftware("HW0123", "OEM4567", &g_rig->q.out)
+                                : cloud->GetIntlFwList("HW0123", "OEM4567", "1.0.0", "en_US", &g_rig->q.out);
   fuzz::ParseAsReply(engine, commId, reply);
   if (validation) {
     // Both addresses, one after the other, as a caller may ask again.
     for (int i = 0; i < 3; ++i) {
       char url[QZW_SERVER_URL_SIZE];
       memset(url, 'x', sizeof(url));
-      if (cloud->OnValidateForSoftware(commId, url) == 0) Terminated(url, sizeof(url));
+      if (cloud->OnValidateForSoftware(commId, url) == 0) fuzz::Terminated(url, sizeof(url));
     }
   } else {
     QZWNewestVersionInfo_s* info = new QZWNewestVersionInfo_s();
@@ -95,8 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Nothing of this input stays: its values and its messages.
-  fuzz::ForgetValues(engine, firstId, QZWCOMMUNICATION::GenCommID());
-  fuzz::Drain(&g_rig->out);
-  fuzz::Drain(&g_rig->defaults);
+  g_rig->q.Forget(engine, firstId);
   return 0;
 }

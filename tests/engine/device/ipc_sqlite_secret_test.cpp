@@ -13,6 +13,7 @@
 #include "engine/device/ipc_device_secret.h"
 #include "engine/device/ipc_sqlite.h"
 #include "tests/engine/device/ipc_sqlite_kit.h"
+#include "tests/kit/log_capture.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/qzwlog.h"
@@ -26,28 +27,6 @@ using dbkit::WithDb;
 const char kUser[] = "installer-7";
 const char kPassword[] = "Tr0ub4dor&3-long";
 const int64_t kId = 0x0A1B2C3D4E5FLL;
-
-// The engine's log in a file for the life of the object.
-class EngineLog {
- public:
-  EngineLog() : dir_("orvex-secret-log-"), path_(dir_.Path() + "/engine.log") {
-    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
-    QZWLogSetLevel(4);
-    QZWLogSetFile(path_.c_str());
-  }
-  ~EngineLog() {
-    QZWLogReset();
-    QZWLogSetOutput(0);
-  }
-  std::string Text() {
-    QZWLogClose();
-    return kit::ReadFile(path_);
-  }
-
- private:
-  kit::TempDir dir_;
-  std::string path_;
-};
 
 IPCDEVICE* MakeDevice(int64_t id, const char* user, const char* password) {
   IPCDEVICE* d = new IPCDEVICE();
@@ -192,7 +171,8 @@ TEST(IPCSqliteSecretTest, UnreadableStoredPasswordsReadEmpty) {
     SaveOne(f.db, kUser, kPassword);
     const std::string key = kit::ReadFile(f.key);
     c.change(f);
-    EngineLog log;
+    kit::LogCapture log("orvex-secret-log-", QZWLOG_MOD_ENGINE);
+    ASSERT_TRUE(log.Opened());
     std::string user, password = "x";
     LoadOne(f.db, &user, &password);
     EXPECT_EQ("", password);

@@ -8,35 +8,11 @@
 #include <vector>
 
 #include "engine/requests/ipc_schedule_list.h"
-#include "tests/kit/read_file.h"
-#include "tests/kit/temp_dir.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/util/qzwlog.h"
 
 // A namespace of its own: the folder's tests compile in shared batches.
 namespace schedule_list_test {
-
-// The engine's log lines while the object lives.
-class ListLog {
- public:
-  ListLog() : dir_("orvex-list-log-"), path_(dir_.Path() + "/engine.log") {
-    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
-    QZWLogSetLevel(4);
-    QZWLogSetTimeMode(2);
-    QZWLogSetFile(path_.c_str());
-  }
-  ~ListLog() {
-    QZWLogReset();
-    QZWLogSetOutput(0);
-  }
-  std::string Text() {
-    QZWLogClose();
-    return kit::ReadFile(path_);
-  }
-
- private:
-  kit::TempDir dir_;
-  std::string path_;
-};
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -103,7 +79,7 @@ TEST(IPCScheduleListTest, ScheduleTextsRead) {
     SCOPED_TRACE(c.name);
     QZWSchedule_s w[IPC_SCHEDULE_WINDOWS + 1];
     memset(w, 0x7f, sizeof(w));
-    ListLog log;
+    kit::LogCapture log("orvex-list-log-", QZWLOG_MOD_ENGINE);
     std::string text = c.text;
     EXPECT_EQ(c.count, ParseScheduleList(text.c_str(), w, IPC_SCHEDULE_WINDOWS));
     EXPECT_EQ(c.text, text);  // the text is not changed
@@ -137,7 +113,7 @@ TEST(IPCScheduleListTest, PlanTextsRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QZWPlan_s w[IPC_PLAN_WINDOWS];
-    ListLog log;
+    kit::LogCapture log("orvex-list-log-", QZWLOG_MOD_ENGINE);
     EXPECT_EQ(c.count, ParsePlanList(c.text.c_str(), w, IPC_PLAN_WINDOWS));
     if (!c.windows.empty()) EXPECT_EQ(c.windows, Plans(w, c.count));
     const std::string lines = log.Text();

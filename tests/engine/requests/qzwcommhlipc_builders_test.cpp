@@ -10,8 +10,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/requests/ipc_request_kit.h"
-#include "tests/kit/read_file.h"
-#include "tests/kit/temp_dir.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -252,18 +251,14 @@ namespace {
 
 
 TEST(DeviceSanityCheck, ChecksByTheFieldsRuleAndLogsNoValue) {
-  kit::TempDir tmp("orvex-ipc-sanity-");
-  std::string path = tmp.Path() + "/engine.log";
-  ASSERT_EQ(0, QZWLogSetFile(path.c_str()));
-  QZWLogSetLevel(QZWLOG_DEBUG);
-  QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+  kit::LogCapture capture("orvex-ipc-sanity-", QZWLOG_MOD_ENGINE);
+  ASSERT_TRUE(capture.Opened());
   ipckit::Objects o(false, false);
   char message[512] = "";
   EXPECT_EQ(0, o.device->SanityCheck("Pass-word-77", "password", "null", "login", message));
   EXPECT_LT(o.device->SanityCheck(std::string(65, 'p').c_str(), "password", "null", "login", message), 0);
   EXPECT_LT(o.device->SanityCheck("Pass-word-77", "no_such_field", nullptr, "login", message), 0);
-  QZWLogReset();
-  std::string log = kit::ReadFile(path);
+  std::string log = capture.Text();
   EXPECT_NE(std::string::npos, log.find("password,null,login"));
   EXPECT_EQ(std::string::npos, log.find("Pass-word-77"));
   EXPECT_EQ(std::string::npos, log.find("ppppp"));

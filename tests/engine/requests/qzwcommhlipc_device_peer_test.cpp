@@ -17,8 +17,7 @@
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/device_peer.h"
 #include "tests/kit/peers/test_pki.h"
-#include "tests/kit/read_file.h"
-#include "tests/kit/temp_dir.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/password_encoder.h"
 
@@ -158,12 +157,9 @@ TEST_F(DeviceOverPeer, ACloudSessionCarriesTheRequestByPassthrough) {
 }
 
 TEST_F(DeviceOverPeer, NoPasswordKeyOrSessionReachesTheDebugLog) {
-  kit::TempDir tmp("orvex-ipc-log-");
-  std::string path = tmp.Path() + "/engine.log";
-  ASSERT_EQ(0, QZWLogSetFile(path.c_str()));
-  QZWLogSetLevel(QZWLOG_DEBUG);
+  kit::LogCapture log("orvex-ipc-log-", QZWLOG_MOD_ENGINE);
+  ASSERT_TRUE(log.Opened());
   QZWLogSetModule(1, QZWLOG_MOD_COMM);
-  QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
   std::vector<std::string> secrets = {"Zz-secret-9", "Yy-secret-8", "pg_sxijkzwb"};
   {
     auto nvr = For("nvr");
@@ -190,12 +186,11 @@ TEST_F(DeviceOverPeer, NoPasswordKeyOrSessionReachesTheDebugLog) {
                                     DeviceRouteOf(DEVICE_ROUTE_VIA_CLOUD, -1, 0));
     Result(cam->cloud.get(), cam.get(), id);
   }
-  QZWLogReset();
-  std::string log = kit::ReadFile(path);
-  EXPECT_NE(std::string::npos, log.find("[Request]"));  // the bodies were logged, masked
+  const std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("[Request]"));  // the bodies were logged, masked
   for (const std::string& s : secrets) {
     ASSERT_FALSE(s.empty());
-    EXPECT_EQ(std::string::npos, log.find(s)) << "a secret of " << s.size() << " characters is in the log";
+    EXPECT_EQ(std::string::npos, text.find(s)) << "a secret of " << s.size() << " characters is in the log";
   }
 }
 

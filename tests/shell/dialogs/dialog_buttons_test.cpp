@@ -6,18 +6,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <vector>
 
-#include "shell/dialogs/account_welcome_page_widget.h"
-#include "shell/dialogs/evidence_download_success_dialog.h"
-#include "shell/dialogs/exit_widget.h"
-#include "shell/dialogs/login_service_change_widget.h"
-#include "shell/dialogs/network_setting_dialog.h"
-#include "shell/dialogs/qz_message_dialog.h"
 #include "shell/dialogs/qz_warning_dialog.h"
-#include "shell/dialogs/setting_option_widget.h"
 #include "tests/shell/button_hits.h"
 #include "tests/shell/shell_english.h"
 #include "tests/shell/shell_qt_app.h"
+#include "tests/shell/user_dialogs.h"
 
 namespace {
 
@@ -30,21 +25,9 @@ TEST_F(DialogButtons, APressAtEachButtonsMiddleReachesThatButton) {
   kit::EnglishTranslation english;
   auto warning = std::make_unique<QZWarningDialog>(nullptr, 0, true);
   warning->setTexts(QStringLiteral("Orvex Config Tool"), QStringLiteral("The program is running."), QString());
-  struct Case {
-    const char* name;
-    std::unique_ptr<QWidget> dialog;
-  };
-  Case cases[] = {
-      {"exit", std::make_unique<ExitWidget>()},
-      {"system settings", std::make_unique<SettingOptionWidget>()},
-      {"network settings", std::make_unique<NetworkSettingDialog>()},
-      {"download success", std::make_unique<EvidenceDownloadSuccessDialog>()},
-      {"log in", std::make_unique<AccountWelcomePageWidget>()},
-      {"login service", std::make_unique<LoginServiceChangeWidget>()},
-      {"message", std::make_unique<QZMessageDialog>()},
-      {"warning", std::move(warning)},
-  };
-  for (Case& c : cases) {
+  std::vector<kit::UserDialog> cases = kit::UserDialogs();
+  cases.push_back({"warning", "", std::move(warning)});
+  for (kit::UserDialog& c : cases) {
     c.dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(c.dialog.get())) << c.name;
     EXPECT_EQ(kit::CoveredButtons(c.dialog.get()), std::vector<std::string>{}) << c.name;

@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <memory>
 
-#include "shell/dialogs/account_welcome_page_widget.h"
-#include "shell/dialogs/evidence_download_success_dialog.h"
-#include "shell/dialogs/exit_widget.h"
-#include "shell/dialogs/login_service_change_widget.h"
-#include "shell/dialogs/network_setting_dialog.h"
-#include "shell/dialogs/qz_message_dialog.h"
 #include "shell/dialogs/qz_warning_dialog.h"
-#include "shell/dialogs/setting_option_widget.h"
 #include "shell/widgets/qz_widget_utils.h"
 #include "tests/shell/shell_english.h"
 #include "tests/shell/shell_qt_app.h"
+#include "tests/shell/user_dialogs.h"
 
 namespace {
 
@@ -27,21 +20,8 @@ class DialogTitles : public ::testing::Test {
 
 TEST_F(DialogTitles, EachDialogIsNamedByItsCaptionAndTheProduct) {
   kit::EnglishTranslation english;
-  struct Case {
-    const char* title;
-    std::unique_ptr<QWidget> dialog;
-  };
-  Case cases[] = {
-      {"Exit - Orvex Config Tool", std::make_unique<ExitWidget>()},
-      {"System Settings - Orvex Config Tool", std::make_unique<SettingOptionWidget>()},
-      {"Network Settings - Orvex Config Tool", std::make_unique<NetworkSettingDialog>()},
-      {"Download Success - Orvex Config Tool", std::make_unique<EvidenceDownloadSuccessDialog>()},
-      {"Log In - Orvex Config Tool", std::make_unique<AccountWelcomePageWidget>()},
-      {"Orvex Config Tool", std::make_unique<LoginServiceChangeWidget>()},
-      {"Orvex Config Tool", std::make_unique<QZMessageDialog>()},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.dialog->windowTitle().toStdString(), c.title);
+  for (const kit::UserDialog& c : kit::UserDialogs()) {
+    EXPECT_EQ(c.dialog->windowTitle().toStdString(), c.title) << c.name;
   }
   QZWarningDialog warning(nullptr, 0, true);
   warning.setTexts(QStringLiteral("Software Version"), QStringLiteral("m"), QString());

@@ -14,8 +14,7 @@
 #include "tests/kit/fake_resolver.h"
 #include "tests/kit/peers/loopback_tcp_server.h"
 #include "platform/plat_clock.h"
-#include "tests/kit/read_file.h"
-#include "tests/kit/temp_dir.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/util/byte_cursor.h"
 #include "vms-libs/util/byte_ring.h"
@@ -24,31 +23,6 @@
 namespace {
 
 void PollNap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
-// Sends the log to a file for the life of the object; Text() closes it and
-// returns what was written.
-class LogCapture {
- public:
-  LogCapture() : dir_("orvex-tcp-log-"), path_(dir_.Path() + "/net.log") {
-    QZWLogSetModule(1, QZWLOG_MOD_NET);
-    QZWLogSetLevel(4);
-    QZWLogSetFile(path_.c_str());
-  }
-  ~LogCapture() {
-    QZWLogReset();
-    QZWLogSetOutput(0);  // back to the quiet start-up state
-  }
-  std::string Text() {
-    QZWLogClose();
-    return kit::ReadFile(path_);
-  }
-  // What was written so far (each line is flushed), the file staying open.
-  std::string Peek() const { return kit::ReadFile(path_); }
-
- private:
-  kit::TempDir dir_;
-  std::string path_;
-};
 
 class TcpClientTest : public ::testing::Test {
  protected:
@@ -240,7 +214,7 @@ TEST_F(TcpClientTest, ConnectTimeOutMovesToNextAddress) {
   std::string h = Name("rot");
   dns.Set(h, {"127.0.0.1", "127.0.0.2", "127.0.0.3"});
 
-  LogCapture log;
+  kit::LogCapture log("orvex-tcp-log-", QZWLOG_MOD_NET);
   QZ_TCPCLIENT c;
   ASSERT_EQ(0, c.Init(h.c_str(), deadPort->Port()));
   // The resolution runs on the cache's thread; then the connect is under way.
@@ -517,7 +491,7 @@ TEST_F(TcpClientTest, InitLogsItsDecisions) {
   ASSERT_TRUE(server.Start());
   std::string h = Name("logged");
   dns.Set(h, {"127.0.0.1"});
-  LogCapture log;
+  kit::LogCapture log("orvex-tcp-log-", QZWLOG_MOD_NET);
   QZ_TCPCLIENT c;
   EXPECT_EQ(NET_ERROR, c.Init("camera-host", 0));
   ASSERT_EQ(0, c.Init(h.c_str(), server.Port()));
