@@ -13,9 +13,9 @@
 
 namespace {
 
-const int32_t kSuccessText = 537;
-const int32_t kFailureText = 538;
-const int32_t kTimeoutText = 540;
+const int32_t kPasswordSuccessText = 537;
+const int32_t kPasswordFailureText = 538;
+const int32_t kPasswordTimeoutText = 540;
 
 IPCDeviceId KeyOf(const IPCDEVICE* device, int32_t listType) {
   return IPCDeviceId{device != nullptr ? device->GetDeviceID() : -1, listType, -1};
@@ -57,7 +57,7 @@ int32_t IPCDevicePasswordTaskBase::CheckDevice() {
 }
 
 int32_t IPCDevicePasswordTaskBase::OnStop() {
-  return PostResultFormatted(kSuccessText, kFailureText, kTimeoutText, -1, 0, 0, nullptr);
+  return PostResultFormatted(kPasswordSuccessText, kPasswordFailureText, kPasswordTimeoutText, -1, 0, 0, nullptr);
 }
 
 // ---- activation ----

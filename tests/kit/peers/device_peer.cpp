@@ -26,7 +26,7 @@ namespace kit {
 namespace {
 
 constexpr int kPollUs = 2000;
-constexpr int kStopGraceMs = 5000;
+constexpr int kDeviceStopGraceMs = 5000;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,7 +62,7 @@ std::string Quoted(const std::string& text) {
 }
 
 // The first python3 on PATH, "" when there is none.
-std::string FindPython() {
+std::string FindDevicePython() {
   const char* path = getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
   std::string dir;
@@ -97,12 +97,12 @@ std::string Interpreter(const std::string& python) {
   return real;
 }
 
-std::string Text(const cJSON* o, const char* name) {
+std::string DeviceText(const cJSON* o, const char* name) {
   const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
   return cJSON_IsString(v) ? v->valuestring : "";
 }
 
-int Int(const cJSON* o, const char* name) {
+int DeviceInt(const cJSON* o, const char* name) {
   const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
   return cJSON_IsNumber(v) ? v->valueint : 0;
 }
@@ -156,7 +156,7 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "the device peer runs already";
     return false;
   }
-  const std::string onPath = FindPython();
+  const std::string onPath = FindDevicePython();
   if (onPath.empty()) {
     error_ = "python3 is not on PATH: the stand-in device cannot run";
     return false;
@@ -258,9 +258,9 @@ bool DevicePeer::ReadReady() {
       ok = false;
       continue;
     }
-    d.port = Int(one, "port");
-    d.httpsPort = Int(one, "https_port");
-    d.publicKey = Text(one, "public_key");
+    d.port = DeviceInt(one, "port");
+    d.httpsPort = DeviceInt(one, "https_port");
+    d.publicKey = DeviceText(one, "public_key");
     ok = ok && d.port > 0;
   }
   cJSON_Delete(doc);
@@ -304,15 +304,15 @@ std::vector<DeviceRequestSeen> DevicePeer::Requests() const {
     cJSON* item = cJSON_Parse(line.c_str());
     if (item == nullptr) continue;  // a line still being written
     DeviceRequestSeen r;
-    r.seq = Int(item, "seq");
-    r.parent = Int(item, "parent");
-    r.port = Int(item, "port");
+    r.seq = DeviceInt(item, "seq");
+    r.parent = DeviceInt(item, "parent");
+    r.port = DeviceInt(item, "port");
     r.tls = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(item, "tls"));
-    r.device = Text(item, "device");
-    r.via = Text(item, "via");
-    r.method = Text(item, "method");
-    r.path = Text(item, "path");
-    r.body = Text(item, "body");
+    r.device = DeviceText(item, "device");
+    r.via = DeviceText(item, "via");
+    r.method = DeviceText(item, "method");
+    r.path = DeviceText(item, "path");
+    r.body = DeviceText(item, "body");
     out.push_back(r);
     cJSON_Delete(item);
   }
@@ -342,7 +342,7 @@ bool DevicePeer::SetFaults(const std::string& rulesJson, int timeoutMs) {
 void DevicePeer::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceStopGraceMs);
   int status = 0;
   for (;;) {
     pid_t r = waitpid(pid_, &status, WNOHANG);
