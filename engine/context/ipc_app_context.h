@@ -40,6 +40,7 @@
 #include "engine/context/ipc_service_url_table.h"
 #include "engine/context/ipc_worker_threads.h"
 #include "engine/context/qz_message.h"
+#include "engine/device/ipc_device_route.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/requests/local_server_records.h"  // local-server utility requests
 #include "engine/requests/cloud_version_records.h"  // update road
@@ -256,6 +257,13 @@ class IPCAPPCONTEXT {
   const char* GetDeviceApiCloudUrl() const { return commSettings.deviceApiUrl; }
   const char* GetMsgAlarmCloudUrl() const { return commSettings.msgAlarmUrl; }
   const char* GetRegionalCloudHosts() const { return commSettings.regionalHosts; }
+  // The STUN hosts of the three regions and the relay host that device
+  // records carry for their cloud region (IPCDEVICE::SetRegionServers):
+  // settings with the shipped defaults. which as IPCRegionHostsSet: 0 STUN
+  // Asia-Pacific, 1 STUN Europe-West, 2 STUN US, 3 relay; -1 (no change) for
+  // a slot or host it refuses.
+  int32_t SetRegionHost(int32_t which, const char* host);
+  const IPCRegionHosts& GetRegionHosts() const { return regionHosts; }
   // The log service's address, for the log-service task.
   const char* GetLogServerUrl() const { return commSettings.logServerUrl; }
   // ---- end comm objects: typed accessors ----
@@ -446,6 +454,7 @@ class IPCAPPCONTEXT {
   // overwritten.
   IPCCommObjects commOwned;
   IPCCommSettings commSettings{"", "", "", "", IPC_DEFAULT_SERVICE_TOKEN};
+  IPCRegionHosts regionHosts = IPCRegionHostsDefault();
   // Held while schemas and objects are made or freed and while message
   // tables are switched.
   std::recursive_mutex commMutex;
@@ -498,25 +507,61 @@ class IPCAPPCONTEXT {
   // device that left that list meanwhile stays out of it. IPC_OK, or IPC_ERR
   // without a device list or device.
   int32_t MarkListedDeviceOffline(IPCDEVICE* device, int32_t listType);
-  // Connects to a device that is being added and waits for the result: 0,
-  // or the connect code with a text of up to 512 bytes in text and the
-  // device's or cloud's own code in *outCode. Until the device-adding
-  // requests exist it reports "not connected" (-1).
-  virtual int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
-                                      int32_t passA, int32_t passB);
 
   // ---- device requests (engine/tasks/ipc_app_context_device_requests.cpp) ----
-  // A device login with a user name and a password (64 characters each),
-  // its result on internal-appout when sync is set, else on appout; with
-  // markOffline 0 a refused login (-2500) leaves the device's online state
-  // alone; prepared: the password is sent as given. The re-login of the
-  // device tasks (expired or refused session) and the executor's login step
-  // call it with the device's stored user name and password. IPC_OK with
-  // *outId, IPC_ERR_NO_DEVICE for a null device; the device login task is
-  // not part of this engine yet, so for now every other call is IPC_ERR
-  // (logged) and the caller's result stands.
+  // A device login (the device login task) with a user name and a password
+  // (64 characters each), its result on internal-appout when sync is set,
+  // else on appout; with markOffline 0 a refused login (-2500) leaves the
+  // device's online state alone; prepared: the password is already in the
+  // device's form, sent as given and never stored. The re-login of the
+  // device tasks and the executor's login step call it with the device's
+  // stored user name and password. IPC_OK with *outId, IPC_ERR_NO_DEVICE
+  // for a null device, else the post's result.
   int32_t DevReqLogin(uint32_t* outId, IPCDEVICE* device, int32_t listType, const char* user, const char* password,
                       int32_t sync, int32_t markOffline, int32_t prepared);
+  // The login of the device of id, found under the device-list lock;
+  // IPC_ERR_NO_DEVICE when it is not in the id's list.
+  int32_t DevReqLoginById(uint32_t* outId, const IPCDeviceId* id, const char* user, const char* password,
+                          int32_t sync, int32_t markOffline);
+  // Checks a user name and password against the device of id: for a device
+  // of a local list, or of the cloud list but reached on the LAN, a login
+  // (DevReqLoginById, the statistics event unused). The cloud's user check
+  // of a device reached only through the cloud is not part of this engine:
+  // IPC_ERR, logged, nothing posted. IPC_ERR_NO_DEVICE when it is absent.
+  int32_t DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* id, const char* user, const char* password,
+                              int32_t sync, int32_t markOffline, int32_t statisticsEventId);
+  // The connect step before an add, an update, an upgrade, a reboot or a
+  // share: a login with the record's own user name and password, its result
+  // on internal-appout (the caller waits for it; ConnectDevice does).
+  int32_t DevReqConnect(uint32_t* outId, IPCDEVICE* device, int32_t listType);
+  // The connect step waited for, at most waitMs on the engine's clock: 0
+  // when the device took the login; else the login's code (-2 when no
+  // answer came in time, -10 with the device's code in *outCode). text
+  // (512 bytes, may be null) gets 286 "Connect device successfully", 288
+  // for the time-out, the device's own text for -10, the common texts, or
+  // 287 "Failed to connect device.". A device that does not answer or
+  // refuses the credentials is never reported connected.
+  static constexpr int32_t kConnectWaitMs = 20000;  // the login task's 15 s life and a margin
+  int32_t ConnectDevice(int32_t* outCode, IPCDEVICE* device, int32_t listType, char* text,
+                        int32_t waitMs = kConnectWaitMs);
+  // The connect step of adding a device: ConnectDevice; the two ints (the
+  // statistics event and a flag of the caller) are not used by the login.
+  int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text, int32_t passA,
+                              int32_t passB);
+  // IPCDeviceListContext::AddDevice with this connect step: a cloud-list
+  // device that is not online is logged in to before it is listed.
+  int32_t AddDeviceToList(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
+                          int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB);
+  // One activation task per device of ids (count at most
+  // IPC_DEVICE_BATCH_MAX), each with the three texts (64 characters each),
+  // on the executor; stops at the first id that is in no list
+  // (IPC_ERR_NO_DEVICE; tasks posted before keep running). *outId is the
+  // last task's id; IPC_ERR_ARGUMENT for a bad count.
+  static constexpr int32_t IPC_DEVICE_BATCH_MAX = 300;
+  int32_t DevReqActivate(uint32_t* outId, const IPCDeviceId* ids, int32_t count, const char* user,
+                         const char* password, const char* resetEmail);
+  // The same loop with one password-status task per device.
+  int32_t DevReqGetPwdStatus(uint32_t* outId, const IPCDeviceId* ids, int32_t count);
   // ---- end device requests ----
 
  protected:

@@ -198,6 +198,10 @@ int32_t IPCAPPCONTEXT::SetLogServerUrl(const char* url) {
   return 0;
 }
 
+int32_t IPCAPPCONTEXT::SetRegionHost(int32_t which, const char* host) {
+  return IPCRegionHostsSet(&regionHosts, which, host);
+}
+
 int32_t IPCAPPCONTEXT::SetRegionalCloudHosts(const char* allowList) {
   if (allowList == nullptr || strlen(allowList) >= sizeof(commSettings.regionalHosts)) return IPC_ERR;
   UtilCopyText(commSettings.regionalHosts, sizeof(commSettings.regionalHosts), allowList);

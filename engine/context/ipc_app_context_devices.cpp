@@ -1,6 +1,5 @@
-// The app context's device-list context, what the device-bound tasks do with
-// its records (find and hold, mark offline), and the connect step of device
-// adding.
+// The app context's device-list context and what the device-bound tasks do
+// with its records (find and hold, mark offline).
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
@@ -52,18 +51,4 @@ int32_t IPCAPPCONTEXT::MarkListedDeviceOffline(IPCDEVICE* device, int32_t listTy
   if (device->IsInList(listType) != 0) device->SetListOnline(0, listType);
   list->Unlock();
   return IPC_OK;
-}
-
-int32_t IPCAPPCONTEXT::ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
-                                           int32_t passA, int32_t passB) {
-  (void)record;
-  (void)passA;
-  (void)passB;
-  // The connect request of device adding is not part of this engine yet:
-  // the add is reported as not connected, never as done.
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE,
-         "IPCAppContext:: ConnectDeviceForAdd: no device connect request, device (list %d) not connected\n", listType);
-  if (outCode != nullptr) *outCode = 0;
-  if (text != nullptr) text[0] = '\0';
-  return IPC_ERR;
 }

@@ -21,13 +21,17 @@ bool SameCloudId(const IPCDEVICE* a, const IPCDEVICE* b) {
 }  // namespace
 
 int32_t IPCDeviceListContext::ConnectForAdd(int32_t* outCode, IPCDEVICE* target, int32_t listType, char* text,
-                                            int32_t retry, int32_t passA, int32_t passB) {
+                                            int32_t retry, int32_t passA, int32_t passB, const ConnectStep& step) {
   auto connect = [&]() -> int32_t {
-    if (pContext == nullptr) {
-      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  no app context, device not connected\n");
+    // Without a connect step nothing can vouch for the device: it is never
+    // reported connected.
+    if (!step) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDeviceListContext::  no connect step, device not connected\n");
+      if (outCode != nullptr) *outCode = 0;
+      if (text != nullptr) text[0] = '\0';
       return IPC_ERR;
     }
-    return pContext->ConnectDeviceForAdd(outCode, target, listType, text, passA, passB);
+    return step(outCode, target, listType, text, passA, passB);
   };
   int32_t result = connect();
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCDeviceListContext::  Add Device cloud connect iRet = %d, retry = %d \n",
@@ -47,7 +51,8 @@ int32_t IPCDeviceListContext::ConnectForAdd(int32_t* outCode, IPCDEVICE* target,
 }
 
 int32_t IPCDeviceListContext::AddDevice(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
-                                        int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB) {
+                                        int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB,
+                                        const ConnectStep& connect) {
   if (record == nullptr || id == nullptr) return IPC_DEVLIST_ERR_FAILED;
   char text[IPC_ADD_CONNECT_TEXT_SIZE] = {};
   int32_t code = 0;
@@ -142,7 +147,7 @@ int32_t IPCDeviceListContext::AddDevice(int32_t* outCode, IPCDEVICE* record, con
       Unlock();
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCDeviceListContext::  #### add device online connect %d\n",
              isNew ? 1 : 0);
-      result = ConnectForAdd(&code, target, type, text, retryConnect, passA, passB);
+      result = ConnectForAdd(&code, target, type, text, retryConnect, passA, passB, connect);
       if (Lock() != 0) {
         result = IPC_DEVLIST_ERR_FAILED;
         if (outCode != nullptr) *outCode = code;

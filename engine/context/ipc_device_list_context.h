@@ -26,6 +26,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 
 #include "engine/context/ipc_device_id.h"
 #include "engine/device/ipc_device_list.h"
@@ -174,13 +175,22 @@ class IPCDeviceListContext {
   int32_t ClearPlayingDeviceList(int32_t lock);
 
   // ---- Adding and binding (ipc_device_list_add.cpp, _bind.cpp) ----
+  // The connect step of an add: logs in to the device and waits for the
+  // outcome (0 connected; else the code, the device's own code in *outCode
+  // and a text of up to 512 bytes). The device login is a task of the layer
+  // above the lists, so the caller gives the step
+  // (IPCAPPCONTEXT::AddDeviceToList gives the engine's).
+  using ConnectStep = std::function<int32_t(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
+                                            int32_t passA, int32_t passB)>;
   // Adds the device a task prepared in record, or updates the listed one.
   // Call it without the device-list lock: it releases the lock while a
   // cloud-list device connects. 0, IPC_DEVLIST_ERR_LISTED,
-  // IPC_DEVLIST_ERR_FULL, the connect step's result, or the failed dev.db
-  // write's; *outCode (may be null) the connect step's own error code.
+  // IPC_DEVLIST_ERR_FULL, the connect step's result (IPC_ERR, not
+  // connected, without a step), or the failed dev.db write's; *outCode (may
+  // be null) the connect step's own error code.
   int32_t AddDevice(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
-                    int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB);
+                    int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB,
+                    const ConnectStep& connect = nullptr);
   // The monotonic deadline of the pause between two connect attempts, 0
   // while none runs (a test on the manual clock moves the clock to it).
   uint64_t ConnectPauseDeadline() const { return connectPauseDeadline.load(); }
@@ -268,7 +278,7 @@ class IPCDeviceListContext {
   // in which CopyDevices hands out the records of a list type.
   static bool InCopyPass(const IPCDEVICE* d, int32_t type, int32_t pass);
   int32_t ConnectForAdd(int32_t* outCode, IPCDEVICE* target, int32_t listType, char* text, int32_t retry, int32_t passA,
-                        int32_t passB);
+                        int32_t passB, const ConnectStep& connect);
   int32_t FillTopLevelGroups(IPCGroupTreeNode* node);
   int32_t SaveTree(IPCGroupTreeNode* node, int32_t listType, int32_t merge, const char* what);
   int32_t BuildCloudPreviewOrder(QZArrayList<IPCDeviceForPreview>* list);

@@ -24,6 +24,7 @@
 #include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device_blocks.h"
 #include "engine/device/ipc_device_records.h"
+#include "engine/device/ipc_device_route.h"
 #include "engine/device/module_spec_info.h"
 #include "vms-libs/util/qzarraylist.h"
 
@@ -123,6 +124,23 @@ class IPCDEVICE {
   void SetCommExecutor(QZWCOMMEXECUTOR* executor) { commExecutor = executor; }
   CommConfig* GetCommSchema() const { return commSchema; }
   void SetCommSchema(CommConfig* schema) { commSchema = schema; }
+  // ---- Routes and region hosts (ipc_device_route.cpp) ----
+  // The viaCloud value of a request of listType: lists 1 and 2 direct;
+  // the cloud list through the cloud when forced, or when the device is in
+  // the cloud list and reached neither in the local nor the direct list nor
+  // on the LAN; any other list type -1 (the request object decides).
+  int32_t GetRouteViaCloud(int32_t listType, int32_t force) const;
+  // The route of a key: its list's viaCloud, the key channel's id, the
+  // device kind as the forward value. Returns out.
+  DeviceRoute* MakeRoute(DeviceRoute* out, const DeviceKey& key) const;
+  // The STUN host of the url's region ("aps", else "euw", else US), the
+  // relay URLs and the two server texts; hosts null takes the shipped ones.
+  void SetRegionServers(const char* url, const IPCRegionHosts* hosts = nullptr);
+  const char* GetStunHost() const { return state.basic.stunHost; }
+  const char* GetRelayHttpUrl() const { return state.basic.relayHttpUrl; }
+  const char* GetRelayHttpsUrl() const { return state.basic.relayHttpsUrl; }
+  const char* GetServerUrl() const { return state.basic.serverUrl; }
+  const char* GetServerAddress() const { return state.basic.serverAddress; }
   int32_t GetVmsTag() const { return vmsTag; }
   void SetVmsTag(int32_t tag) { vmsTag = tag; }
   uint8_t* GetCPEWdsStatusBlock() { return cpeWdsStatus; }

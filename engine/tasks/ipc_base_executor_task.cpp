@@ -3,6 +3,7 @@
 #include "engine/tasks/ipc_base_executor_task.h"
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
@@ -147,7 +148,17 @@ int32_t IPCBaseExecutorTask::IsDeviceOnline() const {
 
 int32_t IPCBaseExecutorTask::CheckDevice() {
   if (pDevice == nullptr) return 0;
-  if (pDevice->GetListOnline(iListType) == -1) {
+  // The list state is written by other threads under the device-list lock:
+  // read it under the same lock.
+  int32_t state = -1;
+  IPCDeviceListContext* list = pContext != nullptr ? pContext->GetDeviceListContext() : nullptr;
+  if (list != nullptr && list->Lock() == 0) {
+    state = pDevice->GetListOnline(iListType);
+    list->Unlock();
+  } else {
+    state = pDevice->GetListOnline(iListType);  // a record no list shares
+  }
+  if (state == -1) {
     iErrorCode = IPC_ERR_CANCELLED;
     SetState(EXECUTOR_TASK_FINISH);
     return 0;

@@ -15,8 +15,9 @@
 //
 // Threads: Run, Cancel and every hook run on the executor thread only.
 // Device records are read and written under the device-list lock (the
-// context's MarkListedDeviceOffline); the flags CheckDevice reads are single
-// words.
+// context's MarkListedDeviceOffline, CheckDevice's read of the list state);
+// a task holds its record by a counted reference, so a record taken out of
+// its list stays valid until the task is gone.
 #pragma once
 #include <stdint.h>
 

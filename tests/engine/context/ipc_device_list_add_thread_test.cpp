@@ -1,6 +1,7 @@
 // orvex-test-label: tsan
 // The device-list context inside an app context: the connect step of
-// adding a cloud-list device (the seam, the retries on the engine's clock),
+// adding a cloud-list device (without a step, with a scripted one, the
+// retries on the engine's clock),
 // binding records to request objects, what the device tasks do with the
 // records (find and hold, mark offline), and DisconnectAll while a task
 // holds a record.
@@ -26,30 +27,33 @@ using dlkit::NewDevice;
 
 namespace {
 
-// The connect step answers as told and records when it was asked.
+// A connect step that answers as told and records when it was asked (the
+// engine's own step, a device login, is a task of the layer above: the
+// tasks' tests run it against the stand-in device).
 class AddingContext : public IPCAPPCONTEXT {
  public:
-  std::atomic<bool> useSeam{false};
+  std::atomic<bool> noStep{false};
   std::atomic<int32_t> answer{-1};
   std::atomic<int32_t> calls{0};
   std::mutex mutex;
   std::vector<uint64_t> times;
 
-  int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text, int32_t passA,
-                              int32_t passB) override {
-    if (useSeam) return IPCAPPCONTEXT::ConnectDeviceForAdd(outCode, record, listType, text, passA, passB);
-    IPCDeviceListContext* list = GetDeviceListContext();
-    // The add does not hold the device-list lock while the device connects.
-    EXPECT_EQ(0, list->Lock());
-    if (answer == 0) record->SetListOnline(1, listType);  // what a connect marks
-    list->Unlock();
-    {
-      std::lock_guard<std::mutex> hold(mutex);
-      times.push_back(PlatClockMonotonicMs());
-    }
-    calls++;
-    if (answer != 0 && outCode != nullptr) *outCode = -20001;
-    return answer;
+  IPCDeviceListContext::ConnectStep Step() {
+    if (noStep) return nullptr;
+    return [this](int32_t* outCode, IPCDEVICE* record, int32_t listType, char*, int32_t, int32_t) {
+      IPCDeviceListContext* list = GetDeviceListContext();
+      // The add does not hold the device-list lock while the device connects.
+      EXPECT_EQ(0, list->Lock());
+      if (answer == 0) record->SetListOnline(1, listType);  // what a connect marks
+      list->Unlock();
+      {
+        std::lock_guard<std::mutex> hold(mutex);
+        times.push_back(PlatClockMonotonicMs());
+      }
+      calls++;
+      if (answer != 0 && outCode != nullptr) *outCode = -20001;
+      return answer.load();
+    };
   }
 };
 
@@ -74,7 +78,7 @@ class DeviceListInContext : public ::testing::Test {
   int32_t AddCloud(int64_t deviceId, int32_t online, int32_t drop, int32_t retry, int32_t* code = nullptr) {
     IPCDEVICE* d = NewDevice(deviceId, IPC_LIST_CLOUD, online, ("cloud-" + std::to_string(deviceId)).c_str());
     IPCDeviceId id = Id(deviceId, IPC_LIST_CLOUD);
-    int32_t rc = list->AddDevice(code, d, &id, 1, drop, retry, 0, 0);
+    int32_t rc = list->AddDevice(code, d, &id, 1, drop, retry, 0, 0, ctx->Step());
     IPCDEVICE::Release(d);
     return rc;
   }
@@ -89,8 +93,8 @@ class DeviceListInContext : public ::testing::Test {
   IPCDeviceListContext* list = nullptr;
 };
 
-TEST_F(DeviceListInContext, SeamReportsNotConnectedAndTheFlagsDecide) {
-  ctx->useSeam = true;
+TEST_F(DeviceListInContext, WithoutAConnectStepNothingIsConnectedAndTheFlagsDecide) {
+  ctx->noStep = true;
   // New devices: dropped, or kept with the state the caller prepared.
   EXPECT_EQ(-1, AddCloud(1, 0, 1, 0));
   EXPECT_EQ(nullptr, Listed(1));
@@ -100,7 +104,7 @@ TEST_F(DeviceListInContext, SeamReportsNotConnectedAndTheFlagsDecide) {
   EXPECT_EQ("NULL", StoredIds());  // a failed connect writes nothing
 
   // A listed device that fails to connect: absent (drop) or offline.
-  ctx->useSeam = false;
+  ctx->noStep = false;
   ctx->answer = 0;
   ASSERT_EQ(0, AddCloud(3, 0, 0, 0));
   ASSERT_EQ(0, AddCloud(4, 0, 0, 0));
@@ -124,7 +128,7 @@ TEST_F(DeviceListInContext, OnlineAndSharedDevicesNeedNoConnect) {
   IPCDEVICE* shared = NewDevice(6, IPC_LIST_CLOUD, 0, "cloud-6");
   shared->GetBasicInfo()->sharedIn = 1;
   IPCDeviceId id = Id(6, IPC_LIST_CLOUD);
-  EXPECT_EQ(0, list->AddDevice(nullptr, shared, &id, 0, 1, 1, 0, 0));
+  EXPECT_EQ(0, list->AddDevice(nullptr, shared, &id, 0, 1, 1, 0, 0, ctx->Step()));
   IPCDEVICE::Release(shared);
   EXPECT_EQ(0, ctx->calls.load());
   EXPECT_EQ("5,6", StoredIds());

@@ -3,9 +3,9 @@
 // device in the started context's device list, sends through a request
 // object (run by the context's comm executor) to a loopback HTTP peer, and
 // on an expired or refused session asks the context for one device login
-// (which this engine cannot post yet, so the session's result stands); a
-// refused session marks the device offline; every task posts exactly one
-// result message and lets its record go.
+// (posted for real; the record has no request object of its own, so the
+// login fails and its result stands); every task posts exactly one result
+// message and lets its record go.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -15,6 +15,7 @@
 
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/ipc_utils_results.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/ipc_base_device_task.h"
 #include "tests/engine/tasks/engine_test_kit.h"
@@ -124,7 +125,8 @@ class DeviceBases : public taskkit::StartedEngine {
   const kit::HttpReply ok = Json(
       "{\"error_code\":0,\"stok\":\"S1\",\"network\":{\"interface_info\":["
       "{\"interface_info_1\":{\"name\":\"eth0\"}},{\"interface_info_2\":{\"name\":\"wlan0\"}}]}}");
-  const std::string kLoginAsked = "DevReqLogin: no device login task, device 77 (list 1) not logged in";
+  const std::string kLoginAsked = "IPCAppContext:: DevReqLogin device 77 (list 1)";
+  const std::string kLoginFailed = "IPCAppExecutorDev:: dev login failed! iError: -1";
   // The route's state outlives the responder, which goes first.
   std::mutex mutex;
   int loginsServed = 0, requestsServed = 0;
@@ -147,34 +149,28 @@ TEST_F(DeviceBases, AnAnswerIsReadAndTheHoldEnds) {
   EXPECT_TRUE(HoldGone());
 }
 
-TEST_F(DeviceBases, AGoneSessionAsksForOneLoginAndItsResultStands) {
-  struct Case {
-    int32_t session;
-    const char* text;     // null: the schema's own text
-    int32_t onlineAfter;  // a refused session marks the device offline
-  } cases[] = {{IPCBaseDeviceTask::kSessionExpired, nullptr, 1},
-               {IPCBaseDeviceTask::kSessionRefused, "Not authorised.", 0}};
+TEST_F(DeviceBases, AGoneSessionAsksForOneLoginAndAFailedLoginsResultStands) {
   int served = 0;
-  for (const Case& c : cases) {
+  for (int32_t session : {IPCBaseDeviceTask::kSessionExpired, IPCBaseDeviceTask::kSessionRefused}) {
     listed->SetListOnline(1, IPC_LIST_LOCAL);
-    Answer(Json("{\"error_code\":" + std::to_string(c.session) + "}"));
+    Answer(Json("{\"error_code\":" + std::to_string(session) + "}"));
     ASSERT_EQ(QZWLogSetFile(logPath.c_str()), 0);  // a fresh log per case
     QZWLogSetLevel(QZWLOG_INFO);
     QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
     QZMESSAGE m = OneResult(Post());
-    EXPECT_EQ(m.iParam0, IPC_ERR_SERVER) << c.session;
-    EXPECT_EQ(m.llParam, c.session);
-    if (c.text != nullptr) {
-      EXPECT_EQ(TextOf(m), c.text);
-    }
-    // The re-login reached the context's device login, which posted none:
-    // sent once, no second try, OnResponse not run.
-    EXPECT_NE(Log().find(kLoginAsked), std::string::npos) << c.session;
+    // The re-login posted a device login, which failed: its result is the
+    // task's; sent once, no second try, OnResponse not run, and the device
+    // not marked offline by a login that never reached it.
+    EXPECT_EQ(m.iParam0, IPC_ERR) << session;
+    EXPECT_EQ(m.llParam, 0);
+    std::string log = Log();
+    EXPECT_NE(log.find(kLoginAsked), std::string::npos) << session;
+    EXPECT_NE(log.find(kLoginFailed), std::string::npos) << session;
     int logins = 0;
     EXPECT_EQ(Served(&logins), ++served);
     EXPECT_EQ(logins, 0);
     EXPECT_EQ(InterfacesTask::responses.load(), 0);
-    EXPECT_EQ(listed->GetListOnline(IPC_LIST_LOCAL), c.onlineAfter) << c.session;
+    EXPECT_EQ(listed->GetListOnline(IPC_LIST_LOCAL), 1) << session;
     EXPECT_TRUE(HoldGone());
   }
 }
@@ -192,8 +188,14 @@ TEST_F(DeviceBases, NoLoginIsAskedForWhenReloginIsSwitchedOff) {
 TEST_F(DeviceBases, TheDeviceLoginOfNoDeviceIsNoDevice) {
   uint32_t id = 0;
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqLogin(&id, nullptr, IPC_LIST_LOCAL, "admin", "pw", 1, 1, 0));
-  EXPECT_EQ(IPC_ERR, ctx->DevReqLogin(&id, listed, IPC_LIST_LOCAL, "admin", "pw", 1, 1, 0));
   EXPECT_EQ(0u, id);
+  // A device without a request object: the login is posted, sends nothing
+  // and fails.
+  EXPECT_EQ(IPC_OK, ctx->DevReqLogin(&id, listed, IPC_LIST_LOCAL, "admin", "pw", 1, 1, 0));
+  ASSERT_NE(0u, id);
+  QZMESSAGE m;
+  ASSERT_EQ(IPC_OK, IPCUtils::WaitForResult(id, 5000, &m, ctx->GetAppOutQueue(1)));
+  EXPECT_EQ(IPC_ERR, m.iParam0);
   EXPECT_NE(Log().find(kLoginAsked), std::string::npos);
 }
 

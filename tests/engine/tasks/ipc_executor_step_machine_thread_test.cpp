@@ -2,10 +2,11 @@
 // The executor step machine with a scripted task, driven pass by pass on the
 // test thread against a started context's internal queues: send and wait,
 // failed sends, command and lifetime time-outs on the manual clock, the one
-// re-login through the context's device login (which this engine cannot
-// post yet; the test stands in for the posted login where the wait and the
-// resend are under test), the device check, offline marking, cancel, and
-// exactly one result in every path.
+// re-login through the context's device login (posted for real: on a
+// record without a request object it fails at once; the test stands in for
+// the posted login where the wait and the resend are under test), the
+// device check, offline marking, cancel, and exactly one result in every
+// path.
 #include "engine/tasks/ipc_base_executor_task.h"
 
 #include <gtest/gtest.h>
@@ -128,12 +129,18 @@ class StepMachineTest : public taskkit::StartedEngine {
     t->Run();
     return t;
   }
-  // Runs passes until Run reports the end (at most n); the passes run.
+  // Runs passes until Run reports the end (at most n at once, then while a
+  // posted login may still answer on the executor thread); the passes run.
   int RunToEnd(ScriptedTask* t, int n = 50) {
     for (int i = 1; i <= n; ++i) {
       if (t->Run() < 0) return i;
     }
-    return -1;
+    int passes = n;
+    bool ended = kit::Eventually([&] {
+      ++passes;
+      return t->Run() < 0;
+    });
+    return ended ? passes : -1;
   }
   // Exactly one result on the task's queue: its code and sub-code.
   void ExpectOneResult(int32_t code, int32_t sub) {
@@ -151,8 +158,7 @@ class StepMachineTest : public taskkit::StartedEngine {
     QZWLogReset();
     std::string log = kit::ReadFile(logPath_);
     int n = 0;
-    for (size_t at = log.find("DevReqLogin: no device login task"); at != std::string::npos;
-         at = log.find("DevReqLogin: no device login task", at + 1)) {
+    for (size_t at = log.find(kLoginPosted); at != std::string::npos; at = log.find(kLoginPosted, at + 1)) {
       ++n;
     }
     EXPECT_EQ(0, QZWLogSetFile(logPath_.c_str()));
@@ -161,6 +167,7 @@ class StepMachineTest : public taskkit::StartedEngine {
     return n;
   }
 
+  const char* const kLoginPosted = "IPCAppContext:: DevReqLogin device";
   std::string logPath_;
   RecordQueue results_{};
   IPCDEVICE* device_ = nullptr;
@@ -253,17 +260,18 @@ TEST_F(StepMachineTest, AnswerCodesAreMapped) {
   }
 }
 
-TEST_F(StepMachineTest, AGoneSessionAsksForOneLoginAndWithoutItTheResultStands) {
+TEST_F(StepMachineTest, AGoneSessionAsksForOneLoginAndAFailedLoginsResultStands) {
   for (int32_t session : {-2500, -40209}) {
     ScriptedTask* t = ToLogin(session, {401});
     EXPECT_EQ(1, LoginsAsked()) << session;
-    // No login was posted: the task ends with the session's result, sent
-    // once and without OnResponse.
+    // The login was posted and failed (the record has no request object):
+    // the task ends with the login's result, sent once and without
+    // OnResponse, and the device stays as it was.
     EXPECT_GT(RunToEnd(t), 0);
     EXPECT_EQ((std::vector<int32_t>{0}), t->sentSteps);
     EXPECT_TRUE(t->responses.empty());
-    ExpectOneResult(IPC_ERR_SERVER, session);
-    EXPECT_EQ(session == -2500 ? 0 : 1, device_->GetListOnline(kLocalList)) << session;
+    ExpectOneResult(IPC_ERR, 0);
+    EXPECT_EQ(1, device_->GetListOnline(kLocalList)) << session;
     delete t;
   }
 }
@@ -312,7 +320,7 @@ TEST_F(StepMachineTest, ALoginStepEndsWithTheLoginsResultOrWithoutOne) {
   struct Case {
     bool posted;
     int32_t login, want;
-  } cases[] = {{true, -15, -15}, {false, 0, IPC_ERR}};
+  } cases[] = {{true, -15, -15}, {false, 0, IPC_ERR}};  // not stood in for: the real login fails
   for (const Case& c : cases) {
     ScriptedTask* t = Make(device_, kLocalList);
     t->needLogin = 1;
