@@ -831,4 +831,144 @@ class IPCAPPCONTEXT {
   int32_t ConfigGetIntOr(const char* key, int32_t fallback);
   AppConfigStore appConfig;
   // ---- end app config store ----
+  // ---- cloud login road (engine/tasks/ipc_app_context_cloud_*.cpp) ----
+  // They run on the handler thread inside the cloud-account handler tasks
+  // and block it while they talk to the cloud; every wait is bounded on the
+  // monotonic clock. The password is handed to the request objects for the
+  // session only: CloudLogoutInternal wipes it, and the working copies are
+  // wiped before each function returns.
+ public:
+  // The whole login: sign-in, session spread, service tables, log service,
+  // the DM object rebuilt on a host, and with fullLogin the tree from
+  // dev.db and the account's groups. Messages under requestId on
+  // internal-appout (internalQueue set) or appout: with fullLogin a
+  // progress message (code 100), then the final one. 0 when the final
+  // message was queued, -1 when a put was refused.
+  int32_t CloudLogin(uint32_t requestId, const char* account, const char* password, int32_t unusedA,
+                     int32_t unusedB, int32_t fullLogin, int32_t internalQueue);
+  // The sign-in on the VMS cloud object and the spread of its session to
+  // the default and regional objects. text 512 bytes; commIdOut may be null.
+  int32_t HandleLogin(const char* account, const char* password, int32_t unusedA, int32_t unusedB,
+                      int32_t* subCode, char* text, int32_t* commIdOut);
+  int32_t PostLoginResult(uint32_t requestId, const char* account, const char* password);
+  // -21 (text 554) for the account already signed in; a failed check of
+  // the new account leaves the current session as it is.
+  int32_t SwitchLoginAccount(const char* account, const char* password, int32_t* subCode, char* text);
+  // Signs in on a temporary object: the context's session is not touched.
+  // tokenOut (IPC_CLOUD_TOKEN_BYTES) may be null.
+  int32_t VerifyCloudPassword(int32_t* subCode, const char* account, const char* password, char* tokenOut);
+  // subCode must not be null; text (texts 22, 23, 24) may be null.
+  int32_t CloudLogoutInternal(int32_t* subCode, char* text, int32_t unused, int32_t windowFlag);
+  int32_t ApplyCloudToken(const char* token, const char* csrfToken, int32_t videoForward);
+  int32_t PeekRefreshUserToken(const void* taskRecord);
+  // Zeroes the four tables and writes the STUN and relay entries of each
+  // region; the device-management endpoint is kept (see
+  // RestoreDeviceManagerEndpoint).
+  int32_t FillServiceUrlTables();
+  // The device-management endpoint of the default table, so the DM object
+  // is never rebuilt without a host: the stored ServiceURL row of dev.db,
+  // else the configured address (SetDmCloudUrl). 0, or -1 when neither
+  // gives one (the DM object keeps its host then).
+  int32_t RestoreDeviceManagerEndpoint();
+  // Hosts of the tables (settings): the STUN host of a region and the relay
+  // host all regions share. -1 (no change) for a null or long text.
+  int32_t SetStunHost(int32_t region, const char* host);
+  int32_t SetRelayHost(const char* host);
+  // The cloud-service object, made without an address, on the account
+  // cloud's host (kept when it has one already). 0 or -1.
+  int32_t PointCloudServiceAtAccountCloud();
+  // Wipes the account password that the cloud objects hold.
+  int32_t WipeCloudPasswords();
+  // The account and password of the signed-in session, kept in memory for
+  // its one re-login after an expiry and wiped at sign-out.
+  int32_t KeepSessionCredentials(const char* account, const char* password);
+  int32_t WipeSessionCredentials();
+  // Signs the session's account in again (HandleLogin): 0, or the sign-in's
+  // result; -1 without a session to renew.
+  int32_t ReloginCloudSession(int32_t* subCode);
+  // -10 with the cloud's codes of a login it no longer accepts.
+  static bool IsCloudSessionExpired(int32_t code, int32_t subCode);
+  // Each sign-in starts a new session generation; an expiry notes the
+  // generation it was seen in. True when a sign-in came after the last
+  // noted expiry: the expiry's broadcast then speaks of a session that has
+  // already been replaced.
+  void BeginSessionGeneration() { sessionGeneration.fetch_add(1, std::memory_order_acq_rel); }
+  void NoteSessionExpiry() { expiredGeneration.store(sessionGeneration.load(std::memory_order_acquire)); }
+  bool IsSessionRenewedSinceExpiry() const {
+    return sessionGeneration.load(std::memory_order_acquire) != expiredGeneration.load(std::memory_order_acquire);
+  }
+
+  // (The login, the app configuration and the group load are not virtual:
+  // they post tasks, and the context's table of virtual operations is this
+  // library's, which builds without the tasks.)
+  // The request functions of the account road: each posts its handler task
+  // (account 64, password 63 characters). The login's messages follow
+  // CloudLogin (progressFlag is its fullLogin, synchronous its queue); the
+  // others post one result (the switch on appout).
+  int32_t CloudReqLogin(uint32_t* outId, const char* account, const char* password, int32_t optionA,
+                        int32_t progressFlag, int32_t synchronous, int32_t optionB);
+  int32_t CloudReqLogout(uint32_t* outId);
+  int32_t CloudReqSwitchLoginAccount(uint32_t* outId, const char* account, const char* password);
+  int32_t CloudReqVerifyPwd(uint32_t* outId, const char* account, const char* password);
+
+  // ---- biz token, app configuration and device groups ----
+  int32_t ReservedOperation() { return IPC_ERR; }
+  // Posts the app-configuration fetch; *outValue (may be null) the task's
+  // comm request id at creation.
+  int32_t GetAppConfig(int32_t unused, int32_t* outValue);
+  // Posts the group fetch of groupId ("-1" when null) and with wait set
+  // waits for it (bounded by IPC_GROUP_LOAD_WAIT_MS, and only when it was
+  // posted), setting text (512 bytes, texts 143, 144, 145). The fetch's
+  // result when waiting, else 0.
+  int32_t LoadDeviceGroups(int32_t* subCode, char* text, int32_t statEventId, uint32_t* outRequestId,
+                           const char* groupId, int32_t wait);
+  // The device-group tasks (results on internal-appout; the alarm pages on
+  // appout unless internalQueue).
+  int32_t CloudReqUpdateGroupInfo(uint32_t* outId, const char* groupId, int32_t statEventId);
+  int32_t CloudReqGetDeviceListInGroup(uint32_t* outId, const char* groupId);
+  int32_t CloudReqGetDeviceAlarmConfigByPage(uint32_t* outId, const char* groupId, int32_t modeId,
+                                             int32_t internalQueue);
+  // At most IPC_AUTHORITY_ID_LIMIT ids of 64 characters, 32 per request.
+  int32_t CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count);
+  // Broadcast 9 when the cloud tree's groups hold no device. 0.
+  int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
+
+  // ---- log-service task ----
+  // Made at a foreground login when the log server address is set (-1
+  // without one; 0 when it runs already): the executor thread owns it and
+  // its log-service context, which is attached here while it runs. The
+  // take detaches the context first and then cancels the task; the
+  // executor frees both at its next pass. The take: the cancel's result, -1
+  // when there is none.
+  int32_t SetupIPCAppLogServiceTask(int32_t loggedIn = 0);
+  int32_t TakeLogServiceTask();
+  // The task's end: the context is no longer reachable through the app
+  // context (called by the task's destructor).
+  void ForgetLogServiceTask(const IPCThreadTask* task);
+
+  // ---- keep-alive task ----
+  // Made once and added to the executor thread, which never deletes it;
+  // the cleanup cancels it, waits until the executor has dropped it and
+  // frees it (left allocated only when the executor still holds it).
+  int32_t SetupKeepDevAliveTask();
+  int32_t CleanupKeepDevAliveTask();
+  IPCThreadTask* GetKeepDevAliveTask() { return keepAliveTask; }
+  // The video-port request of a device the keep-alive walk sends; the
+  // device request of that name is not part of this engine yet: IPC_ERR
+  // (ipc_app_context_keep_alive.cpp).
+  virtual int32_t DevReqGetVideoPort(uint32_t* outId, const IPCDeviceId* id, const void* ports, int32_t count);
+
+ protected:
+  IPCThreadTask* keepAliveTask = nullptr;
+  std::mutex logTaskMutex;
+  IPCThreadTask* logServiceTask = nullptr;
+  std::mutex loginHostMutex;
+  char acStunHosts[IPC_REGION_COUNT][IPC_SERVICE_HOST_BYTES] = {};
+  char acRelayHost[IPC_SERVICE_HOST_BYTES] = {};
+  std::atomic<uint32_t> sessionGeneration{0};
+  std::atomic<uint32_t> expiredGeneration{0};
+  std::mutex sessionMutex;
+  char acSessionAccount[IPC_CLOUD_ACCOUNT_BYTES] = {};
+  char acSessionPassword[IPC_CLOUD_ACCOUNT_BYTES] = {};
+  // ---- end cloud login road ----
 };

@@ -70,6 +70,8 @@ int32_t IPCAPPCONTEXT::Stop() {
   // Ending the main thread drops its tasks; each reports -13.
   executor.Stop();
   executor.Join();
+  // The executor dropped the keep-alive task without freeing it.
+  CleanupKeepDevAliveTask();
   // No task runs any more. The data contexts go before the device records
   // the share lists mark, the device records before the request objects
   // whose engines carry their forwarded requests.
@@ -98,6 +100,9 @@ int32_t IPCAPPCONTEXT::ChangeAppContextMode(int32_t mode) {
     // dropped and each reports -13 to its caller.
     executor.Stop();
     executor.Join();
+    // The restart dropped the keep-alive task: freed here, made again by
+    // the next set-up.
+    CleanupKeepDevAliveTask();
     executor.Start();
     sleepMs = 100;
     commSleepMs = 20;
@@ -160,6 +165,8 @@ void IPCAPPCONTEXT::ReleaseOnDestroy() {
     CleanupDownloadCenterContext();
     CleanupAppConfig();
   }
+  CleanupKeepDevAliveTask();
+  WipeSessionCredentials();
   FreeCommObjects(1);
   if (sqlContext.IsOpen()) sqlContext.Close();
 }

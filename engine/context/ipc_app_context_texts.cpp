@@ -194,12 +194,3 @@ int32_t IPCAPPCONTEXT::ClearCloudUserName() {
   return 0;
 }
 
-int32_t IPCAPPCONTEXT::GetBizToken(int32_t* subCode) {
-  if (subCode != nullptr) *subCode = 0;
-  if (GetCloudServiceComm() == nullptr) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: no cloud-service object for the biz token\n");
-  }
-  // The business-token request belongs to the cloud-service request class,
-  // which this build has not got: nothing can be asked.
-  return IPC_ERR;
-}

@@ -26,6 +26,17 @@ class QZWCOMMHL;
 #define IPC_WIFI_PASSWORD_BYTES 65
 #define IPC_LAST_GROUP_BYTES 65
 #define IPC_APP_WAIT_LIMIT_MS 15000   // waiting app requests
+// ---- cloud login road ----
+#define IPC_BIZ_TOKEN_WAIT_MS 15000   // the synchronous business-token fetch
+#define IPC_CLOUD_LOGIN_WAIT_MS 15000  // each wait of a sign-in
+#define IPC_CLOUD_LOGOUT_WAIT_MS 5000  // the sign-out's answer
+#define IPC_CLOUD_ACCOUNT_BYTES 128    // account name and password of a login
+#define IPC_CLOUD_TOKEN_BYTES 64       // session and CSRF tokens
+// A group load waits for its executor task, which ends at its own life
+// limit at the latest; twice the executor tasks' lifetime bounds the wait
+// so that a lost result can never hold the handler thread.
+#define IPC_GROUP_LOAD_WAIT_MS 120000
+// ---- end cloud login road ----
 #define IPC_BROADCAST_DEBOUNCE_MS 60000
 #define IPC_AUX_RECORD_BYTES 668
 

@@ -75,6 +75,7 @@ int32_t IPCAPPCONTEXT::BroadcastSessionExpired(int32_t subCode) {
     broadcastPosted = 1;
     ullLastBroadcastMs = now;
   }
+  NoteSessionExpiry();
   PostBroadcast(1, 0, 0, 0);
   return 1;
 }

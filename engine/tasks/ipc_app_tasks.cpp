@@ -41,6 +41,9 @@ IPCAPPBROADCASTTASK::IPCAPPBROADCASTTASK(uint32_t* outRequestId, IPCAPPCONTEXT* 
 int32_t IPCAPPBROADCASTTASK::Run() {
   if (pContext == nullptr) return IPC_ERR;
   if (kind == 1) {
+    // A new sign-in (the one re-login after an expiry) replaced the session
+    // this broadcast was posted for: nothing of the new one is dropped.
+    if (pContext->IsSessionRenewedSinceExpiry()) return 0;
     // The session is gone: forget who was logged in and the token it had.
     pContext->ClearCloudUserName();
     pContext->ClearDefaultCloudToken();

@@ -1,0 +1,134 @@
+// Helpers of the cloud login road tests: a started engine whose account,
+// device-management and cloud-service objects point at a running stand-in
+// cloud (trusted through the test CA), and readers of the login's messages.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/comm/qzwcommhl.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/context/qz_message.h"
+#include "tests/engine/context/context_test_kit.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/peers/cloud_peer.h"
+#include "tests/kit/peers/test_pki.h"
+#include "tests/kit/temp_dir.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+namespace loginkit {
+
+constexpr char kUser[] = "installer@cloud.test";
+constexpr char kPassword[] = "Installer-pass-1";
+constexpr char kMobileUser[] = "13800000000";
+constexpr char kMobilePassword[] = "Mobile-pass-2";
+constexpr int32_t kProgress = 100;
+
+// The text of a QZWCOMMHL getter of 64 or 288 bytes.
+template <typename Getter>
+std::string Text(Getter get) {
+  char buffer[512] = {};
+  get(buffer);
+  return buffer;
+}
+
+class CloudRoadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
+  }
+  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(cloud.Start()) << cloud.Error();
+    StartEngine();
+  }
+  void TearDown() override {
+    if (ctx) StopEngine();
+    cloud.Stop();
+  }
+  // A context on the test's data folder with every cloud address on the
+  // stand-in, started through its waiting request.
+  void StartEngine() {
+    ctx.reset(new IPCAPPCONTEXT());
+    ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
+    log.reset(new ctxkit::MessageLog());
+    log->Attach(ctx.get());
+    std::string main = cloud.Url("main");
+    ASSERT_EQ(ctx->SetDefaultCloudUrl(main.c_str()), 0);
+    ASSERT_EQ(ctx->SetDmCloudUrl(main.c_str()), 0);
+    ASSERT_EQ(ctx->SetLogServerUrl(main.c_str()), 0);
+    ASSERT_EQ(ctx->SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test"), 0);
+    ASSERT_EQ(ctx->SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test"), 0);
+    ASSERT_EQ(ctx->SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test"), 0);
+    ASSERT_EQ(ctx->SetRelayHost("relay-ap.cloud.test"), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
+    ASSERT_EQ(ctx->IsStarted(), 1);
+  }
+  void StopEngine() {
+    uint32_t id = 0;
+    EXPECT_EQ(ctx->AppReqStop(&id, 1), 0);
+    ctx.reset();
+  }
+
+  // Every message of id delivered so far, in order.
+  std::vector<QZMESSAGE> MessagesOf(uint32_t id) {
+    std::vector<QZMESSAGE> out;
+    for (const auto& d : log->All()) {
+      if ((uint32_t)d.message.iID == id) out.push_back(d.message);
+    }
+    return out;
+  }
+  // The first message of id that is not a progress message.
+  QZMESSAGE FinalOf(uint32_t id, int ms = 40000) {
+    QZMESSAGE found;
+    QZMessageClear(&found);
+    bool seen = kit::Eventually(
+        [&] {
+          for (const QZMESSAGE& m : MessagesOf(id)) {
+            if (m.iParam0 != kProgress) {
+              found = m;
+              return true;
+            }
+          }
+          return false;
+        },
+        ms);
+    EXPECT_TRUE(seen) << "no final message for " << id;
+    return found;
+  }
+  std::string TextOf(const QZMESSAGE& m) { return ctxkit::StashedText(ctx.get(), m); }
+
+  // A full login of the installer's account through the request function.
+  QZMESSAGE Login(const char* user = kUser, const char* password = kPassword, int32_t full = 1) {
+    uint32_t id = 0;
+    EXPECT_EQ(ctx->CloudReqLogin(&id, user, password, 0, full, 0, 0), 0);
+    return FinalOf(id);
+  }
+
+  // Requests the stand-in recorded for a comm.
+  std::vector<kit::CloudRequest> RequestsOf(const std::string& comm) {
+    std::vector<kit::CloudRequest> out;
+    for (const kit::CloudRequest& r : cloud.Requests()) {
+      if (r.comm == comm) out.push_back(r);
+    }
+    return out;
+  }
+
+  std::string Token(QZWCOMMHL* o) {
+    return o == nullptr ? std::string("(none)") : Text([&](char* b) { o->GetToken(b); });
+  }
+
+  kit::CloudPeer cloud;
+  kit::TempDir tmp{"orvex-cloud-road-"};
+  std::unique_ptr<ctxkit::MessageLog> log;
+  std::unique_ptr<IPCAPPCONTEXT> ctx;
+};
+
+}  // namespace loginkit
