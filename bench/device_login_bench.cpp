@@ -170,8 +170,11 @@ bool CurlLogin(CURL* h, curl_slist* headers, const std::string& base, const Reco
 bool CurlPair(CURL* h, curl_slist* headers, const std::string& base, const Recorded& bodies, bool fresh) {
   std::string token, reply;
   if (!CurlLogin(h, headers, base, bodies, &token, fresh)) return false;
-  if (loginbench::Post(h, base + "/stok=" + token + "/ds", bodies.get, headers, &reply, fresh) != 200) return false;
-  return reply.find("\"dev_alias\"") != std::string::npos;
+  // The engine sends a get as an HTTP GET with its JSON body.
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+  long status = loginbench::Post(h, base + "/stok=" + token + "/ds", bodies.get, headers, &reply, fresh);
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  return status == 200 && reply.find("\"dev_alias\"") != std::string::npos;
 }
 
 curl_slist* JsonHeaders() { return curl_slist_append(nullptr, "Content-Type: application/json"); }
