@@ -17,6 +17,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-const int kLogins = 15;
+const int kLogins = 30;
 const int32_t kProgress = 100;
 const char kUser[] = "installer@cloud.test";
 const char kPassword[] = "Installer-pass-1";
@@ -62,11 +63,18 @@ struct Setup {
 Setup* g_setup = nullptr;
 Setup& S() { return *g_setup; }
 
-bool EngineLogin() {
+// *signInNs: from the call to the progress message (the sign-in done,
+// the groups' load to come).
+bool EngineLogin(int64_t* signInNs = nullptr) {
   uint32_t id = 0;
+  auto t0 = std::chrono::steady_clock::now();
   if (S().engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
   QZMESSAGE m;
-  return S().engine.WaitFor(id, &m) && m.iParam0 == 0;
+  bool ok = S().engine.WaitFor(id, &m) && m.iParam0 == 0;
+  if (signInNs != nullptr) {
+    *signInNs = std::chrono::duration_cast<std::chrono::nanoseconds>(S().engine.LastProgress() - t0).count();
+  }
+  return ok;
 }
 
 // One request of the sequence, ready for libcurl.
@@ -114,13 +122,16 @@ std::vector<Step> Sequence(CURL* h, const std::vector<kit::CloudRequest>& seen) 
 
 loginbench::QuickAck g_ack;
 
-bool Replay(CURL* h, const std::vector<Step>& steps, bool quickAck) {
+// *firstNs: the first request's (the sign-in's) time.
+bool Replay(CURL* h, const std::vector<Step>& steps, bool quickAck, int64_t* firstNs = nullptr) {
   std::string reply;
   g_ack.Enable(h, quickAck);
+  int64_t t0 = benchlat::NowNs();
   for (const Step& s : steps) {
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, s.method == "POST" ? nullptr : s.method.c_str());
     long status = loginbench::Post(h, s.url, s.body, s.headers, &reply, false);
     if (status != s.status) return false;
+    if (firstNs != nullptr && &s == &steps.front()) *firstNs = benchlat::NowNs() - t0;
   }
   return true;
 }
@@ -156,18 +167,21 @@ void BM_CloudLogin(benchmark::State& state) {
   // libcurl on kept-alive connections both as it comes (each reply of the
   // stand-in then waits out the client's delayed acknowledgement) and with
   // every reply's head acknowledged at once; the faster is the floor.
-  std::vector<int64_t> ours, kept, quick;
+  std::vector<int64_t> ours, kept, quick, ourSignIn, quickSignIn;
   for (auto _ : state) {
     for (int i = 0; i < kLogins && !failed; ++i) {
+      int64_t signIn = 0, first = 0;
       int64_t t0 = benchlat::NowNs();
-      failed = !EngineLogin();
+      failed = !EngineLogin(&signIn);
       int64_t t1 = benchlat::NowNs();
       failed = failed || !Replay(h, steps, false);
       int64_t t2 = benchlat::NowNs();
-      failed = failed || !Replay(h, steps, true);
+      failed = failed || !Replay(h, steps, true, &first);
       ours.push_back(t1 - t0);
       kept.push_back(t2 - t1);
       quick.push_back(benchlat::NowNs() - t2);
+      ourSignIn.push_back(signIn);
+      quickSignIn.push_back(first);
     }
   }
   for (Step& s : steps) curl_slist_free_all(s.headers);
@@ -180,6 +194,10 @@ void BM_CloudLogin(benchmark::State& state) {
   state.counters["curl_kept_median_ms"] = k.medianUs / 1000.0;
   state.counters["curl_quickack_median_ms"] = f.medianUs / 1000.0;
   state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
+  // Where the time goes: the sign-in (to the progress message; libcurl's
+  // first request) and the rest.
+  state.counters["engine_signin_median_ms"] = benchlat::Summarise(ourSignIn).medianUs / 1000.0;
+  state.counters["curl_signin_median_ms"] = benchlat::Summarise(quickSignIn).medianUs / 1000.0;
   // The sequence itself, never its bodies or tokens.
   for (const kit::CloudRequest& r : seen) printf("  %s %s %s\n", r.listener.c_str(), r.api.c_str(), r.comm.c_str());
 }

@@ -31,7 +31,7 @@
 
 namespace {
 
-const int kPairs = 40;
+const int kPairs = 60;
 const int kDevices = 100;
 const char kPassword[] = "Bench-pass-1";
 const int64_t kFirstId = 0x50C7BF100000;

@@ -99,12 +99,21 @@ class Engine {
     if (kept_.size() > 4096) kept_.clear();
     return found;
   }
+  // When the last progress message came.
+  std::chrono::steady_clock::time_point LastProgress() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return lastProgress_;
+  }
 
  private:
   static int32_t OnMessage(int32_t, const QZMESSAGE* message, void* user) {
     Engine* self = static_cast<Engine*>(user);
     std::lock_guard<std::mutex> hold(self->mutex_);
-    if (message->iParam0 != self->progress_) self->kept_.push_back(*message);
+    if (message->iParam0 == self->progress_) {
+      self->lastProgress_ = std::chrono::steady_clock::now();
+    } else {
+      self->kept_.push_back(*message);
+    }
     self->changed_.notify_all();
     return 0;
   }
@@ -115,6 +124,7 @@ class Engine {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<QZMESSAGE> kept_;
+  std::chrono::steady_clock::time_point lastProgress_;
 };
 
 inline size_t Keep(char* data, size_t size, size_t count, void* user) {
