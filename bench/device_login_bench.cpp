@@ -3,9 +3,9 @@
 // device request object, the comm core and HTTP to the stand-in device on
 // loopback, to its result message), pairs interleaved with the same three
 // HTTP exchanges (challenge, login, get) made with libcurl to the same
-// device, median of each and their ratio; then 100
-// stand-in devices logged in through the context at once, time to the
-// last result, beside the sum of 100 libcurl login exchanges.
+// device, median of each and their ratio; then 100 stand-in devices logged
+// in through the context at once, time to the last result, beside the sum
+// of 100 libcurl login exchanges (challenge and login), one device each.
 //
 // The devices offer the keyed login only, so the libcurl side can send the
 // engine's own recorded bodies again (a sealed login's nonce is good once).
@@ -35,7 +35,6 @@ const int kPairs = 60;
 const int kDevices = 100;
 const char kPassword[] = "Bench-pass-1";
 const int64_t kFirstId = 0x50C7BF100000;
-
 
 // A camera of an older firmware: the keyed login only.
 std::string KeyedCamera() {
