@@ -1,0 +1,218 @@
+// A full cloud login through the app context (CloudReqLogin with its
+// progress, the login road's tasks, the account, device-management and
+// cloud-service request objects, HTTPS to the stand-in cloud on loopback)
+// to its final message, beside the same HTTPS requests sent one after the
+// other with libcurl in the same run. The sequence is the stand-in's record
+// of one engine login: method, path, query, headers and body as the engine
+// sent them, to the same listeners; the replies are checked to carry the
+// codes the engine's got. libcurl sends them on kept-alive connections,
+// once as it comes and once acknowledging each reply's head at once (see
+// loginbench::QuickAck); the faster is the floor. Logins and replays
+// alternate, so a change of the
+// machine's load falls on both.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/bench_latency.h"
+#include "bench/curl_bench_kit.h"
+#include "bench/login_bench_kit.h"
+#include "tests/kit/peers/cloud_peer.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+namespace {
+
+const int kLogins = 30;
+const int32_t kProgress = 100;
+const char kUser[] = "installer@cloud.test";
+const char kPassword[] = "Installer-pass-1";
+
+struct Setup {
+  kit::CloudPeer cloud;
+  loginbench::Folder folder;
+  loginbench::Engine engine{kProgress};
+  bool ok = false;
+
+  Setup() {
+    if (!cloud.Start()) {
+      fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
+      return;
+    }
+    SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud.CaPem().c_str());
+    const std::string main = cloud.Url("main");
+    ok = engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) {
+      return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
+             c.SetLogServerUrl(main.c_str()) == 0 && c.SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test") == 0 &&
+             c.SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test") == 0 &&
+             c.SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test") == 0 && c.SetRelayHost("relay-ap.cloud.test") == 0;
+    });
+  }
+  ~Setup() {
+    engine.Stop();
+    cloud.Stop();
+  }
+};
+
+Setup* g_setup = nullptr;
+Setup& S() { return *g_setup; }
+
+// *signInNs: from the call to the progress message (the sign-in done,
+// the groups' load to come).
+bool EngineLogin(int64_t* signInNs = nullptr) {
+  uint32_t id = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  if (S().engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
+  QZMESSAGE m;
+  bool ok = S().engine.WaitFor(id, &m) && m.iParam0 == 0;
+  if (signInNs != nullptr) {
+    *signInNs = std::chrono::duration_cast<std::chrono::nanoseconds>(S().engine.LastProgress() - t0).count();
+  }
+  return ok;
+}
+
+// One request of the sequence, ready for libcurl.
+struct Step {
+  std::string method, url, body;
+  curl_slist* headers = nullptr;
+  int status = 0, code = 0;  // what the engine's request got
+};
+
+bool Skipped(const std::string& name) {
+  static const char* const kSkip[] = {"host", "content-length", "connection", "transfer-encoding", "expect",
+                                      "accept-encoding"};
+  for (const char* s : kSkip) {
+    if (strcasecmp(name.c_str(), s) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<Step> Sequence(CURL* h, const std::vector<kit::CloudRequest>& seen) {
+  std::vector<Step> steps;
+  for (const kit::CloudRequest& r : seen) {
+    Step s;
+    s.method = r.method;
+    s.url = S().cloud.Url(r.listener) + r.path;
+    char sep = '?';
+    for (const auto& q : r.query) {
+      char* k = curl_easy_escape(h, q.first.c_str(), (int)q.first.size());
+      char* v = curl_easy_escape(h, q.second.c_str(), (int)q.second.size());
+      s.url += sep + std::string(k) + "=" + v;
+      curl_free(k);
+      curl_free(v);
+      sep = '&';
+    }
+    s.body = r.body;
+    for (const auto& hd : r.headers) {
+      if (!Skipped(hd.first)) s.headers = curl_slist_append(s.headers, (hd.first + ": " + hd.second).c_str());
+    }
+    s.headers = curl_slist_append(s.headers, "Expect:");
+    s.status = r.status;
+    s.code = r.code;
+    steps.push_back(s);
+  }
+  return steps;
+}
+
+loginbench::QuickAck g_ack;
+
+// *firstNs: the first request's (the sign-in's) time.
+bool Replay(CURL* h, const std::vector<Step>& steps, bool quickAck, int64_t* firstNs = nullptr) {
+  std::string reply;
+  g_ack.Enable(h, quickAck);
+  int64_t t0 = benchlat::NowNs();
+  for (const Step& s : steps) {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, s.method == "POST" ? nullptr : s.method.c_str());
+    long status = loginbench::Post(h, s.url, s.body, s.headers, &reply, false);
+    if (status != s.status) return false;
+    if (firstNs != nullptr && &s == &steps.front()) *firstNs = benchlat::NowNs() - t0;
+  }
+  return true;
+}
+
+// The codes the stand-in answered the replay with, against the engine's.
+bool SameCodes(const std::vector<kit::CloudRequest>& replayed, const std::vector<Step>& steps) {
+  if (replayed.size() != steps.size()) return false;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (replayed[i].code != steps[i].code || replayed[i].comm.empty()) return false;
+  }
+  return true;
+}
+
+std::vector<kit::CloudRequest> Since(size_t from) {
+  std::vector<kit::CloudRequest> all = S().cloud.Requests();
+  return std::vector<kit::CloudRequest>(all.begin() + (long)std::min(from, all.size()), all.end());
+}
+
+void BM_CloudLogin(benchmark::State& state) {
+  if (!S().ok) return state.SkipWithError("no stand-in cloud or engine");
+  // The first login gives the sequence; its requests are all in the record
+  // once the final message is out.
+  size_t before = S().cloud.Requests().size();
+  if (!EngineLogin()) return state.SkipWithError("engine login failed");
+  std::vector<kit::CloudRequest> seen = Since(before);
+  CURL* h = curl_easy_init();
+  curlbench::TrustOnly(h, S().cloud.CaPem());
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  g_ack.Attach(h);
+  std::vector<Step> steps = Sequence(h, seen);
+  before = S().cloud.Requests().size();
+  bool failed = !Replay(h, steps, false) || !SameCodes(Since(before), steps);
+  // libcurl on kept-alive connections both as it comes (each reply of the
+  // stand-in then waits out the client's delayed acknowledgement) and with
+  // every reply's head acknowledged at once; the faster is the floor.
+  std::vector<int64_t> ours, kept, quick, ourSignIn, quickSignIn;
+  for (auto _ : state) {
+    for (int i = 0; i < kLogins && !failed; ++i) {
+      int64_t signIn = 0, first = 0;
+      int64_t t0 = benchlat::NowNs();
+      failed = !EngineLogin(&signIn);
+      int64_t t1 = benchlat::NowNs();
+      failed = failed || !Replay(h, steps, false);
+      int64_t t2 = benchlat::NowNs();
+      failed = failed || !Replay(h, steps, true, &first);
+      ours.push_back(t1 - t0);
+      kept.push_back(t2 - t1);
+      quick.push_back(benchlat::NowNs() - t2);
+      ourSignIn.push_back(signIn);
+      quickSignIn.push_back(first);
+    }
+  }
+  for (Step& s : steps) curl_slist_free_all(s.headers);
+  curl_easy_cleanup(h);
+  if (failed) return state.SkipWithError("a login or its replay failed");
+  benchlat::Stats a = benchlat::Summarise(ours), k = benchlat::Summarise(kept), f = benchlat::Summarise(quick);
+  double floorUs = std::min(k.medianUs, f.medianUs);
+  state.counters["requests"] = (double)steps.size();
+  state.counters["engine_median_ms"] = a.medianUs / 1000.0;
+  state.counters["curl_kept_median_ms"] = k.medianUs / 1000.0;
+  state.counters["curl_quickack_median_ms"] = f.medianUs / 1000.0;
+  state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
+  // Where the time goes: the sign-in (to the progress message; libcurl's
+  // first request) and the rest.
+  state.counters["engine_signin_median_ms"] = benchlat::Summarise(ourSignIn).medianUs / 1000.0;
+  state.counters["curl_signin_median_ms"] = benchlat::Summarise(quickSignIn).medianUs / 1000.0;
+  // The sequence itself, never its bodies or tokens.
+  for (const kit::CloudRequest& r : seen) printf("  %s %s %s\n", r.listener.c_str(), r.api.c_str(), r.comm.c_str());
+}
+
+BENCHMARK(BM_CloudLogin)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  g_setup = new Setup();
+  benchmark::RunSpecifiedBenchmarks();
+  delete g_setup;
+  curl_global_cleanup();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,279 @@
+// A device login and a get of one section through the app context
+// (DevReqLogin, then a remote device task; each through its task, the
+// device request object, the comm core and HTTP to the stand-in device on
+// loopback, to its result message), pairs interleaved with the same three
+// HTTP exchanges (challenge, login, get) made with libcurl to the same
+// device, median of each and their ratio; then 100 stand-in devices logged
+// in through the context at once, time to the last result, beside the sum
+// of 100 libcurl login exchanges (challenge and login), one device each.
+//
+// The devices offer the keyed login only, so the libcurl side can send the
+// engine's own recorded bodies again (a sealed login's nonce is good once).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_latency.h"
+#include "bench/login_bench_kit.h"
+#include "engine/comm/qzwcomm_types.h"
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/device/ipc_device.h"
+#include "engine/requests/qzwcommhlipc.h"
+#include "engine/tasks/ipc_base_device_task.h"
+#include "tests/kit/peers/device_peer.h"
+
+namespace {
+
+const int kPairs = 60;
+const int kDevices = 100;
+const char kPassword[] = "Bench-pass-1";
+const int64_t kFirstId = 0x50C7BF100000;
+
+// A camera of an older firmware: the keyed login only.
+std::string KeyedCamera() {
+  return std::string(R"({"identity": {"device_type": "IPC", "device_model": "C-100", "dev_name": "Bench",
+      "mac": "50-C7-BF-10-00-01", "sw_version": "1.0.0", "hw_version": "1.0",
+      "dev_id": "8000A1B2C3D4E5F60000000000000101", "vms_device_id": 1101},
+      "credentials": {"username": "admin", "password": ")") +
+         kPassword + R"(", "user_group": "root",
+      "activated": true, "encrypt_types": [1], "device_key": "keys/device-key.pem", "max_attempts": 1000},
+      "modules": {"system": {"sys": {"dev_name": "Bench", "dev_alias": "Bench",
+      "time_zone": "UTC+00:00", "led": "on"}}}})";
+}
+
+// The get of system/sys through a remote device task.
+class SectionGetTask : public IPCBaseRemoteDeviceTask {
+ public:
+  SectionGetTask(uint32_t* outId, IPCAPPCONTEXT* context, DeviceRef ref) : IPCBaseRemoteDeviceTask(outId, context, ref) {}
+  int32_t Send() override {
+    QZWCOMMHLIPC* comm = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
+    if (comm == nullptr) return IPC_ERR;
+    DeviceRoute route;
+    device->MakeRoute(&route, DeviceKey{deviceRef.llDeviceId, deviceRef.iListType, deviceRef.iChannel});
+    return comm->SendDeviceRequest(QZWCOMM_METHOD_GET, "sys", 5000, "system",
+                                   pContext->GetCommOutQueue(1), -1, route);
+  }
+  int32_t OnResponse() override { return 0; }
+};
+
+std::string Name(int i) { return "cam" + std::to_string(i); }
+
+struct Setup {
+  kit::DevicePeer peer;
+  loginbench::Folder folder;
+  loginbench::Engine engine{-1};
+  std::vector<IPCDEVICE*> records;
+  bool ok = false;
+
+  Setup() {
+    if (!peer.WriteFixture("bench-camera.json", KeyedCamera())) return;
+    for (int i = 0; i < kDevices; ++i) peer.AddDevice(Name(i), "bench-camera.json");
+    if (!peer.Start(nullptr, 30000)) {
+      fprintf(stderr, "stand-in device: %s\n", peer.Error().c_str());
+      return;
+    }
+    if (!engine.Start(folder.Path())) return;
+    for (int i = 0; i < kDevices; ++i) {
+      if (List(Name(i), kFirstId + i) == nullptr) return;
+    }
+    ok = true;
+  }
+  ~Setup() {
+    for (IPCDEVICE* d : records) IPCDEVICE::Release(d);
+    engine.Stop();
+    peer.Stop();
+  }
+  // A record of the local list pointed at a served device.
+  IPCDEVICE* List(const std::string& name, int64_t id) {
+    IPCDeviceListContext* list = engine.Context().GetDeviceListContext();
+    if (list == nullptr) return nullptr;
+    IPCDEVICE* d = new IPCDEVICE();
+    DeviceConnectInfo info;
+    memset(&info, 0, sizeof(info));
+    info.httpPort = peer.Port(name);
+    snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
+    snprintf(info.username, sizeof(info.username), "admin");
+    snprintf(info.password, sizeof(info.password), "%s", kPassword);
+    IPCDeviceId key{id, IPC_LIST_LOCAL, -1};
+    if (list->BindNewDevice(d, &info, &key) != 0) {
+      IPCDEVICE::Release(d);
+      return nullptr;
+    }
+    d->SetListOnline(1, IPC_LIST_LOCAL);
+    if (list->Lock() != 0) return nullptr;
+    int r = list->GetDeviceList()->Append(IPCDEVICE::Retain(d));
+    list->Unlock();
+    records.push_back(d);
+    return r == 0 ? d : nullptr;
+  }
+};
+
+Setup* g_setup = nullptr;
+Setup& S() { return *g_setup; }
+
+bool Login(int device, uint32_t* id) {
+  return S().engine.Context().DevReqLogin(id, S().records[device], IPC_LIST_LOCAL, "admin", kPassword, 0, 1, 0) ==
+         IPC_OK;
+}
+
+bool Ok(uint32_t id) {
+  QZMESSAGE m;
+  return S().engine.WaitFor(id, &m) && m.iParam0 == IPC_OK;
+}
+
+bool EnginePair() {
+  uint32_t id = 0;
+  if (!Login(0, &id) || !Ok(id)) return false;
+  IPCAPPCONTEXT& ctx = S().engine.Context();
+  if (ctx.PostTask(new SectionGetTask(&id, &ctx, DeviceRef{kFirstId, IPC_LIST_LOCAL, -1}), 0) != 0) return false;
+  return Ok(id);
+}
+
+// The engine's own bodies of one pair, read from the device's record.
+struct Recorded {
+  std::string challenge, login, get;
+};
+
+bool LastPair(const std::string& device, Recorded* out) {
+  std::vector<kit::DeviceRequestSeen> seen = S().peer.RequestsOf(device);
+  if (seen.size() < 3) return false;
+  const kit::DeviceRequestSeen* r = &seen[seen.size() - 3];
+  if (r[0].body.find("\"login\"") == std::string::npos || r[1].body.find("\"login\"") == std::string::npos ||
+      r[2].body.find("\"sys\"") == std::string::npos) {
+    return false;
+  }
+  out->challenge = r[0].body;
+  out->login = r[1].body;
+  out->get = r[2].body;
+  return true;
+}
+
+// The challenge and the login as the engine sent them; the token the
+// device gave into *token. false when either failed.
+bool CurlLogin(CURL* h, curl_slist* headers, const std::string& base, const Recorded& bodies, std::string* token,
+               bool fresh) {
+  std::string reply;
+  if (loginbench::Post(h, base + "/", bodies.challenge, headers, &reply, fresh) != 200) return false;
+  if (loginbench::Post(h, base + "/", bodies.login, headers, &reply, fresh) != 200) return false;
+  *token = loginbench::JsonText(reply, "stok");
+  return !token->empty();
+}
+
+bool CurlPair(CURL* h, curl_slist* headers, const std::string& base, const Recorded& bodies, bool fresh) {
+  std::string token, reply;
+  if (!CurlLogin(h, headers, base, bodies, &token, fresh)) return false;
+  // The engine sends a get as an HTTP GET with its JSON body.
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+  long status = loginbench::Post(h, base + "/stok=" + token + "/ds", bodies.get, headers, &reply, fresh);
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  return status == 200 && reply.find("\"dev_alias\"") != std::string::npos;
+}
+
+curl_slist* JsonHeaders() { return curl_slist_append(nullptr, "Content-Type: application/json"); }
+
+void BM_LoginAndGet(benchmark::State& state) {
+  if (!S().ok) return state.SkipWithError("no stand-in device or engine");
+  Recorded bodies;
+  if (!EnginePair() || !LastPair(Name(0), &bodies)) return state.SkipWithError("engine login and get failed");
+  // libcurl on a connection per request (as the engine sends to a device)
+  // and on one kept alive with each reply's head acknowledged at once
+  // (loginbench::QuickAck); the faster is the floor.
+  CURL* h = curl_easy_init();
+  loginbench::QuickAck ack;
+  ack.Attach(h);
+  ack.Enable(h, true);
+  curl_slist* headers = JsonHeaders();
+  const std::string base = "http://127.0.0.1:" + std::to_string(S().peer.Port(Name(0)));
+  std::vector<int64_t> ours, fresh, kept;
+  bool failed = false;
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs && !failed; ++i) {
+      int64_t t0 = benchlat::NowNs();
+      failed = !EnginePair();
+      int64_t t1 = benchlat::NowNs();
+      failed = failed || !CurlPair(h, headers, base, bodies, true);
+      int64_t t2 = benchlat::NowNs();
+      failed = failed || !CurlPair(h, headers, base, bodies, false);
+      ours.push_back(t1 - t0);
+      fresh.push_back(t2 - t1);
+      kept.push_back(benchlat::NowNs() - t2);
+    }
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  if (failed) return state.SkipWithError("a login or get failed");
+  benchlat::Stats a = benchlat::Summarise(ours), f = benchlat::Summarise(fresh), k = benchlat::Summarise(kept);
+  double floorUs = std::min(f.medianUs, k.medianUs);
+  state.counters["engine_median_us"] = a.medianUs;
+  state.counters["engine_p99_us"] = a.p99Us;
+  state.counters["curl_fresh_median_us"] = f.medianUs;
+  state.counters["curl_kept_median_us"] = k.medianUs;
+  state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
+}
+
+void BM_HundredLogins(benchmark::State& state) {
+  if (!S().ok) return state.SkipWithError("no stand-in device or engine");
+  // One engine login of a device gives the bodies every device is sent.
+  uint32_t first = 0;
+  Recorded bodies;
+  if (!Login(0, &first) || !Ok(first)) return state.SkipWithError("engine login failed");
+  {
+    std::vector<kit::DeviceRequestSeen> seen = S().peer.RequestsOf(Name(0));
+    if (seen.size() < 2) return state.SkipWithError("no recorded login");
+    bodies.challenge = seen[seen.size() - 2].body;
+    bodies.login = seen[seen.size() - 1].body;
+  }
+  // libcurl on a connection per request, as the engine.
+  CURL* h = curl_easy_init();
+  loginbench::QuickAck ack;
+  ack.Attach(h);
+  ack.Enable(h, true);
+  curl_slist* headers = JsonHeaders();
+  double engineMs = 0, curlMs = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    int64_t t0 = benchlat::NowNs();
+    std::vector<uint32_t> ids(kDevices, 0);
+    for (int i = 0; i < kDevices && !failed; ++i) failed = !Login(i, &ids[i]);
+    for (int i = 0; i < kDevices && !failed; ++i) failed = !Ok(ids[i]);
+    engineMs = static_cast<double>(benchlat::NowNs() - t0) / 1e6;
+    int64_t sum = 0;
+    for (int i = 0; i < kDevices && !failed; ++i) {
+      std::string token;
+      const std::string base = "http://127.0.0.1:" + std::to_string(S().peer.Port(Name(i)));
+      int64_t t1 = benchlat::NowNs();
+      failed = !CurlLogin(h, headers, base, bodies, &token, true);
+      sum += benchlat::NowNs() - t1;
+    }
+    curlMs = static_cast<double>(sum) / 1e6;
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  if (failed) return state.SkipWithError("a login failed");
+  state.counters["engine_last_ms"] = engineMs;
+  state.counters["curl_sum_ms"] = curlMs;
+  state.counters["ratio"] = curlMs > 0 ? engineMs / curlMs : 0.0;
+}
+
+BENCHMARK(BM_LoginAndGet)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredLogins)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  g_setup = new Setup();
+  benchmark::RunSpecifiedBenchmarks();
+  delete g_setup;
+  curl_global_cleanup();
+  benchmark::Shutdown();
+  return 0;
+}

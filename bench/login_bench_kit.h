@@ -1,0 +1,212 @@
+// Pieces of the login benchmarks: a started engine on a folder of its own
+// whose result messages a waiter picks up by request id (progress messages
+// skipped), and one libcurl POST that keeps its reply. The secrets these
+// benchmarks send are the stand-ins' fixture passwords; nothing here prints
+// a body, a token or a password.
+#pragma once
+#include <curl/curl.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/context/ipc_app_context.h"
+
+namespace loginbench {
+
+// A fresh folder under /tmp, removed with what the engine left in it.
+class Folder {
+ public:
+  Folder() {
+    char name[] = "/tmp/orvex-login-bench-XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~Folder() {
+    if (!path_.empty()) Remove(path_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  static void Remove(const std::string& dir) {
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        std::string p = dir + "/" + e->d_name;
+        if (e->d_type == DT_DIR) {
+          Remove(p);
+        } else {
+          unlink(p.c_str());
+        }
+      }
+      closedir(d);
+    }
+    rmdir(dir.c_str());
+  }
+  std::string path_;
+};
+
+// A started engine; its messages are kept for WaitFor. progressCode: the
+// iParam0 of the progress messages a result is never taken for.
+class Engine {
+ public:
+  explicit Engine(int32_t progressCode) : progress_(progressCode) {}
+  // configure: the addresses and settings to give the context before its start.
+  bool Start(const std::string& dataDir, const std::function<bool(IPCAPPCONTEXT&)>& configure = nullptr) {
+    ctx_.SetDataPath(dataDir.c_str());
+    ctx_.SetMessageCallbacks(&Engine::OnMessage, nullptr, this);
+    if (configure && !configure(ctx_)) return false;
+    uint32_t id = 0;
+    started_ = ctx_.AppReqStart(&id, 1, 0) == 0 && ctx_.IsStarted() == 1;
+    return started_;
+  }
+  ~Engine() { Stop(); }
+  void Stop() {
+    if (!started_) return;
+    uint32_t id = 0;
+    ctx_.AppReqStop(&id, 1);
+    started_ = false;
+  }
+  IPCAPPCONTEXT& Context() { return ctx_; }
+
+  // The first result message of id (waiting at most ms), taken out of the
+  // kept ones; false when none came.
+  bool WaitFor(uint32_t id, QZMESSAGE* out, int ms = 60000) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    bool found = false;
+    changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+      for (size_t i = 0; i < kept_.size(); ++i) {
+        if ((uint32_t)kept_[i].iID == id) {
+          if (out != nullptr) *out = kept_[i];
+          kept_.erase(kept_.begin() + (long)i);
+          found = true;
+          return true;
+        }
+      }
+      return false;
+    });
+    // Messages no one waits for do not pile up over a long run.
+    if (kept_.size() > 4096) kept_.clear();
+    return found;
+  }
+  // When the last progress message came.
+  std::chrono::steady_clock::time_point LastProgress() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return lastProgress_;
+  }
+
+ private:
+  static int32_t OnMessage(int32_t, const QZMESSAGE* message, void* user) {
+    Engine* self = static_cast<Engine*>(user);
+    std::lock_guard<std::mutex> hold(self->mutex_);
+    if (message->iParam0 == self->progress_) {
+      self->lastProgress_ = std::chrono::steady_clock::now();
+    } else {
+      self->kept_.push_back(*message);
+    }
+    self->changed_.notify_all();
+    return 0;
+  }
+
+  IPCAPPCONTEXT ctx_;
+  int32_t progress_;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<QZMESSAGE> kept_;
+  std::chrono::steady_clock::time_point lastProgress_;
+};
+
+inline size_t Keep(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// One POST of body to url on handle; headers may be null. fresh: on a
+// connection of its own, closed after the reply (as the engine's device
+// requests go), else on one kept for the next request. The HTTP status, or
+// -1 when the exchange failed.
+inline long Post(CURL* handle, const std::string& url, const std::string& body, curl_slist* headers,
+                 std::string* reply, bool fresh) {
+  reply->clear();
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, (long)body.size());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Keep);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, reply);
+  curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, fresh ? 1L : 0L);
+  if (curl_easy_perform(handle) != CURLE_OK) return -1;
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+// Python's HTTP server writes a reply's head and its body apart, and holds
+// the body (Nagle) until the head is acknowledged, which a client in
+// request-reply rhythm delays by about 40 ms. A QuickAck on a handle
+// acknowledges each header line at once, so libcurl is measured without
+// that stall: it keeps the handle's open sockets and sets TCP_QUICKACK on
+// them as each header line arrives.
+class QuickAck {
+ public:
+  void Attach(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &QuickAck::Open);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &QuickAck::Close);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
+  }
+  // on: acknowledge header lines at once from the next request on.
+  void Enable(CURL* handle, bool on) {
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on ? &QuickAck::Header : nullptr);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, on ? this : nullptr);
+  }
+
+ private:
+  static curl_socket_t Open(void* user, curlsocktype, curl_sockaddr* a) {
+    curl_socket_t s = socket(a->family, a->socktype, a->protocol);
+    if (s != CURL_SOCKET_BAD) static_cast<QuickAck*>(user)->open_.push_back(s);
+    return s;
+  }
+  static int Close(void* user, curl_socket_t s) {
+    std::vector<curl_socket_t>& open = static_cast<QuickAck*>(user)->open_;
+    for (size_t i = 0; i < open.size(); ++i) {
+      if (open[i] == s) {
+        open.erase(open.begin() + (long)i);
+        break;
+      }
+    }
+    return close(s);
+  }
+  static size_t Header(char*, size_t size, size_t count, void* user) {
+    int on = 1;
+    for (curl_socket_t s : static_cast<QuickAck*>(user)->open_) setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
+    return size * count;
+  }
+  std::vector<curl_socket_t> open_;
+};
+
+// The text value of "name" in a JSON reply ("" when absent): enough for the
+// flat token fields these benchmarks read.
+inline std::string JsonText(const std::string& json, const std::string& name) {
+  std::string key = "\"" + name + "\"";
+  size_t at = json.find(key);
+  if (at == std::string::npos) return std::string();
+  at = json.find('"', json.find(':', at + key.size()));
+  if (at == std::string::npos) return std::string();
+  size_t end = json.find('"', at + 1);
+  return end == std::string::npos ? std::string() : json.substr(at + 1, end - at - 1);
+}
+
+}  // namespace loginbench
