@@ -384,13 +384,33 @@ TEST_F(TcpClientTest, SendTimesOutWhenPeerStopsReading) {
   }
   // A partial send or a would-block: the clock runs from that call.
   ASSERT_TRUE(r == NET_AGAIN || (r > 0 && r < static_cast<int>(chunk.size()))) << r;
-  EXPECT_EQ(NET_AGAIN, c.Send(chunk.data(), 1024));
-  PlatClockAdvanceMs(10000);
-  EXPECT_EQ(NET_AGAIN, c.Send(chunk.data(), 1024));
-  PlatClockAdvanceMs(1000);
-  EXPECT_EQ(NET_TIMEOUT, c.Send(chunk.data(), 1024));
+  // The kernel may still free a little room now and then (it compacts the
+  // unread queue), and a small send that fits is progress, which starts
+  // the clock again: small sends until one would block, and the timing
+  // from there once more when room opened in between.
+  auto stall = [&] {
+    for (int i = 0; i < 100000; ++i) {
+      const int n = c.Send(chunk.data(), 1024);
+      if (n != 1024) return n;
+    }
+    return 1024;
+  };
+  bool timed = false;
+  for (int attempt = 0; attempt < 5 && !timed; ++attempt) {
+    ASSERT_EQ(NET_AGAIN, stall());
+    PlatClockAdvanceMs(10000);
+    r = c.Send(chunk.data(), 1024);
+    if (r == 1024) continue;
+    EXPECT_EQ(NET_AGAIN, r);
+    PlatClockAdvanceMs(1000);
+    r = c.Send(chunk.data(), 1024);
+    if (r == 1024) continue;
+    EXPECT_EQ(NET_TIMEOUT, r);
+    timed = true;
+  }
+  EXPECT_TRUE(timed) << "room opened at every try";
   c.SetSendNoTimeout(1);
-  EXPECT_EQ(NET_AGAIN, c.Send(chunk.data(), 1024));
+  EXPECT_EQ(NET_AGAIN, stall());
   server.Stop();
 }
 
