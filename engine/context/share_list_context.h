@@ -167,5 +167,6 @@ class ShareListContext {
   QZArrayList<IPCShareInfo> ownerList;
   IPCAPPCONTEXT* context = nullptr;
   UtilMutex shareLock{};
-  int32_t stateWords[2] = {0, 0};
+  // Two request-state words the share requests will keep; nothing reads them yet.
+  [[maybe_unused]] int32_t stateWords[2] = {0, 0};
 };

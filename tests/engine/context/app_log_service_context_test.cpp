@@ -208,7 +208,7 @@ TEST_F(LogService, WhichEventsAreKept) {
     bool listed = ctx.CopyActivity(id, &copy) == 0;
     // A finished activity leaves once its upload is done; the others stay.
     EXPECT_EQ(listed, strcmp(c.event, "finish") != 0) << c.event;
-    if (listed) EXPECT_EQ(copy.eventCount, 0) << c.event;
+    if (listed) { EXPECT_EQ(copy.eventCount, 0) << c.event; }
   }
 }
 

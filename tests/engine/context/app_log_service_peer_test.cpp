@@ -89,7 +89,7 @@ TEST(LogServicePeer, SwitchesAndUploadsThroughTheLogRequestClass) {
   std::vector<std::string> uploads;
   for (const kit::CloudRequest& r : cloud.Requests()) {
     if (r.comm == "activity_event") uploads.push_back(r.body);
-    if (r.comm == "query_switch") EXPECT_EQ(r.Header("X-Token").rfind(token, 0), 0u);
+    if (r.comm == "query_switch") { EXPECT_EQ(r.Header("X-Token").rfind(token, 0), 0u); }
   }
   ASSERT_EQ(uploads.size(), 2u);
   EXPECT_NE(uploads[0].find("relay"), std::string::npos);

@@ -44,7 +44,7 @@ TEST_F(DataContexts, StartMakesThemAndStopFreesThem) {
   for (const Case& c : cases) {
     SetUp();
     std::string cache = data.Path() + (c.withCache ? "/cache" : "/no-cache");
-    if (c.withCache) ASSERT_EQ(ctx->SetCachePath(cache.c_str()), 0);
+    if (c.withCache) { ASSERT_EQ(ctx->SetCachePath(cache.c_str()), 0); }
     EXPECT_EQ(ctx->GetFriendListContext(), nullptr);
     ASSERT_EQ(ctx->Start(0), 0);
     ASSERT_NE(ctx->GetFriendListContext(), nullptr);

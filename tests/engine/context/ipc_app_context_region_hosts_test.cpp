@@ -26,7 +26,7 @@ TEST(IPCAppContextRegionHosts, SettingsWithShippedDefaults) {
   for (const Case& c : cases) {
     IPCRegionHosts before = ctx->GetRegionHosts();
     EXPECT_EQ(c.want, ctx->SetRegionHost(c.which, c.host)) << c.which;
-    if (c.want != 0) EXPECT_EQ(0, memcmp(&before, &ctx->GetRegionHosts(), sizeof(before))) << c.which;
+    if (c.want != 0) { EXPECT_EQ(0, memcmp(&before, &ctx->GetRegionHosts(), sizeof(before))) << c.which; }
   }
   std::unique_ptr<IPCDEVICE> d(new IPCDEVICE());
   d->SetRegionServers("https://euw1-app.example.test", &ctx->GetRegionHosts());

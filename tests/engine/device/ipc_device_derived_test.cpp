@@ -50,7 +50,7 @@ TEST(IPCDeviceDerivedTest, ChannelListGrowsToTheSpecCount) {
     EXPECT_EQ(std::max(0, c.expected - c.existing), d->ResizeChannelList());
     ASSERT_EQ(c.expected, d->GetChannelList()->Count());
     for (int32_t i = 0; i < c.expected; i++) EXPECT_EQ(i, d->GetChannelList()->Get(i)->GetChannelId());
-    if (c.existing > 0) EXPECT_STREQ("kept", d->GetChannelList()->Get(0)->GetName());
+    if (c.existing > 0) { EXPECT_STREQ("kept", d->GetChannelList()->Get(0)->GetName()); }
   }
 }
 

@@ -60,7 +60,7 @@ TEST(IPCDeviceUpdatesTest, HiddenChannels) {
   } rows[] = {{1, 3, 1, 0, 3}, {1, 3, 0, 0, 259}, {1, 256, 1, -1, -1}, {1, -1, 0, -1, -1}, {1, 2, 2, -1, -1}};
   for (const auto& r : rows) {
     EXPECT_EQ(r.rc, d->SetChannelHidden(r.hidden, r.position, r.kind)) << r.position << "/" << r.kind;
-    if (r.at >= 0) EXPECT_EQ('1', d->GetChannelsHidden()[r.at]);
+    if (r.at >= 0) { EXPECT_EQ('1', d->GetChannelsHidden()[r.at]); }
   }
   // The refused rows changed nothing.
   EXPECT_EQ(2, std::count(d->GetChannelsHidden(), d->GetChannelsHidden() + IPC_DEVICE_CHANNELS_HIDDEN, '1'));
@@ -88,7 +88,7 @@ TEST(IPCDeviceUpdatesTest, RegionsAndPlansAreClamped) {
   for (size_t i = 0; i < regions.size(); i++) {
     memset(&regions[i], 0, sizeof(regions[i]));
     regions[i].id = static_cast<int32_t>(i + 1);
-    snprintf(regions[i].texts[0], sizeof(regions[i].texts[0]), "r%zu", i);
+    snprintf(regions[i].texts[0], sizeof(regions[i].texts[0]), "r%u", static_cast<unsigned>(i));
   }
   const struct {
     int32_t count, stored;
@@ -102,7 +102,7 @@ TEST(IPCDeviceUpdatesTest, RegionsAndPlansAreClamped) {
       EXPECT_EQ(i + 1, intrusion->regions[i].id);
       EXPECT_STREQ("r0", intrusion->regions[i].texts[0]);  // the first region's texts
     }
-    if (r.stored < IPC_DEVICE_REGIONS) EXPECT_EQ(0, intrusion->regions[r.stored].id);
+    if (r.stored < IPC_DEVICE_REGIONS) { EXPECT_EQ(0, intrusion->regions[r.stored].id); }
   }
   auto d = Device(IPC_KIND_CAMERA, 0);
   d->SetPeopleRegions(nullptr, 3);

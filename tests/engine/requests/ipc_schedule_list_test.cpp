@@ -83,12 +83,12 @@ TEST(IPCScheduleListTest, ScheduleTextsRead) {
     std::string text = c.text;
     EXPECT_EQ(c.count, ParseScheduleList(text.c_str(), w, IPC_SCHEDULE_WINDOWS));
     EXPECT_EQ(c.text, text);  // the text is not changed
-    if (!c.windows.empty()) EXPECT_EQ(c.windows, Windows(w, c.count));
+    if (!c.windows.empty()) { EXPECT_EQ(c.windows, Windows(w, c.count)); }
     EXPECT_EQ(0x7f7f7f7f, w[c.count].startHour);  // nothing past the count
     const std::string lines = log.Text();
     EXPECT_EQ(c.parseErrors, Count(lines, "schedule parse error, ")) << lines;
     EXPECT_EQ(c.overflows, Count(lines, "schedule index overflow, stop\n")) << lines;
-    if (!c.loggedItem.empty()) EXPECT_NE(std::string::npos, lines.find("schedule parse error, " + c.loggedItem));
+    if (!c.loggedItem.empty()) { EXPECT_NE(std::string::npos, lines.find("schedule parse error, " + c.loggedItem)); }
   }
 }
 
@@ -115,7 +115,7 @@ TEST(IPCScheduleListTest, PlanTextsRead) {
     QZWPlan_s w[IPC_PLAN_WINDOWS];
     kit::LogCapture log("orvex-list-log-", QZWLOG_MOD_ENGINE);
     EXPECT_EQ(c.count, ParsePlanList(c.text.c_str(), w, IPC_PLAN_WINDOWS));
-    if (!c.windows.empty()) EXPECT_EQ(c.windows, Plans(w, c.count));
+    if (!c.windows.empty()) { EXPECT_EQ(c.windows, Plans(w, c.count)); }
     const std::string lines = log.Text();
     EXPECT_EQ(c.parseErrors, Count(lines, "plan parse error, ")) << lines;
     EXPECT_EQ(c.overflows, Count(lines, "plan index overflow, stop\n")) << lines;

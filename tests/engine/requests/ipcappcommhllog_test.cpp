@@ -220,7 +220,7 @@ TEST_F(LogServiceTest, EventValuesByType) {
     ASSERT_NE(nullptr, e) << Last().body;
     for (const char* key : c.present) EXPECT_NE(nullptr, cJSON_GetObjectItem(e, key)) << c.type << " " << key;
     for (const char* key : c.absent) EXPECT_EQ(nullptr, cJSON_GetObjectItem(e, key)) << c.type << " " << key;
-    if (strcmp(c.type, "firstPlayTime") == 0) EXPECT_EQ(250, cJSON_GetObjectItem(e, "firstPlayTime")->valueint);
+    if (strcmp(c.type, "firstPlayTime") == 0) { EXPECT_EQ(250, cJSON_GetObjectItem(e, "firstPlayTime")->valueint); }
     if (strcmp(c.type, "punch") == 0) {
       EXPECT_STREQ("127.0.0.1", cJSON_GetStringValue(cJSON_GetObjectItem(e, "stunServerIP")));
       EXPECT_EQ(7, cJSON_GetArraySize(cJSON_GetObjectItem(e, "publicPorts")));

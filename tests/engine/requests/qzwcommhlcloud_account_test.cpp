@@ -112,7 +112,7 @@ TEST_F(CloudAccountTest, LoginTakesItsSessionFromEachFormTheReplyMayUse) {
     EXPECT_EQ(c.result, Result(&cloud, id)) << c.name;
     EXPECT_EQ(c.peerCode, peerCode_) << c.name;
     EXPECT_EQ(c.token, Token(&cloud)) << c.name;
-    if (c.peerCode == 0) EXPECT_EQ(c.csrf, Csrf(&cloud)) << c.name;
+    if (c.peerCode == 0) { EXPECT_EQ(c.csrf, Csrf(&cloud)) << c.name; }
     EXPECT_EQ(c.loggedIn, cloud.GetComm()->IsLoggedIn()) << c.name;
     // The core took the token: a reader of the reply finds none.
     std::string left;

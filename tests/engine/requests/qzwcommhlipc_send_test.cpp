@@ -108,7 +108,7 @@ TEST_P(DeviceSendPath, RouteBodyAndId) {
   } else if (strcmp(c.comm, "system") == 0) {
     EXPECT_EQ(17, q.commId);
   }
-  if (c.body != nullptr) EXPECT_EQ(c.body, cloud ? ipckit::Unwrapped(q.body) : q.body);
+  if (c.body != nullptr) { EXPECT_EQ(c.body, cloud ? ipckit::Unwrapped(q.body) : q.body); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, DeviceSendPath, ::testing::ValuesIn(kRoutes),

@@ -50,7 +50,7 @@ class KeepAlive : public ::testing::Test {
   void TearDown() override {
     PlatClockSetWallOffsetMs(0);
     uint32_t id = 0;
-    if (ctx) EXPECT_EQ(ctx->AppReqStop(&id, 1), 0);
+    if (ctx) { EXPECT_EQ(ctx->AppReqStop(&id, 1), 0); }
     ctx.reset();
   }
   // A record online in the given list types.
