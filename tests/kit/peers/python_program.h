@@ -1,0 +1,60 @@
+// What the starters of the stand-in cloud and the stand-in device share: the
+// interpreter they run, their files written whole, the program started with
+// a test's home and stopped again, and the reading of the JSON they write.
+#ifndef ORVEX_TESTS_KIT_PEERS_PYTHON_PROGRAM_H
+#define ORVEX_TESTS_KIT_PEERS_PYTHON_PROGRAM_H
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <cjson/cJSON.h>
+
+namespace kit {
+
+// The interpreter python3 on PATH runs, "" when there is none. A python3 on
+// PATH may be a version manager's launcher that costs a shell and a second
+// or more at every start, so the interpreter it runs is asked for once per
+// test program; the launcher stays the answer when the question fails.
+std::string FindPython3();
+
+// The whole file; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string* out);
+// Written beside under another name, then renamed: a reader never sees half.
+bool WriteWholeFile(const std::string& path, const std::string& text);
+
+// Starts argv[0] with the arguments and environment given, standard input
+// from /dev/null, standard output and error to the files named (one file may
+// take both; "" is /dev/null). The program's id, or -1.
+pid_t StartProgram(std::vector<std::string> words, char** envp, const std::string& outPath,
+                   const std::string& errPath);
+
+// Polls every pollMs until ready() says so (kReady), the program ends
+// (kEnded, *pid is -1 then and *status its end) or timeoutMs pass (kLate).
+enum WaitEnd { kReady, kEnded, kLate };
+WaitEnd WaitUntilReady(pid_t* pid, const std::function<bool()>& ready, int timeoutMs, int pollMs, int* status);
+
+// SIGTERM, then SIGKILL after graceMs; *pid is -1 after.
+void StopProgram(pid_t* pid, int graceMs);
+
+void SleepForMs(int ms);
+// Milliseconds on the steady clock.
+long long SteadyMs();
+
+// A string member of a JSON object, "" when it is missing or not a string.
+inline std::string JsonText(const cJSON* o, const char* name) {
+  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
+  return cJSON_IsString(v) ? v->valuestring : "";
+}
+
+// A number member of a JSON object, 0 when it is missing or not a number.
+inline int JsonInt(const cJSON* o, const char* name) {
+  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
+  return cJSON_IsNumber(v) ? v->valueint : 0;
+}
+
+}  // namespace kit
+
+#endif
