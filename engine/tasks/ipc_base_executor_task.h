@@ -78,6 +78,11 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // After Send: an id below 1 is a failed send (mapped result, finish);
   // else the given state and a new send time.
   int32_t AfterSend(int32_t commRequestId, ExecutorTaskState next);
+  // The send pass of the step machines, with what the step's Send gave:
+  // the answer of a request is waited for (or a failed send finishes), as
+  // is a sub-task Send posted instead (its id set); kNoRequest with nothing
+  // posted stays in the send state, so Send runs again in the next pass.
+  void AfterSendPass(int32_t sendResult);
   // 1 (result -2) when more than seconds have passed since the send time.
   int32_t CheckCommandTimeout(int32_t seconds);
   // 1 when the answer (or a failure) was taken, 0 while nothing came.
