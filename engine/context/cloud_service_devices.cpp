@@ -14,15 +14,21 @@ std::pair<std::string, int32_t> DeviceChannelKey(const char* deviceId, size_t li
   return {std::string(deviceId, strnlen(deviceId, limit)), channel};
 }
 
+// With the lock held: empties list unless keep, then copies the records in
+// (AppendCopy frees a copy the list refuses). Null records add nothing.
+template <typename Record>
+void FillList(QZArrayList<Record>* list, const Record* records, int32_t count, bool keep) {
+  if (!keep) list->Clear();
+  if (records == nullptr) return;
+  for (int32_t i = 0; i < count; i++) list->AppendCopy(records[i]);
+}
+
 }  // namespace
 
 int32_t CloudServiceContext::SetDevsWithEventRecordList(const QZWCloudStorageDevsWithEventRecord_s* records,
                                                         int32_t count, int32_t append) {
   UtilMutexHold hold(&lock);
-  if (!append) devsWithEventRecord.Clear();
-  if (records == nullptr) return IPC_OK;
-  // AppendCopy frees a copy the list refuses.
-  for (int32_t i = 0; i < count; i++) devsWithEventRecord.AppendCopy(records[i]);
+  FillList(&devsWithEventRecord, records, count, append != 0);
   return IPC_OK;
 }
 
@@ -78,9 +84,7 @@ int32_t CloudServiceContext::GetDevicesForTransferTotal() {
 int32_t CloudServiceContext::SetCompanyShareServiceList(const QZWCompanyShareServiceInfo_s* services, int32_t count,
                                                         int32_t clear) {
   UtilMutexHold hold(&lock);
-  if (clear) companyShareServices.Clear();
-  if (services == nullptr) return IPC_OK;
-  for (int32_t i = 0; i < count; i++) companyShareServices.AppendCopy(services[i]);
+  FillList(&companyShareServices, services, count, clear == 0);
   return IPC_OK;
 }
 
