@@ -84,6 +84,14 @@ int32_t IPCBaseExecutorTask::AfterSend(int32_t commRequestId, ExecutorTaskState 
   return 0;
 }
 
+int32_t IPCBaseExecutorTask::FinishPass() {
+  if (iStopped == 0) {
+    iStopped = 1;
+    OnStop();
+  }
+  return IPC_ERR;
+}
+
 void IPCBaseExecutorTask::AfterSendPass(int32_t sendResult) {
   iCommRequestId = sendResult;
   if (sendResult != kNoRequest) {

@@ -99,11 +99,7 @@ int32_t IPCCloudServiceBaseExecutorTask::Run() {
       WaitAnswerPass();
       return 0;
     case EXECUTOR_TASK_FINISH:
-      if (iStopped == 0) {
-        iStopped = 1;
-        OnStop();
-      }
-      return IPC_ERR;
+      return FinishPass();
     default:
       iErrorCode = IPC_ERR;
       SetState(EXECUTOR_TASK_FINISH);

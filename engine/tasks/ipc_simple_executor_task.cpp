@@ -103,11 +103,7 @@ int32_t IPCSimpleBaseExecutorTask::Run() {
       WaitAnswerPass();
       return 0;
     case EXECUTOR_TASK_FINISH:
-      if (iStopped == 0) {
-        iStopped = 1;
-        OnStop();
-      }
-      return IPC_ERR;
+      return FinishPass();
     default:
       SetState(EXECUTOR_TASK_FINISH);
       iErrorCode = IPC_ERR;
