@@ -1,6 +1,7 @@
 // Starting, scripting and reading back the stand-in cloud program.
 #include "tests/kit/peers/cloud_peer.h"
 
+#include "tests/kit/peers/json_fields.h"
 #include "tests/kit/peers/python_program.h"
 
 #include <errno.h>
@@ -33,13 +34,6 @@ const int kStopGraceMs = 5000;
 // The tail of the program's error output that a failure shows.
 const size_t kErrorTail = 2000;
 
-void Map(const cJSON* o, std::map<std::string, std::string>* out) {
-  const cJSON* v = nullptr;
-  cJSON_ArrayForEach(v, o) {
-    if (cJSON_IsString(v) && v->string != nullptr) (*out)[v->string] = v->valuestring;
-  }
-}
-
 CloudRequest ToRequest(const cJSON* item) {
   CloudRequest r;
   r.seq = JsonInt(item, "seq");
@@ -55,8 +49,8 @@ CloudRequest ToRequest(const cJSON* item) {
   r.status = JsonInt(item, "status");
   r.code = JsonInt(item, "code");
   r.fault = JsonText(item, "fault");
-  Map(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
-  Map(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
+  JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
+  JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
   return r;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/kit/peers/device_peer.h"
 
+#include "tests/kit/peers/json_fields.h"
 #include "tests/kit/peers/python_program.h"
 
 #include <errno.h>

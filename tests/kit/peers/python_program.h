@@ -1,16 +1,13 @@
 // What the starters of the stand-in cloud and the stand-in device share: the
 // interpreter they run, their files written whole, the program started with
-// a test's home and stopped again, and the reading of the JSON they write.
-#ifndef ORVEX_TESTS_KIT_PEERS_PYTHON_PROGRAM_H
-#define ORVEX_TESTS_KIT_PEERS_PYTHON_PROGRAM_H
+// a test's home and stopped again.
+#pragma once
 
 #include <sys/types.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <cjson/cJSON.h>
 
 namespace kit {
 
@@ -43,18 +40,4 @@ void SleepForMs(int ms);
 // Milliseconds on the steady clock.
 long long SteadyMs();
 
-// A string member of a JSON object, "" when it is missing or not a string.
-inline std::string JsonText(const cJSON* o, const char* name) {
-  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsString(v) ? v->valuestring : "";
-}
-
-// A number member of a JSON object, 0 when it is missing or not a number.
-inline int JsonInt(const cJSON* o, const char* name) {
-  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsNumber(v) ? v->valueint : 0;
-}
-
 }  // namespace kit
-
-#endif
