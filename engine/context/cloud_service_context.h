@@ -224,6 +224,9 @@ class CloudServiceContext {
   template <typename Record, typename Value>
   Value ReadRecordField(Record* (CloudServiceContext::*find)(const char*, int32_t, int32_t), const char* deviceId,
                         int32_t channel, int32_t kind, Value IPCServiceHead::*field);
+  // The context's single numbers, written and read under the lock.
+  int32_t StoreNumber(int32_t* field, int32_t value);
+  int32_t LoadNumber(const int32_t* field);
   void ClearEventsOfAllChannels(int32_t whichList);
   QZArrayList<QZWCloudStorageEvent_s>* EventListOf(const char* deviceId, int32_t channel, int32_t source);
   int32_t StoreServiceList(const char* deviceId, int32_t channel, int32_t total,

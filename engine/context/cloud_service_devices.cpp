@@ -45,16 +45,22 @@ int32_t CloudServiceContext::SetDevEventRecordNum(const char* deviceId, int32_t 
   return IPC_OK;
 }
 
-int32_t CloudServiceContext::SetDevsWithEventRecordState(int32_t state) {
+int32_t CloudServiceContext::StoreNumber(int32_t* field, int32_t value) {
   UtilMutexHold hold(&lock);
-  devsWithEventRecordState = state;
+  *field = value;
   return IPC_OK;
 }
 
-int32_t CloudServiceContext::GetDevsWithEventRecordState() {
+int32_t CloudServiceContext::LoadNumber(const int32_t* field) {
   UtilMutexHold hold(&lock);
-  return devsWithEventRecordState;
+  return *field;
 }
+
+int32_t CloudServiceContext::SetDevsWithEventRecordState(int32_t state) {
+  return StoreNumber(&devsWithEventRecordState, state);
+}
+
+int32_t CloudServiceContext::GetDevsWithEventRecordState() { return LoadNumber(&devsWithEventRecordState); }
 
 int32_t CloudServiceContext::SetDevicesForTransferList(const QZWCloudStorageDeviceForServiceTransfer_s* devices,
                                                        int32_t count, int32_t append) {
@@ -70,16 +76,9 @@ int32_t CloudServiceContext::SetDevicesForTransferList(const QZWCloudStorageDevi
   return IPC_OK;
 }
 
-int32_t CloudServiceContext::SetDevicesForTransferTotal(int32_t total) {
-  UtilMutexHold hold(&lock);
-  transferTotal = total;
-  return IPC_OK;
-}
+int32_t CloudServiceContext::SetDevicesForTransferTotal(int32_t total) { return StoreNumber(&transferTotal, total); }
 
-int32_t CloudServiceContext::GetDevicesForTransferTotal() {
-  UtilMutexHold hold(&lock);
-  return transferTotal;
-}
+int32_t CloudServiceContext::GetDevicesForTransferTotal() { return LoadNumber(&transferTotal); }
 
 int32_t CloudServiceContext::SetCompanyShareServiceList(const QZWCompanyShareServiceInfo_s* services, int32_t count,
                                                         int32_t clear) {
@@ -136,13 +135,6 @@ int32_t CloudServiceContext::GetValidDeviceCount() {
   return static_cast<int32_t>(validDevicesOfCompanyShare.size());
 }
 
-int32_t CloudServiceContext::SetNeedDisplayMall(int32_t flag) {
-  UtilMutexHold hold(&lock);
-  needDisplayMall = flag;
-  return IPC_OK;
-}
+int32_t CloudServiceContext::SetNeedDisplayMall(int32_t flag) { return StoreNumber(&needDisplayMall, flag); }
 
-int32_t CloudServiceContext::GetNeedDisplayMall() {
-  UtilMutexHold hold(&lock);
-  return needDisplayMall;
-}
+int32_t CloudServiceContext::GetNeedDisplayMall() { return LoadNumber(&needDisplayMall); }
