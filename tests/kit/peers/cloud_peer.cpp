@@ -3,6 +3,7 @@
 
 #include "tests/kit/peers/json_fields.h"
 #include "tests/kit/peers/python_program.h"
+#include "tests/kit/peers/whole_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

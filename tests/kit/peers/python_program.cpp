@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -54,25 +53,6 @@ std::string FindPython3() {
   while (!exe.empty() && (exe.back() == '\n' || exe.back() == '\r')) exe.pop_back();
   if (status == 0 && !exe.empty() && exe[0] == '/' && access(exe.c_str(), X_OK) == 0) real = exe;
   return real;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) return false;
-  }
-  return rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 pid_t StartProgram(std::vector<std::string> words, char** envp, const std::string& outPath,

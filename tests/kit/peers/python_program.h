@@ -1,6 +1,6 @@
 // What the starters of the stand-in cloud and the stand-in device share: the
-// interpreter they run, their files written whole, the program started with
-// a test's home and stopped again.
+// interpreter they run, the program started with a test's home, waited for
+// and stopped again (their files: whole_file.h).
 #pragma once
 
 #include <sys/types.h>
@@ -16,11 +16,6 @@ namespace kit {
 // or more at every start, so the interpreter it runs is asked for once per
 // test program; the launcher stays the answer when the question fails.
 std::string FindPython3();
-
-// The whole file; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string* out);
-// Written beside under another name, then renamed: a reader never sees half.
-bool WriteWholeFile(const std::string& path, const std::string& text);
 
 // Starts argv[0] with the arguments and environment given, standard input
 // from /dev/null, standard output and error to the files named (one file may
