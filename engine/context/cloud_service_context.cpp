@@ -198,16 +198,23 @@ int32_t CloudServiceContext::CopyChannelServiceList(std::vector<QZWCloudServiceI
   return IPC_OK;
 }
 
-int32_t CloudServiceContext::GetChannelServiceState(const char* deviceId, int32_t channel, int32_t kind) {
+template <typename Record, typename Value>
+Value CloudServiceContext::ReadRecordField(Record* (CloudServiceContext::*find)(const char*, int32_t, int32_t),
+                                           const char* deviceId, int32_t channel, int32_t kind,
+                                           Value IPCServiceHead::*field) {
   UtilMutexHold hold(&lock);
-  IPCServiceHead* record = FindServiceRecord(deviceId, channel, kind);
-  return record != nullptr ? record->servicesLoaded : 0;
+  Record* record = (this->*find)(deviceId, channel, kind);
+  return record != nullptr ? record->*field : 0;
+}
+
+int32_t CloudServiceContext::GetChannelServiceState(const char* deviceId, int32_t channel, int32_t kind) {
+  return ReadRecordField(&CloudServiceContext::FindServiceRecord, deviceId, channel, kind,
+                         &IPCServiceHead::servicesLoaded);
 }
 
 int32_t CloudServiceContext::GetChannelServiceTotal(const char* deviceId, int32_t channel, int32_t kind) {
-  UtilMutexHold hold(&lock);
-  IPCServiceHead* record = FindServiceRecord(deviceId, channel, kind);
-  return record != nullptr ? record->servicesTotal : 0;
+  return ReadRecordField(&CloudServiceContext::FindServiceRecord, deviceId, channel, kind,
+                         &IPCServiceHead::servicesTotal);
 }
 
 int32_t CloudServiceContext::GetChannelAvailPackageNum(const char* deviceId, int32_t channel, int32_t kind) {
@@ -217,15 +224,13 @@ int32_t CloudServiceContext::GetChannelAvailPackageNum(const char* deviceId, int
 }
 
 int64_t CloudServiceContext::GetChannelRemainTime(const char* deviceId, int32_t channel, int32_t kind) {
-  UtilMutexHold hold(&lock);
-  IPCChannelCloudInfo_s* record = FindChannelCloudInfo(deviceId, channel, kind);
-  return record != nullptr ? record->remainTime : 0;
+  return ReadRecordField(&CloudServiceContext::FindChannelCloudInfo, deviceId, channel, kind,
+                         &IPCServiceHead::remainTime);
 }
 
 int64_t CloudServiceContext::GetChannelServiceEndTime(const char* deviceId, int32_t channel, int32_t kind) {
-  UtilMutexHold hold(&lock);
-  IPCChannelCloudInfo_s* record = FindChannelCloudInfo(deviceId, channel, kind);
-  return record != nullptr ? record->serviceEndTime : 0;
+  return ReadRecordField(&CloudServiceContext::FindChannelCloudInfo, deviceId, channel, kind,
+                         &IPCServiceHead::serviceEndTime);
 }
 
 int32_t CloudServiceContext::SetProbationState(int32_t value, int32_t kind) {

@@ -219,6 +219,14 @@ class CloudServiceContext {
   int32_t GetNeedDisplayMall();
 
  private:
+  // One number of the (device, channel, kind) record that find looks up,
+  // read under the lock; 0 when there is no such record.
+  template <typename Record, typename Value>
+  Value ReadRecordField(Record* (CloudServiceContext::*find)(const char*, int32_t, int32_t), const char* deviceId,
+                        int32_t channel, int32_t kind, Value IPCServiceHead::*field);
+  // The context's single numbers, written and read under the lock.
+  int32_t StoreNumber(int32_t* field, int32_t value);
+  int32_t LoadNumber(const int32_t* field);
   void ClearEventsOfAllChannels(int32_t whichList);
   QZArrayList<QZWCloudStorageEvent_s>* EventListOf(const char* deviceId, int32_t channel, int32_t source);
   int32_t StoreServiceList(const char* deviceId, int32_t channel, int32_t total,

@@ -14,15 +14,21 @@ std::pair<std::string, int32_t> DeviceChannelKey(const char* deviceId, size_t li
   return {std::string(deviceId, strnlen(deviceId, limit)), channel};
 }
 
+// With the lock held: empties list unless keep, then copies the records in
+// (AppendCopy frees a copy the list refuses). Null records add nothing.
+template <typename Record>
+void FillList(QZArrayList<Record>* list, const Record* records, int32_t count, bool keep) {
+  if (!keep) list->Clear();
+  if (records == nullptr) return;
+  for (int32_t i = 0; i < count; i++) list->AppendCopy(records[i]);
+}
+
 }  // namespace
 
 int32_t CloudServiceContext::SetDevsWithEventRecordList(const QZWCloudStorageDevsWithEventRecord_s* records,
                                                         int32_t count, int32_t append) {
   UtilMutexHold hold(&lock);
-  if (!append) devsWithEventRecord.Clear();
-  if (records == nullptr) return IPC_OK;
-  // AppendCopy frees a copy the list refuses.
-  for (int32_t i = 0; i < count; i++) devsWithEventRecord.AppendCopy(records[i]);
+  FillList(&devsWithEventRecord, records, count, append != 0);
   return IPC_OK;
 }
 
@@ -39,16 +45,22 @@ int32_t CloudServiceContext::SetDevEventRecordNum(const char* deviceId, int32_t 
   return IPC_OK;
 }
 
-int32_t CloudServiceContext::SetDevsWithEventRecordState(int32_t state) {
+int32_t CloudServiceContext::StoreNumber(int32_t* field, int32_t value) {
   UtilMutexHold hold(&lock);
-  devsWithEventRecordState = state;
+  *field = value;
   return IPC_OK;
 }
 
-int32_t CloudServiceContext::GetDevsWithEventRecordState() {
+int32_t CloudServiceContext::LoadNumber(const int32_t* field) {
   UtilMutexHold hold(&lock);
-  return devsWithEventRecordState;
+  return *field;
 }
+
+int32_t CloudServiceContext::SetDevsWithEventRecordState(int32_t state) {
+  return StoreNumber(&devsWithEventRecordState, state);
+}
+
+int32_t CloudServiceContext::GetDevsWithEventRecordState() { return LoadNumber(&devsWithEventRecordState); }
 
 int32_t CloudServiceContext::SetDevicesForTransferList(const QZWCloudStorageDeviceForServiceTransfer_s* devices,
                                                        int32_t count, int32_t append) {
@@ -64,23 +76,14 @@ int32_t CloudServiceContext::SetDevicesForTransferList(const QZWCloudStorageDevi
   return IPC_OK;
 }
 
-int32_t CloudServiceContext::SetDevicesForTransferTotal(int32_t total) {
-  UtilMutexHold hold(&lock);
-  transferTotal = total;
-  return IPC_OK;
-}
+int32_t CloudServiceContext::SetDevicesForTransferTotal(int32_t total) { return StoreNumber(&transferTotal, total); }
 
-int32_t CloudServiceContext::GetDevicesForTransferTotal() {
-  UtilMutexHold hold(&lock);
-  return transferTotal;
-}
+int32_t CloudServiceContext::GetDevicesForTransferTotal() { return LoadNumber(&transferTotal); }
 
 int32_t CloudServiceContext::SetCompanyShareServiceList(const QZWCompanyShareServiceInfo_s* services, int32_t count,
                                                         int32_t clear) {
   UtilMutexHold hold(&lock);
-  if (clear) companyShareServices.Clear();
-  if (services == nullptr) return IPC_OK;
-  for (int32_t i = 0; i < count; i++) companyShareServices.AppendCopy(services[i]);
+  FillList(&companyShareServices, services, count, clear == 0);
   return IPC_OK;
 }
 
@@ -132,13 +135,6 @@ int32_t CloudServiceContext::GetValidDeviceCount() {
   return static_cast<int32_t>(validDevicesOfCompanyShare.size());
 }
 
-int32_t CloudServiceContext::SetNeedDisplayMall(int32_t flag) {
-  UtilMutexHold hold(&lock);
-  needDisplayMall = flag;
-  return IPC_OK;
-}
+int32_t CloudServiceContext::SetNeedDisplayMall(int32_t flag) { return StoreNumber(&needDisplayMall, flag); }
 
-int32_t CloudServiceContext::GetNeedDisplayMall() {
-  UtilMutexHold hold(&lock);
-  return needDisplayMall;
-}
+int32_t CloudServiceContext::GetNeedDisplayMall() { return LoadNumber(&needDisplayMall); }

@@ -15,11 +15,11 @@
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/ipc_sqlite.h"
+#include "vms-libs/util/percent_codec.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
-
 
 bool HasChannels(const IPCDEVICE* d) { return d->GetDeviceType() == IPC_KIND_RECORDER || d->IsMultiSensor() != 0; }
 
@@ -35,28 +35,6 @@ void SizeChannelList(IPCDEVICE* d, int32_t n) {
       return;
     }
   }
-}
-
-// A share id as a query value: unreserved characters as they are, every
-// other byte percent-encoded.
-bool EncodeQueryValue(char* out, size_t size, const char* text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  size_t at = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++) {
-    bool plain = (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-' ||
-                 *p == '_' || *p == '.' || *p == '~';
-    size_t need = plain ? 1 : 3;
-    if (at + need >= size) return false;
-    if (plain) {
-      out[at++] = static_cast<char>(*p);
-    } else {
-      out[at++] = '%';
-      out[at++] = kHex[*p >> 4];
-      out[at++] = kHex[*p & 15];
-    }
-  }
-  out[at] = '\0';
-  return true;
 }
 
 }  // namespace
@@ -212,7 +190,7 @@ int32_t ShareListContext::BuildShareLink(char* out, size_t size, const char* sha
       char hls[SERVICE_URL_SIZE];
       UtilCopyTextN(hls, sizeof(hls), table->hls, sizeof(table->hls));
       // A link that does not fit whole is no link.
-      if (EncodeQueryValue(encoded, sizeof(encoded), s->shareId)) {
+      if (UrlEncodeUpper(s->shareId, encoded, sizeof(encoded)) == 0) {
         int n = snprintf(out, size, "%s?shareId=%s", hls, encoded);
         if (n > 0 && static_cast<size_t>(n) < size) {
           result = IPC_OK;

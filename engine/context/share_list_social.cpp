@@ -10,6 +10,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/device/ipc_device.h"
+#include "vms-libs/util/percent_codec.h"
 #include "vms-libs/util/util_text_copy.h"
 #include "vms-libs/util/util_time.h"
 
@@ -32,27 +33,6 @@ bool ParseHostPort(const char* text, const char* scheme, char* host, size_t host
   if (end == colon + 1 || value < 1 || value > 65535) return false;
   UtilCopyTextN(host, hostSize, start, static_cast<size_t>(colon - start));
   *port = static_cast<int32_t>(value);
-  return true;
-}
-
-// Unreserved characters as they are, every other byte percent-encoded;
-// false when it does not fit.
-bool Encode(char* out, size_t size, const char* text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  size_t at = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++) {
-    bool plain = (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-' ||
-                 *p == '_' || *p == '.' || *p == '~';
-    if (at + (plain ? 1 : 3) >= size) return false;
-    if (plain) {
-      out[at++] = static_cast<char>(*p);
-    } else {
-      out[at++] = '%';
-      out[at++] = kHex[*p >> 4];
-      out[at++] = kHex[*p & 15];
-    }
-  }
-  out[at] = '\0';
   return true;
 }
 
@@ -115,7 +95,7 @@ int32_t ShareListContext::BuildSocialShareInfo(QZWShareInfo_s* request, const IP
   ParseHostPort(plain, "http://", s.relayServer, sizeof(s.relayServer), &s.relayPort);
 
   char cloudId[3 * IPC_SHARE_TEXT_SIZE];
-  if (!Encode(cloudId, sizeof(cloudId), d->GetCloudDeviceID())) cloudId[0] = '\0';
+  UrlEncodeUpper(d->GetCloudDeviceID(), cloudId, sizeof(cloudId));  // "" when it does not fit
   char number[24];
   if (channels || camera) {
     // A cloud id too long for the address gives no address, not a cut one.

@@ -84,6 +84,23 @@ int32_t IPCBaseExecutorTask::AfterSend(int32_t commRequestId, ExecutorTaskState 
   return 0;
 }
 
+int32_t IPCBaseExecutorTask::FinishPass() {
+  if (iStopped == 0) {
+    iStopped = 1;
+    OnStop();
+  }
+  return IPC_ERR;
+}
+
+void IPCBaseExecutorTask::AfterSendPass(int32_t sendResult) {
+  iCommRequestId = sendResult;
+  if (sendResult != kNoRequest) {
+    AfterSend(sendResult, EXECUTOR_TASK_WAIT_ANSWER);
+  } else if (iLoginRequestId != kNoRequest) {
+    SetState(EXECUTOR_TASK_WAIT_ANSWER);  // a sub-task was posted
+  }
+}
+
 int32_t IPCBaseExecutorTask::StampSendTime() {
   ullSendTimeMs = PlatClockMonotonicMs();
   return 0;

@@ -78,6 +78,16 @@ class IPCBaseExecutorTask : public IPCThreadTask {
   // After Send: an id below 1 is a failed send (mapped result, finish);
   // else the given state and a new send time.
   int32_t AfterSend(int32_t commRequestId, ExecutorTaskState next);
+  // The send pass of the step machines, with what the step's Send gave:
+  // the answer of a request is waited for (or a failed send finishes), as
+  // is a sub-task Send posted instead (its id set); kNoRequest with nothing
+  // posted stays in the send state, so Send runs again in the next pass.
+  void AfterSendPass(int32_t sendResult);
+  // The finish pass: OnStop runs once, so that the one result goes out; -1,
+  // which tells the executor the task is done.
+  int32_t FinishPass();
+  // Posts the task's one result; the step machines' tasks give their own.
+  virtual int32_t OnStop() { return IPC_OK; }
   // 1 (result -2) when more than seconds have passed since the send time.
   int32_t CheckCommandTimeout(int32_t seconds);
   // 1 when the answer (or a failure) was taken, 0 while nothing came.
@@ -124,7 +134,7 @@ class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
   virtual int32_t Send(int32_t step) = 0;
   virtual int32_t OnResponse(int32_t step) = 0;
   // Posts the one result of the task.
-  virtual int32_t OnStop() = 0;
+  int32_t OnStop() override = 0;
   virtual int32_t NeedDeviceLogin() { return 0; }
   virtual int32_t CanRelogin() { return 1; }
   virtual void OnDeviceLoggedIn() {}

@@ -90,27 +90,16 @@ int32_t IPCCloudServiceBaseExecutorTask::Run() {
     case EXECUTOR_TASK_WAIT_BIZ_TOKEN:
       WaitTokenPass();
       return 0;
-    case EXECUTOR_TASK_SEND: {
+    case EXECUTOR_TASK_SEND:
       iLoginRequestId = kNoRequest;
       iCommRequestId = kNoRequest;
-      int32_t id = Send(iStep);
-      iCommRequestId = id;
-      if (id != kNoRequest) {
-        AfterSend(id, EXECUTOR_TASK_WAIT_ANSWER);
-      } else if (iLoginRequestId != kNoRequest) {
-        SetState(EXECUTOR_TASK_WAIT_ANSWER);  // a sub-task was posted
-      }
+      AfterSendPass(Send(iStep));
       return 0;
-    }
     case EXECUTOR_TASK_WAIT_ANSWER:
       WaitAnswerPass();
       return 0;
     case EXECUTOR_TASK_FINISH:
-      if (iStopped == 0) {
-        iStopped = 1;
-        OnStop();
-      }
-      return IPC_ERR;
+      return FinishPass();
     default:
       iErrorCode = IPC_ERR;
       SetState(EXECUTOR_TASK_FINISH);

@@ -37,7 +37,7 @@ class IPCCloudServiceBaseExecutorTask : public IPCBaseExecutorTask {
   virtual int32_t Send(int32_t step) = 0;
   virtual int32_t OnResponse(int32_t step) = 0;
   // Posts 537, 538 or 540 with kind -1.
-  virtual int32_t OnStop();
+  int32_t OnStop() override;
 
   int32_t GetTokenRetryCount() const { return iTokenRetryCount; }
   const char* GetCloudDeviceId() const { return acCloudDeviceId; }

@@ -94,29 +94,16 @@ int32_t IPCSimpleBaseExecutorTask::Run() {
     case EXECUTOR_TASK_WAIT_LOGIN:
       if (WaitDeviceLogin(EXECUTOR_TASK_SEND) == 1) OnDeviceLoggedIn();
       return 0;
-    case EXECUTOR_TASK_SEND: {
+    case EXECUTOR_TASK_SEND:
       iLoginRequestId = kNoRequest;
       iCommRequestId = kNoRequest;
-      int32_t id = Send(iStep);
-      iCommRequestId = id;
-      if (id != kNoRequest) {
-        AfterSend(id, EXECUTOR_TASK_WAIT_ANSWER);
-      } else if (iLoginRequestId != kNoRequest) {
-        SetState(EXECUTOR_TASK_WAIT_ANSWER);  // a sub-task was posted
-      } else if (eState == EXECUTOR_TASK_SEND) {
-        // Nothing sent: Send runs again in the next pass.
-      }
+      AfterSendPass(Send(iStep));
       return 0;
-    }
     case EXECUTOR_TASK_WAIT_ANSWER:
       WaitAnswerPass();
       return 0;
     case EXECUTOR_TASK_FINISH:
-      if (iStopped == 0) {
-        iStopped = 1;
-        OnStop();
-      }
-      return IPC_ERR;
+      return FinishPass();
     default:
       SetState(EXECUTOR_TASK_FINISH);
       iErrorCode = IPC_ERR;

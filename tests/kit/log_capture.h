@@ -1,6 +1,6 @@
 // The log of one module in a file of a fresh folder for the life of the
-// object, at the debug level; the log goes back to its quiet start-up state
-// when the object goes.
+// object, at the debug level or the one given; the log goes back to its
+// quiet start-up state when the object goes.
 //
 //   kit::LogCapture log("orvex-list-log-", QZWLOG_MOD_ENGINE);
 //   ...
@@ -18,9 +18,10 @@ namespace kit {
 
 class LogCapture {
  public:
-  LogCapture(const char* prefix, int32_t module) : dir_(prefix), path_(dir_.Path() + "/test.log") {
+  LogCapture(const char* prefix, int32_t module, int32_t level = QZWLOG_DEBUG)
+      : dir_(prefix), path_(dir_.Path() + "/test.log") {
     QZWLogSetModule(1, module);
-    QZWLogSetLevel(QZWLOG_DEBUG);
+    QZWLogSetLevel(level);
     opened_ = QZWLogSetFile(path_.c_str()) == 0;
   }
   ~LogCapture() {
@@ -37,6 +38,13 @@ class LogCapture {
   std::string Text() {
     QZWLogClose();
     return ReadFile(path_);
+  }
+  // What was written since the start or the last take; the file is then
+  // opened again empty, module and level kept, so each take is one case's.
+  std::string Take() {
+    std::string text = Text();
+    opened_ = QZWLogSetFile(path_.c_str()) == 0;
+    return text;
   }
   // What was written so far (each line is flushed), the file staying open.
   std::string Peek() const { return ReadFile(path_); }

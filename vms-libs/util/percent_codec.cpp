@@ -34,6 +34,30 @@ int32_t UrlEncode(const char* text, char* out) {
   return 0;
 }
 
+int32_t UrlEncodeUpper(const char* text, char* out, size_t size) {
+  if (out == nullptr || size == 0) return UTIL_ERR_FAILED;
+  out[0] = '\0';
+  if (text == nullptr) return UTIL_ERR_FAILED;
+  size_t at = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    unsigned char c = *p;
+    bool plain = IsUrlAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    if (at + (plain ? 1 : 3) >= size) {
+      out[0] = '\0';
+      return UTIL_ERR_FAILED;
+    }
+    if (plain) {
+      out[at++] = static_cast<char>(c);
+    } else {
+      out[at++] = '%';
+      out[at++] = kUpper[c >> 4];
+      out[at++] = kUpper[c & 15];
+    }
+  }
+  out[at] = '\0';
+  return 0;
+}
+
 int32_t UrlDecode(const char* text, char* out) {
   if (text == nullptr || out == nullptr) return UTIL_ERR_FAILED;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

@@ -1,11 +1,16 @@
 // URL percent-encoding of request values.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 // ASCII letters, digits and '-', '.', '_', '~' are copied; every other byte
 // becomes '%' and two lower-case hex digits; NUL. out needs 3 * strlen + 1.
 // -1 when text or out is null, else 0.
 int32_t UrlEncode(const char* text, char* out);
+// The same bytes kept, the others as '%' and two upper-case hex digits, into
+// out of size bytes with its NUL. -1 for null arguments or an encoding that
+// does not fit whole (out then "" when it has a byte), else 0.
+int32_t UrlEncodeUpper(const char* text, char* out, size_t size);
 // '%' and two characters become one byte (a hex digit of either case adds its
 // value, any other character 0), '+' becomes a blank, the rest is copied;
 // a '%' with fewer than two characters left is copied as it stands. NUL.

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "tests/engine/comm/comm_reply_test_schema.h"
-#include "tests/kit/temp_dir.h"
 #include "engine/comm/qzwcomm.h"
-#include "tests/kit/read_file.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -462,11 +461,8 @@ TEST(ReplyParse, ResponseTypesFindTheirValues) {
 namespace {
 
 TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
-  kit::TempDir tmp("orvex-reply-log-");
-  std::string path = tmp.Path() + "/comm.log";
-  ASSERT_EQ(0, QZWLogSetFile(path.c_str()));
-  QZWLogSetModule(1, QZWLOG_MOD_COMM);
-  QZWLogSetLevel(4);
+  kit::LogCapture capture("orvex-reply-log-", QZWLOG_MOD_COMM);
+  ASSERT_TRUE(capture.Opened());
   {
     Peer peer(kCloudSchema, kCloud);
     int id = peer.Queue("login", "username");
@@ -475,9 +471,7 @@ TEST(ReplyParseLog, SecretsOfRepliesAndValuesNeverReachTheLog) {
     int bad = peer.Queue("login", "username");
     peer.Reply(bad, "{\"errorCode\": 0, \"result\": {\"token\": \"SeCrEt\\r\\n2\"}}");
   }
-  QZWLogClose();
-  QZWLogReset();
-  std::string log = kit::ReadFile(path);
+  std::string log = capture.Text();
   EXPECT_NE(std::string::npos, log.find("[Response]"));
   EXPECT_NE(std::string::npos, log.find("[token] refused"));
   EXPECT_EQ(std::string::npos, log.find("SeCrEt")) << log;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/plat_clock.h"
+#include "tests/engine/context/log_event_kit.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {
@@ -76,14 +77,7 @@ void Answer(RecordQueue* queue, int32_t id, int32_t code, int32_t value) {
 // leading part when bytes is smaller.
 void PostEvent(IPCAppLogServiceContext* ctx, int64_t activity, const char* type, const char* session = "s-1",
                size_t bytes = sizeof(IPCAppLogServiceEvent)) {
-  struct {
-    RecordQueueHeader head;
-    IPCAppLogServiceEvent event;
-  } record{};
-  record.head.iID = IPC_LOG_EVENT_RECORD_ID;
-  record.head.iLength = static_cast<int32_t>(bytes);
-  record.head.llParam = activity;
-  strncpy(record.event.type, type, sizeof(record.event.type) - 1);
+  logkit::EventRecord record = logkit::MakeEvent(activity, type, bytes);
   strcpy(record.event.version, "1.0");
   strncpy(record.event.sessionID, session, sizeof(record.event.sessionID) - 1);
   ASSERT_EQ(RecordQueueSend(&record, ctx->GetEventQueue()), 0);

@@ -13,6 +13,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/context/app_log_service_context.h"
 #include "engine/requests/qzwcommhlcloud.h"
+#include "tests/engine/context/log_event_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -31,14 +32,7 @@ IPCAppLogServiceComm* KeepMade(CommConfig* schema, const char* host, int32_t por
 }
 
 void Post(IPCAppLogServiceContext* log, int64_t activity, const char* type) {
-  struct {
-    RecordQueueHeader head;
-    IPCAppLogServiceEvent event;
-  } record{};
-  record.head.iID = IPC_LOG_EVENT_RECORD_ID;
-  record.head.iLength = sizeof(record.event);
-  record.head.llParam = activity;
-  strcpy(record.event.type, type);
+  logkit::EventRecord record = logkit::MakeEvent(activity, type);
   strcpy(record.event.version, "1.0");
   strcpy(record.event.sessionID, "session-7");
   strcpy(record.event.reason, "user");

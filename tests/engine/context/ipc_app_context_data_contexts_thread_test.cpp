@@ -22,6 +22,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/share_list_context.h"
 #include "engine/requests/cloud_order_records.h"
+#include "tests/engine/context/log_event_kit.h"
 #include "tests/kit/temp_dir.h"
 
 namespace {
@@ -198,14 +199,7 @@ TEST(LogServiceThreads, ProducersRegisterAndPostWhileTheServiceSteps) {
         int64_t id = 0;
         if (log.RegisterActivity(&id, "owner", "p2p", nullptr, 0) != 0) continue;
         registered++;
-        struct {
-          RecordQueueHeader head;
-          IPCAppLogServiceEvent event;
-        } record{};
-        record.head.iID = IPC_LOG_EVENT_RECORD_ID;
-        record.head.iLength = sizeof(record.event);
-        record.head.llParam = id;
-        strcpy(record.event.type, "finish");
+        logkit::EventRecord record = logkit::MakeEvent(id, "finish");
         while (RecordQueueSend(&record, log.GetEventQueue()) != 0) std::this_thread::yield();
         IPCAPPLOGSERVICEACTIVITY copy{};
         log.CopyActivity(id, &copy);

@@ -28,7 +28,7 @@
 #include "engine/requests/qzwcommhlipcfindpwd.h"
 #include "engine/requests/qzwcommhlipcmsgalarm.h"
 #include "engine/requests/qzwcommhlvms.h"
-#include "tests/kit/read_file.h"
+#include "tests/kit/log_capture.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -248,17 +248,15 @@ TEST_F(ContextStart, TheServiceTokenIsASettingAndNeverLogged) {
   EXPECT_EQ(ctx->SetDefaultServiceToken("bad token"), -1);
   EXPECT_EQ(ctx->SetDefaultServiceToken(""), -1);
   ASSERT_EQ(ctx->SetDefaultServiceToken(secret.c_str()), 0);
-  std::string logPath = data.Path() + "/engine.log";
-  ASSERT_EQ(QZWLogSetFile(logPath.c_str()), 0);
-  QZWLogSetLevel(QZWLOG_DEBUG);
-  for (int32_t m : {QZWLOG_MOD_GENERAL, QZWLOG_MOD_COMM, QZWLOG_MOD_ENGINE}) QZWLogSetModule(1, m);
+  kit::LogCapture capture("orvex-start-log-", QZWLOG_MOD_ENGINE);
+  ASSERT_TRUE(capture.Opened());
+  for (int32_t m : {QZWLOG_MOD_GENERAL, QZWLOG_MOD_COMM}) QZWLogSetModule(1, m);
   ASSERT_EQ(ctx->Start(0), 0);
   char token[64];
   ctx->GetFindPwdComm()->GetToken(token);
   EXPECT_EQ(token, secret);
   ASSERT_EQ(ctx->Stop(), 0);
-  QZWLogReset();
-  std::string log = kit::ReadFile(logPath);
+  std::string log = capture.Text();
   EXPECT_NE(log.find("SetupFindPwdComm"), std::string::npos);
   EXPECT_EQ(log.find(secret), std::string::npos);
 }

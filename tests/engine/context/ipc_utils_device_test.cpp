@@ -2,13 +2,11 @@
 #include "engine/context/ipc_utils_device.h"
 
 #include <gtest/gtest.h>
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <string.h>
 
 #include <string>
 
+#include "tests/kit/rsa_key_pair.h"
 #include "vms-libs/util/rsa_crypt.h"
 
 namespace {
@@ -124,34 +122,13 @@ TEST(OnboardCode, IdOfLongAndShortTexts) {
   EXPECT_EQ(IPCUtils::OnboardCodeToId(id, nullptr), -1);
 }
 
-struct PemKeyPair {
-  std::string publicPem, privatePem;
-};
-
-PemKeyPair MakeKeyPair() {
-  PemKeyPair pair;
-  EVP_PKEY* key = EVP_RSA_gen(1024);
-  if (key == nullptr) return pair;
-  char* data = nullptr;
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, key);
-  long n = BIO_get_mem_data(bio, &data);
-  pair.publicPem.assign(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-  n = BIO_get_mem_data(bio, &data);
-  pair.privatePem.assign(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  EVP_PKEY_free(key);
-  return pair;
-}
+using kit::PemKeyPair;
 
 class DeviceKeys : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    first = new PemKeyPair(MakeKeyPair());
-    second = new PemKeyPair(MakeKeyPair());
+    first = new PemKeyPair(kit::MakeRsaKeyPair());
+    second = new PemKeyPair(kit::MakeRsaKeyPair());
   }
   static void TearDownTestSuite() {
     delete first;

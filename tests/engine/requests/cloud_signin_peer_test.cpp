@@ -20,9 +20,8 @@
 #include "engine/requests/qzwcommhlipcdm.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
+#include "tests/kit/log_capture.h"
 #include "tests/kit/peers/cloud_peer.h"
-#include "tests/kit/read_file.h"
-#include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -71,6 +70,22 @@ class CloudSignInPeerTest : public ::testing::Test {
     char token[QZWCOMM_TOKEN_SIZE] = "";
     object->GetComm()->GetToken(token);
     return token;
+  }
+  // The business token the service asks for with the session's token, its
+  // lifetime and the service address the cloud names.
+  struct BizToken {
+    std::string token, url;
+    int expireIn = 0;
+  };
+  void FetchBizToken(QZWCommHLCloudService* service, const std::string& session, BizToken* out) {
+    ASSERT_EQ(0, service->SetToken(session.c_str()));
+    int id = service->GetBizToken("ipc.appService", &q_.q);
+    ASSERT_EQ(0, Result(service, id));
+    char biz[QZW_BIZ_TOKEN_SIZE] = "";
+    char url[QZW_BIZ_URL_SIZE] = "";
+    ASSERT_EQ(0, service->OnGetBizToken(biz, &out->expireIn, url, id));
+    out->token = biz;
+    out->url = url;
   }
 
   static kit::CloudPeer* cloud_;
@@ -152,29 +167,24 @@ TEST_F(CloudSignInPeerTest, AccountCallsOfTheSessionAndTheSignOut) {
 TEST_F(CloudSignInPeerTest, BizTokenAndAppConfiguration) {
   std::unique_ptr<QZWCOMMHLCLOUD> vms = SignIn();
   QZWCommHLCloudService service(Schema(1), "127.0.0.1", cloud_->Port());
-  ASSERT_EQ(0, service.SetToken(Token(vms.get()).c_str()));
-  int id = service.GetBizToken("ipc.appService", &q_.q);
-  ASSERT_EQ(0, Result(&service, id));
-  char biz[QZW_BIZ_TOKEN_SIZE] = "";
-  char url[QZW_BIZ_URL_SIZE] = "";
-  int expireIn = 0;
-  ASSERT_EQ(0, service.OnGetBizToken(biz, &expireIn, url, id));
-  EXPECT_GT(strlen(biz), 0u);
-  EXPECT_EQ(7200, expireIn);
-  EXPECT_EQ(cloud_->Url(), url);
+  BizToken biz;
+  ASSERT_NO_FATAL_FAILURE(FetchBizToken(&service, Token(vms.get()), &biz));
+  EXPECT_FALSE(biz.token.empty());
+  EXPECT_EQ(7200, biz.expireIn);
+  EXPECT_EQ(cloud_->Url(), biz.url);
   EXPECT_EQ("/biz/basicService/v1/getBizToken", Last().path);
   EXPECT_EQ("ipc.appService", Last().BodyValue("bizServiceId"));
 
-  ASSERT_EQ(0, service.SetBizToken(biz));
+  ASSERT_EQ(0, service.SetBizToken(biz.token.c_str()));
   const char* names[] = {"mallConfig"};
   int code = 0;
-  id = service.GetConfig("linux", 1, names, 1, &q_.q);
+  int id = service.GetConfig("linux", 1, names, 1, &q_.q);
   ASSERT_EQ(0, Result(&service, id, &code));
   EXPECT_EQ(0, code);
   int show = -1;
   EXPECT_EQ(0, service.OnGetConfig(&show, id));
   EXPECT_EQ(1, show);
-  EXPECT_TRUE(Last().Query("bizToken") == biz);
+  EXPECT_TRUE(Last().Query("bizToken") == biz.token);
 
   // An unknown business token is refused by the service.
   ASSERT_EQ(0, service.SetBizToken("not-a-token"));
@@ -222,32 +232,24 @@ TEST_F(CloudSignInPeerTest, DeviceGroupsAndLogSwitches) {
 }
 
 TEST_F(CloudSignInPeerTest, NoSecretOfTheSessionReachesTheLog) {
-  kit::TempDir dir("orvex-signin-log-");
-  std::string logPath = dir.Path() + "/engine.log";
-  ASSERT_EQ(0, QZWLogSetFile(logPath.c_str()));
-  QZWLogSetLevel(QZWLOG_DEBUG);
-  for (int32_t m : {QZWLOG_MOD_GENERAL, QZWLOG_MOD_COMM, QZWLOG_MOD_ENGINE}) QZWLogSetModule(1, m);
+  kit::LogCapture capture("orvex-signin-log-", QZWLOG_MOD_ENGINE);
+  ASSERT_TRUE(capture.Opened());
+  for (int32_t m : {QZWLOG_MOD_GENERAL, QZWLOG_MOD_COMM}) QZWLogSetModule(1, m);
   std::unique_ptr<QZWCOMMHLCLOUD> vms = SignIn();
   std::string session = Token(vms.get());
   char csrf[QZWCOMM_TOKEN_SIZE] = "";
   vms->GetComm()->GetCsrfToken(csrf);
   QZWCommHLCloudService service(Schema(1), "127.0.0.1", cloud_->Port());
-  ASSERT_EQ(0, service.SetToken(session.c_str()));
-  int id = service.GetBizToken("ipc.appService", &q_.q);
-  ASSERT_EQ(0, Result(&service, id));
-  char biz[QZW_BIZ_TOKEN_SIZE] = "";
-  char url[QZW_BIZ_URL_SIZE] = "";
-  int expireIn = 0;
-  ASSERT_EQ(0, service.OnGetBizToken(biz, &expireIn, url, id));
+  BizToken biz;
+  ASSERT_NO_FATAL_FAILURE(FetchBizToken(&service, session, &biz));
   ASSERT_EQ(0, Result(vms.get(), vms->ModifyCloudPassword(kPeerUser, kPeerPassword, "Other-pass-7", &q_.q)));
   ASSERT_EQ(0, Result(vms.get(), vms->ModifyCloudPassword(kPeerUser, "Other-pass-7", kPeerPassword, &q_.q)));
   ASSERT_EQ(0, Result(vms.get(), vms->Logout(&q_.q)));
-  QZWLogReset();
-  std::string log = kit::ReadFile(logPath);
+  std::string log = capture.Text();
   ASSERT_FALSE(log.empty());
   EXPECT_NE(std::string::npos, log.find("logout")) << "the requests were logged";
   for (const std::string& secret : {std::string(kPeerPassword), std::string("Other-pass-7"), session,
-                                    std::string(csrf), std::string(biz)}) {
+                                    std::string(csrf), biz.token}) {
     ASSERT_FALSE(secret.empty());
     EXPECT_EQ(std::string::npos, log.find(secret)) << "a secret of " << secret.size() << " characters is logged";
   }

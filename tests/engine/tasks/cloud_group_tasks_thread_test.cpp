@@ -30,31 +30,32 @@ std::string DeviceId(int n) {
   return id;
 }
 
+// One group of the account in the fixture's groups, its device list empty.
+cJSON* AddGroup(cJSON* groups, const char* id, const char* name, int activeMode) {
+  cJSON* group = cJSON_CreateObject();
+  cJSON_AddStringToObject(group, "account", loginkit::kUser);
+  cJSON_AddStringToObject(group, "deviceGroupId", id);
+  cJSON_AddStringToObject(group, "deviceGroupName", name);
+  cJSON_AddNumberToObject(group, "activeMode", activeMode);
+  cJSON_AddArrayToObject(group, "devices");
+  cJSON_AddItemToArray(groups, group);
+  return group;
+}
+
 // The default fixture with the installer's groups replaced: "-1" holds
 // count whole devices (no channel bitmap), "g-two" two devices with the
 // bitmaps "0101" and "1".
 std::string FixtureWithGroups(int count) {
   cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
   cJSON* groups = cJSON_CreateArray();
-  cJSON* ungrouped = cJSON_CreateObject();
-  cJSON_AddStringToObject(ungrouped, "account", loginkit::kUser);
-  cJSON_AddStringToObject(ungrouped, "deviceGroupId", "-1");
-  cJSON_AddStringToObject(ungrouped, "deviceGroupName", "");
-  cJSON_AddNumberToObject(ungrouped, "activeMode", 0);
-  cJSON* devices = cJSON_AddArrayToObject(ungrouped, "devices");
+  cJSON* devices = cJSON_GetObjectItemCaseSensitive(AddGroup(groups, "-1", "", 0), "devices");
   for (int i = 0; i < count; ++i) {
     cJSON* d = cJSON_CreateObject();
     cJSON_AddStringToObject(d, "deviceId", DeviceId(i).c_str());
     cJSON_AddStringToObject(d, "channelBitmap", "");
     cJSON_AddItemToArray(devices, d);
   }
-  cJSON_AddItemToArray(groups, ungrouped);
-  cJSON* two = cJSON_CreateObject();
-  cJSON_AddStringToObject(two, "account", loginkit::kUser);
-  cJSON_AddStringToObject(two, "deviceGroupId", "g-two");
-  cJSON_AddStringToObject(two, "deviceGroupName", "Two");
-  cJSON_AddNumberToObject(two, "activeMode", 1);
-  cJSON* twoDevices = cJSON_AddArrayToObject(two, "devices");
+  cJSON* twoDevices = cJSON_GetObjectItemCaseSensitive(AddGroup(groups, "g-two", "Two", 1), "devices");
   struct {
     int n;
     const char *bits, *alarm, *camera, *block;
@@ -68,7 +69,6 @@ std::string FixtureWithGroups(int count) {
     cJSON_AddStringToObject(d, "videoBlockSwitch", r.block);
     cJSON_AddItemToArray(twoDevices, d);
   }
-  cJSON_AddItemToArray(groups, two);
   cJSON_ReplaceItemInObject(root, "groups", groups);
   char* text = cJSON_PrintUnformatted(root);
   std::string out = text;

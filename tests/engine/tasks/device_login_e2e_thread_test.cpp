@@ -29,7 +29,7 @@
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/device_peer.h"
-#include "tests/kit/read_file.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -142,10 +142,8 @@ class DeviceLoginEndToEnd : public taskkit::StartedEngine {
 TEST_F(DeviceLoginEndToEnd, ACameraOfferingItsKeyTakesTheSealedLoginAndKeepsThePassword) {
   IPCDEVICE* cam = Listed("cam", 0x50C7BF000001, 0, "");
   // Everything the engine logs, at its most talkative.
-  const std::string logPath = tmp.Path() + "/engine.log";
-  ASSERT_EQ(0, QZWLogSetFile(logPath.c_str()));
-  QZWLogSetLevel(QZWLOG_DEBUG);
-  QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+  kit::LogCapture capture("orvex-login-log-", QZWLOG_MOD_ENGINE);
+  ASSERT_TRUE(capture.Opened());
   uint32_t id = 0;
   ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kCameraPassword, 0, 1, 0));
   QZMESSAGE m = OneResult(id);
@@ -162,8 +160,7 @@ TEST_F(DeviceLoginEndToEnd, ACameraOfferingItsKeyTakesTheSealedLoginAndKeepsTheP
   EXPECT_FALSE(taskkit::Has(logins[1], kCameraPassword));
   EXPECT_FALSE(taskkit::Has(logins[1], keyed));  // sealed, not the keyed form
   // No form of the password reaches a log line.
-  QZWLogReset();
-  const std::string log = kit::ReadFile(logPath);
+  const std::string log = capture.Text();
   EXPECT_TRUE(taskkit::Has(log, "dev login success"));
   EXPECT_FALSE(taskkit::Has(log, kCameraPassword));
   EXPECT_FALSE(taskkit::Has(log, keyed));

@@ -1,19 +1,16 @@
 // A scripted device wire for the login and password task tests: records
 // every request a task asks for and answers the reply reads as the test
 // sets them; the test puts the comm results on the context's queue. Also an
-// RSA key pair in PEM form and the device record the tasks run on.
+// RSA key pair in PEM form (tests/kit/rsa_key_pair.h) and the device record the tasks run on.
 #pragma once
 #include <gtest/gtest.h>
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/tasks/ipc_device_login_wire.h"
+#include "tests/kit/rsa_key_pair.h"
 
 namespace loginkit {
 
@@ -109,27 +106,8 @@ class ScriptWire : public IPCDeviceLoginWire {
   }
 };
 
-struct PemKeyPair {
-  std::string publicPem, privatePem;
-};
-
-inline PemKeyPair MakeKeyPair() {
-  PemKeyPair pair;
-  EVP_PKEY* key = EVP_RSA_gen(1024);
-  if (key == nullptr) return pair;
-  char* data = nullptr;
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, key);
-  long n = BIO_get_mem_data(bio, &data);
-  pair.publicPem.assign(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-  n = BIO_get_mem_data(bio, &data);
-  pair.privatePem.assign(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  EVP_PKEY_free(key);
-  return pair;
-}
+// The key pair a test's device seals passwords with.
+using PemKeyPair = kit::PemKeyPair;
+inline PemKeyPair MakeKeyPair() { return kit::MakeRsaKeyPair(); }
 
 }  // namespace loginkit

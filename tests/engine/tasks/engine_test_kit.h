@@ -82,6 +82,16 @@ class StartedEngine : public ::testing::Test {
     return m;
   }
   std::string TextOf(const QZMESSAGE& m) { return ctxkit::StashedText(ctx.get(), m); }
+  // The comm result a task waits for, put on the first comm queue as the
+  // executor would: the request's id, its result and the peer's own code.
+  void Answer(int32_t commId, int32_t code, int32_t peerCode) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    m.iID = commId;
+    m.iParam0 = code;
+    m.iParam1 = peerCode;
+    ASSERT_EQ(0, QZMessageSend(&m, ctx->GetCommOutQueue(1)));
+  }
 
   kit::TempDir tmp{"orvex-tasks-"};
   std::unique_ptr<TestContext> ctx;

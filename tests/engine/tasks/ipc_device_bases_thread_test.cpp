@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -20,7 +21,7 @@
 #include "engine/tasks/ipc_base_device_task.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/peers/http_responder.h"
-#include "tests/kit/read_file.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -84,15 +85,13 @@ class DeviceBases : public taskkit::StartedEngine {
     ASSERT_EQ(0, list->Lock());
     ASSERT_EQ(0, list->GetDeviceList()->Append(listed));
     list->Unlock();
-    logPath = tmp.Path() + "/engine.log";
-    ASSERT_EQ(QZWLogSetFile(logPath.c_str()), 0);
-    QZWLogSetLevel(QZWLOG_INFO);
-    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+    engineLog.reset(new kit::LogCapture("orvex-bases-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO));
+    ASSERT_TRUE(engineLog->Opened());
     InterfacesTask::responses = 0;
     InterfacesTask::secondName.clear();
   }
   void TearDown() override {
-    QZWLogReset();
+    engineLog.reset();
     ctx->CommObjects() = IPCCommObjects();
     StartedEngine::TearDown();
   }
@@ -112,11 +111,8 @@ class DeviceBases : public taskkit::StartedEngine {
     EXPECT_EQ(ctx->PostTask(task, 0), 0);
     return id;
   }
-  // The engine's log so far (closed, so that every line is in the file).
-  std::string Log() {
-    QZWLogReset();
-    return kit::ReadFile(logPath);
-  }
+  // The engine's log since the last call; the log starts again.
+  std::string Log() { return engineLog->Take(); }
   // The list's reference alone is left: the task let its hold go.
   bool HoldGone() {
     return kit::Eventually([&] { return listed->GetRefCount() == 1; });
@@ -132,7 +128,7 @@ class DeviceBases : public taskkit::StartedEngine {
   int loginsServed = 0, requestsServed = 0;
   kit::HttpReply answer = ok;
   IPCDEVICE* listed = nullptr;  // the list's record
-  std::string logPath;
+  std::unique_ptr<kit::LogCapture> engineLog;
   std::unique_ptr<CommConfig> schema;
   kit::HttpResponder http;
   std::unique_ptr<TestRequests> requests;
@@ -154,9 +150,8 @@ TEST_F(DeviceBases, AGoneSessionAsksForOneLoginAndAFailedLoginsResultStands) {
   for (int32_t session : {IPCBaseDeviceTask::kSessionExpired, IPCBaseDeviceTask::kSessionRefused}) {
     listed->SetListOnline(1, IPC_LIST_LOCAL);
     Answer(Json("{\"error_code\":" + std::to_string(session) + "}"));
-    ASSERT_EQ(QZWLogSetFile(logPath.c_str()), 0);  // a fresh log per case
-    QZWLogSetLevel(QZWLOG_INFO);
-    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+    engineLog->Take();  // a fresh log per case
+    ASSERT_TRUE(engineLog->Opened());
     QZMESSAGE m = OneResult(Post());
     // The re-login posted a device login, which failed: its result is the
     // task's; sent once, no second try, OnResponse not run, and the device

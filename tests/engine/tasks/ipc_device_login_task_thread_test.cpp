@@ -63,14 +63,6 @@ class LoginTaskTest : public taskkit::StartedEngine {
     t->SetCredentials(user, password, prepared);
     return t;
   }
-  void Answer(int32_t commId, int32_t code, int32_t peerCode) {
-    QZMESSAGE m;
-    QZMessageClear(&m);
-    m.iID = commId;
-    m.iParam0 = code;
-    m.iParam1 = peerCode;
-    ASSERT_EQ(0, QZMessageSend(&m, ctx->GetCommOutQueue(1)));
-  }
   // Runs passes until the task has asked for n requests or ended.
   void RunUntilCalls(IPCAPPDEVICELOGINTASK* t, size_t n) {
     for (int i = 0; i < 20 && wire_.calls.size() < n; ++i)

@@ -58,14 +58,6 @@ class PasswordTasksTest : public taskkit::StartedEngine {
     t->SetOutQueue(&results_);
     return t;
   }
-  void Answer(int32_t commId, int32_t code, int32_t peerCode) {
-    QZMESSAGE m;
-    QZMessageClear(&m);
-    m.iID = commId;
-    m.iParam0 = code;
-    m.iParam1 = peerCode;
-    ASSERT_EQ(0, QZMessageSend(&m, ctx->GetCommOutQueue(1)));
-  }
   // Runs passes until the task ends; the one result it posted.
   QZMESSAGE RunToResult(IPCSimpleBaseExecutorTask* t) {
     for (int i = 0; i < 50 && t->Run() >= 0; ++i) {

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/context/ipc_result.h"
@@ -21,7 +22,7 @@
 #include "engine/device/ipc_device.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
-#include "tests/kit/read_file.h"
+#include "tests/kit/log_capture.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -77,10 +78,8 @@ class StepMachineTest : public taskkit::StartedEngine {
  protected:
   void SetUp() override {
     taskkit::StartedEngine::SetUp();
-    logPath_ = tmp.Path() + "/engine.log";
-    ASSERT_EQ(QZWLogSetFile(logPath_.c_str()), 0);
-    QZWLogSetLevel(QZWLOG_INFO);
-    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+    engineLog_.reset(new kit::LogCapture("orvex-steps-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO));
+    ASSERT_TRUE(engineLog_->Opened());
     ASSERT_EQ(0, RecordQueueInit(1, 1, 8, 64, &results_));
     device_ = new IPCDEVICE();
     device_->SetListOnline(1, kLocalList);
@@ -90,7 +89,7 @@ class StepMachineTest : public taskkit::StartedEngine {
     PlatClockSetManual(0);
     IPCDEVICE::Release(device_);
     RecordQueueDestroy(&results_);
-    QZWLogReset();
+    engineLog_.reset();
     taskkit::StartedEngine::TearDown();
   }
   ScriptedTask* Make(IPCDEVICE* device, int32_t list) {
@@ -98,14 +97,6 @@ class StepMachineTest : public taskkit::StartedEngine {
     auto* t = new ScriptedTask(&id, ctx.get(), device, list);
     t->SetOutQueue(&results_);
     return t;
-  }
-  void Answer(int32_t commId, int32_t code, int32_t peerCode) {
-    QZMESSAGE m;
-    QZMessageClear(&m);
-    m.iID = commId;
-    m.iParam0 = code;
-    m.iParam1 = peerCode;
-    ASSERT_EQ(0, QZMessageSend(&m, ctx->GetCommOutQueue(1)));
   }
   void LoginResult(uint32_t id, int32_t code) {
     QZMESSAGE m;
@@ -155,20 +146,17 @@ class StepMachineTest : public taskkit::StartedEngine {
   // How often the context was asked for a device login since the last call
   // (its log lines; the log starts again).
   int LoginsAsked() {
-    QZWLogReset();
-    std::string log = kit::ReadFile(logPath_);
+    std::string log = engineLog_->Take();
     int n = 0;
     for (size_t at = log.find(kLoginPosted); at != std::string::npos; at = log.find(kLoginPosted, at + 1)) {
       ++n;
     }
-    EXPECT_EQ(0, QZWLogSetFile(logPath_.c_str()));
-    QZWLogSetLevel(QZWLOG_INFO);
-    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+    EXPECT_TRUE(engineLog_->Opened());
     return n;
   }
 
   const char* const kLoginPosted = "IPCAppContext:: DevReqLogin device";
-  std::string logPath_;
+  std::unique_ptr<kit::LogCapture> engineLog_;
   RecordQueue results_{};
   IPCDEVICE* device_ = nullptr;
 };

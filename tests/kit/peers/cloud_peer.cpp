@@ -1,6 +1,10 @@
 // Starting, scripting and reading back the stand-in cloud program.
 #include "tests/kit/peers/cloud_peer.h"
 
+#include "tests/kit/peers/json_fields.h"
+#include "tests/kit/peers/python_program.h"
+#include "tests/kit/peers/whole_file.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -31,110 +35,23 @@ const int kStopGraceMs = 5000;
 // The tail of the program's error output that a failure shows.
 const size_t kErrorTail = 2000;
 
-bool ReadText(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-// Written whole under another name, then renamed: a reader never sees half.
-bool WriteWhole(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) return false;
-  }
-  return rename(tmp.c_str(), path.c_str()) == 0;
-}
-
-void SleepMs(int ms) {
-  timespec ts{ms / 1000, (long)(ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
-// python3 from PATH, "" when there is none.
-std::string FindPythonOnPath() {
-  const char* path = getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(at, end - at);
-    if (!dir.empty()) {
-      std::string candidate = dir + "/python3";
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    at = end + 1;
-  }
-  return std::string();
-}
-
-// The interpreter itself: a python3 on PATH may be a launcher script that
-// takes a second or more to pick it at every start, so the interpreter a
-// launcher runs is asked for once per test program. The launcher stays the
-// answer when the question fails.
-std::string FindPython() {
-  static std::map<std::string, std::string> interpreterOf;
-  const std::string launcher = FindPythonOnPath();
-  if (launcher.empty()) return launcher;
-  auto known = interpreterOf.find(launcher);
-  if (known != interpreterOf.end()) return known->second;
-  std::string exe = launcher;
-  if (launcher.find('\'') == std::string::npos) {
-    const std::string ask = "'" + launcher + "' -c 'import sys; print(sys.executable)' 2>/dev/null";
-    if (FILE* p = popen(ask.c_str(), "r")) {
-      char line[4096] = {};
-      bool read = fgets(line, sizeof(line), p) != nullptr;
-      int status = pclose(p);
-      std::string answer = read ? line : "";
-      while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-      if (status == 0 && !answer.empty() && answer[0] == '/' && access(answer.c_str(), X_OK) == 0) exe = answer;
-    }
-  }
-  interpreterOf[launcher] = exe;
-  return exe;
-}
-
-std::string Text(const cJSON* o, const char* name) {
-  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsString(v) ? v->valuestring : "";
-}
-
-int Int(const cJSON* o, const char* name) {
-  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsNumber(v) ? v->valueint : 0;
-}
-
-void Map(const cJSON* o, std::map<std::string, std::string>* out) {
-  const cJSON* v = nullptr;
-  cJSON_ArrayForEach(v, o) {
-    if (cJSON_IsString(v) && v->string != nullptr) (*out)[v->string] = v->valuestring;
-  }
-}
-
 CloudRequest ToRequest(const cJSON* item) {
   CloudRequest r;
-  r.seq = Int(item, "seq");
-  r.listener = Text(item, "listener");
-  r.port = Int(item, "port");
-  r.scheme = Text(item, "scheme");
-  r.host = Text(item, "host");
-  r.method = Text(item, "method");
-  r.path = Text(item, "path");
-  r.body = Text(item, "body");
-  r.api = Text(item, "api");
-  r.comm = Text(item, "comm");
-  r.status = Int(item, "status");
-  r.code = Int(item, "code");
-  r.fault = Text(item, "fault");
-  Map(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
-  Map(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
+  r.seq = JsonInt(item, "seq");
+  r.listener = JsonText(item, "listener");
+  r.port = JsonInt(item, "port");
+  r.scheme = JsonText(item, "scheme");
+  r.host = JsonText(item, "host");
+  r.method = JsonText(item, "method");
+  r.path = JsonText(item, "path");
+  r.body = JsonText(item, "body");
+  r.api = JsonText(item, "api");
+  r.comm = JsonText(item, "comm");
+  r.status = JsonInt(item, "status");
+  r.code = JsonInt(item, "code");
+  r.fault = JsonText(item, "fault");
+  JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
+  JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
   return r;
 }
 
@@ -146,7 +63,7 @@ std::vector<std::string> AltNames(const std::string& fixture) {
   cJSON* root = cJSON_Parse(fixture.c_str());
   const cJSON* spec = nullptr;
   cJSON_ArrayForEach(spec, cJSON_GetObjectItemCaseSensitive(root, "listeners")) {
-    const std::string host = Text(spec, "host");
+    const std::string host = JsonText(spec, "host");
     if (host.empty()) continue;
     bool known = false;
     for (const std::string& n : names) known = known || n == "IP:" + host;
@@ -211,7 +128,7 @@ std::string CloudPeer::FixturePath(const std::string& name) {
 
 std::string CloudPeer::FixtureText(const std::string& name) {
   std::string text;
-  return ReadText(FixturePath(name), &text) ? text : std::string();
+  return ReadWholeFile(FixturePath(name), &text) ? text : std::string();
 }
 
 const std::string& CloudPeer::CaPem() const { return TestPki::Shared().CaPem(); }
@@ -226,7 +143,7 @@ bool CloudPeer::Fail(const std::string& why) {
 
 std::string CloudPeer::ErrorOutput() const {
   std::string text;
-  if (!ReadText(dir_ + "/stderr.txt", &text)) return std::string();
+  if (!ReadWholeFile(dir_ + "/stderr.txt", &text)) return std::string();
   return text.size() > kErrorTail ? text.substr(text.size() - kErrorTail) : text;
 }
 
@@ -234,7 +151,7 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   Stop();
   error_.clear();
   if (dir_.empty()) return Fail("no room in /tmp for the stand-in cloud's folder");
-  const std::string python = FindPython();
+  const std::string python = FindPython3();
   if (python.empty()) return Fail("python3 is not on PATH: the stand-in cloud cannot run");
   const std::string script = script_;
   if (access(script.c_str(), R_OK) != 0) return Fail("the stand-in cloud's program is missing: " + script);
@@ -243,9 +160,9 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   const TestCert leaf = TestPki::Shared().MakeLeaf("cloud.test", AltNames(fixture));
   const std::string ready = dir_ + "/ready.json";
   unlink(ready.c_str());
-  if (!WriteWhole(dir_ + "/fixture.json", fixture) || !WriteWhole(dir_ + "/cert.pem", leaf.certPem + leaf.chainPem) ||
-      !WriteWhole(dir_ + "/key.pem", leaf.keyPem) || !WriteWhole(CaFile(), CaPem()) ||
-      !WriteWhole(dir_ + "/records.jsonl", "") || !WriteWhole(dir_ + "/faults.json", "{\"rules\": []}")) {
+  if (!WriteWholeFile(dir_ + "/fixture.json", fixture) || !WriteWholeFile(dir_ + "/cert.pem", leaf.certPem + leaf.chainPem) ||
+      !WriteWholeFile(dir_ + "/key.pem", leaf.keyPem) || !WriteWholeFile(CaFile(), CaPem()) ||
+      !WriteWholeFile(dir_ + "/records.jsonl", "") || !WriteWholeFile(dir_ + "/faults.json", "{\"rules\": []}")) {
     return Fail("cannot write the stand-in cloud's files into " + dir_);
   }
   std::vector<std::string> words = {python,
@@ -257,44 +174,25 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
                                     "--records", dir_ + "/records.jsonl",
                                     "--faults", dir_ + "/faults.json",
                                     "--parent", std::to_string(getpid())};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(&w[0]);
-  argv.push_back(nullptr);
   // Python writes no byte-code beside the script in the source tree.
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
-  const std::string errPath = dir_ + "/stderr.txt";
-  pid_t pid = fork();
-  if (pid < 0) return Fail(std::string("fork failed: ") + strerror(errno));
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec. The program
-    // watches its parent (--parent) itself: a death signal would follow the
-    // thread that forked, not the test process.
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int nul = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nul >= 0) {
-      dup2(nul, 0);
-      dup2(nul, 1);
-    }
-    if (err >= 0) dup2(err, 2);
-    execve(argv[0], argv.data(), env.Envp());
-    _exit(127);
-  }
-  pid_ = pid;
-  for (int waited = 0;; waited += kPollMs) {
-    if (ReadReady()) return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+  pid_ = StartProgram(words, env.Envp(), std::string(), dir_ + "/stderr.txt");
+  if (pid_ < 0) return Fail(std::string("fork failed: ") + strerror(errno));
+  int status = 0;
+  switch (WaitUntilReady(&pid_, [this] { return ReadReady(); }, timeoutMs, kPollMs, &status)) {
+    case kReady:
+      return true;
+    case kEnded:
       return Fail("the stand-in cloud ended before it was ready (status " + std::to_string(status) + ")");
-    }
-    if (waited >= timeoutMs) return Fail("the stand-in cloud was not ready within " + std::to_string(timeoutMs) + " ms");
-    SleepMs(kPollMs);
+    case kLate:
+      break;
   }
+  return Fail("the stand-in cloud was not ready within " + std::to_string(timeoutMs) + " ms");
 }
 
 bool CloudPeer::ReadReady() {
   std::string text;
-  if (!ReadText(dir_ + "/ready.json", &text) || text.empty()) return false;
+  if (!ReadWholeFile(dir_ + "/ready.json", &text) || text.empty()) return false;
   cJSON* root = cJSON_Parse(text.c_str());
   const cJSON* ports = cJSON_GetObjectItemCaseSensitive(root, "ports");
   const cJSON* hosts = cJSON_GetObjectItemCaseSensitive(root, "hosts");
@@ -314,22 +212,7 @@ bool CloudPeer::ReadReady() {
 }
 
 void CloudPeer::Stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    bool ended = false;
-    for (int waited = 0; waited < kStopGraceMs && !ended; waited += kPollMs) {
-      pid_t r = waitpid(pid_, &status, WNOHANG);
-      ended = r == pid_ || (r < 0 && errno != EINTR);
-      if (!ended) SleepMs(kPollMs);
-    }
-    if (!ended) {
-      kill(pid_, SIGKILL);
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    pid_ = -1;
-  }
+  StopProgram(&pid_, kStopGraceMs);
   ports_.clear();
   hosts_.clear();
   tls_.clear();
@@ -371,13 +254,13 @@ bool CloudPeer::WaitForRequests(size_t n, int timeoutMs) const {
   for (int waited = 0;; waited += kPollMs) {
     if (Requests().size() >= n) return true;
     if (waited >= timeoutMs) return false;
-    SleepMs(kPollMs);
+    SleepForMs(kPollMs);
   }
 }
 
 bool CloudPeer::SetFaults(const std::string& json) {
   if (dir_.empty()) return false;
-  return WriteWhole(dir_ + "/faults.json", json);
+  return WriteWholeFile(dir_ + "/faults.json", json);
 }
 
 }  // namespace kit

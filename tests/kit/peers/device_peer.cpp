@@ -1,5 +1,9 @@
 #include "tests/kit/peers/device_peer.h"
 
+#include "tests/kit/peers/json_fields.h"
+#include "tests/kit/peers/python_program.h"
+#include "tests/kit/peers/whole_file.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,12 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include <cjson/cJSON.h>
 
@@ -25,25 +26,13 @@
 namespace kit {
 namespace {
 
-constexpr int kPollUs = 2000;
-constexpr int kDeviceStopGraceMs = 5000;
+constexpr int kPollMs = 2;
+constexpr int kStopGraceMs = 5000;
 
+// The file's text, "" when there is none yet.
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Written beside and renamed over, so the script never reads half a file.
-bool WriteAtomic(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) return false;
-  }
-  return rename(tmp.c_str(), path.c_str()) == 0;
+  std::string text;
+  return ReadWholeFile(path, &text) ? text : std::string();
 }
 
 std::string Quoted(const std::string& text) {
@@ -59,52 +48,6 @@ std::string Quoted(const std::string& text) {
     out += c;
   }
   return out + "\"";
-}
-
-// The first python3 on PATH, "" when there is none.
-std::string FindDevicePython() {
-  const char* path = getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    std::string candidate = dir + "/python3";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::string();
-}
-
-// The interpreter that python3 on PATH runs, asked once per test program:
-// a version manager's shim on PATH costs a shell and its own start on every
-// run, which on a busy machine is seconds per started device.
-std::string Interpreter(const std::string& python) {
-  static std::mutex lock;
-  static std::string asked, real;
-  std::lock_guard<std::mutex> hold(lock);
-  if (python == asked) return real;
-  asked = python;
-  real = python;
-  std::string command = "'" + python + "' -c 'import sys; print(sys.executable)' 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return real;
-  char line[1024] = {};
-  if (fgets(line, sizeof line, p) != nullptr) {
-    std::string exe = line;
-    while (!exe.empty() && (exe.back() == '\n' || exe.back() == '\r')) exe.pop_back();
-    if (!exe.empty() && exe[0] == '/' && access(exe.c_str(), X_OK) == 0) real = exe;
-  }
-  pclose(p);
-  return real;
-}
-
-std::string DeviceText(const cJSON* o, const char* name) {
-  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsString(v) ? v->valuestring : "";
-}
-
-int DeviceInt(const cJSON* o, const char* name) {
-  const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsNumber(v) ? v->valueint : 0;
 }
 
 // The last lines of the script's own output, for a failed start.
@@ -138,7 +81,7 @@ DevicePeer::DevicePeer() {
 DevicePeer::~DevicePeer() { Stop(); }
 
 bool DevicePeer::WriteFixture(const std::string& file, const std::string& json) {
-  return WriteAtomic(FixturePath(file), json);
+  return WriteWholeFile(FixturePath(file), json);
 }
 
 void DevicePeer::AddDevice(const std::string& name, const std::string& fixture, bool https, int port) {
@@ -156,12 +99,11 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "the device peer runs already";
     return false;
   }
-  const std::string onPath = FindDevicePython();
-  if (onPath.empty()) {
+  const std::string python = FindPython3();
+  if (python.empty()) {
     error_ = "python3 is not on PATH: the stand-in device cannot run";
     return false;
   }
-  const std::string python = Interpreter(onPath);
   const std::string script = ScriptPath();
   if (access(script.c_str(), R_OK) != 0) {
     error_ = "the stand-in device's script is missing: " + script;
@@ -176,8 +118,8 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
   std::vector<std::string> words = {python, script, "--config", dir_ + "/run.json", "--parent",
                                     std::to_string(getpid())};
   if (cert != nullptr) {
-    if (!WriteAtomic(dir_ + "/leaf.pem", cert->certPem + cert->chainPem) ||
-        !WriteAtomic(dir_ + "/leaf.key", cert->keyPem)) {
+    if (!WriteWholeFile(dir_ + "/leaf.pem", cert->certPem + cert->chainPem) ||
+        !WriteWholeFile(dir_ + "/leaf.key", cert->keyPem)) {
       error_ = "cannot write the certificate into " + dir_;
       return false;
     }
@@ -194,56 +136,37 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
          ", \"ready\": " + Quoted(dir_ + "/ready.json") +
          ", \"defaults\": " + Quoted(dir_ + "/fixtures/defaults.json") +
          ", \"write_back\": " + (writeBack_ ? "true" : "false") + "}\n";
-  if (!WriteAtomic(dir_ + "/run.json", run) ||
-      !WriteAtomic(dir_ + "/faults.json", "{\"version\": 0, \"faults\": []}\n")) {
+  if (!WriteWholeFile(dir_ + "/run.json", run) ||
+      !WriteWholeFile(dir_ + "/faults.json", "{\"version\": 0, \"faults\": []}\n")) {
     error_ = "cannot write the run file into " + dir_;
     return false;
   }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(&w[0]);
-  argv.push_back(nullptr);
   const std::string logPath = dir_ + "/peer.log";
-  int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (logFd < 0) {
+  if (!WriteWholeFile(logPath, "")) {
     error_ = "cannot open " + logPath;
     return false;
   }
   unlink((dir_ + "/ready.json").c_str());  // a start after a Stop waits for new ports
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(logFd);
+  pid_ = StartProgram(words, env.Envp(), logPath, logPath);
+  if (pid_ < 0) {
     error_ = "fork failed";
     return false;
   }
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    dup2(logFd, STDOUT_FILENO);
-    dup2(logFd, STDERR_FILENO);
-    int devNull = open("/dev/null", O_RDONLY);
-    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-    execve(argv[0], argv.data(), env.Envp());
-    _exit(127);
-  }
-  close(logFd);
-  pid_ = pid;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (ReadReady()) return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+  int status = 0;
+  switch (WaitUntilReady(&pid_, [this] { return ReadReady(); }, timeoutMs, kPollMs, &status)) {
+    case kReady:
+      return true;
+    case kEnded:
       error_ = "the stand-in device ended before it was ready; its output:\n" + Tail(logPath);
       return false;
-    }
-    if (std::chrono::steady_clock::now() >= end) {
-      Stop();
-      error_ = "the stand-in device was not ready within " + std::to_string(timeoutMs) + " ms; its output:\n" +
-               Tail(logPath);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(kPollUs));
+    case kLate:
+      break;
   }
+  Stop();
+  error_ = "the stand-in device was not ready within " + std::to_string(timeoutMs) + " ms; its output:\n" +
+           Tail(logPath);
+  return false;
 }
 
 bool DevicePeer::ReadReady() {
@@ -258,9 +181,9 @@ bool DevicePeer::ReadReady() {
       ok = false;
       continue;
     }
-    d.port = DeviceInt(one, "port");
-    d.httpsPort = DeviceInt(one, "https_port");
-    d.publicKey = DeviceText(one, "public_key");
+    d.port = JsonInt(one, "port");
+    d.httpsPort = JsonInt(one, "https_port");
+    d.publicKey = JsonText(one, "public_key");
     ok = ok && d.port > 0;
   }
   cJSON_Delete(doc);
@@ -304,15 +227,15 @@ std::vector<DeviceRequestSeen> DevicePeer::Requests() const {
     cJSON* item = cJSON_Parse(line.c_str());
     if (item == nullptr) continue;  // a line still being written
     DeviceRequestSeen r;
-    r.seq = DeviceInt(item, "seq");
-    r.parent = DeviceInt(item, "parent");
-    r.port = DeviceInt(item, "port");
+    r.seq = JsonInt(item, "seq");
+    r.parent = JsonInt(item, "parent");
+    r.port = JsonInt(item, "port");
     r.tls = cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(item, "tls"));
-    r.device = DeviceText(item, "device");
-    r.via = DeviceText(item, "via");
-    r.method = DeviceText(item, "method");
-    r.path = DeviceText(item, "path");
-    r.body = DeviceText(item, "body");
+    r.device = JsonText(item, "device");
+    r.via = JsonText(item, "via");
+    r.method = JsonText(item, "method");
+    r.path = JsonText(item, "path");
+    r.body = JsonText(item, "body");
     out.push_back(r);
     cJSON_Delete(item);
   }
@@ -329,33 +252,16 @@ std::vector<DeviceRequestSeen> DevicePeer::RequestsOf(const std::string& device)
 bool DevicePeer::SetFaults(const std::string& rulesJson, int timeoutMs) {
   if (pid_ <= 0) return false;
   const std::string version = std::to_string(++faultVersion_);
-  if (!WriteAtomic(dir_ + "/faults.json", "{\"version\": " + version + ", \"faults\": " + rulesJson + "}\n"))
+  if (!WriteWholeFile(dir_ + "/faults.json", "{\"version\": " + version + ", \"faults\": " + rulesJson + "}\n"))
     return false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
+  const long long end = SteadyMs() + timeoutMs;
+  while (SteadyMs() < end) {
     if (ReadAll(dir_ + "/faults.json.ack") == version) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(kPollUs));
+    SleepForMs(kPollMs);
   }
   return false;
 }
 
-void DevicePeer::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceStopGraceMs);
-  int status = 0;
-  for (;;) {
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_ || (r < 0 && errno != EINTR)) break;
-    if (std::chrono::steady_clock::now() >= end) {
-      kill(pid_, SIGKILL);
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(kPollUs));
-  }
-  pid_ = -1;
-}
+void DevicePeer::Stop() { StopProgram(&pid_, kStopGraceMs); }
 
 }  // namespace kit

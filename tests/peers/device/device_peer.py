@@ -518,13 +518,24 @@ class Device:
             out[name] = found
         return out
 
-    def set(self, body):
+    def each_module(self, body, change):
+        """Runs change(module, content) for each module a set, add or delete
+        names; the first error reply it gives ends the request, and the store
+        is saved once all of them are changed."""
         for name, content in body.items():
             if name == "method":
                 continue
             module = self.modules.get(name)
             if module is None or not isinstance(content, dict):
                 return self.error(self.codes["unknown_module"])
+            failed = change(module, content)
+            if failed is not None:
+                return failed
+        self.save()
+        return self.reply("ok")
+
+    def set(self, body):
+        def change(module, content):
             for section, fields in decoded(content).items():
                 rows, i = self.find_row(module, section)
                 if i >= 0 and isinstance(fields, dict):
@@ -535,16 +546,11 @@ class Device:
                     module[section] = fields
                 else:
                     return self.error(self.codes["unknown_section"])
-        self.save()
-        return self.reply("ok")
+            return None
+        return self.each_module(body, change)
 
     def add(self, body):
-        for name, content in body.items():
-            if name == "method":
-                continue
-            module = self.modules.get(name)
-            if module is None or not isinstance(content, dict):
-                return self.error(self.codes["unknown_module"])
+        def change(module, content):
             content = decoded(content)
             table, row = content.get("table"), content.get("name")
             if not isinstance(module.get(table), list) or not isinstance(row, str):
@@ -552,24 +558,19 @@ class Device:
             if self.find_row(module, row)[1] >= 0 or not row.startswith(table + "_"):
                 return self.error(self.codes["bad_params"])
             module[table].append({row: content.get("para", {})})
-        self.save()
-        return self.reply("ok")
+            return None
+        return self.each_module(body, change)
 
     def delete(self, body):
-        for name, content in body.items():
-            if name == "method":
-                continue
-            module = self.modules.get(name)
-            if module is None or not isinstance(content, dict):
-                return self.error(self.codes["unknown_module"])
+        def change(module, content):
             names = content.get("name")
             for row in names if isinstance(names, list) else [names]:
                 rows, i = self.find_row(module, str(row))
                 if i < 0:
                     return self.error(self.codes["unknown_section"])
                 del rows[i]
-        self.save()
-        return self.reply("ok")
+            return None
+        return self.each_module(body, change)
 
     def do(self, body):
         users = body.get("user_management")

@@ -33,8 +33,9 @@
 
 #include <cjson/cJSON.h>
 
-#include "tests/kit/peers/test_pki.h"
+#include "tests/kit/peers/json_fields.h"
 #include "tests/kit/peers/program_env.h"
+#include "tests/kit/peers/test_pki.h"
 
 namespace updatecloud {
 
@@ -147,14 +148,14 @@ class PeerProcess {
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, all) {
       Seen s;
-      s.method = Text(item, "method");
-      s.target = Text(item, "target");
-      s.path = Text(item, "path");
-      s.body = Text(item, "body");
-      s.framing = Text(item, "framing");
-      s.problem = Text(item, "problem");
-      Map(cJSON_GetObjectItemCaseSensitive(item, "query"), &s.query);
-      Map(cJSON_GetObjectItemCaseSensitive(item, "headers"), &s.headers);
+      s.method = kit::JsonText(item, "method");
+      s.target = kit::JsonText(item, "target");
+      s.path = kit::JsonText(item, "path");
+      s.body = kit::JsonText(item, "body");
+      s.framing = kit::JsonText(item, "framing");
+      s.problem = kit::JsonText(item, "problem");
+      kit::JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "query"), &s.query);
+      kit::JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "headers"), &s.headers);
       out.push_back(s);
     }
     cJSON_Delete(all);
@@ -215,16 +216,6 @@ class PeerProcess {
       return -1;
     }
     return fd;
-  }
-  static std::string Text(const cJSON* o, const char* name) {
-    const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
-    return cJSON_IsString(v) ? v->valuestring : "";
-  }
-  static void Map(const cJSON* o, std::map<std::string, std::string>* out) {
-    const cJSON* v = nullptr;
-    cJSON_ArrayForEach(v, o) {
-      if (cJSON_IsString(v) && v->string != nullptr) (*out)[v->string] = v->valuestring;
-    }
   }
 
   kit::ProgramHome home_{"orvex-update-cloud-"};

@@ -17,23 +17,13 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/kit/peers/whole_file.h"
 #include "tests/peers/update_cloud/update_cloud_config.h"
 #include "tests/peers/update_cloud/update_cloud_peer.h"
 
 namespace {
-
-bool ReadFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
 
 int Usage(const char* what) {
   fprintf(stderr, "peer-update-cloud: %s\n", what);
@@ -65,7 +55,7 @@ int main(int argc, char** argv) {
     }
   }
   kit::TestCert cert;
-  if (!ReadFile(certPath, &cert.certPem) || !ReadFile(keyPath, &cert.keyPem)) {
+  if (!kit::ReadWholeFile(certPath, &cert.certPem) || !kit::ReadWholeFile(keyPath, &cert.keyPem)) {
     return Usage("--cert and --key must name readable PEM files");
   }
   // Every thread inherits the blocked set; the main thread takes the

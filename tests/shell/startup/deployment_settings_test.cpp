@@ -14,23 +14,14 @@
 
 #include "engine/context/ipc_utils_device.h"
 #include "shell/startup/shell_deployment_settings.h"
+#include "tests/kit/rsa_key_pair.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/shell/shell_qt_app.h"
 
 namespace {
 
 // A fresh 1024-bit public key as PEM text.
-std::string PublicPem() {
-  EVP_PKEY* key = EVP_RSA_gen(1024);
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, key);
-  char* data = nullptr;
-  long n = BIO_get_mem_data(bio, &data);
-  std::string pem(data, static_cast<size_t>(n));
-  BIO_free(bio);
-  EVP_PKEY_free(key);
-  return pem;
-}
+std::string PublicPem() { return kit::MakeRsaKeyPair().publicPem; }
 
 std::string Body(const std::string& pem) {
   std::string body;

@@ -26,6 +26,33 @@ TEST(PercentCodec, EncodeKeepsUnreservedOnly) {
   EXPECT_EQ(UTIL_ERR_FAILED, UrlEncode("a", nullptr));
 }
 
+TEST(PercentCodec, UpperEncodeFitsWholeOrNotAtAll) {
+  struct Case {
+    const char* text;
+    size_t size;
+    int32_t result;
+    const char* out;
+  } cases[] = {
+      {"a/b c", 64, 0, "a%2Fb%20c"},
+      {"AZaz09-._~", 11, 0, "AZaz09-._~"},
+      {"AZaz09-._~", 10, UTIL_ERR_FAILED, ""},
+      {"\xc3\xa9+", 10, 0, "%C3%A9%2B"},
+      {"\xc3\xa9+", 9, UTIL_ERR_FAILED, ""},  // the last escape has no room
+      {"", 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    memset(out, 'x', sizeof(out));
+    EXPECT_EQ(c.result, UrlEncodeUpper(c.text, out, c.size)) << c.text << " " << c.size;
+    EXPECT_STREQ(c.out, out) << c.text << " " << c.size;
+  }
+  char out[4] = "abc";
+  EXPECT_EQ(UTIL_ERR_FAILED, UrlEncodeUpper(nullptr, out, sizeof(out)));
+  EXPECT_STREQ("", out);
+  EXPECT_EQ(UTIL_ERR_FAILED, UrlEncodeUpper("a", nullptr, 4));
+  EXPECT_EQ(UTIL_ERR_FAILED, UrlEncodeUpper("a", out, 0));
+}
+
 TEST(PercentCodec, DecodePlusAndEscapes) {
   const char* const v[][2] = {
       {"a+b%41", "a bA"},

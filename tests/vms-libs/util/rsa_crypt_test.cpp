@@ -14,33 +14,13 @@
 #include <string>
 
 #include "tests/kit/read_file.h"
+#include "tests/kit/rsa_key_pair.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/util_result.h"
 
 namespace {
 
-struct KeyPair {
-  std::string pubPem, privPem;
-};
-
-KeyPair MakeKeyPair(unsigned bits) {
-  KeyPair kp;
-  EVP_PKEY* pkey = EVP_RSA_gen(bits);
-  if (pkey == nullptr) return kp;
-  BIO* b = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(b, pkey);
-  char* p = nullptr;
-  long n = BIO_get_mem_data(b, &p);
-  kp.pubPem.assign(p, static_cast<size_t>(n));
-  BIO_free(b);
-  b = BIO_new(BIO_s_mem());
-  PEM_write_bio_PrivateKey(b, pkey, nullptr, nullptr, 0, nullptr, nullptr);  // PKCS#8
-  n = BIO_get_mem_data(b, &p);
-  kp.privPem.assign(p, static_cast<size_t>(n));
-  BIO_free(b);
-  EVP_PKEY_free(pkey);
-  return kp;
-}
+using KeyPair = kit::PemKeyPair;
 
 // The Base64 body of a PEM text, without boundaries and line feeds.
 std::string Bare(const std::string& pem) {
@@ -68,8 +48,8 @@ void WriteFile(const std::string& path, const std::string& data) {
 class RsaCrypt : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    keys_ = new KeyPair(MakeKeyPair(1024));
-    other_ = new KeyPair(MakeKeyPair(1024));
+    keys_ = new KeyPair(kit::MakeRsaKeyPair(1024));
+    other_ = new KeyPair(kit::MakeRsaKeyPair(1024));
   }
   static void TearDownTestSuite() {
     delete keys_;
@@ -82,9 +62,9 @@ KeyPair* RsaCrypt::keys_ = nullptr;
 KeyPair* RsaCrypt::other_ = nullptr;
 
 TEST_F(RsaCrypt, RoundTripWithPemAndBareKeys) {
-  ASSERT_FALSE(keys_->pubPem.empty());
-  const std::string pubs[] = {keys_->pubPem, Bare(keys_->pubPem)};
-  const std::string privs[] = {keys_->privPem, Bare(keys_->privPem)};
+  ASSERT_FALSE(keys_->publicPem.empty());
+  const std::string pubs[] = {keys_->publicPem, Bare(keys_->publicPem)};
+  const std::string privs[] = {keys_->privatePem, Bare(keys_->privatePem)};
   std::string msg;
   for (int i = 0; i < 117; i++) msg.push_back(static_cast<char>(i * 13 + 1));
   for (size_t len : {size_t(1), size_t(16), size_t(117)}) {
@@ -101,14 +81,14 @@ TEST_F(RsaCrypt, RoundTripWithPemAndBareKeys) {
   }
   // Random padding: two encryptions of the same bytes differ.
   char a[200], b[200];
-  RsaPublicEncrypt(keys_->pubPem.c_str(), "same", 4, a);
-  RsaPublicEncrypt(keys_->pubPem.c_str(), "same", 4, b);
+  RsaPublicEncrypt(keys_->publicPem.c_str(), "same", 4, a);
+  RsaPublicEncrypt(keys_->publicPem.c_str(), "same", 4, b);
   EXPECT_STRNE(a, b);
 }
 
 TEST_F(RsaCrypt, LimitsAndFailuresPrintTheirLine) {
-  const char* pub = keys_->pubPem.c_str();
-  const char* priv = keys_->privPem.c_str();
+  const char* pub = keys_->publicPem.c_str();
+  const char* priv = keys_->privatePem.c_str();
   std::string msg(118, 'm');
   char b64[200];
   unsigned char plain[128];
@@ -127,7 +107,7 @@ TEST_F(RsaCrypt, LimitsAndFailuresPrintTheirLine) {
       {"bad base64", [&] { return RsaPrivateDecrypt(priv, "A!!A", 4, plain); }, "Failed to decode block\n"},
       {"junk public key", [&] { return RsaPublicEncrypt("bm90IGEga2V5", "x", 1, b64); },
        "Failed to load public key\n"},
-      {"cut private body as public", [&] { return RsaPublicEncrypt(Bare(keys_->privPem).substr(0, 500).c_str(), "x", 1, b64); },
+      {"cut private body as public", [&] { return RsaPublicEncrypt(Bare(keys_->privatePem).substr(0, 500).c_str(), "x", 1, b64); },
        "Failed to load public key\n"},
       {"junk private key", [&] { return RsaPrivateDecrypt("bm90IGEga2V5", "AAAA", 4, plain); },
        "Failed to load private key\n"},
@@ -142,15 +122,15 @@ TEST_F(RsaCrypt, LimitsAndFailuresPrintTheirLine) {
   EXPECT_EQ(172, RsaPublicEncrypt(pub, msg.data(), 117, b64));
   // The wrong private key cannot decrypt the block.
   testing::internal::CaptureStdout();
-  EXPECT_GT(0, RsaPrivateDecrypt(other_->privPem.c_str(), b64, 172, plain));
+  EXPECT_GT(0, RsaPrivateDecrypt(other_->privatePem.c_str(), b64, 172, plain));
   EXPECT_EQ("Failed private decrypt\n", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(RsaCrypt, KeysAboveTheBlockSizeAreRefused) {
-  KeyPair big = MakeKeyPair(1032);  // 129-byte blocks
+  KeyPair big = kit::MakeRsaKeyPair(1032);  // 129-byte blocks
   char b64[400];
   testing::internal::CaptureStdout();
-  EXPECT_EQ(UTIL_ERR_FAILED, RsaPublicEncrypt(big.pubPem.c_str(), "x", 1, b64));
+  EXPECT_EQ(UTIL_ERR_FAILED, RsaPublicEncrypt(big.publicPem.c_str(), "x", 1, b64));
   EXPECT_EQ("Failed to load public key\n", testing::internal::GetCapturedStdout());
 }
 
@@ -165,9 +145,9 @@ TEST_F(RsaCrypt, MakeRsaKeyPemWrapsIn64CharacterLines) {
   EXPECT_STREQ("-----BEGIN PRIVATE KEY-----\nAB\n-----END PRIVATE KEY-----", out);
   EXPECT_EQ(UTIL_ERR_FAILED, MakeRsaKeyPem(1, nullptr, out));
   // Wrapping the bare body of a generated key gives back a PEM OpenSSL reads.
-  std::string body = Bare(keys_->pubPem);
+  std::string body = Bare(keys_->publicPem);
   ASSERT_EQ(0, MakeRsaKeyPem(1, body.c_str(), out));
-  EXPECT_EQ(keys_->pubPem, std::string(out) + "\n");
+  EXPECT_EQ(keys_->publicPem, std::string(out) + "\n");
 }
 
 // The command-line tool and this unit read each other's cipher blocks.
@@ -175,13 +155,13 @@ TEST_F(RsaCrypt, AgreesWithOpensslPkeyutl) {
   if (system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl command";
   kit::TempDir tmp("rsa_crypt_test_");
   const std::string& d = tmp.Path();
-  WriteFile(d + "/pub.pem", keys_->pubPem);
-  WriteFile(d + "/priv.pem", keys_->privPem);
+  WriteFile(d + "/pub.pem", keys_->publicPem);
+  WriteFile(d + "/priv.pem", keys_->privatePem);
 
   // Ours -> openssl.
   const std::string secret = "user:pa55word!";
   char b64[200];
-  ASSERT_EQ(172, RsaPublicEncrypt(Bare(keys_->pubPem).c_str(), secret.data(), static_cast<int32_t>(secret.size()), b64));
+  ASSERT_EQ(172, RsaPublicEncrypt(Bare(keys_->publicPem).c_str(), secret.data(), static_cast<int32_t>(secret.size()), b64));
   unsigned char block[130];
   ASSERT_EQ(129, EVP_DecodeBlock(block, reinterpret_cast<unsigned char*>(b64), 172));
   WriteFile(d + "/c1.bin", std::string(reinterpret_cast<char*>(block), 128));
@@ -201,7 +181,7 @@ TEST_F(RsaCrypt, AgreesWithOpensslPkeyutl) {
   ASSERT_EQ(172, EVP_EncodeBlock(reinterpret_cast<unsigned char*>(c2b64),
                                  reinterpret_cast<const unsigned char*>(c2.data()), 128));
   unsigned char plain[128];
-  ASSERT_EQ(static_cast<int32_t>(secret.size()), RsaPrivateDecrypt(keys_->privPem.c_str(), c2b64, 172, plain));
+  ASSERT_EQ(static_cast<int32_t>(secret.size()), RsaPrivateDecrypt(keys_->privatePem.c_str(), c2b64, 172, plain));
   EXPECT_EQ(secret, std::string(reinterpret_cast<char*>(plain), secret.size()));
 }
 

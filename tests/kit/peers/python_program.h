@@ -1,0 +1,38 @@
+// What the starters of the stand-in cloud and the stand-in device share: the
+// interpreter they run, the program started with a test's home, waited for
+// and stopped again (their files: whole_file.h).
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// The interpreter python3 on PATH runs, "" when there is none. A python3 on
+// PATH may be a version manager's launcher that costs a shell and a second
+// or more at every start, so the interpreter it runs is asked for once per
+// test program; the launcher stays the answer when the question fails.
+std::string FindPython3();
+
+// Starts argv[0] with the arguments and environment given, standard input
+// from /dev/null, standard output and error to the files named (one file may
+// take both; "" is /dev/null). The program's id, or -1.
+pid_t StartProgram(std::vector<std::string> words, char** envp, const std::string& outPath,
+                   const std::string& errPath);
+
+// Polls every pollMs until ready() says so (kReady), the program ends
+// (kEnded, *pid is -1 then and *status its end) or timeoutMs pass (kLate).
+enum WaitEnd { kReady, kEnded, kLate };
+WaitEnd WaitUntilReady(pid_t* pid, const std::function<bool()>& ready, int timeoutMs, int pollMs, int* status);
+
+// SIGTERM, then SIGKILL after graceMs; *pid is -1 after.
+void StopProgram(pid_t* pid, int graceMs);
+
+void SleepForMs(int ms);
+// Milliseconds on the steady clock.
+long long SteadyMs();
+
+}  // namespace kit
