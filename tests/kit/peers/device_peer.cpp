@@ -26,8 +26,8 @@
 namespace kit {
 namespace {
 
-constexpr int kPollMs = 2;
-constexpr int kStopGraceMs = 5000;
+constexpr int kDevicePollMs = 2;
+constexpr int kDeviceStopGraceMs = 5000;
 
 // The file's text, "" when there is none yet.
 std::string ReadAll(const std::string& path) {
@@ -154,7 +154,7 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     return false;
   }
   int status = 0;
-  switch (WaitUntilReady(&pid_, [this] { return ReadReady(); }, timeoutMs, kPollMs, &status)) {
+  switch (WaitUntilReady(&pid_, [this] { return ReadReady(); }, timeoutMs, kDevicePollMs, &status)) {
     case kReady:
       return true;
     case kEnded:
@@ -257,11 +257,11 @@ bool DevicePeer::SetFaults(const std::string& rulesJson, int timeoutMs) {
   const long long end = SteadyMs() + timeoutMs;
   while (SteadyMs() < end) {
     if (ReadAll(dir_ + "/faults.json.ack") == version) return true;
-    SleepForMs(kPollMs);
+    SleepForMs(kDevicePollMs);
   }
   return false;
 }
 
-void DevicePeer::Stop() { StopProgram(&pid_, kStopGraceMs); }
+void DevicePeer::Stop() { StopProgram(&pid_, kDeviceStopGraceMs); }
 
 }  // namespace kit
