@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,8 @@ class DeviceLoginEndToEnd : public taskkit::StartedEngine {
     PlatClockSetManual(0);
     for (IPCDEVICE* d : records) IPCDEVICE::Release(d);
     StartedEngine::TearDown();
+    cloudObject.reset();
+    cloudSchema.reset();
     peer.Stop();
   }
   // The camera fixture offering the keyed form only (an older firmware).
@@ -137,6 +140,8 @@ class DeviceLoginEndToEnd : public taskkit::StartedEngine {
 
   kit::DevicePeer peer;
   std::vector<IPCDEVICE*> records;
+  std::unique_ptr<CommConfig> cloudSchema;
+  std::unique_ptr<QZWCOMMHLCLOUD> cloudObject;
 };
 
 TEST_F(DeviceLoginEndToEnd, ACameraOfferingItsKeyTakesTheSealedLoginAndKeepsThePassword) {
@@ -216,8 +221,12 @@ TEST_F(DeviceLoginEndToEnd, TheConnectStepReportsEachOutcomeWithItsText) {
 TEST_F(DeviceLoginEndToEnd, AnOfflineCloudDeviceWhoseLoginFailsIsNeverListed) {
   // The cloud the device is reached through answers no TLS (the stand-in
   // device's plain port): the add's connect is a real login, which fails.
-  std::unique_ptr<CommConfig> cloudSchema = ipcloud::Builtin("cloud");
-  QZWCOMMHLCLOUD cloud(cloudSchema.get(), "127.0.0.1", peer.Port("cam"));
+  // The fixture keeps the cloud object until the engine has stopped: the
+  // login task holds the record it logged in to until the executor thread
+  // deletes the task, and that record's comm reaches through this object.
+  cloudSchema = ipcloud::Builtin("cloud");
+  cloudObject.reset(new QZWCOMMHLCLOUD(cloudSchema.get(), "127.0.0.1", peer.Port("cam")));
+  QZWCOMMHLCLOUD& cloud = *cloudObject;
   cloud.GetComm()->SetToken("session-cookie");
   cloud.GetComm()->SetLoggedIn(1);
   ASSERT_GE(ctx->GetCommExecutor()->RegisterComm(cloud.GetComm()), 0);
