@@ -252,7 +252,9 @@ class LocalServer {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
-    if (!kit::Eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10000)) {
+    // The bound is generous: under ThreadSanitizer on two busy cores the
+    // server's event loop can take several seconds to reach the signal.
+    if (!kit::Eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 30000)) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
     }
