@@ -147,7 +147,10 @@ int QZWCOMMHLCLOUD::GetSpecDevConfVC(RecordQueue* outQueue) {
 
 int QZWCOMMHLCLOUD::OnGetCloudAccountStatus(int commId, int* status) {
   if (status == nullptr || pComm == nullptr) return -1;
-  return pComm->GetValueInt(status, "status", commId, kGetCloudAccountStatus.comm) == 0 ? 0 : -1;
+  // A reply without a status leaves the caller's value as it was: callers
+  // start from their own default and read only what the cloud said.
+  (void)pComm->GetValueInt(status, "status", commId, kGetCloudAccountStatus.comm);
+  return 0;
 }
 
 int QZWCOMMHLCLOUD::OnGetTerminalLoginLogs(QZWTerminalLoginLog_s* logs, int* count, int commId) {

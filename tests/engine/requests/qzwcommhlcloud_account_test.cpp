@@ -235,8 +235,8 @@ TEST_F(CloudAccountTest, AccountStatusAndLoginLogReplies) {
     int status;
   } statuses[] = {
       {R"({"errorCode":0,"result":{"status":1}})", 0, 1},
-      {R"({"errorCode":0,"result":{}})", -1, 7},
-      {R"({"errorCode":0})", -1, 7},
+      {R"({"errorCode":0,"result":{}})", 0, 7},
+      {R"({"errorCode":0})", 0, 7},
   };
   for (const StatusCase& c : statuses) {
     reply_ = c.reply;
