@@ -105,17 +105,20 @@ const BuilderCase kBuilders[] = {
     {"wifi scan", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->ScanWifi(q, r); },
      "{\"method\":\"do\",\"onboarding\":{\"scan\":{}}}"},
     {"wifi connect without an address names five fields", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
-       WifiApInfo w = Network(0, 0xC0A80101u, 0xFFFFFF00u);
+       WifiApInfo w = Network(0, 0xC6336401u, 0xFFFFFF00u);
        return d->SendWifiInfo(&w, q, r);
      },
      "{\"method\":\"do\",\"onboarding\":{\"connect\":{\"ssid\":\"home\",\"password\":\"wifi-key-1\",\"bssid\":"
      "\"0A-0B-0C-0D-0E-0F\",\"auth\":\"4\",\"encryption\":\"3\"}}}"},
+    // The address is only a value in the body (the device would take it on
+    // its Wi-Fi), never a destination. The address rules refuse the loopback
+    // block, so both are documentation addresses, which are never routed.
     {"wifi connect with a static address", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
-       WifiApInfo w = Network(0xC0A80164u, 0xC0A80101u, 0xFFFFFF00u);
+       WifiApInfo w = Network(0xC6336464u, 0xC6336401u, 0xFFFFFF00u);
        return d->SendWifiInfo(&w, q, r);
      },
      "{\"method\":\"do\",\"onboarding\":{\"connect\":{\"ssid\":\"home\",\"password\":\"wifi-key-1\",\"bssid\":"
-     "\"0A-0B-0C-0D-0E-0F\",\"ipaddr\":\"192.168.1.100\",\"gateway\":\"192.168.1.1\",\"netmask\":\"255.255.255.0\","
+     "\"0A-0B-0C-0D-0E-0F\",\"ipaddr\":\"198.51.100.100\",\"gateway\":\"198.51.100.1\",\"netmask\":\"255.255.255.0\","
      "\"auth\":\"4\",\"encryption\":\"3\"}}}"},
     {"wifi connect to a network name too long", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
        WifiApInfo w = Network(0, 0, 0);

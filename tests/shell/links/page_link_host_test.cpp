@@ -225,8 +225,8 @@ TEST_F(PageLinkHostTest, TheHostsPageAndTheLocalApplicationDriveTheTool) {
   } forwards[] = {
       {"page openFolder", "folder /srv/saved/20261217/", ""},
       {"page openSettings", "settings", ""},
-      {"page openDevice {\"ip\":\"192.168.0.10\",\"port\":8443}", "", "https://192.168.0.10:8443"},
-      {"page openDevice {\"ip\":\"192.168.0.11\"}", "", "https://192.168.0.11"},
+      {"page openDevice {\"ip\":\"127.0.0.10\",\"port\":8443}", "", "https://127.0.0.10:8443"},
+      {"page openDevice {\"ip\":\"127.0.0.11\"}", "", "https://127.0.0.11"},
       {"page openUrl {\"url\":\"https://example.com/help?a=1\"}", "", "https://example.com/help?a=1"},
       {"page openUrl {\"url\":\"file:///etc/passwd\"}", "", ""},
   };

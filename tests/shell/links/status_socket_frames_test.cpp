@@ -64,11 +64,11 @@ TEST_F(StatusSocketFramesTest, DevicePortsOfAnySizeAreRangeCheckedFirst) {
     const char* port;  // the JSON text of "port", "" for none
     const char* opened;
   } cases[] = {
-      {"8443", "https://192.168.0.10:8443"},
-      {"", "https://192.168.0.10"},
-      {"null", "https://192.168.0.10"},
-      {"-1", "https://192.168.0.10"},
-      {"65535", "https://192.168.0.10:65535"},
+      {"8443", "https://127.0.0.10:8443"},
+      {"", "https://127.0.0.10"},
+      {"null", "https://127.0.0.10"},
+      {"-1", "https://127.0.0.10"},
+      {"65535", "https://127.0.0.10:65535"},
       {"65536", ""},
       {"0", ""},
       {"443.5", ""},
@@ -87,7 +87,7 @@ TEST_F(StatusSocketFramesTest, DevicePortsOfAnySizeAreRangeCheckedFirst) {
     link.slotRecvTextMsg("{}");
     ASSERT_EQ(link.linkState(), WebSocketConnectWidget::kReceiving);
     urls_.urls.clear();
-    QString frame = "{\"topic\":\"/topic/vms/v/device-forward\",\"ip\":\"192.168.0.10\"";
+    QString frame = "{\"topic\":\"/topic/vms/v/device-forward\",\"ip\":\"127.0.0.10\"";
     if (c.port[0] != '\0') frame += QString(",\"port\":") + c.port;
     link.slotRecvTextMsg(frame + "}");
     QStringList opened;

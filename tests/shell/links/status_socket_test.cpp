@@ -116,11 +116,11 @@ TEST_F(StatusSocketTest, EachTopicHasItsEffect) {
     const char* fields;
     const char* opened;  // "" for nothing
   } cases[] = {
-      {"device-forward", "\"ip\":\"192.168.0.10\",\"port\":8443", "https://192.168.0.10:8443"},
-      {"device-forward", "\"ip\":\"192.168.0.10\"", "https://192.168.0.10"},
+      {"device-forward", "\"ip\":\"127.0.0.10\",\"port\":8443", "https://127.0.0.10:8443"},
+      {"device-forward", "\"ip\":\"127.0.0.10\"", "https://127.0.0.10"},
       {"device-forward", "\"ip\":\"cam-1.example.lan\",\"port\":443", "https://cam-1.example.lan:443"},
-      {"device-forward", "\"ip\":\"192.168.0.10\",\"port\":0", ""},
-      {"device-forward", "\"ip\":\"192.168.0.10\",\"port\":70000", ""},
+      {"device-forward", "\"ip\":\"127.0.0.10\",\"port\":0", ""},
+      {"device-forward", "\"ip\":\"127.0.0.10\",\"port\":70000", ""},
       {"device-forward", "\"ip\":\"999.1.1.1\"", ""},
       {"device-forward", "\"ip\":\"a b;c\"", ""},
       {"device-forward", "\"ip\":\"evil.example/path?x=\"", ""},
