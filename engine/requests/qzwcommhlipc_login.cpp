@@ -61,8 +61,10 @@ const DevRequestSpec kApPwdStatusSpec = {"GetApPwdStatus", QZWCOMM_METHOD_DO, "w
                                          QZWCOMMHLIPC_TIMEOUT_MS, nullptr, 0, 1, 0};
 
 // Device reply texts are percent-decoded, which makes a '+' that a device
-// sends as it is into a blank. A Base64 key has no blanks: they were '+'.
+// sends as it is into a blank. A bare Base64 key has no blanks: they were
+// '+'. A PEM text has blanks of its own in its header lines and is left.
 void RestoreBase64(char* key) {
+  if (strncmp(key, "-----", 5) == 0) return;
   for (char* p = key; *p != '\0'; ++p) {
     if (*p == ' ') *p = '+';
   }

@@ -151,14 +151,9 @@ int32_t IPCAPPDEVICELOGINTASK::OnResponse(int32_t step) {
       QZWCOMMHL* comm = pDevice != nullptr ? pDevice->GetComm() : nullptr;
       if (comm != nullptr) pWire->ReadChallenge(comm, iCommRequestId, &challenge);
     }
+    // The reader gives the key as the device sent it (a bare Base64 key
+    // with its '+' signs back).
     challenge.key[sizeof(challenge.key) - 1] = '\0';
-    // Reply texts reach us form-decoded, which turns the '+' of a bare
-    // Base64 key into a blank; such a key has no blanks of its own (a PEM
-    // text has, in its header lines, and is left as it is).
-    if (strncmp(challenge.key, "-----", 5) != 0) {
-      for (char* p = challenge.key; *p != '\0'; ++p)
-        if (*p == ' ') *p = '+';
-    }
     challenge.nonce[sizeof(challenge.nonce) - 1] = '\0';
     if (challenge.encryptType < kEncryptKeyed) challenge.encryptType = kEncryptKeyed;
     if (challenge.encryptType >= kEncryptSealed && (challenge.key[0] == '\0' || challenge.nonce[0] == '\0')) {
