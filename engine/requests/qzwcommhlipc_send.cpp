@@ -96,7 +96,13 @@ int QZWCOMMHLIPC::SendDeviceRequest(int method, const char* fieldSpec, int timeo
     int innerId = inner->iCommID;
     // The recorder addresses the camera by the forward's channel: the
     // inner spec goes as the builder gave it.
-    pComm->ParseMethod(inner, fieldSpec, module);
+    if (pComm->ParseMethod(inner, fieldSpec, module) != 0) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "device request [%s]: forwarded request refused, its fields do not parse\n",
+             module != nullptr ? module : "");
+      free(inner);
+      DropValues(pComm, innerId);
+      return QZWCOMMHLIPC_ERR;
+    }
     int outerId = -1;
     {
       UtilMutexHold hold(&contentLock);
@@ -189,11 +195,11 @@ int QZWCOMMHLIPC::SendDeviceRequest(int method, const char* fieldSpec, int timeo
       }
       cloudComm->SetValueChar(p, acDeviceID, "deviceId", comm);
     }
-    pComm->ParseMethod(inner, work, module);
+    int parsed = pComm->ParseMethod(inner, work, module);
     {
       UtilMutexHold hold(&contentLock);
       int set = -1;
-      if (CreateJSONRoot(content, inner, pComm) == 0) {
+      if (parsed == 0 && CreateJSONRoot(content, inner, pComm) == 0) {
         set = cloudComm->SetValueChar(p, content, share ? "requestData" : "param", comm);
         if (set >= 0) set = cloudComm->SetValueInt(p, QZWCOMMHLIPC_PASSTHROUGH_TIMEOUT_MS, "timeout", comm);
       }

@@ -135,6 +135,26 @@ TEST(DeviceSendPathContent, AWrappedRequestThatDoesNotFitIsRefusedNotSentStale) 
   EXPECT_EQ(1, ipckit::RequestValue(e, id, "content", "forward", &left));  // its values are gone too
 }
 
+TEST(DeviceSendPathContent, AWrappedRequestWhoseFieldsDoNotParseIsRefusedNotSent) {
+  // Forwarded and passed through, the inner request's second module is one
+  // the schema does not have: refused, nothing queued on either engine
+  // (not the first module's request with its fields left out).
+  struct {
+    const char* name;
+    DeviceRoute route;
+  } cases[] = {{"forward", DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 1)}, {"passthrough", DeviceRouteOf(1, -1, 0)}};
+  for (const auto& c : cases) {
+    ipckit::Objects o(true, true);
+    EXPECT_EQ(QZWCOMMHLIPC_ERR,
+              o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, "[system sys [nosuch x", 5000, nullptr, &o.replies.q, -1,
+                                          c.route))
+        << c.name;
+    Queued sent;
+    EXPECT_FALSE(TakeQueued(o.device->GetComm(), &sent)) << c.name << ": " << sent.body;
+    EXPECT_FALSE(TakeQueued(o.cloud.get(), &sent)) << c.name << ": " << sent.body;
+  }
+}
+
 TEST(DeviceSendPathContent, TheCallerGetsItsOwnIdOnEveryRoute) {
   for (int route = 0; route < 3; ++route) {
     ipckit::Objects o(true, route == 2);
