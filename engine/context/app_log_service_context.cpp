@@ -101,7 +101,7 @@ int32_t IPCAppLogServiceContext::SetLoggedIn(int32_t flag) {
   if (flag && logComm != nullptr && owner != nullptr) {
     char token[QZWCOMM_TOKEN_SIZE] = {};
     if (owner->GetCloudToken(token, sizeof(token)) == 0) logComm->SetToken(token);
-    memset(token, 0, sizeof(token));
+    explicit_bzero(token, sizeof(token));
   }
   loggedIn = flag ? 1 : 0;
   return IPC_OK;

@@ -648,6 +648,10 @@ class IPCAPPCONTEXT {
   // log-service task) and of the program-wide MobileInfo. 0.
   int32_t UpdateLogServiceClientInfo();
   int32_t UpdateMobileInfoIdentity();
+  // The client record and the network text given to a log-service context;
+  // the caller holds logTaskMutex (the context lives as long as its task).
+  void PassClientInfo(class IPCAppLogServiceContext* log);
+  void PassNetworkText(class IPCAppLogServiceContext* log);
 
   // Checks of typed texts: 0 when valid, else -1 with the engine text of an
   // empty or a malformed text in message (512 bytes; may be null).
@@ -877,8 +881,6 @@ class IPCAPPCONTEXT {
   // The cloud-service object, made without an address, on the account
   // cloud's host (kept when it has one already). 0 or -1.
   int32_t PointCloudServiceAtAccountCloud();
-  // Wipes the account password that the cloud objects hold.
-  int32_t WipeCloudPasswords();
   // The account and password of the signed-in session, kept in memory for
   // its one re-login after an expiry and wiped at sign-out.
   int32_t KeepSessionCredentials(const char* account, const char* password);

@@ -28,12 +28,10 @@ int32_t IPCAPPCONTEXT::GetBizToken(int32_t* subCode) {
   QZMESSAGE m;
   int32_t r = IPCUtils::WaitForTaskResult(sub, (uint32_t)commId, IPC_BIZ_TOKEN_WAIT_MS, &m, GetCommOutQueue(1));
   if (r != 0) return r;
-  char token[IPC_BIZ_TOKEN_BYTES] = {};
-  int32_t read = IPCCloudCalls::ReadBizToken(service, commId, token, sizeof(token));
+  int32_t read = IPCCloudCalls::StoreBizToken(service, commId);
   if (read != 0) {
     *sub = read;
     return IPC_ERR;
   }
-  service->SetBizToken(token);
   return IPC_OK;
 }

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "engine/context/app_log_service_context.h"
@@ -89,11 +90,10 @@ int32_t IPCAPPCONTEXT::SetClientInfo(const char* model, const char* osVersion, c
 int32_t IPCAPPCONTEXT::SetNetworkType(int32_t type, const char* name) {
   networkType = type;
   UtilCopyText(acNetworkName, sizeof(acNetworkName), name != nullptr ? name : "");
-  IPCAppLogServiceContext* log = GetLogServiceContext();
-  if (log != nullptr) {
-    char network[IPC_NETWORK_TEXT_BYTES];
-    GetNetworkText(network, sizeof(network));
-    log->SetNetworkType(network);
+  {
+    // Under the task's lock: a log-service task that ends frees its context.
+    std::lock_guard<std::mutex> hold(logTaskMutex);
+    PassNetworkText(GetLogServiceContext());
   }
   BuildCloudQueryString();
   return 0;
@@ -130,17 +130,27 @@ int32_t IPCAPPCONTEXT::GetNetworkText(char* buffer, size_t size) {
 }
 
 int32_t IPCAPPCONTEXT::UpdateLogServiceClientInfo() {
-  IPCAppLogServiceContext* log = GetLogServiceContext();
-  if (log == nullptr) return 0;
+  // Under the task's lock: a log-service task that ends frees its context.
+  std::lock_guard<std::mutex> hold(logTaskMutex);
+  PassClientInfo(GetLogServiceContext());
+  return 0;
+}
+
+void IPCAPPCONTEXT::PassClientInfo(IPCAppLogServiceContext* log) {
+  if (log == nullptr) return;
   char system[IPC_LOG_TEXT_JOIN_BYTES];
   char app[IPC_LOG_TEXT_JOIN_BYTES];
   snprintf(system, sizeof(system), "%s %s", acOsType, acOsVersion);
   snprintf(app, sizeof(app), "%s %s", acAppName, acAppVersion);
   log->SetMobileInfo(acModel, system, acOsBuild, acLogTerminalId, app);
+  PassNetworkText(log);
+}
+
+void IPCAPPCONTEXT::PassNetworkText(IPCAppLogServiceContext* log) {
+  if (log == nullptr) return;
   char network[IPC_NETWORK_TEXT_BYTES];
   GetNetworkText(network, sizeof(network));
   log->SetNetworkType(network);
-  return 0;
 }
 
 int32_t IPCAPPCONTEXT::UpdateMobileInfoIdentity() {

@@ -84,11 +84,3 @@ int32_t IPCAPPCONTEXT::RestoreDeviceManagerEndpoint() {
   return IPC_ERR;
 }
 
-int32_t IPCAPPCONTEXT::WipeCloudPasswords() {
-  QZWCOMMHL* objects[] = {commObjects.defaultCloud, commObjects.vmsCloud, commObjects.cloudAps1,
-                          commObjects.cloudUse1, commObjects.cloudEuw1};
-  for (QZWCOMMHL* o : objects) {
-    if (o != nullptr) o->SetPassword("");
-  }
-  return IPC_OK;
-}

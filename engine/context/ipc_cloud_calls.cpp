@@ -41,7 +41,15 @@ int32_t ReadBizToken(QZWCOMMHL* service, int32_t commId, char* token, size_t siz
   if (r == 0 && value[0] == '\0') r = IPC_ERR;  // no token is no renewal
   // A cut token is another token: refuse it whole.
   if (r == 0) r = UtilCopyWholeText(token, size, value) == 0 ? 0 : IPC_ERR;
-  memset(value, 0, sizeof(value));
+  explicit_bzero(value, sizeof(value));
+  return r;
+}
+
+int32_t StoreBizToken(QZWCOMMHL* service, int32_t commId) {
+  char token[IPC_BIZ_TOKEN_BYTES] = {};
+  int32_t r = ReadBizToken(service, commId, token, sizeof(token));
+  if (r == 0 && service != nullptr) service->SetBizToken(token);
+  explicit_bzero(token, sizeof(token));
   return r;
 }
 

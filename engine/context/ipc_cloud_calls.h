@@ -51,6 +51,9 @@ int32_t RequestBizToken(QZWCOMMHL* service, RecordQueue* answers);
 // The token of the answer into token (IPC_BIZ_TOKEN_BYTES); 0, or the
 // reader's code (the token is then empty).
 int32_t ReadBizToken(QZWCOMMHL* service, int32_t commId, char* token, size_t size);
+// Reads the answer's token and gives it to the service object (the working
+// copy wiped); ReadBizToken's result.
+int32_t StoreBizToken(QZWCOMMHL* service, int32_t commId);
 
 // The app configuration ("showMallConfig") for the OS text and version code.
 int32_t RequestAppConfig(QZWCOMMHL* service, const char* osText, int32_t versionCode, RecordQueue* answers);

@@ -57,9 +57,13 @@ int32_t IPCAPPCONTEXT::DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* i
     reachable = device->GetLocallyReachable();
     list->Unlock();
   }
+  if (id->iListType != IPC_LIST_CLOUD || reachable != 0) {
+    // The record already held: the login task takes its own reference.
+    int32_t r = DevReqLogin(outId, device, id->iListType, user, password, sync, markOffline, 0);
+    IPCDEVICE::Release(device);
+    return r;
+  }
   IPCDEVICE::Release(device);
-  if (id->iListType != IPC_LIST_CLOUD || reachable != 0)
-    return DevReqLoginById(outId, id, user, password, sync, markOffline);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
          "IPCAppContext:: DevReqCheckUserInfo: device %lld is reached through the cloud only, no user check\n",
          static_cast<long long>(id->llDeviceId));

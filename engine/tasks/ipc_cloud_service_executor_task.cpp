@@ -29,10 +29,7 @@ int32_t IPCCloudServiceBaseExecutorTask::SendBizTokenRequest() {
 
 int32_t IPCCloudServiceBaseExecutorTask::StoreBizToken(int32_t commId) {
   QZWCOMMHL* service = pContext != nullptr ? pContext->GetCloudServiceComm() : nullptr;
-  char token[IPC_BIZ_TOKEN_BYTES] = {};
-  int32_t r = IPCCloudCalls::ReadBizToken(service, commId, token, sizeof(token));
-  if (r == 0 && service != nullptr) service->SetBizToken(token);
-  return r;
+  return IPCCloudCalls::StoreBizToken(service, commId);
 }
 
 int32_t IPCCloudServiceBaseExecutorTask::OnStop() {

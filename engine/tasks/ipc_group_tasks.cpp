@@ -434,11 +434,9 @@ int32_t IPCAppUpdateAuthorityDataTask::OnResponse(int32_t step) {
 int32_t IPCAppUpdateAuthorityDataTask::OnStop() {
   // A failed send ended the walk with its own code; else the first failed
   // batch's code stands for the whole update.
-  if (iErrorCode == 0 || iFirstError != 0) {
-    if (iFirstError != 0) {
-      iErrorCode = iFirstError;
-      iSubCode = iFirstSubCode;
-    }
+  if (iFirstError != 0) {
+    iErrorCode = iFirstError;
+    iSubCode = iFirstSubCode;
   }
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppExecutorCloud:: ##### update authority data end\n");
   return PostResultFormatted(537, 538, 540, -1, 0, 0, nullptr);

@@ -49,7 +49,7 @@ int32_t IPCAPPCONTEXT::SetupIPCAppLogServiceTask(int32_t loggedIn) {
     // is added, only the executor thread touches it. The token goes first:
     // the client-info query is the first request its comm object sends.
     if (loggedIn != 0) task->GetLogContext()->SetLoggedIn(1);
-    UpdateLogServiceClientInfo();
+    PassClientInfo(task->GetLogContext());
     int32_t added = executor.AddTask(task, 1, 1);
     if (added != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL: SetupIPCAppLogServiceTask failed.\n");
