@@ -15,11 +15,12 @@
 // both files. It writes nothing to standard output; its messages go to
 // standard error, which start.sh sends to <home>/server.log.
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,14 +35,6 @@
 #include "standins/server/local_server.h"
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  char c = 1;
-  ssize_t ignored = write(g_signalPipe[1], &c, 1);
-  (void)ignored;
-}
 
 bool PortOf(const char* text, int lowest, int* out) {
   char* end = nullptr;
@@ -112,6 +105,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  // The stop signals are taken as a file, never by a handler: blocked here,
+  // before any thread exists, so every thread inherits the block, and a
+  // signal sent while the server is still starting waits in the file for
+  // the event loop instead of being run (or held back) on some thread.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, s);
+  if (pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) return 1;
+  const int stopFd = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (stopFd < 0) return 1;
   QCoreApplication app(argc, argv);
   if (options.webappDir.empty()) options.webappDir = (QCoreApplication::applicationDirPath() + "/webapp").toStdString();
   if (!QSslSocket::supportsSsl()) {
@@ -125,14 +128,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return 1;
-  QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
-  struct sigaction action;
-  memset(&action, 0, sizeof(action));
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+  QSocketNotifier notifier(stopFd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&app, stopFd] {
+    signalfd_siginfo info;
+    while (read(stopFd, &info, sizeof(info)) == (ssize_t)sizeof(info)) {
+    }
+    app.quit();
+  });
 
   std::string controlPath = options.home + "/control.port";
   std::string controlText = std::to_string(server.ControlPort()) + "\n";
