@@ -125,7 +125,7 @@ class FirmwareUploadAddress : public ::testing::TestWithParam<UploadCase> {};
 TEST_P(FirmwareUploadAddress, OnlyAnAddressOnTheDeviceIsTaken) {
   const UploadCase& c = GetParam();
   ipckit::Objects o(false, false);
-  std::string reply = c.url != nullptr ? "{\"error_code\":0,\"system\":{\"url\":\"" + std::string(c.url) + "\"}}"
+  std::string reply = c.url != nullptr ? "{\"error_code\":0,\"url\":\"" + std::string(c.url) + "\"}"
                                        : "{\"error_code\":0,\"system\":{}}";
   int id = AnsweredWith(&o, o.device->StartFirmwareUpgrade(1, &o.replies.q, kDirect), reply);
   char url[QZW_FIRMWARE_URL_SIZE];
