@@ -87,7 +87,8 @@ int32_t IPCDEVICE::GetFishEyeWallModeCount(int32_t ch) const {
   return r != nullptr ? KeptCount(r->wall_display_count, FISH_EYE_WALL_MODES) : 0;
 }
 int32_t IPCDEVICE::IsSupportFishEyeSetMode(int32_t ch) const {
-  bool fishEye = SpecSwitchValue(IPC_SWITCH_FISH_EYE, ch) != 0 || HasChannelCapabilityBit(ch, IPC_CHANNEL_BIT_FISH_EYE) != 0;
+  bool fishEye =
+      SpecSwitchValue(IPC_SWITCH_FISH_EYE, ch) != 0 || HasChannelCapabilityBit(ch, IPC_CHANNEL_BIT_FISH_EYE) != 0;
   if (!fishEye) return 0;
   const FishEyeCapabilityInfo* r = FishEyeRecord(ch);
   return r != nullptr && (r->set_mode0 != 0 || r->set_mode1 != 0) ? 1 : 0;

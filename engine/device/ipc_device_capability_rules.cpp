@@ -9,7 +9,8 @@
 #include "engine/device/ipc_device_capability_table.h"
 #include "vms-libs/util/qzwlog.h"
 
-#define SWITCH(which, field, logName) {which, &ModuleSpecInfo::field, logName}
+#define SWITCH(which, field, logName) \
+  { which, &ModuleSpecInfo::field, logName }
 
 const IPCSpecSwitchEntry kIPCSpecSwitches[IPC_SWITCH_COUNT] = {
     SWITCH(IPC_SWITCH_DEVICE_ALARM, msg_alarm, "DeviceAlarm"),
@@ -40,7 +41,7 @@ const IPCSpecSwitchEntry kIPCSpecSwitches[IPC_SWITCH_COUNT] = {
 #undef SWITCH
 
 const char* const kIPCRecordLogNames[IPC_RECORD_COUNT] = {
-    "MotorCapability", "PTZCapability",     "ImageSwitchConfig",       "AICapability",
+    "MotorCapability",   "PTZCapability",   "ImageSwitchConfig",        "AICapability",
     "FishEyeCapability", "ImageCapability", "SmartDetectionCapability",
 };
 

@@ -9,7 +9,9 @@
 
 namespace {
 
-int32_t HasListBits(const ModuleSpecInfo& s, int32_t bits) { return (s.msg_alarm_list | s.msg_alarm_separate_list) & bits; }
+int32_t HasListBits(const ModuleSpecInfo& s, int32_t bits) {
+  return (s.msg_alarm_list | s.msg_alarm_separate_list) & bits;
+}
 int32_t HasSeparateBits(const ModuleSpecInfo& s, int32_t bits) { return s.msg_alarm_separate_list & bits; }
 int32_t HasRecordTypeBits(const ModuleSpecInfo& s, int32_t bits) { return s.record_type & bits; }
 int32_t GreeterAtLeast10(const ModuleSpecInfo& s, int32_t) {
@@ -18,7 +20,9 @@ int32_t GreeterAtLeast10(const ModuleSpecInfo& s, int32_t) {
 int32_t StorageApiMajor2(const ModuleSpecInfo& s, int32_t) {
   return VersionSlotAtLeast(s.storage_api_version, MODULE_SPEC_TEXT_SIZE, "2");
 }
-int32_t HeatMapAtLeast10(const ModuleSpecInfo& s) { return VersionSlotAtLeast(s.heatmap, MODULE_SPEC_TEXT_SIZE, "1.0"); }
+int32_t HeatMapAtLeast10(const ModuleSpecInfo& s) {
+  return VersionSlotAtLeast(s.heatmap, MODULE_SPEC_TEXT_SIZE, "1.0");
+}
 int32_t PassengerFlowAtLeast10(const ModuleSpecInfo& s) {
   return VersionSlotAtLeast(s.passenger_flow, MODULE_SPEC_TEXT_SIZE, "1.0");
 }
@@ -73,9 +77,7 @@ int32_t IPCDEVICE::IsSupportVideoShare(int32_t ch) const {
 
 // ---- Values of one spec ----
 int32_t IPCDEVICE::IsSupportSpeaker() const { return (state.moduleSpec.audio & IPC_AUDIO_SPEAKER) != 0 ? 1 : 0; }
-int32_t IPCDEVICE::IsSupportMicrophone() const {
-  return (state.moduleSpec.audio & IPC_AUDIO_MICROPHONE) != 0 ? 1 : 0;
-}
+int32_t IPCDEVICE::IsSupportMicrophone() const { return (state.moduleSpec.audio & IPC_AUDIO_MICROPHONE) != 0 ? 1 : 0; }
 int32_t IPCDEVICE::GetPlaybackSupport() const { return state.moduleSpec.playback; }
 int32_t IPCDEVICE::GetPreviewSupport() const { return state.moduleSpec.preview; }
 int32_t IPCDEVICE::GetAudioLibSupport() const { return state.moduleSpec.audio_lib; }
@@ -114,8 +116,7 @@ int32_t IPCDEVICE::IsSupportHeatMap(int32_t ch) const {
 }
 
 int32_t IPCDEVICE::IsSupportPassengerFlow(int32_t ch) const {
-  const ModuleSpecInfo* spec =
-      SpecRuleSource(ch, "PassengerFlow", PassengerFlowAtLeast10(state.commonModuleSpec) != 0);
+  const ModuleSpecInfo* spec = SpecRuleSource(ch, "PassengerFlow", PassengerFlowAtLeast10(state.commonModuleSpec) != 0);
   return spec != nullptr ? PassengerFlowAtLeast10(*spec) : 0;
 }
 

@@ -139,8 +139,8 @@ int QZWCommHLCloudService::OnGetServiceInfo(QZWCloudServiceInfo_s* record, int64
   return res;
 }
 
-int QZWCommHLCloudService::OnGetServiceListByPage(int* total, QZWCloudServiceInfo_s* records, int capacity,
-                                                  int* count, int commId, int kind) {
+int QZWCommHLCloudService::OnGetServiceListByPage(int* total, QZWCloudServiceInfo_s* records, int capacity, int* count,
+                                                  int commId, int kind) {
   if (total == nullptr || count == nullptr || pComm == nullptr || BadList(records, capacity)) return -1;
   *count = 0;
   if (PackageReader(pComm, commId, kServiceListComm).Int(total, "total") != 0) *total = -1;
@@ -186,8 +186,9 @@ int QZWCommHLCloudService::OnCheckProbation(int* probation, int commId) {
   return PackageReader(pComm, commId, kProbationComm).Int(probation, "probation");
 }
 
-int QZWCommHLCloudService::OnGetServiceTransferableDeviceListByPage(
-    int* total, QZWCloudStorageDeviceForServiceTransfer_s* records, int capacity, int* count, int commId) {
+int QZWCommHLCloudService::OnGetServiceTransferableDeviceListByPage(int* total,
+                                                                    QZWCloudStorageDeviceForServiceTransfer_s* records,
+                                                                    int capacity, int* count, int commId) {
   if (total == nullptr || count == nullptr || pComm == nullptr || BadList(records, capacity)) return -1;
   *count = 0;
   if (PackageReader(pComm, commId, kTransferableComm).Int(total, "total") != 0) return -1;
@@ -211,8 +212,8 @@ int QZWCommHLCloudService::OnGetServiceTransferableDeviceListByPage(
   return res;
 }
 
-int QZWCommHLCloudService::OnGetUnbindDeviceListByPage(int* total, QZWCloudStorageUnbindDevice_s* records,
-                                                       int capacity, int* count, int commId) {
+int QZWCommHLCloudService::OnGetUnbindDeviceListByPage(int* total, QZWCloudStorageUnbindDevice_s* records, int capacity,
+                                                       int* count, int commId) {
   if (total == nullptr || count == nullptr || pComm == nullptr || BadList(records, capacity)) return -1;
   int res = PackageReader(pComm, commId, kUnbindComm).Int(total, "total");
   *count = ListedWithin(pComm, "deviceId", kDeviceListGroup, commId, kUnbindComm, capacity);

@@ -42,13 +42,15 @@ const char kWindowPath[] = "qvws/service/v1";
 
 struct PackageField {
   const char* key;
-  int kinds;                                     // PackageKindClass bits that send it
-  const char* QZWServicePackageArgs::*text;      // a text value, or
-  int QZWServicePackageArgs::*number;            // a number (an enumeration's index too)
+  int kinds;                                 // PackageKindClass bits that send it
+  const char* QZWServicePackageArgs::*text;  // a text value, or
+  int QZWServicePackageArgs::*number;        // a number (an enumeration's index too)
 };
 
-#define TEXT(key, kinds) {#key, kinds, &QZWServicePackageArgs::key, nullptr}
-#define NUMBER(key, kinds) {#key, kinds, nullptr, &QZWServicePackageArgs::key}
+#define TEXT(key, kinds) \
+  { #key, kinds, &QZWServicePackageArgs::key, nullptr }
+#define NUMBER(key, kinds) \
+  { #key, kinds, nullptr, &QZWServicePackageArgs::key }
 
 const int kPackageFieldsMax = 4;
 
@@ -66,44 +68,53 @@ struct QZWServicePackageForm {
 
 namespace {
 
-const QZWServicePackageForm kServiceInfo = {
-    "getServiceInfo", kStorageV2, kSharePath, kWindowPath,
-    {TEXT(deviceId, KIND_DEVICE), NUMBER(channelId, KIND_DEVICE)}, 2, false};
-const QZWServicePackageForm kServiceList = {
-    "getServiceListByPage", kStorageV1, kSharePath, kWindowPath,
-    {TEXT(deviceId, KIND_DEVICE), NUMBER(channelId, KIND_DEVICE), NUMBER(start, KIND_ANY), NUMBER(limit, KIND_ANY)},
-    4, true};
-const QZWServicePackageForm kLatestPackage = {
-    "getLatestPackageInfo", kSharePath, kSharePath, kSharePath,
-    {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY)}, 2, false};
-const QZWServicePackageForm kPredictEnd = {
-    "getPredictServiceEndTime", kStorageV1, kStorageV1, kStorageV1,
-    {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false};
-const QZWServicePackageForm kCheckProbation = {
-    "checkProbation", kStorageV1, kStorageV1, kWindowPath, {TEXT(deviceId, KIND_DEVICE)}, 1, false};
-const QZWServicePackageForm kOpenProbation = {
-    "openProbationService", kStorageV1, kSharePath, kWindowPath,
-    {TEXT(deviceId, KIND_DEVICE), NUMBER(channelId, KIND_DEVICE), NUMBER(deviceType, KIND_STORAGE)}, 3, false};
-const QZWServicePackageForm kStartService = {
-    "startService", kStorageV1, kStorageV1, kStorageV1,
-    {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false};
-const QZWServicePackageForm kEnableService = {
-    "enableService", kStorageV1, kStorageV1, kStorageV1,
-    {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false};
-const QZWServicePackageForm kDisableService = {
-    "disableService", kStorageV1, kStorageV1, kStorageV1,
-    {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false};
-const QZWServicePackageForm kTransferService = {
-    "transferService", kStorageV1, kSharePath, kSharePath,
-    {TEXT(destDeviceId, KIND_ANY), NUMBER(destChannelId, KIND_ANY), TEXT(sourceDeviceId, KIND_ANY),
-     NUMBER(sourceChannelId, KIND_ANY)},
-    4, false};
-const QZWServicePackageForm kTransferableDevices = {
-    "getServiceTransferableDeviceListByPage", kStorageV1, kSharePath, kSharePath,
-    {NUMBER(start, KIND_ANY), NUMBER(limit, KIND_ANY)}, 2, false};
-const QZWServicePackageForm kUnbindDevices = {
-    "getUnbindDeviceListByPage", kStorageV1, kStorageV1, kStorageV1,
-    {NUMBER(start, KIND_ANY), NUMBER(limit, KIND_ANY)}, 2, false};
+// The package requests, each a form of the list below.
+enum PackageFormIndex {
+  FORM_SERVICE_INFO,
+  FORM_SERVICE_LIST,
+  FORM_LATEST_PACKAGE,
+  FORM_PREDICT_END,
+  FORM_CHECK_PROBATION,
+  FORM_OPEN_PROBATION,
+  FORM_START_SERVICE,
+  FORM_ENABLE_SERVICE,
+  FORM_DISABLE_SERVICE,
+  FORM_TRANSFER_SERVICE,
+  FORM_TRANSFERABLE_DEVICES,
+  FORM_UNBIND_DEVICES,
+  FORM_COUNT
+};
+
+// clang-format off
+const QZWServicePackageForm kPackageForms[FORM_COUNT] = {
+    {"getServiceInfo", kStorageV2, kSharePath, kWindowPath,
+     {TEXT(deviceId, KIND_DEVICE), NUMBER(channelId, KIND_DEVICE)}, 2, false},
+    {"getServiceListByPage", kStorageV1, kSharePath, kWindowPath,
+     {TEXT(deviceId, KIND_DEVICE), NUMBER(channelId, KIND_DEVICE), NUMBER(start, KIND_ANY), NUMBER(limit, KIND_ANY)},
+     4, true},
+    {"getLatestPackageInfo", kSharePath, kSharePath, kSharePath,
+     {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY)}, 2, false},
+    {"getPredictServiceEndTime", kStorageV1, kStorageV1, kStorageV1,
+     {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false},
+    {"checkProbation", kStorageV1, kStorageV1, kWindowPath,
+     {TEXT(deviceId, KIND_DEVICE)}, 1, false},
+    {"openProbationService", kStorageV1, kSharePath, kWindowPath,
+     {TEXT(deviceId, KIND_DEVICE), NUMBER(channelId, KIND_DEVICE), NUMBER(deviceType, KIND_STORAGE)}, 3, false},
+    {"startService", kStorageV1, kStorageV1, kStorageV1,
+     {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false},
+    {"enableService", kStorageV1, kStorageV1, kStorageV1,
+     {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false},
+    {"disableService", kStorageV1, kStorageV1, kStorageV1,
+     {TEXT(deviceId, KIND_ANY), NUMBER(channelId, KIND_ANY), TEXT(serviceId, KIND_ANY)}, 3, false},
+    {"transferService", kStorageV1, kSharePath, kSharePath,
+     {TEXT(destDeviceId, KIND_ANY), NUMBER(destChannelId, KIND_ANY), TEXT(sourceDeviceId, KIND_ANY),
+      NUMBER(sourceChannelId, KIND_ANY)}, 4, false},
+    {"getServiceTransferableDeviceListByPage", kStorageV1, kSharePath, kSharePath,
+     {NUMBER(start, KIND_ANY), NUMBER(limit, KIND_ANY)}, 2, false},
+    {"getUnbindDeviceListByPage", kStorageV1, kStorageV1, kStorageV1,
+     {NUMBER(start, KIND_ANY), NUMBER(limit, KIND_ANY)}, 2, false},
+};
+// clang-format on
 
 #undef TEXT
 #undef NUMBER
@@ -145,7 +156,7 @@ int QZWCommHLCloudService::QueuePackageForm(const QZWServicePackageForm& form, i
     entries += kFilterEntries;
   }
   if (result.Failed()) return result.First();
-  const char* path = kindClass == KIND_STORAGE ? form.storagePath
+  const char* path = kindClass == KIND_STORAGE  ? form.storagePath
                      : kindClass == KIND_WINDOW ? form.windowPath
                                                 : form.sharePath;
   return QueueService(path, entries.c_str(), outQueue, form.comm, id);
@@ -155,7 +166,7 @@ int QZWCommHLCloudService::GetServiceInfo(const char* deviceId, int channelId, i
   QZWServicePackageArgs a;
   a.deviceId = deviceId;
   a.channelId = channelId;
-  return QueuePackageForm(kServiceInfo, kind, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_SERVICE_INFO], kind, a, outQueue);
 }
 
 int QZWCommHLCloudService::GetServiceListByPage(const char* deviceId, int channelId, int start, int limit,
@@ -167,14 +178,14 @@ int QZWCommHLCloudService::GetServiceListByPage(const char* deviceId, int channe
   a.limit = limit;
   a.states = states;
   a.stateCount = stateCount;
-  return QueuePackageForm(kServiceList, kind, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_SERVICE_LIST], kind, a, outQueue);
 }
 
 int QZWCommHLCloudService::GetLatestPackageInfo(const char* deviceId, int channelId, RecordQueue* outQueue) {
   QZWServicePackageArgs a;
   a.deviceId = deviceId;
   a.channelId = channelId;
-  return QueuePackageForm(kLatestPackage, QZW_SERVICE_KIND_SHARE, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_LATEST_PACKAGE], QZW_SERVICE_KIND_SHARE, a, outQueue);
 }
 
 int QZWCommHLCloudService::GetPredictServiceEndTime(const char* deviceId, int channelId, const char* serviceId,
@@ -183,13 +194,13 @@ int QZWCommHLCloudService::GetPredictServiceEndTime(const char* deviceId, int ch
   a.deviceId = deviceId;
   a.channelId = channelId;
   a.serviceId = serviceId;
-  return QueuePackageForm(kPredictEnd, QZW_SERVICE_KIND_STORAGE, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_PREDICT_END], QZW_SERVICE_KIND_STORAGE, a, outQueue);
 }
 
 int QZWCommHLCloudService::CheckProbation(const char* deviceId, int kind, RecordQueue* outQueue) {
   QZWServicePackageArgs a;
   a.deviceId = deviceId;
-  return QueuePackageForm(kCheckProbation, kind, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_CHECK_PROBATION], kind, a, outQueue);
 }
 
 int QZWCommHLCloudService::OpenProbationService(const char* deviceId, int channelId, int deviceType, int kind,
@@ -198,7 +209,7 @@ int QZWCommHLCloudService::OpenProbationService(const char* deviceId, int channe
   a.deviceId = deviceId;
   a.channelId = channelId;
   a.deviceType = deviceType;
-  return QueuePackageForm(kOpenProbation, kind, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_OPEN_PROBATION], kind, a, outQueue);
 }
 
 // Starting, enabling and disabling a package name it on its channel.
@@ -212,19 +223,19 @@ static QZWServicePackageArgs PackageOnChannel(const char* deviceId, int channelI
 
 int QZWCommHLCloudService::StartService(const char* deviceId, int channelId, const char* serviceId,
                                         RecordQueue* outQueue) {
-  return QueuePackageForm(kStartService, QZW_SERVICE_KIND_STORAGE, PackageOnChannel(deviceId, channelId, serviceId),
-                          outQueue);
+  return QueuePackageForm(kPackageForms[FORM_START_SERVICE], QZW_SERVICE_KIND_STORAGE,
+                          PackageOnChannel(deviceId, channelId, serviceId), outQueue);
 }
 
 int QZWCommHLCloudService::EnableService(const char* deviceId, int channelId, const char* serviceId,
                                          RecordQueue* outQueue) {
-  return QueuePackageForm(kEnableService, QZW_SERVICE_KIND_STORAGE, PackageOnChannel(deviceId, channelId, serviceId),
-                          outQueue);
+  return QueuePackageForm(kPackageForms[FORM_ENABLE_SERVICE], QZW_SERVICE_KIND_STORAGE,
+                          PackageOnChannel(deviceId, channelId, serviceId), outQueue);
 }
 
 int QZWCommHLCloudService::DisableService(const char* deviceId, int channelId, const char* serviceId,
                                           RecordQueue* outQueue) {
-  return QueuePackageForm(kDisableService, QZW_SERVICE_KIND_STORAGE,
+  return QueuePackageForm(kPackageForms[FORM_DISABLE_SERVICE], QZW_SERVICE_KIND_STORAGE,
                           PackageOnChannel(deviceId, channelId, serviceId), outQueue);
 }
 
@@ -235,7 +246,7 @@ int QZWCommHLCloudService::TransferService(const char* destDeviceId, int destCha
   a.destChannelId = destChannelId;
   a.sourceDeviceId = sourceDeviceId;
   a.sourceChannelId = sourceChannelId;
-  return QueuePackageForm(kTransferService, kind, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_TRANSFER_SERVICE], kind, a, outQueue);
 }
 
 int QZWCommHLCloudService::GetServiceTransferableDeviceListByPage(int start, int limit, int selector,
@@ -243,13 +254,13 @@ int QZWCommHLCloudService::GetServiceTransferableDeviceListByPage(int start, int
   QZWServicePackageArgs a;
   a.start = start;
   a.limit = limit;
-  return QueuePackageForm(kTransferableDevices, selector != 0 ? QZW_SERVICE_KIND_SHARE : QZW_SERVICE_KIND_STORAGE,
-                          a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_TRANSFERABLE_DEVICES],
+                          selector != 0 ? QZW_SERVICE_KIND_SHARE : QZW_SERVICE_KIND_STORAGE, a, outQueue);
 }
 
 int QZWCommHLCloudService::GetUnbindDeviceListByPage(int start, int limit, RecordQueue* outQueue) {
   QZWServicePackageArgs a;
   a.start = start;
   a.limit = limit;
-  return QueuePackageForm(kUnbindDevices, QZW_SERVICE_KIND_STORAGE, a, outQueue);
+  return QueuePackageForm(kPackageForms[FORM_UNBIND_DEVICES], QZW_SERVICE_KIND_STORAGE, a, outQueue);
 }

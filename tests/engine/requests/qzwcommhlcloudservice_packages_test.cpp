@@ -63,9 +63,11 @@ TEST_F(CloudServicePackagesTest, BuildersSendTheirPathAndBody) {
     const char* target;
     const char* body;
   } cases[] = {
-      {"service info, storage", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo("dev-1", 2, 0, q); },
+      {"service info, storage",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo("dev-1", 2, 0, q); },
        "/qcss/service/v2/getServiceInfo?bizToken=biz-1", R"({"deviceId":"dev-1","channelId":2})"},
-      {"service info, sharing", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo("dev-1", 2, 1, q); },
+      {"service info, sharing",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo("dev-1", 2, 1, q); },
        "/qvss/service/v1/getServiceInfo?bizToken=biz-1", R"({"deviceId":"dev-1","channelId":2})"},
       {"service info, window: no device",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo(nullptr, 0, 4, q); },
@@ -74,24 +76,33 @@ TEST_F(CloudServicePackagesTest, BuildersSendTheirPathAndBody) {
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo("d", 0, 7, q); },
        "/qvss/service/v1/getServiceInfo?bizToken=biz-1", R"({"deviceId":"d","channelId":0})"},
       {"service list, storage, two states",
-       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceListByPage("dev-1", 0, 0, 20, kStates, 2, 0, q); },
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetServiceListByPage("dev-1", 0, 0, 20, kStates, 2, 0, q);
+       },
        "/qcss/service/v1/getServiceListByPage?bizToken=biz-1",
        R"({"deviceId":"dev-1","channelId":0,"start":0,"limit":20,"filterAnd":[{"state":"using"},{"state":"unused"}]})"},
       {"service list, window",
-       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceListByPage(nullptr, 0, 20, 20, nullptr, 0, 4, q); },
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetServiceListByPage(nullptr, 0, 20, 20, nullptr, 0, 4, q);
+       },
        "/qvws/service/v1/getServiceListByPage?bizToken=biz-1", R"({"start":20,"limit":20,"filterAnd":[]})"},
-      {"latest package", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetLatestPackageInfo("dev-1", 1, q); },
+      {"latest package",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetLatestPackageInfo("dev-1", 1, q); },
        "/qvss/service/v1/getLatestPackageInfo?bizToken=biz-1", R"({"deviceId":"dev-1","channelId":1})"},
       {"predicted end",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetPredictServiceEndTime("dev-1", 1, "sv-9", q); },
        "/qcss/service/v1/getPredictServiceEndTime?bizToken=biz-1",
        R"({"deviceId":"dev-1","channelId":1,"serviceId":"sv-9"})"},
-      {"probation check, sharing", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->CheckProbation("dev-1", 1, q); },
+      {"probation check, sharing",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->CheckProbation("dev-1", 1, q); },
        "/qcss/service/v1/checkProbation?bizToken=biz-1", R"({"deviceId":"dev-1"})"},
-      {"probation check, window", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->CheckProbation(nullptr, 4, q); },
+      {"probation check, window",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->CheckProbation(nullptr, 4, q); },
        "/qvws/service/v1/checkProbation?bizToken=biz-1", "{}"},
       {"open probation, storage: with the device type",
-       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->OpenProbationService("dev-1", 0, QZW_PROBATION_RECORDER, 0, q); },
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->OpenProbationService("dev-1", 0, QZW_PROBATION_RECORDER, 0, q);
+       },
        "/qcss/service/v1/openProbationService?bizToken=biz-1",
        R"({"deviceId":"dev-1","channelId":0,"deviceType":"NETWORKVIDEORECORDER"})"},
       {"open probation, sharing: no device type",
@@ -103,7 +114,8 @@ TEST_F(CloudServicePackagesTest, BuildersSendTheirPathAndBody) {
        "/qcss/service/v1/enableService?bizToken=biz-1", R"({"deviceId":"dev-1","channelId":0,"serviceId":"sv-1"})"},
       {"disable", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->DisableService("dev-1", 0, "sv-1", q); },
        "/qcss/service/v1/disableService?bizToken=biz-1", R"({"deviceId":"dev-1","channelId":0,"serviceId":"sv-1"})"},
-      {"transfer, storage", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->TransferService("to", 1, "from", 2, 0, q); },
+      {"transfer, storage",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->TransferService("to", 1, "from", 2, 0, q); },
        "/qcss/service/v1/transferService?bizToken=biz-1",
        R"({"destDeviceId":"to","destChannelId":1,"sourceDeviceId":"from","sourceChannelId":2})"},
       {"transfer, window goes to sharing",
@@ -116,7 +128,8 @@ TEST_F(CloudServicePackagesTest, BuildersSendTheirPathAndBody) {
       {"transferable devices, sharing",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceTransferableDeviceListByPage(40, 20, 1, q); },
        "/qvss/service/v1/getServiceTransferableDeviceListByPage?bizToken=biz-1", R"({"start":40,"limit":20})"},
-      {"unbound devices", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetUnbindDeviceListByPage(0, 100, q); },
+      {"unbound devices",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetUnbindDeviceListByPage(0, 100, q); },
        "/qcss/service/v1/getUnbindDeviceListByPage?bizToken=biz-1", R"({"start":0,"limit":100})"},
   };
   for (const Case& c : cases) {
@@ -139,8 +152,10 @@ TEST_F(CloudServicePackagesTest, BuildersRefuseWhatTheyCannotSend) {
        [](QZWCommHLCloudService* s, RecordQueue* q) {
          return s->GetServiceListByPage("d", 0, 0, 20, kStates, QZW_SERVICE_STATE_FILTER_MAX + 1, 0, q);
        }},
-      {"states missing", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceListByPage("d", 0, 0, 20, nullptr, 1, 0, q); }},
-      {"a page over 100", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetUnbindDeviceListByPage(0, 101, q); }},
+      {"states missing", [](QZWCommHLCloudService* s,
+                            RecordQueue* q) { return s->GetServiceListByPage("d", 0, 0, 20, nullptr, 1, 0, q); }},
+      {"a page over 100",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetUnbindDeviceListByPage(0, 101, q); }},
       {"a state no filter takes",
        [](QZWCommHLCloudService* s, RecordQueue* q) {
          static const int unpaid[] = {5};
@@ -163,16 +178,18 @@ std::string ServiceList(int n, int total, bool firstUnprobation = false) {
     list += std::string(R"({"state":")") + state +
             R"(","serviceDuration":30,"serviceDurationUnit":"day","fileDuration":7,"shareUserNum":3,)"
             R"("watchUserNum":5,"windowNum":9,"startTimestamp":"1700000000000","endTimestamp":"1702592000000",)"
-            R"("origin":"paid","serviceId":"sv-)" + std::to_string(i) + R"(","productId":)" + std::to_string(100 + i) + "}";
+            R"("origin":"paid","serviceId":"sv-)" +
+            std::to_string(i) + R"(","productId":)" + std::to_string(100 + i) + "}";
   }
   return R"({"error_code":0,"result":{"total":)" + std::to_string(total) + R"(,"serviceList":[)" + list + "]}}";
 }
 
 TEST_F(CloudServicePackagesTest, ServiceInfoByStateAndKind) {
-  const char* kUsing = R"({"error_code":0,"result":{"state":"using","serviceDuration":1,"serviceDurationUnit":"year",)"
-                       R"("fileDuration":30,"shareUserNum":4,"watchUserNum":6,"windowNum":16,)"
-                       R"("startTimestamp":"1700000000000","endTimestamp":"","availPackageNum":2,"origin":"probation",)"
-                       R"("serviceId":"sv-7","productId":12,"serviceEndTimestamp":"1731536000000","remainTime":"86400"}})";
+  const char* kUsing =
+      R"({"error_code":0,"result":{"state":"using","serviceDuration":1,"serviceDurationUnit":"year",)"
+      R"("fileDuration":30,"shareUserNum":4,"watchUserNum":6,"windowNum":16,)"
+      R"("startTimestamp":"1700000000000","endTimestamp":"","availPackageNum":2,"origin":"probation",)"
+      R"("serviceId":"sv-7","productId":12,"serviceEndTimestamp":"1731536000000","remainTime":"86400"}})";
   const char* kExpired = R"({"error_code":0,"result":{"state":"expired","shareUserNum":4,"watchUserNum":6,)"
                          R"("serviceDuration":1,"fileDuration":30}})";
   const struct Case {
@@ -189,10 +206,11 @@ TEST_F(CloudServicePackagesTest, ServiceInfoByStateAndKind) {
       {"a window package", kUsing, 4, 0, 1, 1, -1, -1, 16, 1700000000000LL, 0, 86400, 1731536000000LL, "sv-7"},
       {"expired, sharing: the user numbers only", kExpired, 1, 0, 3, -1, -1, 4, -1, -1, -1, -1, -1, "kept"},
       {"expired, storage: the state only", kExpired, 0, 0, 3, -1, -1, -1, -1, -1, -1, -1, -1, "kept"},
-      {"no state", R"({"error_code":0,"result":{"serviceDuration":1}})", 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, "kept"},
+      {"no state", R"({"error_code":0,"result":{"serviceDuration":1}})", 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+       "kept"},
       {"empty", R"({"error_code":0,"result":{}})", 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, "kept"},
-      {"a state outside the names", R"({"error_code":0,"result":{"state":"sold"}})", 0, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-       -1, "kept"},
+      {"a state outside the names", R"({"error_code":0,"result":{"state":"sold"}})", 0, -1, -1, -1, -1, -1, -1, -1, -1,
+       -1, -1, "kept"},
       {"a time that is no number",
        R"({"error_code":0,"result":{"state":"paused","serviceDuration":1,"serviceDurationUnit":"day","fileDuration":2,)"
        R"("startTimestamp":"soon","endTimestamp":"5","availPackageNum":0,"origin":"paid","serviceId":"s",)"
@@ -202,7 +220,8 @@ TEST_F(CloudServicePackagesTest, ServiceInfoByStateAndKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int kind = c.kind;
-    int id = Send(c.reply, [kind](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo("d", 0, kind, q); });
+    int id =
+        Send(c.reply, [kind](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetServiceInfo("d", 0, kind, q); });
     QZWCloudServiceInfo_s rec;
     memset(&rec, 0xff, sizeof(rec));
     strcpy(rec.serviceId, "kept");
@@ -329,8 +348,9 @@ TEST_F(CloudServicePackagesTest, DeviceListsAreBoundedByTheCapacity) {
       {"full page", DeviceList(2, 2, true), 20, 0, 2, 2},
       {"empty", R"({"error_code":0,"result":{}})", 20, -1, 7, 0},
       {"more listed than room", DeviceList(30, 30, true), 20, 0, 30, 20},
-      {"a field missing", R"({"error_code":0,"result":{"total":1,"deviceList":[{"deviceId":"d","channelId":1,)"
-                          R"("deviceType":"x","deviceMac":"00-1A-2B-3C-4D-5E"}]}})",
+      {"a field missing",
+       R"({"error_code":0,"result":{"total":1,"deviceList":[{"deviceId":"d","channelId":1,)"
+       R"("deviceType":"x","deviceMac":"00-1A-2B-3C-4D-5E"}]}})",
        20, -1, 1, 1},
   };
   for (const Case& c : cases) {
