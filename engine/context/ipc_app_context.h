@@ -544,10 +544,69 @@ class IPCAPPCONTEXT {
   static constexpr int32_t kConnectWaitMs = 20000;  // the login task's 15 s life and a margin
   int32_t ConnectDevice(int32_t* outCode, IPCDEVICE* device, int32_t listType, char* text,
                         int32_t waitMs = kConnectWaitMs);
-  // The connect step of adding a device: ConnectDevice; the two ints (the
-  // statistics event and a flag of the caller) are not used by the login.
+  // The connect step of adding a device: ConnectDevice, a real login with
+  // the record's credentials, waited for on the engine's clock; the two
+  // ints (the statistics event and a flag of the caller) are not used by
+  // the login. 0 only when the device took the login.
   int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text, int32_t passA,
                               int32_t passB);
+
+  // ---- adding and binding devices (engine/tasks/ipc_app_context_device_add.cpp, _cloud_bind.cpp) ----
+  // They run on the handler thread inside the add-device handler tasks and
+  // block it while they wait; every wait is bounded on the engine's clock.
+  // A device whose later step fails (the list add, its dev.db write, the
+  // bind, the cloud list) is taken out again: nothing half-added stays in
+  // the lists or in dev.db, and the caller's record is absent from the list
+  // it was meant for.
+  //
+  // Connects the device, then adds it to the list type. A direct-list add
+  // (list type 2) of a multi-sensor device gives -29, of a sub-type 3
+  // device -30; neither is added. text (512 bytes) always gets 180, 181 or
+  // 182 (181 for -29/-30); *outDeviceId the device id once connected.
+  // 0, -29, -30, the connect's result or the list add's.
+  static constexpr int32_t kAddMultiSensorDirect = -29;
+  static constexpr int32_t kAddSubTypeDirect = -30;
+  int32_t HandleAddDevice(uint32_t* outSubCode, int64_t* outDeviceId, IPCDEVICE* device, int32_t listType,
+                          int32_t allowUpdate, char* text);
+  // Connects the device on the LAN, then binds it to the signed-in cloud
+  // account by its QR code (AddDeviceToCloudByQRCode). *outAttempted (may
+  // be null) 1 when the bind ran. text 512 bytes. 0 or the first failing
+  // code.
+  int32_t HandleAddDeviceToCloud(int32_t* outSubCode, int64_t* outDeviceId, int32_t* outAttempted, IPCDEVICE* device,
+                                 int32_t retry, char* text, int32_t statisticsEventId);
+  // The device's status by QR code on the default cloud object, the bind in
+  // the region its appServerUrl names, the cloud-list add, the default
+  // group, and for a camera of cloud-storage version 2 its service
+  // information. With retry a bind the cloud refuses (-10) is tried again
+  // up to three times, kBindRetryPauseMs apart on the engine's clock; -7
+  // once the cloud list holds IPC_LIST_DEVICE_LIMIT devices, before any
+  // request. 0 or the first failing code.
+  static constexpr int32_t kBindAttempts = 4;  // the first and three more
+  static constexpr int32_t kBindRetryPauseMs = 3000;
+  static constexpr int32_t kCloudStepWaitMs = 15000;
+  int32_t AddDeviceToCloudByQRCode(int32_t* outSubCode, IPCDEVICE* device, int32_t retry, int32_t statisticsEventId);
+  // The region (IPCServiceRegion) an appServerUrl binds in: "aps1", else
+  // "euw1", else "use1", else the default object; only an https address of
+  // a host the regional allow-list names (SetRegionalCloudHosts) picks a
+  // region, since the device's password goes with the bind.
+  int32_t BindRegionOfServerUrl(const char* url) const;
+  // The monotonic deadline of the pause before a bind's next attempt, 0
+  // while none runs (a test on the manual clock moves the clock to it).
+  uint64_t BindPauseDeadline() const { return bindPauseDeadline.load(); }
+
+  // ---- device operations that wait for one request (engine/tasks/ipc_app_context_device_ops.cpp) ----
+  // Changes the device's user name and password (the values handed to
+  // QZWCOMMHLIPC::ChangeUserInfo as given), stores password in the record
+  // once the device took it, then logs in again with it. With a cipher text
+  // the new password never goes beside it in the clear: a request whose
+  // new-password field is the clear password is refused (-1, nothing sent).
+  // 0, -1, the wait's result, or -10 (the device's code in *outSubCode).
+  int32_t DoChangeUserInfo(int32_t* outSubCode, IPCDEVICE* device, const DeviceRef* ref, const char* userName,
+                           const char* password, const char* oldPassword, const char* newPassword,
+                           const char* secName, const char* comment, const char* cipherText, const char* nonce,
+                           int32_t encryptType, int32_t unused, const char* resetEmail);
+  // Asks the device to look for new firmware. 0, -1 or the wait's result.
+  int32_t DoCheckFwVersion(int32_t* outSubCode, IPCDEVICE* device, const DeviceRef* ref);
   // IPCDeviceListContext::AddDevice with this connect step: a cloud-list
   // device that is not online is logged in to before it is listed.
   int32_t AddDeviceToList(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
@@ -637,6 +696,8 @@ class IPCAPPCONTEXT {
 
  protected:
   IPCDeviceListContext* deviceListContext = nullptr;
+  // The pause between bind attempts: waits on the engine's clock.
+  std::atomic<uint64_t> bindPauseDeadline{0};
   // ---- end device-list context ----
   // ---- data contexts of the cloud account (ipc_app_context_data_contexts.cpp) ----
  public:

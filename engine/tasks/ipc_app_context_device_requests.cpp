@@ -113,13 +113,6 @@ int32_t IPCAPPCONTEXT::ConnectDevice(int32_t* outCode, IPCDEVICE* device, int32_
   return result;
 }
 
-int32_t IPCAPPCONTEXT::ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
-                                           int32_t passA, int32_t passB) {
-  (void)passA;
-  (void)passB;
-  return ConnectDevice(outCode, record, listType, text);
-}
-
 int32_t IPCAPPCONTEXT::AddDeviceToList(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
                                        int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB) {
   IPCDeviceListContext* list = GetDeviceListContext();
