@@ -75,7 +75,10 @@ int32_t IPCAPPADDDEVICETASK::Run() {
                                                   trackEventId);
   }
   iSubCode = subCode;
-  if (pContext != nullptr)
+  // A direct-list add the list refuses keeps the failure text the add gave.
+  const bool refusedDirect =
+      iErrorCode == IPCAPPCONTEXT::kAddMultiSensorDirect || iErrorCode == IPCAPPCONTEXT::kAddSubTypeDirect;
+  if (pContext != nullptr && !refusedDirect)
     pContext->SetResultMessage(text, iErrorCode, iSubCode, kSuccessText, kFailureText,
                                listType != 0 ? kTimeoutText : kCloudTimeoutText, 0);
   if (iErrorCode == IPC_ERR_VERSION_LOW) TooOldText(text, addRequest.kindCode == kKindRecorder ? kKindRecorder : 0);
