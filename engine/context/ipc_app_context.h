@@ -692,6 +692,14 @@ class IPCAPPCONTEXT {
   // Turns the device's media encryption on (enabled non-zero) or off and,
   // when the device took it, keeps the switch in the record.
   int32_t DoSetMediaEncryptSwitch(int32_t* status, int32_t enabled, IPCDEVICE* device, const DeviceRef& ref);
+  // The answer of the cloud's "getQRCodeByDeviceId" request commId (sent
+  // by the caller) for the cloud-list device of cloud id deviceIdText: a
+  // device whose stored QR code is no onboarding code gets the one made
+  // from the cloud's code. Under the device-list lock (the answer is in the
+  // cloud object's cache: no wait). -1 only when the answer could not be
+  // read (*status -1 too), else 0 with *status 0, also when no such device
+  // is listed or its code is good already.
+  int32_t DoGetDeviceQrcode(int32_t* status, const char* deviceIdText, int32_t commId);
   // ---- end device readers ----
 
  protected:

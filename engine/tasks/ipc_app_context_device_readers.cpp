@@ -1,7 +1,8 @@
 // The context's device readers that send their own request: one request to
 // the device, a bounded wait for its answer, then the read into the record
 // or the caller's outputs. The add, password and media encryption tasks
-// call them inside their run for a second request.
+// call them inside their run for a second request. And the QR-code reader
+// of the cloud's answer that the QR-code tasks wait for themselves.
 //
 // The device-list lock guards the record and its request object: it is
 // taken to send and to read, never across the wait, so a device that does
@@ -15,6 +16,9 @@
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
+#include "engine/context/ipc_utils_device.h"
+#include "engine/requests/cloud_device_records.h"
+#include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -162,5 +166,28 @@ int32_t IPCAPPCONTEXT::DoSetMediaEncryptSwitch(int32_t* status, int32_t enabled,
     device->SetMediaEncryptSwitch(sent);
   }
   if (status != nullptr) *status = work;
+  return result;
+}
+
+int32_t IPCAPPCONTEXT::DoGetDeviceQrcode(int32_t* status, const char* deviceIdText, int32_t commId) {
+  int32_t result = IPC_OK;
+  IPCDeviceListContext* list = GetDeviceListContext();
+  if (deviceIdText != nullptr && list != nullptr && list->Lock() == 0) {
+    IPCDEVICE* device = list->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, deviceIdText);
+    if (device != nullptr && IPCUtils::CheckOnboardCode(device->GetQRCode()) != 0) {
+      QZWCOMMHLCLOUD* cloud = GetCloudCommForDevice(device);
+      char code[QZW_CLOUD_QR_CODE_SIZE] = "";
+      if (cloud == nullptr || cloud->OnGetQRCodeByDeviceId(code, commId) != 0) {
+        result = IPC_ERR;
+      } else {
+        char onboard[IPC_ONBOARD_CODE_BYTES] = "";
+        // A code the builder refuses would not be an onboarding code either:
+        // the stored one stays.
+        if (MakeOnboardCode(onboard, code) == 0) device->SetQRCode(onboard);
+      }
+    }
+    list->Unlock();
+  }
+  if (status != nullptr) *status = result;
   return result;
 }

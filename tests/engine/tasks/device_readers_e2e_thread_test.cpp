@@ -9,13 +9,18 @@
 #include <string.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
+#include "engine/requests/cloud_device_records.h"
+#include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
@@ -216,6 +221,100 @@ TEST_F(DeviceReadersEndToEnd, NothingSentIsAFailureWithItsLine) {
   EXPECT_NE(std::string::npos, log.find("IPCAppContext:: Failed to get ap password status"));
   EXPECT_NE(std::string::npos, log.find("IPCAppContext:: Failed to set media encrypt switch"));
   EXPECT_NE(std::string::npos, log.find("IPCAppContext:: DoSetMediaEncryptSwitch"));
+}
+
+// The cloud's answer to "getQRCodeByDeviceId" in the default cloud object's
+// cache, as the QR-code tasks leave it for the reader (never sent: the
+// object is not registered with the engine).
+class DeviceQrcodeReader : public taskkit::StartedEngine {
+ protected:
+  void SetUp() override {
+    StartedEngine::SetUp();
+    ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, schema.get()));
+    cloud.reset(new QZWCOMMHLCLOUD(schema.get(), "127.0.0.1", 9));
+    ctx->CommObjects().defaultCloud = cloud.get();
+  }
+  void TearDown() override {
+    for (IPCDEVICE* d : records) IPCDEVICE::Release(d);
+    ctx->CommObjects().defaultCloud = nullptr;
+    StartedEngine::TearDown();
+    cloud.reset();
+  }
+  void ListInCloud(const char* cloudId, const char* qrCode) {
+    IPCDeviceListContext* list = ctx->GetDeviceListContext();
+    IPCDEVICE* d = new IPCDEVICE();
+    d->SetCloudDeviceID(cloudId);
+    d->SetQRCode(qrCode);
+    d->SetDeviceID(static_cast<int64_t>(records.size()) + 1);
+    d->SetListOnline(1, IPC_LIST_CLOUD);
+    ASSERT_EQ(0, list->Lock());
+    EXPECT_EQ(0, list->GetDeviceList()->Append(IPCDEVICE::Retain(d)));
+    list->Unlock();
+    records.push_back(d);
+  }
+  // The id of a request whose answer is reply.
+  int Answered(const char* cloudId, const char* reply) {
+    int id = cloud->GetQRCodeByDeviceId(cloudId, ctx->GetCommOutQueue(1));
+    EXPECT_GT(id, 0);
+    QZWCOMMUNICATION* e = cloud->GetComm();
+    for (MethodQueueBlock* b = &e->methodQueue; b != nullptr; b = b->pNext) {
+      for (int i = 0; i < b->iUsed; ++i) {
+        if (b->methods[i].iCommID != id) continue;
+        b->methods[i].response = reply;
+        EXPECT_EQ(5, e->MethodExecuteParse(&b->methods[i]));
+        return id;
+      }
+    }
+    ADD_FAILURE() << "request " << id << " not queued";
+    return 0;
+  }
+  std::string QrOf(size_t i) {
+    IPCDeviceListContext* list = ctx->GetDeviceListContext();
+    EXPECT_EQ(0, list->Lock());
+    std::string q = records[i]->GetQRCode();
+    list->Unlock();
+    return q;
+  }
+
+  std::unique_ptr<CommConfig> schema{new CommConfig()};
+  std::unique_ptr<QZWCOMMHLCLOUD> cloud;
+  std::vector<IPCDEVICE*> records;
+};
+
+const char kCloudId[] = "8000A1B2C3D4E5F600000000000000000000000A";
+const char kOtherId[] = "8000A1B2C3D4E5F600000000000000000000000B";
+
+TEST_F(DeviceQrcodeReader, ADeviceWithoutAnOnboardingCodeGetsTheCloudsCode) {
+  struct Case {
+    const char* stored;
+    const char* reply;
+    int32_t result;
+    const char* kept;
+  } cases[] = {
+      {"", R"({"error_code":0,"result":{"qrCode":"ABCDEFGHIJKLMNOP"}})", IPC_OK, "QZ1ABCDEFGHIJKLMNOP0000"},
+      {"not-a-code", R"({"error_code":0,"result":{"qrCode":"ABCDEFGHIJKLMNOP"}})", IPC_OK, "QZ1ABCDEFGHIJKLMNOP0000"},
+      {"QZ1PPPPPPPPPPPPPPPP0000", R"({"error_code":0,"result":{"qrCode":"ABCDEFGHIJKLMNOP"}})", IPC_OK,
+       "QZ1PPPPPPPPPPPPPPPP0000"},
+      {"", R"({"error_code":0,"result":{}})", IPC_ERR, ""},
+  };
+  for (const Case& c : cases) {
+    ListInCloud(kCloudId, c.stored);
+    int id = Answered(kCloudId, c.reply);
+    int32_t status = 7;
+    EXPECT_EQ(c.result, ctx->DoGetDeviceQrcode(&status, kCloudId, id)) << c.stored << " " << c.reply;
+    EXPECT_EQ(c.result, status);
+    EXPECT_EQ(c.kept, QrOf(records.size() - 1));
+    // Each case's device leaves the list before the next.
+    IPCDeviceListContext* list = ctx->GetDeviceListContext();
+    ASSERT_EQ(0, list->Lock());
+    records.back()->SetListOnline(-1, IPC_LIST_CLOUD);
+    list->Unlock();
+  }
+  // No device of that cloud id: nothing to store, no failure.
+  int32_t status = 7;
+  int id = Answered(kOtherId, R"({"error_code":0,"result":{"qrCode":"ABCDEFGHIJKLMNOP"}})");
+  EXPECT_EQ(IPC_OK, ctx->DoGetDeviceQrcode(&status, kOtherId, id));
+  EXPECT_EQ(IPC_OK, status);
 }
 
 }  // namespace
