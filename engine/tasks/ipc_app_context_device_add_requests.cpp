@@ -13,14 +13,14 @@
 namespace {
 
 // A credential that does not fit its field is refused rather than cut.
-bool Fits(const char* text, size_t size) { return text == nullptr || strlen(text) < size; }
+bool AddTextFits(const char* text, size_t size) { return text == nullptr || strlen(text) < size; }
 
 // The add request's fields, all cleared first; false for a credential that
 // does not fit.
 bool FillAddRequest(DeviceConnectInfo* request, const char* ip, int32_t httpPort, const char* user,
                     const char* password, int32_t kindCode, const char* qrCode) {
   memset(request, 0, sizeof(*request));
-  if (!Fits(user, sizeof(request->username)) || !Fits(password, sizeof(request->password))) return false;
+  if (!AddTextFits(user, sizeof(request->username)) || !AddTextFits(password, sizeof(request->password))) return false;
   request->httpPort = httpPort;
   request->kindCode = kindCode;
   UtilCopyText(request->ip, sizeof(request->ip), ip);

@@ -14,7 +14,7 @@ namespace {
 
 // A credential that does not fit its field is refused rather than cut: a
 // cut password or token is another one. Null is the empty text.
-bool Fits(const char* text, size_t size) { return text == nullptr || strlen(text) < size; }
+bool PasswordTextFits(const char* text, size_t size) { return text == nullptr || strlen(text) < size; }
 
 bool BatchCountFits(const IPCDeviceId* ids, int32_t count) {
   return ids != nullptr && count >= 1 && count <= IPCAPPCONTEXT::IPC_DEVICE_BATCH_SLOTS;
@@ -28,9 +28,9 @@ int32_t IPCAPPCONTEXT::DevReqSetPassword(uint32_t* outId, int32_t useSecondKey, 
                                          int32_t httpsSupport, const char* token) {
   if (ip == nullptr || ip[0] == '\0' || newPassword == nullptr || newPassword[0] == '\0') return IPC_ERR_ARGUMENT;
   // Checked before the task is made, so a refusal hands out no request id.
-  if (!Fits(user, IPC_SET_PASSWORD_TEXT_BYTES) || !Fits(oldPassword, IPC_SET_PASSWORD_TEXT_BYTES) ||
-      !Fits(newPassword, IPC_SET_PASSWORD_TEXT_BYTES) || !Fits(verifyCode, IPC_SET_PASSWORD_VERIFY_BYTES) ||
-      !Fits(token, IPC_SET_PASSWORD_TEXT_BYTES)) {
+  if (!PasswordTextFits(user, IPC_SET_PASSWORD_TEXT_BYTES) || !PasswordTextFits(oldPassword, IPC_SET_PASSWORD_TEXT_BYTES) ||
+      !PasswordTextFits(newPassword, IPC_SET_PASSWORD_TEXT_BYTES) || !PasswordTextFits(verifyCode, IPC_SET_PASSWORD_VERIFY_BYTES) ||
+      !PasswordTextFits(token, IPC_SET_PASSWORD_TEXT_BYTES)) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: DevReqSetPassword: a credential is too long\n");
     return IPC_ERR_ARGUMENT;
   }
@@ -72,8 +72,8 @@ int32_t IPCAPPCONTEXT::DevReqBatchSetPwd(uint32_t* outId, const IPCDeviceId* ids
                                          const char* oldPassword, const char* newPassword, const char* resetEmail,
                                          int32_t changeFlag, int32_t batchReport) {
   if (!BatchCountFits(ids, count) || newPassword == nullptr || newPassword[0] == '\0') return IPC_ERR_ARGUMENT;
-  if (!Fits(user, IPC_BATCH_TEXT_BYTES) || !Fits(oldPassword, IPC_BATCH_TEXT_BYTES) ||
-      !Fits(newPassword, IPC_BATCH_TEXT_BYTES)) {
+  if (!PasswordTextFits(user, IPC_BATCH_TEXT_BYTES) || !PasswordTextFits(oldPassword, IPC_BATCH_TEXT_BYTES) ||
+      !PasswordTextFits(newPassword, IPC_BATCH_TEXT_BYTES)) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: DevReqBatchSetPwd: a credential is too long\n");
     return IPC_ERR_ARGUMENT;
   }

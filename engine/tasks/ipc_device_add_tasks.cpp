@@ -22,6 +22,7 @@ const int32_t kResultTypeAdd = 4;     // payload and extra text
 const int32_t kResultTypeQRCode = 1;  // payload
 const char kModelParameter[] = "deviceModel";
 const size_t kCloudIdBytes = 65;  // the record's cloud device id and NUL
+const size_t kModelBytes = 65;    // the record's model text and NUL
 
 // The statistics code of an add: the sub-code of a device or cloud error.
 int32_t StatCode(int32_t code, int32_t subCode) { return code == IPC_ERR_SERVER ? subCode : code; }
@@ -85,7 +86,7 @@ int32_t IPCAPPADDDEVICETASK::Run() {
   if (listType == 0 && bindAttempted == 0 && (iErrorCode == IPC_ERR_TIMEOUT || iErrorCode == IPC_ERR_NETWORK))
     iErrorCode = IPC_ERR_NOT_BOUND;
 
-  char model[sizeof(addRequest.ip)] = {};
+  char model[kModelBytes] = {};
   if (record != nullptr) UtilCopyText(model, sizeof(model), record->GetDevModel());
   if (iErrorCode == IPC_OK && newId >= 0) {
     const IPCDeviceId added{newId, listType, -1};
@@ -180,7 +181,7 @@ int32_t IPCAPPADDDEVICEBYQRCODETASK::Run() {
                                IPCAPPADDDEVICETASK::kFailureText, IPCAPPADDDEVICETASK::kTimeoutText, 0);
   if (iErrorCode == IPC_ERR_VERSION_LOW) TooOldText(text, addRequest.kindCode == kKindRecorder ? kKindRecorder : 0);
   int64_t found = -1;
-  char model[sizeof(addRequest.ip)] = {};
+  char model[kModelBytes] = {};
   if (record != nullptr) UtilCopyText(model, sizeof(model), record->GetDevModel());
   if (iErrorCode == IPC_OK) found = FindByQRCode(addRequest.qrCode);
   if (pContext != nullptr) pContext->PostBroadcast(kListChangedBroadcast, 0, 0, 1);

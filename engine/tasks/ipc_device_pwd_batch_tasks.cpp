@@ -1,7 +1,6 @@
 // The batch password and media-encryption tasks.
 #include "engine/tasks/ipc_device_pwd_batch_tasks.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "engine/context/engine_messages.h"
@@ -12,15 +11,13 @@
 #include "engine/device/ipc_device.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/qzwcommhlipc_records.h"
+#include "engine/tasks/ipc_device_password_seal.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/rsa_crypt.h"
 
 namespace {
 
-const int32_t kEncryptKeyed = 1;
-const int32_t kEncryptSealed = 2;
-const int32_t kKindCamera = 0;
+const int32_t kBatchKindCamera = 0;
 
 const int32_t kPwdSuccessText = 154;
 const int32_t kPwdFailureText = 155;
@@ -41,16 +38,6 @@ IPCDEVICE* Hold(IPCAPPCONTEXT* context, const DeviceRef& ref) {
   IPCDEVICE* device = nullptr;
   if (context == nullptr || context->HoldListedDevice(&ref, &device) != IPC_OK) return nullptr;
   return device;
-}
-
-// Base64 RSA of text under key; IPC_OK, or IPC_ERR (out emptied).
-int32_t SealUnder(const char* key, const char* text, char* out) {
-  int32_t n = (int32_t)strlen(text);
-  if (n < 1 || n > RSA_PLAIN_MAX || RsaPublicEncrypt(key, text, n, out) < 1) {
-    out[0] = '\0';
-    return IPC_ERR;
-  }
-  return IPC_OK;
 }
 
 // The batch outcome's text: the partial result has a text of its own.
@@ -109,11 +96,11 @@ int32_t IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const DeviceRef& ref, int32_t* subCo
   // The device's offer is asked of every device: the keyed form is as good
   // as clear and goes only where the sealed one is not offered. A failed
   // ask leaves the keyed form; the change then decides the outcome.
-  int32_t type = kEncryptKeyed;
+  int32_t type = IPCPasswordSeal::kKeyed;
   char key[QZW_LOGIN_KEY_SIZE] = {};
   char nonce[QZW_LOGIN_NONCE_SIZE] = {};
   int32_t status = 0;
-  if (pContext->DoGetEncryptInfo(&status, &type, key, nonce, device, ref) != IPC_OK) type = kEncryptKeyed;
+  if (pContext->DoGetEncryptInfo(&status, &type, key, nonce, device, ref) != IPC_OK) type = IPCPasswordSeal::kKeyed;
   const Credentials& c = credentials;
   char cipher[IPC_DEVICE_CIPHER_BYTES] = {};
   char sealedOld[IPC_DEVICE_CIPHER_BYTES] = {};
@@ -121,20 +108,17 @@ int32_t IPCAPPDEVBATCHSETPWDTASK::ChangeOne(const DeviceRef& ref, int32_t* subCo
   const char* oldText = c.oldPasswordEncoded;
   const char* newText = c.newPasswordEncoded;
   const char* nonceText = "";
-  int32_t sentType = kEncryptKeyed;
-  if (kind == kKindCamera) {
+  int32_t sentType = IPCPasswordSeal::kKeyed;
+  if (kind == kBatchKindCamera) {
     int32_t length = (int32_t)strlen(c.newPassword);
     if (length > 0) IPCUtils::RsaEncryptWithDeviceKey(c.newPassword, length, cipher);
-    if (type >= kEncryptSealed && key[0] != '\0' && nonce[0] != '\0') {
-      char plain[IPC_BATCH_TEXT_BYTES + QZW_LOGIN_NONCE_SIZE + 2];
-      snprintf(plain, sizeof(plain), "%s:%s", c.oldPasswordEncoded, nonce);
-      if (SealUnder(key, plain, sealedOld) == IPC_OK && SealUnder(key, c.newPasswordEncoded, sealedNew) == IPC_OK) {
-        oldText = sealedOld;
-        newText = sealedNew;
-        nonceText = nonce;
-        sentType = kEncryptSealed;
-      }
-      explicit_bzero(plain, sizeof(plain));
+    if (type >= IPCPasswordSeal::kSealed && key[0] != '\0' && nonce[0] != '\0' &&
+        IPCPasswordSeal::SealChange(key, nonce, c.oldPasswordEncoded, c.newPasswordEncoded, sealedOld, sealedNew) ==
+            IPC_OK) {
+      oldText = sealedOld;
+      newText = sealedNew;
+      nonceText = nonce;
+      sentType = IPCPasswordSeal::kSealed;
     }
   }
   int32_t changeSub = 0;

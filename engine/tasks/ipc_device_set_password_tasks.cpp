@@ -1,7 +1,6 @@
 // The set-password task of a device not yet listed, and the ONVIF tasks.
 #include "engine/tasks/ipc_device_set_password_tasks.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "engine/context/engine_messages.h"
@@ -12,15 +11,12 @@
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/qzwcommhlipc_records.h"
+#include "engine/tasks/ipc_device_password_seal.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/rsa_crypt.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
-
-const int32_t kEncryptKeyed = 1;   // keyed texts
-const int32_t kEncryptSealed = 2;  // RSA under the device's key, the old one with its nonce
 
 const int32_t kOnvifSetSuccessText = 157;
 const int32_t kOnvifSetFailureText = 158;
@@ -36,16 +32,6 @@ struct EncryptOffer {
   char key[QZW_LOGIN_KEY_SIZE];
   char nonce[QZW_LOGIN_NONCE_SIZE];
 };
-
-// Base64 RSA of text under key; 0, or IPC_ERR (out emptied).
-int32_t SealUnder(const char* key, const char* text, char* out) {
-  int32_t n = (int32_t)strlen(text);
-  if (n < 1 || n > RSA_PLAIN_MAX || RsaPublicEncrypt(key, text, n, out) < 1) {
-    out[0] = '\0';
-    return IPC_ERR;
-  }
-  return IPC_OK;
-}
 
 }  // namespace
 
@@ -70,15 +56,15 @@ int32_t IPCAPPDEVICESETPASSWORDTASK::SendChange(IPCDEVICE* record, const char* c
   // offers nothing better.
   EncryptOffer offer;
   memset(&offer, 0, sizeof(offer));
-  offer.type = kEncryptKeyed;
+  offer.type = IPCPasswordSeal::kKeyed;
   int32_t askId = comm->GetEncryptInfo(replies, route);
   int32_t asked = askId >= 1 ? WaitForComm(askId) : IPC_ERR;
   if (asked == IPC_OK) {
-    int32_t type = kEncryptKeyed;
+    int32_t type = IPCPasswordSeal::kKeyed;
     if (comm->OnGetEncryptInfo(askId, &type, offer.key, offer.nonce, nullptr) == 0) offer.type = type;
     offer.key[sizeof(offer.key) - 1] = '\0';
     offer.nonce[sizeof(offer.nonce) - 1] = '\0';
-    if (offer.type >= kEncryptSealed && (offer.key[0] == '\0' || offer.nonce[0] == '\0')) offer.type = kEncryptKeyed;
+    if (offer.type >= IPCPasswordSeal::kSealed && (offer.key[0] == '\0' || offer.nonce[0] == '\0')) offer.type = IPCPasswordSeal::kKeyed;
   } else if (record->GetOwnModuleSpec()->auth_encrypt != 0) {
     // A device that wants encrypted authentication and gave no offer: the
     // change cannot be made in its form.
@@ -87,18 +73,16 @@ int32_t IPCAPPDEVICESETPASSWORDTASK::SendChange(IPCDEVICE* record, const char* c
   iErrorCode = IPC_OK;
   iSubCode = 0;
   int32_t id = IPC_ERR;
-  if (offer.type >= kEncryptSealed) {
-    char plain[IPC_SET_PASSWORD_TEXT_BYTES + QZW_LOGIN_NONCE_SIZE + 2];
+  if (offer.type >= IPCPasswordSeal::kSealed) {
     char sealedOld[IPC_DEVICE_CIPHER_BYTES] = {};
     char sealedNew[IPC_DEVICE_CIPHER_BYTES] = {};
-    snprintf(plain, sizeof(plain), "%s:%s", oldPasswordEncoded, offer.nonce);
-    if (SealUnder(offer.key, plain, sealedOld) == IPC_OK && SealUnder(offer.key, newPasswordEncoded, sealedNew) == IPC_OK)
-      id = comm->ChangeUserInfo(userName, sealedOld, sealedNew, nullptr, nullptr, cipher, offer.nonce, kEncryptSealed,
-                                0, 0, verifyCode, replies, route);
-    explicit_bzero(plain, sizeof(plain));
+    if (IPCPasswordSeal::SealChange(offer.key, offer.nonce, oldPasswordEncoded, newPasswordEncoded, sealedOld,
+                                    sealedNew) == IPC_OK)
+      id = comm->ChangeUserInfo(userName, sealedOld, sealedNew, nullptr, nullptr, cipher, offer.nonce,
+                                IPCPasswordSeal::kSealed, 0, 0, verifyCode, replies, route);
   } else {
     id = comm->ChangeUserInfo(userName, oldPasswordEncoded, newPasswordEncoded, nullptr, nullptr, cipher, "",
-                              kEncryptKeyed, 0, 0, verifyCode, replies, route);
+                              IPCPasswordSeal::kKeyed, 0, 0, verifyCode, replies, route);
   }
   explicit_bzero(&offer, sizeof(offer));
   return id;
