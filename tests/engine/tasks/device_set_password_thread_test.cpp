@@ -14,9 +14,11 @@
 
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/log_capture.h"
 #include "tests/kit/peers/device_peer.h"
+#include "tests/kit/peers/test_pki.h"
 #include "tests/peers/device/device_peer_fixture.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/qzwlog.h"
@@ -162,6 +164,33 @@ TEST_F(DeviceSetPassword, EachRefusalHasItsCodeAndTextAndChangesNothing) {
   QZMESSAGE m = SetPassword("cam", kCameraPassword, SessionOf("cam", kCameraPassword).c_str(), 1);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   EXPECT_TRUE(LogsInWith("cam", kNewPassword));
+}
+
+// The test CA is trusted for loopback before any context registers its
+// catch-all entry.
+class DeviceSetPasswordTls : public DeviceSetPassword {
+ protected:
+  static void SetUpTestSuite() {
+    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
+  }
+  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+};
+
+TEST_F(DeviceSetPasswordTls, ADeviceWithHttpsIsReachedOverIt) {
+  kit::DevicePeer tls;
+  tls.AddDevice("new", "camera-unactivated.json", /*https=*/true);
+  kit::TestCert leaf = kit::TestPki::Shared().MakeLeaf("127.0.0.1", {"IP:127.0.0.1"});
+  ASSERT_TRUE(tls.Start(&leaf)) << tls.Error();
+  ASSERT_EQ(0, IPCUtils::SetDevicePublicKey(0, tls.PublicKeyBase64("new").c_str()));
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqSetPassword(&id, 0, "127.0.0.1", tls.HttpsPort("new"), "admin", "", kNewPassword, "",
+                                           0, "owner@example.test", /*httpsSupport=*/1, nullptr));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  std::vector<kit::DeviceRequestSeen> seen = tls.RequestsOf("new");
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_TRUE(seen[0].tls);
+  tls.Stop();
 }
 
 TEST_F(DeviceSetPassword, ARequestWhoseCredentialDoesNotFitIsRefused) {
