@@ -623,6 +623,50 @@ class IPCAPPCONTEXT {
   int32_t DevReqGetPwdStatus(uint32_t* outId, const IPCDeviceId* ids, int32_t count);
   // ---- end device requests ----
 
+  // ---- device adding, discovery and password requests (engine/tasks/ipc_app_context_device_add_requests.cpp) ----
+  // Each posts one handler task whose result arrives on appout (internal-
+  // appout with sync). Texts are copied into the task; a user name,
+  // password, token or verify code that does not fit its field is refused
+  // with IPC_ERR_ARGUMENT (a cut password is another password), other texts
+  // are cut to their fields (address 127, QR code 256, e-mail 64). The
+  // outcome texts are the tasks' (engine/tasks/ipc_device_*_task*.h).
+  // The add of the device at ip:port to list listType (0 the cloud account).
+  int32_t DevReqAddDeviceByAddress(uint32_t* outId, int32_t listType, const char* ip, int32_t httpPort,
+                                   const char* user, const char* password, int32_t cloudAddOption,
+                                   int32_t listAddOption, int32_t trackEventId);
+  // The same with the device's id in its list (id->llDeviceId -1 for a new
+  // one) and its stream type (the kind code of the add request).
+  int32_t DevReqAddDevice(uint32_t* outId, const char* ip, int32_t httpPort, const char* user, const char* password,
+                          const IPCDeviceId* id, int32_t streamType, int32_t cloudAddOption, int32_t listAddOption,
+                          int32_t trackEventId);
+  // The cloud bind of the device that carries qrCode.
+  int32_t DevReqAddDeviceByQRCode(uint32_t* outId, const char* qrCode, const char* user, const char* password,
+                                  const char* ip, int32_t bindValue, int32_t trackEventId, int32_t sync);
+  // The LAN discovery from the context's local IPv4 address.
+  int32_t DevReqDiscover(uint32_t* outId);
+  // A new password for a device that is in no list yet, reached at
+  // ip:httpPort (over HTTPS with httpsSupport). With a session token the
+  // user info is changed from oldPassword, without one the first password
+  // is set. useSecondKey seals the new password under the second device key.
+  int32_t DevReqSetPassword(uint32_t* outId, int32_t useSecondKey, const char* ip, int32_t httpPort, const char* user,
+                            const char* oldPassword, const char* newPassword, const char* verifyCode, int32_t reserved,
+                            const char* resetEmail, int32_t httpsSupport, const char* token);
+  // The ONVIF forms: ONVIF is not spoken here, so their tasks report that
+  // nothing was done (IPC_ERR with the failure text).
+  int32_t DevReqSetPasswordByOnvif(uint32_t* outId, int32_t option, const char* address, const char* user,
+                                   const char* oldPassword, const char* newPassword);
+  int32_t DevReqVerifyDeviceByOnvif(uint32_t* outId, const char* address, const char* user, const char* password);
+  // A new password for each of count listed devices (at most
+  // IPC_DEVICE_BATCH_SLOTS), one task; batchReport 1 reports the batch
+  // (all, some, none), 0 the first device error.
+  static constexpr int32_t IPC_DEVICE_BATCH_SLOTS = 304;
+  int32_t DevReqBatchSetPwd(uint32_t* outId, const IPCDeviceId* ids, int32_t count, const char* user,
+                            const char* oldPassword, const char* newPassword, const char* resetEmail,
+                            int32_t changeFlag, int32_t batchReport);
+  // The media-encryption switch of each of count listed devices, one task.
+  int32_t DevReqSetMediaEncryptSwitch(uint32_t* outId, const IPCDeviceId* ids, int32_t enabled, int32_t count,
+                                      int32_t batchReport);
+  // ---- end device adding, discovery and password requests ----
   // ---- device readers (engine/tasks/ipc_app_context_device_readers.cpp) ----
   // Each sends one request to device (held by the caller) on the route of
   // ref's list, waits for its answer at most kDeviceReadWaitMs on the
