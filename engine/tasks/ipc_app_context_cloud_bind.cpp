@@ -121,8 +121,13 @@ int32_t IPCAPPCONTEXT::HandleAddDeviceToCloud(int32_t* outSubCode, int64_t* outD
   if (device != nullptr) {
     device->SetListOnline(0, IPC_LIST_LOCAL);
     result = ConnectDeviceForAdd(&sub, device, IPC_LIST_LOCAL, text, statisticsEventId, 0);
-    // The device goes to the cloud list with what the connect found; it is
-    // in no local list.
+    // The device goes to the cloud list with what the connect found (the
+    // login over the LAN it just took makes it online and reached there);
+    // it is in no local list.
+    if (result == IPC_OK) {
+      device->SetListOnline(1, IPC_LIST_LOCAL);
+      device->SetLocallyReachable(1);
+    }
     device->SetListOnline(device->GetListOnline(IPC_LIST_LOCAL), IPC_LIST_CLOUD);
     device->SetListOnline(-1, IPC_LIST_LOCAL);
     if (result == IPC_OK) {
