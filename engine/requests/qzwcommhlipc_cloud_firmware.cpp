@@ -81,7 +81,8 @@ void NormaliseReleaseLog(const char* raw, char* out, size_t size) {
 }
 
 bool SafePathChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || strchr("/._-~=?&%", c) != nullptr;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         strchr("/._-~=?&%", c) != nullptr;
 }
 
 // A path on the device: one leading '/', then only plain path characters,

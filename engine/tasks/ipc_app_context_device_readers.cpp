@@ -25,31 +25,31 @@
 namespace {
 
 // The device refuses the session: its login no longer holds.
-const int32_t kSessionRefused = -2500;
-const int32_t kEncryptKeyed = 1;
-const int32_t kEncryptSealed = 2;
+const int32_t kReaderSessionRefused = -2500;
+const int32_t kReaderEncryptKeyed = 1;
+const int32_t kReaderEncryptSealed = 2;
 
 // The device-list lock for one step; without a list (a record nobody else
 // sees) there is nothing to lock.
-class ListLock {
+class ReaderListLock {
  public:
-  explicit ListLock(IPCAPPCONTEXT* context) : list_(context->GetDeviceListContext()) {
+  explicit ReaderListLock(IPCAPPCONTEXT* context) : list_(context->GetDeviceListContext()) {
     if (list_ != nullptr && list_->Lock() != 0) list_ = nullptr;
   }
-  ~ListLock() {
+  ~ReaderListLock() {
     if (list_ != nullptr) list_->Unlock();
   }
-  ListLock(const ListLock&) = delete;
-  ListLock& operator=(const ListLock&) = delete;
+  ReaderListLock(const ReaderListLock&) = delete;
+  ReaderListLock& operator=(const ReaderListLock&) = delete;
 
  private:
   IPCDeviceListContext* list_;
 };
 
-QZWCOMMHLIPC* RequestObject(IPCDEVICE* device) { return dynamic_cast<QZWCOMMHLIPC*>(device->GetComm()); }
+QZWCOMMHLIPC* ReaderRequestObject(IPCDEVICE* device) { return dynamic_cast<QZWCOMMHLIPC*>(device->GetComm()); }
 
 // The whole device on the route of the caller's list, never forwarded.
-DeviceRoute RouteOf(IPCDEVICE* device, const DeviceRef& ref) {
+DeviceRoute ReaderRouteOf(IPCDEVICE* device, const DeviceRef& ref) {
   return DeviceRouteOf(device->GetRouteViaCloud(ref.iListType, 0), -1, -1);
 }
 
@@ -58,17 +58,17 @@ DeviceRoute RouteOf(IPCDEVICE* device, const DeviceRef& ref) {
 // is then IPC_ERR). *status: the device's code of its answer (a refusal's
 // too, which the caller may act on), or -1 when it gave none.
 template <typename Send>
-int32_t SendAndWait(IPCAPPCONTEXT* context, IPCDEVICE* device, const DeviceRef& ref, Send send, int32_t* commIdOut,
-                    int32_t* status) {
+int32_t ReaderSendAndWait(IPCAPPCONTEXT* context, IPCDEVICE* device, const DeviceRef& ref, Send send,
+                          int32_t* commIdOut, int32_t* status) {
   *commIdOut = 0;
   *status = IPC_ERR;
   if (device == nullptr) return IPC_ERR;
   RecordQueue* queue = context->GetCommOutQueue(1);
   int32_t commId = IPC_ERR;
   {
-    ListLock lock(context);
-    QZWCOMMHLIPC* ipc = RequestObject(device);
-    if (ipc != nullptr) commId = send(ipc, queue, RouteOf(device, ref));
+    ReaderListLock lock(context);
+    QZWCOMMHLIPC* ipc = ReaderRequestObject(device);
+    if (ipc != nullptr) commId = send(ipc, queue, ReaderRouteOf(device, ref));
   }
   if (commId < 1) return IPC_ERR;
   *commIdOut = commId;
@@ -88,12 +88,12 @@ int32_t SendAndWait(IPCAPPCONTEXT* context, IPCDEVICE* device, const DeviceRef& 
 int32_t IPCAPPCONTEXT::DoGetApPwdStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref) {
   int32_t work = IPC_ERR;
   int32_t commId = 0;
-  int32_t result = SendAndWait(
+  int32_t result = ReaderSendAndWait(
       this, device, ref, [](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) { return ipc->GetApPwdStatus(q, r); },
       &commId, &work);
   if (result == IPC_OK) {
-    ListLock lock(this);
-    QZWCOMMHLIPC* ipc = RequestObject(device);
+    ReaderListLock lock(this);
+    QZWCOMMHLIPC* ipc = ReaderRequestObject(device);
     int32_t pwdStatus = 0;
     if (ipc != nullptr && ipc->OnGetApPwdStatus(commId, &pwdStatus) == 0) {
       device->SetApPasswordStatus(pwdStatus);
@@ -114,25 +114,25 @@ int32_t IPCAPPCONTEXT::DoGetEncryptInfo(int32_t* status, int32_t* encryptType, c
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: DoGetEncryptInfo\n");
   int32_t work = IPC_ERR;
   int32_t commId = 0;
-  int32_t result = SendAndWait(
+  int32_t result = ReaderSendAndWait(
       this, device, ref, [](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) { return ipc->GetEncryptInfo(q, r); },
       &commId, &work);
   if (result == IPC_OK) {
-    int32_t type = kEncryptKeyed;
+    int32_t type = kReaderEncryptKeyed;
     int32_t read = IPC_ERR;
     // What the caller's buffers held must not pass for the device's key.
     key[0] = '\0';
     nonce[0] = '\0';
     {
-      ListLock lock(this);
-      QZWCOMMHLIPC* ipc = RequestObject(device);
+      ReaderListLock lock(this);
+      QZWCOMMHLIPC* ipc = ReaderRequestObject(device);
       if (ipc != nullptr) read = ipc->OnGetEncryptInfo(commId, &type, key, nonce, nullptr);
     }
     key[QZW_LOGIN_KEY_SIZE - 1] = '\0';
     nonce[QZW_LOGIN_NONCE_SIZE - 1] = '\0';
     *encryptType = type;
     result = read == 0 ? IPC_OK : IPC_ERR;
-    if (result == IPC_OK && type >= kEncryptSealed && (key[0] == '\0' || nonce[0] == '\0')) {
+    if (result == IPC_OK && type >= kReaderEncryptSealed && (key[0] == '\0' || nonce[0] == '\0')) {
       // A device that offers the sealed form sends its key and nonce with
       // it. Without them the answer was cut on its way: taking the keyed
       // form instead would let whoever cut it choose the weaker one.
@@ -145,7 +145,7 @@ int32_t IPCAPPCONTEXT::DoGetEncryptInfo(int32_t* status, int32_t* encryptType, c
   }
   // The device no longer takes the session: it is offline in that list
   // until a login succeeds again.
-  if (work == kSessionRefused) MarkListedDeviceOffline(device, ref.iListType);
+  if (work == kReaderSessionRefused) MarkListedDeviceOffline(device, ref.iListType);
   if (status != nullptr) *status = work;
   return result;
 }
@@ -156,13 +156,13 @@ int32_t IPCAPPCONTEXT::DoSetMediaEncryptSwitch(int32_t* status, int32_t enabled,
   const int32_t sent = enabled != 0 ? 1 : 0;
   int32_t work = IPC_ERR;
   int32_t commId = 0;
-  int32_t result = SendAndWait(
+  int32_t result = ReaderSendAndWait(
       this, device, ref,
       [sent](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) { return ipc->SetMediaEncrypt(sent, q, r); }, &commId,
       &work);
   if (commId < 1) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to set media encrypt switch\n");
   if (result == IPC_OK) {
-    ListLock lock(this);
+    ReaderListLock lock(this);
     device->SetMediaEncryptSwitch(sent);
   }
   if (status != nullptr) *status = work;

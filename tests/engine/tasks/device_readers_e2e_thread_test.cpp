@@ -31,7 +31,7 @@
 
 namespace {
 
-const char kCameraPassword[] = "Cam-pass-1";
+const char kReaderCameraPassword[] = "Cam-pass-1";
 const int64_t kCamId = 0x50C7BF000001;
 const DeviceRef kCam{kCamId, IPC_LIST_LOCAL, -1};
 
@@ -59,7 +59,7 @@ class DeviceReadersEndToEnd : public taskkit::StartedEngine {
     info.httpPort = peer.Port("cam");
     snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
     snprintf(info.username, sizeof(info.username), "admin");
-    snprintf(info.password, sizeof(info.password), "%s", kCameraPassword);
+    snprintf(info.password, sizeof(info.password), "%s", kReaderCameraPassword);
     IPCDeviceId key = kCam;
     EXPECT_EQ(0, list->BindNewDevice(d, &info, &key));
     d->SetListOnline(1, IPC_LIST_LOCAL);
@@ -70,7 +70,7 @@ class DeviceReadersEndToEnd : public taskkit::StartedEngine {
   }
   void LogIn() {
     uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kCameraPassword, 0, 1, 0));
+    ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kReaderCameraPassword, 0, 1, 0));
     ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
   }
   // Reads a word of the record under the device-list lock.
