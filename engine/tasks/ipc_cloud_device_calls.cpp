@@ -14,81 +14,109 @@
 
 namespace IPCCloudDeviceCalls {
 
+namespace {
+
+void FromCloudRecord(const QZWCloudDeviceInfo_s& in, IPCCloudDeviceFields* out) {
+  memset(out, 0, sizeof(*out));
+  UtilCopyText(out->model, sizeof(out->model), in.deviceModel);
+  UtilCopyText(out->type, sizeof(out->type), in.deviceType);
+  UtilCopyText(out->name, sizeof(out->name), in.deviceName);
+  UtilCopyText(out->alias, sizeof(out->alias), in.alias);
+  UtilCopyText(out->fwId, sizeof(out->fwId), in.fwId);
+  UtilCopyText(out->hwId, sizeof(out->hwId), in.hwId);
+  out->mac = in.deviceMac;
+  UtilCopyText(out->cloudDeviceId, sizeof(out->cloudDeviceId), in.deviceId);
+  UtilCopyText(out->hwVersion, sizeof(out->hwVersion), in.deviceHwVer);
+  UtilCopyText(out->appServerUrl, sizeof(out->appServerUrl), in.appServerUrl);
+  out->status = in.status;
+  out->sameRegion = in.isSameRegion;
+}
+
+}  // namespace
+
 int32_t RequestPage(QZWCOMMHLCLOUD* cloud, int32_t index, int32_t limit, RecordQueue* answers) {
-  (void)cloud;
-  (void)index;
-  (void)limit;
-  (void)answers;
-  return IPC_ERR;
+  if (cloud == nullptr) return IPC_ERR;
+  static const char* const kTypes[] = {IPC_CLOUD_CAMERA_TYPE, IPC_CLOUD_RECORDER_TYPE};
+  return cloud->GetDeviceListByPage(nullptr, kTypes, 2, index, limit, answers);
 }
 
 int32_t ReadPage(QZWCOMMHLCLOUD* cloud, int32_t commId, IPCCloudDeviceFields* out, int32_t capacity,
                  int32_t* count, int32_t* total) {
-  (void)cloud;
-  (void)commId;
-  (void)out;
-  (void)capacity;
   if (count != nullptr) *count = 0;
   if (total != nullptr) *total = 0;
-  return IPC_ERR;
+  if (cloud == nullptr || out == nullptr || count == nullptr || capacity <= 0) return IPC_ERR;
+  std::unique_ptr<QZWCloudDeviceInfo_s[]> page(new QZWCloudDeviceInfo_s[(size_t)capacity]);
+  memset(page.get(), 0, sizeof(QZWCloudDeviceInfo_s) * (size_t)capacity);
+  int n = 0;
+  int totalNum = 0;
+  int current = 0;
+  int r = cloud->OnGetDeviceListByPage(commId, page.get(), capacity, &n, &totalNum, &current);
+  if (r != 0) return r;
+  n = std::max(0, std::min(n, (int)capacity));
+  for (int i = 0; i < n; ++i) FromCloudRecord(page[i], &out[i]);
+  *count = n;
+  if (total != nullptr) *total = totalNum;
+  return IPC_OK;
 }
 
 int32_t RequestInfo(QZWCOMMHLCLOUD* cloud, const char* cloudDeviceId, RecordQueue* answers) {
-  (void)cloud;
-  (void)cloudDeviceId;
-  (void)answers;
-  return IPC_ERR;
+  return cloud != nullptr ? cloud->GetDeviceInfo(cloudDeviceId, answers) : IPC_ERR;
 }
 
 int32_t ReadInfo(QZWCOMMHLCLOUD* cloud, int32_t commId, IPCCloudDeviceFields* out) {
-  (void)cloud;
-  (void)commId;
-  (void)out;
-  return IPC_ERR;
+  if (cloud == nullptr || out == nullptr) return IPC_ERR;
+  std::unique_ptr<QZWCloudDeviceInfo_s> read(new QZWCloudDeviceInfo_s);
+  memset(read.get(), 0, sizeof(*read));
+  int r = cloud->OnGetDeviceInfo(commId, read.get());
+  if (r != 0) return r;
+  FromCloudRecord(*read, out);
+  return IPC_OK;
 }
 
 int32_t RequestStorageSupport(QZWCOMMHLCLOUD* cloud, const char* const* ids, int32_t count, RecordQueue* answers) {
-  (void)cloud;
-  (void)ids;
-  (void)count;
-  (void)answers;
-  return IPC_ERR;
+  return cloud != nullptr ? cloud->CheckStorageSupport(ids, count, answers) : IPC_ERR;
 }
 
 int32_t ReadStorageSupport(QZWCOMMHLCLOUD* cloud, int32_t commId, IPCStorageSupportEntry* out, int32_t capacity,
                            int32_t* count) {
-  (void)cloud;
-  (void)commId;
-  (void)out;
-  (void)capacity;
   if (count != nullptr) *count = 0;
-  return IPC_ERR;
+  if (cloud == nullptr || out == nullptr || count == nullptr) return IPC_ERR;
+  int n = cloud->GetGroupValueCount("deviceId", "statusList", commId, "checkStorageSupport");
+  n = std::max(0, std::min(n, (int)capacity));
+  for (int i = 0; i < n; ++i) {
+    IPCStorageSupportEntry& e = out[i];
+    memset(&e, 0, sizeof(e));
+    int64_t reportTime = 0;
+    char version[QZW_CLOUD_STORAGE_VERSION_SIZE] = {};
+    char id[QZW_CLOUD_DEVICE_ID_TEXT_SIZE] = {};
+    if (cloud->OnCheckStorageSupport(id, &e.isSupport, version, &reportTime, &e.errorCode, i, commId) != 0) {
+      e.errorCode = e.errorCode != 0 ? e.errorCode : IPC_ERR;  // an entry that did not read is skipped
+    }
+    UtilCopyText(e.deviceId, sizeof(e.deviceId), id);
+    UtilCopyText(e.storageVersion, sizeof(e.storageVersion), version);
+  }
+  *count = n;
+  return IPC_OK;
 }
 
 int32_t RequestOfflineTimes(QZWCOMMHLCLOUD* cloud, const char* const* ids, int32_t count, RecordQueue* answers) {
-  (void)cloud;
-  (void)ids;
-  (void)count;
-  (void)answers;
-  return IPC_ERR;
+  return cloud != nullptr ? cloud->GetLastOfflineTimeByDeviceList(ids, count, answers) : IPC_ERR;
 }
 
 int32_t ReadOfflineTimes(QZWCOMMHLCLOUD* cloud, int32_t commId, char (*times)[IPC_OFFLINE_TIME_SIZE], int32_t* codes,
                          int32_t capacity, int32_t* count) {
-  (void)cloud;
-  (void)commId;
-  (void)times;
-  (void)codes;
-  (void)capacity;
+  static_assert(IPC_OFFLINE_TIME_SIZE == QZW_CLOUD_OFFLINE_TIME_SIZE, "one offline-time text");
   if (count != nullptr) *count = 0;
-  return IPC_ERR;
+  if (cloud == nullptr || times == nullptr || codes == nullptr || count == nullptr) return IPC_ERR;
+  int n = 0;
+  int r = cloud->OnGetLastOfflineTimeByDeviceList(commId, times, codes, capacity, &n);
+  if (r != 0) return r;
+  *count = std::max(0, std::min(n, (int)capacity));
+  return IPC_OK;
 }
 
 int32_t RequestQrCode(QZWCOMMHLCLOUD* cloud, const char* cloudDeviceId, RecordQueue* answers) {
-  (void)cloud;
-  (void)cloudDeviceId;
-  (void)answers;
-  return IPC_ERR;
+  return cloud != nullptr ? cloud->GetQRCodeByDeviceId(cloudDeviceId, answers) : IPC_ERR;
 }
 
 int32_t StoreQrCode(IPCAPPCONTEXT* context, int32_t* subCode, const char* cloudDeviceId, int32_t commId) {

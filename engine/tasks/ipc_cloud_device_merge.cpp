@@ -22,6 +22,7 @@ int32_t IPCCloudListPaging::AfterPage(int32_t answered, int32_t totalNum, int32_
     return 0;
   }
   if (collected >= IPC_CLOUD_LIST_CAP || iPages >= IPC_CLOUD_LIST_PAGE_MAX) return 0;
+  if (iNextIndex > IPC_CLOUD_PAGE_INDEX_MAX) return 0;  // the cloud refuses a start past it
   return 1;
 }
 

@@ -3,9 +3,10 @@
 // from an answer and the merge of the collected records into list type 0.
 //
 // Kept apart from the tasks so that the rules can be tried without a cloud:
-// the paging stops at the end of the account or once the cloud list's cap
-// of IPC_LIST_DEVICE_LIMIT devices is collected (an account above the cap
-// loads to the cap, and the result says how many were left out); the merge
+// the paging stops at the end of the account, once the cloud list's cap of
+// IPC_LIST_DEVICE_LIMIT devices is collected, or at the highest start index
+// the cloud takes (an account above what can be loaded loads what fits, and
+// the result says so); the merge
 // takes out of the cloud list what the account no longer has (not the
 // devices shared in to it), updates the cloud fields of the devices listed
 // already (their local state stays) and adds the new ones while the cloud
@@ -18,10 +19,14 @@
 
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device_list.h"
+#include "engine/requests/cloud_device_records.h"
 
 class IPCAPPCONTEXT;
 
-#define IPC_CLOUD_PAGE_LIMIT 20        // devices of one page (the cloud's limit)
+#define IPC_CLOUD_PAGE_LIMIT QZW_CLOUD_DEVICE_PAGE_MAX  // devices of one page (the cloud's limit)
+// The highest start index the cloud takes: an account past it loads what
+// the pages up to it hold.
+#define IPC_CLOUD_PAGE_INDEX_MAX QZW_CLOUD_DEVICE_INDEX_MAX
 #define IPC_CLOUD_LIST_CAP IPC_LIST_DEVICE_LIMIT
 // Pages of one load: the cap's pages and as many again for records
 // without a MAC, which are skipped; a cloud that keeps answering stops here.

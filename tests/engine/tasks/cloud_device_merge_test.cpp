@@ -1,5 +1,6 @@
 // The rules of the cloud device list load without a cloud: the paging of a
-// load (its end, the cap, a cloud that stops giving records), the record
+// load (its end, the cap, the last start index, a cloud that stops giving
+// records), the record
 // made of an answered device, and the merge into list type 0 of a device
 // list of its own (new, changed, vanished and shared-in devices, the cap).
 #include "engine/tasks/ipc_cloud_device_merge.h"
@@ -50,21 +51,20 @@ std::vector<int32_t> PagesOf(int32_t total, int32_t withoutMacEvery = 0) {
   return pages;
 }
 
-TEST(CloudListPaging, PagesToTheEndOrTheCap) {
+TEST(CloudListPaging, PagesToTheEndTheCapOrTheLastIndexTheCloudTakes) {
   EXPECT_EQ(PagesOf(0), (std::vector<int32_t>{0}));
   EXPECT_EQ(PagesOf(45), (std::vector<int32_t>{0, 20, 40}));
   EXPECT_EQ(PagesOf(40), (std::vector<int32_t>{0, 20}));
-  // 310 devices: the last page at 300; 1000 devices stop once the cap's
-  // 304 are collected, after the page at 300, and 680 were never asked for.
-  std::vector<int32_t> cap = PagesOf(310);
-  EXPECT_EQ(cap.size(), 16u);
-  EXPECT_EQ(cap.back(), 300);
-  EXPECT_EQ(PagesOf(1000).back(), 300);
+  EXPECT_EQ(PagesOf(260).back(), 240);
+  // The cloud takes no start index past IPC_CLOUD_PAGE_INDEX_MAX: larger
+  // accounts stop after the page at 240, and the rest was never asked for.
+  EXPECT_EQ(PagesOf(310).back(), 240);
+  EXPECT_EQ(PagesOf(1000).size(), 13u);
   IPCCloudListPaging paging;
-  for (int32_t p = 0; p < 16; ++p) paging.AfterPage(20, 1000, (p + 1) * 20);
-  EXPECT_EQ(paging.NotFetched(), 680);
-  // Records without a MAC do not count towards the cap: the load pages on.
-  EXPECT_GT(PagesOf(1000, 2).back(), 300);
+  for (int32_t p = 0; p < 13; ++p) paging.AfterPage(20, 1000, (p + 1) * 20);
+  EXPECT_EQ(paging.NotFetched(), 740);
+  // Records without a MAC count towards nothing; the index bound still holds.
+  EXPECT_EQ(PagesOf(1000, 2).back(), 240);
   EXPECT_LE((int)PagesOf(100000, 1).size(), IPC_CLOUD_LIST_PAGE_MAX);
 }
 
