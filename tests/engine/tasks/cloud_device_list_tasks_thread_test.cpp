@@ -8,6 +8,7 @@
 // code, and the withdrawal of what a task that ended still waited for
 // (queued requests, running sub-tasks).
 #include <arpa/inet.h>
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdio.h>
@@ -46,6 +47,28 @@ int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+const char kManyUser[] = "many@cloud.test";
+const char kManyPassword[] = "Many-pass-5";
+const int64_t kDoorMac = 11042563100161;  // the installer's online camera
+const int64_t kShopMac = 11042563100162;  // its offline recorder of region euw1
+const int64_t kYardMac = 11042563100163;  // its offline camera
+
+// The default fixture with the many-device account holding count devices.
+std::string FixtureWithManyDevices(int count) {
+  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
+  cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(root, "cloudDevices")) {
+    if (cJSON_GetObjectItemCaseSensitive(item, "generate") != nullptr) {
+      cJSON_ReplaceItemInObject(item, "generate", cJSON_CreateNumber(count));
+    }
+  }
+  char* text = cJSON_PrintUnformatted(root);
+  std::string out = text;
+  cJSON_free(text);
+  cJSON_Delete(root);
+  return out;
 }
 
 // A sub-task of the firmware walk: it answers 0 once 14 s of the engine's
@@ -112,6 +135,53 @@ class CloudDeviceTasks : public loginkit::CloudRoadTest {
   bool TakeResult(uint32_t id, QZMESSAGE* m, int ms = 40000) {
     return kit::Eventually([&] { return IPCUtils::WaitForResult(id, 0, m, ctx->GetAppOutQueue(1)) == 0; }, ms);
   }
+  // Loads the account's list through the request function: its result.
+  QZMESSAGE LoadCloudList() {
+    uint32_t id = 0;
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    EXPECT_EQ(ctx->CloudReqGetDeviceListFromCloud(&id, 0), 0);
+    EXPECT_TRUE(TakeResult(id, &m)) << "no result of the list load";
+    return m;
+  }
+  int InCloudList() {
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    if (lists->Lock() != 0) return -1;
+    int n = lists->CountDevicesInList(IPC_LIST_CLOUD);
+    lists->Unlock();
+    return n;
+  }
+  // A copy of what the listed device of id holds (in any list).
+  struct Seen {
+    bool found = false;
+    int32_t cloud = -1, local = -1, kind = -1;
+    std::string alias, offlineTime, storageVersion;
+  };
+  Seen Look(int64_t id) {
+    Seen out;
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    if (lists->Lock() != 0) return out;
+    DeviceKey key{id, IPC_LIST_ALL, -1};
+    IPCDEVICE* d = lists->GetDeviceList()->FindByKey(nullptr, key, true);
+    if (d != nullptr) {
+      out.found = true;
+      out.cloud = d->GetListOnline(IPC_LIST_CLOUD);
+      out.local = d->GetListOnline(IPC_LIST_LOCAL);
+      out.kind = d->GetDeviceType();
+      out.alias = d->GetAlias();
+      out.offlineTime = d->GetOfflineTime();
+      out.storageVersion = d->GetModuleSpec(-1)->cloud_storage_version;
+    }
+    lists->Unlock();
+    return out;
+  }
+  std::vector<std::string> PageIndexes() {
+    std::vector<std::string> out;
+    for (const kit::CloudRequest& r : RequestsOf("getDeviceListByPage")) {
+      out.push_back(r.BodyValue("params.index") + "/" + r.BodyValue("params.limit"));
+    }
+    return out;
+  }
   int Broadcasts(int kind) {
     int n = 0;
     for (const auto& d : log->All()) {
@@ -120,6 +190,154 @@ class CloudDeviceTasks : public loginkit::CloudRoadTest {
     return n;
   }
 };
+
+TEST_F(CloudDeviceTasks, AnAccountOf45DevicesPagesAt0_20_40AndMergesOnce) {
+  ASSERT_EQ(Login(kManyUser, kManyPassword, 0).iParam0, 0);
+  kit::LogCapture engineLog("orvex-list-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO);
+  ASSERT_TRUE(engineLog.Opened());
+  QZMESSAGE m = LoadCloudList();
+  EXPECT_EQ(m.iParam0, 0);
+  EXPECT_EQ(PageIndexes(), (std::vector<std::string>{"0/20", "20/20", "40/20"}));
+  EXPECT_EQ(InCloudList(), 45);
+  std::string text = engineLog.Text();
+  EXPECT_EQ(Occurrences(text, "cloud list merged"), 1) << text;
+  EXPECT_EQ(Occurrences(text, "LoadDeviceFromCloud add new device"), 45);
+  // Every fifth device is offline.
+  int offline = 0;
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(lists->Lock(), 0);
+  for (int32_t i = 0; i < lists->GetDeviceList()->Count(); ++i) {
+    offline += lists->GetDeviceList()->Get(i)->GetListOnline(IPC_LIST_CLOUD) == 0 ? 1 : 0;
+  }
+  lists->Unlock();
+  EXPECT_EQ(offline, 9);
+}
+
+TEST_F(CloudDeviceTasks, TheMergeTakesNewChangedAndVanishedDevicesAndKeepsSharedIn) {
+  ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
+  // The door camera is on the LAN already (local list), named "old".
+  AddListed(kDoorMac, IPC_LIST_LOCAL, 1);
+  AddListed(777, IPC_LIST_CLOUD, 1, CloudId(777));  // no longer the account's
+  AddListed(778, IPC_LIST_CLOUD, 1, CloudId(778));  // shared in by another account
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(lists->Lock(), 0);
+  lists->GetDeviceList()->Get(0)->SetAlias("old");
+  lists->GetDeviceList()->Get(2)->GetBasicInfo()->sharedIn = 1;
+  lists->Unlock();
+
+  EXPECT_EQ(LoadCloudList().iParam0, 0);
+  Seen door = Look(kDoorMac);
+  EXPECT_EQ(door.alias, "Door");
+  EXPECT_EQ(door.cloud, 1);
+  EXPECT_EQ(door.local, 1);  // its local state stays
+  EXPECT_EQ(Look(777).cloud, -1);
+  EXPECT_EQ(Look(778).cloud, 1);
+  Seen shop = Look(kShopMac);
+  EXPECT_EQ(shop.cloud, 0);
+  EXPECT_EQ(shop.kind, IPC_KIND_RECORDER);
+  EXPECT_EQ(shop.alias, "Shop");
+  EXPECT_EQ(Look(kYardMac).cloud, 0);
+  EXPECT_EQ(InCloudList(), 4);
+}
+
+TEST_F(CloudDeviceTasks, AnAccountAboveWhatOneLoadTakesLoadsWhatFitsAndSaysSo) {
+  cloud.Stop();
+  ASSERT_TRUE(cloud.Start(FixtureWithManyDevices(300))) << cloud.Error();
+  StopEngine();
+  StartEngine();
+  ASSERT_EQ(Login(kManyUser, kManyPassword, 0).iParam0, 0);
+  QZMESSAGE m = LoadCloudList();
+  // Never "success with nothing loaded": the pages the cloud takes are
+  // loaded, and the result names the account's count.
+  EXPECT_EQ(m.iParam0, IPC_ERR_DEVICE_LIMIT);
+  EXPECT_EQ((int32_t)(m.llParam & 0xffffffff), 300);
+  std::vector<std::string> pages = PageIndexes();
+  ASSERT_EQ(pages.size(), 13u);
+  EXPECT_EQ(pages.back(), "240/20");
+  EXPECT_EQ(InCloudList(), 260);
+}
+
+TEST_F(CloudDeviceTasks, AFailingPageMidwayLeavesTheListAsItWas) {
+  ASSERT_EQ(Login(kManyUser, kManyPassword, 0).iParam0, 0);
+  AddListed(777, IPC_LIST_CLOUD, 1, CloudId(777));
+  ASSERT_TRUE(cloud.SetFaults(
+      R"({"rules": [{"comm": "getDeviceListByPage", "nth": 2, "fault": "error", "code": -80001}]})"));
+  QZMESSAGE m = LoadCloudList();
+  EXPECT_EQ(m.iParam0, IPC_ERR_SERVER);
+  EXPECT_EQ((int32_t)(m.llParam & 0xffffffff), -80001);
+  EXPECT_EQ(PageIndexes().size(), 2u);
+  // Nothing of the first page was merged, nothing was taken out.
+  EXPECT_EQ(InCloudList(), 1);
+  EXPECT_EQ(Look(777).cloud, 1);
+}
+
+TEST_F(CloudDeviceTasks, ACancelledLoadWithdrawsItsPage_ItsLateAnswerNeverComes) {
+  ASSERT_EQ(Login(kManyUser, kManyPassword, 0).iParam0, 0);
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "getDeviceListByPage", "fault": "hold", "ms": 60000}]})"));
+  PlatClockSetManual(1);
+  uint32_t id = 0;
+  ASSERT_EQ(ctx->CloudReqGetDeviceListFromCloud(&id, 0), 0);
+  ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("getDeviceListByPage").size() == 1; }, 20000));
+  ASSERT_EQ(ctx->CancelExecutorTask(id), 0);
+  QZMESSAGE m;
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, IPC_ERR_CANCELLED);
+  EXPECT_EQ(RecordQueueCount(ctx->GetCommOutQueue(1)), 0);
+  PlatClockAdvanceMs(10000);
+  EXPECT_FALSE(kit::Eventually([&] { return RecordQueueCount(ctx->GetCommOutQueue(1)) > 0; }, 1500));
+  EXPECT_EQ(InCloudList(), 0);
+}
+
+TEST_F(CloudDeviceTasks, OfflineCloudDevicesGetTheirStorageSupportAndOfflineTime) {
+  ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
+  ASSERT_EQ(LoadCloudList().iParam0, 0);
+  uint32_t id = 0;
+  QZMESSAGE m;
+  ASSERT_EQ(ctx->CloudReqCheckStorageSupport(&id, 0), 0);
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, 0);
+  ASSERT_EQ(ctx->CloudReqGetDeviceOfflineTime(&id), 0);
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, 0);
+  // The two offline devices in one request each; the online door in none.
+  ASSERT_EQ(RequestsOf("checkStorageSupport").size(), 1u);
+  std::string asked = RequestsOf("checkStorageSupport")[0].body;
+  EXPECT_EQ(Occurrences(asked, "80000000000000000000000000000000000000"), 2) << asked;
+  ASSERT_EQ(RequestsOf("getLastOfflineTimeByDeviceList").size(), 1u);
+  // The yard camera supports cloud storage without naming a version: 1.0.
+  EXPECT_EQ(Look(kYardMac).storageVersion, "1.0");
+  EXPECT_EQ(Look(kShopMac).storageVersion, "");
+  EXPECT_EQ(Look(kYardMac).offlineTime, "1765000000003");
+  EXPECT_EQ(Look(kShopMac).offlineTime, "1765000000002");
+  EXPECT_EQ(Look(kDoorMac).offlineTime, "");
+}
+
+TEST_F(CloudDeviceTasks, DevicesOfAnotherRegionAreRefreshedFromTheCloudThoseWithoutAServerSkipped) {
+  ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
+  ASSERT_EQ(LoadCloudList().iParam0, 0);
+  // A second device of another region, but without its server's address.
+  AddListed(779, IPC_LIST_CLOUD, 1, CloudId(779));
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(lists->Lock(), 0);
+  int32_t other = 0;
+  for (int32_t i = 0; i < lists->GetDeviceList()->Count(); ++i) {
+    IPCDEVICE* d = lists->GetDeviceList()->Get(i);
+    if (d->GetDeviceID() == 779) d->SetIsSameRegion(0);
+    if (d->GetIsSameRegion() == 0 && d->GetAppServerUrl()[0] != '\0') ++other;
+    if (d->GetDeviceID() == kShopMac) d->SetAlias("stale");
+  }
+  lists->Unlock();
+  ASSERT_EQ(other, 1);
+  uint32_t id = 0;
+  ASSERT_EQ(ctx->DevReqUpdateDeviceListForNotSameRegion(&id, IPC_LIST_CLOUD), 0);
+  QZMESSAGE m;
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, 0);
+  std::vector<kit::CloudRequest> infos = RequestsOf("getDeviceInfo");
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].BodyValue("params.deviceId"), "8000000000000000000000000000000000000002");
+  EXPECT_EQ(Look(kShopMac).alias, "Shop");
+}
 
 TEST_F(CloudDeviceTasks, AuthorityIn128s_ThenTheUpdateOfTheOnlineDevicesIn32s) {
   ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
