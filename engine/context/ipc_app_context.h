@@ -564,6 +564,41 @@ class IPCAPPCONTEXT {
   int32_t DevReqGetPwdStatus(uint32_t* outId, const IPCDeviceId* ids, int32_t count);
   // ---- end device requests ----
 
+  // ---- device readers (engine/tasks/ipc_app_context_device_readers.cpp) ----
+  // Each sends one request to device (held by the caller) on the route of
+  // ref's list, waits for its answer at most kDeviceReadWaitMs on the
+  // engine's clock (internal-commout) and reads it. The device-list lock is
+  // taken to send and to read or write the record, never across the wait.
+  // *status gets -1 when nothing was sent, else the device's code of the
+  // answer (0 when it took the request); the result is the wait's (0, -2
+  // for no answer in time, -10 when the device refused, ...), or -1 when
+  // nothing was sent or the answer could not be read.
+  static constexpr int32_t kDeviceReadWaitMs = 15000;
+  // The access point's password status into the device record.
+  int32_t DoGetApPwdStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
+  // How the device takes passwords: the highest encrypt type it lists, its
+  // key (QZW_LOGIN_KEY_SIZE bytes) and a nonce (QZW_LOGIN_NONCE_SIZE).
+  // After a completed wait the result is the reader's code, and a device
+  // that offers type 2 without its key or its nonce is refused (-1, key and
+  // nonce emptied) rather than taken down to type 1, as the login refuses
+  // it. A device that answers -2500 (it no longer takes the session) is
+  // marked offline in ref's list, whatever else happened. -1 at once for a
+  // null output.
+  int32_t DoGetEncryptInfo(int32_t* status, int32_t* encryptType, char* key, char* nonce, IPCDEVICE* device,
+                           const DeviceRef& ref);
+  // Turns the device's media encryption on (enabled non-zero) or off and,
+  // when the device took it, keeps the switch in the record.
+  int32_t DoSetMediaEncryptSwitch(int32_t* status, int32_t enabled, IPCDEVICE* device, const DeviceRef& ref);
+  // The answer of the cloud's "getQRCodeByDeviceId" request commId (sent
+  // by the caller) for the cloud-list device of cloud id deviceIdText: a
+  // device whose stored QR code is no onboarding code gets the one made
+  // from the cloud's code. Under the device-list lock (the answer is in the
+  // cloud object's cache: no wait). -1 only when the answer could not be
+  // read (*status -1 too), else 0 with *status 0, also when no such device
+  // is listed or its code is good already.
+  int32_t DoGetDeviceQrcode(int32_t* status, const char* deviceIdText, int32_t commId);
+  // ---- end device readers ----
+
  protected:
   IPCDeviceListContext* deviceListContext = nullptr;
   // ---- end device-list context ----
@@ -1016,6 +1051,31 @@ class IPCAPPCONTEXT {
   int32_t CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count);
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
+
+  // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
+  // Each posts its executor task with the result on internal-appout (other
+  // code waits for it) and returns the post's result. The list load pages
+  // through the account and merges it into list type 0 (an account above
+  // the list's cap loads to the cap and ends with IPC_ERR_DEVICE_LIMIT);
+  // statEventId > 0 adds its phase "GetDeviceList" to that event.
+  int32_t CloudReqGetDeviceListFromCloud(uint32_t* outId, int32_t statEventId);
+  // One device refreshed from the cloud of its region; the device is named
+  // by its id (read with its region under the device-list lock, which the
+  // caller must not hold), the cloud id (64 characters) is copied.
+  // IPC_ERR_NO_DEVICE for a null device, IPC_ERR_ARGUMENT for a null id.
+  int32_t CloudReqGetDeviceInfoByServerUrl(uint32_t* outId, const char* cloudDeviceId, IPCDEVICE* device);
+  int32_t CloudReqGetAuthorityData(uint32_t* outId);
+  // statEventId > 0 adds its phase "CheckCloudStorage" to that event.
+  int32_t CloudReqCheckStorageSupport(uint32_t* outId, int32_t statEventId);
+  int32_t CloudReqGetDeviceOfflineTime(uint32_t* outId);
+  int32_t CloudReqGetQrcodeForAllDevice(uint32_t* outId);
+  // The device list batch tasks of a list type (0..4, else
+  // IPC_ERR_ARGUMENT): every present device that is online there (or was
+  // added in add mode 1) connected; the devices bound in another region
+  // refreshed from theirs and the list saved. statEventId > 0 adds the
+  // phase "ConnectDevice" to that event.
+  int32_t DevReqUpdateDeviceList(uint32_t* outId, int32_t listType, int32_t statEventId);
+  int32_t DevReqUpdateDeviceListForNotSameRegion(uint32_t* outId, int32_t listType);
 
   // ---- log-service task ----
   // Made at a foreground login when the log server address is set (-1

@@ -20,6 +20,7 @@
 
 #include "engine/comm/qzwcommhl.h"
 #include "engine/requests/cloud_account_records.h"
+#include "engine/requests/cloud_device_records.h"
 #include "engine/requests/cloud_version_records.h"
 
 class CommConfig;
@@ -147,6 +148,82 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int GetResetDeviceLocalPwdVC(const char* secretCode, const char* encryptedEmail, const char* locale,
                                RecordQueue* outQueue);
   int GetSpecDevConfVC(RecordQueue* outQueue);
+
+
+  // ---- Device requests (qzwcommhlcloud_devices.cpp): the devices bound to
+  // the account. Classic calls; the schema's rules judge every value
+  // (deviceId exactly 40 characters, index 0..256, limit 0..20), and a
+  // value that breaks one returns its code with nothing queued. List
+  // arguments hold at most QZW_CLOUD_DEVICE_LIST_MAX texts; a count of 0
+  // sends an empty list. Parsers leave what a reply lacks untouched. ----
+  // protocol and deviceType may be null (then not sent).
+  int GetDeviceList(const char* protocol, const char* deviceType, RecordQueue* outQueue);
+  // Entry index of the reply's "deviceList" into *device (the caller counts
+  // the entries: GetGroupValueCount("deviceId", "deviceList", ...)). This
+  // reply has no "appServerUrl" or "isSameRegion". 0, or -1 for a null
+  // record or an index outside the reply.
+  int OnGetDeviceList(int commId, int index, QZWCloudDeviceInfo_s* device);
+  // protocol may be null; types (typeCount texts) go out as
+  // "deviceTypeList" only when typeCount is above 0.
+  int GetDeviceListByPage(const char* protocol, const char* const* types, int typeCount, int index, int limit,
+                          RecordQueue* outQueue);
+  // The page's devices into devices (capacity records; later entries are
+  // not read), *count the entries written, then "totalNum" and
+  // "currentIndex" (each output may be null). 0, or -1 for a null array or
+  // count.
+  int OnGetDeviceListByPage(int commId, QZWCloudDeviceInfo_s* devices, int capacity, int* count, int* totalNum,
+                            int* currentIndex);
+  int GetDeviceInfo(const char* deviceId, RecordQueue* outQueue);
+  // The device keys at the reply's top level ("deviceId" is not read). 0, or
+  // -1 for a null record.
+  int OnGetDeviceInfo(int commId, QZWCloudDeviceInfo_s* device);
+  // isQRCode non-zero: "getDeviceStatusByQRCode" with "qrCode", else
+  // "getDeviceStatusByBarcode" with "barcode".
+  int GetDeviceStatus(const char* code, int isQRCode, RecordQueue* outQueue);
+  // "online" and "bindStatus", then "appServerUrl" (QZW_CLOUD_STATUS_URL_SIZE
+  // bytes) and "isSameRegion" when those outputs are given: 0, or -1 when a
+  // read found nothing (the bar-code reply has neither of the last two).
+  int OnGetDeviceStatus(int commId, int* online, int* bindStatus, char* appServerUrl, int* isSameRegion);
+  // With hasPassword the local password is required (null: -1, nothing
+  // queued) and judged by its rule; without, the no-check marker goes out
+  // in its place.
+  int Bind(const char* barcode, const char* localUserName, const char* localPassword, int hasPassword,
+           RecordQueue* outQueue);
+  int BindDeviceByQRCode(const char* qrCode, const char* localUserName, const char* localPassword, int hasPassword,
+                         RecordQueue* outQueue);
+  // The bound device's "deviceId" (of "bind" or "bindDeviceByQRCode") into
+  // deviceId (QZW_CLOUD_DEVICE_ID_TEXT_SIZE bytes). 0, or -1 for a null
+  // output, no id, or an id too long for the field (never cut: a cut id
+  // names another device).
+  int OnBindDeviceByQRCode(int commId, char* deviceId);
+  int UnbindDevice(const char* deviceId, const char* cloudUserName, RecordQueue* outQueue);
+  // The same for the account the engine signed in with.
+  int UnbindDevice(const char* deviceId, RecordQueue* outQueue);
+  int SetAlias(const char* deviceId, const char* alias, RecordQueue* outQueue);
+  int GetQRCodeByDeviceId(const char* deviceId, RecordQueue* outQueue);
+  // "qrCode" into qrCode (QZW_CLOUD_QR_CODE_SIZE bytes): 0, or -1 for a null
+  // output or no code.
+  int OnGetQRCodeByDeviceId(char* qrCode, int commId);
+  int GetLastOfflineTimeByDeviceList(const char* const* deviceIds, int count, RecordQueue* outQueue);
+  // The "offlineTimeList" entries, at most capacity of them: *count the
+  // entries read; errorCodes[i] each entry's "error_code" and, where that
+  // is 0, offlineTimes[i] its "offlineTime". 0, or -1 for a null argument
+  // or when a read found nothing.
+  int OnGetLastOfflineTimeByDeviceList(int commId, char (*offlineTimes)[QZW_CLOUD_OFFLINE_TIME_SIZE],
+                                       int* errorCodes, int capacity, int* count);
+  int CheckStorageSupport(const char* const* deviceIds, int count, RecordQueue* outQueue);
+  // Entry index of "statusList": "errorCode" and "deviceId"
+  // (QZW_CLOUD_DEVICE_ID_TEXT_SIZE bytes); with errorCode 0 also
+  // "isSupport", "storageVersion" when supported, and "reportTime" (a
+  // decimal text). 0, or -1 for a null output or when one of the first
+  // three reads found nothing.
+  int OnCheckStorageSupport(char* deviceId, int* isSupport, char* storageVersion, int64_t* reportTime,
+                            int* errorCode, int index, int commId);
+  // count addresses of ips, each cut to its 48-character field.
+  int GetIpInfo(const char (*ips)[QZW_IP_INFO_IP_SIZE], int count, RecordQueue* outQueue);
+  // The "ipInfoList" entries into infos (capacity records), *count the
+  // entries written. 0, or -1 for a null argument.
+  int OnGetIpInfo(QZWIpInfo_s* infos, int capacity, int* count, int commId);
 
  protected:
   // Argument check of the builders: logs the framed line naming the argument.

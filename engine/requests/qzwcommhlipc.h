@@ -24,6 +24,7 @@
 
 #include "engine/comm/qzwcommhl.h"
 #include "engine/device/device_route.h"
+#include "engine/requests/qzwcommhlipc_cloud_records.h"
 #include "engine/requests/qzwcommhlipc_records.h"
 #include "vms-libs/util/util_mutex.h"
 
@@ -180,6 +181,43 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnGetRootPassword(int commId, char* out);
   // out: QZW_BIND_USER_SIZE bytes.
   int OnGetBindUsername(int commId, char* out);
+
+  // ---- The device's cloud connection and its firmware update ----
+  // Have the device check the cloud for new firmware; then the check's
+  // state and what it found; the download of what it found; the upgrade
+  // from that download, or (local 1) from a file posted to the device.
+  int CheckFwVersion(RecordQueue* replyQueue, DeviceRoute route);
+  int GetCheckFwVer(RecordQueue* replyQueue, DeviceRoute route);
+  int GetUpgradeInfo(RecordQueue* replyQueue, DeviceRoute route);
+  int DownloadFirmware(RecordQueue* replyQueue, DeviceRoute route);
+  int StartFirmwareUpgrade(int local, RecordQueue* replyQueue, DeviceRoute route);
+  // The account the device is bound to (read by OnGetBindUsername), its
+  // binding and cloud login, and its cloud client's state.
+  int GetCloudBindInfo(RecordQueue* replyQueue, DeviceRoute route);
+  int GetCloudDeviceStatus(RecordQueue* replyQueue, DeviceRoute route);
+  int GetCloudClientInfo(RecordQueue* replyQueue, DeviceRoute route);
+
+  // Each found value fills its field; a missing one leaves it and makes the
+  // result negative (the OR of the reads).
+  int OnGetCheckFwVer(int commId, int* status);
+  // The three flags; the upgrade info only when the device offers new
+  // firmware (fwNewNotify 1), its release log with single line feeds.
+  int OnGetUpgradeInfo(int commId, QZWNewFirmwareFlags_s* flags, QZWUpgradeInfo_s* info);
+  // "wait_time", or the misspelt "wati_time" some firmware sends.
+  int OnDownloadFirmware(int commId, int* waitSeconds);
+  // Where a local upgrade's file goes (QZW_FIRMWARE_URL_SIZE bytes): a path
+  // on the device, or an http(s) address of this object's own host. Any
+  // other address is refused (-1, url emptied): a device must not send the
+  // upload elsewhere.
+  int OnStartFirmwareUpgrade(int commId, char* url);
+  int OnGetCloudDeviceStatus(int commId, QZWCloudDeviceStatus_s* status);
+  int OnGetCloudClientInfo(int commId, QZWCloudClientInfo_s* info);
+
+  // ---- Media encryption ----
+  // The media encryption switch (0 off, 1 on): module "media_server", named
+  // by the alternate device id in a passthrough, when the object has one of
+  // 1 or more, else "cet".
+  int SetMediaEncrypt(int enabled, RecordQueue* replyQueue, DeviceRoute route);
 
   // The one builder of the request tables: values parallel to spec's fields.
   int SendTableRequest(const DevRequestSpec& spec, const DevFieldValue* values, RecordQueue* replyQueue,

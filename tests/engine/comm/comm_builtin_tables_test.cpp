@@ -47,7 +47,9 @@ TEST(CommBuiltinTablesTest, VocabularyOfTheProtocols) {
   ASSERT_EQ(CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &cloud), 0);
   EXPECT_EQ(cloud.FindEntry("password", "login")->iSubtype, COMM_SUBTYPE_PASSWORD2);
   EXPECT_NE(cloud.FindGroupEntry("csrfToken", "result", "login"), nullptr);
-  EXPECT_EQ(cloud.FindGroupEntry("isSameRegion", "deviceList", "getDeviceList")->iInFormat, COMM_IN_JSON_BOOL);
+  const CommEntry* support = cloud.FindGroupEntry("isSupport", "statusList", "checkStorageSupport");
+  ASSERT_NE(support, nullptr);
+  EXPECT_EQ(support->iInFormat, COMM_IN_JSON_BOOL);
   EXPECT_EQ(cloud.FindGroupEntry("deviceList", "result", "getDeviceList")->iTableGroup, 0);
 
   CommConfig device;

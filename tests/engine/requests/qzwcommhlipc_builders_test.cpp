@@ -142,6 +142,36 @@ const BuilderCase kBuilders[] = {
      nullptr},
     {"unbind", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->Unbind(q, r); },
      "{\"method\":\"do\",\"cloud_config\":{\"unbind\":\"null\"}}"},
+    {"firmware check", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->CheckFwVersion(q, r); },
+     "{\"method\":\"do\",\"cloud_config\":{\"check_fw_version\":\"null\"}}"},
+    {"firmware check state", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->GetCheckFwVer(q, r); },
+     "{\"method\":\"get\",\"cloud_status\":{\"name\":[\"check_fw_ver\"]}}"},
+    {"firmware found", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->GetUpgradeInfo(q, r); },
+     "{\"method\":\"get\",\"cloud_config\":{\"name\":[\"upgrade_info\",\"new_firmware\"]}}"},
+    {"firmware download", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->DownloadFirmware(q, r); },
+     "{\"method\":\"do\",\"cloud_config\":{\"fw_download\":\"null\"}}"},
+    {"upgrade from a posted file", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
+       return d->StartFirmwareUpgrade(1, q, r);
+     },
+     "{\"method\":\"do\",\"system\":{\"firmware_local_upgrade\":{\"type\":\"0\"}}}"},
+    {"upgrade from the download", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
+       return d->StartFirmwareUpgrade(0, q, r);
+     },
+     "{\"method\":\"do\",\"system\":{\"firmware_upgrade\":{\"type\":\"0\"}}}"},
+    {"upgrade, any other local value", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
+       return d->StartFirmwareUpgrade(2, q, r);
+     },
+     "{\"method\":\"do\",\"system\":{\"firmware_upgrade\":{\"type\":\"0\"}}}"},
+    {"cloud bind info", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->GetCloudBindInfo(q, r); },
+     "{\"method\":\"get\",\"cloud_config\":{\"name\":[\"bind\"]}}"},
+    {"cloud device status", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->GetCloudDeviceStatus(q, r); },
+     "{\"method\":\"get\",\"cloud_config\":{\"name\":[\"device_status\"]}}"},
+    {"cloud client info", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->GetCloudClientInfo(q, r); },
+     "{\"method\":\"get\",\"cloud_status\":{\"name\":[\"client_info\"]}}"},
+    {"media encryption on", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetMediaEncrypt(1, q, r); },
+     "{\"method\":\"set\",\"cet\":{\"media_encrypt\":{\"enabled\":\"on\"}}}"},
+    {"media encryption off", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetMediaEncrypt(0, q, r); },
+     "{\"method\":\"set\",\"cet\":{\"media_encrypt\":{\"enabled\":\"off\"}}}"},
     {"share knock, account shares", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
        QZWShareEntry_s e[2] = {Share("sa", 3), Share("sb", 9)};
        return d->ShareKnock(e, 2, QZW_SHARE_KIND_ACCOUNT, 1, q, r, nullptr);
@@ -231,6 +261,19 @@ TEST(DeviceLoginBuilders, TheRootUserGoesByTheCloudWhateverTheRoute) {
 
   ipckit::Objects alone(false, false);
   EXPECT_EQ(QZWCOMMHLIPC_ERR_NETWORK, alone.device->GetUserManagementRoot(&alone.replies.q, kDirect));
+}
+
+TEST(DeviceMediaEncryptBuilder, ADeviceOfAnAlternateIdIsSetInItsMediaServer) {
+  ipckit::Objects o(true, true);
+  o.device->SetVmsDeviceId(5);
+  o.device->SetAltVmsDeviceId(6);
+  ASSERT_GT(o.device->SetMediaEncrypt(1, &o.replies.q, DeviceRouteOf(DEVICE_ROUTE_VIA_CLOUD, -1, 0)), 0);
+  ipckit::Queued q;
+  ASSERT_TRUE(ipckit::TakeQueued(o.cloud.get(), &q));
+  EXPECT_EQ("/api/v1/app/vms/org%201/devices/6", q.url);
+  EXPECT_EQ("{\"param\":{\"method\":\"set\",\"media_server\":{\"media_encrypt\":{\"enabled\":\"on\"}}},"
+            "\"timeout\":15000}",
+            ipckit::Unwrapped(q.body));
 }
 
 TEST(DeviceLoginBuilders, CheckUserInfoGivesThePassthroughIdAndTheAlternateDevice) {

@@ -225,6 +225,79 @@ const ReaderCase kReaders[] = {
        return std::to_string(r) + ":" + user;
      },
      "-1:kept"},
+    {"firmware check state", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetCheckFwVer(q, kDirect); },
+     "{\"error_code\":0,\"cloud_status\":{\"check_fw_ver\":{\"action_status\":\"2\"}}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       int s = 7;
+       int r = d->OnGetCheckFwVer(id, &s);
+       return Num(r, s);
+     },
+     "0:2"},
+    {"firmware check state missing", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetCheckFwVer(q, kDirect); },
+     "{\"error_code\":0,\"cloud_status\":{}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       int s = 7;
+       int r = d->OnGetCheckFwVer(id, &s);
+       return std::string(r < 0 ? "refused:" : "read:") + std::to_string(s);
+     },
+     "refused:7"},
+    {"download wait time", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->DownloadFirmware(q, kDirect); },
+     "{\"error_code\":0,\"cloud_config\":{\"wait_time\":\"90\"}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       int w = -1;
+       int r = d->OnDownloadFirmware(id, &w);
+       return Num(r, w);
+     },
+     "0:90"},
+    {"download wait time under its misspelt key", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->DownloadFirmware(q, kDirect); },
+     "{\"error_code\":0,\"cloud_config\":{\"wati_time\":\"120\"}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       int w = -1;
+       int r = d->OnDownloadFirmware(id, &w);
+       return Num(r, w);
+     },
+     "0:120"},
+    {"download without a wait time", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->DownloadFirmware(q, kDirect); },
+     "{\"error_code\":0,\"cloud_config\":{}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       int w = -1;
+       int r = d->OnDownloadFirmware(id, &w);
+       return std::string(r < 0 ? "refused:" : "read:") + std::to_string(w);
+     },
+     "refused:-1"},
+    {"cloud device status", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetCloudDeviceStatus(q, kDirect); },
+     "{\"error_code\":0,\"cloud_config\":{\"device_status\":{\"bind_status\":\"1\",\"login_status\":\"1\","
+     "\"account_status\":\"0\"}}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       QZWCloudDeviceStatus_s s = {-1, -1, -1};
+       int r = d->OnGetCloudDeviceStatus(id, &s);
+       return Num(r, s.bindStatus) + " " + std::to_string(s.loginStatus) + " " + std::to_string(s.accountStatus);
+     },
+     "0:1 1 0"},
+    {"cloud device status without the account", [](QZWCOMMHLIPC* d, RecordQueue* q) {
+       return d->GetCloudDeviceStatus(q, kDirect);
+     },
+     "{\"error_code\":0,\"cloud_config\":{\"device_status\":{\"bind_status\":\"0\",\"login_status\":\"2\"}}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       QZWCloudDeviceStatus_s s = {-1, -1, -1};
+       int r = d->OnGetCloudDeviceStatus(id, &s);
+       return std::string(r < 0 ? "refused:" : "read:") + std::to_string(s.bindStatus) + " " +
+              std::to_string(s.loginStatus) + " " + std::to_string(s.accountStatus);
+     },
+     "refused:0 2 -1"},
+    {"cloud client info", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetCloudClientInfo(q, kDirect); },
+     "{\"error_code\":0,\"cloud_status\":{\"client_info\":{\"disconnect_reason\":\"0\",\"connect_status\":\"1\","
+     "\"fw_download_status\":\"2\",\"reconnect_time\":\"30\",\"fw_download_progress\":\"55\","
+     "\"fw_verify_status\":\"0\"}}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       QZWCloudClientInfo_s c = {-1, -1, -1, -1, -1, -1};
+       int r = d->OnGetCloudClientInfo(id, &c);
+       char text[96];
+       snprintf(text, sizeof(text), "%d:%d %d %d %d %d %d", r, c.disconnectReason, c.connectStatus,
+                c.fwDownloadStatus, c.reconnectTime, c.fwDownloadProgress, c.fwVerifyStatus);
+       return std::string(text);
+     },
+     "0:0 1 2 30 55 0"},
     {"root password", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetEncryptInfo(q, kDirect); },
      "{\"error_code\":0,\"user_management\":{\"root\":{\"passwd\":\"r00t-pw\"}}}",
      [](QZWCOMMHLIPC* d, int id) {

@@ -52,6 +52,7 @@ CloudRequest ToRequest(const cJSON* item) {
   r.fault = JsonText(item, "fault");
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
+  JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "masked"), &r.masked);
   return r;
 }
 

@@ -18,7 +18,12 @@
 // accounts installer@cloud.test / Installer-pass-1 (region default, with the
 // groups "-1" and "g-shop"), 13800000000 / Mobile-pass-2, europe@cloud.test /
 // Europe-pass-3 (region euw1: a sign-in elsewhere is sent there) and
-// locked@cloud.test (locked), the service-address table of each region, the
+// locked@cloud.test (locked), many@cloud.test / Many-pass-5 (45 cloud devices
+// made by a fixture rule, and the group "g-large" of 300), the cloud devices
+// of installer@cloud.test (a camera, a recorder of region euw1, an offline
+// camera), a device nobody holds (QR code "QRFREE000000010", bar code
+// "BCFREE000010", local password Local-pass-1) and one the mobile account
+// holds (QR code "QRTAKEN00000011"), the service-address table of each region, the
 // business service "ipc.appService", the app configuration and the log
 // switches. A test that needs more passes its own fixture text.
 //
@@ -51,6 +56,9 @@ struct CloudRequest {
   int status = 0;    // HTTP status answered, 0 when none was (hold, close)
   int code = 0;      // the result code answered (0: success)
   std::string fault; // the scripted fault that acted, "" for none
+  // Values the record holds as "***", by dotted path, with what each was
+  // ("no-check" for the no-check marker, "given" for anything else).
+  std::map<std::string, std::string> masked;
 
   // Header value by case-insensitive name, "" when absent.
   std::string Header(const std::string& name) const;

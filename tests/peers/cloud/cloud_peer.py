@@ -45,6 +45,10 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
     relayMaster, storage, hls, stat, deviceManager, msg, msgPush, wifi,
     msgAlarm, models); another type gives {"url": that entry}.
   - "requestPlatformInfo": the fixture's "platformInfo".
+  - the device calls of the account's cloud devices (getDeviceList,
+    getDeviceListByPage, getDeviceInfo, the status, bind, unbind, alias,
+    QR-code, offline-time, storage-support and address calls): see
+    cloud_devices.py, which also tells the fixture's "cloudDevices".
 * VMS login (REST form): POST <any path ending in "/login">, the entries at
   the root: {"username", "password", "idmLoginType"}. Reply with the header
   "Set-Cookie: VMS_SID=<t>; Path=/; Secure; HttpOnly" and {"errorCode": 0,
@@ -88,7 +92,9 @@ are choices where the engine names none: -20601 a wrong password (the
 cloud's incorrect-password code), -20600 an unknown account, -2500 with the
 login-limit "data" a locked account (the form the engine reads its lock
 time from), -40106 an unknown method, -40101 a body that is not a JSON
-object, -40401 an unknown device group.
+object, -40401 an unknown device group, -20507 a cloud device the account does not
+hold, -20506 a device another account holds, -20505 a wrong local password
+of a bind.
 
 Paths are read with repeated slashes as one ("//api/v1/app/vms" is
 "/api/v1/app/vms", as the app protocol's "/" before a method URL makes it);
@@ -99,7 +105,9 @@ against the path as read.
 Record file: one JSON object a line for every request, written and flushed
 before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 "method", "path", "query", "headers", "body", "api", "comm", "status",
-"code", "fault"}.
+"code", "fault", "masked"}. A device's local password in a classic body
+is recorded as "***"; "masked" then says, by dotted path, what it was:
+"no-check" (the fixture's "noCheckPassword" marker) or "given".
 
 Fault script (JSON, re-read whenever the file changes; a change restarts
 the counts): {"rules": [{"path", "comm", "listener", "nth", "times",
@@ -136,6 +144,8 @@ import threading
 import time
 import urllib.parse
 
+import cloud_devices
+
 DEFAULT_CODES = {
     "wrongPassword": -20601,
     "noAccount": -20600,
@@ -145,6 +155,9 @@ DEFAULT_CODES = {
     "unknownMethod": -40106,
     "badRequest": -40101,
     "noGroup": -40401,
+    "noDevice": -20507,
+    "boundElsewhere": -20506,
+    "wrongLocalPassword": -20505,
 }
 
 # The session cookie's name, as the VMS login sets it.
@@ -166,8 +179,9 @@ class Cloud:
         self.groups = {}  # account -> [group], each with "devices"
         for g in fixture.get("groups", []):
             group = dict(g)
-            group["devices"] = [dict(d) for d in g.get("devices", [])]
+            group["devices"] = cloud_devices.expand(g.get("devices", []))
             self.groups.setdefault(g.get("account", ""), []).append(group)
+        self.devices = cloud_devices.Devices(fixture, self.codes)
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -488,6 +502,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  % (type(e).__name__, tb.tb_lineno, comm))
                 reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
                               code=-1)
+        recorded, masked = masked_body(cloud, body, text)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],
@@ -497,7 +512,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "path": sent,
             "query": query,
             "headers": {k: v for k, v in self.headers.items()},
-            "body": text,
+            "body": recorded,
+            "masked": masked,
             "api": api,
             "comm": comm,
             "status": reply.status if fault not in ("hold", "close") else 0,
@@ -607,6 +623,21 @@ def refuse(api, code, text, extra=None):
         body = {"error_code": code, "msg": text}
     body.update(extra or {})
     return Reply(body, code=code)
+
+
+def masked_body(cloud, body, text):
+    """The body as the record keeps it, and what its masked values were."""
+    params = body.get("params") if isinstance(body, dict) else None
+    if not isinstance(params, dict) or not any(k in params for k in cloud_devices.SECRET_PARAMS):
+        return text, {}
+    kept = dict(body)
+    kept["params"] = dict(params)
+    masked = {}
+    for key in cloud_devices.SECRET_PARAMS:
+        if key in params:
+            masked["params." + key] = cloud.devices.password_kind(params[key])
+            kept["params"][key] = "***"
+    return json.dumps(kept), masked
 
 
 def session_token(query, headers):
@@ -723,10 +754,32 @@ def answer_account(cloud, listener, comm, params, token, fault):
         return ok("account", table if kind == "all" else {"url": table.get(kind, "")})
     if comm == "requestPlatformInfo":
         return ok("account", cloud.expand(cloud.fixture.get("platformInfo", {})))
+    if comm in cloud_devices.CALLS:
+        return answer_devices(cloud, comm, params, name)
     replies = cloud.fixture.get("accountReplies", {})
     if comm in replies:
         return ok("account", cloud.expand(replies[comm]))
     return refuse("account", cloud.codes["unknownMethod"], "no such method")
+
+
+def answer_devices(cloud, comm, params, name):
+    account = cloud.account(name) or {}
+    home = account.get("region", "default")
+
+    def where(device):
+        """A device's app server (the listener of its region) and whether
+        that is the account's region."""
+        region = device.get("region") or home
+        listener = cloud.listener_of_region(region)
+        url = ""
+        if listener is not None and listener in cloud.ports:
+            url = "https://%s:%d" % (cloud.hosts[listener], cloud.ports[listener])
+        return url, 1 if region == home else 0
+
+    code, result = cloud.devices.answer(comm, params, name, where)
+    if code != 0:
+        return refuse("account", code, "the device call was refused")
+    return ok("account", result)
 
 
 def answer_vms(cloud, listener, comm, body, token, fault):
