@@ -943,13 +943,6 @@ class IPCAPPCONTEXT {
   // count from 1 to IPC_DEVICE_BATCH_MAX; the refs are copied.
   int32_t DevReqRemoveDevices(uint32_t* outId, int32_t count, const DeviceRef* refs);
 
-  // The executor tasks a load waits for, made with the cloud device list
-  // tasks: each posts its task (results on internal-appout) and returns
-  // IPC_OK, or the refusal (no result follows).
-  int32_t CloudReqGetDeviceList(uint32_t* outId, int32_t statEventId);
-  int32_t DevReqUpdateDeviceList(uint32_t* outId, int32_t listType, int32_t statEventId);
-  int32_t DevReqUpdateDeviceListForNotSameRegion(uint32_t* outId, int32_t listType);
-  int32_t CloudReqGetAuthorityData(uint32_t* outId);
   // ---- end device-list loads, removal and list hooks ----
 
   // ---- cloud login road (engine/tasks/ipc_app_context_cloud_*.cpp) ----

@@ -246,7 +246,7 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
   }
   {
     uint32_t id = 0;
-    int32_t posted = CloudReqGetDeviceList(&id, eventId);
+    int32_t posted = CloudReqGetDeviceListFromCloud(&id, eventId);
     if (posted == IPC_OK && id != 0) {
       slots[kSlotList] = id;
     } else {
