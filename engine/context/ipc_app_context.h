@@ -1048,13 +1048,6 @@ class IPCAPPCONTEXT {
   // count from 1 to IPC_DEVICE_BATCH_MAX; the refs are copied.
   int32_t DevReqRemoveDevices(uint32_t* outId, int32_t count, const DeviceRef* refs);
 
-  // The executor tasks a load waits for, made with the cloud device list
-  // tasks: each posts its task (results on internal-appout) and returns
-  // IPC_OK, or the refusal (no result follows).
-  int32_t CloudReqGetDeviceList(uint32_t* outId, int32_t statEventId);
-  int32_t DevReqUpdateDeviceList(uint32_t* outId, int32_t listType, int32_t statEventId);
-  int32_t DevReqUpdateDeviceListForNotSameRegion(uint32_t* outId, int32_t listType);
-  int32_t CloudReqGetAuthorityData(uint32_t* outId);
   // ---- end device-list loads, removal and list hooks ----
 
   // ---- cloud login road (engine/tasks/ipc_app_context_cloud_*.cpp) ----
@@ -1156,6 +1149,31 @@ class IPCAPPCONTEXT {
   int32_t CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count);
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
+
+  // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
+  // Each posts its executor task with the result on internal-appout (other
+  // code waits for it) and returns the post's result. The list load pages
+  // through the account and merges it into list type 0 (an account above
+  // the list's cap loads to the cap and ends with IPC_ERR_DEVICE_LIMIT);
+  // statEventId > 0 adds its phase "GetDeviceList" to that event.
+  int32_t CloudReqGetDeviceListFromCloud(uint32_t* outId, int32_t statEventId);
+  // One device refreshed from the cloud of its region; the device is named
+  // by its id (read with its region under the device-list lock, which the
+  // caller must not hold), the cloud id (64 characters) is copied.
+  // IPC_ERR_NO_DEVICE for a null device, IPC_ERR_ARGUMENT for a null id.
+  int32_t CloudReqGetDeviceInfoByServerUrl(uint32_t* outId, const char* cloudDeviceId, IPCDEVICE* device);
+  int32_t CloudReqGetAuthorityData(uint32_t* outId);
+  // statEventId > 0 adds its phase "CheckCloudStorage" to that event.
+  int32_t CloudReqCheckStorageSupport(uint32_t* outId, int32_t statEventId);
+  int32_t CloudReqGetDeviceOfflineTime(uint32_t* outId);
+  int32_t CloudReqGetQrcodeForAllDevice(uint32_t* outId);
+  // The device list batch tasks of a list type (0..4, else
+  // IPC_ERR_ARGUMENT): every present device that is online there (or was
+  // added in add mode 1) connected; the devices bound in another region
+  // refreshed from theirs and the list saved. statEventId > 0 adds the
+  // phase "ConnectDevice" to that event.
+  int32_t DevReqUpdateDeviceList(uint32_t* outId, int32_t listType, int32_t statEventId);
+  int32_t DevReqUpdateDeviceListForNotSameRegion(uint32_t* outId, int32_t listType);
 
   // ---- log-service task ----
   // Made at a foreground login when the log server address is set (-1

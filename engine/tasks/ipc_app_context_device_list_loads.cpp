@@ -246,7 +246,7 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
   }
   {
     uint32_t id = 0;
-    int32_t posted = CloudReqGetDeviceList(&id, eventId);
+    int32_t posted = CloudReqGetDeviceListFromCloud(&id, eventId);
     if (posted == IPC_OK && id != 0) {
       slots[kSlotList] = id;
     } else {
@@ -256,7 +256,9 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
   }
   const uint32_t posted[kSlotCount] = {slots[0], slots[1], slots[2], slots[3]};
   const uint64_t start = PlatClockMonotonicMs();
-  while (IPCUtils::WaitForResults(slots, kSlotCount, messages, GetAppOutQueue(1), 0) != 0) {
+  // One look per round for every id still awaited, 1 ms apart, until all
+  // came or the bound passed (a broken queue ends the rounds at once).
+  while (IPCUtils::WaitForResults(slots, kSlotCount, messages, GetAppOutQueue(1), 0) == IPC_ERR_TIMEOUT) {
     if ((int64_t)(PlatClockMonotonicMs() - start) >= kListLoadTaskWaitMs) break;
     SleepMs(1);
   }

@@ -359,3 +359,40 @@ TEST_F(DeviceListLoads, TheCleanupTaskClosesOnlyWhatNoListHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kGroupsFailedText[] = "Failed to load device group.";
+
+TEST_F(DeviceListLoads, AGroupLoadThatFailsDecidesTheCloudLoadsResult) {
+  // No device-management host: the group task ends with a failure of its
+  // own, which comes before the list fetch's in the result.
+  int32_t groupSub = 0;
+  char groupText[512] = {};
+  const int32_t groupCode = ctx->LoadDeviceGroups(&groupSub, groupText, 0, nullptr, "g-none", 1);
+  ASSERT_NE(IPC_OK, groupCode);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->AppReqLoadDevList(&id, IPC_LIST_CLOUD, 1, "g-none", 0));
+  QZMESSAGE m = OneResult(id, 90000);
+  EXPECT_EQ(groupCode, m.iParam0);
+  EXPECT_EQ(groupText, TextOf(m));
+  EXPECT_EQ(groupCode == IPC_ERR, TextOf(m) == kGroupsFailedText);
+  EXPECT_EQ(0, Lists()->GetListState(IPC_LIST_CLOUD));
+}
+
+TEST_F(DeviceListLoads, TheVmsListLoadFreesItsStateWhenItRan) {
+  std::atomic<bool> open{false}, entered{false};
+  ASSERT_EQ(IPC_OK, ctx->PostTask(new ctxkit::GateTask(ctx.get(), &open, &entered), 0));
+  ASSERT_TRUE(kit::Eventually([&] { return entered.load(); }, 10000));
+  uint32_t first = 0, second = 0;
+  ASSERT_EQ(IPC_OK, ctx->VMSReqLoadVMSDeviceList(&first, nullptr, 0));
+  EXPECT_EQ((int32_t)first, Lists()->GetVMSLoadState());
+  EXPECT_EQ(IPC_ERR_PENDING, ctx->VMSReqLoadVMSDeviceList(&second, nullptr, 0));
+  open = true;
+  QZMESSAGE m = OneResult(first);
+  EXPECT_EQ(m.iParam0 == IPC_OK, TextOf(m) == kListLoadedText) << m.iParam0 << " " << TextOf(m);
+  EXPECT_EQ(0, Lists()->GetVMSLoadState());
+  EXPECT_TRUE(SawBroadcast(8));
+}
+
+}  // namespace
