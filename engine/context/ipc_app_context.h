@@ -525,9 +525,11 @@ class IPCAPPCONTEXT {
                           int32_t sync, int32_t markOffline);
   // Checks a user name and password against the device of id: for a device
   // of a local list, or of the cloud list but reached on the LAN, a login
-  // (DevReqLoginById, the statistics event unused). The cloud's user check
-  // of a device reached only through the cloud is not part of this engine:
-  // IPC_ERR, logged, nothing posted. IPC_ERR_NO_DEVICE when it is absent.
+  // (DevReqLoginById, the statistics event unused); for a device reached
+  // only through the cloud, the cloud's user check (a handler task, the
+  // statistics phase "CheckUserInfo" of the event; a user name or password
+  // over 64 characters is IPC_ERR_ARGUMENT). IPC_ERR_NO_DEVICE when it is
+  // absent.
   int32_t DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* id, const char* user, const char* password,
                               int32_t sync, int32_t markOffline, int32_t statisticsEventId);
   // The connect step before an add, an update, an upgrade, a reboot or a

@@ -5,6 +5,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/tasks/ipc_device_pwd_batch_tasks.h"
 #include "engine/tasks/ipc_device_set_password_tasks.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
@@ -14,6 +15,10 @@ namespace {
 // A credential that does not fit its field is refused rather than cut: a
 // cut password or token is another one. Null is the empty text.
 bool Fits(const char* text, size_t size) { return text == nullptr || strlen(text) < size; }
+
+bool BatchCountFits(const IPCDeviceId* ids, int32_t count) {
+  return ids != nullptr && count >= 1 && count <= IPCAPPCONTEXT::IPC_DEVICE_BATCH_SLOTS;
+}
 
 }  // namespace
 
@@ -61,4 +66,36 @@ int32_t IPCAPPCONTEXT::DevReqVerifyDeviceByOnvif(uint32_t* outId, const char* ad
   (void)user;
   (void)password;
   return PostTask(new IPCAPPDEVVERIFYDEVICEBYONVIFTASK(outId, this), 0);
+}
+
+int32_t IPCAPPCONTEXT::DevReqBatchSetPwd(uint32_t* outId, const IPCDeviceId* ids, int32_t count, const char* user,
+                                         const char* oldPassword, const char* newPassword, const char* resetEmail,
+                                         int32_t changeFlag, int32_t batchReport) {
+  if (!BatchCountFits(ids, count) || newPassword == nullptr || newPassword[0] == '\0') return IPC_ERR_ARGUMENT;
+  if (!Fits(user, IPC_BATCH_TEXT_BYTES) || !Fits(oldPassword, IPC_BATCH_TEXT_BYTES) ||
+      !Fits(newPassword, IPC_BATCH_TEXT_BYTES)) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: DevReqBatchSetPwd: a credential is too long\n");
+    return IPC_ERR_ARGUMENT;
+  }
+  IPCAPPDEVBATCHSETPWDTASK* task = new IPCAPPDEVBATCHSETPWDTASK(outId, this);
+  memcpy(task->devices, ids, sizeof(IPCDeviceId) * (size_t)count);
+  task->count = count;
+  UtilCopyText(task->credentials.userName, sizeof(task->credentials.userName), user);
+  UtilCopyText(task->credentials.oldPassword, sizeof(task->credentials.oldPassword), oldPassword);
+  UtilCopyText(task->credentials.newPassword, sizeof(task->credentials.newPassword), newPassword);
+  UtilCopyText(task->credentials.resetEmail, sizeof(task->credentials.resetEmail), resetEmail);
+  task->changeFlag = changeFlag;
+  task->batchReport = batchReport;
+  return PostTask(task, 0);
+}
+
+int32_t IPCAPPCONTEXT::DevReqSetMediaEncryptSwitch(uint32_t* outId, const IPCDeviceId* ids, int32_t enabled,
+                                                   int32_t count, int32_t batchReport) {
+  if (!BatchCountFits(ids, count)) return IPC_ERR_ARGUMENT;
+  IPCAPPDevSetMediaEncryptSwitchTask* task = new IPCAPPDevSetMediaEncryptSwitchTask(outId, this);
+  memcpy(task->devices, ids, sizeof(IPCDeviceId) * (size_t)count);
+  task->enabled = enabled;
+  task->count = count;
+  task->batchReport = batchReport;
+  return PostTask(task, 0);
 }
