@@ -977,6 +977,81 @@ class IPCAPPCONTEXT {
   int32_t ConfigGetIntOr(const char* key, int32_t fallback);
   AppConfigStore appConfig;
   // ---- end app config store ----
+  // ---- device-list loads, removal and list hooks (engine/tasks/ipc_app_context_device_list_*.cpp,
+  //      ipc_app_context_device_removal.cpp, ipc_app_context_default_group.cpp) ----
+  // The loads and removals run on the handler thread inside the list-load
+  // and remove-device handler tasks and block it while they wait for the
+  // executor tasks they post. A wait is entered only for a task that was
+  // posted, and every wait is bounded on the monotonic clock. text is 512
+  // bytes and may be null; subCode may be null.
+ public:
+  // Longest wait for one executor task of a load: well past the life of
+  // the longest of them (the group load's 60 s), so reaching it means the
+  // result was lost.
+  static constexpr int32_t kListLoadTaskWaitMs = 180000;
+  static constexpr int32_t kAuthorityWaitMs = 15000;
+  static constexpr int32_t kUnbindWaitMs = 15000;
+  static constexpr int32_t kCloudUnbindGone = -20507;  // the cloud no longer knows the binding
+  // The local list of listType (1 local, 2 direct) merged with the LAN
+  // table and connected, then the local group tree from dev.db. Texts 138,
+  // 139, 140. 0, or the first failing step's code (a list that cannot be
+  // locked, an update that could not be posted or gave no result in time,
+  // a group tree that could not be read or written).
+  int32_t LoadLocalDeviceList(int32_t* subCode, char* text, int32_t listType, int32_t force);
+  // Connects the local list after the VMS list changed and rebuilds the
+  // default group; statistics "Kernel.DeviceList". 0, or the update's
+  // post or wait failure.
+  int32_t LoadVMSDeviceList(int32_t* subCode, char* text);
+  // The account's device list from the cloud (with the group load first
+  // when reloadGroups is set; groupId null: "-1"), the other-region update,
+  // the connects, the authority data and the share marks; statistics
+  // "Kernel.DeviceList". 0; the group load's code (texts 143, 144, 145);
+  // else the list fetch's code (texts 138, 139, 140; text untouched on 0).
+  int32_t LoadCloudDeviceList(int32_t* subCode, char* text, int32_t reloadGroups, const char* groupId);
+  // Unbinds the device from the account and drops it from the cloud list
+  // and tree (kCloudUnbindGone counts as unbound). 0, IPC_ERR_NO_DEVICE,
+  // IPC_ERR (nothing queued), the wait's result, or dev.db's save result.
+  int32_t RemoveCloudDevice(int32_t* subCode, const DeviceRef* ref);
+  // Drops the device from the local list of ref (its dev.db row goes when
+  // no stored list holds it any more) and from the local tree.
+  // 0, IPC_ERR_NO_DEVICE, or dev.db's save result.
+  int32_t RemoveLocalDevice(const DeviceRef* ref);
+  // Hooks the add, remove and share tasks call after a change: nothing to
+  // do in this system (0 and 1).
+  int32_t DeviceListChangedHook(const void* changed);
+  int32_t ShareListChangedHook(const void* changed);
+  // A received push: kind 2 (shares) with sub-kinds 0, 2, 3, 4, 5 runs a
+  // kind-3 broadcast at once when the share context exists (2 and 5 mark
+  // its shares changed first). 0.
+  int32_t OnRecvPush(const IPCPushMessage* push);
+  // The handler thread's schedule task: closes the sessions of devices no
+  // list holds (IPCDeviceListContext::DisconnectAll). Owned by the caller;
+  // null when it cannot be made.
+  IPCThreadTask* NewDeviceCleanupTask();
+  // Under the group-tree lock alone: one node per channel of the device in
+  // the cloud tree's ungrouped group "-1" unless it has a node there
+  // already; one node for one channel unless any top-level group of the
+  // cloud tree holds that channel. Nothing without a "-1" group. 0.
+  int32_t AddDeviceChannelsToDefaultGroup(const IPCDEVICE* device);
+  int32_t AddDeviceToDefaultGroup(const IPCDEVICE* device, int32_t channel);
+
+  // The request functions of the list loads and removals
+  // (engine/tasks/ipc_app_context_device_list_requests.cpp). A load of a
+  // list whose load is still waiting to run is refused (IPC_ERR_PENDING);
+  // the posted load's request id is that list's load-state word until its
+  // task runs or is cancelled. groupId up to 64 characters (null: none).
+  int32_t AppReqLoadDevList(uint32_t* outId, int32_t listType, int32_t reloadGroups, const char* groupId,
+                            int32_t force);
+  // Cancels the pending load of a list: 0 when none is pending, else the
+  // cancel's result (the word is cleared).
+  int32_t CancelLoadDeviceList(int32_t listType);
+  int32_t VMSReqLoadVMSDeviceList(uint32_t* outId, const char* unused, int32_t value);
+  int32_t DevReqRemoveDevice(uint32_t* outId, const DeviceRef* ref);
+  // count from 1 to IPC_DEVICE_BATCH_MAX; the refs are copied.
+  int32_t DevReqRemoveDevices(uint32_t* outId, int32_t count, const DeviceRef* refs);
+
+  // ---- end device-list loads, removal and list hooks ----
+
   // ---- cloud login road (engine/tasks/ipc_app_context_cloud_*.cpp) ----
   // They run on the handler thread inside the cloud-account handler tasks
   // and block it while they talk to the cloud; every wait is bounded on the
@@ -1076,6 +1151,31 @@ class IPCAPPCONTEXT {
   int32_t CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count);
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
+
+  // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
+  // Each posts its executor task with the result on internal-appout (other
+  // code waits for it) and returns the post's result. The list load pages
+  // through the account and merges it into list type 0 (an account above
+  // the list's cap loads to the cap and ends with IPC_ERR_DEVICE_LIMIT);
+  // statEventId > 0 adds its phase "GetDeviceList" to that event.
+  int32_t CloudReqGetDeviceListFromCloud(uint32_t* outId, int32_t statEventId);
+  // One device refreshed from the cloud of its region; the device is named
+  // by its id (read with its region under the device-list lock, which the
+  // caller must not hold), the cloud id (64 characters) is copied.
+  // IPC_ERR_NO_DEVICE for a null device, IPC_ERR_ARGUMENT for a null id.
+  int32_t CloudReqGetDeviceInfoByServerUrl(uint32_t* outId, const char* cloudDeviceId, IPCDEVICE* device);
+  int32_t CloudReqGetAuthorityData(uint32_t* outId);
+  // statEventId > 0 adds its phase "CheckCloudStorage" to that event.
+  int32_t CloudReqCheckStorageSupport(uint32_t* outId, int32_t statEventId);
+  int32_t CloudReqGetDeviceOfflineTime(uint32_t* outId);
+  int32_t CloudReqGetQrcodeForAllDevice(uint32_t* outId);
+  // The device list batch tasks of a list type (0..4, else
+  // IPC_ERR_ARGUMENT): every present device that is online there (or was
+  // added in add mode 1) connected; the devices bound in another region
+  // refreshed from theirs and the list saved. statEventId > 0 adds the
+  // phase "ConnectDevice" to that event.
+  int32_t DevReqUpdateDeviceList(uint32_t* outId, int32_t listType, int32_t statEventId);
+  int32_t DevReqUpdateDeviceListForNotSameRegion(uint32_t* outId, int32_t listType);
 
   // ---- log-service task ----
   // Made at a foreground login when the log server address is set (-1

@@ -3,6 +3,7 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
+#include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
 
 int32_t IPCDeviceListContext::WithdrawDevice(const IPCDeviceId* id) {
@@ -12,9 +13,15 @@ int32_t IPCDeviceListContext::WithdrawDevice(const IPCDeviceId* id) {
   int32_t result = IPC_ERR_NO_DEVICE;
   if (d != nullptr) {
     d->SetListOnline(-1, id->iListType);
-    // The row goes when no stored list holds the device any more; else it
-    // is written with the lists that still do.
-    result = SaveDevice(d);
+    // The rows go when no stored list holds the device any more; else its
+    // row is written with the lists that still do.
+    const bool stored = d->IsInList(IPC_LIST_CLOUD) != 0 || d->IsInList(IPC_LIST_LOCAL) != 0 ||
+                        d->IsInList(IPC_LIST_DIRECT) != 0;
+    if (stored) {
+      result = SaveDevice(d);
+    } else {
+      result = pDatabase != nullptr ? pDatabase->DeleteDeviceRows(d->GetDeviceID()) : IPC_OK;
+    }
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCDeviceListContext::  withdrew device %lld from list %d, save %d\n",
            static_cast<long long>(id->llDeviceId), id->iListType, result);
   }

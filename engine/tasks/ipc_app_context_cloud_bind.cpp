@@ -15,6 +15,7 @@
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
+#include "engine/requests/cloud_device_records.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/qz_data_clock_wait.h"
@@ -27,8 +28,6 @@ namespace {
 const int32_t kAddSuccessText = 180;
 const int32_t kAddFailureText = 181;
 const int32_t kAddTimeoutText = 182;
-const int32_t kAppServerUrlBytes = 256;
-const int32_t kCloudDeviceIdBytes = 41;
 const int32_t kStatisticsIpBytes = 64;
 const double kCloudStorageVersion2 = 2.0;
 
@@ -75,42 +74,34 @@ bool IsCloudStorageVersion2(IPCDEVICE* device) {
 // ---- the cloud's device requests ----
 // The requests of the status, bind and service-information steps, each a
 // thin call of its request class: a comm id (>= 1) or a code below 1;
-// readers 0 or the reader's code.
+// readers 0 or the reader's code. The bind carries the device's local
+// password, which the cloud needs; it goes only to the https objects of the
+// account and is never logged.
 int32_t RequestDeviceStatus(QZWCOMMHLCLOUD* cloud, const char* code, RecordQueue* answers) {
-  (void)cloud;
-  (void)code;
-  (void)answers;
-  return IPC_ERR;
+  return cloud->GetDeviceStatus(code, 1, answers);
 }
 
 int32_t ReadDeviceStatus(QZWCOMMHLCLOUD* cloud, int32_t commId, char* appServerUrl) {
-  (void)cloud;
-  (void)commId;
-  appServerUrl[0] = '\0';
-  return IPC_ERR;
+  int online = 0, bindStatus = 0, sameRegion = 0;
+  return cloud->OnGetDeviceStatus(commId, &online, &bindStatus, appServerUrl, &sameRegion);
 }
 
 int32_t RequestBind(QZWCOMMHLCLOUD* cloud, const char* code, const char* user, const char* password,
                     int32_t hasPassword, RecordQueue* answers) {
-  (void)cloud;
-  (void)code;
-  (void)user;
-  (void)password;
-  (void)hasPassword;
-  (void)answers;
-  return IPC_ERR;
+  return cloud->BindDeviceByQRCode(code, user, password, hasPassword, answers);
 }
 
 int32_t ReadBind(QZWCOMMHLCLOUD* cloud, int32_t commId, char* cloudDeviceId) {
-  (void)cloud;
-  (void)commId;
-  cloudDeviceId[0] = '\0';
-  return IPC_ERR;
+  return cloud->OnBindDeviceByQRCode(commId, cloudDeviceId);
 }
 
+// The cloud-service object of this engine has no service-information
+// request yet: a bound camera's service information comes with the next
+// service-list load instead.
 int32_t FetchServiceInfo(IPCAPPCONTEXT* context, const char* cloudDeviceId) {
   (void)context;
   (void)cloudDeviceId;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: service info of a bound device left to the service load\n");
   return IPC_ERR;
 }
 // ---- end the cloud's device requests ----
@@ -130,8 +121,13 @@ int32_t IPCAPPCONTEXT::HandleAddDeviceToCloud(int32_t* outSubCode, int64_t* outD
   if (device != nullptr) {
     device->SetListOnline(0, IPC_LIST_LOCAL);
     result = ConnectDeviceForAdd(&sub, device, IPC_LIST_LOCAL, text, statisticsEventId, 0);
-    // The device goes to the cloud list with what the connect found; it is
-    // in no local list.
+    // The device goes to the cloud list with what the connect found (the
+    // login over the LAN it just took makes it online and reached there);
+    // it is in no local list.
+    if (result == IPC_OK) {
+      device->SetListOnline(1, IPC_LIST_LOCAL);
+      device->SetLocallyReachable(1);
+    }
     device->SetListOnline(device->GetListOnline(IPC_LIST_LOCAL), IPC_LIST_CLOUD);
     device->SetListOnline(-1, IPC_LIST_LOCAL);
     if (result == IPC_OK) {
@@ -199,7 +195,7 @@ int32_t IPCAPPCONTEXT::AddDeviceToCloudByQRCode(int32_t* outSubCode, IPCDEVICE* 
     QZMESSAGE m;
     result = IPCUtils::WaitForTaskResult(&sub, (uint32_t)commId, kCloudStepWaitMs, &m, GetCommOutQueue(1));
     if (result != IPC_OK) break;
-    char url[kAppServerUrlBytes] = {};
+    char url[QZW_CLOUD_STATUS_URL_SIZE] = {};
     result = IPCUtils::MapCommError(ReadDeviceStatus(statusCloud, commId, url));
     if (result != IPC_OK) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: ###### GetDeviceStatusByQRCode error\n");
@@ -235,7 +231,7 @@ int32_t IPCAPPCONTEXT::AddDeviceToCloudByQRCode(int32_t* outSubCode, IPCDEVICE* 
                   result == IPC_ERR_SERVER ? sub : result, ip);
   }
   if (result == IPC_OK) {
-    char cloudId[kCloudDeviceIdBytes] = {};
+    char cloudId[QZW_CLOUD_DEVICE_ID_TEXT_SIZE] = {};
     result = IPCUtils::MapCommError(ReadBind(chosen, bindCommId, cloudId));
     if (result != IPC_OK) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: ###### AddDeviceToCloudByQRCode onbind error\n");
@@ -255,7 +251,7 @@ int32_t IPCAPPCONTEXT::AddDeviceToCloudByQRCode(int32_t* outSubCode, IPCDEVICE* 
     }
   }
   if (result == IPC_OK) {
-    list->RebuildDefaultGroup();
+    AddDeviceChannelsToDefaultGroup(device);
     list->RebuildCloudPreviewOrder();
     if (IsCloudStorageVersion2(device) && device->GetDeviceType() == IPC_KIND_CAMERA && device->IsMultiSensor() == 0) {
       // Its failure changes nothing and is not reported.

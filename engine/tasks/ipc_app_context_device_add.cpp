@@ -15,6 +15,16 @@ const int32_t kAddSuccessText = 180;
 const int32_t kAddFailureText = 181;
 const int32_t kAddTimeoutText = 182;
 
+// Whether the list type holds the device already: a failed add takes out
+// only what it put in.
+bool IsListed(IPCDeviceListContext* list, const IPCDeviceId& key) {
+  if (list == nullptr || list->Lock() != 0) return false;
+  IPCDeviceId id = key;
+  const bool listed = list->FindDevice(nullptr, &id, 0) != nullptr;
+  list->Unlock();
+  return listed;
+}
+
 }  // namespace
 
 int32_t IPCAPPCONTEXT::ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
@@ -40,11 +50,13 @@ int32_t IPCAPPCONTEXT::HandleAddDevice(uint32_t* outSubCode, int64_t* outDeviceI
     if (outDeviceId != nullptr) *outDeviceId = device->GetDeviceID();
     const IPCDeviceId key{device->GetDeviceID(), listType, -1};
     IPCDeviceListContext* list = GetDeviceListContext();
+    const bool wasListed = IsListed(list, key);
     result = list != nullptr ? list->AddDevice(&sub, device, &key, allowUpdate, 1, 0, 0, 0) : IPC_ERR;
-    if (result != IPC_OK && list != nullptr) {
+    if (result != IPC_OK) {
       // The list keeps a device whose dev.db write failed: it would be
-      // listed now and gone after a restart. It is taken out again.
-      list->WithdrawDevice(&key);
+      // listed now and gone after a restart. It is taken out again (what
+      // was listed before stays), and the caller's record names no list.
+      if (list != nullptr && !wasListed) list->WithdrawDevice(&key);
       device->SetListOnline(-1, listType);
     }
   }

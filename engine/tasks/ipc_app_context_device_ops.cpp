@@ -27,10 +27,7 @@ DeviceRoute RouteOf(const IPCDEVICE* device, const DeviceRef* ref) {
 // The firmware check request ("cloud_config" "check_fw_version"): a comm
 // id, or a code below 1.
 int32_t RequestFirmwareCheck(QZWCOMMHLIPC* comm, RecordQueue* answers, DeviceRoute route) {
-  (void)comm;
-  (void)answers;
-  (void)route;
-  return IPC_ERR;
+  return comm->CheckFwVersion(answers, route);
 }
 
 }  // namespace
