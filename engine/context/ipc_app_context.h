@@ -628,9 +628,10 @@ class IPCAPPCONTEXT {
   // ---- device adding, discovery and password requests (engine/tasks/ipc_app_context_device_add_requests.cpp) ----
   // Each posts one handler task whose result arrives on appout (internal-
   // appout with sync). Texts are copied into the task; a user name,
-  // password, token or verify code that does not fit its field is refused
-  // with IPC_ERR_ARGUMENT (a cut password is another password), other texts
-  // are cut to their fields (address 127, QR code 256, e-mail 64). The
+  // password, token, verify code, device address (127) or QR code (257)
+  // that does not fit its field is refused with IPC_ERR_ARGUMENT (cut, it
+  // names another password or device), other texts are cut to their
+  // fields (the set-password address 127, e-mail 64). The
   // outcome texts are the tasks' (engine/tasks/ipc_device_*_task*.h).
   // The add of the device at ip:port to list listType (0 the cloud account).
   int32_t DevReqAddDeviceByAddress(uint32_t* outId, int32_t listType, const char* ip, int32_t httpPort,

@@ -15,12 +15,14 @@ namespace {
 // A credential that does not fit its field is refused rather than cut.
 bool AddTextFits(const char* text, size_t size) { return text == nullptr || strlen(text) < size; }
 
-// The add request's fields, all cleared first; false for a credential that
-// does not fit.
+// The add request's fields, all cleared first; false for a credential, an
+// address or a QR code that does not fit (cut, it names another device).
 bool FillAddRequest(DeviceConnectInfo* request, const char* ip, int32_t httpPort, const char* user,
                     const char* password, int32_t kindCode, const char* qrCode) {
   memset(request, 0, sizeof(*request));
-  if (!AddTextFits(user, sizeof(request->username)) || !AddTextFits(password, sizeof(request->password))) return false;
+  if (!AddTextFits(user, sizeof(request->username)) || !AddTextFits(password, sizeof(request->password)) ||
+      !AddTextFits(ip, sizeof(request->ip)) || !AddTextFits(qrCode, sizeof(request->qrCode)))
+    return false;
   request->httpPort = httpPort;
   request->kindCode = kindCode;
   UtilCopyText(request->ip, sizeof(request->ip), ip);
@@ -46,7 +48,7 @@ int32_t IPCAPPCONTEXT::DevReqAddDevice(uint32_t* outId, const char* ip, int32_t 
   DeviceConnectInfo request;
   if (!FillAddRequest(&request, ip, httpPort, user, password, streamType, nullptr)) {
     explicit_bzero(&request, sizeof(request));
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: DevReqAddDevice: a credential is too long\n");
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: DevReqAddDevice: a text is too long\n");
     return IPC_ERR_ARGUMENT;
   }
   IPCAPPADDDEVICETASK* task = new IPCAPPADDDEVICETASK(outId, this, *id);
@@ -65,7 +67,7 @@ int32_t IPCAPPCONTEXT::DevReqAddDeviceByQRCode(uint32_t* outId, const char* qrCo
   DeviceConnectInfo request;
   if (!FillAddRequest(&request, ip, 0, user, password, 0, qrCode)) {
     explicit_bzero(&request, sizeof(request));
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: DevReqAddDeviceByQRCode: a credential is too long\n");
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: DevReqAddDeviceByQRCode: a text is too long\n");
     return IPC_ERR_ARGUMENT;
   }
   IPCAPPADDDEVICEBYQRCODETASK* task = new IPCAPPADDDEVICEBYQRCODETASK(outId, this);

@@ -72,7 +72,7 @@ TEST_F(DeviceAddTask, EachOutcomeHasItsCodeTextAndPayload) {
   }
 }
 
-TEST_F(DeviceAddTask, ARequestWhoseCredentialDoesNotFitIsRefused) {
+TEST_F(DeviceAddTask, ARequestWhoseTextDoesNotFitIsRefused) {
   const std::string longText(65, 'x');
   uint32_t id = 0;
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqAddDeviceByAddress(&id, IPC_LIST_LOCAL, "127.0.0.1", peer.Port("cam"),
@@ -80,6 +80,11 @@ TEST_F(DeviceAddTask, ARequestWhoseCredentialDoesNotFitIsRefused) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqAddDeviceByQRCode(&id, "QZ1ABCDEF0123456789000", "admin",
                                                            longText.c_str(), "127.0.0.1", 0, 0, 0));
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqAddDeviceByQRCode(&id, "", "admin", "pw", "127.0.0.1", 0, 0, 0));
+  const std::string longAddress(128, '1');
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqAddDeviceByAddress(&id, IPC_LIST_LOCAL, longAddress.c_str(),
+                                                            peer.Port("cam"), "admin", "pw", 0, 0, 0));
+  const std::string longCode(258, 'Q');
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqAddDeviceByQRCode(&id, longCode.c_str(), "admin", "pw", "127.0.0.1", 0, 0, 0));
   EXPECT_EQ(0u, id);
   EXPECT_TRUE(peer.RequestsOf("cam").empty());
 }
