@@ -93,3 +93,12 @@ struct IPCTlsTrustEntry {
   const char* pattern;
   const char* caPem[3];
 };
+
+// A push message as the push channel hands it over: its kind (2: shares),
+// its sub-kind and its text.
+#define IPC_PUSH_TEXT_BYTES 1024
+struct IPCPushMessage {
+  int32_t kind;
+  int32_t subKind;
+  char text[IPC_PUSH_TEXT_BYTES];
+};

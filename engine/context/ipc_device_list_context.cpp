@@ -128,6 +128,18 @@ int32_t IPCDeviceListContext::SetListState(int32_t value, int32_t type) {
   return 0;
 }
 
+int32_t IPCDeviceListContext::ClaimListState(int32_t type, int32_t requestId) {
+  if (!IsStateType(type)) return IPC_ERR;
+  int32_t expected = 0;
+  return loadStates[type].compare_exchange_strong(expected, requestId) ? IPC_OK : IPC_ERR_PENDING;
+}
+
+int32_t IPCDeviceListContext::ReleaseListState(int32_t type, int32_t requestId) {
+  if (!IsStateType(type)) return 0;
+  int32_t expected = requestId;
+  return loadStates[type].compare_exchange_strong(expected, 0) ? 1 : 0;
+}
+
 int32_t IPCDeviceListContext::IsListLoaded(int32_t type) const {
   return IsStateType(type) && (loadedBits.load() & (1 << type)) != 0 ? 1 : 0;
 }
@@ -165,6 +177,23 @@ int32_t IPCDeviceListContext::ClearDevices(int32_t lock) {
   deviceList.Clear();
   if (lock != 0) Unlock();
   return 0;
+}
+
+int32_t IPCDeviceListContext::ClearCloudDevicesForReload(int32_t lock) {
+  if (lock != 0 && Lock() != 0) return IPC_ERR;
+  int32_t dropped = 0;
+  for (int32_t i = deviceList.Count() - 1; i >= 0; i--) {
+    IPCDEVICE* d = deviceList.Get(i);
+    d->SetListOnline(-1, IPC_LIST_CLOUD);
+    // Nothing is saved here: the stored row is what the reload reads.
+    if (d->GetListState() != 0 || d->GetRefCount() > 1) continue;
+    deviceList.RemoveAt(i);
+    dropped++;
+  }
+  databaseLoaded.store(0);
+  SetListLoaded(0, IPC_LIST_CLOUD);
+  if (lock != 0) Unlock();
+  return dropped;
 }
 
 int32_t IPCDeviceListContext::ClearAllListStates(int32_t lock) {

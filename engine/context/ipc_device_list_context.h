@@ -132,6 +132,15 @@ class IPCDeviceListContext {
   // List types 0..2; other types read 0 and are ignored on write.
   int32_t GetListState(int32_t type) const;
   int32_t SetListState(int32_t value, int32_t type);
+  // The load-state word of a list type holds the request id of its pending
+  // load. The word itself is the one lock of that state: a claim and a
+  // release are single compare-and-swap steps, so the request function, the
+  // load task and the cancel never see it half changed. Claim: IPC_OK when
+  // the word was 0 and now holds requestId, else IPC_ERR_PENDING (IPC_ERR
+  // for another list type). Release: 1 when the word held requestId and is
+  // 0 now, else 0 (a newer load's id stays).
+  int32_t ClaimListState(int32_t type, int32_t requestId);
+  int32_t ReleaseListState(int32_t type, int32_t requestId);
   int32_t IsListLoaded(int32_t type) const;
   int32_t SetListLoaded(int32_t on, int32_t type);
   int32_t SetLoadedBits(int32_t on, int32_t mask);
@@ -167,6 +176,14 @@ class IPCDeviceListContext {
 
   // ---- State changes ----
   int32_t ClearDevices(int32_t lock);
+  // The cloud list before a sign-in reloads it: every record leaves list
+  // type 0; a record in no list then that nobody else holds leaves the
+  // array, so LoadFromDatabase reads its stored row afresh. Records of the
+  // other lists (also the transient ones, which dev.db never holds) and the
+  // rows of dev.db stay. The database-loaded word and the cloud list's
+  // loaded bit are cleared. Takes the device-list lock when asked. The
+  // number of records that left the array.
+  int32_t ClearCloudDevicesForReload(int32_t lock);
   int32_t ClearAllListStates(int32_t lock);
   int32_t ResetCloudDeviceStates();
   int32_t ClearSharedInDevices();
@@ -191,6 +208,13 @@ class IPCDeviceListContext {
   int32_t AddDevice(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
                     int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB,
                     const ConnectStep& connect = nullptr);
+  // Takes the device of id out of its list type again (a later step of its
+  // add failed): absent from that list, its dev.db row rewritten or, in no
+  // stored list any more, deleted, the list's orders rebuilt and the record
+  // closed once nothing holds it. Takes the locks itself. 0,
+  // IPC_ERR_NO_DEVICE when the list type does not hold it, or the failed
+  // dev.db write's code.
+  int32_t WithdrawDevice(const IPCDeviceId* id);
   // The monotonic deadline of the pause between two connect attempts, 0
   // while none runs (a test on the manual clock moves the clock to it).
   uint64_t ConnectPauseDeadline() const { return connectPauseDeadline.load(); }
@@ -203,9 +227,11 @@ class IPCDeviceListContext {
   int32_t RebindDevice(IPCDEVICE* record);
 
   // ---- Persistence ----
-  // Once until ClearDevices: devices, capabilities, channels and the cloud
-  // group tree from dev.db, every record rebound, both preview orders
-  // rebuilt. Takes the device-list and group locks itself. 0, or -1 when
+  // Once until ClearDevices (or ClearCloudDevicesForReload): devices,
+  // capabilities, channels and the cloud group tree from dev.db, every
+  // record rebound, both preview orders rebuilt. A record already in memory
+  // is newer than its stored row and stays, taking only the row's cloud
+  // list state when it is in no cloud list itself. Takes the device-list and group locks itself. 0, or -1 when
   // the database could not be read (what was read stays).
   int32_t LoadFromDatabase();
   // No locking: the caller holds the device-list lock.

@@ -56,9 +56,14 @@ int32_t IPCDeviceListContext::LoadFromDatabase() {
   }
   for (int32_t i = loaded.Count() - 1; i >= 0; i--) {
     IPCDEVICE* d = loaded.Get(i);
-    // A device added since start is newer than its stored row.
+    // A device added since start is newer than its stored row; only a
+    // cloud list state the sign-in's clear took away comes back from it.
     DeviceKey key{d->GetDeviceID(), IPC_LIST_ALL, -1};
-    if (deviceList.FindByKey(nullptr, key, true) != nullptr) loaded.RemoveAt(i);
+    IPCDEVICE* listed = deviceList.FindByKey(nullptr, key, true);
+    if (listed == nullptr) continue;
+    if (listed->IsInList(IPC_LIST_CLOUD) == 0 && d->IsInList(IPC_LIST_CLOUD) != 0)
+      listed->SetListOnline(d->GetListOnline(IPC_LIST_CLOUD), IPC_LIST_CLOUD);
+    loaded.RemoveAt(i);
   }
   for (int32_t i = 0; i < loaded.Count(); i++) {
     IPCDEVICE* d = loaded.Get(i);

@@ -16,6 +16,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <atomic>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -160,6 +162,11 @@ class ShareListContext {
   // to its low 32 bits, wrapping within them.
   static int64_t MakeShareRequestId();
 
+  // Set by a share push that changed the shares (IPCAPPCONTEXT::OnRecvPush):
+  // the share lists are to be fetched again. Read and written from any thread.
+  void SetSharesChanged(int32_t value) { sharesChanged.store(value, std::memory_order_release); }
+  int32_t GetSharesChanged() const { return sharesChanged.load(std::memory_order_acquire); }
+
  private:
   int32_t StoreShares(const QZWShareInfo_s* records, int32_t count, int32_t flag, int32_t replace);
 
@@ -169,4 +176,5 @@ class ShareListContext {
   UtilMutex shareLock{};
   // Two request-state words the share requests will keep; nothing reads them yet.
   [[maybe_unused]] int32_t stateWords[2] = {0, 0};
+  std::atomic<int32_t> sharesChanged{0};
 };

@@ -193,7 +193,9 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
   }
   IPCDeviceListContext* lists = GetDeviceListContext();
   if (foreground && lists != nullptr) {
-    lists->ClearDevices(1);
+    // Only the cloud list is rebuilt: the local lists and the records dev.db
+    // does not hold stay as they are.
+    lists->ClearCloudDevicesForReload(1);
     bool hasDefault = false;
     if (lists->LockGroups() == 0) {
       IPCGroupTreeNode* root = *lists->GetGroupTreeRoot(0);
@@ -213,6 +215,15 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
     }
     // A failed group step does not undo the login: the shares go on.
     if (GetShareListContext() != nullptr) GetShareListContext()->ResetAfterLogin();
+    // The account's device list itself comes from the cloud, in a task of
+    // its own; a load of it still pending is left to run. The groups are
+    // in place already (from dev.db or just loaded), so it fetches only
+    // the devices.
+    uint32_t loadId = 0;
+    int32_t loadPosted = AppReqLoadDevList(&loadId, IPC_LIST_CLOUD, 0, nullptr, 1);
+    if (loadPosted != IPC_OK && loadPosted != IPC_ERR_PENDING) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: cloud device list load not posted: %d\n", loadPosted);
+    }
   }
   int32_t posted = messages.Post(r, sub, text);
   EndTrackEvent(eventId, posted != IPC_OK && r == IPC_OK ? IPC_ERR : StatError(r, sub), &options);
