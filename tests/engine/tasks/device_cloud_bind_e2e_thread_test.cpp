@@ -118,6 +118,11 @@ class CloudBindEndToEnd : public ::testing::Test {
         },
         40000))
         << "no sign-in";
+    // The account's list load that the sign-in posts, over before the add.
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    EXPECT_TRUE(kit::Eventually(
+        [&] { return lists->IsListLoaded(IPC_LIST_CLOUD) != 0 && lists->GetListState(IPC_LIST_CLOUD) == 0; }, 60000))
+        << "the sign-in's list load did not end";
   }
   void StopEngine() {
     uint32_t id = 0;
