@@ -36,6 +36,7 @@
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/sequence_id.h"
 
 namespace {
 
@@ -118,11 +119,18 @@ class CloudBindEndToEnd : public ::testing::Test {
         },
         40000))
         << "no sign-in";
-    // The account's list load that the sign-in posts, over before the add.
+    // The account's list load that the sign-in posts, over before the add:
+    // it ends with the list-loaded broadcast (kind 8) and frees the list.
     IPCDeviceListContext* lists = ctx->GetDeviceListContext();
     EXPECT_TRUE(kit::Eventually(
-        [&] { return lists->IsListLoaded(IPC_LIST_CLOUD) != 0 && lists->GetListState(IPC_LIST_CLOUD) == 0; }, 60000))
+        [&] {
+          for (const auto& d : log->All())
+            if (SequenceIdTag(static_cast<uint32_t>(d.message.iID)) == 255u && d.message.iParam0 == 8) return true;
+          return false;
+        },
+        60000))
         << "the sign-in's list load did not end";
+    EXPECT_TRUE(kit::Eventually([&] { return lists->GetListState(IPC_LIST_CLOUD) == 0; }, 60000));
   }
   void StopEngine() {
     uint32_t id = 0;
