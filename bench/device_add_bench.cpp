@@ -4,8 +4,9 @@
 // dev.db; the time to the last add's result. Then the channels the
 // capability reads would store are saved, the engine stops, and a new one
 // starts on the same data folder and loads the 304 devices from dev.db: the
-// start's time and the resident memory it added, beside a raw SQLite read
-// of the same rows (device, capability and channel tables) in the same run.
+// start's time and the resident memory it added, beside the same start on
+// an empty data folder and a raw SQLite read of the same rows (device,
+// capability and channel tables) in the same run.
 //
 // The 304 records reach 16 served devices (8 cameras, 8 recorders); each
 // record has a device id of its own. No thresholds: the figures are printed.
@@ -36,6 +37,8 @@ const char kCameraPassword[] = "Cam-pass-1";
 const char kRecorderPassword[] = "Nvr-pass-1";
 
 using Clock = std::chrono::steady_clock;
+
+volatile size_t gReadBytes = 0;
 
 double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -82,8 +85,7 @@ double RawReadMs(const std::string& dbPath, long* rows) {
   }
   sqlite3_close(db);
   // The values are read, not only stepped over, as the load reads them.
-  static volatile size_t sink;
-  sink = bytes;
+  gReadBytes = bytes;
   *rows = n;
   return MsSince(t0);
 }
@@ -138,6 +140,20 @@ int main() {
     if (saved != 0) return 1;
     engine.Stop();
   }
+  // The same start on an empty data folder: what a start costs without
+  // the devices.
+  double emptyStartMs = 0;
+  long emptyResident = 0;
+  {
+    benchkit::Folder empty("orvex-device-add-bench-empty");
+    const long before = benchproc::ResidentBytes();
+    benchkit::Engine engine(100);
+    const Clock::time_point t0 = Clock::now();
+    if (!engine.Start(empty.Path())) return 1;
+    emptyStartMs = MsSince(t0);
+    emptyResident = benchproc::ResidentBytes() - before;
+    engine.Stop();
+  }
   const long residentBefore = benchproc::ResidentBytes();
   double startMs = 0;
   long channels = 0;
@@ -160,6 +176,8 @@ int main() {
          kDevices, addMs, addMs / kDevices);
   printf("engine start loading them from dev.db: %.1f ms, %d devices and %ld channels loaded, resident memory +%.1f MiB\n",
          startMs, loaded, channels, (double)(residentAfter - residentBefore) / (1024.0 * 1024.0));
+  printf("engine start on an empty data folder: %.1f ms, resident memory +%.1f MiB\n", emptyStartMs,
+         (double)emptyResident / (1024.0 * 1024.0));
   printf("raw SQLite read of the same rows (%ld rows, three tables): %.1f ms\n", rows, rawMs);
   return 0;
 }
