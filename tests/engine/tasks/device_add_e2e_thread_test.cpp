@@ -182,6 +182,26 @@ TEST_F(DeviceAddEndToEnd, ACameraIsLoggedInToListedStoredAndLoadedAgainAfterARes
   IPCDEVICE::Release(loaded);
 }
 
+TEST_F(DeviceAddEndToEnd, AnAddByAddressThroughItsTaskIsLoadedAndLoggedInToAfterARestart) {
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqAddDeviceByAddress(&id, IPC_LIST_LOCAL, "127.0.0.1", peer.Port("cam"), "admin",
+                                                  kCamPassword, 0, 0, 0));
+  QZMESSAGE m = OneResult(id, 60000);
+  ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  EXPECT_EQ("Add device successfully.", TextOf(m));
+  const IPCDeviceId key{m.llParam, IPC_LIST_LOCAL, -1};
+  EXPECT_TRUE(Listed(key.llDeviceId, IPC_LIST_LOCAL));
+  EXPECT_EQ(2u, Logins("cam"));
+  Restart();
+  IPCDEVICE* loaded = nullptr;
+  ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&key, &loaded));
+  char text[512] = {};
+  int32_t code = -1;
+  EXPECT_EQ(IPC_OK, ctx->ConnectDevice(&code, loaded, IPC_LIST_LOCAL, text)) << text;
+  EXPECT_EQ(4u, Logins("cam"));
+  IPCDEVICE::Release(loaded);
+}
+
 TEST_F(DeviceAddEndToEnd, ARecorderKeepsItsChannelsInTheListAndInDevDb) {
   IPCDEVICE* nvr = PreparedRecorder();
   int64_t id = 0;
