@@ -191,7 +191,7 @@ class CloudBindEndToEnd : public ::testing::Test {
   }
   // The add on a thread of its own while the test moves the engine's clock
   // through each pause between bind attempts.
-  int32_t AddOnTheClock(IPCDEVICE* d, int32_t retry, int32_t* sub, char* text) {
+  int32_t AddOnTheClock(IPCDEVICE* d, int32_t retry, int32_t* sub, char* text, std::vector<uint64_t>* pauses) {
     PlatClockSetManual(1);
     std::atomic<int32_t> result{1};
     std::atomic<bool> done{false};
@@ -201,7 +201,10 @@ class CloudBindEndToEnd : public ::testing::Test {
     });
     while (!done) {
       const uint64_t deadline = ctx->BindPauseDeadline();
-      if (deadline != 0 && PlatClockMonotonicMs() < deadline) PlatClockAdvanceMs(deadline - PlatClockMonotonicMs());
+      if (deadline != 0 && PlatClockMonotonicMs() < deadline) {
+        pauses->push_back(deadline - PlatClockMonotonicMs());
+        PlatClockAdvanceMs(deadline - PlatClockMonotonicMs());
+      }
       kit::Eventually([&] { return done.load(); }, 20);
     }
     add.join();
@@ -283,7 +286,10 @@ TEST_F(CloudBindEndToEnd, ARefusedBindIsTriedFourTimesInAll3sApartWithANewStatus
     IPCDEVICE* d = Prepared();
     int32_t sub = 0;
     char text[512] = {};
-    EXPECT_EQ(c.want, AddOnTheClock(d, c.retry, &sub, text)) << c.what;
+    std::vector<uint64_t> pauses;
+    EXPECT_EQ(c.want, AddOnTheClock(d, c.retry, &sub, text, &pauses)) << c.what;
+    EXPECT_EQ(c.binds - 1, pauses.size()) << c.what;
+    for (uint64_t p : pauses) EXPECT_EQ((uint64_t)IPCAPPCONTEXT::kBindRetryPauseMs, p) << c.what;
     EXPECT_EQ(c.binds, RequestsOf("bindDeviceByQRCode").size() - bindsBefore) << c.what;
     EXPECT_EQ(c.binds, RequestsOf("getDeviceStatusByQRCode").size() - statusBefore) << c.what;
     if (c.want == IPC_OK) {
