@@ -16,14 +16,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/device/ipc_device.h"
+#include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/kit/eventually.h"
 #include "tests/kit/peers/device_peer.h"
 #include "vms-libs/util/password_encoder.h"
 
@@ -56,6 +60,7 @@ class DeviceAddEndToEnd : public taskkit::StartedEngine {
     ASSERT_TRUE(peer.Start()) << peer.Error();
   }
   void TearDown() override {
+    PlatClockSetManual(0);
     for (IPCDEVICE* d : records) IPCDEVICE::Release(d);
     records.clear();
     StartedEngine::TearDown();
@@ -173,6 +178,26 @@ TEST_F(DeviceAddEndToEnd, ACameraIsLoggedInToListedStoredAndLoadedAgainAfterARes
   EXPECT_TRUE(password == kCamPassword) << "the stored password did not open";
   int32_t code = -1;
   EXPECT_EQ(IPC_OK, ctx->ConnectDevice(&code, loaded, IPC_LIST_LOCAL, text));
+  EXPECT_EQ(4u, Logins("cam"));
+  IPCDEVICE::Release(loaded);
+}
+
+TEST_F(DeviceAddEndToEnd, AnAddByAddressThroughItsTaskIsLoadedAndLoggedInToAfterARestart) {
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqAddDeviceByAddress(&id, IPC_LIST_LOCAL, "127.0.0.1", peer.Port("cam"), "admin",
+                                                  kCamPassword, 0, 0, 0));
+  QZMESSAGE m = OneResult(id, 60000);
+  ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  EXPECT_EQ("Add device successfully.", TextOf(m));
+  const IPCDeviceId key{m.llParam, IPC_LIST_LOCAL, -1};
+  EXPECT_TRUE(Listed(key.llDeviceId, IPC_LIST_LOCAL));
+  EXPECT_EQ(2u, Logins("cam"));
+  Restart();
+  IPCDEVICE* loaded = nullptr;
+  ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&key, &loaded));
+  char text[512] = {};
+  int32_t code = -1;
+  EXPECT_EQ(IPC_OK, ctx->ConnectDevice(&code, loaded, IPC_LIST_LOCAL, text)) << text;
   EXPECT_EQ(4u, Logins("cam"));
   IPCDEVICE::Release(loaded);
 }
@@ -328,6 +353,46 @@ TEST_F(DeviceAddEndToEnd, APasswordChangeIsStoredOnceTheDeviceTookItAndLogsInAga
   list->Unlock();
   IPCDEVICE::Release(listed);
   IPCUtils::SetDevicePublicKey(0, nullptr);
+}
+
+TEST_F(DeviceAddEndToEnd, ADeviceThatDoesNotAnswerIsTimedOutOnTheEnginesClockAndNotAdded) {
+  IPCDEVICE* cam = Prepared(peer.Port("cam"), kCamId, 0, kCamPassword);
+  ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "no_answer", "times": 0}])"));
+  PlatClockSetManual(1);
+  char text[512] = {};
+  std::atomic<int32_t> result{1};
+  std::thread add([&] { result = ctx->HandleAddDevice(nullptr, nullptr, cam, IPC_LIST_LOCAL, 0, text); });
+  // Once the device holds the login, the engine's clock moves past its limits.
+  EXPECT_TRUE(kit::Eventually([&] { return !peer.RequestsOf("cam").empty(); }, 10000));
+  for (int i = 0; i < 40 && result == 1; ++i) {
+    PlatClockAdvanceMs(1000);
+    kit::Eventually([&] { return result != 1; }, 50);
+  }
+  add.join();
+  PlatClockSetManual(0);
+  EXPECT_EQ(IPC_ERR_TIMEOUT, result.load());
+  EXPECT_EQ(EngineText(IPC_ERR_TIMEOUT, 0, 180, 181, 182), text);
+  EXPECT_FALSE(Listed(kCamId, IPC_LIST_LOCAL));
+  EXPECT_EQ(0, RowsOf(kCamId));
+}
+
+TEST_F(DeviceAddEndToEnd, AFirmwareCheckIsTheDevicesAnswer) {
+  ASSERT_EQ(IPC_OK, ctx->HandleAddDevice(nullptr, nullptr, Prepared(peer.Port("cam"), kCamId, 0, kCamPassword),
+                                         IPC_LIST_LOCAL, 0, nullptr));
+  IPCDEVICE* listed = nullptr;
+  const IPCDeviceId key{kCamId, IPC_LIST_LOCAL, -1};
+  ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&key, &listed));
+  int32_t sub = 7;
+  EXPECT_EQ(IPC_OK, ctx->DoCheckFwVersion(&sub, listed, &key));
+  EXPECT_EQ(0, sub);
+  size_t checks = 0;
+  for (const kit::DeviceRequestSeen& r : peer.RequestsOf("cam")) checks += taskkit::Has(r.body, "check_fw_version");
+  EXPECT_EQ(1u, checks);
+  ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "code", "code": -40209, "match": "check_fw_version"}])"));
+  EXPECT_EQ(IPC_ERR_SERVER, ctx->DoCheckFwVersion(&sub, listed, &key));
+  EXPECT_EQ(-40209, sub);
+  EXPECT_EQ(IPC_ERR, ctx->DoCheckFwVersion(&sub, nullptr, &key));
+  IPCDEVICE::Release(listed);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/sequence_id.h"
 
 namespace {
 
@@ -118,6 +119,18 @@ class CloudBindEndToEnd : public ::testing::Test {
         },
         40000))
         << "no sign-in";
+    // The account's list load that the sign-in posts, over before the add:
+    // it ends with the list-loaded broadcast (kind 8) and frees the list.
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    EXPECT_TRUE(kit::Eventually(
+        [&] {
+          for (const auto& d : log->All())
+            if (SequenceIdTag(static_cast<uint32_t>(d.message.iID)) == 255u && d.message.iParam0 == 8) return true;
+          return false;
+        },
+        60000))
+        << "the sign-in's list load did not end";
+    EXPECT_TRUE(kit::Eventually([&] { return lists->GetListState(IPC_LIST_CLOUD) == 0; }, 60000));
   }
   void StopEngine() {
     uint32_t id = 0;
@@ -178,7 +191,7 @@ class CloudBindEndToEnd : public ::testing::Test {
   }
   // The add on a thread of its own while the test moves the engine's clock
   // through each pause between bind attempts.
-  int32_t AddOnTheClock(IPCDEVICE* d, int32_t retry, int32_t* sub, char* text) {
+  int32_t AddOnTheClock(IPCDEVICE* d, int32_t retry, int32_t* sub, char* text, std::vector<uint64_t>* pauses) {
     PlatClockSetManual(1);
     std::atomic<int32_t> result{1};
     std::atomic<bool> done{false};
@@ -188,7 +201,10 @@ class CloudBindEndToEnd : public ::testing::Test {
     });
     while (!done) {
       const uint64_t deadline = ctx->BindPauseDeadline();
-      if (deadline != 0 && PlatClockMonotonicMs() < deadline) PlatClockAdvanceMs(deadline - PlatClockMonotonicMs());
+      if (deadline != 0 && PlatClockMonotonicMs() < deadline) {
+        pauses->push_back(deadline - PlatClockMonotonicMs());
+        PlatClockAdvanceMs(deadline - PlatClockMonotonicMs());
+      }
       kit::Eventually([&] { return done.load(); }, 20);
     }
     add.join();
@@ -270,7 +286,10 @@ TEST_F(CloudBindEndToEnd, ARefusedBindIsTriedFourTimesInAll3sApartWithANewStatus
     IPCDEVICE* d = Prepared();
     int32_t sub = 0;
     char text[512] = {};
-    EXPECT_EQ(c.want, AddOnTheClock(d, c.retry, &sub, text)) << c.what;
+    std::vector<uint64_t> pauses;
+    EXPECT_EQ(c.want, AddOnTheClock(d, c.retry, &sub, text, &pauses)) << c.what;
+    EXPECT_EQ(c.binds - 1, pauses.size()) << c.what;
+    for (uint64_t p : pauses) EXPECT_EQ((uint64_t)IPCAPPCONTEXT::kBindRetryPauseMs, p) << c.what;
     EXPECT_EQ(c.binds, RequestsOf("bindDeviceByQRCode").size() - bindsBefore) << c.what;
     EXPECT_EQ(c.binds, RequestsOf("getDeviceStatusByQRCode").size() - statusBefore) << c.what;
     if (c.want == IPC_OK) {
