@@ -22,6 +22,7 @@
 
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/ipc_utils_device.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/ipc_worker_threads.h"
 #include "engine/context/qz_message.h"
@@ -62,6 +63,25 @@ std::string FixtureWithManyDevices(int count) {
   cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(root, "cloudDevices")) {
     if (cJSON_GetObjectItemCaseSensitive(item, "generate") != nullptr) {
       cJSON_ReplaceItemInObject(item, "generate", cJSON_CreateNumber(count));
+    }
+  }
+  char* text = cJSON_PrintUnformatted(root);
+  std::string out = text;
+  cJSON_free(text);
+  cJSON_Delete(root);
+  return out;
+}
+
+// The default fixture with the installer's devices answering QR codes of
+// 16 characters, the length an onboarding code is made from.
+std::string FixtureWithFullQrCodes() {
+  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
+  cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(root, "cloudDevices")) {
+    const cJSON* qr = cJSON_GetObjectItemCaseSensitive(item, "qrCode");
+    if (cJSON_IsString(qr) && strlen(qr->valuestring) == 15) {
+      std::string full = std::string(qr->valuestring) + "X";
+      cJSON_ReplaceItemInObject(item, "qrCode", cJSON_CreateString(full.c_str()));
     }
   }
   char* text = cJSON_PrintUnformatted(root);
@@ -337,6 +357,50 @@ TEST_F(CloudDeviceTasks, DevicesOfAnotherRegionAreRefreshedFromTheCloudThoseWith
   ASSERT_EQ(infos.size(), 1u);
   EXPECT_EQ(infos[0].BodyValue("params.deviceId"), "8000000000000000000000000000000000000002");
   EXPECT_EQ(Look(kShopMac).alias, "Shop");
+}
+
+TEST_F(CloudDeviceTasks, CamerasWithoutAValidQrCodeGetTheCloudsFirstFailureEndsTheWalk) {
+  cloud.Stop();
+  ASSERT_TRUE(cloud.Start(FixtureWithFullQrCodes())) << cloud.Error();
+  StopEngine();
+  StartEngine();
+  ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
+  ASSERT_EQ(LoadCloudList().iParam0, 0);
+  auto validCode = [&](int64_t mac) {
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    if (lists->Lock() != 0) return false;
+    DeviceKey key{mac, IPC_LIST_ALL, -1};
+    IPCDEVICE* d = lists->GetDeviceList()->FindByKey(nullptr, key, true);
+    bool valid = d != nullptr && IPCUtils::CheckOnboardCode(d->GetQRCode()) == 0;
+    lists->Unlock();
+    return valid;
+  };
+  // The first answer refused: the walk ends with the cloud's code, the
+  // other request withdrawn, no code stored.
+  ASSERT_TRUE(cloud.SetFaults(
+      R"({"rules": [{"comm": "getQRCodeByDeviceId", "nth": 1, "fault": "error", "code": -80002}]})"));
+  uint32_t id = 0;
+  QZMESSAGE m;
+  ASSERT_EQ(ctx->CloudReqGetQrcodeForAllDevice(&id), 0);
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, IPC_ERR_SERVER);
+  EXPECT_EQ((int32_t)(m.llParam & 0xffffffff), -80002);
+  EXPECT_EQ(RecordQueueCount(ctx->GetCommOutQueue(1)), 0);
+  ASSERT_TRUE(cloud.ClearFaults());
+  size_t asked = RequestsOf("getQRCodeByDeviceId").size();
+  // Both cameras, not the recorder.
+  ASSERT_EQ(ctx->CloudReqGetQrcodeForAllDevice(&id), 0);
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, 0);
+  EXPECT_EQ(RequestsOf("getQRCodeByDeviceId").size(), asked + 2);
+  EXPECT_TRUE(validCode(kDoorMac));
+  EXPECT_TRUE(validCode(kYardMac));
+  EXPECT_FALSE(validCode(kShopMac));
+  // With valid codes nothing is asked again.
+  ASSERT_EQ(ctx->CloudReqGetQrcodeForAllDevice(&id), 0);
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, 0);
+  EXPECT_EQ(RequestsOf("getQRCodeByDeviceId").size(), asked + 2);
 }
 
 TEST_F(CloudDeviceTasks, AuthorityIn128s_ThenTheUpdateOfTheOnlineDevicesIn32s) {
