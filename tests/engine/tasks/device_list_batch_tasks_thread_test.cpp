@@ -3,7 +3,8 @@
 // with its real threads: the devices of another region refreshed from the
 // stand-in cloud (those without their server's address skipped); the
 // firmware walk over 45 devices in batches of 20 whose checks take most of
-// their own lifetime; an update over no present device; a batch's first
+// their own lifetime; an update over no present device, and one whose
+// device does not answer its connect; a batch's first
 // failing sub-result as its code; and a cancelled update that ends its
 // connects with it and leaves none of their results behind.
 #include <arpa/inet.h>
@@ -136,6 +137,56 @@ TEST_F(CloudDeviceTasks, AnUpdateOverNoPresentDeviceReportsCountZero) {
   EXPECT_EQ(ctx->DevReqUpdateDeviceList(&id, 7, 0), IPC_ERR_ARGUMENT);
 }
 
+// A loopback port that takes connections and never answers.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof(a);
+    if (fd_ >= 0 && bind(fd_, (sockaddr*)&a, n) == 0 && listen(fd_, 16) == 0 && getsockname(fd_, (sockaddr*)&a, &n) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+  }
+  ~SilentPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(CloudDeviceTasks, AnUpdateConnectsEachDevice_AnUnreachableOneFailsIt) {
+  // A loopback port with nobody behind it: the connect is refused.
+  int closedPort = 0;
+  {
+    SilentPort gone;
+    closedPort = gone.Port();
+  }
+  ASSERT_GT(closedPort, 0);
+  AddListed(6100, IPC_LIST_LOCAL, 1);
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(lists->Lock(), 0);
+  IPCDEVICE* d = lists->GetDeviceList()->Get(0);
+  d->SetIP("127.0.0.1");
+  d->SetHttpPort(closedPort);
+  d->SetUsername("admin");
+  lists->RebindDevice(d);
+  lists->Unlock();
+  uint32_t id = 0;
+  ASSERT_EQ(ctx->DevReqUpdateDeviceList(&id, IPC_LIST_LOCAL, 0), 0);
+  QZMESSAGE m;
+  ASSERT_TRUE(TakeResult(id, &m));
+  // The device was counted and really asked: it did not answer, so the
+  // update is no success.
+  EXPECT_NE(m.iParam0, 0);
+  EXPECT_STREQ(m.acText, "1");
+}
+
 TEST_F(CloudDeviceTasks, ABatchReportsItsFirstFailingCodeNeverTheirCombination) {
   struct Case {
     std::vector<int32_t> codes;
@@ -172,29 +223,6 @@ TEST_F(CloudDeviceTasks, ABatchReportsItsFirstFailingCodeNeverTheirCombination) 
   }
   RecordQueueDestroy(&results);
 }
-
-// A loopback port that takes connections and never answers.
-class SilentPort {
- public:
-  SilentPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof(a);
-    if (fd_ >= 0 && bind(fd_, (sockaddr*)&a, n) == 0 && listen(fd_, 16) == 0 && getsockname(fd_, (sockaddr*)&a, &n) == 0) {
-      port_ = ntohs(a.sin_port);
-    }
-  }
-  ~SilentPort() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 TEST_F(CloudDeviceTasks, ACancelledUpdateEndsItsConnectsAndDropsTheirResults) {
   SilentPort silent;
