@@ -15,6 +15,7 @@
 #include "engine/context/qz_message.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/tasks/ipc_cloud_device_calls.h"
+#include "engine/tasks/ipc_group_tasks.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -134,7 +135,7 @@ int32_t IPCAppGetAuthorityDataTask::SendUpdate() {
   IPCDeviceListContext* lists = BatchListsOf(pContext);
   if (lists != nullptr && lists->Lock() == 0) {
     IPCDEVICELIST* list = lists->GetDeviceList();
-    for (int32_t i = 0; i < list->Count() && online.size() < IPC_LIST_DEVICE_LIMIT; ++i) {
+    for (int32_t i = 0; i < list->Count() && online.size() < IPC_AUTHORITY_ID_LIMIT; ++i) {
       const IPCDEVICE* d = list->Get(i);
       if (d != nullptr && d->GetListOnline(IPC_LIST_CLOUD) == 1 && HasCloudId(d)) online.push_back(d->GetCloudDeviceID());
     }
@@ -155,7 +156,7 @@ int32_t IPCAppGetAuthorityDataTask::SendUpdate() {
   // the lifetime covers the update's own.
   iLoginRequestId = (int32_t)id;
   RestartTimer();
-  SetTimeout(kSubTaskWaitSeconds + kWaitMarginSeconds);
+  SetTimeout(IPCAppUpdateAuthorityDataTask::LifetimeFor((int32_t)texts.size()) + kWaitMarginSeconds);
   return kNoRequest;
 }
 

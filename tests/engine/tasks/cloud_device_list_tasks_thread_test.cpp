@@ -7,7 +7,8 @@
 // a cancelled load whose page is withdrawn; storage support and offline
 // times of the offline devices; the QR codes of the cameras, ended by the
 // first refused answer; the authority batches of a 300-device list with the
-// update of its online devices; and a cancelled batch's requests withdrawn.
+// update of its online devices, an update whose ten batches outlast the
+// default lifetime; and a cancelled batch's requests withdrawn.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -229,6 +230,28 @@ TEST_F(CloudDeviceTasks, AuthorityIn128s_ThenTheUpdateOfTheOnlineDevicesIn32s) {
   EXPECT_EQ(lists->GetDeviceList()->Get(299)->GetDataLoaded(), 1);
   EXPECT_EQ(lists->GetDeviceList()->Get(300)->GetDataLoaded(), 0);
   lists->Unlock();
+}
+
+TEST_F(CloudDeviceTasks, AnUpdateOf304IdsLivesThroughItsTenBatches) {
+  ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "updateAuthorityData", "fault": "hold", "ms": 60000}]})"));
+  std::vector<std::string> ids;
+  for (int i = 0; i < 304; ++i) ids.push_back(CloudId(i));
+  std::vector<const char*> texts;
+  for (const std::string& t : ids) texts.push_back(t.c_str());
+  PlatClockSetManual(1);
+  uint32_t id = 0;
+  ASSERT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), (int32_t)texts.size()), 0);
+  // Each batch waits out its request's own time-out, one after another:
+  // ten of them run well past the default lifetime of 15 s.
+  for (size_t batch = 1; batch <= 10; ++batch) {
+    ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("updateAuthorityData").size() == batch; }, 20000))
+        << "batch " << batch << " never went out";
+    PlatClockAdvanceMs(6000);
+  }
+  QZMESSAGE m;
+  ASSERT_TRUE(TakeResult(id, &m));
+  EXPECT_EQ(m.iParam0, IPC_ERR_TIMEOUT);
 }
 
 TEST_F(CloudDeviceTasks, ACancelledBatchWithdrawsItsRequests_TheirLateAnswersNeverCome) {
