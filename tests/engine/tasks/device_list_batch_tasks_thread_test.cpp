@@ -106,10 +106,11 @@ TEST_F(CloudDeviceTasks, FirmwareCheckOf45DevicesIn20s_EachBatchWaitingForItsSlo
   uint32_t id = 0;
   IPCAppCheckFirmwareUpgradeForAllDevice* task = new IPCAppCheckFirmwareUpgradeForAllDevice(
       &id, ctx.get(), IPC_LIST_LOCAL, [&](uint32_t* out, IPCDEVICE*, int32_t) {
-        ++started;
         IPCThreadTask* check = new SlowCheck(out, ctx.get());
         check->SetOutQueue(ctx->GetAppOutQueue(1));
-        return ctx->PostTask(check, 1);
+        int32_t r = ctx->PostTask(check, 1);
+        ++started;  // counted once its clock reading is taken
+        return r;
       });
   task->SetOutQueue(ctx->GetAppOutQueue(1));
   ASSERT_EQ(ctx->PostTask(task, 1), 0);
