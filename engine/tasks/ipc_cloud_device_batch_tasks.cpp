@@ -264,9 +264,9 @@ void IPCCloudCheckStorageSupportTask::Store(int32_t commId) {
     const IPCStorageSupportEntry& e = entries[i];
     if (e.errorCode != 0 || e.isSupport == 0) continue;
     IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, e.deviceId);
-    ModuleSpecInfo* spec = d != nullptr ? d->GetModuleSpec(-1) : nullptr;
-    if (spec == nullptr) continue;  // gone meanwhile
-    UtilCopyText(spec->cloud_storage_version, sizeof(spec->cloud_storage_version),
+    ModuleSpecInfo* moduleSpec = d != nullptr ? d->GetModuleSpec(-1) : nullptr;
+    if (moduleSpec == nullptr) continue;  // gone meanwhile
+    UtilCopyText(moduleSpec->cloud_storage_version, sizeof(moduleSpec->cloud_storage_version),
                  e.storageVersion[0] != '\0' ? e.storageVersion : "1.0");
   }
   lists->Unlock();
