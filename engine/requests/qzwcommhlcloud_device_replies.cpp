@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_device_table.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -45,8 +46,6 @@ const CloudDeviceField kDeviceFields[] = {
     QZW_CLOUD_DEVICE_FIELD(isSameRegion, CloudDeviceKind::kInt),
 };
 #undef QZW_CLOUD_DEVICE_FIELD
-
-const char kDeviceListGroup[] = "deviceList";
 
 // Copies a text that is of no use cut: the whole text, or nothing (false)
 // when it does not fit size bytes.
@@ -102,10 +101,10 @@ void ReadDevice(QZWCOMMUNICATION* engine, int commId, const char* comm, const ch
   }
 }
 
-// The rows of group in a reply, as the count of its key values, at most
-// capacity (never below 0).
-int RowsOf(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* key, const char* group, int capacity) {
-  int n = engine->GetGroupValueCount(key, group, commId, comm);
+// The rows of a request's reply list, as the count of its row key's
+// values, at most capacity (never below 0).
+int RowsOf(QZWCOMMUNICATION* engine, int commId, const CloudDeviceRequest& req, int capacity) {
+  int n = engine->GetGroupValueCount(req.rowKey, req.replyList, commId, req.comm);
   if (n < 0) n = 0;
   if (n > capacity) n = capacity;
   return n;
@@ -137,27 +136,27 @@ bool ParseDecimal64(const std::string& text, int64_t* out) {
 
 int QZWCOMMHLCLOUD::OnGetDeviceList(int commId, int index, QZWCloudDeviceInfo_s* device) {
   if (device == nullptr || pComm == nullptr || index < 0) return -1;
-  const char* comm = "getDeviceList";
-  if (index >= pComm->GetGroupValueCount("deviceId", kDeviceListGroup, commId, comm)) return -1;
-  ReadDevice(pComm, commId, comm, kDeviceListGroup, index, kWithId, device);
+  const CloudDeviceRequest& req = CloudDeviceRow(CLOUD_DEV_LIST);
+  if (index >= pComm->GetGroupValueCount(req.rowKey, req.replyList, commId, req.comm)) return -1;
+  ReadDevice(pComm, commId, req.comm, req.replyList, index, kWithId, device);
   return 0;
 }
 
 int QZWCOMMHLCLOUD::OnGetDeviceListByPage(int commId, QZWCloudDeviceInfo_s* devices, int capacity, int* count,
                                           int* totalNum, int* currentIndex) {
   if (devices == nullptr || count == nullptr || pComm == nullptr || capacity < 0) return -1;
-  const char* comm = "getDeviceListByPage";
-  int n = RowsOf(pComm, commId, comm, "deviceId", kDeviceListGroup, capacity);
-  for (int i = 0; i < n; ++i) ReadDevice(pComm, commId, comm, kDeviceListGroup, i, kWithId | kWithRegion, &devices[i]);
+  const CloudDeviceRequest& req = CloudDeviceRow(CLOUD_DEV_PAGE);
+  int n = RowsOf(pComm, commId, req, capacity);
+  for (int i = 0; i < n; ++i) ReadDevice(pComm, commId, req.comm, req.replyList, i, kWithId | kWithRegion, &devices[i]);
   *count = n;
-  if (totalNum != nullptr) (void)pComm->GetValueInt(totalNum, "totalNum", commId, comm);
-  if (currentIndex != nullptr) (void)pComm->GetValueInt(currentIndex, "currentIndex", commId, comm);
+  if (totalNum != nullptr) (void)pComm->GetValueInt(totalNum, "totalNum", commId, req.comm);
+  if (currentIndex != nullptr) (void)pComm->GetValueInt(currentIndex, "currentIndex", commId, req.comm);
   return 0;
 }
 
 int QZWCOMMHLCLOUD::OnGetDeviceInfo(int commId, QZWCloudDeviceInfo_s* device) {
   if (device == nullptr || pComm == nullptr) return -1;
-  ReadDevice(pComm, commId, "getDeviceInfo", nullptr, -1, kWithRegion, device);
+  ReadDevice(pComm, commId, CloudDeviceRow(CLOUD_DEV_INFO).comm, nullptr, -1, kWithRegion, device);
   return 0;
 }
 
@@ -184,7 +183,8 @@ int QZWCOMMHLCLOUD::OnBindDeviceByQRCode(int commId, char* deviceId) {
 
 int QZWCOMMHLCLOUD::OnGetQRCodeByDeviceId(char* qrCode, int commId) {
   if (qrCode == nullptr || pComm == nullptr) return -1;
-  return ReadWholeAt(pComm, commId, "getQRCodeByDeviceId", nullptr, -1, "qrCode", qrCode, QZW_CLOUD_QR_CODE_SIZE);
+  return ReadWholeAt(pComm, commId, CloudDeviceRow(CLOUD_DEV_QR_CODE).comm, nullptr, -1, "qrCode", qrCode,
+                     QZW_CLOUD_QR_CODE_SIZE);
 }
 
 int QZWCOMMHLCLOUD::OnGetLastOfflineTimeByDeviceList(int commId, char (*offlineTimes)[QZW_CLOUD_OFFLINE_TIME_SIZE],
@@ -192,9 +192,10 @@ int QZWCOMMHLCLOUD::OnGetLastOfflineTimeByDeviceList(int commId, char (*offlineT
   if (offlineTimes == nullptr || errorCodes == nullptr || count == nullptr || pComm == nullptr || capacity < 0) {
     return -1;
   }
-  const char* comm = "getLastOfflineTimeByDeviceList";
-  const char* group = "offlineTimeList";
-  int n = RowsOf(pComm, commId, comm, "deviceId", group, capacity);
+  const CloudDeviceRequest& req = CloudDeviceRow(CLOUD_DEV_OFFLINE_TIMES);
+  const char* comm = req.comm;
+  const char* group = req.replyList;
+  int n = RowsOf(pComm, commId, req, capacity);
   *count = n;
   int r = 0;
   for (int i = 0; i < n; ++i) {
@@ -217,8 +218,9 @@ int QZWCOMMHLCLOUD::OnCheckStorageSupport(char* deviceId, int* isSupport, char* 
       errorCode == nullptr || pComm == nullptr || index < 0) {
     return -1;
   }
-  const char* comm = "checkStorageSupport";
-  const char* group = "statusList";
+  const CloudDeviceRequest& req = CloudDeviceRow(CLOUD_DEV_STORAGE_SUPPORT);
+  const char* comm = req.comm;
+  const char* group = req.replyList;
   int r = 0;
   if (pComm->GetGroupValueIntAt(errorCode, index, "errorCode", group, commId, comm) != 0) r = -1;
   if (ReadWholeAt(pComm, commId, comm, group, index, "deviceId", deviceId, QZW_CLOUD_DEVICE_ID_TEXT_SIZE) != 0) r = -1;
@@ -240,9 +242,10 @@ int QZWCOMMHLCLOUD::OnCheckStorageSupport(char* deviceId, int* isSupport, char* 
 
 int QZWCOMMHLCLOUD::OnGetIpInfo(QZWIpInfo_s* infos, int capacity, int* count, int commId) {
   if (infos == nullptr || count == nullptr || pComm == nullptr || capacity < 0) return -1;
-  const char* comm = "getIpInfo";
-  const char* group = "ipInfoList";
-  int n = RowsOf(pComm, commId, comm, "ip", group, capacity);
+  const CloudDeviceRequest& req = CloudDeviceRow(CLOUD_DEV_IP_INFO);
+  const char* comm = req.comm;
+  const char* group = req.replyList;
+  int n = RowsOf(pComm, commId, req, capacity);
   for (int i = 0; i < n; ++i) {
     (void)ReadWholeAt(pComm, commId, comm, group, i, "ip", infos[i].ip, QZW_IP_INFO_IP_SIZE);
     std::string text;

@@ -128,6 +128,8 @@ TEST_F(CloudDevicesPeerTest, EachBuilderSendsTheBodyTheCloudRecords) {
        "getLastOfflineTimeByDeviceList",
        R"({"deviceIdList":["8000000000000000000000000000000000000002","8000000000000000000000000000000000000099"]})",
        0, ""},
+      {"offline times of none", [&] { return c->GetLastOfflineTimeByDeviceList(nullptr, 0, q); },
+       "getLastOfflineTimeByDeviceList", R"({"deviceIdList":[]})", 0, ""},
       {"storage support", [&] { return c->CheckStorageSupport(ids, 1, q); }, "checkStorageSupport",
        R"({"deviceIdList":["8000000000000000000000000000000000000002"]})", 0, ""},
       {"address places", [&] { return c->GetIpInfo(ips, 2, q); }, "getIpInfo",

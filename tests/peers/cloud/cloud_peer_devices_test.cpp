@@ -131,11 +131,14 @@ TEST_F(CloudPeerDevicesTest, ABindAddsTheDeviceAndAnUnbindTakesItAway) {
 
 TEST_F(CloudPeerDevicesTest, PerDeviceStatesAndAddresses) {
   const std::string token = SignIn();
-  Answer offline = Call(token, "getLastOfflineTimeByDeviceList",
-                        R"({"deviceIdList":["8000000000000000000000000000000000000002","8000000000000000000000000000000000000099"]})");
+  const std::string held = "\"8000000000000000000000000000000000000002\"";
+  const std::string unknown = "\"8000000000000000000000000000000000000099\"";
+  Answer offline =
+      Call(token, "getLastOfflineTimeByDeviceList", "{\"deviceIdList\":[" + held + "," + unknown + "]}");
   EXPECT_NE(offline.body.find("\"offlineTime\": \"1765000000002\""), std::string::npos) << offline.body;
   EXPECT_NE(offline.body.find("\"error_code\": -20507"), std::string::npos) << offline.body;
-  Answer storage = Call(token, "checkStorageSupport", R"({"deviceIdList":["8000000000000000000000000000000000000001"]})");
+  Answer storage =
+      Call(token, "checkStorageSupport", R"({"deviceIdList":["8000000000000000000000000000000000000001"]})");
   EXPECT_NE(storage.body.find("\"isSupport\": true"), std::string::npos) << storage.body;
   EXPECT_NE(storage.body.find("\"storageVersion\": \"2.0\""), std::string::npos) << storage.body;
   Answer qr = Call(token, "getQRCodeByDeviceId", R"({"deviceId":"8000000000000000000000000000000000000003"})");
