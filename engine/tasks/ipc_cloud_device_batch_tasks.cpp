@@ -1,7 +1,6 @@
 // The tasks that complete the cloud devices' records (see the header).
 #include "engine/tasks/ipc_cloud_device_batch_tasks.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -45,11 +44,6 @@ std::vector<const char*> Texts(const std::vector<std::string>& ids, size_t from,
 }
 
 }  // namespace
-
-int32_t IPCIsCloudStorageVersion2(const char* version) {
-  if (version == nullptr || version[0] < '0' || version[0] > '9') return 0;
-  return atoi(version) >= 2 ? 1 : 0;
-}
 
 // ---- IPCAppGetAuthorityDataTask ----
 
@@ -191,7 +185,7 @@ void IPCCloudIdBatchTask::SelectOfflineCloudDevices(bool skipStorageVersion2) {
     for (int32_t i = 0; i < list->Count(); ++i) {
       IPCDEVICE* d = list->Get(i);
       if (d == nullptr || d->IsInList(IPC_LIST_CLOUD) == 0 || d->IsOnline(IPC_LIST_CLOUD) != 0 || !HasCloudId(d)) continue;
-      if (skipStorageVersion2 && IPCIsCloudStorageVersion2(d->GetOwnModuleSpec()->cloud_storage_version) != 0) continue;
+      if (skipStorageVersion2 && d->IsCloudStorageVersion2() != 0) continue;
       ids.push_back(d->GetCloudDeviceID());
     }
     lists->Unlock();
