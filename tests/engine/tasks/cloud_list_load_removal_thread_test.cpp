@@ -15,7 +15,7 @@
 
 using loginkit::CloudRoadTest;
 
-namespace {
+namespace cloud_list_removal_test {
 
 constexpr int64_t kDoorMac = 11042563100161;  // the installer's online camera
 constexpr int64_t kYardMac = 11042563100163;  // its offline camera
@@ -191,4 +191,4 @@ TEST_F(CloudListLoads, ARefusedUnbindLeavesTheDeviceListed) {
   EXPECT_EQ(kAccountDevices, InCloudList());
 }
 
-}  // namespace
+}  // namespace cloud_list_removal_test
