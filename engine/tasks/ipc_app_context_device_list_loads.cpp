@@ -274,7 +274,9 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
   }
 
   char connectCount[QZMESSAGE::kTextBytes] = "0";
-  if (list.code == IPC_OK) {
+  // An account above the list's cap has the devices that fit loaded (the
+  // fetch says so with its code): those are connected like any others.
+  if (list.code == IPC_OK || list.code == IPC_ERR_DEVICE_LIMIT) {
     // How these went does not decide the load: only the group load and the
     // list fetch do.
     PostLoadTaskAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "other-region update",

@@ -133,6 +133,8 @@ TEST_F(CloudListLoads, AnAccountAboveTheListsCapIsReportedNotLoadedAsSuccess) {
   EXPECT_EQ(IPC_ERR_DEVICE_LIMIT, m.iParam0);
   EXPECT_EQ("The number of devices has reached the upper limit.", TextOf(m));
   EXPECT_GT(InCloudList(), 0);  // what fits stays loaded
+  // ...and is taken on: the authority data of its offline devices is asked for.
+  EXPECT_FALSE(RequestsOf("getAuthorityData").empty());
 }
 
 TEST_F(CloudListLoads, AnUnboundDeviceLeavesTheListAndDevDbForGood) {
