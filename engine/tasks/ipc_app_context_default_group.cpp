@@ -16,14 +16,14 @@ namespace {
 
 // The values a placed node carries: order 0, then the two pairs of
 // switches on and off, and a last word 0.
-constexpr int32_t kPlacedValues[6] = {0, 1, 0, 1, 0, 0};
+constexpr int32_t kDefaultPlacedValues[6] = {0, 1, 0, 1, 0, 0};
 
-int32_t AppendPlacedNode(IPCGroupTreeNode* group, const char* cloudId, int32_t channel) {
+int32_t AppendDefaultPlacedNode(IPCGroupTreeNode* group, const char* cloudId, int32_t channel) {
   IPCGroupDeviceInfo* info = new IPCGroupDeviceInfo;
   memset(info, 0, sizeof(*info));
   UtilCopyText(info->deviceId, sizeof(info->deviceId), cloudId);
   info->channel = channel;
-  memcpy(info->groupValues, kPlacedValues, sizeof(kPlacedValues));
+  memcpy(info->groupValues, kDefaultPlacedValues, sizeof(kDefaultPlacedValues));
   IPCGroupTreeNode* node = IPCGroupTreeNode::InitDeviceNode(info);
   if (node == nullptr) return IPC_ERR;
   if (group->AppendChild(node) != 0) {
@@ -35,7 +35,7 @@ int32_t AppendPlacedNode(IPCGroupTreeNode* group, const char* cloudId, int32_t c
 
 // The channel count the device's answering spec gives; a device without
 // one still is one channel, the whole camera.
-int32_t ChannelCountOf(const IPCDEVICE* device) {
+int32_t PlacedChannelCountOf(const IPCDEVICE* device) {
   IPCDEVICE* d = const_cast<IPCDEVICE*>(device);
   const ModuleSpecInfo* spec = d->IsMultiSensor() != 0 ? d->GetCommonModuleSpec() : d->GetOwnModuleSpec();
   int32_t n = spec->max_channels;
@@ -51,12 +51,12 @@ int32_t IPCAPPCONTEXT::AddDeviceChannelsToDefaultGroup(const IPCDEVICE* device) 
   if (lists == nullptr || device == nullptr) return IPC_OK;
   char cloudId[IPC_GROUP_ID_SIZE] = {};
   UtilCopyText(cloudId, sizeof(cloudId), device->GetCloudDeviceID());
-  const int32_t channels = ChannelCountOf(device);
+  const int32_t channels = PlacedChannelCountOf(device);
   if (lists->LockGroups() != 0) return IPC_OK;
   IPCGroupTreeNode* root = *lists->GetGroupTreeRoot(0);
   IPCGroupTreeNode* group = root != nullptr ? root->FindGroup(IPC_DEFAULT_GROUP_ID, false) : nullptr;
   if (group != nullptr && group->ContainsDevice(cloudId) == 0) {
-    for (int32_t c = 0; c < channels; c++) AppendPlacedNode(group, cloudId, c);
+    for (int32_t c = 0; c < channels; c++) AppendDefaultPlacedNode(group, cloudId, c);
   }
   lists->UnlockGroups();
   return IPC_OK;
@@ -76,7 +76,7 @@ int32_t IPCAPPCONTEXT::AddDeviceToDefaultGroup(const IPCDEVICE* device, int32_t 
   }
   if (!placed && root != nullptr) {
     IPCGroupTreeNode* group = root->FindGroup(IPC_DEFAULT_GROUP_ID, false);
-    if (group != nullptr) AppendPlacedNode(group, cloudId, channel);
+    if (group != nullptr) AppendDefaultPlacedNode(group, cloudId, channel);
   }
   lists->UnlockGroups();
   return IPC_OK;

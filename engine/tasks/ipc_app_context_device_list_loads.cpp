@@ -21,47 +21,47 @@
 
 namespace {
 
-constexpr int32_t kTextListLoaded = 138;
-constexpr int32_t kTextListFailed = 139;
-constexpr int32_t kTextListTimeout = 140;
-constexpr int32_t kTextGroupsLoaded = 143;
-constexpr int32_t kTextGroupsFailed = 144;
-constexpr int32_t kTextGroupsTimeout = 145;
-constexpr char kListEvent[] = "Kernel.DeviceList";
-constexpr int32_t kCountTextBytes = 16;
+constexpr int32_t kLoadsTextListDone = 138;
+constexpr int32_t kLoadsTextListFailed = 139;
+constexpr int32_t kLoadsTextListTimeout = 140;
+constexpr int32_t kLoadsTextGroupsDone = 143;
+constexpr int32_t kLoadsTextGroupsFailed = 144;
+constexpr int32_t kLoadsTextGroupsTimeout = 145;
+constexpr char kLoadsEvent[] = "Kernel.DeviceList";
+constexpr int32_t kLoadsCountBytes = 16;
 
 // The wait slots of the cloud load: the group load and the list fetch (the
 // other two are kept free, as the posted tasks number them).
-constexpr int32_t kSlotGroups = 0;
-constexpr int32_t kSlotList = 1;
-constexpr int32_t kSlotCount = 4;
+constexpr int32_t kLoadsSlotGroups = 0;
+constexpr int32_t kLoadsSlotList = 1;
+constexpr int32_t kLoadsSlots = 4;
 
 // What one awaited executor task gave: its code and sub-code, and the text
 // of its result (empty when none came).
-struct TaskOutcome {
+struct LoadTaskOutcome {
   bool ran = false;  // a result message came
   int32_t code = IPC_OK;
   int32_t sub = 0;
   char text[QZMESSAGE::kTextBytes] = {};
 };
 
-int32_t SubCodeOf(const QZMESSAGE& m) { return (int32_t)(uint32_t)((uint64_t)m.llParam & 0xffffffffu); }
+int32_t LoadSubCodeOf(const QZMESSAGE& m) { return (int32_t)(uint32_t)((uint64_t)m.llParam & 0xffffffffu); }
 
 // The code and text of a result message taken off internal-appout.
-void ReadOutcome(IPCAPPCONTEXT* context, const QZMESSAGE& m, TaskOutcome* out) {
+void ReadLoadOutcome(IPCAPPCONTEXT* context, const QZMESSAGE& m, LoadTaskOutcome* out) {
   out->ran = true;
   out->code = m.iParam0;
-  out->sub = SubCodeOf(m);
+  out->sub = LoadSubCodeOf(m);
   out->text[0] = '\0';
   if (m.iParam1 >= 0) context->FetchErrorMessage(out->text, nullptr, nullptr, m.iParam1);
 }
 
-bool IsLocalListType(int32_t listType) { return listType >= IPC_LIST_LOCAL && listType <= IPC_LIST_TRANSIENT_B; }
+bool IsLocalLoadListType(int32_t listType) { return listType >= IPC_LIST_LOCAL && listType <= IPC_LIST_TRANSIENT_B; }
 
-int32_t StatError(int32_t result, int32_t subCode) { return result == IPC_ERR_SERVER ? subCode : result; }
+int32_t LoadStatError(int32_t result, int32_t subCode) { return result == IPC_ERR_SERVER ? subCode : result; }
 
 // The number of devices of the cloud list, as the statistics text.
-void CountText(IPCDeviceListContext* lists, char* out, size_t size) {
+void CloudCountText(IPCDeviceListContext* lists, char* out, size_t size) {
   int32_t n = 0;
   if (lists != nullptr && lists->Lock() == 0) {
     n = lists->CountDevicesInList(IPC_LIST_CLOUD);
@@ -78,8 +78,8 @@ namespace {
 // its result on internal-appout. A refused post is the outcome itself: no
 // task runs, so nothing is waited for.
 template <typename Post>
-TaskOutcome PostAndAwait(IPCAPPCONTEXT* context, NotifyEvent* bell, int32_t limitMs, const char* what, Post post) {
-  TaskOutcome out;
+LoadTaskOutcome PostLoadTaskAndAwait(IPCAPPCONTEXT* context, NotifyEvent* bell, int32_t limitMs, const char* what, Post post) {
+  LoadTaskOutcome out;
   uint32_t id = 0;
   int32_t posted = post(&id);
   if (posted != IPC_OK || id == 0) {
@@ -94,7 +94,7 @@ TaskOutcome PostAndAwait(IPCAPPCONTEXT* context, NotifyEvent* bell, int32_t limi
     out.code = r;
     return out;
   }
-  ReadOutcome(context, m, &out);
+  ReadLoadOutcome(context, m, &out);
   return out;
 }
 
@@ -105,8 +105,8 @@ int32_t IPCAPPCONTEXT::LoadLocalDeviceList(int32_t* subCode, char* text, int32_t
   int32_t* sub = subCode != nullptr ? subCode : &ignored;
   *sub = 0;
   IPCDeviceListContext* lists = GetDeviceListContext();
-  if (lists == nullptr || !IsLocalListType(listType)) {
-    SetResultMessage(text, IPC_ERR_ARGUMENT, 0, kTextListLoaded, kTextListFailed, kTextListTimeout, 0);
+  if (lists == nullptr || !IsLocalLoadListType(listType)) {
+    SetResultMessage(text, IPC_ERR_ARGUMENT, 0, kLoadsTextListDone, kLoadsTextListFailed, kLoadsTextListTimeout, 0);
     return IPC_ERR_ARGUMENT;
   }
   int32_t r = IPC_OK;
@@ -161,7 +161,7 @@ int32_t IPCAPPCONTEXT::LoadLocalDeviceList(int32_t* subCode, char* text, int32_t
     }
     // The update connects the list's devices; how each connect went is
     // not the load's result, but an update that never ran is.
-    TaskOutcome update = PostAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "device list update",
+    LoadTaskOutcome update = PostLoadTaskAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "device list update",
                                       [&](uint32_t* id) { return DevReqUpdateDeviceList(id, listType, 0); });
     if (r == IPC_OK && !update.ran) r = update.code;
   }
@@ -187,7 +187,7 @@ int32_t IPCAPPCONTEXT::LoadLocalDeviceList(int32_t* subCode, char* text, int32_t
     }
     lists->Unlock();
   }
-  SetResultMessage(text, r, *sub, kTextListLoaded, kTextListFailed, kTextListTimeout, 0);
+  SetResultMessage(text, r, *sub, kLoadsTextListDone, kLoadsTextListFailed, kLoadsTextListTimeout, 0);
   return r;
 }
 
@@ -197,25 +197,25 @@ int32_t IPCAPPCONTEXT::LoadVMSDeviceList(int32_t* subCode, char* text) {
   *sub = 0;
   IPCDeviceListContext* lists = GetDeviceListContext();
   if (lists == nullptr) {
-    SetResultMessage(text, IPC_ERR, 0, kTextListLoaded, kTextListFailed, kTextListTimeout, 0);
+    SetResultMessage(text, IPC_ERR, 0, kLoadsTextListDone, kLoadsTextListFailed, kLoadsTextListTimeout, 0);
     return IPC_ERR;
   }
-  int32_t eventId = BeginTrackEvent(kListEvent, nullptr);
+  int32_t eventId = BeginTrackEvent(kLoadsEvent, nullptr);
   lists->RebuildLocalPreviewOrder();
-  TaskOutcome update = PostAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "device list update",
+  LoadTaskOutcome update = PostLoadTaskAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "device list update",
                                     [&](uint32_t* id) { return DevReqUpdateDeviceList(id, IPC_LIST_LOCAL, eventId); });
   // Only an update that never ran fails the load (its own result text is
   // the connect count, whatever it was).
   int32_t r = update.ran ? IPC_OK : update.code;
   lists->RebuildDefaultGroup();
-  char count[kCountTextBytes] = {};
-  CountText(lists, count, sizeof(count));
+  char count[kLoadsCountBytes] = {};
+  CloudCountText(lists, count, sizeof(count));
   QZDataOptionMap options;
   options["bAfterLogin"] = "true";
   options["deviceNum"] = count;
   options["connectCount"] = update.text[0] != '\0' ? update.text : "0";
   EndTrackEvent(eventId, r, &options);
-  SetResultMessage(text, r, *sub, kTextListLoaded, kTextListFailed, kTextListTimeout, 0);
+  SetResultMessage(text, r, *sub, kLoadsTextListDone, kLoadsTextListFailed, kLoadsTextListTimeout, 0);
   return r;
 }
 
@@ -224,13 +224,13 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
   int32_t* sub = subCode != nullptr ? subCode : &ignored;
   *sub = 0;
   IPCDeviceListContext* lists = GetDeviceListContext();
-  int32_t eventId = BeginTrackEvent(kListEvent, nullptr);
+  int32_t eventId = BeginTrackEvent(kLoadsEvent, nullptr);
 
-  uint32_t slots[kSlotCount] = {};
-  QZMESSAGE messages[kSlotCount];
+  uint32_t slots[kLoadsSlots] = {};
+  QZMESSAGE messages[kLoadsSlots];
   for (QZMESSAGE& m : messages) QZMessageClear(&m);
-  TaskOutcome groups;
-  TaskOutcome list;
+  LoadTaskOutcome groups;
+  LoadTaskOutcome list;
   if (reloadGroups != 0) {
     // The group load's own task, not the waiting LoadDeviceGroups: the
     // load waits for both tasks together, and needs to know whether the
@@ -238,7 +238,7 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
     uint32_t id = 0;
     int32_t posted = CloudReqUpdateGroupInfo(&id, groupId != nullptr ? groupId : IPC_DEFAULT_GROUP_ID, eventId);
     if (posted == IPC_OK && id != 0) {
-      slots[kSlotGroups] = id;
+      slots[kLoadsSlotGroups] = id;
     } else {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: group load not posted: %d\n", posted);
       groups.code = posted != IPC_OK ? IPCUtils::MapPostResult(posted) : IPC_ERR;
@@ -248,41 +248,43 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
     uint32_t id = 0;
     int32_t posted = CloudReqGetDeviceListFromCloud(&id, eventId);
     if (posted == IPC_OK && id != 0) {
-      slots[kSlotList] = id;
+      slots[kLoadsSlotList] = id;
     } else {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: cloud device list fetch not posted: %d\n", posted);
       list.code = posted != IPC_OK ? IPCUtils::MapPostResult(posted) : IPC_ERR;
     }
   }
-  const uint32_t posted[kSlotCount] = {slots[0], slots[1], slots[2], slots[3]};
+  const uint32_t posted[kLoadsSlots] = {slots[0], slots[1], slots[2], slots[3]};
   const uint64_t start = PlatClockMonotonicMs();
   // One look per round for every id still awaited, 1 ms apart, until all
   // came or the bound passed (a broken queue ends the rounds at once).
-  while (IPCUtils::WaitForResults(slots, kSlotCount, messages, GetAppOutQueue(1), 0) == IPC_ERR_TIMEOUT) {
+  while (IPCUtils::WaitForResults(slots, kLoadsSlots, messages, GetAppOutQueue(1), 0) == IPC_ERR_TIMEOUT) {
     if ((int64_t)(PlatClockMonotonicMs() - start) >= kListLoadTaskWaitMs) break;
     SleepMs(1);
   }
-  for (int32_t s : {kSlotGroups, kSlotList}) {
-    TaskOutcome* out = s == kSlotGroups ? &groups : &list;
+  for (int32_t s : {kLoadsSlotGroups, kLoadsSlotList}) {
+    LoadTaskOutcome* out = s == kLoadsSlotGroups ? &groups : &list;
     if (posted[s] == 0) continue;
     if (slots[s] != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: cloud list load: no result of slot %d\n", s);
       out->code = IPC_ERR_TIMEOUT;
     } else {
-      ReadOutcome(this, messages[s], out);
+      ReadLoadOutcome(this, messages[s], out);
     }
   }
 
   char connectCount[QZMESSAGE::kTextBytes] = "0";
-  if (list.code == IPC_OK) {
+  // An account above the list's cap has the devices that fit loaded (the
+  // fetch says so with its code): those are connected like any others.
+  if (list.code == IPC_OK || list.code == IPC_ERR_DEVICE_LIMIT) {
     // How these went does not decide the load: only the group load and the
     // list fetch do.
-    PostAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "other-region update",
+    PostLoadTaskAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "other-region update",
                  [&](uint32_t* id) { return DevReqUpdateDeviceListForNotSameRegion(id, 0); });
-    TaskOutcome update = PostAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "device list update",
+    LoadTaskOutcome update = PostLoadTaskAndAwait(this, &appResultBell, kListLoadTaskWaitMs, "device list update",
                                       [&](uint32_t* id) { return DevReqUpdateDeviceList(id, IPC_LIST_CLOUD, eventId); });
     if (update.text[0] != '\0') UtilCopyText(connectCount, sizeof(connectCount), update.text);
-    PostAndAwait(this, &appResultBell, kAuthorityWaitMs, "authority data",
+    PostLoadTaskAndAwait(this, &appResultBell, kAuthorityWaitMs, "authority data",
                  [&](uint32_t* id) { return CloudReqGetAuthorityData(id); });
     if (GetShareListContext() != nullptr) GetShareListContext()->MarkSharedDevices();
   }
@@ -291,18 +293,18 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
   if (groups.code != IPC_OK) {
     r = groups.code;
     *sub = groups.sub;
-    SetResultMessage(text, r, *sub, kTextGroupsLoaded, kTextGroupsFailed, kTextGroupsTimeout, 0);
+    SetResultMessage(text, r, *sub, kLoadsTextGroupsDone, kLoadsTextGroupsFailed, kLoadsTextGroupsTimeout, 0);
   } else if (list.code != IPC_OK) {
     r = list.code;
     *sub = list.sub;
-    SetResultMessage(text, r, *sub, kTextListLoaded, kTextListFailed, kTextListTimeout, 0);
+    SetResultMessage(text, r, *sub, kLoadsTextListDone, kLoadsTextListFailed, kLoadsTextListTimeout, 0);
   }
-  char count[kCountTextBytes] = {};
-  CountText(lists, count, sizeof(count));
+  char count[kLoadsCountBytes] = {};
+  CloudCountText(lists, count, sizeof(count));
   QZDataOptionMap options;
   options["bAfterLogin"] = reloadGroups != 0 ? "false" : "true";
   options["deviceNum"] = count;
   options["connectCount"] = connectCount;
-  EndTrackEvent(eventId, StatError(r, *sub), &options);
+  EndTrackEvent(eventId, LoadStatError(r, *sub), &options);
   return r;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int32_t kPushShares = 2;      // the push kind of share changes
-constexpr int32_t kBroadcastShares = 3;  // the shares changed
+constexpr int32_t kListPushShares = 2;      // the push kind of share changes
+constexpr int32_t kListBroadcastShares = 3;  // the shares changed
 
 }  // namespace
 
@@ -88,7 +88,7 @@ int32_t IPCAPPCONTEXT::ShareListChangedHook(const void* changed) {
 int32_t IPCAPPCONTEXT::OnRecvPush(const IPCPushMessage* push) {
   if (push == nullptr) return 0;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: OnRecvPush : %.*s\n", (int)sizeof(push->text), push->text);
-  if (push->kind != kPushShares) return 0;
+  if (push->kind != kListPushShares) return 0;
   ShareListContext* shares = GetShareListContext();
   switch (push->subKind) {
     case 2:
@@ -104,7 +104,7 @@ int32_t IPCAPPCONTEXT::OnRecvPush(const IPCPushMessage* push) {
     default:
       return 0;
   }
-  PostBroadcast(kBroadcastShares, 0, 1, 0);
+  PostBroadcast(kListBroadcastShares, 0, 1, 0);
   return 0;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kDeviceKeyTextBytes = 24;  // "%lld" of a 64-bit id
+constexpr int32_t kRemovalKeyTextBytes = 24;  // "%lld" of a 64-bit id
 
 }  // namespace
 
@@ -79,7 +79,7 @@ int32_t IPCAPPCONTEXT::RemoveLocalDevice(const DeviceRef* ref) {
   }
   d->SetListOnline(-1, ref->iListType);
   int32_t r = lists->SaveDevice(d);
-  char key[kDeviceKeyTextBytes] = {};
+  char key[kRemovalKeyTextBytes] = {};
   snprintf(key, sizeof(key), "%lld", (long long)d->GetDeviceID());
   if (lists->DeleteGroup(key, 1) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: removed device left in the local tree's db rows\n");

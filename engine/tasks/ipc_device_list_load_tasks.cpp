@@ -14,25 +14,25 @@
 
 namespace {
 
-constexpr int32_t kTextRemoved = 192;
-constexpr int32_t kTextRemoveFailed = 193;
-constexpr int32_t kTextRemoveTimeout = 194;
-constexpr int32_t kTextListLoaded = 138;
-constexpr int32_t kTextListFailed = 139;
-constexpr int32_t kTextListTimeout = 140;
-constexpr int32_t kBroadcastDeviceList = 2;  // the device list changed
-constexpr int32_t kBroadcastListLoaded = 8;  // a list load ended
+constexpr int32_t kRemoveTextDone = 192;
+constexpr int32_t kRemoveTextFailed = 193;
+constexpr int32_t kRemoveTextTimeout = 194;
+constexpr int32_t kLoadTaskTextDone = 138;
+constexpr int32_t kLoadTaskTextFailed = 139;
+constexpr int32_t kLoadTaskTextTimeout = 140;
+constexpr int32_t kLoadTaskBroadcastList = 2;  // the device list changed
+constexpr int32_t kLoadTaskBroadcastLoaded = 8;  // a list load ended
 
-IPCDeviceListContext* ListsOf(IPCAPPCONTEXT* context) {
+IPCDeviceListContext* LoadTaskListsOf(IPCAPPCONTEXT* context) {
   return context != nullptr ? context->GetDeviceListContext() : nullptr;
 }
 
-void BroadcastListChanged(IPCAPPCONTEXT* context, bool loaded) {
-  context->PostBroadcast(kBroadcastDeviceList, 0, 0, 1);
-  if (loaded) context->PostBroadcast(kBroadcastListLoaded, 0, 0, 1);
+void BroadcastListLoadChange(IPCAPPCONTEXT* context, bool loaded) {
+  context->PostBroadcast(kLoadTaskBroadcastList, 0, 0, 1);
+  if (loaded) context->PostBroadcast(kLoadTaskBroadcastLoaded, 0, 0, 1);
 }
 
-void RunRemovalHooks(IPCAPPCONTEXT* context) {
+void RunListRemovalHooks(IPCAPPCONTEXT* context) {
   context->DeviceListChangedHook(nullptr);
   context->ShareListChangedHook(nullptr);
 }
@@ -55,15 +55,15 @@ IPCAPPLOADDEVLISTTASK::IPCAPPLOADDEVLISTTASK(uint32_t* outRequestId, IPCAPPCONTE
 }
 
 void IPCAPPLOADDEVLISTTASK::ReleaseListState() {
-  IPCDeviceListContext* lists = ListsOf(pContext);
+  IPCDeviceListContext* lists = LoadTaskListsOf(pContext);
   if (lists != nullptr) lists->ReleaseListState(listType, (int32_t)IPCAPPCONTEXT::GetTaskRequestId(this));
 }
 
 int32_t IPCAPPLOADDEVLISTTASK::Run() {
-  IPCDeviceListContext* lists = ListsOf(pContext);
+  IPCDeviceListContext* lists = LoadTaskListsOf(pContext);
   if (lists == nullptr) {
     iErrorCode = IPC_ERR;
-    PostResultFormatted(kTextListLoaded, kTextListFailed, kTextListTimeout, -1, -1, -1, nullptr);
+    PostResultFormatted(kLoadTaskTextDone, kLoadTaskTextFailed, kLoadTaskTextTimeout, -1, -1, -1, nullptr);
     return 0;
   }
   char text[QZMESSAGE::kTextBytes] = {};
@@ -76,14 +76,14 @@ int32_t IPCAPPLOADDEVLISTTASK::Run() {
   iSubCode = sub;
   // The load ran: its list may be asked for again.
   ReleaseListState();
-  BroadcastListChanged(pContext, true);
+  BroadcastListLoadChange(pContext, true);
   if (listType == IPC_LIST_CLOUD)
     lists->RebuildCloudPreviewOrder();
   else
     lists->RebuildLocalPreviewOrder();
   // A cloud load that went well leaves the text to its caller.
   if (text[0] == '\0')
-    pContext->SetResultMessage(text, iErrorCode, sub, kTextListLoaded, kTextListFailed, kTextListTimeout, 0);
+    pContext->SetResultMessage(text, iErrorCode, sub, kLoadTaskTextDone, kLoadTaskTextFailed, kLoadTaskTextTimeout, 0);
   PostResult(text, -1, -1, -1, nullptr);
   return 0;
 }
@@ -96,14 +96,14 @@ int32_t IPCAPPLOADDEVLISTTASK::Cancel() {
 // ---- IPCAppLoadVMSDeviceListTask ----
 
 int32_t IPCAppLoadVMSDeviceListTask::Run() {
-  IPCDeviceListContext* lists = ListsOf(pContext);
+  IPCDeviceListContext* lists = LoadTaskListsOf(pContext);
   char text[QZMESSAGE::kTextBytes] = {};
   int32_t sub = 0;
   iErrorCode = pContext != nullptr ? pContext->LoadVMSDeviceList(&sub, text) : IPC_ERR;
   iSubCode = sub;
   if (lists != nullptr) {
     lists->SetVMSLoadState(0);
-    BroadcastListChanged(pContext, true);
+    BroadcastListLoadChange(pContext, true);
     lists->RebuildCloudPreviewOrder();
   }
   PostResult(text, -1, -1, -1, nullptr);
@@ -111,7 +111,7 @@ int32_t IPCAppLoadVMSDeviceListTask::Run() {
 }
 
 int32_t IPCAppLoadVMSDeviceListTask::Cancel() {
-  IPCDeviceListContext* lists = ListsOf(pContext);
+  IPCDeviceListContext* lists = LoadTaskListsOf(pContext);
   if (lists != nullptr) lists->SetVMSLoadState(0);
   return IPCBaseHandlerTask::Cancel();
 }
@@ -145,9 +145,9 @@ int32_t IPCAPPREMOVEDEVICESTASK::Run() {
       break;
     }
   }
-  if (handled > 0) RunRemovalHooks(pContext);
-  BroadcastListChanged(pContext, false);
-  PostResultFormatted(kTextRemoved, kTextRemoveFailed, kTextRemoveTimeout, -1, -1, -1, nullptr);
+  if (handled > 0) RunListRemovalHooks(pContext);
+  BroadcastListLoadChange(pContext, false);
+  PostResultFormatted(kRemoveTextDone, kRemoveTextFailed, kRemoveTextTimeout, -1, -1, -1, nullptr);
   return 0;
 }
 
@@ -158,15 +158,15 @@ int32_t IPCAPPREMOVEDEVICETASK::Run() {
   int32_t sub = 0;
   iErrorCode = IPCRemoveListedDevice(pContext, deviceRef, &sub);
   iSubCode = sub;
-  if (iErrorCode == IPC_OK) RunRemovalHooks(pContext);
-  BroadcastListChanged(pContext, false);
-  PostResultFormatted(kTextRemoved, kTextRemoveFailed, kTextRemoveTimeout, -1, -1, -1, nullptr);
+  if (iErrorCode == IPC_OK) RunListRemovalHooks(pContext);
+  BroadcastListLoadChange(pContext, false);
+  PostResultFormatted(kRemoveTextDone, kRemoveTextFailed, kRemoveTextTimeout, -1, -1, -1, nullptr);
   return 0;
 }
 
 // ---- IPCDEVICECLEANUPTASK ----
 
 int32_t IPCDEVICECLEANUPTASK::Run() {
-  IPCDeviceListContext* lists = ListsOf(pContext);
+  IPCDeviceListContext* lists = LoadTaskListsOf(pContext);
   return lists != nullptr ? lists->DisconnectAll() : 0;
 }

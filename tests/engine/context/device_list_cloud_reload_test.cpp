@@ -9,7 +9,7 @@
 using dlkit::Id;
 using dlkit::NewDevice;
 
-namespace {
+namespace cloud_reload_test {
 
 IPCDEVICE* Find(IPCDeviceListContext& list, int64_t id) {
   IPCDeviceId any = Id(id, IPC_LIST_ALL);
@@ -82,4 +82,4 @@ TEST(DeviceListLoadState, AClaimHoldsTheWordUntilItsOwnRelease) {
   EXPECT_EQ(IPC_ERR, list.ClaimListState(5, 45));
 }
 
-}  // namespace
+}  // namespace cloud_reload_test

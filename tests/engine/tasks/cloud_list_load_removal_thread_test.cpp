@@ -3,6 +3,7 @@
 // sign-in loads it, a failing list fetch is reported as the failure, and a
 // cloud device is unbound and leaves the list (a binding the cloud no
 // longer knows counts as unbound; any other refusal leaves the device).
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,7 @@
 
 using loginkit::CloudRoadTest;
 
-namespace {
+namespace cloud_list_removal_test {
 
 constexpr int64_t kDoorMac = 11042563100161;  // the installer's online camera
 constexpr int64_t kYardMac = 11042563100163;  // its offline camera
@@ -22,6 +23,37 @@ constexpr char kDoorId[] = "8000000000000000000000000000000000000001";
 constexpr char kLostId[] = "9000000000000000000000000000000000000077";
 constexpr int64_t kLostMac = 77;
 constexpr int kAccountDevices = 3;
+constexpr char kManyUser[] = "many@cloud.test";
+constexpr char kManyPassword[] = "Many-pass-5";
+
+// The default fixture with the many-device account holding count devices.
+std::string FixtureWithManyDevices(int count) {
+  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
+  cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(root, "cloudDevices")) {
+    if (cJSON_GetObjectItemCaseSensitive(item, "generate") != nullptr) {
+      cJSON_ReplaceItemInObject(item, "generate", cJSON_CreateNumber(count));
+    }
+  }
+  char* text = cJSON_PrintUnformatted(root);
+  std::string out = text;
+  cJSON_free(text);
+  cJSON_Delete(root);
+  return out;
+}
+
+// Device nodes of a cloud id anywhere under node.
+int NodesOf(const IPCGroupTreeNode* node, const std::string& id) {
+  int n = 0;
+  for (int32_t i = 0; i < node->ChildCount(); i++) {
+    const IPCGroupTreeNode* c = node->ChildAt(i);
+    if (c->IsGroupNode())
+      n += NodesOf(c, id);
+    else if (c->GetDeviceInfo() != nullptr && id == c->GetDeviceInfo()->deviceId)
+      n++;
+  }
+  return n;
+}
 
 class CloudListLoads : public CloudRoadTest {
  protected:
@@ -47,6 +79,12 @@ class CloudListLoads : public CloudRoadTest {
     ASSERT_EQ(0, Login().iParam0);
     ASSERT_TRUE(kit::Eventually([&] { return InCloudList() == kAccountDevices; }, 60000)) << InCloudList();
     ASSERT_TRUE(kit::Eventually([&] { return Lists()->GetListState(IPC_LIST_CLOUD) == 0; }, 60000));
+  }
+  int CloudTreeNodesOf(const std::string& id) {
+    if (Lists()->LockGroups() != 0) return -1;
+    int n = NodesOf(*Lists()->GetGroupTreeRoot(0), id);
+    Lists()->UnlockGroups();
+    return n;
   }
   QZMESSAGE Remove(int64_t id) {
     uint32_t request = 0;
@@ -81,10 +119,41 @@ TEST_F(CloudListLoads, ALoadWhoseListFetchFailsReportsTheFailure) {
   EXPECT_EQ(0, Lists()->GetListState(IPC_LIST_CLOUD));
 }
 
+TEST_F(CloudListLoads, AnAccountAboveTheListsCapIsReportedNotLoadedAsSuccess) {
+  cloud.Stop();
+  ASSERT_TRUE(cloud.Start(FixtureWithManyDevices(300))) << cloud.Error();
+  StopEngine();
+  StartEngine();
+  ASSERT_EQ(0, Login(kManyUser, kManyPassword, 0).iParam0);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->AppReqLoadDevList(&id, IPC_LIST_CLOUD, 0, nullptr, 1));
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  ASSERT_TRUE(log->WaitFor(id, &m, 90000));
+  EXPECT_EQ(IPC_ERR_DEVICE_LIMIT, m.iParam0);
+  EXPECT_EQ("The number of devices has reached the upper limit.", TextOf(m));
+  EXPECT_GT(InCloudList(), 0);  // what fits stays loaded
+  // ...and is taken on: the authority data of its offline devices is asked for.
+  EXPECT_FALSE(RequestsOf("getAuthorityData").empty());
+}
+
 TEST_F(CloudListLoads, AnUnboundDeviceLeavesTheListAndDevDbForGood) {
   SignInAndLoad();
+  // The cloud tree is the stand-in's groups: give the camera a node there.
+  ASSERT_EQ(0, Lists()->LockGroups());
+  IPCGroupTreeNode* ungrouped = (*Lists()->GetGroupTreeRoot(0))->FindGroup(IPC_DEFAULT_GROUP_ID, false);
+  Lists()->UnlockGroups();
+  ASSERT_NE(nullptr, ungrouped);
+  IPCDEVICE* door = nullptr;
+  DeviceRef doorRef{kDoorMac, IPC_LIST_CLOUD, -1};
+  ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&doorRef, &door));
+  ctx->AddDeviceToDefaultGroup(door, 0);
+  IPCDEVICE::Release(door);
+  ASSERT_GE(CloudTreeNodesOf(kDoorId), 1);
+
   QZMESSAGE m = Remove(kDoorMac);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  EXPECT_EQ(0, CloudTreeNodesOf(kDoorId));
   EXPECT_EQ("Success", TextOf(m));
   std::vector<kit::CloudRequest> unbinds = RequestsOf("unbindDevice");
   ASSERT_EQ(1u, unbinds.size());
@@ -124,4 +193,4 @@ TEST_F(CloudListLoads, ARefusedUnbindLeavesTheDeviceListed) {
   EXPECT_EQ(kAccountDevices, InCloudList());
 }
 
-}  // namespace
+}  // namespace cloud_list_removal_test

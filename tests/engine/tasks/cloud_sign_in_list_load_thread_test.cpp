@@ -14,7 +14,7 @@ using dlkit::Id;
 using dlkit::NewDevice;
 using loginkit::CloudRoadTest;
 
-namespace {
+namespace cloud_sign_in_list_test {
 
 int32_t ListWord(IPCDeviceListContext* lists, int64_t id) {
   IPCDeviceId any = Id(id, IPC_LIST_ALL);
@@ -60,4 +60,4 @@ TEST_F(CloudRoadTest, AFullSignInKeepsTheLocalListsAndLoadsTheCloudList) {
   EXPECT_TRUE(kit::Eventually([&] { return lists->GetListState(IPC_LIST_CLOUD) == 0; }, 60000));
 }
 
-}  // namespace
+}  // namespace cloud_sign_in_list_test

@@ -23,7 +23,7 @@
 using dlkit::Id;
 using dlkit::NewDevice;
 
-namespace {
+namespace device_list_loads_test {
 
 constexpr char kRemovedText[] = "Success";
 constexpr char kNotFoundText[] = "Device not found.";
@@ -51,8 +51,8 @@ class DeviceListLoads : public taskkit::StartedEngine {
     Lists()->Unlock();
     return word;
   }
-  template <typename Read>
-  auto Read(int64_t id, int32_t listType, Read read) -> decltype(read(static_cast<IPCDEVICE*>(nullptr))) {
+  template <typename Reader>
+  auto Read(int64_t id, int32_t listType, Reader read) -> decltype(read(static_cast<IPCDEVICE*>(nullptr))) {
     IPCDeviceId key = Id(id, listType);
     EXPECT_EQ(0, Lists()->Lock());
     IPCDEVICE* d = Lists()->FindDevice(nullptr, &key, 0);
@@ -345,7 +345,9 @@ TEST_F(DeviceListLoads, ASharePushMarksTheSharesAndBroadcastsAtOnce) {
     ASSERT_TRUE(log.WaitFor(marker, nullptr, 10000));
     std::vector<int32_t> after = Broadcasts();
     EXPECT_EQ(c.broadcast ? before + 1 : before, after.size()) << c.kind << "/" << c.subKind;
-    if (c.broadcast && after.size() > before) EXPECT_EQ(3, after.back());
+    if (c.broadcast && after.size() > before) {
+      EXPECT_EQ(3, after.back());
+    }
     EXPECT_EQ(c.changed ? 1 : 0, shares->GetSharesChanged()) << c.kind << "/" << c.subKind;
   }
   EXPECT_EQ(0, ctx->DeviceListChangedHook(nullptr));
@@ -358,9 +360,9 @@ TEST_F(DeviceListLoads, TheCleanupTaskClosesOnlyWhatNoListHolds) {
   EXPECT_EQ(0, task->Run());
 }
 
-}  // namespace
+}  // namespace device_list_loads_test
 
-namespace {
+namespace device_list_loads_test {
 
 constexpr char kGroupsFailedText[] = "Failed to load device group.";
 
@@ -395,4 +397,4 @@ TEST_F(DeviceListLoads, TheVmsListLoadFreesItsStateWhenItRan) {
   EXPECT_TRUE(SawBroadcast(8));
 }
 
-}  // namespace
+}  // namespace device_list_loads_test
