@@ -40,13 +40,6 @@ const char kStorageV2[] = "qcss/service/v2";
 const char kSharePath[] = "qvss/service/v1";
 const char kWindowPath[] = "qvws/service/v1";
 
-struct PackageField {
-  const char* key;
-  int kinds;                                 // PackageKindClass bits that send it
-  const char* QZWServicePackageArgs::*text;  // a text value, or
-  int QZWServicePackageArgs::*number;        // a number (an enumeration's index too)
-};
-
 #define TEXT(key, kinds) \
   { #key, kinds, &QZWServicePackageArgs::key, nullptr }
 #define NUMBER(key, kinds) \
@@ -56,12 +49,21 @@ const int kPackageFieldsMax = 4;
 
 }  // namespace
 
+// One field of a package form (the form is named by the class's header,
+// so its parts have the same linkage).
+struct QZWServicePackageField {
+  const char* key;
+  int kinds;                                 // PackageKindClass bits that send it
+  const char* QZWServicePackageArgs::*text;  // a text value, or
+  int QZWServicePackageArgs::*number;        // a number (an enumeration's index too)
+};
+
 struct QZWServicePackageForm {
   const char* comm;
   const char* storagePath;
   const char* sharePath;
   const char* windowPath;
-  PackageField fields[kPackageFieldsMax];
+  QZWServicePackageField fields[kPackageFieldsMax];
   int fieldCount;
   bool stateFilter;  // "filterAnd ( state )" ends the entries
 };
@@ -130,7 +132,7 @@ int QZWCommHLCloudService::QueuePackageForm(const QZWServicePackageForm& form, i
   const int kindClass = KindClass(kind);
   // Arguments first: a missing text queues nothing and draws no id.
   for (int i = 0; i < form.fieldCount; ++i) {
-    const PackageField& f = form.fields[i];
+    const QZWServicePackageField& f = form.fields[i];
     if ((f.kinds & kindClass) != 0 && f.text != nullptr && args.*f.text == nullptr) return -1;
   }
   if (form.stateFilter && (args.stateCount < 0 || args.stateCount > QZW_SERVICE_STATE_FILTER_MAX ||
@@ -141,7 +143,7 @@ int QZWCommHLCloudService::QueuePackageForm(const QZWServicePackageForm& form, i
   CloudSetterResult result;
   std::string entries;
   for (int i = 0; i < form.fieldCount && !result.Failed(); ++i) {
-    const PackageField& f = form.fields[i];
+    const QZWServicePackageField& f = form.fields[i];
     if ((f.kinds & kindClass) == 0) continue;
     result.Add(f.text != nullptr ? pComm->SetValueChar(id, args.*f.text, f.key, form.comm)
                                  : pComm->SetValueInt(id, args.*f.number, f.key, form.comm));
