@@ -49,7 +49,28 @@ long long WaitClockMs() {
 }  // namespace
 
 int PlatProcessSpawn(const char* program, const char* const* arguments, int count, int* pid) {
+  return PlatProcessSpawnEnv(program, arguments, count, nullptr, 0, pid);
+}
+
+int PlatProcessSpawnEnv(const char* program, const char* const* arguments, int count, const char* const* env,
+                        int envCount, int* pid) {
   if (!program || !*program || !pid || count < 0 || (count > 0 && !arguments)) return PLAT_ERR_FAILED;
+  if (envCount < 0 || (envCount > 0 && !env)) return PLAT_ERR_FAILED;
+  std::vector<char*> envp;
+  for (int i = 0; i < envCount; ++i) {
+    const char* eq = env[i] ? strchr(env[i], '=') : nullptr;
+    if (!eq || eq == env[i]) return PLAT_ERR_FAILED;
+  }
+  for (char** e = environ; e && *e; ++e) {
+    bool replaced = false;
+    for (int i = 0; i < envCount && !replaced; ++i) {
+      size_t n = (size_t)(strchr(env[i], '=') - env[i]) + 1;
+      replaced = strncmp(*e, env[i], n) == 0;
+    }
+    if (!replaced) envp.push_back(*e);
+  }
+  for (int i = 0; i < envCount; ++i) envp.push_back(const_cast<char*>(env[i]));
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program));
   for (int i = 0; i < count; ++i) {
@@ -71,8 +92,8 @@ int PlatProcessSpawn(const char* program, const char* const* arguments, int coun
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  int rc = strchr(program, '/') ? posix_spawn(&child, program, &fa, &attr, argv.data(), environ)
-                                : posix_spawnp(&child, program, &fa, &attr, argv.data(), environ);
+  int rc = strchr(program, '/') ? posix_spawn(&child, program, &fa, &attr, argv.data(), envp.data())
+                                : posix_spawnp(&child, program, &fa, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return PLAT_ERR_FAILED;

@@ -10,6 +10,10 @@
 // to program and then the count arguments, each passed as it stands. 0 with
 // the child's pid, -1 when it cannot be started (bad program, no exec right).
 [[nodiscard]] int PlatProcessSpawn(const char* program, const char* const* arguments, int count, int* pid);
+// The same with the parent's environment plus envCount "NAME=value"
+// entries, each replacing a variable of that name.
+[[nodiscard]] int PlatProcessSpawnEnv(const char* program, const char* const* arguments, int count,
+                                      const char* const* env, int envCount, int* pid);
 // Asks the child to end (SIGTERM); 0, or -1 when there is no such process.
 int PlatProcessTerminate(int pid);
 // Ends the child at once (SIGKILL).

@@ -7,7 +7,8 @@
 //   the same primary language, then English;
 // - the code's own tables (the confirmation and completion texts) match
 //   the stored LANGID exactly; any other LANGID gets the English row.
-// Languages whose translation is not at hand hold the English text.
+// The dialogs' template texts, hidden or replaced before anyone reads
+// them, stay English.
 #pragma once
 #include <stdint.h>
 

@@ -12,6 +12,10 @@ IPCChannelList::~IPCChannelList() {
 }
 
 IPCChannel* IPCChannelList::FindChannel(int32_t index) {
+  return const_cast<IPCChannel*>(static_cast<const IPCChannelList*>(this)->FindChannel(index));
+}
+
+const IPCChannel* IPCChannelList::FindChannel(int32_t index) const {
   UtilMutexHold hold(&mutex);
   for (int32_t i = 0; i < count; i++) {
     if (items[i] != nullptr && items[i]->GetChannelId() == index) return items[i];

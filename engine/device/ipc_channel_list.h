@@ -20,6 +20,7 @@ class IPCChannelList : public QZArrayList<IPCChannel> {
   // The first record whose index equals the argument, else null. The
   // pointer stays valid while the caller holds the device-list lock.
   IPCChannel* FindChannel(int32_t index);
+  const IPCChannel* FindChannel(int32_t index) const;
   // 1 when FindChannel finds a record and its added word is set.
   int32_t IsChannelAdded(int32_t index);
 
@@ -32,7 +33,9 @@ class IPCChannelList : public QZArrayList<IPCChannel> {
   static void MergeInto(const IPCChannelList* source, IPCChannelList* target);
 
  private:
-  UtilMutex mutex;
+  // Taken by the const search as well: it guards the item array, not the
+  // list's value.
+  mutable UtilMutex mutex;
 };
 
 // The 1-based channel id of requests: index n >= 0 gives n + 1; a negative

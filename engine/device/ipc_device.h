@@ -155,6 +155,9 @@ class IPCDEVICE {
   int32_t IsOnline(int32_t listType) const;
   int32_t IsCloudOnlyOnline() const;
   int32_t IsCloudListOnly() const;
+  // 1 when listType is the cloud list (0) and the device is shared in to
+  // the user there. Called with an ignore-sharing flag it is the share
+  // gate's test: 1 only for flag 0 on a shared-in device.
   int32_t IsSharedIn(int32_t listType) const;
   int32_t GetDeviceType() const { return state.basic.kind; }
   void SetDeviceType(int32_t kind) { state.basic.kind = kind; }
@@ -317,7 +320,164 @@ class IPCDEVICE {
   // Kinds 0..4; null for any other kind.
   EventAlarmInfo* GetEventAlarmInfo(int32_t kind);
 
-  // ---- Group values, hold words, video share (ipc_device_merge.cpp) ----
+  // ---- Capability queries (ipc_device_capability*.cpp) ----
+  // Whether the device, or the channel of that 0-based index (negative: the
+  // device itself), can do a thing; 0 is no. The rules which record answers
+  // (own, common or channel spec; own or channel record; the channel's
+  // capability text; the share and permission gates) live in
+  // ipc_device_capability_rules.cpp. The caller holds the device-list lock.
+  // Module-spec switches: the value of the answering spec.
+  int32_t IsSupportDeviceAlarm(int32_t channel) const;
+  int32_t IsSupportLinkageCapability(int32_t channel) const;
+  int32_t IsSupportLocalStorage(int32_t channel) const;
+  int32_t IsSupportMediaEncrypt(int32_t channel) const;
+  int32_t IsSupportMessagePush(int32_t channel) const;
+  int32_t IsSupportSmartDetectionCapability(int32_t channel) const;
+  int32_t IsSupportSmartMsgPushCapability(int32_t channel) const;
+  int32_t IsSupportVideoMsg(int32_t channel) const;
+  int32_t IsSupportWirelessHotspot(int32_t channel) const;
+  int32_t IsSupportPersonalizedAudioAlarm(int32_t channel) const;
+  int32_t IsSupportAICapability(int32_t channel) const;
+  int32_t IsSupportCorridor(int32_t channel) const;
+  int32_t IsSupportBacklightCoexistence(int32_t channel) const;
+  int32_t IsSupportLED(int32_t channel) const;
+  int32_t IsSupportTargetTrack(int32_t channel) const;
+  int32_t IsSupportFishEye(int32_t channel) const;
+  int32_t IsSupportImageCapability(int32_t channel) const;
+  int32_t IsSupportMotionDetection(int32_t channel) const;
+  int32_t IsSupportTamperDetection(int32_t channel) const;
+  // video_share of the answering spec; when 0, whether the selected spec
+  // has device_share bits.
+  int32_t IsSupportVideoShare(int32_t channel) const;
+
+  // Values of one spec: the own one, or (where marked) the common spec of
+  // a multi-sensor device.
+  int32_t IsSupportSpeaker() const;
+  int32_t IsSupportMicrophone() const;
+  int32_t GetPlaybackSupport() const;
+  int32_t GetPreviewSupport() const;
+  int32_t GetAudioLibSupport() const;
+  int32_t GetAuthEncrypt() const;
+  int32_t IsSupportWeatherForecast() const;
+  int32_t GetMultiUserSupport() const;
+  int32_t GetReonboardingSupport() const;
+  int32_t GetAudioAlarmClockSupport() const;
+  // The number of streaming versions kept (0 to 8).
+  int32_t GetStreamingVersionCount() const;
+  // 1 when one of the kept exstreams entries is the type.
+  int32_t HasExStream(int32_t type) const;
+  // 1 when the device serves lists of that kind by page: only the kinds it
+  // sent count (the zeros after them are room, not kind 0).
+  int32_t IsSupportGetByPage(int32_t kind) const;
+  // 1 when a kept entry of that list is the same version ("2" is "2.0").
+  int32_t HasStreamingSupportVersion(const char* version) const;
+  int32_t HasRelaySupportVersion(const char* version) const;
+  int32_t HasP2PSupportVersion(const char* version) const;
+  // The newest kept entry of that list (the first of equal ones) into out;
+  // an empty text for an empty list. 0, or -1 for a null out.
+  int32_t GetMaxStreamingVersion(char* out, size_t outSize) const;
+  int32_t GetMaxRelayVersion(char* out, size_t outSize) const;
+  int32_t GetMaxP2PVersion(char* out, size_t outSize) const;
+  // Both the P2P and the relay list reach version 2.0.
+  int32_t IsSupportP2PAndRelay2() const;
+  int32_t CheckCpeVersion() const;           // own cpe_version at least 1.0
+  int32_t IsCloudStorageVersion11() const;   // own cloud_storage_version at least 1.1
+  int32_t IsPlaybackVersion11() const;       // playback_version (common) 1.1 up to below 2.0
+  int32_t IsCloudStorageVersion2() const;    // cloud_storage_version (common) at least 2.0
+  int32_t GetMaxChannels() const;            // max_channels (common)
+  int32_t IsSingleCamera() const;            // a camera that is not multi-sensor
+  // 1 when the version text (its first 256 characters) is at least the
+  // version major.minor of n = major x 10 + minor, compared as versions.
+  static int32_t IsSpecVersionAtLeast(const char* text, int32_t n);
+
+  // Spec tests with a channel ("common first": a multi-sensor device's
+  // common spec answers yes, else the selected spec is tested).
+  const ModuleSpecInfo* GetModuleSpec(int32_t channel) const;
+  int32_t IsSupportGreeter(int32_t channel) const;
+  int32_t IsSupportHeatMap(int32_t channel) const;
+  int32_t IsSupportPassengerFlow(int32_t channel) const;
+  int32_t IsStorageApiVersion2(int32_t channel) const;   // any kind but a camera: 1
+  int32_t IsStorageApiVersion21() const;                 // any kind but a camera: 0
+  int32_t IsSupportLightAlarm(int32_t channel) const;
+  int32_t IsSupportSoundAlarm(int32_t channel) const;
+  int32_t IsSupportLightAlarmLinkage(int32_t channel) const;
+  int32_t IsSupportSoundAlarmLinkage(int32_t channel) const;
+  int32_t IsSupportAnyMsgAlarm(int32_t channel) const;
+  int32_t IsSupportTimingRecord(int32_t channel) const;
+  int32_t IsSupportMotionRecord(int32_t channel) const;
+  int32_t IsSupportRecord(int32_t channel) const;
+  int32_t IsSupportExpose(int32_t channel) const;
+  int32_t IsSupportClearLicence(int32_t channel) const;
+  int32_t IsSupportSupplementLamp(int32_t channel) const;
+  int32_t IsSupportSmartWhiteLampList(int32_t channel) const;
+  int32_t IsWirelessHotspotOn() const;
+  int32_t IsWideDynamicOn(int32_t channel) const;
+  // Negative: the own smart_codec; else bit 23 of the capability text of
+  // the channel at that list position.
+  int32_t IsSupportSmartCodec(int32_t position) const;
+
+  // Capability records of the device or the channel (null or 0 when the
+  // channel is missing).
+  const MotorCapabilityInfo* GetMotorCapability(int32_t channel) const;
+  const PTZCapabilityInfo* GetPTZCapability(int32_t channel) const;
+  const ImageSwitchConfig* GetImageSwitchConfig(int32_t channel) const;
+  const SmartDetectionInfo* GetSmartDetectionCapability(int32_t channel) const;
+  int32_t GetFishEyeSetMode0(int32_t channel) const;
+  int32_t GetFishEyeSetMode1(int32_t channel) const;
+  const int32_t* GetFishEyeTopModes(int32_t channel) const;
+  int32_t GetFishEyeTopModeCount(int32_t channel) const;
+  const int32_t* GetFishEyeWallModes(int32_t channel) const;
+  int32_t GetFishEyeWallModeCount(int32_t channel) const;
+  int32_t IsSupportFishEyeSetMode(int32_t channel) const;
+  int32_t GetFamilyFaceMaxNum(int32_t channel) const;
+  int32_t HasAICapabilityBit(int32_t mask, int32_t channel) const;
+  int32_t HasVehicleEnhanceBit(int32_t mask, int32_t channel) const;
+  int32_t IsSupportFaceGallery(int32_t channel) const;
+  int32_t IsSupportFaceComparison(int32_t channel) const;
+  int32_t IsSupportPeopleGallery(int32_t channel) const;
+  int32_t IsSupportSupplementLampType0(int32_t channel) const;
+  int32_t IsSupportSupplementLampType1(int32_t channel) const;
+  int32_t IsSupportWhiteLampLevel(int32_t channel) const;
+  // 1 for a recorder whose channel of that index has '1' at character
+  // bit - 1 of its capability text (bit 1 to 256).
+  int32_t HasChannelCapabilityBit(int32_t channel, int32_t bit) const;
+
+  // Gated queries: with ignoreSharing 0 a device shared in to the user
+  // answers 0 (share gate) or its share permission bit (permission gate).
+  int32_t IsSupportPTZPrivate(int32_t ignoreSharing, int32_t channel) const;
+  int32_t IsSupportMotorPrivate(int32_t ignoreSharing, int32_t channel) const;
+  int32_t IsSupportLensMask(int32_t ignoreSharing, int32_t channel) const;
+  int32_t IsSupportCalibrate(int32_t ignoreSharing, int32_t channel) const;
+  int32_t IsSupportTour(int32_t ignoreSharing, int32_t channel) const;
+  int32_t IsSupportPtzPlan(int32_t ignoreSharing, int32_t channel) const;
+  int32_t IsSupportPreset(int32_t ignoreSharing, int32_t channel) const;
+  int32_t IsSupportZoom(int32_t ignoreSharing, int32_t position) const;
+  int32_t IsSupportAudio(int32_t ignoreSharing, int32_t position) const;
+  int32_t IsSupportLocalPlayback(int32_t ignoreSharing, int32_t position) const;
+  int32_t IsSupportCondenseVideo(int32_t ignoreSharing) const;
+  int32_t IsSupportSoundOrLightAlarm(int32_t ignoreSharing, int32_t channel) const;
+  int32_t CanLoadHeatMap(int32_t ignoreSharing, int32_t channel) const;
+  int32_t CanLoadPassengerFlow(int32_t ignoreSharing, int32_t channel) const;
+  int32_t CanSetMicVolume(int32_t ignoreSharing) const;
+  int32_t CanSetSpeakerVolume(int32_t ignoreSharing) const;
+  int32_t CanUseMicAec(int32_t ignoreSharing) const;
+
+  // Other device-level answers.
+  int32_t CanDownloadVideo() const;
+  int32_t IsSupportPanoramaCloseupLinkage() const;
+  int32_t IsSupportPanoramaStitchingLinkage() const;
+  // Not multi-sensor -1; linkage type bit 1: 0; else bit 4: 1; else -1.
+  int32_t GetDualLensKind() const;
+  int32_t IsSupportAlways() const { return 1; }
+  int32_t IsFaceGalleryVersion11() const;
+  // Negative position: the device's word; else the word of the channel at
+  // that list position (0 past the end or for an empty slot).
+  int32_t GetSharePermission(int32_t position) const;
+  int32_t GetShareAttr(int32_t position) const;
+  int32_t GetShareMode(int32_t position) const;
+  int32_t IsSharedOut(int32_t position) const;
+
+  // ---- Group values, hold words (ipc_device_merge.cpp) ----
   // Kind 1 writes word 0 of the pair, any other kind word 1. 0.
   int32_t SetGroupAttrA(int32_t value, int32_t kind);
   int32_t SetGroupAttrB(int32_t value, int32_t kind);
@@ -332,9 +492,6 @@ class IPCDEVICE {
   int32_t GetHoldB() const { return state.settings.auxTail[1]; }
   void SetHoldA(int32_t v) { state.settings.auxTail[0] = v; }
   void SetHoldB(int32_t v) { state.settings.auxTail[1] = v; }
-  // video_share of the spec that answers for the channel (-1 the device);
-  // when 0, whether the selected spec has device_share bits.
-  int32_t IsSupportVideoShare(int32_t channelIndex);
 
   // ---- Merge (ipc_device_merge.cpp) ----
   // Merges a record that a task built from a fresh answer into this stored
@@ -594,6 +751,17 @@ class IPCDEVICE {
   int32_t FormatDiskRecordTime(char* out, size_t outSize, int32_t index, bool total,
                                const IPCDurationUnits* units) const;
   const ModuleSpecInfo* AnsweringSpec() const;
+  // Capability rules (ipc_device_capability_rules.cpp).
+  int32_t SpecSwitchValue(int32_t which, int32_t channel) const;
+  const ModuleSpecInfo* SpecRuleSource(int32_t channel, const char* logName, bool commonAnswers) const;
+  int32_t CommonFirst(int32_t channel, int32_t (*test)(const ModuleSpecInfo&, int32_t), int32_t arg) const;
+  int32_t RecordSource(int32_t channel, int32_t record, const IPCChannel** out) const;
+  int32_t ImageListBit(int32_t channel, int32_t bit) const;
+  const FishEyeCapabilityInfo* FishEyeRecord(int32_t channel) const;
+  const AICapabilityInfo* AIRecord(int32_t channel) const;
+  const ImageCapabilityInfo* ImageRecord(int32_t channel) const;
+  int32_t ShareGate(int32_t ignoreSharing, int32_t capable) const;
+  int32_t PermissionGate(int32_t ignoreSharing, int32_t position, int32_t bit, int32_t capable) const;
 
   std::atomic<int32_t> refs;
   IPCDeviceState state;

@@ -91,10 +91,8 @@ int32_t IPCDEVICE::GetCrySensitivityLevel() const {
 }
 
 ModuleSpecInfo* IPCDEVICE::GetModuleSpec(int32_t channelIndex) {
-  if (!IsMultiSensor()) return &state.moduleSpec;
-  if (channelIndex < 0) return &state.commonModuleSpec;
-  IPCChannel* channel = channelList.FindChannel(channelIndex);
-  return channel != nullptr ? channel->GetModuleSpec() : nullptr;
+  // The selection rule has its one home in the const query.
+  return const_cast<ModuleSpecInfo*>(static_cast<const IPCDEVICE*>(this)->GetModuleSpec(channelIndex));
 }
 
 int32_t IPCDEVICE::GetArmingScheduleMaxNum(int32_t channelIndex) {

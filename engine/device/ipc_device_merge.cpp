@@ -1,5 +1,5 @@
-// Merging a freshly built record into the stored one, the device-level
-// group values, and the video-share query the device list asks.
+// Merging a freshly built record into the stored one, and the
+// device-level group values.
 #include <string.h>
 
 #include "engine/device/field_codec.h"
@@ -41,25 +41,6 @@ int32_t IPCDEVICE::GetGroupAttrB(int32_t kind) const {
 }
 int32_t IPCDEVICE::GetGroupAttrC(int32_t kind) const {
   return state.basic.kind == IPC_KIND_RECORDER ? 0 : state.settings.groupAttrC[PairIndex(kind)];
-}
-
-int32_t IPCDEVICE::IsSupportVideoShare(int32_t channelIndex) {
-  int32_t value = 0;
-  if (state.moduleSpec.multi_sensor == 0) {
-    value = state.moduleSpec.video_share;
-  } else if (state.commonModuleSpec.video_share != 0) {
-    value = state.commonModuleSpec.video_share;
-  } else if (channelIndex >= 0) {
-    IPCChannel* channel = channelList.FindChannel(channelIndex);
-    if (channel != nullptr) {
-      value = channel->GetModuleSpec()->video_share;
-    } else {
-      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCDevice:: IsSupport%s error, channel id not found!\n", "VideoShare");
-    }
-  }
-  if (value != 0) return value;
-  ModuleSpecInfo* selected = GetModuleSpec(channelIndex);
-  return selected != nullptr && selected->device_share != 0 ? 1 : 0;
 }
 
 int32_t IPCDEVICE::MergeCapabilitiesByList(IPCDEVICE* stored, IPCDEVICE* fresh) {

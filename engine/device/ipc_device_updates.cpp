@@ -3,55 +3,20 @@
 // plans, greeter files, and the version comparisons against the spec's
 // lists. Replies reach the record through them; the caller holds the
 // device-list lock.
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
 #include "engine/device/ipc_device.h"
+#include "engine/device/version_fields.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
 int32_t Clamp(int32_t count, int32_t room) { return std::max(0, std::min(count, room)); }
 
-// One dot-separated field: its leading number, and the text after it.
-const char* ReadVersionField(const char* p, uint64_t* number, const char** tail, size_t* tailLength) {
-  uint64_t n = 0;
-  while (isdigit(static_cast<unsigned char>(*p))) {
-    // A field past 19 digits is as large as any version gets.
-    n = n < UINT64_MAX / 10 ? n * 10 + static_cast<uint64_t>(*p - '0') : UINT64_MAX;
-    p++;
-  }
-  *number = n;
-  *tail = p;
-  while (*p != '\0' && *p != '.') p++;
-  *tailLength = static_cast<size_t>(p - *tail);
-  return *p == '.' ? p + 1 : p;
-}
-
 }  // namespace
-
-// Versions compare field by field as numbers ("10.0" is newer than "9.0",
-// "1.10" than "1.9"); a missing field counts as 0 and text after a field's
-// number breaks a tie, ignoring case. 1 when a is newer, 0 equal, -1 older.
-static int32_t CompareVersionFields(const char* a, const char* b) {
-  if (a == nullptr) a = "";
-  if (b == nullptr) b = "";
-  while (*a != '\0' || *b != '\0') {
-    uint64_t na, nb;
-    const char *ta, *tb;
-    size_t la, lb;
-    a = ReadVersionField(a, &na, &ta, &la);
-    b = ReadVersionField(b, &nb, &tb, &lb);
-    if (na != nb) return na > nb ? 1 : -1;
-    int c = strncasecmp(ta, tb, std::min(la, lb));
-    if (c == 0 && la != lb) c = la > lb ? 1 : -1;
-    if (c != 0) return c > 0 ? 1 : -1;
-  }
-  return 0;
-}
 
 // The list rule: 1 as soon as a listed version is newer than the text, else
 // 0 when one equals it, else -1.
@@ -59,9 +24,7 @@ static int32_t CompareAgainstList(const char (*list)[MODULE_SPEC_TEXT_SIZE], int
   int32_t result = -1;
   count = Clamp(count, MODULE_SPEC_VERSION_SLOTS);
   for (int32_t i = 0; i < count; i++) {
-    char listed[MODULE_SPEC_TEXT_SIZE + 1];
-    UtilCopyTextN(listed, sizeof(listed), list[i], MODULE_SPEC_TEXT_SIZE);
-    int32_t c = CompareVersionFields(listed, version);
+    int32_t c = CompareVersionSlot(list[i], MODULE_SPEC_TEXT_SIZE, version);
     if (c > 0) return 1;
     if (c == 0) result = 0;
   }
@@ -331,9 +294,7 @@ int32_t IPCDEVICE::CompareStreamingSupportVersion(const char* version) const {
 }
 
 int32_t IPCDEVICE::CompareSslCerVersion(const char* version) const {
-  char own[MODULE_SPEC_TEXT_SIZE + 1];
-  UtilCopyTextN(own, sizeof(own), state.moduleSpec.ssl_cer_version, MODULE_SPEC_TEXT_SIZE);
-  return CompareVersionFields(own, version);
+  return CompareVersionSlot(state.moduleSpec.ssl_cer_version, MODULE_SPEC_TEXT_SIZE, version);
 }
 
 int32_t IPCDEVICE::IsHardDiskSpaceLow(int32_t index) const {

@@ -32,3 +32,10 @@ int32_t FillFishEyeCapability(const int32_t values[FISH_EYE_SOURCE_VALUES], Fish
   out->radius = static_cast<float>(values[19]) / 10000.0f;
   return 0;
 }
+
+int32_t ModuleSpecGetByPageCount(const ModuleSpecInfo* spec) {
+  if (spec == nullptr) return 0;
+  int32_t count = MODULE_SPEC_VERSION_SLOTS;
+  while (count > 0 && spec->support_get_by_page[count - 1] == 0) count--;
+  return count;
+}

@@ -203,6 +203,18 @@ struct AudioCapabilityInfo {
   int32_t microphone[12];
 };
 
+// The words of AudioCapabilityInfo the capability queries read: each is 1
+// when that side offers the setting. The audio capability setter copies the
+// speaker's volume and the microphone's volume, mute, vad and aec words into
+// them.
+enum AudioCapabilityWord {
+  AUDIO_CAP_SPEAKER_VOLUME = 0,  // in speaker[]
+  AUDIO_CAP_MIC_VOLUME = 0,      // in microphone[]
+  AUDIO_CAP_MIC_MUTE = 1,
+  AUDIO_CAP_MIC_VAD = 2,
+  AUDIO_CAP_MIC_AEC = 3
+};
+
 // Image switch configuration (40 bytes); opaque to the capability queries.
 struct ImageSwitchConfig {
   int32_t words[10];
@@ -240,3 +252,9 @@ MODULE_SPEC_BLOCK(ScaleCapability, 8);
 // circle_center_y and radius. Counts are capped at their arrays, and a
 // negative count copies nothing. 0, or -1 for a null argument.
 int32_t FillFishEyeCapability(const int32_t values[FISH_EYE_SOURCE_VALUES], FishEyeCapabilityInfo* out);
+
+// The number of support_get_by_page kinds the device sent. The record keeps
+// no count of its own (its stored layout is fixed), and the reader leaves
+// zeros after the last kind sent, so the kinds sent run up to the last
+// non-zero entry; the zeros after it are room, not kind 0.
+int32_t ModuleSpecGetByPageCount(const ModuleSpecInfo* spec);

@@ -2,7 +2,8 @@
 // them and the cloud-service context keeps them: a service package, a
 // company share service, a recorded cloud-storage event (also a visit
 // history entry), the devices with event records, the devices that can
-// take a transferred package and a valid device of a company share. Texts
+// take a transferred package, the devices without a package and a valid
+// device of a company share. Texts
 // are NUL-terminated within their field.
 #pragma once
 #include <stdint.h>
@@ -82,6 +83,15 @@ struct QZWCloudStorageDeviceForServiceTransfer_s {
   int64_t serviceEndTimestamp;
   char deviceType[QZW_SERVICE_DEVICE_TYPE_BYTES];
   char alias[QZW_SERVICE_ALIAS_BYTES];
+};
+
+// A device without a service package (a getUnbindDeviceListByPage entry).
+struct QZWCloudStorageUnbindDevice_s {
+  char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
+  int32_t channelId;
+  char deviceType[QZW_SERVICE_DEVICE_TYPE_BYTES];
+  char alias[QZW_SERVICE_ALIAS_BYTES];
+  uint64_t mac;  // the "deviceMac" text as a number
 };
 
 // A device of a company share (a getDeviceListByPage entry).

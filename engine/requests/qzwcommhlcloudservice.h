@@ -15,8 +15,12 @@
 
 #include "engine/comm/qzwcommhl.h"
 
+#include "engine/requests/cloud_service_records.h"
+
 class CommConfig;
 struct RecordQueue;
+struct QZWServicePackageForm;
+struct QZWServicePackageArgs;
 
 // Business-service calls over the HTTPS pool.
 #define QZWCOMMHLCLOUDSERVICE_PROTOCOL 0x40400
@@ -28,6 +32,26 @@ struct RecordQueue;
 #define QZW_DECRYPT_IV_SIZE 256
 // The app configuration names one request asks for.
 #define QZW_CONFIG_NAMES_MAX 16
+// The package states a list request may filter by (0 unprobation .. 4
+// unused), each at most once.
+#define QZW_SERVICE_STATE_FILTER_MAX 5
+
+// The service kind selector: it picks a package request's path and the
+// kind-specific field its reply fills.
+enum QZWServiceKind {
+  QZW_SERVICE_KIND_STORAGE = 0,  // fileDuration
+  QZW_SERVICE_KIND_SHARE = 1,    // shareUserNum, watchUserNum (so is any other value)
+  QZW_SERVICE_KIND_WINDOW = 4    // windowNum; its requests name no device
+};
+
+// The device types a probation is opened for ("openProbationService").
+enum QZWProbationDeviceType {
+  QZW_PROBATION_CAMERA = 0,
+  QZW_PROBATION_RECORDER = 1,
+  QZW_PROBATION_NVD = 2,
+  QZW_PROBATION_DISPLAY = 3,
+  QZW_PROBATION_DOORBELL = 4
+};
 
 // The key that opens a recording's stream ("getDecryptKey" reply).
 struct QZWDecryptKey_s {
@@ -65,7 +89,60 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   // is missing.
   int OnGetDecryptKey(QZWDecryptKey_s* key, int commId);
 
+  // ---- Service packages (qzwcommhlcloudservice_packages.cpp) ----
+  // The comm id, or -1 for a missing text argument (nothing queued) or the
+  // value check's negative code. The path and the values sent follow the
+  // kind: the window kind (4) sends no device, the storage kind (0) has
+  // its own paths, any other kind is the sharing kind.
+  int GetServiceInfo(const char* deviceId, int channelId, int kind, RecordQueue* outQueue);
+  // states: stateCount (0..QZW_SERVICE_STATE_FILTER_MAX) package states.
+  int GetServiceListByPage(const char* deviceId, int channelId, int start, int limit, const int* states,
+                           int stateCount, int kind, RecordQueue* outQueue);
+  int GetLatestPackageInfo(const char* deviceId, int channelId, RecordQueue* outQueue);
+  int GetPredictServiceEndTime(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int CheckProbation(const char* deviceId, int kind, RecordQueue* outQueue);
+  // deviceType (QZWProbationDeviceType) is sent for the storage kind only.
+  int OpenProbationService(const char* deviceId, int channelId, int deviceType, int kind, RecordQueue* outQueue);
+  int StartService(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int EnableService(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int DisableService(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int TransferService(const char* destDeviceId, int destChannelId, const char* sourceDeviceId, int sourceChannelId,
+                      int kind, RecordQueue* outQueue);
+  // selector 0 asks the storage service, any other the sharing service.
+  int GetServiceTransferableDeviceListByPage(int start, int limit, int selector, RecordQueue* outQueue);
+  int GetUnbindDeviceListByPage(int start, int limit, RecordQueue* outQueue);
+
+  // ---- Service package replies (qzwcommhlcloudservice_package_replies.cpp) ----
+  // 0, or -1 when a value read is missing (what was read is kept). The
+  // product name is not sent: the cloud-service context fills it from its
+  // product table when it stores the record.
+  // The package's state; for a state without a usable package (0, 3, 5)
+  // nothing else but, for kind 1, the two user numbers; else the package
+  // with its kind's field, and the two times into remainTime and
+  // serviceEndTimestamp.
+  int OnGetServiceInfo(QZWCloudServiceInfo_s* record, int64_t* remainTime, int64_t* serviceEndTimestamp, int commId,
+                       int kind);
+  // The list parsers write at most capacity records, one per listed entry,
+  // and their number into *count; the reply's total into *total (-1 when
+  // the list reply has none). An entry after a failed read gets its state
+  // only, and an entry of state 0 nothing but its state.
+  int OnGetServiceListByPage(int* total, QZWCloudServiceInfo_s* records, int capacity, int* count, int commId,
+                             int kind);
+  int OnGetLatestPackageInfo(QZWCloudServiceInfo_s* record, int commId);
+  int OnGetPredictServiceEndTime(int64_t* serviceEndTimestamp, int commId);
+  // 1 when the device may still open a probation.
+  int OnCheckProbation(int* probation, int commId);
+  int OnGetServiceTransferableDeviceListByPage(int* total, QZWCloudStorageDeviceForServiceTransfer_s* records,
+                                               int capacity, int* count, int commId);
+  // The MAC is kept only while every read so far succeeded.
+  int OnGetUnbindDeviceListByPage(int* total, QZWCloudStorageUnbindDevice_s* records, int capacity, int* count,
+                                  int commId);
+
  protected:
   // The class's builder tail: the service path, DO, 5000 ms, no share id.
   int QueueService(const char* path, const char* entries, RecordQueue* outQueue, const char* comm, int commId);
+  // The one builder of the package requests: sets the form's values that
+  // the kind sends, names them in the entries and queues the form's comm.
+  int QueuePackageForm(const QZWServicePackageForm& form, int kind, const QZWServicePackageArgs& args,
+                       RecordQueue* outQueue);
 };

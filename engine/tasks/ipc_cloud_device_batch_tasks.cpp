@@ -1,7 +1,6 @@
 // The tasks that complete the cloud devices' records (see the header).
 #include "engine/tasks/ipc_cloud_device_batch_tasks.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "engine/context/qz_message.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/tasks/ipc_cloud_device_calls.h"
+#include "engine/tasks/ipc_group_tasks.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -44,11 +44,6 @@ std::vector<const char*> Texts(const std::vector<std::string>& ids, size_t from,
 }
 
 }  // namespace
-
-int32_t IPCIsCloudStorageVersion2(const char* version) {
-  if (version == nullptr || version[0] < '0' || version[0] > '9') return 0;
-  return atoi(version) >= 2 ? 1 : 0;
-}
 
 // ---- IPCAppGetAuthorityDataTask ----
 
@@ -134,7 +129,7 @@ int32_t IPCAppGetAuthorityDataTask::SendUpdate() {
   IPCDeviceListContext* lists = BatchListsOf(pContext);
   if (lists != nullptr && lists->Lock() == 0) {
     IPCDEVICELIST* list = lists->GetDeviceList();
-    for (int32_t i = 0; i < list->Count() && online.size() < IPC_LIST_DEVICE_LIMIT; ++i) {
+    for (int32_t i = 0; i < list->Count() && online.size() < IPC_AUTHORITY_ID_LIMIT; ++i) {
       const IPCDEVICE* d = list->Get(i);
       if (d != nullptr && d->GetListOnline(IPC_LIST_CLOUD) == 1 && HasCloudId(d)) online.push_back(d->GetCloudDeviceID());
     }
@@ -155,7 +150,7 @@ int32_t IPCAppGetAuthorityDataTask::SendUpdate() {
   // the lifetime covers the update's own.
   iLoginRequestId = (int32_t)id;
   RestartTimer();
-  SetTimeout(kSubTaskWaitSeconds + kWaitMarginSeconds);
+  SetTimeout(IPCAppUpdateAuthorityDataTask::LifetimeFor((int32_t)texts.size()) + kWaitMarginSeconds);
   return kNoRequest;
 }
 
@@ -190,7 +185,7 @@ void IPCCloudIdBatchTask::SelectOfflineCloudDevices(bool skipStorageVersion2) {
     for (int32_t i = 0; i < list->Count(); ++i) {
       IPCDEVICE* d = list->Get(i);
       if (d == nullptr || d->IsInList(IPC_LIST_CLOUD) == 0 || d->IsOnline(IPC_LIST_CLOUD) != 0 || !HasCloudId(d)) continue;
-      if (skipStorageVersion2 && IPCIsCloudStorageVersion2(d->GetOwnModuleSpec()->cloud_storage_version) != 0) continue;
+      if (skipStorageVersion2 && d->IsCloudStorageVersion2() != 0) continue;
       ids.push_back(d->GetCloudDeviceID());
     }
     lists->Unlock();
@@ -263,9 +258,9 @@ void IPCCloudCheckStorageSupportTask::Store(int32_t commId) {
     const IPCStorageSupportEntry& e = entries[i];
     if (e.errorCode != 0 || e.isSupport == 0) continue;
     IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, e.deviceId);
-    ModuleSpecInfo* spec = d != nullptr ? d->GetModuleSpec(-1) : nullptr;
-    if (spec == nullptr) continue;  // gone meanwhile
-    UtilCopyText(spec->cloud_storage_version, sizeof(spec->cloud_storage_version),
+    ModuleSpecInfo* moduleSpec = d != nullptr ? d->GetModuleSpec(-1) : nullptr;
+    if (moduleSpec == nullptr) continue;  // gone meanwhile
+    UtilCopyText(moduleSpec->cloud_storage_version, sizeof(moduleSpec->cloud_storage_version),
                  e.storageVersion[0] != '\0' ? e.storageVersion : "1.0");
   }
   lists->Unlock();

@@ -116,6 +116,3 @@ class IPCAppGetQrcodeForAllDeviceTask : public IPCFanOutExecutorTask {
   std::vector<std::string> ids;
   IPCListCursor cursor;
 };
-
-// 1 when a cloud-storage version text names version 2 or later.
-int32_t IPCIsCloudStorageVersion2(const char* version);

@@ -120,11 +120,12 @@ int32_t RequestQrCode(QZWCOMMHLCLOUD* cloud, const char* cloudDeviceId, RecordQu
 }
 
 int32_t StoreQrCode(IPCAPPCONTEXT* context, int32_t* subCode, const char* cloudDeviceId, int32_t commId) {
-  (void)context;
-  (void)cloudDeviceId;
-  (void)commId;
   if (subCode != nullptr) *subCode = 0;
-  return IPC_ERR;
+  if (context == nullptr) return IPC_ERR;
+  int32_t status = 0;
+  int32_t r = context->DoGetDeviceQrcode(&status, cloudDeviceId, commId);
+  if (subCode != nullptr) *subCode = status;
+  return r;
 }
 
 int32_t RequestAuthority(QZWCOMMHL* dm, const char* cloudDeviceId, RecordQueue* answers) {

@@ -79,13 +79,15 @@ int32_t IPCMergeCloudDevices(IPCDeviceListContext* lists, IPCDEVICELIST* collect
     if (fresh == nullptr || fresh->IsInList(IPC_LIST_CLOUD) == 0) continue;
     DeviceKey any{fresh->GetDeviceID(), IPC_LIST_ALL, -1};
     IPCDEVICE* listed = list->FindByKey(nullptr, any, true);
-    if (listed != nullptr) {
+    bool full = lists->CountDevicesInList(IPC_LIST_CLOUD) >= IPC_CLOUD_LIST_CAP;
+    if (listed != nullptr && (listed->IsInList(IPC_LIST_CLOUD) != 0 || !full)) {
       IPCApplyCloudFields(listed, fresh);
       lists->RebindDevice(listed);
       ++done.updated;
       continue;
     }
-    if (lists->CountDevicesInList(IPC_LIST_CLOUD) >= IPC_CLOUD_LIST_CAP) {
+    if (full) {
+      // Also a record kept from before that would come back into the list.
       ++done.leftOut;
       continue;
     }

@@ -407,6 +407,14 @@ IPCAppUpdateAuthorityDataTask::IPCAppUpdateAuthorityDataTask(uint32_t* outReques
     if (deviceIds[i] != nullptr) UtilCopyText(id, sizeof(id), deviceIds[i]);
     ids.push_back(id);
   }
+  // The default lifetime would end an update of more than a few batches
+  // while its later batches still wait for their answers.
+  SetTimeout(LifetimeFor((int32_t)ids.size()));
+}
+
+int32_t IPCAppUpdateAuthorityDataTask::LifetimeFor(int32_t count) {
+  int32_t batches = count > 0 ? (count + IPC_AUTHORITY_BATCH - 1) / IPC_AUTHORITY_BATCH : 1;
+  return batches * kDefaultCommandTimeoutSeconds + kDefaultCommandTimeoutSeconds;
 }
 
 int32_t IPCAppUpdateAuthorityDataTask::Send(int32_t step) {

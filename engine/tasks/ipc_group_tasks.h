@@ -75,6 +75,9 @@ class IPCAPPClOUDGETDEVICEALARMCONFIGBYPAGETASK : public IPCSimpleBaseExecutorTa
 
 class IPCAppUpdateAuthorityDataTask : public IPCSimpleBaseExecutorTask {
  public:
+  // The lifetime of an update of count ids: one command time-out for each
+  // of its batches, which go out one after another, and a margin.
+  static int32_t LifetimeFor(int32_t count);
   // Ids are copied (at most IPC_AUTHORITY_ID_LIMIT, each cut to its field).
   IPCAppUpdateAuthorityDataTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* const* deviceIds,
                                 int32_t count);

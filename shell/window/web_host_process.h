@@ -7,7 +7,13 @@
 #include <QString>
 #include <QtGlobal>
 
-class QProcess;
+class QSocketNotifier;
+class QTimer;
+
+// The variable that names the tool's pid to the host: the host asks the
+// system to end it when that parent goes (and ends at once when it is
+// already gone), so a tool that is killed leaves no host behind.
+#define WEB_HOST_PARENT_PID_VARIABLE "WEBFRAMEHOST_PARENT_PID"
 
 class WebHostProcess : public QObject {
   Q_OBJECT
@@ -31,8 +37,13 @@ class WebHostProcess : public QObject {
   void signalExited();
 
  private:
-  void slotFinished();
+  // Reaps the child when it has ended; true then.
+  bool Reaped();
+  void StopWatching();
+  void slotMaybeEnded();
 
-  QProcess* process = nullptr;
-  bool terminating = false;
+  int pid = 0;
+  int endFd = -1;  // readable once the child has ended
+  QSocketNotifier* endNotifier = nullptr;
+  QTimer* endPoll = nullptr;  // where the kernel gives no process descriptor
 };

@@ -1,5 +1,9 @@
 #include "standins/H5/host_options.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -55,6 +59,17 @@ QByteArray ChromiumFlags(const QByteArray& existing, bool asRoot) {
   }
   if (asRoot) flags += " --no-sandbox";
   return flags;
+}
+
+bool EndWithParent() {
+  const QByteArray named = qgetenv("WEBFRAMEHOST_PARENT_PID");
+  qunsetenv("WEBFRAMEHOST_PARENT_PID");
+  bool ok = false;
+  const qint64 parent = named.toLongLong(&ok);
+  if (!ok || parent <= 1) return true;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // Asked after the request, so a tool that went before it is seen here.
+  return (qint64)getppid() == parent;
 }
 
 }  // namespace webframehost

@@ -8,6 +8,8 @@
 //                             the host trusts (../server/cert/server.crt)
 //   WEBFRAMEHOST_CONTROL      a local socket path: when set, the host takes
 //                             test commands there (host_control.h)
+//   WEBFRAMEHOST_PARENT_PID   the pid of the tool that started it: the host
+//                             ends when that process goes (EndWithParent)
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -35,5 +37,11 @@ QString ProgramDir(const char* argv0);
 // ever talks to loopback), and the sandbox off only when running as root,
 // where Chromium cannot start it.
 QByteArray ChromiumFlags(const QByteArray& existing, bool asRoot);
+
+// Asks the system for SIGTERM when the tool named by WEBFRAMEHOST_PARENT_PID
+// goes, and takes the variable out of the environment the page's processes
+// inherit. false when the tool is already gone (the host should end at
+// once); true when it lives or none is named.
+bool EndWithParent();
 
 }  // namespace webframehost

@@ -61,6 +61,7 @@ const int kHeight = 840;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!webframehost::EndWithParent()) return 0;
   webframehost::HostOptions options;
   QString error;
   if (!webframehost::ReadHostOptions(webframehost::ProgramDir(argv[0]), &options, &error)) {

@@ -75,6 +75,24 @@ TEST(PlatProcessWaiter, WakesWhenOneOfSeveralChildrenEnds) {
   PlatProcessWaiterDestroy(waiter);
 }
 
+// Added variables reach the child beside the inherited ones; one of a name
+// the parent has replaces it. The exit code carries what the child saw.
+TEST(PlatProcess, AddedVariablesReachTheChildAndReplaceTheirNamesakes) {
+  setenv("ORVEX_SPAWN_TEST_KEPT", "7", 1);
+  setenv("ORVEX_SPAWN_TEST_SET", "1", 1);
+  const char* args[] = {"-c", "exit $((ORVEX_SPAWN_TEST_KEPT * 10 + ORVEX_SPAWN_TEST_SET + ORVEX_SPAWN_TEST_NEW))"};
+  const char* env[] = {"ORVEX_SPAWN_TEST_SET=2", "ORVEX_SPAWN_TEST_NEW=3"};
+  int pid = 0;
+  ASSERT_EQ(PlatProcessSpawnEnv("/bin/sh", args, 2, env, 2, &pid), 0);
+  int code = -1, crashed = -1;
+  ASSERT_EQ(PlatProcessWait(pid, 5000, &code, &crashed), 1);
+  EXPECT_EQ(code, 75);
+  unsetenv("ORVEX_SPAWN_TEST_KEPT");
+  unsetenv("ORVEX_SPAWN_TEST_SET");
+  const char* nameless[] = {"=1"};
+  EXPECT_EQ(PlatProcessSpawnEnv("/bin/sh", args, 2, nameless, 1, &pid), PLAT_ERR_FAILED);
+}
+
 TEST(PlatProcess, UnknownProgramIsAnError) {
   int pid = 0;
   EXPECT_EQ(PlatProcessSpawn("/no/such/program", nullptr, 0, &pid), PLAT_ERR_FAILED);

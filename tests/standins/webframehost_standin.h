@@ -126,6 +126,16 @@ class HostProcess {
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Its exit status once it ended by itself within waitMs; -1 when it is
+  // still running then (or ended by a signal).
+  int WaitForEnd(int waitMs) {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    if (!kit::Eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, waitMs)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   pid_t Pid() const { return pid_; }
 

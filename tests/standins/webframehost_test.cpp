@@ -126,6 +126,24 @@ class WebFrameHostTest : public kit::XSuiteTest {
 };
 
 
+// A host whose tool is already gone when it starts ends at once, before
+// it opens a window or starts the browser engine.
+TEST_F(WebFrameHostTest, AHostWhoseToolIsGoneEndsAtOnce) {
+  // A live process that is not the host's parent: the one that started
+  // this test.
+  std::string install = tmp_.Path() + "/install";
+  for (const std::string& d : {install, install + "/H5"}) mkdir(d.c_str(), 0700);
+  std::string host = install + "/H5/webframehost";
+  ASSERT_EQ(symlink(h5test::HostPath().c_str(), host.c_str()), 0);
+  ASSERT_TRUE(host_.Start(host,
+                          {"DISPLAY=" + x_->Display(), "WEBFRAMEHOST_LINK_PORT=" + std::to_string(link_.Port()),
+                           "WEBFRAMEHOST_PARENT_PID=" + std::to_string(getppid())},
+                          tmp_.Path() + "/host.log"));
+  EXPECT_EQ(host_.WaitForEnd(kStartMs), 0) << Log();
+  EXPECT_EQ(Log().find("started"), std::string::npos) << Log();
+  EXPECT_TRUE(HostWindows(x_->Display()).empty());
+}
+
 // The window the tool embeds, a page link that survives a dropped
 // connection, "close" ending it for good, and a clean stop.
 TEST_F(WebFrameHostTest, ShowsItsWindowAndKeepsThePageLinkUntilClosed) {

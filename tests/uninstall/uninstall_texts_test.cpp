@@ -40,7 +40,7 @@ TEST(UninstallTexts, ResourcesFallBackByLanguageCodeTablesByExactLangId) {
     uint16_t langId;
     const char* uninstall;
     const char* close;
-  } code[] = {{1036, "Désinstaller", "proche"}, {3079, "Deinstallieren", "Schließen"},
+  } code[] = {{1036, "Désinstaller", "Fermer"}, {3079, "Deinstallieren", "Schließen"},
               {1031, "Uninstall", "Close"},     {0, "Uninstall", "Close"},
               {3076, "卸載", "關閉"},           {1048, "Dezinstalează", "Închide"}};
   for (const auto& c : code) {
@@ -51,9 +51,10 @@ TEST(UninstallTexts, ResourcesFallBackByLanguageCodeTablesByExactLangId) {
   // A failed step: the sentence does not claim success; the caption stays.
   UninstallDoneTexts failed = UninstallDoneTextsFor(1036, true);
   EXPECT_EQ(std::string(failed.sentence).find("complete"), std::string::npos);
-  EXPECT_STREQ(failed.close, "proche");
+  EXPECT_STREQ(failed.close, "Fermer");
   EXPECT_EQ(UninstallLoadString(136, 1033), "Orvex Config Tool is damaged. Please reinstall.");
-  EXPECT_EQ(UninstallLoadString(135, 1042), "Uninstall Orvex Config Tool");
+  EXPECT_EQ(UninstallLoadString(135, 1029), "Uninstall Orvex Config Tool");  // no Czech table: English
+  EXPECT_EQ(UninstallLoadString(135, 1042), "Orvex Config Tool 제거");
   EXPECT_EQ(UninstallLoadString(999, 1033), "");
 }
 

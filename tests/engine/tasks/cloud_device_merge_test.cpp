@@ -161,12 +161,18 @@ TEST_F(CloudMerge, AnEmptyAccountEmptiesTheCloudListButSharedIn) {
 }
 
 TEST_F(CloudMerge, TheCloudListTakesNoMoreThanItsCap) {
+  // A record of the account's kept from before, in no list now: it does
+  // not come back past the cap either.
+  IPCDEVICE* kept = List(400, IPC_LIST_LOCAL, 1);
+  kept->SetListOnline(-1, IPC_LIST_LOCAL);
   for (int64_t mac = 1; mac <= 310; ++mac) Collect(Fields(mac, 1));
+  Collect(Fields(400, 1));
   IPCCloudMergeOutcome out;
   ASSERT_EQ(IPCMergeCloudDevices(&lists, &collected, &out), IPC_OK);
   EXPECT_EQ(out.added, IPC_CLOUD_LIST_CAP);
-  EXPECT_EQ(out.leftOut, 310 - IPC_CLOUD_LIST_CAP);
+  EXPECT_EQ(out.leftOut, 311 - IPC_CLOUD_LIST_CAP);
   EXPECT_EQ(lists.CountDevicesInList(IPC_LIST_CLOUD), IPC_CLOUD_LIST_CAP);
+  EXPECT_EQ(kept->IsInList(IPC_LIST_CLOUD), 0);
 }
 
 }  // namespace

@@ -262,7 +262,7 @@ TEST_F(SettingsDialogTest, AnUnwritableFolderKeepsTheDialogOpen) {
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(stayed);
-  EXPECT_EQ(toast, "Path invalid.");
+  EXPECT_EQ(toast, "Chemin non valide.");  // said in the language just chosen
   // The language and the autostart entry took effect; the close behaviour waits.
   EXPECT_EQ(LanguageIni(), "0x40C");
   EXPECT_EQ(AutoStartValueExists(SETTING_AUTOSTART_NAME), 1);

@@ -35,6 +35,9 @@
 #include <string>
 
 #include "engine/context/ipc_app_context.h"
+#include "shell/startup/shell_language_table.h"
+#include "tests/kit/missing_glyphs.h"
+#include "tests/shell/shell_translator.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/custovia_system_frame_math.h"
 #include "shell/dialogs/exit_widget.h"
@@ -388,6 +391,27 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
   };
   modal("exit", [&] { window->slotCloseButtonClick(); });
   modal("system-settings", [&] { window->slotShowSystemSettings(); });
+  // The system settings dialog once more in every language, each text
+  // drawn with real glyphs (Thai, Chinese, Japanese and Korean come from
+  // the fonts the desktop falls back to).
+  for (int i = 0; i < SHELL_LANGUAGE_COUNT; ++i) {
+    QTranslator language;
+    ASSERT_TRUE(language.load(ShellLanguageFile(i))) << i;
+    kit::InstalledTranslator installed(&language);
+    const QString name = QStringLiteral("system-settings-") + QString::fromLatin1(kShellLanguages[i].code);
+    QStringList unreadable;
+    int missing = -1;
+    QTimer::singleShot(0, qApp, [&] {
+      QWidget* w = nullptr;
+      if (!QTest::qWaitFor([&] { return (w = QApplication::activeModalWidget()) != nullptr && w->isVisible(); }, 5000))
+        return;
+      save(w, name);
+      missing = kit::MissingGlyphsUnder(w, &unreadable);
+      w->close();
+    });
+    window->slotShowSystemSettings();
+    EXPECT_EQ(missing, 0) << name.toStdString() << ": " << unreadable.join(" | ").toStdString();
+  }
   modal("network-settings", [&] { window->slotShowNetrorkSettings(); });
   modal("software-version", [&] { window->slotHelpServiceChangeChecked(0); });
   // The drop-downs of the title bar are plain windows.

@@ -48,10 +48,13 @@ TEST_F(WebHostProcessTest, StartsWithoutArgumentsAndTheToolsEnvironment) {
   const std::string out = tmp_.Path() + "/seen";
   WebHostProcess host;
   QSignalSpy exited(&host, &WebHostProcess::signalExited);
-  ASSERT_TRUE(host.Start(Script("host", "echo \"$#:$ORVEX_WEBHOST_TEST_MARK\" > '" + out + "'; exec sleep 30")));
+  // The host is told whose end it is to follow: this program's.
+  ASSERT_TRUE(host.Start(Script(
+      "host", "echo \"$#:$ORVEX_WEBHOST_TEST_MARK:$" WEB_HOST_PARENT_PID_VARIABLE "\" > '" + out + "'; exec sleep 30")));
   EXPECT_TRUE(host.IsRunning());
   EXPECT_GT(host.Pid(), 1);
-  ASSERT_TRUE(kit::Eventually([&] { return Out("seen") == "0:inherited\n"; }, 5000)) << Out("seen");
+  const std::string expected = "0:inherited:" + std::to_string(getpid()) + "\n";
+  ASSERT_TRUE(kit::Eventually([&] { return Out("seen") == expected; }, 5000)) << Out("seen");
   qunsetenv("ORVEX_WEBHOST_TEST_MARK");
   const qint64 pid = host.Pid();
   EXPECT_TRUE(host.Terminate(2000));

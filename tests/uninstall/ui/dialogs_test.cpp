@@ -118,7 +118,7 @@ TEST_F(DialogsTest, ProgressDialogShowsTheWorkersValuesAndTheCompletion) {
   EXPECT_FALSE(dlg.TimerRunning());
   EXPECT_TRUE(dlg.CloseButton()->isEnabled());
   EXPECT_TRUE(dlg.CloseButton1011()->isVisible());
-  EXPECT_EQ(dlg.CloseButton1011()->text(), "proche");
+  EXPECT_EQ(dlg.CloseButton1011()->text(), "Fermer");
   EXPECT_EQ(dlg.StatusText()->Text().toStdString(), "Désinstallation terminée. Cliquez sur Fermer pour quitter.");
   QTest::mouseClick(dlg.CloseButton1011(), Qt::LeftButton);
   EXPECT_EQ(dlg.result(), QZ_IDOK);

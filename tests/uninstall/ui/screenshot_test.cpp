@@ -17,6 +17,7 @@
 #include "platform/plat_process.h"
 #include "platform/plat_self_copy.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/missing_glyphs.h"
 #include "tests/uninstall/ui/qt_app.h"
 #include "uninstall/ui/uninstall_main_dlg.h"
 #include "uninstall/ui/uninstall_msg_dlg.h"
@@ -37,6 +38,10 @@ const char* XvfbRun() {
     if (access(p, X_OK) == 0) return p;
   return nullptr;
 }
+
+// The LANGIDs of the confirmation texts' table.
+const uint16_t kConfirmLanguages[] = {1026, 1029, 1036, 1038, 1040, 1041, 1042, 1045, 1046, 1048, 1049, 1051,
+                                      1054, 1055, 1058, 1066, 2058, 2070, 2074, 3076, 3079, 3082, 5121};
 
 class NoRemoval : public UninstallRemoval {
  public:
@@ -82,9 +87,13 @@ TEST(Screenshot, EachDialogUnderXvfb) {
     unsetenv("QT_QPA_PLATFORM");
     EXPECT_EQ(crashed, 0);
     EXPECT_EQ(code, 0);
-    for (const char* n : {"confirm", "confirm-3076", "progress", "completion", "message"}) {
+    for (const char* n : {"confirm", "progress", "completion", "message"}) {
       struct stat st;
       EXPECT_EQ(stat((ShotDir() + "/" + n + ".png").c_str(), &st), 0) << n;
+    }
+    for (uint16_t lang : kConfirmLanguages) {
+      struct stat st;
+      EXPECT_EQ(stat((ShotDir() + "/confirm-" + std::to_string(lang) + ".png").c_str(), &st), 0) << lang;
     }
     return;
   }
@@ -93,10 +102,19 @@ TEST(Screenshot, EachDialogUnderXvfb) {
   confirm.SetScale(96);
   confirm.Create();
   EXPECT_TRUE(Shoot(&confirm, "confirm"));
-  CUninstallEnquireDlg chinese(3076);  // the Chinese texts in their fall-back face
-  chinese.SetScale(96);
-  chinese.Create();
-  EXPECT_TRUE(Shoot(&chinese, "confirm-3076"));
+  // The confirmation in every language of its table, each text drawn with
+  // real glyphs (Chinese, Japanese, Korean, Thai and Arabic in the faces the
+  // desktop falls back to).
+  for (uint16_t lang : kConfirmLanguages) {
+    CUninstallEnquireDlg dlg(lang);
+    dlg.SetScale(96);
+    dlg.Create();
+    const std::string name = "confirm-" + std::to_string(lang);
+    EXPECT_TRUE(Shoot(&dlg, name)) << name;
+    EXPECT_EQ(kit::MissingGlyphsOf(dlg.Sentence()->Text(), dlg.Sentence()->font()), 0) << name;
+    EXPECT_EQ(kit::MissingGlyphsOf(dlg.UninstallButton()->text(), dlg.UninstallButton()->font()), 0) << name;
+    EXPECT_EQ(kit::MissingGlyphsOf(dlg.CancelButton()->text(), dlg.CancelButton()->font()), 0) << name;
+  }
   NoRemoval removal;
   CUninstallProgressDlg progress(&removal, 1033);
   progress.SetScale(96);
