@@ -525,9 +525,11 @@ class IPCAPPCONTEXT {
                           int32_t sync, int32_t markOffline);
   // Checks a user name and password against the device of id: for a device
   // of a local list, or of the cloud list but reached on the LAN, a login
-  // (DevReqLoginById, the statistics event unused). The cloud's user check
-  // of a device reached only through the cloud is not part of this engine:
-  // IPC_ERR, logged, nothing posted. IPC_ERR_NO_DEVICE when it is absent.
+  // (DevReqLoginById, the statistics event unused); for a device reached
+  // only through the cloud, the cloud's user check (a handler task, the
+  // statistics phase "CheckUserInfo" of the event; a user name or password
+  // over 64 characters is IPC_ERR_ARGUMENT). IPC_ERR_NO_DEVICE when it is
+  // absent.
   int32_t DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* id, const char* user, const char* password,
                               int32_t sync, int32_t markOffline, int32_t statisticsEventId);
   // The connect step before an add, an update, an upgrade, a reboot or a
@@ -544,10 +546,69 @@ class IPCAPPCONTEXT {
   static constexpr int32_t kConnectWaitMs = 20000;  // the login task's 15 s life and a margin
   int32_t ConnectDevice(int32_t* outCode, IPCDEVICE* device, int32_t listType, char* text,
                         int32_t waitMs = kConnectWaitMs);
-  // The connect step of adding a device: ConnectDevice; the two ints (the
-  // statistics event and a flag of the caller) are not used by the login.
+  // The connect step of adding a device: ConnectDevice, a real login with
+  // the record's credentials, waited for on the engine's clock; the two
+  // ints (the statistics event and a flag of the caller) are not used by
+  // the login. 0 only when the device took the login.
   int32_t ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text, int32_t passA,
                               int32_t passB);
+
+  // ---- adding and binding devices (engine/tasks/ipc_app_context_device_add.cpp, _cloud_bind.cpp) ----
+  // They run on the handler thread inside the add-device handler tasks and
+  // block it while they wait; every wait is bounded on the engine's clock.
+  // A device whose later step fails (the list add, its dev.db write, the
+  // bind, the cloud list) is taken out again: nothing half-added stays in
+  // the lists or in dev.db, and the caller's record is absent from the list
+  // it was meant for.
+  //
+  // Connects the device, then adds it to the list type. A direct-list add
+  // (list type 2) of a multi-sensor device gives -29, of a sub-type 3
+  // device -30; neither is added. text (512 bytes) always gets 180, 181 or
+  // 182 (181 for -29/-30); *outDeviceId the device id once connected.
+  // 0, -29, -30, the connect's result or the list add's.
+  static constexpr int32_t kAddMultiSensorDirect = -29;
+  static constexpr int32_t kAddSubTypeDirect = -30;
+  int32_t HandleAddDevice(uint32_t* outSubCode, int64_t* outDeviceId, IPCDEVICE* device, int32_t listType,
+                          int32_t allowUpdate, char* text);
+  // Connects the device on the LAN, then binds it to the signed-in cloud
+  // account by its QR code (AddDeviceToCloudByQRCode). *outAttempted (may
+  // be null) 1 when the bind ran. text 512 bytes. 0 or the first failing
+  // code.
+  int32_t HandleAddDeviceToCloud(int32_t* outSubCode, int64_t* outDeviceId, int32_t* outAttempted, IPCDEVICE* device,
+                                 int32_t retry, char* text, int32_t statisticsEventId);
+  // The device's status by QR code on the default cloud object, the bind in
+  // the region its appServerUrl names, the cloud-list add, the default
+  // group, and for a camera of cloud-storage version 2 its service
+  // information. With retry a bind the cloud refuses (-10) is tried again
+  // up to three times, kBindRetryPauseMs apart on the engine's clock; -7
+  // once the cloud list holds IPC_LIST_DEVICE_LIMIT devices, before any
+  // request. 0 or the first failing code.
+  static constexpr int32_t kBindAttempts = 4;  // the first and three more
+  static constexpr int32_t kBindRetryPauseMs = 3000;
+  static constexpr int32_t kCloudStepWaitMs = 15000;
+  int32_t AddDeviceToCloudByQRCode(int32_t* outSubCode, IPCDEVICE* device, int32_t retry, int32_t statisticsEventId);
+  // The region (IPCServiceRegion) an appServerUrl binds in: "aps1", else
+  // "euw1", else "use1", else the default object; only an https address of
+  // a host the regional allow-list names (SetRegionalCloudHosts) picks a
+  // region, since the device's password goes with the bind.
+  int32_t BindRegionOfServerUrl(const char* url) const;
+  // The monotonic deadline of the pause before a bind's next attempt, 0
+  // while none runs (a test on the manual clock moves the clock to it).
+  uint64_t BindPauseDeadline() const { return bindPauseDeadline.load(); }
+
+  // ---- device operations that wait for one request (engine/tasks/ipc_app_context_device_ops.cpp) ----
+  // Changes the device's user name and password (the values handed to
+  // QZWCOMMHLIPC::ChangeUserInfo as given), stores password in the record
+  // once the device took it, then logs in again with it. With a cipher text
+  // the new password never goes beside it in the clear: a request whose
+  // new-password field is the clear password is refused (-1, nothing sent).
+  // 0, -1, the wait's result, or -10 (the device's code in *outSubCode).
+  int32_t DoChangeUserInfo(int32_t* outSubCode, IPCDEVICE* device, const DeviceRef* ref, const char* userName,
+                           const char* password, const char* oldPassword, const char* newPassword,
+                           const char* secName, const char* comment, const char* cipherText, const char* nonce,
+                           int32_t encryptType, int32_t unused, const char* resetEmail);
+  // Asks the device to look for new firmware. 0, -1 or the wait's result.
+  int32_t DoCheckFwVersion(int32_t* outSubCode, IPCDEVICE* device, const DeviceRef* ref);
   // IPCDeviceListContext::AddDevice with this connect step: a cloud-list
   // device that is not online is logged in to before it is listed.
   int32_t AddDeviceToList(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
@@ -564,6 +625,51 @@ class IPCAPPCONTEXT {
   int32_t DevReqGetPwdStatus(uint32_t* outId, const IPCDeviceId* ids, int32_t count);
   // ---- end device requests ----
 
+  // ---- device adding, discovery and password requests (engine/tasks/ipc_app_context_device_add_requests.cpp) ----
+  // Each posts one handler task whose result arrives on appout (internal-
+  // appout with sync). Texts are copied into the task; a user name,
+  // password, token, verify code, device address (127) or QR code (257)
+  // that does not fit its field is refused with IPC_ERR_ARGUMENT (cut, it
+  // names another password or device), other texts are cut to their
+  // fields (the set-password address 127, e-mail 64). The
+  // outcome texts are the tasks' (engine/tasks/ipc_device_*_task*.h).
+  // The add of the device at ip:port to list listType (0 the cloud account).
+  int32_t DevReqAddDeviceByAddress(uint32_t* outId, int32_t listType, const char* ip, int32_t httpPort,
+                                   const char* user, const char* password, int32_t cloudAddOption,
+                                   int32_t listAddOption, int32_t trackEventId);
+  // The same with the device's id in its list (id->llDeviceId -1 for a new
+  // one) and its stream type (the kind code of the add request).
+  int32_t DevReqAddDevice(uint32_t* outId, const char* ip, int32_t httpPort, const char* user, const char* password,
+                          const IPCDeviceId* id, int32_t streamType, int32_t cloudAddOption, int32_t listAddOption,
+                          int32_t trackEventId);
+  // The cloud bind of the device that carries qrCode.
+  int32_t DevReqAddDeviceByQRCode(uint32_t* outId, const char* qrCode, const char* user, const char* password,
+                                  const char* ip, int32_t bindValue, int32_t trackEventId, int32_t sync);
+  // The LAN discovery from the context's local IPv4 address.
+  int32_t DevReqDiscover(uint32_t* outId);
+  // A new password for a device that is in no list yet, reached at
+  // ip:httpPort (over HTTPS with httpsSupport). With a session token the
+  // user info is changed from oldPassword, without one the first password
+  // is set. useSecondKey seals the new password under the second device key.
+  int32_t DevReqSetPassword(uint32_t* outId, int32_t useSecondKey, const char* ip, int32_t httpPort, const char* user,
+                            const char* oldPassword, const char* newPassword, const char* verifyCode, int32_t reserved,
+                            const char* resetEmail, int32_t httpsSupport, const char* token);
+  // The ONVIF forms: ONVIF is not spoken here, so their tasks report that
+  // nothing was done (IPC_ERR with the failure text).
+  int32_t DevReqSetPasswordByOnvif(uint32_t* outId, int32_t option, const char* address, const char* user,
+                                   const char* oldPassword, const char* newPassword);
+  int32_t DevReqVerifyDeviceByOnvif(uint32_t* outId, const char* address, const char* user, const char* password);
+  // A new password for each of count listed devices (at most
+  // IPC_DEVICE_BATCH_SLOTS), one task; batchReport 1 reports the batch
+  // (all, some, none), 0 the first device error.
+  static constexpr int32_t IPC_DEVICE_BATCH_SLOTS = 304;
+  int32_t DevReqBatchSetPwd(uint32_t* outId, const IPCDeviceId* ids, int32_t count, const char* user,
+                            const char* oldPassword, const char* newPassword, const char* resetEmail,
+                            int32_t changeFlag, int32_t batchReport);
+  // The media-encryption switch of each of count listed devices, one task.
+  int32_t DevReqSetMediaEncryptSwitch(uint32_t* outId, const IPCDeviceId* ids, int32_t enabled, int32_t count,
+                                      int32_t batchReport);
+  // ---- end device adding, discovery and password requests ----
   // ---- device readers (engine/tasks/ipc_app_context_device_readers.cpp) ----
   // Each sends one request to device (held by the caller) on the route of
   // ref's list, waits for its answer at most kDeviceReadWaitMs on the
@@ -601,6 +707,8 @@ class IPCAPPCONTEXT {
 
  protected:
   IPCDeviceListContext* deviceListContext = nullptr;
+  // The pause between bind attempts: waits on the engine's clock.
+  std::atomic<uint64_t> bindPauseDeadline{0};
   // ---- end device-list context ----
   // ---- data contexts of the cloud account (ipc_app_context_data_contexts.cpp) ----
  public:

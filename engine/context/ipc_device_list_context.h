@@ -208,6 +208,13 @@ class IPCDeviceListContext {
   int32_t AddDevice(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,
                     int32_t dropOnFailure, int32_t retryConnect, int32_t passA, int32_t passB,
                     const ConnectStep& connect = nullptr);
+  // Takes the device of id out of its list type again (a later step of its
+  // add failed): absent from that list, its dev.db row rewritten or, in no
+  // stored list any more, deleted, the list's orders rebuilt and the record
+  // closed once nothing holds it. Takes the locks itself. 0,
+  // IPC_ERR_NO_DEVICE when the list type does not hold it, or the failed
+  // dev.db write's code.
+  int32_t WithdrawDevice(const IPCDeviceId* id);
   // The monotonic deadline of the pause between two connect attempts, 0
   // while none runs (a test on the manual clock moves the clock to it).
   uint64_t ConnectPauseDeadline() const { return connectPauseDeadline.load(); }

@@ -171,6 +171,9 @@ class IPCDEVICE {
   void SetMacFromDeviceID(int64_t id);
   uint8_t GetLocallyReachable() const { return state.basic.locallyReachable; }
   void SetLocallyReachable(uint8_t v) { state.basic.locallyReachable = v; }
+  // The VMS site the device belongs to (its cloud identity's site).
+  int64_t GetParentSiteId() const { return state.basic.parentSiteId; }
+  void SetParentSiteId(int64_t id) { state.basic.parentSiteId = id; }
   // True when this record answers to the key: same device id and, unless
   // anyList is set or the key's list type is 5, present in its list.
   bool MatchesKey(const DeviceKey& key, bool anyList) const;

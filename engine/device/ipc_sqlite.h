@@ -117,6 +117,9 @@ class IPCSqlite {
   int32_t LoadDeviceCapability(IPCDEVICELIST* list);
   int32_t SaveChannelInfo(IPCDEVICELIST* list);
   int32_t LoadChannelInfo(IPCDEVICELIST* list);
+  // The device's rows in the three tables, in one transaction
+  // (ipc_sqlite_device_delete.cpp). 0 or the failed statement's code.
+  int32_t DeleteDeviceRows(int64_t deviceId);
   // context: a DeviceRowContext (the list and the database's seals).
   static int32_t ReadDeviceRow(void* context, const IPCSqliteRow& row);
   struct DeviceRowContext {

@@ -30,6 +30,9 @@ struct cJSON;
 // HTTPS pool with classic cloud app calls (token in the URL).
 #define QZWCOMMHLCLOUD_PROTOCOL 0x40004
 #define QZWCOMMHLCLOUD_TIMEOUT_MS 5000
+#define QZWCOMMHLCLOUD_CHECK_USER_TIMEOUT_MS 10000
+#define QZW_CLOUD_CHECK_MESSAGE_SIZE 512
+#define QZW_CLOUD_SEC_LEFT_SIZE 65
 
 class QZWCOMMHLCLOUD : public QZWCOMMHL {
  public:
@@ -224,6 +227,21 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // The "ipInfoList" entries into infos (capacity records), *count the
   // entries written. 0, or -1 for a null argument.
   int OnGetIpInfo(QZWIpInfo_s* infos, int capacity, int* count, int commId);
+
+  // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
+  // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
+  // (the organization percent-encoded) with "username" and "password",
+  // 10 s. The comm id, or a negative error (nothing sent) for a path or a
+  // text that does not fit. The password is in the body only.
+  int CheckUserInfo(const char* organization, int64_t siteId, int64_t deviceId, const char* userName,
+                    const char* password, RecordQueue* outQueue);
+  // "message" (QZW_CLOUD_CHECK_MESSAGE_SIZE bytes) and "errorCode", and
+  // "remainTime" and "secLeft" (QZW_CLOUD_SEC_LEFT_SIZE) of "result", each
+  // when its output is given; the found outputs get 0 when that value was
+  // read, negative when absent (0 when not asked). The OR of the message
+  // and error code reads (0 when neither was asked).
+  int OnCheckUserInfo(int commId, char* message, int* errorCode, int* remainTime, char* secLeft, int* remainFound,
+                      int* secLeftFound);
 
  protected:
   // Argument check of the builders: logs the framed line naming the argument.

@@ -12,6 +12,7 @@
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/ipc_device_login_task.h"
 #include "engine/tasks/ipc_device_password_tasks.h"
+#include "engine/tasks/ipc_device_user_check_task.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -48,7 +49,6 @@ int32_t IPCAPPCONTEXT::DevReqLoginById(uint32_t* outId, const IPCDeviceId* id, c
 int32_t IPCAPPCONTEXT::DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* id, const char* user,
                                            const char* password, int32_t sync, int32_t markOffline,
                                            int32_t statisticsEventId) {
-  (void)statisticsEventId;
   IPCDEVICE* device = nullptr;
   if (id == nullptr || HoldListedDevice(id, &device) != IPC_OK) return IPC_ERR_NO_DEVICE;
   int32_t reachable = 0;
@@ -64,10 +64,18 @@ int32_t IPCAPPCONTEXT::DevReqCheckUserInfo(uint32_t* outId, const IPCDeviceId* i
     return r;
   }
   IPCDEVICE::Release(device);
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
-         "IPCAppContext:: DevReqCheckUserInfo: device %lld is reached through the cloud only, no user check\n",
-         static_cast<long long>(id->llDeviceId));
-  return IPC_ERR;
+  // A device reached only through the cloud: the cloud checks the user.
+  // A credential that does not fit is refused, never cut.
+  if ((user != nullptr && strlen(user) >= IPC_USER_CHECK_TEXT_BYTES) ||
+      (password != nullptr && strlen(password) >= IPC_USER_CHECK_TEXT_BYTES))
+    return IPC_ERR_ARGUMENT;
+  IPCAPPDevCheckUserInfoTask* task = new IPCAPPDevCheckUserInfoTask(outId, this, *id);
+  UtilCopyText(task->userName, sizeof(task->userName), user);
+  UtilCopyText(task->password, sizeof(task->password), password);
+  task->SetOutQueue(GetAppOutQueue(sync != 0 ? 1 : 0));
+  if (statisticsEventId != 0) task->SetStatisticsEvent(statisticsEventId, 0, "CheckUserInfo", 0);
+  (void)markOffline;  // the cloud's check marks nothing offline
+  return PostTask(task, 0);
 }
 
 int32_t IPCAPPCONTEXT::DevReqConnect(uint32_t* outId, IPCDEVICE* device, int32_t listType) {
@@ -111,13 +119,6 @@ int32_t IPCAPPCONTEXT::ConnectDevice(int32_t* outCode, IPCDEVICE* device, int32_
   SetResultMessage(text, result, code, kConnectSuccessText, kConnectFailureText, kConnectTimeoutText, 0);
   if (outCode != nullptr) *outCode = code;
   return result;
-}
-
-int32_t IPCAPPCONTEXT::ConnectDeviceForAdd(int32_t* outCode, IPCDEVICE* record, int32_t listType, char* text,
-                                           int32_t passA, int32_t passB) {
-  (void)passA;
-  (void)passB;
-  return ConnectDevice(outCode, record, listType, text);
 }
 
 int32_t IPCAPPCONTEXT::AddDeviceToList(int32_t* outCode, IPCDEVICE* record, const IPCDeviceId* id, int32_t allowUpdate,

@@ -343,16 +343,20 @@ TEST_F(DeviceLoginEndToEnd, AUserCheckOfALocalDeviceIsALogin) {
     EXPECT_EQ(before + 2, Logins("cam").size());
   }
   EXPECT_EQ(kCameraPassword, PasswordOf(cam));  // the checked password is kept
-  // A cloud-list device reached only through the cloud: no check here.
+  // A cloud-list device reached only through the cloud: the cloud's check,
+  // which without a signed-in cloud session sends nothing and fails.
   IPCDeviceListContext* list = ctx->GetDeviceListContext();
   ASSERT_EQ(0, list->Lock());
   cam->SetListOnline(1, IPC_LIST_CLOUD);
   cam->SetLocallyReachable(0);
   list->Unlock();
   const IPCDeviceId cloudKey{0x50C7BF000001, IPC_LIST_CLOUD, -1};
+  const size_t logins = Logins("cam").size();
+  uint32_t check = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqCheckUserInfo(&check, &cloudKey, "admin", kCameraPassword, 0, 0, 0));
+  EXPECT_EQ(IPC_ERR, OneResult(check).iParam0);
+  EXPECT_EQ(logins, Logins("cam").size());
   uint32_t none = 0;
-  EXPECT_EQ(IPC_ERR, ctx->DevReqCheckUserInfo(&none, &cloudKey, "admin", kCameraPassword, 0, 0, 0));
-  EXPECT_EQ(0u, none);
   const IPCDeviceId absent{0x50C7BF0000FE, IPC_LIST_LOCAL, -1};
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqCheckUserInfo(&none, &absent, "admin", kCameraPassword, 0, 0, 0));
 }

@@ -10,8 +10,10 @@ Started by the tests (tests/kit/peers/cloud_peer.h):
                 --records Q.jsonl --faults S.json [--parent PID]
 
 Every listener of the fixture ("listeners": name, tls, region, and
-optionally host, a 127.0.0.0/8 address, 127.0.0.1 unless given, and port, 0
-for any free one) listens on a port of its own; the regional hosts (aps1,
+optionally host, a 127.0.0.0/8 address, 127.0.0.1 unless given, port, 0
+for any free one, and advertise, the host name the replies give in the
+addresses of that listener, its address unless given: the test resolves
+that name to the address) listens on a port of its own; the regional hosts (aps1,
 use1, euw1) are such further listeners. Once all listen, the program writes
 {"pid": n, "ports": {name: port}, "hosts": {name: address}, "tls": {name:
 true or false}} to the ready file (written whole, then renamed). It ends on
@@ -265,6 +267,14 @@ class Cloud:
                 return bool(spec.get("tls", True))
         return True
 
+    def url_of_listener(self, listener):
+        """https://<advertised name or address>:<port> of a listener."""
+        host = self.hosts[listener]
+        for spec in self.fixture.get("listeners", []):
+            if spec["name"] == listener and spec.get("advertise"):
+                host = spec["advertise"]
+        return "https://%s:%d" % (host, self.ports[listener])
+
     def listener_of_region(self, region):
         for spec in self.fixture.get("listeners", []):
             if spec.get("region", "default") == region and spec.get("tls", True):
@@ -292,7 +302,7 @@ class Cloud:
             if region != self.region_of_listener(listener):
                 home = self.listener_of_region(region)
                 if home is not None and home in self.ports:
-                    extra["regionUrl"] = "https://%s:%d" % (self.hosts[home], self.ports[home])
+                    extra["regionUrl"] = self.url_of_listener(home)
             return 0, session, extra
 
     def session_of(self, token):
@@ -773,7 +783,7 @@ def answer_devices(cloud, comm, params, name):
         listener = cloud.listener_of_region(region)
         url = ""
         if listener is not None and listener in cloud.ports:
-            url = "https://%s:%d" % (cloud.hosts[listener], cloud.ports[listener])
+            url = cloud.url_of_listener(listener)
         return url, 1 if region == home else 0
 
     code, result = cloud.devices.answer(comm, params, name, where)
