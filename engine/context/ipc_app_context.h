@@ -1005,7 +1005,8 @@ class IPCAPPCONTEXT {
   int32_t LoadVMSDeviceList(int32_t* subCode, char* text);
   // The account's device list from the cloud (with the group load first
   // when reloadGroups is set; groupId null: "-1"), the other-region update,
-  // the connects, the authority data and the share marks; statistics
+  // the connects, the authority data and the share marks (also for the
+  // devices that fit when the account is above the list's cap); statistics
   // "Kernel.DeviceList". 0; the group load's code (texts 143, 144, 145);
   // else the list fetch's code (texts 138, 139, 140; text untouched on 0).
   int32_t LoadCloudDeviceList(int32_t* subCode, char* text, int32_t reloadGroups, const char* groupId);

@@ -12,6 +12,7 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/tasks/cloud_login_road_kit.h"
+#include "tests/kit/log_capture.h"
 
 using loginkit::CloudRoadTest;
 
@@ -98,10 +99,25 @@ class CloudListLoads : public CloudRoadTest {
 };
 
 TEST_F(CloudListLoads, AFullSignInLoadsTheAccountsDeviceList) {
+  kit::LogCapture engineLog("orvex-list-load-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO);
+  ASSERT_TRUE(engineLog.Opened());
   SignInAndLoad();
   EXPECT_FALSE(RequestsOf("getDeviceListByPage").empty());
   EXPECT_EQ(1, CloudState(kDoorMac));
   EXPECT_EQ(0, CloudState(kYardMac));
+  // The load's statistics event: after a sign-in, the account's count and
+  // the connect step's text.
+  std::string text;
+  EXPECT_TRUE(kit::Eventually(
+      [&] {
+        text = engineLog.Peek();
+        return text.find("param:deviceNum=3") != std::string::npos;
+      },
+      20000));
+  EXPECT_NE(std::string::npos, text.find("begin track event:Kernel.DeviceList"));
+  EXPECT_NE(std::string::npos, text.find("param:bAfterLogin=true"));
+  EXPECT_NE(std::string::npos, text.find("param:connectCount="));
+  EXPECT_EQ(std::string::npos, text.find(loginkit::kPassword));
 }
 
 TEST_F(CloudListLoads, ALoadWhoseListFetchFailsReportsTheFailure) {
