@@ -65,9 +65,10 @@ const char* RegionLogName(int32_t region) {
 }
 
 bool IsCloudStorageVersion2(IPCDEVICE* device) {
-  const ModuleSpecInfo* spec = device->IsMultiSensor() != 0 ? device->GetCommonModuleSpec() : device->GetOwnModuleSpec();
+  // A multi-sensor device answers with its common block.
+  const ModuleSpecInfo* info = device->IsMultiSensor() != 0 ? device->GetCommonModuleSpec() : device->GetOwnModuleSpec();
   char text[MODULE_SPEC_TEXT_SIZE] = {};
-  UtilCopyText(text, sizeof(text), spec->cloud_storage_version);
+  UtilCopyText(text, sizeof(text), info->cloud_storage_version);
   return text[0] != '\0' && strtod(text, nullptr) >= kCloudStorageVersion2;
 }
 
