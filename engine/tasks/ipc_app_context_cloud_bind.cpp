@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
+#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_device_list_context.h"
@@ -17,6 +18,7 @@
 #include "engine/device/ipc_device.h"
 #include "engine/requests/cloud_device_records.h"
 #include "engine/requests/qzwcommhlcloud.h"
+#include "engine/requests/qzwcommhlcloudservice.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/qz_data_clock_wait.h"
 #include "vms-libs/util/qzwlog.h"
@@ -30,6 +32,7 @@ const int32_t kAddFailureText = 181;
 const int32_t kAddTimeoutText = 182;
 const int32_t kStatisticsIpBytes = 64;
 const double kCloudStorageVersion2 = 2.0;
+const int32_t kStorageServiceKind = 0;
 
 // What the pause between bind attempts sleeps on; its time is the engine's
 // clock, so a test moves it forward instead of waiting.
@@ -65,9 +68,10 @@ const char* RegionLogName(int32_t region) {
 }
 
 bool IsCloudStorageVersion2(IPCDEVICE* device) {
-  const ModuleSpecInfo* spec = device->IsMultiSensor() != 0 ? device->GetCommonModuleSpec() : device->GetOwnModuleSpec();
+  // A multi-sensor device answers with its common block.
+  const ModuleSpecInfo* info = device->IsMultiSensor() != 0 ? device->GetCommonModuleSpec() : device->GetOwnModuleSpec();
   char text[MODULE_SPEC_TEXT_SIZE] = {};
-  UtilCopyText(text, sizeof(text), spec->cloud_storage_version);
+  UtilCopyText(text, sizeof(text), info->cloud_storage_version);
   return text[0] != '\0' && strtod(text, nullptr) >= kCloudStorageVersion2;
 }
 
@@ -95,14 +99,24 @@ int32_t ReadBind(QZWCOMMHLCLOUD* cloud, int32_t commId, char* cloudDeviceId) {
   return cloud->OnBindDeviceByQRCode(commId, cloudDeviceId);
 }
 
-// The cloud-service object of this engine has no service-information
-// request yet: a bound camera's service information comes with the next
-// service-list load instead.
+// The storage service of channel 0 of a bound camera, stored in the
+// cloud-service context. 0, or the first failing step's code.
 int32_t FetchServiceInfo(IPCAPPCONTEXT* context, const char* cloudDeviceId) {
-  (void)context;
-  (void)cloudDeviceId;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: service info of a bound device left to the service load\n");
-  return IPC_ERR;
+  QZWCommHLCloudService* service = dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm());
+  CloudServiceContext* services = context->GetCloudServiceContext();
+  if (service == nullptr || services == nullptr) return IPC_ERR;
+  const int32_t commId = service->GetServiceInfo(cloudDeviceId, 0, kStorageServiceKind, context->GetCommOutQueue(1));
+  if (commId < 1) return IPC_ERR;
+  QZMESSAGE m;
+  int32_t sub = 0;
+  int32_t result = IPCUtils::WaitForTaskResult(&sub, (uint32_t)commId, IPCAPPCONTEXT::kCloudStepWaitMs, &m,
+                                               context->GetCommOutQueue(1));
+  if (result != IPC_OK) return result;
+  QZWCloudServiceInfo_s info;
+  memset(&info, 0, sizeof(info));
+  int64_t remain = 0, end = 0;
+  if (service->OnGetServiceInfo(&info, &remain, &end, commId, kStorageServiceKind) != 0) return IPC_ERR;
+  return services->SetChannelServiceInfo(cloudDeviceId, 0, &info, remain, end, 1, kStorageServiceKind);
 }
 // ---- end the cloud's device requests ----
 

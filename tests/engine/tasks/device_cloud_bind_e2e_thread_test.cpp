@@ -241,6 +241,8 @@ TEST_F(CloudBindEndToEnd, ADeviceIsBoundInItsRegionListedStoredAndPlacedInTheDef
   kit::LogCapture capture("orvex-bind-log-", QZWLOG_MOD_ENGINE);
   ASSERT_TRUE(capture.Opened());
   IPCDEVICE* d = Prepared();
+  // A camera of cloud-storage version 2: its service information is fetched.
+  snprintf(d->GetOwnModuleSpec()->cloud_storage_version, MODULE_SPEC_TEXT_SIZE, "2.0");
   int32_t sub = 9, attempted = 0;
   int64_t id = 0;
   char text[512] = {};
@@ -263,6 +265,9 @@ TEST_F(CloudBindEndToEnd, ADeviceIsBoundInItsRegionListedStoredAndPlacedInTheDef
   EXPECT_STREQ(kCloudId, d->GetCloudDeviceID());
   EXPECT_EQ(1, DbRows());
   EXPECT_TRUE(InDefaultGroup());
+  std::vector<kit::CloudRequest> services = RequestsOf("getServiceInfo");
+  ASSERT_EQ(1u, services.size());
+  EXPECT_TRUE(services[0].body.find(kCloudId) != std::string::npos);
   EXPECT_EQ(std::string::npos, capture.Text().find(kCamPassword)) << "the device's password was logged";
 }
 
@@ -295,6 +300,7 @@ TEST_F(CloudBindEndToEnd, ARefusedBindIsTriedFourTimesInAll3sApartWithANewStatus
     if (c.want == IPC_OK) {
       EXPECT_TRUE(InCloudList()) << c.what;
       EXPECT_EQ(1, DbRows()) << c.what;
+      EXPECT_TRUE(RequestsOf("getServiceInfo").empty()) << "a camera below cloud-storage version 2";
     } else {
       EXPECT_EQ(-20571, sub) << c.what;
       EXPECT_FALSE(InCloudList()) << c.what;
