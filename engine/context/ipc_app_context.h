@@ -395,6 +395,9 @@ class IPCAPPCONTEXT {
   // and an empty buffer when it does not fit.
   int32_t GetRouterConfigPath(char* buffer, size_t size);
   int32_t GetMultiVersionConfigPath(char* buffer, size_t size);
+  // "<data>/cover/<device id>_<channel>.temp", the cover folder made when
+  // missing; -1 with an empty path when it does not fit into size.
+  int32_t GetTempCoverPath(int64_t deviceId, int32_t channel, int32_t size, char* path);
   int32_t DeleteCloudConfigFiles();
   // The web site's base address (a setting), the language segment and
   // "/about-us/privacy/"; buffer 512 bytes.

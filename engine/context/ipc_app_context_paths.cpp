@@ -6,6 +6,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_file.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
@@ -75,6 +76,26 @@ int32_t IPCAPPCONTEXT::GetMultiVersionConfigPath(char* buffer, size_t size) {
   char folder[IPC_CONTEXT_PATH_BYTES];
   CopyDataPath(folder, sizeof(folder));
   return DataFile(folder, "multiVersionConfig.json", buffer, size);
+}
+
+int32_t IPCAPPCONTEXT::GetTempCoverPath(int64_t deviceId, int32_t channel, int32_t size, char* path) {
+  if (path == nullptr || size <= 0) return IPC_ERR;
+  char folder[IPC_CONTEXT_PATH_BYTES];
+  CopyDataPath(folder, sizeof(folder));
+  if (DataFile(folder, "cover", path, (size_t)size) != IPC_OK) return IPC_ERR;
+  if (MakeDirs(path) != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: the cover folder cannot be made\n");
+  }
+  // The picture's name is the device and channel it shows; a cut name
+  // would be another device's picture.
+  char cover[IPC_CONTEXT_PATH_BYTES];
+  UtilCopyText(cover, sizeof(cover), path);
+  int n = snprintf(path, (size_t)size, "%s/%lld_%d.%s", cover, (long long)deviceId, (int)channel, "temp");
+  if (n < 0 || n >= size) {
+    path[0] = '\0';
+    return IPC_ERR;
+  }
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::DeleteCloudConfigFiles() {

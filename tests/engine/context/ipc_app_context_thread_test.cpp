@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <memory>
@@ -485,6 +486,16 @@ TEST_F(AppContext, StoredPathsAndSettings) {
   char shortPath[8];
   EXPECT_EQ(ctx->GetRouterConfigPath(shortPath, sizeof(shortPath)), IPC_ERR);
   EXPECT_STREQ(shortPath, "");
+  // A channel's cover picture: named by device and channel, in a folder
+  // that is made; a buffer that cannot hold the whole name gets nothing.
+  ASSERT_EQ(ctx->GetTempCoverPath(0x020A0B000001LL, 3, sizeof(buffer), buffer), 0);
+  EXPECT_EQ(std::string(buffer), tmp.Path() + "/cover/2242157477889_3.temp");
+  struct stat folder;
+  EXPECT_TRUE(stat((tmp.Path() + "/cover").c_str(), &folder) == 0 && S_ISDIR(folder.st_mode));
+  const int exact = (int)strlen(buffer) + 1;
+  EXPECT_EQ(ctx->GetTempCoverPath(0x020A0B000001LL, 3, exact - 1, buffer), IPC_ERR);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(ctx->GetTempCoverPath(0x020A0B000001LL, 3, exact, buffer), 0);
 }
 
 TEST_F(AppContext, GlobalConfigValueIsTwiceTheLastNumber) {
