@@ -16,6 +16,7 @@
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
+#include "engine/tasks/ipc_add_result_texts.h"
 #include "engine/requests/cloud_device_records.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlcloudservice.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-const int32_t kAddSuccessText = 180;
-const int32_t kAddFailureText = 181;
-const int32_t kAddTimeoutText = 182;
 const int32_t kStatisticsIpBytes = 64;
 const double kCloudStorageVersion2 = 2.0;
 const int32_t kStorageServiceKind = 0;
@@ -155,7 +153,7 @@ int32_t IPCAPPCONTEXT::HandleAddDeviceToCloud(int32_t* outSubCode, int64_t* outD
   }
   if (outSubCode != nullptr) *outSubCode = sub;
   if (outAttempted != nullptr) *outAttempted = attempted;
-  SetResultMessage(text, result, sub, kAddSuccessText, kAddFailureText, kAddTimeoutText, 0);
+  SetResultMessage(text, result, sub, IPC_ADD_TEXT_SUCCESS, IPC_ADD_TEXT_FAILURE, IPC_ADD_TEXT_TIMEOUT, 0);
   if (result == IPC_ERR_SERVER && text != nullptr) {
     int32_t level = 0;
     if (attempted != 0) {

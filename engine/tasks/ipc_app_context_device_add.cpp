@@ -7,13 +7,11 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
+#include "engine/tasks/ipc_add_result_texts.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
 
-const int32_t kAddSuccessText = 180;
-const int32_t kAddFailureText = 181;
-const int32_t kAddTimeoutText = 182;
 
 // Whether the list type holds the device already: a failed add takes out
 // only what it put in.
@@ -64,6 +62,6 @@ int32_t IPCAPPCONTEXT::HandleAddDevice(uint32_t* outSubCode, int64_t* outDeviceI
          result, sub);
   if (outSubCode != nullptr) *outSubCode = static_cast<uint32_t>(sub);
   const int32_t shown = result == kAddMultiSensorDirect || result == kAddSubTypeDirect ? IPC_ERR : result;
-  SetResultMessage(text, shown, sub, kAddSuccessText, kAddFailureText, kAddTimeoutText, 0);
+  SetResultMessage(text, shown, sub, IPC_ADD_TEXT_SUCCESS, IPC_ADD_TEXT_FAILURE, IPC_ADD_TEXT_TIMEOUT, 0);
   return result;
 }

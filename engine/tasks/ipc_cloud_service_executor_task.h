@@ -16,7 +16,7 @@
 
 #include "engine/tasks/ipc_base_executor_task.h"
 
-#define IPC_CLOUD_DEVICE_ID_BYTES 68
+#define IPC_SERVICE_TASK_DEVICE_ID_BYTES 68
 
 class IPCCloudServiceBaseExecutorTask : public IPCBaseExecutorTask {
  public:
@@ -52,7 +52,7 @@ class IPCCloudServiceBaseExecutorTask : public IPCBaseExecutorTask {
   virtual int32_t StoreBizToken(int32_t commId);
 
   int32_t iTokenRetryCount = 0;
-  char acCloudDeviceId[IPC_CLOUD_DEVICE_ID_BYTES] = {};
+  char acCloudDeviceId[IPC_SERVICE_TASK_DEVICE_ID_BYTES] = {};
   int32_t iChannel = -1;
 
  private:

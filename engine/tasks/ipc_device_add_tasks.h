@@ -19,13 +19,14 @@
 #include <stdint.h>
 
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/tasks/ipc_add_result_texts.h"
 #include "engine/tasks/ipc_base_device_task.h"
 
 class IPCAPPADDDEVICETASK : public IPCBaseDeviceTask {
  public:
-  static constexpr int32_t kSuccessText = 180;
-  static constexpr int32_t kFailureText = 181;
-  static constexpr int32_t kTimeoutText = 182;
+  static constexpr int32_t kSuccessText = IPC_ADD_TEXT_SUCCESS;
+  static constexpr int32_t kFailureText = IPC_ADD_TEXT_FAILURE;
+  static constexpr int32_t kTimeoutText = IPC_ADD_TEXT_TIMEOUT;
   static constexpr int32_t kCloudTimeoutText = 183;
   static constexpr int32_t kCameraTooOldText = 188;
   static constexpr int32_t kRecorderTooOldText = 189;

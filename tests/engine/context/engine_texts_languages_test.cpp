@@ -25,7 +25,9 @@ TEST(EngineTextLanguages, EveryTextKeepsWhatTheProgramFillsIn) {
       std::string text = EngineMessageText(language, n);
       EXPECT_EQ(kit::TranslationFault(english, text), "") << "language " << language << ", text " << n << ": "
                                                          << text;
-      if (SameInEveryLanguage(n)) EXPECT_EQ(text, english) << "language " << language << ", text " << n;
+      if (SameInEveryLanguage(n)) {
+        EXPECT_EQ(text, english) << "language " << language << ", text " << n;
+      }
     }
   }
 }

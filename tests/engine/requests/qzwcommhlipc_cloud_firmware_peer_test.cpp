@@ -148,7 +148,9 @@ TEST_P(CloudFirmwareOverPeer, TheBodyTheCameraGotAndItsAnswerRead) {
   std::vector<kit::DeviceRequestSeen> seen = peer_->RequestsOf("cam");
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(c.body, seen.back().body);
-  if (c.read) EXPECT_EQ(c.read_back, c.read(o.device.get(), id));
+  if (c.read) {
+    EXPECT_EQ(c.read_back, c.read(o.device.get(), id));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, CloudFirmwareOverPeer, ::testing::ValuesIn(kCases),

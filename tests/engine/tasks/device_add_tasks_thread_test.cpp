@@ -45,16 +45,24 @@ TEST_F(DeviceAddTask, EachOutcomeHasItsCodeTextAndPayload) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.closed) ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "close_port", "nth": 0}])"));
+    if (c.closed) {
+      ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "close_port", "nth": 0}])"));
+    }
     uint32_t id = 0;
     ASSERT_EQ(IPC_OK,
               ctx->DevReqAddDeviceByAddress(&id, IPC_LIST_LOCAL, "127.0.0.1", peer.Port("cam"), "admin", c.password,
                                             0, 0, 0));
     QZMESSAGE m = OneResult(id, 60000);
     EXPECT_EQ(c.wantCode, m.iParam0) << TextOf(m);
-    if (c.wantCode == IPC_ERR_SERVER) EXPECT_EQ(c.wantSub, (int32_t)m.llParam);
-    if (c.wantText != nullptr) EXPECT_EQ(c.wantText, TextOf(m));
-    if (c.closed) ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "open_port", "nth": 0}])"));
+    if (c.wantCode == IPC_ERR_SERVER) {
+      EXPECT_EQ(c.wantSub, (int32_t)m.llParam);
+    }
+    if (c.wantText != nullptr) {
+      EXPECT_EQ(c.wantText, TextOf(m));
+    }
+    if (c.closed) {
+      ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "open_port", "nth": 0}])"));
+    }
     IPCDeviceListContext* list = ctx->GetDeviceListContext();
     ASSERT_EQ(0, list->Lock());
     const int32_t listed = list->GetDeviceList()->Count();

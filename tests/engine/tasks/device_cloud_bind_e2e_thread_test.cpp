@@ -38,7 +38,7 @@
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/sequence_id.h"
 
-namespace {
+namespace device_cloud_bind_e2e_test {
 
 const char kUser[] = "installer@cloud.test";
 const char kCloudPassword[] = "Installer-pass-1";
@@ -359,4 +359,4 @@ TEST_F(CloudBindEndToEnd, ABoundDeviceWhoseCloudListAddFailsIsLeftInNoListAlsoAf
   EXPECT_FALSE(InCloudList());
 }
 
-}  // namespace
+}  // namespace device_cloud_bind_e2e_test

@@ -21,7 +21,7 @@
 #include "tests/peers/device/device_peer_fixture.h"
 #include "vms-libs/util/password_encoder.h"
 
-namespace {
+namespace device_pwd_batch_test {
 
 const char kCameraPassword[] = "Cam-pass-1";
 const char kNewPassword[] = "New-pass-2";
@@ -137,7 +137,9 @@ TEST_P(DeviceBatchReport, APasswordBatchWithOneFailingDeviceReportsByItsMode) {
   QZMESSAGE m = BatchPassword({Local(kFirst), Local(kSecond), Local(kThird)}, c.report);
   EXPECT_EQ(c.wantCode, m.iParam0) << TextOf(m);
   EXPECT_EQ(c.wantSub, (int32_t)m.llParam);
-  if (c.wantText != nullptr) EXPECT_EQ(c.wantText, TextOf(m));
+  if (c.wantText != nullptr) {
+    EXPECT_EQ(c.wantText, TextOf(m));
+  }
   EXPECT_EQ(kNewPassword, PasswordOf(first));
   EXPECT_EQ(kCameraPassword, PasswordOf(second));  // a refused password is not kept
   EXPECT_EQ(kNewPassword, PasswordOf(third));
@@ -208,8 +210,12 @@ TEST_F(DeviceBatch, AMediaEncryptionBatchClearsThePasswordOfTheDeviceThatRefuses
     ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam2", "kind": "code", "code": -66802, "match": "media_encrypt"}])"));
     QZMESSAGE m = BatchSwitch({Local(kFirst), Local(kSecond), Local(kThird)}, c.report);
     EXPECT_EQ(c.wantCode, m.iParam0) << TextOf(m);
-    if (c.wantText != nullptr) EXPECT_EQ(c.wantText, TextOf(m));
-    if (c.report == 0) EXPECT_EQ(-66802, (int32_t)m.llParam);
+    if (c.wantText != nullptr) {
+      EXPECT_EQ(c.wantText, TextOf(m));
+    }
+    if (c.report == 0) {
+      EXPECT_EQ(-66802, (int32_t)m.llParam);
+    }
     EXPECT_EQ(1, SwitchOf(first));
     EXPECT_EQ(0, SwitchOf(second));
     EXPECT_EQ(1, SwitchOf(third));
@@ -237,4 +243,4 @@ TEST_F(DeviceBatch, ABatchRequestOutsideItsLimitsIsRefused) {
   EXPECT_EQ(0u, id);
 }
 
-}  // namespace
+}  // namespace device_pwd_batch_test

@@ -29,7 +29,7 @@
 #include "tests/kit/peers/device_peer.h"
 #include "vms-libs/util/qzwlog.h"
 
-namespace {
+namespace device_readers_e2e_test {
 
 const char kReaderCameraPassword[] = "Cam-pass-1";
 const int64_t kCamId = 0x50C7BF000001;
@@ -317,4 +317,4 @@ TEST_F(DeviceQrcodeReader, ADeviceWithoutAnOnboardingCodeGetsTheCloudsCode) {
   EXPECT_EQ(IPC_OK, status);
 }
 
-}  // namespace
+}  // namespace device_readers_e2e_test

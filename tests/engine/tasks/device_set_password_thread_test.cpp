@@ -23,7 +23,7 @@
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/qzwlog.h"
 
-namespace {
+namespace device_set_password_test {
 
 const char kCameraPassword[] = "Cam-pass-1";
 const char kNewPassword[] = "New-pass-2";
@@ -149,12 +149,16 @@ TEST_F(DeviceSetPassword, EachRefusalHasItsCodeAndTextAndChangesNothing) {
   for (const Case& c : cases) {
     IPCUtils::SetDevicePublicKey(0, nullptr);
     IPCUtils::SetDevicePublicKey(1, nullptr);
-    if (c.keySlot >= 0) ASSERT_EQ(0, IPCUtils::SetDevicePublicKey(c.keySlot, peer.PublicKeyBase64("cam").c_str()));
+    if (c.keySlot >= 0) {
+      ASSERT_EQ(0, IPCUtils::SetDevicePublicKey(c.keySlot, peer.PublicKeyBase64("cam").c_str()));
+    }
     const size_t before = BodiesWith("cam", "change_user_info").size();
     QZMESSAGE m = SetPassword("cam", c.oldPassword, token.c_str(), c.second);
     EXPECT_EQ(c.wantCode, m.iParam0) << c.what;
     EXPECT_EQ(c.wantSub, (int32_t)m.llParam) << c.what;
-    if (c.wantCode == IPC_ERR) EXPECT_EQ("Failed to set password.", TextOf(m)) << c.what;
+    if (c.wantCode == IPC_ERR) {
+      EXPECT_EQ("Failed to set password.", TextOf(m)) << c.what;
+    }
     EXPECT_EQ(before + c.wantChanges, BodiesWith("cam", "change_user_info").size()) << c.what;
   }
   EXPECT_TRUE(LogsInWith("cam", kCameraPassword));
@@ -228,4 +232,4 @@ TEST_F(DeviceSetPassword, TheOnvifFormsReportThatTheyDidNothing) {
   EXPECT_TRUE(peer.Requests().empty());
 }
 
-}  // namespace
+}  // namespace device_set_password_test

@@ -91,7 +91,9 @@ TEST_F(DeviceUserCheckCloud, TheCloudChecksTheUserAndAnAcceptedPasswordIsKept) {
     QZMESSAGE m = Check(kCheckedPassword);
     EXPECT_EQ(c.wantCode, m.iParam0) << TextOf(m);
     EXPECT_EQ(c.wantSub, (int32_t)m.llParam);
-    if (c.wantText != nullptr) EXPECT_EQ(c.wantText, TextOf(m));
+    if (c.wantText != nullptr) {
+      EXPECT_EQ(c.wantText, TextOf(m));
+    }
     EXPECT_EQ(c.wantPassword, PasswordOf());
     std::vector<kit::CloudRequest> seen = cloud.Requests();
     ASSERT_EQ(before + 1, seen.size());
