@@ -15,26 +15,18 @@
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlcloudservice.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
-class CloudServicePackagesPeerTest : public ::testing::Test {
+class CloudServicePackagesPeerTest : public CloudPeerSuite {
  protected:
-  static void SetUpTestSuite() {
-    cloud_ = new kit::CloudPeer();
-    started_ = cloud_->Start();
-    if (started_) SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud_->CaPem().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete cloud_;
-    cloud_ = nullptr;
-    SslContextRegistry::Instance()->ResetForTest();
-  }
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the stand-in cloud did not start: " << cloud_->Error();
+    RequireCloud();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &cloudSchema_));
     ASSERT_EQ(0, CommLoadBuiltinConfig("service", COMM_LANG_EN_US, &serviceSchema_));
   }
@@ -62,15 +54,10 @@ class CloudServicePackagesPeerTest : public ::testing::Test {
     ASSERT_EQ(0, service->SetBizToken(biz));
   }
 
-  static kit::CloudPeer* cloud_;
-  static bool started_;
   CommConfig cloudSchema_;
   CommConfig serviceSchema_;
   e2e::Queue q_;
 };
-
-kit::CloudPeer* CloudServicePackagesPeerTest::cloud_ = nullptr;
-bool CloudServicePackagesPeerTest::started_ = false;
 
 TEST_F(CloudServicePackagesPeerTest, TheChannelsPackageAndItsList) {
   QZWCommHLCloudService service(&serviceSchema_, "127.0.0.1", cloud_->Port());

@@ -19,6 +19,7 @@
 #include "engine/requests/qzwcommhlcloudservice.h"
 #include "engine/requests/qzwcommhlipcdm.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/log_capture.h"
 #include "tests/kit/peers/cloud_peer.h"
@@ -30,20 +31,11 @@ namespace {
 const char kPeerUser[] = "installer@cloud.test";
 const char kPeerPassword[] = "Installer-pass-1";
 
-class CloudSignInPeerTest : public ::testing::Test {
+class CloudSignInPeerTest : public CloudPeerSuite {
  protected:
-  static void SetUpTestSuite() {
-    cloud_ = new kit::CloudPeer();
-    started_ = cloud_->Start();
-    if (started_) SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud_->CaPem().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete cloud_;
-    cloud_ = nullptr;
-    SslContextRegistry::Instance()->ResetForTest();
-  }
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the stand-in cloud did not start: " << cloud_->Error();
+    RequireCloud();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(cloud_->ClearFaults());
     for (const char* m : {"cloud", "service", "dm", "log"}) {
       schemas_.emplace_back(new CommConfig());
@@ -88,14 +80,9 @@ class CloudSignInPeerTest : public ::testing::Test {
     out->url = url;
   }
 
-  static kit::CloudPeer* cloud_;
-  static bool started_;
   std::vector<std::unique_ptr<CommConfig>> schemas_;
   e2e::Queue q_;
 };
-
-kit::CloudPeer* CloudSignInPeerTest::cloud_ = nullptr;
-bool CloudSignInPeerTest::started_ = false;
 
 TEST_F(CloudSignInPeerTest, SignInHoldsASessionAndRefusalsHoldNone) {
   std::unique_ptr<QZWCOMMHLCLOUD> vms = SignIn();

@@ -20,6 +20,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/log_capture.h"
 #include "tests/kit/peers/cloud_peer.h"
@@ -45,20 +46,11 @@ bool SameJson(const std::string& a, const std::string& b) {
   return same;
 }
 
-class CloudDevicesPeerTest : public ::testing::Test {
+class CloudDevicesPeerTest : public CloudPeerSuite {
  protected:
-  static void SetUpTestSuite() {
-    cloud_ = new kit::CloudPeer();
-    started_ = cloud_->Start();
-    if (started_) SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud_->CaPem().c_str());
-  }
-  static void TearDownTestSuite() {
-    delete cloud_;
-    cloud_ = nullptr;
-    SslContextRegistry::Instance()->ResetForTest();
-  }
   void SetUp() override {
-    ASSERT_TRUE(started_) << "the stand-in cloud did not start: " << cloud_->Error();
+    RequireCloud();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
   }
   // A cloud object signed in as user on listener.
@@ -84,14 +76,9 @@ class CloudDevicesPeerTest : public ::testing::Test {
     return seen.empty() ? kit::CloudRequest() : seen.back();
   }
 
-  static kit::CloudPeer* cloud_;
-  static bool started_;
   CommConfig schema_;
   e2e::Queue q_;
 };
-
-kit::CloudPeer* CloudDevicesPeerTest::cloud_ = nullptr;
-bool CloudDevicesPeerTest::started_ = false;
 
 TEST_F(CloudDevicesPeerTest, EachBuilderSendsTheBodyTheCloudRecords) {
   std::unique_ptr<QZWCOMMHLCLOUD> c = SignIn();

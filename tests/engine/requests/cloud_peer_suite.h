@@ -1,0 +1,26 @@
+// One stand-in cloud for a whole suite of request tests, its test CA
+// trusted for loopback while the suite runs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "tests/kit/peers/cloud_peer.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+class CloudPeerSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    cloud_ = new kit::CloudPeer();
+    started_ = cloud_->Start();
+    if (started_) SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud_->CaPem().c_str());
+  }
+  static void TearDownTestSuite() {
+    delete cloud_;
+    cloud_ = nullptr;
+    SslContextRegistry::Instance()->ResetForTest();
+  }
+  // In SetUp, first: a test cannot run without the stand-in.
+  void RequireCloud() { ASSERT_TRUE(started_) << "the stand-in cloud did not start: " << cloud_->Error(); }
+
+  static inline kit::CloudPeer* cloud_ = nullptr;
+  static inline bool started_ = false;
+};
