@@ -91,32 +91,12 @@ class DeviceLoginEndToEnd : public taskkit::StartedEngine {
   // A record of the local list bound to the engine and pointed at a served
   // device: its request object is registered with the comm executor.
   IPCDEVICE* Listed(const std::string& name, int64_t id, int32_t kind, const char* password) {
-    IPCDeviceListContext* list = ctx->GetDeviceListContext();
-    EXPECT_NE(list, nullptr);
-    IPCDEVICE* d = new IPCDEVICE();
-    DeviceConnectInfo info;
-    memset(&info, 0, sizeof(info));
-    info.httpPort = peer.Port(name);
-    info.kindCode = kind;
-    snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
-    snprintf(info.username, sizeof(info.username), "admin");
-    snprintf(info.password, sizeof(info.password), "%s", password);
-    IPCDeviceId key{id, IPC_LIST_LOCAL, -1};
-    EXPECT_EQ(0, list->BindNewDevice(d, &info, &key));
-    d->SetListOnline(1, IPC_LIST_LOCAL);
-    EXPECT_EQ(0, list->Lock());
-    EXPECT_EQ(0, list->GetDeviceList()->Append(IPCDEVICE::Retain(d)));
-    list->Unlock();
+    IPCDEVICE* d =
+        taskkit::ListServedDevice(ctx.get(), peer.Port(name), IPCDeviceId{id, IPC_LIST_LOCAL, -1}, kind, password);
     records.push_back(d);
     return d;
   }
-  std::string PasswordOf(IPCDEVICE* d) {
-    IPCDeviceListContext* list = ctx->GetDeviceListContext();
-    EXPECT_EQ(0, list->Lock());
-    std::string p = d->GetPassword();
-    list->Unlock();
-    return p;
-  }
+  std::string PasswordOf(IPCDEVICE* d) { return taskkit::LockedPassword(ctx.get(), d); }
   int32_t HasPasswordOf(IPCDEVICE* d) {
     IPCDeviceListContext* list = ctx->GetDeviceListContext();
     EXPECT_EQ(0, list->Lock());

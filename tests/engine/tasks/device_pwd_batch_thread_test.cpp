@@ -48,33 +48,15 @@ class DeviceBatch : public taskkit::StartedEngine {
   }
   // A camera of the local list, logged in: the batch works on its session.
   IPCDEVICE* Listed(const std::string& name, int64_t id) {
-    IPCDeviceListContext* list = ctx->GetDeviceListContext();
-    IPCDEVICE* d = new IPCDEVICE();
-    DeviceConnectInfo info;
-    memset(&info, 0, sizeof(info));
-    info.httpPort = peer.Port(name);
-    snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
-    snprintf(info.username, sizeof(info.username), "admin");
-    snprintf(info.password, sizeof(info.password), "%s", kCameraPassword);
-    IPCDeviceId key{id, IPC_LIST_LOCAL, -1};
-    EXPECT_EQ(0, list->BindNewDevice(d, &info, &key));
-    d->SetListOnline(1, IPC_LIST_LOCAL);
-    EXPECT_EQ(0, list->Lock());
-    EXPECT_EQ(0, list->GetDeviceList()->Append(IPCDEVICE::Retain(d)));
-    list->Unlock();
+    IPCDEVICE* d = taskkit::ListServedDevice(ctx.get(), peer.Port(name), IPCDeviceId{id, IPC_LIST_LOCAL, -1}, 0,
+                                             kCameraPassword);
     records.push_back(d);
     uint32_t login = 0;
     EXPECT_EQ(IPC_OK, ctx->DevReqLogin(&login, d, IPC_LIST_LOCAL, "admin", kCameraPassword, 0, 1, 0));
     EXPECT_EQ(IPC_OK, OneResult(login).iParam0) << name;
     return d;
   }
-  std::string PasswordOf(IPCDEVICE* d) {
-    IPCDeviceListContext* list = ctx->GetDeviceListContext();
-    EXPECT_EQ(0, list->Lock());
-    std::string p = d->GetPassword();
-    list->Unlock();
-    return p;
-  }
+  std::string PasswordOf(IPCDEVICE* d) { return taskkit::LockedPassword(ctx.get(), d); }
   int32_t SwitchOf(IPCDEVICE* d) {
     IPCDeviceListContext* list = ctx->GetDeviceListContext();
     EXPECT_EQ(0, list->Lock());

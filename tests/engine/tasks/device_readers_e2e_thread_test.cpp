@@ -51,22 +51,7 @@ class DeviceReadersEndToEnd : public taskkit::StartedEngine {
   }
   // The camera in the local list, bound to the engine.
   IPCDEVICE* Listed() {
-    IPCDeviceListContext* list = ctx->GetDeviceListContext();
-    EXPECT_NE(list, nullptr);
-    IPCDEVICE* d = new IPCDEVICE();
-    DeviceConnectInfo info;
-    memset(&info, 0, sizeof(info));
-    info.httpPort = peer.Port("cam");
-    snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
-    snprintf(info.username, sizeof(info.username), "admin");
-    snprintf(info.password, sizeof(info.password), "%s", kReaderCameraPassword);
-    IPCDeviceId key = kCam;
-    EXPECT_EQ(0, list->BindNewDevice(d, &info, &key));
-    d->SetListOnline(1, IPC_LIST_LOCAL);
-    EXPECT_EQ(0, list->Lock());
-    EXPECT_EQ(0, list->GetDeviceList()->Append(IPCDEVICE::Retain(d)));
-    list->Unlock();
-    return d;
+    return taskkit::ListServedDevice(ctx.get(), peer.Port("cam"), kCam, 0, kReaderCameraPassword);
   }
   void LogIn() {
     uint32_t id = 0;

@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +16,8 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/device/ipc_device.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "tests/engine/context/context_test_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
@@ -24,6 +28,40 @@
 #include "vms-libs/util/sequence_id.h"
 
 namespace taskkit {
+
+// A record of its key's list type bound to the engine and pointed at a
+// device served on 127.0.0.1:port with the user "admin": online in that
+// list, which holds one reference; the caller keeps the other.
+inline IPCDEVICE* ListServedDevice(IPCAPPCONTEXT* ctx, int port, const IPCDeviceId& key, int32_t kind,
+                                   const char* password) {
+  IPCDeviceListContext* list = ctx->GetDeviceListContext();
+  EXPECT_NE(list, nullptr);
+  IPCDEVICE* d = new IPCDEVICE();
+  DeviceConnectInfo info;
+  memset(&info, 0, sizeof(info));
+  info.httpPort = port;
+  info.kindCode = kind;
+  snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
+  snprintf(info.username, sizeof(info.username), "admin");
+  snprintf(info.password, sizeof(info.password), "%s", password);
+  IPCDeviceId id = key;
+  EXPECT_EQ(0, list->BindNewDevice(d, &info, &id));
+  d->SetListOnline(1, key.iListType);
+  EXPECT_EQ(0, list->Lock());
+  EXPECT_EQ(0, list->GetDeviceList()->Append(IPCDEVICE::Retain(d)));
+  list->Unlock();
+  return d;
+}
+
+// The record's stored password, read under the device-list lock.
+inline std::string LockedPassword(IPCAPPCONTEXT* ctx, IPCDEVICE* d) {
+  IPCDeviceListContext* list = ctx->GetDeviceListContext();
+  EXPECT_EQ(0, list->Lock());
+  std::string p = d->GetPassword();
+  list->Unlock();
+  return p;
+}
+
 
 using reqtest::Json;
 
