@@ -11,6 +11,7 @@
 
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
+#include "tests/engine/tasks/cloud_device_tasks_kit.h"
 #include "tests/engine/tasks/cloud_login_road_kit.h"
 #include "tests/kit/log_capture.h"
 
@@ -27,21 +28,7 @@ constexpr int kAccountDevices = 3;
 constexpr char kManyUser[] = "many@cloud.test";
 constexpr char kManyPassword[] = "Many-pass-5";
 
-// The default fixture with the many-device account holding count devices.
-std::string FixtureWithManyDevices(int count) {
-  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
-  cJSON* item = nullptr;
-  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(root, "cloudDevices")) {
-    if (cJSON_GetObjectItemCaseSensitive(item, "generate") != nullptr) {
-      cJSON_ReplaceItemInObject(item, "generate", cJSON_CreateNumber(count));
-    }
-  }
-  char* text = cJSON_PrintUnformatted(root);
-  std::string out = text;
-  cJSON_free(text);
-  cJSON_Delete(root);
-  return out;
-}
+using devtaskkit::FixtureWithManyDevices;
 
 // Device nodes of a cloud id anywhere under node.
 int NodesOf(const IPCGroupTreeNode* node, const std::string& id) {
