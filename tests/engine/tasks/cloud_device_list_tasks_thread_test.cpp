@@ -181,12 +181,16 @@ TEST_F(CloudDeviceTasks, CamerasWithoutAValidQrCodeGetTheCloudsFirstFailureEndsT
   EXPECT_EQ((int32_t)(m.llParam & 0xffffffff), -80002);
   EXPECT_EQ(RecordQueueCount(ctx->GetCommOutQueue(1)), 0);
   ASSERT_TRUE(cloud.ClearFaults());
+  // The withdrawn request may have been on its way already: the cloud may
+  // still record it after the walk has ended.
   size_t asked = RequestsOf("getQRCodeByDeviceId").size();
   // Both cameras, not the recorder.
   ASSERT_EQ(ctx->CloudReqGetQrcodeForAllDevice(&id), 0);
   ASSERT_TRUE(TakeResult(id, &m));
   EXPECT_EQ(m.iParam0, 0);
-  EXPECT_EQ(RequestsOf("getQRCodeByDeviceId").size(), asked + 2);
+  const size_t second = RequestsOf("getQRCodeByDeviceId").size();
+  EXPECT_GE(second, asked + 2);
+  EXPECT_LE(second, asked + 3);
   EXPECT_TRUE(validCode(kDoorMac));
   EXPECT_TRUE(validCode(kYardMac));
   EXPECT_FALSE(validCode(kShopMac));
@@ -194,7 +198,7 @@ TEST_F(CloudDeviceTasks, CamerasWithoutAValidQrCodeGetTheCloudsFirstFailureEndsT
   ASSERT_EQ(ctx->CloudReqGetQrcodeForAllDevice(&id), 0);
   ASSERT_TRUE(TakeResult(id, &m));
   EXPECT_EQ(m.iParam0, 0);
-  EXPECT_EQ(RequestsOf("getQRCodeByDeviceId").size(), asked + 2);
+  EXPECT_EQ(RequestsOf("getQRCodeByDeviceId").size(), second);
 }
 
 TEST_F(CloudDeviceTasks, AuthorityIn128s_ThenTheUpdateOfTheOnlineDevicesIn32s) {
