@@ -65,6 +65,7 @@ class QZWCommHLCloudOrder;
 class QZWCommHLCloudService;
 class QZWCOMMHLIPCFINDPWD;
 class QZWCommHLIPCMsgAlarm;
+struct QZWDeviceBasicInfo_s;
 // ---- end comm objects ----
 
 class IPCAPPCONTEXT {
@@ -564,13 +565,19 @@ class IPCAPPCONTEXT {
   // the lists or in dev.db, and the caller's record is absent from the list
   // it was meant for.
   //
-  // Connects the device, then adds it to the list type. A direct-list add
-  // (list type 2) of a multi-sensor device gives -29, of a sub-type 3
-  // device -30; neither is added. text (512 bytes) always gets 180, 181 or
-  // 182 (181 for -29/-30); *outDeviceId the device id once connected.
-  // 0, -29, -30, the connect's result or the list add's.
+  // Connects the device, then adds it to the list type. A record without a
+  // device id yet (-1: added by its address) takes its identity from the
+  // device's basic information first: the id from its MAC, and its model,
+  // type and name; a device whose identity cannot be read (no answer in
+  // time, refused, no MAC) gives -31 and is not added (*outSubCode the
+  // device's code when it refused). A direct-list add (list type 2) of a
+  // multi-sensor device gives -29, of a sub-type 3 device -30; neither is
+  // added. text (512 bytes) always gets 180, 181 or 182 (181 for -29, -30
+  // and -31); *outDeviceId the device id once connected.
+  // 0, -29, -30, -31, the connect's result or the list add's.
   static constexpr int32_t kAddMultiSensorDirect = -29;
   static constexpr int32_t kAddSubTypeDirect = -30;
+  static constexpr int32_t kAddNoIdentity = -31;
   int32_t HandleAddDevice(uint32_t* outSubCode, int64_t* outDeviceId, IPCDEVICE* device, int32_t listType,
                           int32_t allowUpdate, char* text);
   // Connects the device on the LAN, then binds it to the signed-in cloud
@@ -698,6 +705,10 @@ class IPCAPPCONTEXT {
   // Turns the device's media encryption on (enabled non-zero) or off and,
   // when the device took it, keeps the switch in the record.
   int32_t DoSetMediaEncryptSwitch(int32_t* status, int32_t enabled, IPCDEVICE* device, const DeviceRef& ref);
+  // The device's basic information (what it is: its MAC, model, type and
+  // name) into info, which is cleared first; -1 when it was not read.
+  int32_t DoGetDeviceBasicInfo(int32_t* status, QZWDeviceBasicInfo_s* info, IPCDEVICE* device,
+                               const DeviceRef& ref);
   // The answer of the cloud's "getQRCodeByDeviceId" request commId (sent
   // by the caller) for the cloud-list device of cloud id deviceIdText: a
   // device whose stored QR code is no onboarding code gets the one made

@@ -83,6 +83,13 @@ int32_t IPCDeviceTypeTextToCode(const char* typeText);
 // 4 doorbell camera (0, 4); any other code -1 and -1, result -1.
 int32_t IPCDeviceSplitTypeCode(int32_t* kind, int32_t* subType, int32_t code);
 
+// The device id a MAC text names, the inverse of
+// IPCDEVICE::SetMacFromDeviceID: six groups of two hex digits (either case)
+// separated by '-' or ':', the first group in bits 40..47. 0, or -1 with
+// *outId untouched for any other text, for the all-zero MAC (no id) and for
+// a null argument.
+int32_t IPCDeviceIdFromMacText(int64_t* outId, const char* macText);
+
 class IPCDEVICE {
  public:
   IPCDEVICE();

@@ -86,6 +86,31 @@ void IPCDEVICE::SetMacFromDeviceID(int64_t id) {
            static_cast<unsigned>(v & 0xFF));
 }
 
+static int32_t MacHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int32_t IPCDeviceIdFromMacText(int64_t* outId, const char* macText) {
+  const size_t kMacTextLength = 17;  // "XX-XX-XX-XX-XX-XX"
+  if (outId == nullptr || macText == nullptr || strnlen(macText, kMacTextLength + 1) != kMacTextLength) return -1;
+  uint64_t v = 0;
+  for (size_t group = 0; group < 6; ++group) {
+    const char* p = macText + 3 * group;
+    const int32_t hi = MacHexDigit(p[0]);
+    const int32_t lo = MacHexDigit(p[1]);
+    if (hi < 0 || lo < 0) return -1;
+    if (group < 5 && p[2] != '-' && p[2] != ':') return -1;
+    v = (v << 8) | static_cast<uint64_t>(hi * 16 + lo);
+  }
+  // An all-zero MAC names no device: SetMacFromDeviceID writes none for it.
+  if (v == 0) return -1;
+  *outId = static_cast<int64_t>(v);
+  return 0;
+}
+
 bool IPCDEVICE::MatchesKey(const DeviceKey& key, bool anyList) const {
   if (state.basic.deviceId != key.deviceId) return false;
   if (anyList || key.listType == IPC_LIST_ALL) return true;

@@ -213,6 +213,16 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnGetCloudDeviceStatus(int commId, QZWCloudDeviceStatus_s* status);
   int OnGetCloudClientInfo(int commId, QZWCloudClientInfo_s* info);
 
+  // ---- The device's basic information ----
+  // get "device_info" "basic_info"; the share list (count entries, may be
+  // null) and the passthrough id out go to the send path.
+  int GetDeviceBasicInfo(const QZWShareEntry_s* shareList, int shareCount, int* outPassthroughId,
+                         RecordQueue* replyQueue, DeviceRoute route);
+  // The answer into info, cleared first; the alias is kept to its first 64
+  // characters, and a "mac" that is no MAC text leaves info->mac 0. A value
+  // the answer lacks stays empty. -1 for a null info, else 0.
+  int OnGetDeviceBasicInfo(int commId, QZWDeviceBasicInfo_s* info);
+
   // ---- Media encryption ----
   // The media encryption switch (0 off, 1 on): module "media_server", named
   // by the alternate device id in a passthrough, when the object has one of

@@ -18,6 +18,35 @@
 #define QZW_ROOT_PASSWORD_SIZE 65
 #define QZW_BIND_USER_SIZE 256
 
+// The device's basic information ("device_info" "basic_info"): what it
+// is, as the device itself reports it. mac is the MAC as a number (the
+// device id form), 0 when the device sent none or a text that is no MAC.
+#define QZW_BASIC_TEXT_SIZE 65
+#define QZW_BASIC_LONG_TEXT_SIZE 129
+#define QZW_BASIC_BARCODE_SIZE 261
+// The alias is read whole into this much room and kept to its first 64
+// characters.
+#define QZW_BASIC_ALIAS_READ_SIZE 513
+#define QZW_BASIC_MAC_TEXT_SIZE 33
+struct QZWDeviceBasicInfo_s {
+  char deviceModel[QZW_BASIC_TEXT_SIZE];
+  char deviceType[QZW_BASIC_TEXT_SIZE];
+  char deviceName[QZW_BASIC_TEXT_SIZE];
+  char fwCurId[QZW_BASIC_TEXT_SIZE];
+  char deviceInfo[QZW_BASIC_LONG_TEXT_SIZE];
+  char hwId[QZW_BASIC_TEXT_SIZE];
+  int64_t mac;
+  char deviceAlias[QZW_BASIC_TEXT_SIZE];
+  char swVersion[QZW_BASIC_LONG_TEXT_SIZE];
+  char devId[QZW_BASIC_TEXT_SIZE];
+  char barcode[QZW_BASIC_BARCODE_SIZE];
+  char hwVersion[QZW_BASIC_LONG_TEXT_SIZE];
+  char manufacturerName[QZW_BASIC_TEXT_SIZE];
+  int32_t features;
+  int32_t mdRegNum;
+  int32_t roiRegNum;
+};
+
 // One share of a shared device (the share tasks' 1040-byte entry): the
 // passthrough-for-share route reads shareId and subDevice, the share knock
 // shareId and seq; the owner part belongs to the share tasks.

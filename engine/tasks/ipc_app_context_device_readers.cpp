@@ -169,6 +169,27 @@ int32_t IPCAPPCONTEXT::DoSetMediaEncryptSwitch(int32_t* status, int32_t enabled,
   return result;
 }
 
+int32_t IPCAPPCONTEXT::DoGetDeviceBasicInfo(int32_t* status, QZWDeviceBasicInfo_s* info, IPCDEVICE* device,
+                                            const DeviceRef& ref) {
+  if (info == nullptr) return IPC_ERR;
+  memset(info, 0, sizeof(*info));
+  int32_t work = IPC_ERR;
+  int32_t commId = 0;
+  int32_t result = ReaderSendAndWait(
+      this, device, ref,
+      [](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) { return ipc->GetDeviceBasicInfo(nullptr, 0, nullptr, q, r); },
+      &commId, &work);
+  if (result == IPC_OK) {
+    ReaderListLock lock(this);
+    QZWCOMMHLIPC* ipc = ReaderRequestObject(device);
+    if (ipc == nullptr || ipc->OnGetDeviceBasicInfo(commId, info) != 0) result = IPC_ERR;
+  }
+  if (result != IPC_OK)
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to get basic info (%d)\n", result);
+  if (status != nullptr) *status = work;
+  return result;
+}
+
 int32_t IPCAPPCONTEXT::DoGetDeviceQrcode(int32_t* status, const char* deviceIdText, int32_t commId) {
   int32_t result = IPC_OK;
   IPCDeviceListContext* list = GetDeviceListContext();

@@ -32,8 +32,9 @@ IPCDEVICE* NewRecord(IPCAPPCONTEXT* context, const DeviceConnectInfo* request, c
   IPCDeviceListContext* list = context != nullptr ? context->GetDeviceListContext() : nullptr;
   if (list == nullptr) return nullptr;
   IPCDEVICE* record = new IPCDEVICE();
-  const IPCDeviceId unlisted{-1, ref.iListType, ref.iChannel};
-  if (list->BindNewDevice(record, request, &unlisted) != 0) {
+  // The id the request names: a real device id, or -1 for a device added
+  // by its address, which takes its own once connected.
+  if (list->BindNewDevice(record, request, &ref) != 0) {
     IPCDEVICE::Release(record);
     return nullptr;
   }
@@ -76,9 +77,11 @@ int32_t IPCAPPADDDEVICETASK::Run() {
                                                   trackEventId);
   }
   iSubCode = subCode;
-  // A direct-list add the list refuses keeps the failure text the add gave.
-  const bool refusedDirect =
-      iErrorCode == IPCAPPCONTEXT::kAddMultiSensorDirect || iErrorCode == IPCAPPCONTEXT::kAddSubTypeDirect;
+  // A direct-list add the list refuses, and a device without an identity,
+  // keep the failure text the add gave.
+  const bool refusedDirect = iErrorCode == IPCAPPCONTEXT::kAddMultiSensorDirect ||
+                             iErrorCode == IPCAPPCONTEXT::kAddSubTypeDirect ||
+                             iErrorCode == IPCAPPCONTEXT::kAddNoIdentity;
   if (pContext != nullptr && !refusedDirect)
     pContext->SetResultMessage(text, iErrorCode, iSubCode, kSuccessText, kFailureText,
                                listType != 0 ? kTimeoutText : kCloudTimeoutText, 0);

@@ -130,6 +130,42 @@ TEST(IPCDeviceIdentityTest, MacTextFromDeviceId) {
   EXPECT_STREQ("", d->GetMac());
 }
 
+TEST(IPCDeviceIdentityTest, DeviceIdFromMacTextIsTheInverseOfTheMacText) {
+  const struct {
+    const char* text;
+    int32_t result;
+    int64_t id;
+  } cases[] = {
+      {"02-0A-0B-00-00-01", 0, 0x020A0B000001LL},  // good
+      {"0a-1b-2c-3d-4e-5f", 0, 0x0A1B2C3D4E5FLL},  // lower case
+      {"0A:1B:2C:3D:4E:5F", 0, 0x0A1B2C3D4E5FLL},  // colons
+      {"FF-FF-FF-FF-FF-FF", 0, 0xFFFFFFFFFFFFLL},
+      {"02-0A-0B-00-00", -1, 7},                   // bad length
+      {"02-0A-0B-00-00-011", -1, 7},
+      {"2-0A-0B-00-00-01", -1, 7},
+      {"", -1, 7},
+      {"02-0A-0G-00-00-01", -1, 7},                // bad digit
+      {"02-0A-0B-00-00-0 ", -1, 7},
+      {"02 0A-0B-00-00-01", -1, 7},                // bad separator
+      {"00-00-00-00-00-00", -1, 7},                // no device
+  };
+  for (const auto& c : cases) {
+    int64_t id = 7;
+    EXPECT_EQ(c.result, IPCDeviceIdFromMacText(&id, c.text)) << c.text;
+    EXPECT_EQ(c.id, id) << c.text;
+    if (c.result != 0) continue;
+    std::unique_ptr<IPCDEVICE> d(new IPCDEVICE());
+    d->SetMacFromDeviceID(id);
+    int64_t back = 0;
+    EXPECT_EQ(0, IPCDeviceIdFromMacText(&back, d->GetMac())) << c.text;
+    EXPECT_EQ(id, back) << c.text;
+  }
+  int64_t id = 7;
+  EXPECT_EQ(-1, IPCDeviceIdFromMacText(&id, nullptr));
+  EXPECT_EQ(-1, IPCDeviceIdFromMacText(nullptr, "02-0A-0B-00-00-01"));
+  EXPECT_EQ(7, id);
+}
+
 IPCDEVICE* NewDevice(int64_t id, int32_t word) {
   IPCDEVICE* d = new IPCDEVICE();
   d->SetDeviceID(id);

@@ -3,11 +3,13 @@
 // threads, against the stand-in device: the add's connect is a real login,
 // the device goes into the list and dev.db with its password sealed, and a
 // restarted engine on the same data folder loads it, opens the password and
-// logs in again. A recorder keeps its channels. Every failure (unreachable,
-// wrong password, already listed, the list full, a direct-list device of a
-// kind that list cannot hold, a dev.db write refused) leaves nothing of the
-// device in the list or in dev.db, also after a restart. The password
-// change and its login again.
+// logs in again. A device added by its address takes its identity (its id
+// from its MAC, model and name) from its basic information, one given an id
+// keeps it, and one whose identity cannot be read is not added. A recorder
+// keeps its channels. Every failure (unreachable, wrong password, already
+// listed, the list full, a direct-list device of a kind that list cannot
+// hold, a dev.db write refused) leaves nothing of the device in the list or
+// in dev.db, also after a restart. The password change and its login again.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
@@ -37,6 +39,9 @@ const char kCamPassword[] = "Cam-pass-1";
 const char kNvrPassword[] = "Nvr-pass-1";
 const int64_t kCamId = 0x020A0B000001;
 const int64_t kNvrId = 0x020A0B000100;
+// A second camera: camera.json with its own MAC and a name.
+const int64_t kCam2Id = 0x020A0B0000B2;
+const char kCam2Mac[] = "02-0A-0B-00-00-B2";
 const int32_t kRecorderChannels = 4;
 
 int ClosedLoopbackPort() {
@@ -57,7 +62,52 @@ class DeviceAddEndToEnd : public taskkit::StartedEngine {
     StartedEngine::SetUp();
     peer.AddDevice("cam", "camera.json");
     peer.AddDevice("nvr", "recorder.json");
+    std::string second = ReadText(peer.FixturePath("camera.json"));
+    ASSERT_TRUE(Replace(&second, "02-0A-0B-00-00-01", kCam2Mac));
+    ASSERT_TRUE(Replace(&second, "\"identity\": {", "\"identity\": {\"device_name\": \"Back door\","));
+    ASSERT_TRUE(peer.WriteFixture("camera-2.json", second));
+    peer.AddDevice("cam2", "camera-2.json");
     ASSERT_TRUE(peer.Start()) << peer.Error();
+  }
+  static std::string ReadText(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    char buf[4096];
+    size_t n = 0;
+    while (f != nullptr && (n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    if (f != nullptr) fclose(f);
+    return text;
+  }
+  static bool Replace(std::string* text, const std::string& from, const std::string& to) {
+    const size_t at = text->find(from);
+    if (at == std::string::npos) return false;
+    text->replace(at, from.size(), to);
+    return true;
+  }
+  // The add task's result: code, text and the listed id.
+  struct AddResult {
+    int32_t code;
+    std::string text;
+    int64_t id;
+  };
+  AddResult AddByAddress(const std::string& device, const char* password) {
+    uint32_t id = 0;
+    EXPECT_EQ(IPC_OK, ctx->DevReqAddDeviceByAddress(&id, IPC_LIST_LOCAL, "127.0.0.1", peer.Port(device), "admin",
+                                                    password, 0, 0, 0));
+    QZMESSAGE m = OneResult(id, 60000);
+    return AddResult{m.iParam0, TextOf(m), m.llParam};
+  }
+  size_t Asked(const std::string& device, const char* what) {
+    size_t n = 0;
+    for (const kit::DeviceRequestSeen& r : peer.RequestsOf(device)) n += taskkit::Has(r.body, what) ? 1 : 0;
+    return n;
+  }
+  int32_t ListedCount() {
+    IPCDeviceListContext* list = ctx->GetDeviceListContext();
+    if (list->Lock() != 0) return -1;
+    const int32_t n = list->GetDeviceList()->Count();
+    list->Unlock();
+    return n;
   }
   void TearDown() override {
     PlatClockSetManual(0);
@@ -200,6 +250,128 @@ TEST_F(DeviceAddEndToEnd, AnAddByAddressThroughItsTaskIsLoadedAndLoggedInToAfter
   EXPECT_EQ(IPC_OK, ctx->ConnectDevice(&code, loaded, IPC_LIST_LOCAL, text)) << text;
   EXPECT_EQ(4u, Logins("cam"));
   IPCDEVICE::Release(loaded);
+}
+
+TEST_F(DeviceAddEndToEnd, TwoCamerasAddedByAddressAreListedUnderTheIdsOfTheirMacs) {
+  const AddResult first = AddByAddress("cam", kCamPassword);
+  ASSERT_EQ(IPC_OK, first.code) << first.text;
+  const AddResult second = AddByAddress("cam2", kCamPassword);
+  ASSERT_EQ(IPC_OK, second.code) << second.text;
+  EXPECT_EQ("Add device successfully.", second.text);
+  EXPECT_EQ(kCamId, first.id);
+  EXPECT_EQ(kCam2Id, second.id);
+  EXPECT_EQ(1u, Asked("cam2", "basic_info"));
+  // The same camera again is the one listed already.
+  const AddResult again = AddByAddress("cam", kCamPassword);
+  EXPECT_EQ(IPC_ERR_DEVICE_EXISTS, again.code) << again.text;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "added" : "after a restart");
+    EXPECT_EQ(2, ListedCount());
+    EXPECT_FALSE(Listed(-1, IPC_LIST_ALL));
+    const struct {
+      int64_t id;
+      const char* mac;
+      const char* alias;
+    } cases[] = {{kCamId, "02-0A-0B-00-00-01", ""}, {kCam2Id, kCam2Mac, "Back door"}};
+    for (const auto& c : cases) {
+      EXPECT_EQ(1, DbCount("SELECT count(*) FROM IPCDEVICE WHERE DeviceID = " + std::to_string(c.id))) << c.mac;
+      IPCDEVICE* listed = nullptr;
+      const IPCDeviceId key{c.id, IPC_LIST_LOCAL, -1};
+      ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&key, &listed)) << c.mac;
+      IPCDeviceListContext* list = ctx->GetDeviceListContext();
+      ASSERT_EQ(0, list->Lock());
+      EXPECT_STREQ(c.mac, listed->GetMac());
+      EXPECT_STREQ("C-220", listed->GetDevModel()) << c.mac;
+      EXPECT_STREQ(c.alias, listed->GetAlias()) << c.mac;
+      EXPECT_EQ(IPC_KIND_CAMERA, listed->GetDeviceType()) << c.mac;
+      list->Unlock();
+      IPCDEVICE::Release(listed);
+    }
+    if (pass == 0) Restart();
+  }
+}
+
+TEST_F(DeviceAddEndToEnd, AnAddWithAGivenIdKeepsIt) {
+  const int64_t given = 0x0E0000000042;
+  const IPCDeviceId id{given, IPC_LIST_LOCAL, -1};
+  uint32_t request = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqAddDevice(&request, "127.0.0.1", peer.Port("cam"), "admin", kCamPassword, &id, 0, 0,
+                                         0, 0));
+  QZMESSAGE m = OneResult(request, 60000);
+  ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  EXPECT_EQ(given, m.llParam);
+  EXPECT_TRUE(Listed(given, IPC_LIST_LOCAL));
+  EXPECT_FALSE(Listed(kCamId, IPC_LIST_ALL));
+  EXPECT_EQ(1, DbCount("SELECT count(*) FROM IPCDEVICE WHERE DeviceID = " + std::to_string(given)));
+  EXPECT_EQ(0u, Asked("cam", "basic_info"));
+  IPCDEVICE* listed = nullptr;
+  ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&id, &listed));
+  IPCDeviceListContext* list = ctx->GetDeviceListContext();
+  ASSERT_EQ(0, list->Lock());
+  EXPECT_STREQ("0E-00-00-00-00-42", listed->GetMac());
+  list->Unlock();
+  IPCDEVICE::Release(listed);
+}
+
+TEST_F(DeviceAddEndToEnd, ADeviceWhoseIdentityCannotBeReadIsNotAdded) {
+  const struct {
+    const char* what;
+    const char* fault;
+    int32_t wantSub;
+  } cases[] = {
+      {"refused", R"([{"device": "cam", "kind": "code", "code": -40209, "match": "basic_info", "times": 0}])", -40209},
+      {"bad MAC", R"([{"device": "cam", "kind": "reply", "match": "basic_info", "times": 0, "reply":
+          {"error_code": 0, "device_info": {"basic_info": {"mac": "02-0A-0B-00-00", "device_model": "C-220"}}}}])", 0},
+      {"bad digit", R"([{"device": "cam", "kind": "reply", "match": "basic_info", "times": 0, "reply":
+          {"error_code": 0, "device_info": {"basic_info": {"mac": "02-0A-0B-00-00-0X"}}}}])", 0},
+      {"no MAC", R"([{"device": "cam", "kind": "reply", "match": "basic_info", "times": 0, "reply":
+          {"error_code": 0, "device_info": {"basic_info": {"device_model": "C-220"}}}}])", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(peer.SetFaults(c.fault));
+    const size_t asked = Asked("cam", "basic_info");
+    IPCDEVICE* cam = Prepared(peer.Port("cam"), -1, 0, kCamPassword);
+    uint32_t sub = 7;
+    char text[512] = {};
+    EXPECT_EQ(IPCAPPCONTEXT::kAddNoIdentity, ctx->HandleAddDevice(&sub, nullptr, cam, IPC_LIST_LOCAL, 0, text));
+    EXPECT_EQ(c.wantSub, (int32_t)sub);
+    EXPECT_STREQ("Failed to add device.", text);
+    EXPECT_EQ(asked + 1, Asked("cam", "basic_info"));
+    EXPECT_EQ(-1, cam->GetListOnline(IPC_LIST_LOCAL));
+    EXPECT_EQ(0, ListedCount());
+    EXPECT_EQ(0, DbCount("SELECT count(*) FROM IPCDEVICE"));
+  }
+  // Through the add task: its code and the add's failure text.
+  const AddResult task = AddByAddress("cam", kCamPassword);
+  EXPECT_EQ(IPCAPPCONTEXT::kAddNoIdentity, task.code);
+  EXPECT_EQ("Failed to add device.", task.text);
+  EXPECT_EQ(0, ListedCount());
+  Restart();
+  EXPECT_EQ(0, ListedCount());
+}
+
+TEST_F(DeviceAddEndToEnd, ADeviceThatDoesNotAnswerForItsIdentityIsTimedOutOnTheEnginesClock) {
+  IPCDEVICE* cam = Prepared(peer.Port("cam"), -1, 0, kCamPassword);
+  ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "no_answer", "match": "basic_info", "times": 0}])"));
+  PlatClockSetManual(1);
+  uint32_t sub = 7;
+  char text[512] = {};
+  std::atomic<int32_t> result{1};
+  std::thread add([&] { result = ctx->HandleAddDevice(&sub, nullptr, cam, IPC_LIST_LOCAL, 0, text); });
+  // Once the device holds the question, the engine's clock moves past its limits.
+  EXPECT_TRUE(kit::Eventually([&] { return Asked("cam", "basic_info") > 0; }, 10000));
+  for (int i = 0; i < 40 && result == 1; ++i) {
+    PlatClockAdvanceMs(1000);
+    kit::Eventually([&] { return result != 1; }, 50);
+  }
+  add.join();
+  PlatClockSetManual(0);
+  EXPECT_EQ(IPCAPPCONTEXT::kAddNoIdentity, result.load());
+  EXPECT_EQ(0, (int32_t)sub);
+  EXPECT_STREQ("Failed to add device.", text);
+  EXPECT_EQ(0, ListedCount());
+  EXPECT_EQ(0, DbCount("SELECT count(*) FROM IPCDEVICE"));
 }
 
 TEST_F(DeviceAddEndToEnd, ARecorderKeepsItsChannelsInTheListAndInDevDb) {
