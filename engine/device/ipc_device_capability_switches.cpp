@@ -1,6 +1,6 @@
 // Capability queries answered by the module specs: the switches (one line
-// of the switch table each), the values of one spec, and the tests that
-// take the common spec first or one selected spec.
+// of the switch table each), the values of one module spec, and the tests that
+// take the common module spec first or one selected module spec.
 #include <string.h>
 
 #include "engine/device/ipc_device.h"
@@ -75,7 +75,7 @@ int32_t IPCDEVICE::IsSupportVideoShare(int32_t ch) const {
   return selected != nullptr && selected->device_share != 0 ? 1 : 0;
 }
 
-// ---- Values of one spec ----
+// ---- Values of one module spec ----
 int32_t IPCDEVICE::IsSupportSpeaker() const { return (state.moduleSpec.audio & IPC_AUDIO_SPEAKER) != 0 ? 1 : 0; }
 int32_t IPCDEVICE::IsSupportMicrophone() const { return (state.moduleSpec.audio & IPC_AUDIO_MICROPHONE) != 0 ? 1 : 0; }
 int32_t IPCDEVICE::GetPlaybackSupport() const { return state.moduleSpec.playback; }
@@ -121,7 +121,7 @@ int32_t IPCDEVICE::IsSupportPassengerFlow(int32_t ch) const {
 }
 
 // A recorder, display or doorbell serves the newer storage calls whatever
-// its spec says.
+// its module spec says.
 int32_t IPCDEVICE::IsStorageApiVersion2(int32_t ch) const {
   if (state.basic.kind != IPC_KIND_CAMERA) return 1;
   return CommonFirst(ch, StorageApiMajor2, 0);

@@ -8,7 +8,7 @@
 
 #include "engine/device/module_spec_info.h"
 
-// Module-spec switches read under the spec rule, in table order.
+// Module-spec switches read under the module-spec rule, in table order.
 enum IPCSpecSwitch {
   IPC_SWITCH_DEVICE_ALARM,
   IPC_SWITCH_LINKAGE_CAPABILITY,
