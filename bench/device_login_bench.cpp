@@ -267,13 +267,4 @@ BENCHMARK(BM_HundredLogins)->Iterations(1)->UseRealTime()->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  g_setup = new Setup();
-  benchmark::RunSpecifiedBenchmarks();
-  delete g_setup;
-  curl_global_cleanup();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return loginbench::RunBenchmarksWith(argc, argv, &g_setup); }

@@ -4,6 +4,7 @@
 // benchmarks send are the stand-ins' fixture passwords; nothing here prints
 // a body, a token or a password.
 #pragma once
+#include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -25,6 +26,22 @@
 #include "engine/context/ipc_app_context.h"
 
 namespace loginbench {
+
+// The main of a login benchmark: libcurl and the run's shared set-up (the
+// engine and the stand-in it talks to) live around the benchmarks.
+template <class SetupType>
+int RunBenchmarksWith(int argc, char** argv, SetupType** setup) {
+  benchmark::Initialize(&argc, argv);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  *setup = new SetupType();
+  benchmark::RunSpecifiedBenchmarks();
+  delete *setup;
+  *setup = nullptr;
+  curl_global_cleanup();
+  benchmark::Shutdown();
+  return 0;
+}
+
 
 // The engine's data folder and a started engine (bench_engine.h).
 class Folder : public benchkit::Folder {
