@@ -44,18 +44,6 @@ const int64_t kCam2Id = 0x020A0B0000B2;
 const char kCam2Mac[] = "02-0A-0B-00-00-B2";
 const int32_t kRecorderChannels = 4;
 
-int ClosedLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 class DeviceAddEndToEnd : public taskkit::StartedEngine {
  protected:
   void SetUp() override {
@@ -408,7 +396,7 @@ TEST_F(DeviceAddEndToEnd, ARecorderKeepsItsChannelsInTheListAndInDevDb) {
 TEST_F(DeviceAddEndToEnd, AFailedAddLeavesNothingInTheListOrInDevDb) {
   // One device listed already, for the repeated add.
   ASSERT_EQ(IPC_OK, ctx->HandleAddDevice(nullptr, nullptr, PreparedRecorder(), IPC_LIST_LOCAL, 0, nullptr));
-  const int closed = ClosedLoopbackPort();
+  const int closed = taskkit::ClosedLoopbackPort();
   struct Case {
     const char* what;
     int port;

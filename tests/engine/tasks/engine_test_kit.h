@@ -4,9 +4,13 @@
 // on them whose engine runs on the context's comm executor.
 #pragma once
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -28,6 +32,20 @@
 #include "vms-libs/util/sequence_id.h"
 
 namespace taskkit {
+
+// A loopback port where nothing listens (bound once, then closed).
+inline int ClosedLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t n = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
 
 // A record of its key's list type bound to the engine and pointed at a
 // device served on 127.0.0.1:port with the user "admin": online in that

@@ -39,19 +39,6 @@ class TrustTestCa : public ::testing::Environment {
 };
 const ::testing::Environment* const kTrust = ::testing::AddGlobalTestEnvironment(new TrustTestCa());
 
-// A loopback port where nothing listens.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 using AppTasks = taskkit::StartedEngine;
 
 TEST_F(AppTasks, StartAndStopEdgesOfTheContext) {
@@ -218,7 +205,7 @@ TEST_F(AppTasks, CheckServerConnected) {
     int32_t code;
     const char* text;
   } cases[] = {{listener.Port(), &Network, 0, "Success"},
-               {ClosedPort(), &Network, -15, "Failed to connect to the internet. Please try again later."},
+               {taskkit::ClosedLoopbackPort(), &Network, -15, "Failed to connect to the internet. Please try again later."},
                {listener.Port(), &NoNetwork, -15, "Failed to connect to the internet. Please try again later."}};
   for (const Case& c : cases) {
     IPCAPPCHECKSERVERCONNECTED::SetNetworkAliveFunction(c.network);
@@ -250,7 +237,7 @@ TEST_F(AppTasks, TestServerReportsEveryEndpointAgainstATlsAcceptor) {
   snprintf(t->msg.host, sizeof(t->msg.host), "127.0.0.1");
   t->msg.port = acceptor.Port();
   snprintf(t->msgPush.host, sizeof(t->msgPush.host), "127.0.0.1");
-  t->msgPush.port = ClosedPort();
+  t->msgPush.port = taskkit::ClosedLoopbackPort();
   IPCAPPTESTSERVERTASK::SetFixedTestHosts("", "");
   uint32_t id = 0;
   ASSERT_EQ(ctx->AppReqTestServer(&id), 0);
