@@ -248,11 +248,18 @@ TEST_F(CloudDeviceTasks, AnUpdateOf304IdsLivesThroughItsTenBatches) {
   ASSERT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), (int32_t)texts.size()), 0);
   // Each batch waits out its request's own time-out, one after another:
   // ten of them run well past the default lifetime of 15 s.
+  // A batch seen by the cloud may not have taken its start time yet when
+  // the clock is moved: the clock is moved again until the next one goes.
   for (size_t batch = 1; batch <= 10; ++batch) {
-    ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("updateAuthorityData").size() == batch; }, 20000))
-        << "batch " << batch << " never went out";
+    bool out = false;
+    for (int tries = 0; tries < 5 && !out; ++tries) {
+      out = kit::Eventually([&] { return RequestsOf("updateAuthorityData").size() >= batch; }, 4000);
+      if (!out) PlatClockAdvanceMs(6000);
+    }
+    ASSERT_TRUE(out) << "batch " << batch << " never went out";
     PlatClockAdvanceMs(6000);
   }
+  EXPECT_EQ(RequestsOf("updateAuthorityData").size(), 10u);
   QZMESSAGE m;
   ASSERT_TRUE(TakeResult(id, &m));
   EXPECT_EQ(m.iParam0, IPC_ERR_TIMEOUT);
