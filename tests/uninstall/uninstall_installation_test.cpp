@@ -126,6 +126,14 @@ TEST_F(Installation, CmakeInstallLaysOutTheFolderAndTheUninstallerRemovesAllOfIt
   // The second stage runs from its private copy after the first has ended.
   ASSERT_TRUE(kit::Eventually([&] { return !kit::Exists(folder_); }, 60000)) << kit::ReadFile(box_.root() + "/transcript");
   ASSERT_TRUE(kit::Eventually([&] { return kit::ReadFile(box_.root() + "/transcript").find("\nclose") != std::string::npos; }, 60000));
+  // The private copy removes itself as its last step, after the close.
+  auto copyLeft = [&] {
+    for (const auto& p : Tree(box_.root())) {
+      if (p.find("/orvex-self-") != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(kit::Eventually([&] { return !copyLeft(); }, 60000));
 
   EXPECT_FALSE(UninstallIsProductRegistered(PLAT_INSTALL_PRODUCT_NAME));
   EXPECT_FALSE(kit::Exists(entry));
