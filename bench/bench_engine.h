@@ -102,6 +102,20 @@ class Engine {
     if (kept_.size() > 4096) kept_.clear();
     return found;
   }
+  // The first kept message of any id that done() accepts (a broadcast),
+  // taken out of the kept ones; false when none came within ms.
+  bool WaitForAny(const std::function<bool(const QZMESSAGE&)>& done, int ms = 120000) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+      for (size_t i = 0; i < kept_.size(); ++i) {
+        if (done(kept_[i])) {
+          kept_.erase(kept_.begin() + (long)i);
+          return true;
+        }
+      }
+      return false;
+    });
+  }
   // When the last progress message came.
   std::chrono::steady_clock::time_point LastProgress() {
     std::lock_guard<std::mutex> hold(mutex_);

@@ -1,5 +1,5 @@
 // A full cloud login through the app context (CloudReqLogin with its
-// progress, the login road's tasks, the account, device-management and
+// progress, the login road's tasks, the account's device-list load, the account, device-management and
 // cloud-service request objects, HTTPS to the stand-in cloud on loopback)
 // to its final message, beside the same HTTPS requests sent one after the
 // other with libcurl in the same run. The sequence is the stand-in's record
@@ -25,6 +25,7 @@
 #include "bench/curl_bench_kit.h"
 #include "bench/login_bench_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
+#include "vms-libs/util/sequence_id.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
@@ -63,14 +64,20 @@ struct Setup {
 Setup* g_setup = nullptr;
 Setup& S() { return *g_setup; }
 
-// *signInNs: from the call to the progress message (the sign-in done,
-// the groups' load to come).
+// The broadcast that ends a device list's load (the cloud list's, here).
+bool ListLoaded(const QZMESSAGE& m) { return SequenceIdTag((uint32_t)m.iID) == 255u && m.iParam0 == 8; }
+
+// A full sign-in: the login's final message, then the load of the
+// account's device list that the login posts, to its list-loaded
+// broadcast, so that no request of one sign-in falls into the next one's
+// record or into a replay. *signInNs: from the call to the progress
+// message (the sign-in done, the groups' load to come).
 bool EngineLogin(int64_t* signInNs = nullptr) {
   uint32_t id = 0;
   auto t0 = std::chrono::steady_clock::now();
   if (S().engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
   QZMESSAGE m;
-  bool ok = S().engine.WaitFor(id, &m) && m.iParam0 == 0;
+  bool ok = S().engine.WaitFor(id, &m) && m.iParam0 == 0 && S().engine.WaitForAny(ListLoaded);
   if (signInNs != nullptr) {
     *signInNs = std::chrono::duration_cast<std::chrono::nanoseconds>(S().engine.LastProgress() - t0).count();
   }

@@ -8,7 +8,10 @@
 # Files of a module <m>: <m>.comm.txt (comm table, rows of 256 bytes),
 # <m>.msg.txt (English messages, rows of 512 bytes) and optional
 # <m>.msg.<locale>.txt translations. A line "// width N" in a file sets its
-# row width. A row longer than its width fails the compile of the generated
+# row width. A large comm table is split by topic: each <m>.<topic>.part.txt
+# holds comm list lines, a line "end comm", then the blocks of those comms;
+# its list lines join the main file's list and its blocks follow the main
+# file's blocks (topics in name order), so every topic keeps to its own file. A row longer than its width fails the compile of the generated
 # source, so a table never loses text silently.
 
 set(_comm_locales
@@ -18,6 +21,52 @@ set(_comm_locales
 # Reads one table file into C++ rows: sets <out_rows> and <out_width>.
 function(_comm_table_rows path default_width out_rows out_width)
   file(READ "${path}" _text)
+  _comm_text_rows("${_text}" ${default_width} _rows _width)
+  set(${out_rows} "${_rows}" PARENT_SCOPE)
+  set(${out_width} ${_width} PARENT_SCOPE)
+endfunction()
+
+# The main comm table of a module with its topic parts merged in (above).
+function(_comm_merged_table path out_text)
+  file(READ "${path}" _main)
+  string(REPLACE "\r" "" _main "${_main}")
+  get_filename_component(_dir "${path}" DIRECTORY)
+  get_filename_component(_name "${path}" NAME)
+  string(REGEX REPLACE "\\.comm\\.txt$" "" _module "${_name}")
+  file(GLOB _parts "${_dir}/${_module}.*.part.txt")
+  list(SORT _parts)
+  if(NOT _parts)
+    set(${out_text} "${_main}" PARENT_SCOPE)
+    return()
+  endif()
+  string(FIND "${_main}" "\nend comm\n" _at)
+  if(_at LESS 0)
+    message(FATAL_ERROR "${path}: no end of its comm list for the parts to join")
+  endif()
+  math(EXPR _at "${_at} + 1")
+  string(SUBSTRING "${_main}" 0 ${_at} _list)
+  string(SUBSTRING "${_main}" ${_at} -1 _blocks)
+  foreach(_part ${_parts})
+    file(READ "${_part}" _ptext)
+    string(REPLACE "\r" "" _ptext "${_ptext}")
+    string(FIND "${_ptext}" "end comm\n" _pat)
+    if(_pat LESS 0)
+      message(FATAL_ERROR "${_part}: no line \"end comm\" after its comm list")
+    endif()
+    string(SUBSTRING "${_ptext}" 0 ${_pat} _plist)
+    math(EXPR _pat "${_pat} + 9")
+    string(SUBSTRING "${_ptext}" ${_pat} -1 _pblocks)
+    string(APPEND _list "${_plist}")
+    if(NOT _blocks MATCHES "\n$")
+      string(APPEND _blocks "\n")
+    endif()
+    string(APPEND _blocks "\n${_pblocks}")
+  endforeach()
+  set(${out_text} "${_list}${_blocks}" PARENT_SCOPE)
+endfunction()
+
+# Rows of a table text.
+function(_comm_text_rows _text default_width out_rows out_width)
   set(_width ${default_width})
   if(_text MATCHES "//[ ]*width[ ]+([0-9]+)")
     set(_width ${CMAKE_MATCH_1})
@@ -42,7 +91,8 @@ function(_comm_generate table_dir output)
     get_filename_component(_name "${_comm_file}" NAME)
     string(REGEX REPLACE "\\.comm\\.txt$" "" _module "${_name}")
     string(MAKE_C_IDENTIFIER "${_module}" _id)
-    _comm_table_rows("${_comm_file}" 256 _rows _cwidth)
+    _comm_merged_table("${_comm_file}" _merged)
+    _comm_text_rows("${_merged}" 256 _rows _cwidth)
     string(APPEND _src "const char k_${_id}_comm[][${_cwidth}] = {\n${_rows}};\n\n")
     set(_messages "nullptr")
     set(_mwidth 0)

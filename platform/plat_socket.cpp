@@ -287,6 +287,11 @@ int PlatSocketRecv(PlatSocket s, void* buffer, int size) {
   return n < 0 ? Fail(errno) : static_cast<int>(n);
 }
 
+int PlatSocketAckNow(PlatSocket s) {
+  int on = 1;
+  return ::setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on)) == 0 ? 0 : Fail(errno);
+}
+
 int PlatSocketSendTo(PlatSocket s, const void* data, int length, const PlatSockAddr* to) {
   sockaddr_storage sa;
   socklen_t len = 0;

@@ -96,6 +96,12 @@ int PlatSocketPendingError(PlatSocket s);
 int PlatSocketRecv(PlatSocket s, void* buffer, int size);
 [[nodiscard]] int PlatSocketSendTo(PlatSocket s, const void* data, int length, const PlatSockAddr* to);
 int PlatSocketRecvFrom(PlatSocket s, void* buffer, int size, PlatSockAddr* from);
+// Acknowledges what a TCP socket has received at once instead of after the
+// delayed-acknowledgement pause. A client in request-reply rhythm calls it
+// after each read: a server that writes a reply's head and body apart holds
+// the body (Nagle) until the head is acknowledged. The kernel drops the mode
+// again on its own, hence a call per read. 0, or -1 (nothing changed).
+int PlatSocketAckNow(PlatSocket s);
 
 // Socket options with Winsock level/option numbers (see above). value and
 // length as for setsockopt/getsockopt; *length is in/out for Get.

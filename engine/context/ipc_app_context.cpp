@@ -49,13 +49,8 @@ IPCAPPCONTEXT::~IPCAPPCONTEXT() {
   executor.UnregisterExecutor(&flinger);
   flinger.Stop();
   flinger.Join();
-  if (commExecutorStarted) {
-    // An owner that never stopped the context: end the comm executor too.
-    executor.UnregisterExecutor(&commExecutor);
-    commExecutor.Stop();
-    commExecutor.Join();
-    commExecutorStarted = 0;
-  }
+  // An owner that never stopped the context: end the comm executor too.
+  StopCommExecutor();
   // The executor threads step tasks that post to the out queues: end them
   // (their remaining tasks report -13) before the queues go.
   executor.Stop();

@@ -44,6 +44,9 @@
 #include "engine/device/ipc_sqlite.h"
 #include "engine/requests/local_server_records.h"  // local-server utility requests
 #include "engine/requests/cloud_version_records.h"  // update road
+#include "engine/requests/qzwcommhlipc_audio_records.h"  // audio family
+#include "engine/device/ipc_device_records.h"  // PTZ readers
+#include "engine/requests/qzwcommhlipc_ptz_records.h"  // PTZ readers
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/util/mobile_info.h"
 #include "vms-libs/util/qzarraylist.h"
@@ -66,6 +69,13 @@ class QZWCommHLCloudService;
 class QZWCOMMHLIPCFINDPWD;
 class QZWCommHLIPCMsgAlarm;
 struct QZWDeviceBasicInfo_s;
+struct ImageSwitchInfo;  // the image family's records (qzwcommhlipc_image_records.h)
+struct VideoOSDInfo;
+struct ImageOptionInfo;
+struct FlickerSettingInfo;
+struct CoverRegionInfo;
+struct IPCVideoStreamInfo;
+struct MulticastInfo;
 // ---- end comm objects ----
 
 class IPCAPPCONTEXT {
@@ -87,6 +97,8 @@ class IPCAPPCONTEXT {
   int32_t SetupComm();
   int32_t CleanupComm();
   int32_t SetupCommExecutor();
+  // Ends the thread that ticks the request engines; 0 when it was not running.
+  int32_t StopCommExecutor();
 
   // ---- Callbacks (the flinger's) ----
   int32_t SetEventCallback(IPCEventDrainCallback drain, void* ignored, void* user);
@@ -317,15 +329,12 @@ class IPCAPPCONTEXT {
  public:
   // ---- end local-server utility requests ----
 
-  // ---- update road: validation, version checks, installer download (engine/tasks/ipc_app_context_update_requests.cpp) ----
-  // The software validation and the newest-installer check go to the
-  // device-API request object, the app-version checks to the default cloud
-  // object (the OS type in capitals as the platform); the download fetches
-  // an installer into a folder. Each posts one executor task whose result
-  // arrives on appout (the download's progress, done and failed messages
-  // too). Without the request object a request makes nothing and returns
-  // IPC_ERR. Texts are copied (ids 63, version 23, package name 127
-  // characters).
+  // ---- update road: validation, version checks, installer download (engine/tasks/ipc_app_context_update_requests.cpp)
+  // ---- The software validation and the newest-installer check go to the device-API request object, the app-version
+  // checks to the default cloud object (the OS type in capitals as the platform); the download fetches an installer
+  // into a folder. Each posts one executor task whose result arrives on appout (the download's progress, done and
+  // failed messages too). Without the request object a request makes nothing and returns IPC_ERR. Texts are copied (ids
+  // 63, version 23, package name 127 characters).
   int32_t AppReqValidateForSoftware(uint32_t* outId, const char* hwId, const char* oemId);
   int32_t AppReqCheckLastAppVersion(uint32_t* outId, const char* hwId, const char* oemId, const char* version);
   int32_t AppReqCheckAppVersion(uint32_t* outId, const char* packageName, int32_t versionCode);
@@ -633,6 +642,29 @@ class IPCAPPCONTEXT {
                          const char* password, const char* resetEmail);
   // The same loop with one password-status task per device.
   int32_t DevReqGetPwdStatus(uint32_t* outId, const IPCDeviceId* ids, int32_t count);
+  // The check before a player:
+  // The device's media-encryption switch read into its record (a handler
+  // task, texts 537/538/540), its result on internal-appout when sync is
+  // set; the statistics phase "GetEncryptSwitch" of the caller's event for
+  // a cloud-list device. IPC_ERR_NO_DEVICE when the id is in no list.
+  int32_t DevReqGetMediaEncryptSwitch(uint32_t* outId, const IPCDeviceId* id, int32_t sync,
+                                      int32_t statisticsEventId);
+  // Before live view or playback: reads the switch and, when it is on,
+  // checks user and password (64 characters each, cut) against the device
+  // (DevReqCheckUserInfo with reportFlag as its mark-offline flag). One
+  // executor task, its result on internal-appout: 0 when no check was
+  // needed or the check passed, else the failed step's result.
+  // IPC_ERR_NO_DEVICE when the id is in no list.
+  int32_t DevReqAuthenticateForPlayer(uint32_t* outId, const IPCDeviceId* id, const char* user,
+                                      const char* password, int32_t reportFlag, int32_t statisticsEventId);
+  // The check of one value a user entered against the device schema's rule
+  // of the field (group null: a module-level field), on the caller's
+  // thread, without a request: SanityCheck for a text (logs field, group
+  // and comm, never the value), NewIPCComm for an integer. 0 valid, else
+  // the rule's code with its text in messageOut (512 bytes, may be null);
+  // -1 when the temporary request object cannot be made.
+  int32_t SanityCheck(const char* value, const char* field, const char* group, const char* comm, char* messageOut);
+  int32_t NewIPCComm(int32_t value, const char* field, const char* group, const char* comm, char* messageOut);
   // ---- end device requests ----
 
   // ---- device adding, discovery and password requests (engine/tasks/ipc_app_context_device_add_requests.cpp) ----
@@ -718,6 +750,1039 @@ class IPCAPPCONTEXT {
   // is listed or its code is good already.
   int32_t DoGetDeviceQrcode(int32_t* status, const char* deviceIdText, int32_t commId);
   // ---- end device readers ----
+
+  // ---- smart detections and detection regions (engine/tasks/ipc_app_context_detect*.cpp) ----
+  // Request functions (ipc_app_context_detect_requests.cpp): each posts one
+  // detection task for the device and channel of ref to the handler thread;
+  // its result comes on appout. IPC_ERR_ARGUMENT (nothing posted) for a kind
+  // the task does not serve or a count above the task's room.
+  // The kind's whole state into the device model.
+  int32_t DevReqGetDetectionInfos(uint32_t* outId, const DeviceRef& ref, int32_t kind);
+  int32_t DevReqSetDetectionSwitch(uint32_t* outId, int32_t kind, int32_t enabled, const DeviceRef& ref);
+  // The digital sensitivity of a kind (motion, tamper, people, cry); the
+  // switch and the motion/tamper sensitivity are left as they are.
+  int32_t DevReqSetDetectionSensitivity(uint32_t* outId, int32_t kind, int32_t digitalSensitivity,
+                                        const DeviceRef& ref);
+  // count 0 to 4 areas of kinds 2, 3 and 5 to 13.
+  int32_t DevReqSetSmartDetectRegionInfos(uint32_t* outId, const DeviceRef& ref, int32_t kind, int32_t count,
+                                          const struct IPCRegionEntry* regions);
+  // A kind's alarm reactions and its channel's siren and light into the
+  // kind's event alarm record (kinds 0 to 4 keep one).
+  int32_t DevReqGetDetectionAlarmInfos(uint32_t* outId, const DeviceRef& ref, int32_t kind);
+  // count 0 to 4 lines of line crossing.
+  int32_t DevReqSetLineCrossingDetectRegionInfos(uint32_t* outId, const struct IPCLineRegion* lines, int32_t count,
+                                                 const DeviceRef& ref);
+  // count 0 to 64 motion rectangles.
+  int32_t DevReqSetMotionDetRegionInfos(uint32_t* outId, const struct IPCMotionRegion* regions, int32_t count,
+                                        const DeviceRef& ref);
+  // Readers of detection replies into the device model
+  // (ipc_app_context_detect_readers.cpp), each under the device-list lock;
+  // channel is the 1-based channel (-1 the device). status (may be null)
+  // gets the parser's code; 0, or -1 with a log line when it failed (what
+  // was read before stays).
+  // Kinds 2 to 19: the switch (and cry's digital sensitivity) into the
+  // kind's record; other kinds read nothing and give the status word's
+  // verdict.
+  int32_t PeekSmartDetections(int32_t* status, IPCDEVICE* device, int32_t kind, int32_t commId, int32_t channel);
+  // The five motion switch values.
+  int32_t PeekMotionDet(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // The motion rectangles, their count cut to the record's 64.
+  int32_t PeekMotionDetRegionInfos(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // Tamper's switch and sensitivities; -6 for a null device.
+  int32_t PeekTamperDet(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // The reply of DevReqGetDetectionAlarmInfos: the eight words of the
+  // kind's event alarm record (kinds 0 to 4; other kinds store nothing).
+  int32_t PeekDetectionAlarmInfo(int32_t* status, IPCDEVICE* device, int32_t kind, int32_t commId, int32_t channel);
+  // The push codes the device lists, into the device's push capability
+  // (cleared by the reader first) and into record (may be null); -1 for a
+  // null device.
+  int32_t PeekSmartMsgPushCapability(struct SmartMsgPushCapabilityInfo* record, int32_t* status, IPCDEVICE* device,
+                                     int32_t commId, int32_t channel);
+  // The three linkage masks (those the device supports for the channel),
+  // stored and copied into record (may be null).
+  int32_t PeekLinkageCapability(struct LinkageCapabilityInfo* record, int32_t* status, IPCDEVICE* device,
+                                int32_t channel, int32_t commId);
+  // People filters, target tracking and sensor linkages
+  // (ipc_app_context_detect_track_requests.cpp, _track_readers.cpp).
+  // target: 1 motion, 2 line crossing, 4 intrusion, 8 region entrance, 16
+  // region exiting, 32 target tracking; the task refuses other targets.
+  int32_t DevReqSetAIPeopleEnhanceOn(uint32_t* outId, int32_t target, int32_t enabled, const DeviceRef& ref);
+  // The tracking switch and its two filters into the device's words; -6
+  // for a null device.
+  int32_t PeekTargetTrackStatus(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // The linkage tables the device supports (close-up, then stitching),
+  // each replacing the device's list of that kind; the mapped code of the
+  // last kind read (0 when it supports neither); -6 for a null device.
+  int32_t PeekMultiSensorLinkage(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // ---- end smart detections and detection regions ----
+
+  // ---- alarms, notify lists, arming schedules, message push and plans (engine/tasks/ipc_app_context_alarm*.cpp) ----
+  // Push plans of a device's channels, on the handler thread (result on
+  // appout): per entry its enabled flag, its six plan items
+  // (IPC_PLAN_PERIODS QZWPlan_s, "struct QZWPlan_s" of ipc_device_records.h),
+  // its item count (0..6) and its channel index (-1: the device itself).
+  // IPC_ERR_NO_DEVICE when the id names no listed device; IPC_ERR_ARGUMENT
+  // (no task) for a null list, a count outside 1..256 or an item count
+  // outside 0..6.
+  int32_t DevReqSetMessagePushPlans(uint32_t* outId, const IPCDeviceId* id, const int32_t* enabled,
+                                    const struct QZWPlan_s* plans, const int32_t* itemCounts,
+                                    const int32_t* indexes, int32_t count);
+  int32_t DevReqSetMessagePushPlan(uint32_t* outId, const IPCDeviceId* id, int32_t enabled,
+                                   const struct QZWPlan_s* plan, int32_t itemCount, int32_t index);
+  // The channel alarm of the device the id names, on the handler thread
+  // (result on appout); IPC_ERR_NO_DEVICE (no task) when it names none.
+  // The alarm switch; the alarm sound (modeFlag 0) or mode bits (else); the
+  // separate sound and light switches of the channel's linkages; the same
+  // with the flags that say which are written (arguments 1, 2, 3, 4 go to
+  // the sound flag, the sound, the light flag, the light); the manual alarm
+  // (action 0 starts it, the result carries its countdown); the alarm plan
+  // (count 0..6, else IPC_ERR_ARGUMENT).
+  int32_t DevReqSetDeviceAlarmEnabled(uint32_t* outId, const IPCDeviceId* id, int32_t enabled);
+  int32_t DevReqSetDeviceAlarmModeOrSoundType(uint32_t* outId, const IPCDeviceId* id, int32_t modeFlag,
+                                              int32_t value);
+  int32_t DevReqSetMsgAlarmSeparateMode(uint32_t* outId, const IPCDeviceId* id, int32_t sound, int32_t light);
+  int32_t DevReqSetMsgAlarm(uint32_t* outId, const IPCDeviceId* id, int32_t setSound, int32_t sound,
+                            int32_t setLight, int32_t light);
+  int32_t DevReqDoManualAlarm(uint32_t* outId, const IPCDeviceId* id, int32_t action);
+  int32_t DevReqSetDeviceAlarmPlan(uint32_t* outId, const IPCDeviceId* id, int32_t enabled,
+                                   const struct QZWPlan_s* plans, int32_t count);
+  // Message push switches and plans of a device's channels (executor
+  // thread, result on internal-appout). The plan get walks every channel of
+  // the device, eight a request, and reports the first batch that failed.
+  // The defence set writes the push (list A) and alarm (list B) switches of
+  // count channels (1..257), eight a request; a list not given leaves its
+  // switches alone on the device and in the model. Lens-mask switches
+  // (list C) are refused (IPC_ERR_ARGUMENT): this build does not send them.
+  // The weekly arming schedule of detection kind detectionType
+  // (scheduleKind 0) or of the channel alarm (scheduleKind non-zero), from
+  // count segments (struct ScheduleSecondsSegment of
+  // ipc_detect_settings_tasks.h) converted before the task is posted: a
+  // segment the week cannot hold (weekday outside 0..6, a 25th window of a
+  // day) refuses the call (IPC_ERR_ARGUMENT, no task).
+  int32_t DevReqSetAlarmingScheduleBeans(uint32_t* outId, const IPCDeviceId* id, int32_t scheduleKind,
+                                         int32_t detectionType, int32_t count,
+                                         const struct ScheduleSecondsSegment* segments);
+  // A detection kind's siren and light switches where the linkage has the
+  // kind, and its push switch (handler thread, result on appout).
+  int32_t DevReqSetSmartEventAlarmMode(uint32_t* outId, const IPCDeviceId* id, int32_t kind, int32_t sound,
+                                       int32_t light);
+  int32_t DevReqSetMsgPushEventTypeSwitch(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t kind);
+  int32_t DevReqGetMsgPushPlan(uint32_t* outId, IPCDEVICE* device);
+  int32_t DevReqSetDefenceConfig(uint32_t* outId, const IPCDeviceId* id, const int32_t* pushValues,
+                                 const int32_t* alarmValues, const int32_t* lensMaskValues, const int32_t* indexes,
+                                 int32_t count, IPCDEVICE* device);
+  // Readers of replies into the device model, each under the device-list
+  // lock. Push switches: index -1 is the device's own, any other a position
+  // in its channel list (one past the end is skipped). Push plans: the
+  // plans of the listed indexes. Alarm status: the channel alarm record.
+  // The parser's result (status gets it too, may be null).
+  int32_t PeekChannelMsgPush(int32_t* status, IPCDEVICE* device, const int32_t* indexes, int32_t count,
+                             int32_t commId);
+  int32_t PeekChannelMsgPushPlan(int32_t* status, IPCDEVICE* device, const int32_t* indexes, int32_t count,
+                                 int32_t commId);
+  int32_t PeekDeviceAlarmStatus(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // Event enables, push overview, WeChat binding, alarm sounds and the video message switch.
+  // The WeChat binding reply of the message-alarm comm into the device's
+  // bind state: isAuth always; below 1 the push switch is cleared, else the
+  // user, follower and push words are stored. The parser's result.
+  int32_t PeekWeChatBindStatus(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // Executor thread, result on appout; IPC_ERR_NO_DEVICE (no task) when the
+  // id names no listed device. The alarm plan or arming schedules of the
+  // channel (-1: the device), then every kind's notify list and sound.
+  int32_t DevReqGetMsgAlarmPlanAndEventEnables(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  // The push plan and the notify lists of the kinds the device pushes,
+  // then its WeChat binding (the id's channel).
+  int32_t DevReqGetMsgPushInfos(uint32_t* outId, const IPCDeviceId* id);
+  // Message push switches of the device (-1) and its channels, eight a
+  // request (executor thread). The get walks every channel of the device
+  // (result on internal-appout); the sets write count entries (1..257,
+  // else IPC_ERR_ARGUMENT), result on appout with sync 0, else on
+  // internal-appout. device: the record (no look-up), or null.
+  int32_t DevReqGetMessagePush(uint32_t* outId, IPCDEVICE* device);
+  int32_t DevReqSetMessagePush(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t index,
+                               int32_t sync);
+  int32_t DevReqSetMessagePushList(uint32_t* outId, const IPCDeviceId* id, const int32_t* enabled,
+                                   const int32_t* indexes, int32_t count, int32_t sync, IPCDEVICE* device);
+  // Handler thread, result on appout. The siren and light switches of
+  // event alarm record index (0..4) where the channel has those alarms; a
+  // kind's alarm sound (typeFlag set) or play count (else); the video
+  // message switch; the alarm sounds the device offers.
+  int32_t DevReqSetDeviceEventAlarmEnabled(uint32_t* outId, const IPCDeviceId* id, int32_t sound, int32_t light,
+                                           int32_t index);
+  int32_t DevReqSetSmartEventAlarmAudioTypeOrPlayTimes(uint32_t* outId, const IPCDeviceId* id, int32_t kind,
+                                                       int32_t typeFlag, int32_t soundType, int32_t playTimes);
+  int32_t DevReqSetVideoMsgSwitch(uint32_t* outId, const IPCDeviceId* id, int32_t enabled);
+  int32_t DevReqGetAlarmAudioTypeCapability(uint32_t* outId, const IPCDeviceId* id);
+  // ---- end alarms, notify lists, arming schedules, message push and plans ----
+
+  // ---- PTZ and motor moves, presets, tours and PTZ plans (engine/tasks/ipc_app_context_ptz*.cpp) ----
+  // Readers of PTZ replies into the device model, each under the
+  // device-list lock it takes itself (callers do not hold it). route is the
+  // one the request went with (it names the reply's sections). 0, or -1
+  // when the reply could not be read (nothing changed) or the channel has
+  // no record.
+  // The channel's preset (tour) list emptied, then filled from the reply;
+  // the number of entries into *countOut (may be null).
+  int32_t PeekPresets(int32_t* countOut, IPCDEVICE* device, int32_t channel, int32_t commId, DeviceRoute route);
+  int32_t PeekTours(int32_t* countOut, IPCDEVICE* device, int32_t channel, int32_t commId, DeviceRoute route);
+  // The tours of tourIds (count, at most QZW_TOUR_MAX) into the channel's
+  // tour list, each replacing the one of its id or inserted in id order;
+  // details (count records, may be null) gets a copy of each tour with its
+  // spots. -1 when the channel has no tours listed yet.
+  int32_t PeekSpecificTour(const int32_t* tourIds, int32_t count, IPCDEVICE* device, int32_t channel, int32_t commId,
+                           DeviceRoute route, TourDetailInfo* details);
+  // The device's PTZ plan list emptied, then every window of the seven
+  // weekday sections of the reply, each with its day's bit.
+  int32_t PeekPtzPlan(IPCDEVICE* device, int32_t channel, int32_t commId, DeviceRoute route);
+  // The park settings into the device's park block.
+  int32_t PeekParkConfig(IPCDEVICE* device, int32_t channel, int32_t commId, DeviceRoute route);
+  // A recorder channel's PTZ capability (status: the request's result), kept
+  // on the channel when it has a PTZ of its own; 0, or -1.
+  int32_t PeekNVRPTZCapability(int32_t status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // The preset picture of (device, channel, preset): its path into out
+  // (IPC_PRESET_PICTURE_PATH_SIZE bytes), or the file removed. -1 when the
+  // path does not fit (or, for the removal, the file is not there).
+  int32_t GetPresetPicturePath(char* out, size_t size, int64_t deviceId, int32_t channel, int32_t presetId);
+  int32_t DeletePresetPicture(int64_t deviceId, int32_t channel, int32_t presetId);
+  // Whether a caller's temporary picture may be moved or removed: its real
+  // path lies inside the engine's cache folder (none while no cache folder
+  // is set).
+  bool IsOwnTemporaryPicture(const char* path);
+  // The preset order of (device, channel) written to dev.db.
+  int32_t SaveDevicePresetOrder(const int64_t* deviceId, int32_t channel, const QZArrayList<IPCPRESET_s>* list);
+  // Request functions of the family: each makes its task for the device of
+  // id (device id and list type) and channel index, posts it (handler
+  // thread, or the executor for the load and remove tasks) and gives its
+  // request id. IPC_ERR_NO_DEVICE when id names no listed device (no task),
+  // IPC_ERR_ARGUMENT for a null id or an argument out of its bounds: a name
+  // over 32 characters, a picture path over 255, display data over 256
+  // bytes, more than 300 preset or 8 tour numbers. Lists are copied into the
+  // task: the caller's memory is not used after the call. Moves, stop, zoom
+  // and calibration go without a re-login.
+  int32_t DevReqGetPreset(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t local);
+  int32_t DevReqAddPreset(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const char* name,
+                          const char* picture, int32_t displayMode, const uint8_t* data, int32_t dataSize,
+                          int32_t local);
+  int32_t DevReqModifyPreset(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t presetId,
+                             const char* name, int32_t savePosition, int32_t local);
+  int32_t DevReqGotoPreset(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t presetId);
+  int32_t DevReqClearPreset(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqRemovePreset(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const int32_t* presetIds,
+                             int32_t count, int32_t local);
+  int32_t DevReqGetTour(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqGetTourInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetScanTour(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetSpecificTour(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const int32_t* tourNumbers,
+                                int32_t count);
+  int32_t DevReqAddTour(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t tourNumber,
+                        const char* name);
+  int32_t DevReqModifyTour(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const TourDetailInfo* tour);
+  int32_t DevReqClearTour(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqRemoveTour(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const int32_t* tourNumbers,
+                           int32_t count);
+  int32_t DevReqDoTourOperation(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t tourId,
+                                int32_t action);
+  int32_t DevReqSetTourInfo(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t tourType);
+  int32_t DevReqSetScanTour(uint32_t* outId, const IPCDeviceId* id, const ScanTourInfo* scan);
+  int32_t DevReqLoadTourInfos(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqGetPTZCapability(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqGetMotorCapability(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqGetMotorStatus(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqMotorMoveBy(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t x, int32_t y);
+  // direction 0, 90, 180 or 270; speed; duration (the PTZ move's time-out).
+  int32_t DevReqMotorMoveStep(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t direction,
+                              int32_t speed, int32_t duration);
+  int32_t DevReqMotorMoveTo(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t x, int32_t y);
+  int32_t DevReqSetMotorConfig(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t xSpeed,
+                               int32_t ySpeed, int32_t sustain);
+  int32_t DevReqMotorStop(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqMotorZoom(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t zoomSpeed);
+  int32_t DevReqManualCalibrate(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqDo3DPosition(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const QZWPosition3D_s* rect);
+  int32_t DevReqGetPark(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqSetPark(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const ParkConfigInfo* park);
+  int32_t DevReqSetPanoramaCloseUpAbsoluteMove(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t x,
+                                               int32_t y);
+  // Multi-point PTZ plan.
+  // The windows of plan (start, end, preset and element number of each,
+  // copied into the task) on every day of the week, each going to its
+  // preset; the device's plan list then holds them as given.
+  // IPC_ERR_ARGUMENT for a null plan.
+  int32_t DevReqSetMultiPointPlan(uint32_t* outId, const IPCDeviceId* id, const QZArrayList<QZWPTZPLAN_s>* plan);
+  // Target tracking and sensor linkages (ipc_app_context_detect_track_requests.cpp).
+  // The tracking switch of the id's channel: read (the result carries the
+  // comm id) or set (people goes along where the channel offers it).
+  int32_t DevReqGetTargetTrackStatus(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetTargetTrackStatus(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t people);
+  // Entry (1 to 4) of linkage kind 1 (close-up) or 2 (stitching) on or off.
+  int32_t DevReqSetMultiSensorLinkageOn(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t entry,
+                                        int32_t linkageKind);
+  // ---- end PTZ and motor moves, presets, tours and PTZ plans ----
+
+  // ---- face and people galleries, face comparison, passenger flow and heat maps
+  // (engine/tasks/ipc_app_context_gallery*.cpp) ---- Request functions: each finds the device by id (IPC_ERR_NO_DEVICE
+  // when it is not listed), copies what the task needs into the task and posts it to the handler thread; one result
+  // message each.
+  int32_t DevReqGetFaceGallerySwitch(uint32_t* outId, const IPCDeviceId* id);
+  // cloud: 1 the cloud switch, 0 the gallery's own.
+  int32_t DevReqSetFaceGallerySwitch(uint32_t* outId, const IPCDeviceId* id, int32_t value, int32_t cloud);
+  // The result's payload is the number of family faces the device listed.
+  int32_t DevReqGetFaceGalleryFamilyFaceList(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetFaceGalleryStrangeFaceList(uint32_t* outId, const IPCDeviceId* id, int32_t startIndex,
+                                              int32_t endIndex);
+  int32_t DevReqGetFaceComparisonStatus(uint32_t* outId, const IPCDeviceId* id);
+  // which non-zero: the switch (enabled), 0: the mode.
+  int32_t DevReqSetFaceComparisonStatus(uint32_t* outId, const IPCDeviceId* id, int32_t which, int32_t enabled,
+                                        int32_t mode);
+  // kind 1: the message push switch, else the sound and light alarms.
+  int32_t DevReqSetFaceComparisonGroupConfig(uint32_t* outId, const IPCDeviceId* id, int32_t white, int32_t kind,
+                                             int32_t msgPush, int32_t sound, int32_t light);
+  // family[i] non-zero: numbers[i] a family face, else a stranger id;
+  // count 0..QZW_GALLERY_MAX_FACES, texts within their fields (refused otherwise).
+  int32_t DevReqAddFaceComparison(uint32_t* outId, const IPCDeviceId* id, int32_t white, const char* name,
+                                  const char* age, const char* gender, int32_t forceAdd, const int32_t* family,
+                                  const int32_t* numbers, int32_t count);
+  int32_t DevReqDeleteFaceComparison(uint32_t* outId, const IPCDeviceId* id, int32_t white, const int32_t* numbers,
+                                     int32_t count);
+  int32_t DevReqSetPeopleGallerySwitch(uint32_t* outId, const IPCDeviceId* id, int32_t enabled);
+  // The map of one period of a channel (index, -1 the first): the result's
+  // payload is the height (high 32 bits) and width (low 32 bits); the values
+  // are kept for TakeHeatmap under the request id.
+  int32_t DevReqGetHeatmapInfo(uint32_t* outId, const IPCDeviceId* id, int32_t channelIndex, int64_t startTime,
+                               int64_t endTime);
+  int32_t DevReqSetHeatmapSwitchStatus(uint32_t* outId, const IPCDeviceId* id, int32_t enabled);
+  int32_t DevReqSetPassengerFlowSetting(uint32_t* outId, const IPCDeviceId* id,
+                                        const struct QZWPassengerFlowSetting_s* setting);
+
+  // The heat map a finished heat-map request kept (taken once): at most
+  // capacity values into values; width, height and the largest value before
+  // scaling. IPC_OK, or IPC_ERR when no map is kept for that id.
+  int32_t TakeHeatmap(uint32_t requestId, int32_t* values, int32_t capacity, int32_t* width, int32_t* height,
+                      int32_t* originMax);
+  // Kept by a heat-map task (the context's store holds a few, oldest dropped).
+  void KeepHeatmap(uint32_t requestId, const int32_t* values, int32_t width, int32_t height, int32_t originMax);
+
+  // Readers of gallery replies into the device model (Peek) or for the
+  // caller (the list readers). *status gets the parser's code; the result is
+  // 0 when read, else -1 (mapped where the model is written).
+  int32_t PeekFaceGallery(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekFaceComparison(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekHeatmapInfo(int32_t* status, IPCDEVICE* device, int32_t commId, const int32_t* channels, int32_t count);
+  int32_t PeekPassengerFlowInfo(int32_t* status, IPCDEVICE* device, int32_t commId, const int32_t* channels,
+                                int32_t count);
+  int32_t PeekPeopleGallery(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // The face lists: read and checked; *countOut (may be null) the number
+  // of faces. 0 when read.
+  int32_t PeekFamilyFaceList(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t* countOut);
+  int32_t PeekStrangeFaceList(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t* countOut);
+  // Asks for the faces of the white (white 1) or black list, waits for them
+  // and replaces the device's list (white: list B, black: list A).
+  int32_t DoGetGroupFaces(int32_t white, IPCDEVICE* device, const DeviceRef& ref);
+  // The faces of a list answer (their total sizes the read, at most
+  // QZW_GALLERY_MAX_FACES) replace the device's list and its count under
+  // the lock; a total below 1 empties it. IPC_OK, or IPC_ERR unread.
+  int32_t PeekGroupFaces(int32_t white, IPCDEVICE* device, int32_t commId);
+  // The settings of the white or black group into the device (a zeroed
+  // record filled by the answer, copied whole).
+  int32_t PeekFaceGroupInfo(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t white);
+  // Executor tasks: the group's settings and faces; the alarm source and
+  // what depends on it; the family and stranger galleries.
+  int32_t DevReqGetFaceComparisonGroupInfo(uint32_t* outId, const IPCDeviceId* id, int32_t white);
+  int32_t DevReqSetFaceComparisonAlarmSource(uint32_t* outId, const IPCDeviceId* id, int32_t alarmSource);
+  int32_t DevReqGetAllFaceList(uint32_t* outId, const IPCDeviceId* id);
+
+  // The rest of the face and people galleries (handler thread). Times in
+  // milliseconds are sent in seconds; id lists are copied (1 to
+  // QZW_GALLERY_MAX_FACES), a comment or people id longer than its field
+  // (287 characters) is refused.
+  int32_t DevReqGetFaceGallerySelectedFamilyFace(uint32_t* outId, const IPCDeviceId* id, int32_t faceNumber);
+  int32_t DevReqGetStrangerFaceById(uint32_t* outId, const IPCDeviceId* id, int32_t strangerFaceId);
+  int32_t DevReqGetFaceGalleryCalendarDateList(uint32_t* outId, const IPCDeviceId* id, int64_t startMs, int64_t endMs);
+  int32_t DevReqGetSpecificFaceGalleryCalendarDateList(uint32_t* outId, const IPCDeviceId* id, int32_t family,
+                                                       int32_t faceNumber, int64_t startMs, int64_t endMs);
+  // kind non-zero: the gallery's recordings; else one face's. Times in seconds.
+  int32_t DevReqGetFaceGalleryFaceEvent(uint32_t* outId, const IPCDeviceId* id, int32_t kind, int32_t family,
+                                        int32_t faceNumber, int64_t startTime, int64_t endTime);
+  int32_t DevReqSetFaceGalleryFaceComment(uint32_t* outId, const IPCDeviceId* id, int32_t faceNumber,
+                                          const char* comment, int32_t family);
+  int32_t DevReqAddFaceGalleryFamilyFaceFromStrangeFace(uint32_t* outId, const IPCDeviceId* id,
+                                                        const int32_t* strangerIds, int32_t count, int32_t forceAdd);
+  int32_t DevReqDeleteFaceGalleryFamilyFace(uint32_t* outId, const IPCDeviceId* id, const int32_t* faceNumbers,
+                                            int32_t count);
+  int32_t DevReqGetPeopleGalleryAttrCapability(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetPeopleGalleryDateByPeopleDetected(uint32_t* outId, const IPCDeviceId* id, int64_t startDate,
+                                                     int64_t endDate);
+  int32_t DevReqGetPeopleGalleryDateByPeopleId(uint32_t* outId, const IPCDeviceId* id, const char* peopleId,
+                                               int64_t startDate, int64_t endDate);
+  int32_t DevReqGetPeopleGalleryLatestDay(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetPeopleGalleryPeopleListByAttr(uint32_t* outId, const IPCDeviceId* id,
+                                                 const struct QZWPeopleAttr_s* filter, int64_t startTime,
+                                                 int64_t endTime);
+  int32_t DevReqGetPeopleGallerySwitch(uint32_t* outId, const IPCDeviceId* id);
+  // Readers of those replies: read and checked, *countOut (may be null) the
+  // entries the reply held (within what one read keeps). 0 when read.
+  int32_t PeekSelectedFamilyFace(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t faceNumber);
+  int32_t PeekFaceGalleryFaceEvent(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t* countOut);
+  int32_t PeekFaceGalleryFaceEventDates(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t* countOut);
+  int32_t PeekPeopleAttrCapability(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t* countOut);
+  int32_t PeekPeopleGalleryDates(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t* countOut);
+  int32_t PeekPeopleListByAttr(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t* countOut);
+  // Display polling.
+  // The display's polling switch and interval (seconds) set on the device,
+  // then kept in its display words.
+  int32_t DevReqSetPollingConfig(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t interval);
+  // ---- end face and people galleries, face comparison, passenger flow and heat maps ----
+
+  // ---- audio, greetings, ring tones, combined settings loads and display devices
+  // (engine/tasks/ipc_app_context_audio*.cpp) ---- Request functions: each posts one handler task for the device of id
+  // (looked up when it runs: a device that left its list ends it with
+  // IPC_ERR_NO_DEVICE) and returns; its result arrives on appout. Records
+  // and lists are copied into the task. IPC_ERR_ARGUMENT for a null id or
+  // a null record.
+  int32_t DevReqGetAudioConfigInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetAudioConfigVolume(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetMicAudioConfigInfo(uint32_t* outId, const IPCDeviceId* id, const AudioChannelConfig* config);
+  int32_t DevReqSetSpeakerAudioConfigInfo(uint32_t* outId, const IPCDeviceId* id, const AudioChannelConfig* config);
+  int32_t DevReqSetMicrophoneVolume(uint32_t* outId, const IPCDeviceId* id, int32_t volume);
+  int32_t DevReqSetSpeakerVolume(uint32_t* outId, const IPCDeviceId* id, int32_t volume);
+  int32_t DevReqTestAudio(uint32_t* outId, const IPCDeviceId* id, int32_t audioId, int32_t force);
+  int32_t DevReqSetRingTone(uint32_t* outId, const IPCDeviceId* id, int32_t selected, int32_t volume);
+  int32_t DevReqSetVoiceControl(uint32_t* outId, const IPCDeviceId* id, int32_t enabled);
+  int32_t DevReqGetAudioAlarmClockCapability(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetAudioAlarmClockPlanList(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqAddAudioAlarmClockPlan(uint32_t* outId, const IPCDeviceId* id, const QZWAudioAlarmClockPlan_s* plan);
+  int32_t DevReqModifyAudioAlarmClockPlan(uint32_t* outId, const IPCDeviceId* id,
+                                          const QZWAudioAlarmClockPlan_s* plan);
+  // A count below 1 posts a task with no list (it fails without a request).
+  int32_t DevReqDeleteAudioAlarmClockPlans(uint32_t* outId, const IPCDeviceId* id, const int32_t* planNumbers,
+                                           int32_t count);
+  int32_t DevReqTestUserDefAudioAlarm(uint32_t* outId, const IPCDeviceId* id, int32_t audioId, int32_t force);
+  int32_t DevReqLoadGreeterConfig(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetGreeterCtrl(uint32_t* outId, const IPCDeviceId* id, int32_t enabled);
+  int32_t DevReqSetGreeterAudio(uint32_t* outId, int32_t libraryType, int32_t enterAudioId, int32_t leaveAudioId,
+                                const IPCDeviceId* id);
+  int32_t DevReqSetGreeterVolume(uint32_t* outId, const IPCDeviceId* id, int32_t volume);
+  int32_t DevReqSetGreeterLine(uint32_t* outId, const IPCDeviceId* id, const GreeterLineInfo* line);
+  int32_t DevReqSetGreeterMute(uint32_t* outId, const IPCDeviceId* id, const GreeterMuteInfo* mute);
+  int32_t DevReqSetGreeterPlan(uint32_t* outId, const IPCDeviceId* id, const GreeterPlanInfo* plan, int32_t enabled);
+  int32_t DevReqDeleteGreeterFile(uint32_t* outId, const IPCDeviceId* id, int32_t fileId);
+  int32_t DevReqTestGreeterAudio(uint32_t* outId, int32_t audioId, int32_t force, const IPCDeviceId* id);
+  int32_t DevReqSetScreenParam(uint32_t* outId, const IPCDeviceId* id, int32_t brightness, int32_t stretchMode);
+  int32_t DevReqSetScreenSaver(uint32_t* outId, const IPCDeviceId* id, int32_t mode, int32_t enabled);
+  // The most update plans the device keeps, as the result's value.
+  int32_t DevReqGetWeatherForecastCapability(uint32_t* outId, const IPCDeviceId* id);
+  // A recorder channel's microphone and speaker into the channel of the
+  // index (executor task); on other devices nothing is sent.
+  int32_t DevReqGetAudioInfo(uint32_t* outId, const IPCDeviceId* id, int32_t channelIndex);
+  int32_t DevReqGetWeatherForecastInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetWeatherForecastPlan(uint32_t* outId, const IPCDeviceId* id);
+  // The city id is cut to 291 characters.
+  int32_t DevReqSetWeatherForecastInfo(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, const char* cityId);
+  // At most 4 plans (count above 4 is IPC_ERR_ARGUMENT); the other slots stay cleared.
+  int32_t DevReqSetWeatherForecastPlan(uint32_t* outId, const IPCDeviceId* id, const WeatherForecastPlanInfo* plans,
+                                       int32_t count);
+
+  // Readers of a reply that has arrived (commId, the caller's request):
+  // the parser's code into *status, the model written under the device-list
+  // lock only when the whole reply was read. 0, or -1 (nothing written).
+  int32_t PeekRingtone(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekVoiceControl(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekVideoMessage(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekGreeterCtrl(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekScreen(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekScreenSaver(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekSmartAwake(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekDisplayPolling(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekWeatherForecastInfo(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // No plan in the reply stores an empty list (0).
+  int32_t PeekWeatherForecastPlans(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // A recorder's channel's microphone or speaker, into the channel of that
+  // index. A device that is no recorder is not read and its channels keep
+  // what they hold (a reply for another kind says nothing about them).
+  int32_t PeekAudioMicrophone(int32_t* status, IPCDEVICE* device, int32_t channel, int32_t commId);
+  int32_t PeekAudioSpeaker(int32_t* status, IPCDEVICE* device, int32_t channel, int32_t commId);
+  // Sends GetAudioConfig and waits (Do form of the device readers): the
+  // microphone's bit rate into the record.
+  int32_t DoGetAudioConfig(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
+  // Display devices: the smart-awake switch (stored once the device took it).
+  int32_t DevReqSetSmartAwake(uint32_t* outId, const IPCDeviceId* id, int32_t enabled);
+  // User-defined alarm sounds. greeterFiles 1 reads the user's greeting
+  // files instead (into the greeter file list). A delete copies the ids (a
+  // count below 1 posts a task that fails without a request); a name is cut
+  // to 127 characters.
+  int32_t DevReqGetUserDefAudioAlarmList(uint32_t* outId, const IPCDeviceId* id, int32_t greeterFiles);
+  int32_t DevReqDeleteUserDefAudios(uint32_t* outId, const IPCDeviceId* id, const int32_t* audioIds, int32_t count);
+  int32_t DevReqModifyUserDefAudioName(uint32_t* outId, const IPCDeviceId* id, int32_t greeterFiles, int32_t audioId,
+                                       const char* name);
+  // ---- end audio, greetings, ring tones, combined settings loads and display devices ----
+
+  // ---- image settings, video streams, on-screen display, covers and regions (engine/tasks/ipc_app_context_image*.cpp)
+  // ---- Request functions of the image, stream and OSD tasks: each posts one handler task for the device (and channel)
+  // of ref and returns its post's result; the task's one result message goes to appout (internal-appout with sync set).
+  // IPC_ERR_ARGUMENT for a null ref or record.
+  int32_t DevReqGetImageSwitch(uint32_t* outId, const DeviceRef* ref, int32_t sync);
+  // flags bit 1 the flip, bit 2 the rotation.
+  int32_t DevReqSetImageSwitch(uint32_t* outId, const DeviceRef* ref, int32_t flags, int32_t flipType,
+                               int32_t rotateType, int32_t sync);
+  int32_t DevReqSetImageAllSwitch(uint32_t* outId, const DeviceRef* ref, const ImageSwitchInfo* settings,
+                                  int32_t sync);
+  int32_t DevReqSetNightVisionType(uint32_t* outId, const DeviceRef* ref, int32_t mode, int32_t sync);
+  int32_t DevReqSetWideDynamic(uint32_t* outId, const DeviceRef* ref, int32_t value, int32_t gain, int32_t sync);
+  int32_t DevReqSetLensMask(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t channelIndex,
+                            int32_t sync);
+  int32_t DevReqGetVideoOSDInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex, int32_t selector,
+                                int32_t sync);
+  // labelCount 0..IMAGE_OSD_LABELS.
+  int32_t DevReqSetVideoOSDInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex, int32_t labelCount,
+                                const VideoOSDInfo* settings, int32_t sync);
+  int32_t DevReqGetVideoInfo(uint32_t* outId, const DeviceRef* ref, int32_t sync);
+  int32_t DevReqSetVideoStreamInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex,
+                                   const IPCVideoStreamInfo* mainStream, const IPCVideoStreamInfo* minorStream,
+                                   int32_t sync);
+  // The tuning of one scene kind (QZWCOMMHLIPC::ImageSceneName) of the
+  // device or channel of ref.
+  int32_t DevReqGetImageOption(uint32_t* outId, const DeviceRef* ref, int32_t sceneKind, int32_t sync);
+  // Reply readers: parse the answer of commId into a record of their own,
+  // then, only when it parsed, store it under the device-list lock. A
+  // failed parse is IPC_ERR and the model keeps what it had; *subCode
+  // (may be null) the parser's code.
+  int32_t PeekImageSwitch(int32_t* subCode, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekOSDInfo(int32_t* subCode, IPCDEVICE* device, int32_t channel, int32_t commId, int32_t selector);
+  // The scene's tuning: the wide-dynamic words and the option words of the
+  // device, then the whole block into a recorder channel's record (when the
+  // channel exists) or the device's.
+  int32_t PeekImageOption(int32_t* subCode, IPCDEVICE* device, int32_t commId, int32_t channel, int32_t sceneKind);
+  // The main (PeekAVInfo) and minor stream of a camera, or of a recorder's
+  // channel of 0 or more, into that channel's record.
+  int32_t PeekAVInfo(int32_t* subCode, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekAVStreamPair(int32_t* subCode, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // Capability readers.
+  // The scene-mode list flag of the channel into its image-switch block (a
+  // recorder's or multi-sensor camera's channel, else the device's); the
+  // other switch words stay. An answer without the flag stores nothing.
+  int32_t PeekImageCapability(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // A recorder channel's main and minor stream limits, or stream settings,
+  // into the channel of that index; the parsers' codes are ORed into
+  // *status, and a non-zero status stores nothing. Another device kind is
+  // not read: its channels keep what they hold (0 when *status is 0).
+  int32_t PeekVideoCapability(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekVideoStreams(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // The scene-mode list flag of ref's channel (texts of the switch read).
+  int32_t DevReqGetImageCapability(uint32_t* outId, const DeviceRef* ref, int32_t sync);
+  // Executor requests of the image family: each finds the device of id
+  // (IPC_ERR_NO_DEVICE, nothing posted, when it is not listed) and posts its
+  // task to the executor thread. One option (ImageOptionKind) of the scene's
+  // tuning, or with areaCompensation the scene's area rectangle, for the
+  // channel of id; an unknown option kind is IPC_ERR_ARGUMENT.
+  int32_t DevReqSetImageOption(uint32_t* outId, const IPCDeviceId* id, const ImageOptionInfo* options,
+                               int32_t optionKind, int32_t sceneKind, int32_t areaCompensation);
+  // The mains flicker text and the sensor frame rate of the device.
+  int32_t DevReqGetHZ(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetHZ(uint32_t* outId, const IPCDeviceId* id, const FlickerSettingInfo* settings);
+  // The lens-mask switch of the channel (-1 the device) as the result's
+  // value; sync set: the result goes to internal-appout.
+  int32_t DevReqGetLensMask(uint32_t* outId, const IPCDeviceId* id, int32_t channelIndex, int32_t sync);
+  // The privacy cover of the channel of id (-1 the device): its regions,
+  // and on a recorder then the channel's switch (results 678-680); a set
+  // sends the switch only when it changes, then the regions, and keeps the
+  // record after the device took it (681-683).
+  int32_t DevReqGetCoverRegionInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetCoverRegionInfo(uint32_t* outId, const IPCDeviceId* id, const CoverRegionInfo* cover);
+  // Cover readers: the regions into the camera's or the channel's record;
+  // the switch of a recorder's channel (the list entry of its index) into
+  // that channel's record. Both return the parser's code.
+  int32_t PeekCoverRegions(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekCoverInfo(int32_t* ignored, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // Display saver pictures and device control (ipc_app_context_image_osdctl*.cpp).
+  // The screen-saver settings of a camera with a screen, then its picture
+  // list page by page into the device record (results 537/538/540).
+  int32_t DevReqGetDisplaySaverPic(uint32_t* outId, const IPCDeviceId* id);
+  // The device control page of the device or its channel in one combined
+  // get, into the model by the family readers (results 217-219).
+  int32_t DevReqLoadDeviceControlInfo(uint32_t* outId, const IPCDeviceId* id);
+  // ---- end image settings, video streams, on-screen display, covers and regions ----
+
+  // ---- system, time, logs, network and names, ports, reboot and clock (engine/tasks/ipc_app_context_system*.cpp) ----
+  // Readers of the system and network replies into the device model
+  // (ipc_app_context_system_readers.cpp). status: the parser's code, ORed
+  // into what it held where the caller's earlier step may have failed
+  // (firewall, UPnP, platform binding); a failed read leaves the model as
+  // it was. 0, or IPC_ERR (PeekMediaEncrypt: the mapped comm error).
+  int32_t PeekFirewall(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // Counts and lists only: the stored switch and mode stay.
+  int32_t PeekFirewallSections(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // The WAN address as the device's address text.
+  int32_t PeekWanStatus(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekNetStatus(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekWanType(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t kind);
+  int32_t PeekUpnpStatus(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekUpnpcInfo(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekQUMSConfig(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekWlanApInfo(int32_t* status, IPCDEVICE* device, int32_t commId);
+  int32_t PeekMediaEncrypt(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // Request functions of the device's own settings and its network
+  // (ipc_app_context_system_requests.cpp): each posts one handler task for
+  // the listed device id names and returns 0 with *outId its request id, or
+  // IPC_ERR_NO_DEVICE / IPC_ERR_ARGUMENT with nothing posted. Records and
+  // texts are copied in; nothing of the caller's is kept.
+  int32_t DevReqReset(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqTimingReboot(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t day, const char* time);
+  int32_t DevReqGetRebootInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqRecoverIPCConfig(uint32_t* outId, const IPCDeviceId* id, int32_t kind);
+  int32_t DevReqGetDeviceClockInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetDevicePlatformBound(uint32_t* outId, const IPCDeviceId* id, int32_t kind);
+  int32_t DevReqSetDevicePlatformBound(uint32_t* outId, const IPCDeviceId* id, int32_t kind, const void* bind);
+  int32_t DevReqUnbind(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqModifyDeviceAlias(uint32_t* outId, const IPCDeviceId* id, const char* alias);
+  int32_t DevReqSetIsHideChannel(uint32_t* outId, const IPCDeviceId* id, int32_t hidden, int32_t channel);
+  int32_t DevReqSetIsHideInactiveChannel(uint32_t* outId, const IPCDeviceId* id, int32_t hidden);
+  int32_t DevReqGetDeviceNetStatus(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetDeviceWanType(uint32_t* outId, const IPCDeviceId* id, int32_t kind);
+  int32_t DevReqSetDeviceWanPPPoE(uint32_t* outId, const IPCDeviceId* id, const void* settings);
+  int32_t DevReqSetDeviceWanPPPoEConnect(uint32_t* outId, const IPCDeviceId* id, int32_t operate);
+  int32_t DevReqGetWifiConnectionInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetApPassword(uint32_t* outId, const IPCDeviceId* id, const char* key);
+  int32_t DevReqGetFirewall(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetFirewallStatus(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t filterMode);
+  int32_t DevReqAddFirewallSection(uint32_t* outId, const IPCDeviceId* id, int32_t list, int32_t index,
+                                   const void* entry);
+  int32_t DevReqSetFirewallSection(uint32_t* outId, const IPCDeviceId* id, const void* entry);
+  // indexes: count (1-16) entry places, copied.
+  int32_t DevReqDeleteFirewallSection(uint32_t* outId, const IPCDeviceId* id, const int32_t* indexes, int32_t list,
+                                      int32_t count);
+  int32_t DevReqGetUpnpcInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetUpnpcStatus(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetUpnpPort(uint32_t* outId, const IPCDeviceId* id, int32_t extPort, int32_t kind);
+  int32_t DevReqSetUpnpcInfo(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t mode);
+  // Executor tasks of the clock and the reboot (ipc_app_context_system_requests.cpp).
+  // The time update's result goes to internal-appout (its callers are
+  // tasks); the others' to appout.
+  int32_t PostUpdateTimeTask(uint32_t* outId, IPCDEVICE* device, int32_t listType);
+  int32_t DevReqUpdateTime(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetDeviceClockInfo(uint32_t* outId, const IPCDeviceId* id, const void* clock);
+  int32_t DevReqReboot(uint32_t* outId, const IPCDeviceId* id);
+  // A new WAN address (static: handler task; DHCP: executor task whose
+  // rebind runs on the handler thread). settings: a QZWWanStatic_s /
+  // QZWWanDhcp_s, copied.
+  int32_t DevReqSetDeviceWanStatic(uint32_t* outId, const IPCDeviceId* id, const void* settings);
+  int32_t DevReqSetDeviceWanDHCP(uint32_t* outId, const IPCDeviceId* id, const void* settings);
+  // The batch network configuration of found devices sends nothing to
+  // them, so it is not offered: IPC_ERR and a log line, never a success
+  // for devices that were not changed.
+  int32_t DevReqBatchSetNetConfig(uint32_t* outId, const char (*devices)[33], int32_t count, const char* startAddress,
+                                  const char* netmask, const char* gateway);
+  // The device's logs, executor tasks: clear the system log; the download
+  // address of the logs of a time span, copied into url (at least
+  // QZW_LOG_URL_SIZE bytes, kept until the result) before the result is
+  // posted; one page of log lines (record: a QZWLogPage_s whose first words
+  // are the QZWLogQuery_s, copied) into the device model.
+  int32_t DevReqCleanLog(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqDownloadLog(uint32_t* outId, const IPCDeviceId* id, int32_t startTime, int32_t endTime, int32_t type,
+                            char* url);
+  int32_t DevReqGetDeviceLog(uint32_t* outId, const IPCDeviceId* id, const void* record);
+  // Daylight saving and time zone, executor tasks: read into the device
+  // model; write (dst: a QZWDstConfig_s, copied; the model is not changed);
+  // the time zone (both texts copied).
+  int32_t DevReqGetDSTInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetDSTInfo(uint32_t* outId, const IPCDeviceId* id, const void* dst);
+  int32_t DevReqSetTimeZone(uint32_t* outId, const IPCDeviceId* id, const char* zoneId, const char* timezone);
+  // Read once from a task's run (ipc_app_context_system_readers.cpp): the
+  // WAN address into the device's address, the access point record. They
+  // ask on ref's list route, wait as the device readers do and read through
+  // PeekWanStatus / PeekWlanApInfo. *status: the device's code of the
+  // answer, then the read's; the wait's result, or IPC_ERR.
+  int32_t DoGetWanStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
+  int32_t DoGetWlanApInfo(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
+  // The record's own settings, local handler tasks that send nothing
+  // (ipc_app_context_system_requests.cpp): the voice-call mode; the stored
+  // password (at most 71 characters, copied); the HTTP port the device now
+  // answers on (1-65535): the device is added again on it. IPC_OK with
+  // *outId, or IPC_ERR_NO_DEVICE / IPC_ERR_ARGUMENT with nothing posted.
+  int32_t DevReqSetVoiceCallMode(uint32_t* outId, const IPCDeviceId* id, int32_t mode);
+  int32_t DevReqModifyDevicePwd(uint32_t* outId, const IPCDeviceId* id, const char* password);
+  int32_t DevReqModifyDeviceHttpPort(uint32_t* outId, const IPCDeviceId* id, int32_t port);
+  // A recorder channel's name (channel 0-based, name at most 64
+  // characters, copied): a handler task that sends it, then keeps it and
+  // the channel's display name in the channel's record.
+  int32_t DevReqSetNVRChannelName(uint32_t* outId, const IPCDeviceId* id, int32_t channel, const char* name);
+  // Stream multicast (stream 0 main, 1 minor; another stream is refused
+  // with IPC_ERR_ARGUMENT, nothing posted: the device would not answer).
+  // The reader ORs the parser's code into *status and stores that stream's
+  // settings (ipc_app_context_system_readers.cpp); settings are copied.
+  int32_t PeekMulticast(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t stream);
+  int32_t DevReqGetMulticast(uint32_t* outId, const IPCDeviceId* id, int32_t stream);
+  int32_t DevReqSetMulticast(uint32_t* outId, const IPCDeviceId* id, int32_t stream, const MulticastInfo* settings);
+  // bridge link watch: the listed bridge of id (looked up in its list)
+  // watched with list type 3 by IPCAPPDEVGETCPEINFOTASK until its lifetime
+  // ends; its one result on appout. -6 when the bridge is not listed.
+  int32_t DevReqGetCPEInfo(uint32_t* outId, const IPCDeviceId* id);
+  // ---- end system, time, logs, network and names, ports, reboot and clock ----
+
+  // ---- storage, record plans and recorder channel management (engine/tasks/ipc_app_context_storage*.cpp) ----
+  // Readers of storage replies (commId on the device's request object) into
+  // the device record, under the device-list lock taken here. *status (may
+  // be null) is set to 0. IPC_OK, or IPC_ERR when the reply could not be read.
+  //
+  // The hard-disk table: a reply listing more disks than the table's 32 is
+  // refused whole (logged, the table as it was); else the count and each
+  // disk, the slots after the last one zeroed.
+  int32_t PeekHarddiskInfo(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // The three-disk storage record: the local disks of "hd_info" on storage
+  // API version 2, else the cards of "sd_info".
+  int32_t PeekSDInfo(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // The loop switch of "harddisk" (any device but a camera without storage
+  // API version 2) or of "sd".
+  int32_t PeekStorageLoopStatus(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // Asks for the disks (hard disks on storage API version 2, else cards),
+  // waits at most kDeviceReadWaitMs on the engine's clock without the lock,
+  // and reads them with PeekSDInfo. *status: the device's code (-1 when
+  // nothing was sent). The wait's result, or IPC_ERR.
+  int32_t DoGetDiskInfo(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
+  // Storage handler tasks (engine/tasks/ipc_storage_disk_tasks.h), each
+  // reporting on appout: IPC_OK with *outId, or IPC_ERR_ARGUMENT for a
+  // refused value (nothing posted; a loop or upload mode other than 0 or 1,
+  // more than 256 channels, a disk name empty or over 31 characters).
+  int32_t DevReqGetHardDiskInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetSDCardInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetStorageLoopStatus(uint32_t* outId, const IPCDeviceId* id, int32_t loop);
+  // The format handler task (no caller in the shell: the disk-format
+  // executor task is used there).
+  int32_t DevReqFormatStorage(uint32_t* outId, const IPCDeviceId* id, const char* diskName);
+  int32_t DevReqGetCloudStorageUploadStrategy(uint32_t* outId, const IPCDeviceId* id);
+  // plans: seven idle windows; channels: count channel ids.
+  int32_t DevReqSetCloudStorageUploadStrategy(uint32_t* outId, const IPCDeviceId* id, const int32_t* channels,
+                                              int32_t count, int32_t uploadMode, const struct QZWPlan_s* plans);
+  // The format executor tasks (engine/tasks/ipc_storage_format_tasks.h) of
+  // the listed device of id: IPC_ERR_NO_DEVICE without it, IPC_ERR_ARGUMENT
+  // for a disk name empty or over 31 characters. The format reports its
+  // progress on appout (161, 162, 163); the wait polls until the disk has
+  // left the formatting state (152, 153 on appout for a failed poll or 300 s).
+  int32_t DevReqFormatDisk(uint32_t* outId, const IPCDeviceId* id, const char* diskName);
+  int32_t DevReqWaitUntilFormatDiskFinish(uint32_t* outId, const IPCDeviceId* id, const char* diskName);
+  // The record-plan executor task (engine/tasks/ipc_storage_plan_tasks.h)
+  // for one channel of the listed device of id (IPC_ERR_NO_DEVICE without
+  // it). DevReqRecordPlan reads, its result on internal-appout when sync is
+  // non-zero; DevReqGetRecordPlan reads to appout, mode 0 or 1 (else, once
+  // the device is found, IPC_ERR and nothing posted); DevReqSetRecordPlan writes the plan made of
+  // count segments, IPC_ERR with nothing posted for a weekday outside 0..6
+  // or more than 10 segments on a day.
+  int32_t DevReqRecordPlan(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t sync);
+  int32_t DevReqGetRecordPlan(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t mode);
+  int32_t DevReqSetRecordPlan(uint32_t* outId, const IPCDeviceId* id, int32_t channel, int32_t count,
+                              const struct IPCRecordPlanSegment* segments, int32_t enabled);
+  // The plans of count channels of reply commId, read into a zeroed buffer
+  // under the lock and kept in the device record (its one plan: the first
+  // channel's). *subCode: the reader's code. IPC_OK, or the code mapped.
+  // Every camera of the list, through one DevReqRecordPlan each
+  // (BATCHGETDEVICERECORDPLANTASK); its result on internal-appout when
+  // sync is non-zero.
+  int32_t DevReqBatchGetDeviceRecordPlan(uint32_t* outId, int32_t listType, int32_t sync);
+  int32_t PeekRecordPlan(int32_t* subCode, IPCDEVICE* device, int32_t commId, const int32_t* channels, int32_t count);
+  // A recorder's channel manager (engine/tasks/ipc_chm_tasks.h), each task
+  // on the executor: IPC_ERR_NO_DEVICE without the listed recorder of id,
+  // IPC_ERR_ARGUMENT for counts or indexes outside what the recorder takes.
+  // The add copies count cameras (0..64; 0 only with refreshOnly, which only
+  // reads the channel report again).
+  int32_t DevReqChmAddDevice(uint32_t* outId, int32_t count, const struct QZWChmAddCamera_s* cameras,
+                             const IPCDeviceId* id, int32_t refreshOnly);
+  // count channel indexes (1..64, each 0..63), sent as channel ids index + 1.
+  int32_t DevReqChmDeleteDevice(uint32_t* outId, int32_t count, const int32_t* indexes, const IPCDeviceId* id);
+  int32_t DevReqChmDiscoverDevice(uint32_t* outId, const IPCDeviceId* id);
+  // Under the device-list lock, the search state of the recorder's answer
+  // commId: *result the reader's code; finished and bandwidth may be null. 0.
+  int32_t PeekChmDiscoverStatus(int32_t* result, int32_t* finished, int32_t* bandwidth, IPCDEVICE* device,
+                                int32_t commId);
+  // Under the device-list lock, the cameras of the answer commId (at most
+  // 256 of each list) replace the recorder's added and found cameras;
+  // *result the reader's code. IPC_OK, or IPC_ERR (nothing changed) without
+  // a request object or room for the lists.
+  int32_t MergeChmDeviceLists(int32_t* result, IPCDEVICE* device, int32_t commId);
+  // -- record-plan advance and playback (engine/tasks/ipc_storage_playback_tasks.h) --
+  // Handler tasks reporting on appout: IPC_OK with *outId, IPC_ERR_ARGUMENT
+  // without an id. The set's seconds (pre 5..30, delay 0..600) are checked
+  // by the request's schema: a refused one fails the task, nothing sent.
+  int32_t DevReqGetPlanAdvance(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetPlanAdvance(uint32_t* outId, const IPCDeviceId* id, int32_t preRecord, int32_t delayRecord);
+  int32_t DevReqGetPlaybackScaleCapability(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetCondenseVideoInterval(uint32_t* outId, const IPCDeviceId* id);
+  // The storage assistant of the id's channel (engine/tasks/ipc_storage_assistant_task.h):
+  // loop switch, then the streams and a camera's audio settings.
+  int32_t DevReqLoadStorageAssistantInfo(uint32_t* outId, const IPCDeviceId* id);
+  // -- the camera behind a recorder channel as a device (engine/tasks/ipc_chm_channel_dev_task.h) --
+  // An executor task: IPC_ERR_NO_DEVICE without the listed recorder of id,
+  // IPC_ERR_ARGUMENT for a channel index outside 0..255 or an add text over
+  // 64 characters (a password cut short could only fail later). An empty
+  // or null add text takes the one the last camera add kept for the channel.
+  int32_t DevReqAddChannelDev(uint32_t* outId, const IPCDeviceId* id, int32_t channelIndex, const char* addText);
+  // -- a recorder's channel cameras' connect information (engine/tasks/ipc_chm_connect_info_task.h) --
+  // The channel of id (-1: every channel of capability bit 29); an executor
+  // task, IPC_ERR_NO_DEVICE without the listed recorder, IPC_ERR_ARGUMENT
+  // for a channel outside -1..255.
+  int32_t DevReqGetNVRChannelConnectInfo(uint32_t* outId, const IPCDeviceId* id);
+  // ---- end storage, record plans and recorder channel management ----
+
+  // ---- device-model queries and picture files (engine/tasks/ipc_app_context_model*.cpp) ----
+  // device-model queries and picture files
+ public:
+  // Device accessors. Each takes the device-list lock, finds the device of
+  // id in its list type (the channel is carried, not looked up), reads or
+  // writes one property and releases the lock; what it hands back is
+  // copied out before, never a pointer into the record. IPC_ERR_NO_DEVICE
+  // for a missing device, IPC_ERR for a null output; the boolean ones
+  // answer false for a missing device.
+  // The record's values copied into the listed device (IPCDEVICE::CopyFrom).
+  int32_t UpdateDevice(const IPCDEVICE* record, const IPCDeviceId* id);
+  int32_t CopyIntoDevice(const IPCDEVICE* record, const IPCDeviceId* id);
+  // Texts into the caller's buffer of size bytes (kModelCloudIdBytes and
+  // kModelOfflineTimeBytes hold any); a text that does not fit gives IPC_ERR
+  // and an empty buffer, as a cut id names another device.
+  static constexpr size_t kModelCloudIdBytes = 65;
+  static constexpr size_t kModelOfflineTimeBytes = 68;
+  int32_t GetCloudDeviceId(char* out, size_t size, int64_t deviceId, int32_t listType);
+  int32_t GetOfflineTime(char* out, size_t size, const IPCDeviceId* id);
+  int32_t GetDeviceKind(const IPCDeviceId* id, int32_t* out);
+  int32_t GetPlaybackSupport(const IPCDeviceId* id, int32_t* out);
+  int32_t GetPreviewSupport(const IPCDeviceId* id, int32_t* out);
+  // The CPE WDS status block (kModelCpeWdsBytes).
+  static constexpr size_t kModelCpeWdsBytes = 352;
+  int32_t GetCPEWdsStatus(void* out, const IPCDeviceId* id);
+  // The greeter settings and a copy of each greeter file (appended).
+  int32_t GetGreeterConfig(struct IPCGreeterConfig* config, QZArrayList<QZWGreeterFile_s>* files,
+                           const IPCDeviceId* id);
+  // The code of the device's check-firmware result; 0 when absent.
+  int32_t GetCheckFwVersionState(const IPCDeviceId* id);
+  // The code of the last login failure of the device's request object;
+  // IPC_ERR without one.
+  int32_t DevGetCommStatus(const IPCDeviceId* id);
+  // The channel's upload strategy; a channel the device lacks is missing.
+  int32_t GetCloudStorageUploadStrategy(const IPCDeviceId* id, int32_t channel);
+  // The kind of the weekly record plan (IPCDEVICE::GetRecordPlanKind, 0-5).
+  int32_t GetPlanState(const IPCDeviceId* id);
+  // How long a disk's video total (free) space records at the main
+  // stream's and the audio's bit rates, "%.1f" and engine text 530 day,
+  // 531 hour or 532 minute; with no bit rate known the unknown text "--"
+  // (still IPC_OK). IPC_ERR and an empty text for a disk the device lacks.
+  int32_t GetDiskRecordTimeText(const IPCDeviceId* id, int32_t disk, char* out, size_t size);
+  int32_t GetDiskFreeRecordTimeText(const IPCDeviceId* id, int32_t disk, char* out, size_t size);
+  // Media encryption capable and switched on.
+  bool IsMediaEncryptOn(const IPCDeviceId* id);
+  // Online in the id's list type.
+  bool GetDeviceFlag(const IPCDeviceId* id);
+  bool HasExStream(const IPCDeviceId* id, int32_t type);
+  bool HasP2PSupportVersion(const IPCDeviceId* id, const char* version);
+  bool HasRelaySupportVersion(const IPCDeviceId* id, const char* version);
+  bool HasStreamingSupportVersion(const IPCDeviceId* id, const char* version);
+  // IPCDEVICE's comparison (1 newer, 0 equal, -1 older); 0 when absent or
+  // without a version.
+  int32_t CompareP2PSupportVersion(const IPCDeviceId* id, const char* version);
+  int32_t CompareRelaySupportVersion(const IPCDeviceId* id, const char* version);
+  bool IsDeviceExist(const IPCDeviceId* id);
+
+  // List copies: a copy of each entry appended to the caller's list, which
+  // owns it. IPC_ERR for a null list (before the lock), IPC_ERR_NO_DEVICE for
+  // a missing device or channel.
+  int32_t GetChmAddedDevices(QZArrayList<QZWChmAddedDevice_s>* list, const IPCDeviceId* id);
+  int32_t GetChmProbeDevices(QZArrayList<QZWChmProbeDevice_s>* list, const IPCDeviceId* id);
+  int32_t GetClientConnections(QZArrayList<QZWCLIENTCONNECTIONINFO_s>* list, const IPCDeviceId* id);
+  int32_t GetPtzPlans(QZArrayList<QZWPTZPLAN_s>* list, const IPCDeviceId* id);
+  int32_t GetCloudStorageUploadPlans(QZArrayList<QZWPlan_s>* list, const IPCDeviceId* id, int32_t channel);
+  // The presets of the channel at that list position (negative: the first).
+  int32_t GetPresets(QZArrayList<IPCPRESET_s>* list, const IPCDeviceId* id, int32_t channel);
+  // IPCDeviceListContext::CopyDevices: copies the caller owns; the count.
+  int32_t GetDevicesByKind(class IPCDEVICELIST* list, int32_t listType, int32_t withShared);
+  // Under the group-tree lock: the tree root of the list type (1 local,
+  // else the cloud's) has a group child of that name.
+  bool IsDeviceInGroup(const char* groupName, int32_t listType);
+
+  // Cloud-storage channels of the cloud list (IPCDEVICE::IsSupportVideoShare
+  // devices; a plain camera is channel 0, a recorder or a multi-sensor
+  // camera one entry per channel).
+  // 1 in the low byte when the channel's service state is 0, 3 or 5, the
+  // state's upper bits above it; 0 without a cloud-service context.
+  int32_t IsCloudServiceActive(const char* cloudDeviceId, int32_t channel);
+  // Active entries that are not company-share devices to active, inactive
+  // ones to inactive (either may be null); the number of entries placed.
+  int32_t CollectCloudStorageChannels(std::vector<struct CloudStorageDeviceEntry>* active,
+                                      std::vector<struct CloudStorageDeviceEntry>* inactive);
+  // The company-share devices in their stored order; the list is emptied
+  // first. The number of entries.
+  int32_t GetCloudStorageChannelsInOrder(std::vector<struct CloudStorageDeviceEntry>* list);
+
+  // Picture files under the data folder, named "<device id>_<channel>" (a
+  // channel below -1 is written -1). Folders and extensions are the fixed
+  // kinds only: nothing a caller passes picks a folder.
+  enum DevicePictureKind { IPC_PICTURE_HEAT_MAP = 0, IPC_PICTURE_TEMP_PANORAMA = 1, IPC_PICTURE_SETTING = 2 };
+  // "<data>/<folder>/<id>_<channel>.<extension>" of the kind (an
+  // IPC_PICTURE_ value), its folder made when missing; IPC_ERR (empty path)
+  // for another kind and when it does not fit into size.
+  int32_t MakeDevicePicturePath(int64_t deviceId, int32_t channel, int32_t size, char* path, int32_t kind);
+  int32_t GetHeatMapPicturePath(int64_t deviceId, int32_t channel, int32_t size, char* path);
+  int32_t GetTempPanoramaPath(int64_t deviceId, int32_t channel, int32_t size, char* path);
+  int32_t GetSettingPicturePath(int64_t deviceId, int32_t channel, int32_t size, char* path);
+  // "<data>/cover/<id>_<channel>.jpg" (panorama/ for the panorama): 0 when
+  // the file exists; else an empty path and IPC_ERR. IPC_ERR_ARGUMENT for a
+  // null path and (empty path) a negative device id.
+  int32_t GetCoverPicturePath(char* path, size_t size, int64_t deviceId, int32_t channel);
+  int32_t GetPanoramaPicturePath(char* path, size_t size, int64_t deviceId, int32_t channel);
+  // "<preset folder>YYYYMMDD_HH.MM.SS.<tick ms>.jpg", the folder made when
+  // missing; IPC_ERR (empty path) when it does not fit.
+  int32_t MakeSnapshotPath(char* path, size_t size);
+  // Removes the plain files of the cover folder; IPC_ERR when it cannot be
+  // listed.
+  int32_t ClearCoverFolder();
+  // Removes one plain file lying directly in a picture folder of the data
+  // folder (cover, panorama, preset, heatMap, setting, cache). Any other
+  // path, a link, a folder or a name with separators gives IPC_ERR and
+  // nothing is removed.
+  int32_t RemoveFile(const char* path);
+  // ---- end device-model queries and picture files ----
+
+  // ---- firmware checks and the cloud's firmware and plug-in requests (engine/tasks/ipc_app_context_fwcheck*.cpp) ----
+  // firmware check: the device (channelIndex -1) or the recorder channel
+  // of that 0-based index asks its cloud for new firmware, and what it
+  // found goes into its record (IPCDevCheckUpgradeTask). The result on
+  // internal-appout when sync is 1, else appout. No look-up: the caller
+  // holds device. IPC_ERR_ARGUMENT for no device or an index below -1.
+  int32_t DevReqCheckUpgrade(uint32_t* outId, int32_t channelIndex, IPCDEVICE* device, int32_t listType,
+                             int32_t sync);
+  // The same for the listed device of id, on appout; -6 when it is not listed.
+  int32_t DevReqCheckUpgradeById(uint32_t* outId, int32_t channelIndex, const IPCDeviceId* id);
+  // The state of the device's firmware check ("action_status": 4 done, 0
+  // failed, 5 timed out, else still checking) into *checkStatus, which is
+  // zeroed first. 0, the wait's result, or -1 when it was not read.
+  int32_t DoGetCheckFwVer(int32_t* status, int32_t* checkStatus, IPCDEVICE* device, const DeviceRef& ref);
+  // firmware check of every device: each device online in listType is
+  // checked (DevReqCheckUpgrade, channel -1), 20 at a time, by
+  // IPCAppCheckFirmwareUpgradeForAllDevice; one result on internal-appout.
+  // IPC_ERR_ARGUMENT for a list type that is none.
+  int32_t DevReqCheckFirmwareUpgradeForAllDevice(uint32_t* outId, int32_t listType);
+  // ---- end firmware checks and the cloud's firmware and plug-in requests ----
+
+  // ---- firmware upgrade (engine/tasks/ipc_app_context_upgrade*.cpp) ----
+  // firmware upgrade tasks and their readers
+  // The automatic upgrade (DEVICEUPGRADETASK) of count devices of ids, or
+  // of channels of them (channels: count indexes, -1 the device; null:
+  // every record the whole device); checkFirst 1 has each device check the
+  // cloud first. Progress and one final message per record on appout.
+  // IPC_ERR_ARGUMENT without ids or for a count outside
+  // 1..IPC_DEVICE_BATCH_MAX, else the post's result.
+  int32_t DevReqUpgrade(uint32_t* outId, const IPCDeviceId* ids, const int32_t* channels, int32_t count,
+                        int32_t checkFirst);
+  // The manual upgrade (DEVICEMANUALUPGRADETASK): the file at path (at most
+  // 255 characters; its name, after the last '/', without quotes, back-
+  // slashes or control characters) uploaded to each device of ids.
+  // IPC_ERR_ARGUMENT for a path refused so, else as DevReqUpgrade.
+  int32_t DevReqManualUpgrade(uint32_t* outId, const IPCDeviceId* ids, int32_t count, const char* path);
+  // Has the device download the firmware its cloud offers; the seconds it
+  // says it needs to install into *waitSeconds. 0, or the read's failure.
+  int32_t DoDownloadFirmware(int32_t* status, int32_t* waitSeconds, IPCDEVICE* device, const DeviceRef& ref);
+  // The cloud's offer to the device: its flags into the device's
+  // check-firmware record, the upgrade info into its upgrade-info block.
+  int32_t DoGetUpgradeInfo(int32_t* status, struct QZWNewFirmwareFlags_s* flags, IPCDEVICE* device,
+                           const DeviceRef& ref);
+  // ---- end firmware upgrade ----
+
+  // ---- device maintenance and query tasks, ports and cloud status (engine/tasks/ipc_app_context_maint*.cpp) ----
+  // Device queries, executor tasks (ipc_app_context_maint_requests.cpp):
+  // each posts one task for the listed device id and returns 0 with *outId
+  // its request id, or IPC_ERR_NO_DEVICE / IPC_ERR_ARGUMENT with nothing
+  // posted; lists are copied in. The connected clients (with the cloud's
+  // location of each IPv4 address) and their number (the result's value);
+  // the firmware version of the device (channel -1) or of a channel, its
+  // result on internal-appout when sync is set; the deletion of screen-saver
+  // pictures (1 to kMaintMaxPictures ids), then the screen saver read again.
+  int32_t DevReqGetClientConnectionInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetNumOfClientConnectionInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetCurrentSwVersion(uint32_t* outId, int32_t channel, const IPCDeviceId* id, int32_t sync);
+  static constexpr int32_t kMaintMaxPictures = 1024;
+  int32_t DevReqDelDisplayPicInfo(uint32_t* outId, const IPCDeviceId* id, const int32_t* pictureIds, int32_t count);
+  // The service ports, read into the device model or written (ports: a
+  // QZWDevicePorts_s, copied; the model is not changed); the cloud binding
+  // and the cloud status of the device (the id's channel kept with the
+  // task), read into the model (ipc_app_context_maint_requests.cpp).
+  int32_t DevReqGetPort(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetPort(uint32_t* outId, const IPCDeviceId* id, const void* ports);
+  int32_t DevReqGetCloudInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqGetCloudStatus(uint32_t* outId, const IPCDeviceId* id);
+  // The root account's password into out (size at least
+  // QZW_ROOT_PASSWORD_SIZE, emptied at once, written just before the result
+  // and left empty on a failure; it must outlive the task). The password is
+  // never logged, stashed or kept in the model; the caller wipes out after
+  // use. A smaller or null buffer: IPC_ERR_ARGUMENT, nothing posted.
+  int32_t DevReqGetUserManagementRoot(uint32_t* outId, const IPCDeviceId* id, char* out, size_t outSize);
+  // Readers of the cloud replies (ipc_app_context_maint_readers.cpp). The
+  // parser's code into *status, the model written under the device-list
+  // lock after the parse and only when it read the whole reply: 0, or
+  // IPC_ERR (nothing written). channel: the caller's, unused by the model.
+  int32_t PeekCloudBindInfo(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekCloudDeviceStatus(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // Read once from a task's run: the device's cloud client record into the
+  // model, its firmware download status and progress also into the two
+  // outputs (either may be null). *status as DoGetWanStatus's.
+  int32_t DoGetCloudClientInfo(int32_t* status, IPCDEVICE* device, const DeviceRef& ref, int32_t* downloadStatus,
+                               int32_t* downloadProgress);
+  // The cloud-service reply of commId (its "getServiceInfo" for the device's
+  // cloud id and channel) into the cloud-service context, with its two
+  // times; for kind 1 (share) a service in a state other than 0 and 5 also
+  // marks the cloud device as shared. Sends nothing. *status: the parser's
+  // code; 0, or IPC_ERR when the reply was not read or not stored.
+  int32_t DoGetServiceInfo(int32_t* status, const char* deviceIdText, int32_t channel, int32_t commId, int32_t kind);
+  // ---- end device maintenance and query tasks, ports and cloud status ----
+
+  // ---- capability, on-screen display, ROI and unusual-sound settings (engine/tasks/ipc_app_context_imgset*.cpp) ----
+  // Capability, OSD, ROI and login-lock settings tasks
+  // (ipc_app_context_imgset_requests.cpp): each finds the device of id
+  // (IPC_ERR_NO_DEVICE, no task, when it is not listed) and posts its
+  // executor task; the result goes to appout. channel: the 0-based channel
+  // index (-1 the device itself); the ROI tasks take the id's channel.
+  int32_t DevReqGetCapability(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqGetOsdCapability(uint32_t* outId, const IPCDeviceId* id, int32_t channel);
+  int32_t DevReqGetROIRegionInfo(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetROIRegionInfo(uint32_t* outId, const IPCDeviceId* id, const struct IPCRoiInfo* mainRoi,
+                                 const struct IPCRoiInfo* minorRoi);
+  int32_t DevReqGetUnusualDetection(uint32_t* outId, const IPCDeviceId* id);
+  int32_t DevReqSetUnusualDetection(uint32_t* outId, const IPCDeviceId* id, const struct QZWLoginLock_s* lock);
+  // Their readers (ipc_app_context_imgset_readers.cpp). A camera's stream
+  // capability (PeekVideoStreamCapability) or offered configuration
+  // (PeekVideoConf, which marks H.264 and, where the module spec lists it,
+  // H.265) for its main and minor stream, and its OSD capability: or-in,
+  // parsed before the lock; another kind reads nothing and fails only on a
+  // failed status word.
+  int32_t PeekVideoStreamCapability(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekVideoConf(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  int32_t PeekOsdCapability(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // The main and minor region: the device's on a camera, the channel's
+  // otherwise (nothing when it is missing). Status = the parser's code.
+  int32_t PeekROIRegions(int32_t* status, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // A recorder's switch of the channel's main region, from the whole
+  // device's list; the parser's code.
+  int32_t PeekROIInfo(int32_t* ignored, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // One read or set on the caller's own run (the wait is
+  // kDeviceReadWaitMs): the scene's options of ref's channel through
+  // PeekImageOption; the motion detection's switch and sensitivities,
+  // stored once the device took them. Status: the device's code.
+  int32_t DoGetImageOption(int32_t* status, int32_t sceneKind, int32_t withArea, IPCDEVICE* device,
+                           const DeviceRef& ref);
+  int32_t DoSetMotionDetection(int32_t* status, const struct MotionDetectionSettings* settings, IPCDEVICE* device,
+                               const DeviceRef& ref);
+  // share capability (ipc_imgset_fisheye_requests.cpp): the fish-eye, PTZ
+  // and audio capability of the caller's device record (no look-up; the
+  // task holds it) or of its channel (0-based, -1 the device), asked at
+  // once, each stored with its loaded flag. The result goes to appout
+  // (sync 0) or internal-appout. IPC_ERR_ARGUMENT, no task, for a null
+  // device or a channel below -1.
+  int32_t DevReqGetShareCapability(uint32_t* outId, IPCDEVICE* device, int32_t listType, int32_t channel,
+                                   int32_t sync);
+  // ---- end capability, on-screen display, ROI and unusual-sound settings ----
+
+  // ---- load-settings (engine/tasks/ipc_app_context_load*.cpp) ----
+  // Loads every setting the model keeps of the listed device (id's channel:
+  // one channel of a recorder, -1 the device itself) in one executor task
+  // (engine/tasks/ipc_load_settings_tasks.h), whose result text is the
+  // per-item status string. IPC_ERR_NO_DEVICE when id names no listed
+  // device: no task then.
+  int32_t DevReqLoadSettings(uint32_t* outId, const IPCDeviceId* id);
+  // ---- end load-settings ----
 
  protected:
   IPCDeviceListContext* deviceListContext = nullptr;
@@ -993,7 +2058,8 @@ class IPCAPPCONTEXT {
   AppConfigStore appConfig;
   // ---- end app config store ----
   // ---- device-list loads, removal and list hooks (engine/tasks/ipc_app_context_device_list_*.cpp,
-  //      ipc_app_context_device_removal.cpp, ipc_app_context_default_group.cpp) ----
+  //      ipc_app_context_device_removal.cpp; the default group in
+  //      engine/context/ipc_app_context_default_group.cpp) ----
   // The loads and removals run on the handler thread inside the list-load
   // and remove-device handler tasks and block it while they wait for the
   // executor tasks they post. A wait is entered only for a task that was
@@ -1213,12 +2279,25 @@ class IPCAPPCONTEXT {
   int32_t SetupKeepDevAliveTask();
   int32_t CleanupKeepDevAliveTask();
   IPCThreadTask* GetKeepDevAliveTask() { return keepAliveTask; }
-  // The video-port request of a device the keep-alive walk sends; the
-  // device request of that name is not part of this engine yet: IPC_ERR
-  // (ipc_app_context_keep_alive.cpp).
+  // The video-port request of a device the keep-alive walk sends: an
+  // executor task whose result goes to internal-appout; ports: count
+  // QZWShareEntry_s (none when null or 0), copied
+  // (ipc_app_context_maint_requests.cpp).
   virtual int32_t DevReqGetVideoPort(uint32_t* outId, const IPCDeviceId* id, const void* ports, int32_t count);
+  // The task-layer request behind it. The virtual stays in this library,
+  // whose table of virtual operations is built without the tasks; the
+  // task layer installs this one when it starts the engine (AppReqStart).
+  int32_t PostVideoPortRequest(uint32_t* outId, const IPCDeviceId* id, const void* ports, int32_t count);
+  using VideoPortPoster = int32_t (IPCAPPCONTEXT::*)(uint32_t*, const IPCDeviceId*, const void*, int32_t);
+  // Set once, before the engine's threads run the walk (the start request
+  // posts after it), so they read it without a lock; a later start changes
+  // nothing.
+  void InstallVideoPortPoster(VideoPortPoster poster) {
+    if (videoPortPoster == nullptr) videoPortPoster = poster;
+  }
 
  protected:
+  VideoPortPoster videoPortPoster = nullptr;
   IPCThreadTask* keepAliveTask = nullptr;
   std::mutex logTaskMutex;
   IPCThreadTask* logServiceTask = nullptr;

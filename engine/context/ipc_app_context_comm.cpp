@@ -279,14 +279,18 @@ int32_t IPCAPPCONTEXT::FreeCommSchema(CommConfig** view, CommConfig** owned) {
   return 0;
 }
 
+int32_t IPCAPPCONTEXT::StopCommExecutor() {
+  if (!commExecutorStarted) return 0;
+  executor.UnregisterExecutor(&commExecutor);
+  commExecutor.Stop();
+  commExecutor.Join();
+  commExecutorStarted = 0;
+  return 0;
+}
+
 int32_t IPCAPPCONTEXT::CleanupComm() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupComm ########\n");
-  if (commExecutorStarted) {
-    executor.UnregisterExecutor(&commExecutor);
-    commExecutor.Stop();
-    commExecutor.Join();
-    commExecutorStarted = 0;
-  }
+  StopCommExecutor();
   return FreeCommObjects(0);
 }
 

@@ -36,8 +36,8 @@ int32_t IPCAPPCONTEXT::CleanupKeepDevAliveTask() {
 }
 
 int32_t IPCAPPCONTEXT::DevReqGetVideoPort(uint32_t* outId, const IPCDeviceId* id, const void* ports, int32_t count) {
-  (void)ports;
-  (void)count;
+  if (videoPortPoster != nullptr) return (this->*videoPortPoster)(outId, id, ports, count);
+  // An engine never started through its start request has no task layer.
   if (outId != nullptr) *outId = 0;
   if (id == nullptr) return IPC_ERR_NO_DEVICE;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "IPCAppContext:: no video-port request in this engine\n");

@@ -72,6 +72,11 @@ int32_t IPCAPPCONTEXT::Stop() {
   executor.Join();
   // The executor dropped the keep-alive task without freeing it.
   CleanupKeepDevAliveTask();
+  // Nothing waits on a request engine any more. Its thread holds the
+  // engine table through each pass over every engine, and each record
+  // freed below takes its engine out of that table: with a few hundred
+  // devices, waiting out a pass per record made the stop take seconds.
+  StopCommExecutor();
   // No task runs any more. The data contexts go before the device records
   // the share lists mark, the device records before the request objects
   // whose engines carry their forwarded requests.

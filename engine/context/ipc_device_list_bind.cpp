@@ -96,6 +96,12 @@ int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record) {
   return 0;
 }
 
+int32_t IPCDeviceListContext::BindSharedDevice(IPCDEVICE* record, const char* shareId, int32_t subDevice) {
+  if (record == nullptr) return IPC_ERR;
+  BindToContext(record, record);
+  return CreateDeviceComm(record, shareId, subDevice);
+}
+
 int32_t IPCDeviceListContext::DisconnectAll() {
   IPCEXECUTORTHREAD* executor = pContext != nullptr ? pContext->GetExecutorThread() : nullptr;
   // No task is added or removed meanwhile; the task-table lock comes first.

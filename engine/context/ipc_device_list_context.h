@@ -225,6 +225,10 @@ class IPCDeviceListContext {
   // A new request object for a record read from dev.db or whose address
   // changed, keeping the share info and login token of the old one. 0.
   int32_t RebindDevice(IPCDEVICE* record);
+  // Binds a record made for a received share (not listed yet) to the
+  // engine and makes its request object, which reaches the device by
+  // passthrough for shareId and subDevice. 0.
+  int32_t BindSharedDevice(IPCDEVICE* record, const char* shareId, int32_t subDevice);
 
   // ---- Persistence ----
   // Once until ClearDevices (or ClearCloudDevicesForReload): devices,

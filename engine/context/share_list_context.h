@@ -29,6 +29,7 @@
 #include "vms-libs/util/util_mutex.h"
 
 class IPCAPPCONTEXT;
+class IPCDEVICE;
 
 // The request's name texts: the formed channel names and the alias alone.
 #define IPC_SHARE_REQUEST_NAME_CHARS 31
@@ -135,17 +136,33 @@ class ShareListContext {
   // Non-zero flag: the shared-out marks of the cloud records from the owner
   // list (a recorder's or multi-sensor camera's channel list grows to the
   // shared channel); 0: the listed records of received shares become
-  // shared in with the share's owner, mode and running period. A received
-  // share whose device is not listed is left to the share tasks.
+  // shared in with the share's owner, mode and running period; a received
+  // share whose device is not listed gets a record (AddSharedDevice), made
+  // after both locks are released.
   int32_t RefreshShareFlags(int32_t flag);
   // The shared-in records' channels and share values from the received list.
   int32_t MarkSharedDevices();
   // Shared-in records whose share is gone leave the cloud list and tree;
   // the cloud preview order is made again.
   int32_t SaveShareIds();
-  // The received list from dev.db, then RefreshShareFlags(0) and
-  // MarkSharedDevices.
+  // The received list from dev.db, then RefreshShareFlags(0),
+  // MarkSharedDevices and ApplySharerPermissions.
   int32_t ResetAfterLogin();
+
+  // ---- shared-in devices (share_list_shared_in.cpp) ----
+  // Device-list lock, then share lock: every received share's listed
+  // device channel into the ungrouped group "-1" when no group holds it.
+  int32_t ApplySharerPermissions();
+  // A cloud-list record for a received share (device id 1 or more, else
+  // -1): shared in, with the share's owner, mode, running period and
+  // online state, user "admin", the password of the same device listed or
+  // stored in dev.db, reached by passthrough for the share. Takes the
+  // device-list lock itself: call it with neither lock held. The add's
+  // result.
+  int32_t AddSharedDevice(const IPCShareInfo* share);
+  // The password of a record with the share's device id or cloud id, from
+  // the lists or else from dev.db, into record. 0, or -1 when none.
+  int32_t CopyPasswordFromList(IPCDEVICE* record, const IPCShareInfo& share);
   // "<hls address>?shareId=<id>" of an owned social share whose device is
   // listed, the id percent-encoded, whole into out or not at all. 0, or -1.
   int32_t BuildShareLink(char* out, size_t size, const char* shareId);

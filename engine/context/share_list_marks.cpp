@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
@@ -43,6 +44,7 @@ int32_t ShareListContext::RefreshShareFlags(int32_t flag) {
   IPCDeviceListContext* lists = context != nullptr ? context->GetDeviceListContext() : nullptr;
   if (lists == nullptr || lists->Lock() != 0) return IPC_ERR;
   IPCDEVICELIST* devices = lists->GetDeviceList();
+  std::vector<IPCShareInfo> unlisted;
   {
     UtilMutexHold hold(&shareLock);
     if (flag) {
@@ -78,11 +80,9 @@ int32_t ShareListContext::RefreshShareFlags(int32_t flag) {
         const IPCShareInfo* s = receivedList.Get(k);
         IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, s->cloudDeviceId);
         if (d == nullptr) {
-          // A device of a share that is not listed yet is made by the
-          // share tasks, which connect it (its request object comes with
-          // the share requests).
-          QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "ShareListContext:: shared device %s is not listed yet\n",
-                 s->cloudDeviceId);
+          // Made once both locks are released: the add takes the
+          // device-list lock itself.
+          unlisted.push_back(*s);
           continue;
         }
         if (d->IsSharedIn(IPC_LIST_CLOUD)) continue;
@@ -95,6 +95,7 @@ int32_t ShareListContext::RefreshShareFlags(int32_t flag) {
     }
   }
   lists->Unlock();
+  for (const IPCShareInfo& s : unlisted) AddSharedDevice(&s);
   return IPC_OK;
 }
 
@@ -171,6 +172,7 @@ int32_t ShareListContext::ResetAfterLogin() {
   }
   RefreshShareFlags(0);
   MarkSharedDevices();
+  ApplySharerPermissions();
   return IPC_OK;
 }
 

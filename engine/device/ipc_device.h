@@ -755,6 +755,174 @@ class IPCDEVICE {
   void CopyRegionExitingRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
   void CopyUnattendedBaggageRegions(IPCRegionEntry out[IPC_DEVICE_REGIONS]);
 
+  // ---- smart detections and detection regions (ipc_device_detect*.cpp) ----
+  // A detection kind's records by its number (the request layer's kind
+  // table: 0 motion, 1 tamper, 4 line crossing, 2, 3 and 5 to 19 the
+  // area kinds and those without regions). The caller holds the list lock.
+  // The area record of kinds 2, 3 and 5 to 19; null for any other kind.
+  DetectionConfig* GetDetectionConfig(int32_t kind);
+  // The alarm words of kinds 2 to 19 (line crossing's own); null otherwise.
+  IPCDetectionAlarm* GetDetectionAlarm(int32_t kind);
+  // Stores (or copies out) the areas of kinds 2, 3 and 5 to 13 through the
+  // kind's region setter; -1 for any other kind, nothing changed.
+  int32_t SetDetectionRegions(int32_t kind, const IPCRegionEntry* regions, int32_t count);
+  int32_t CopyDetectionRegions(int32_t kind, IPCRegionEntry out[IPC_DEVICE_REGIONS]);
+  // Motion rectangles: the count clamped to 0-64, that many copied.
+  void SetMotionRegions(const IPCMotionRegion* regions, int32_t count);
+  // Target tracking and motion's people filter, as the last read or set
+  // left them. The settings record keeps them inside its opaque general
+  // block, whose layout the readers do not know; they live here beside it.
+  // The caller holds the list lock.
+  struct TargetTrackWords {
+    int32_t enabled;
+    int32_t peopleEnabled;
+    int32_t vehicleEnabled;
+  };
+  TargetTrackWords* GetTargetTrackWords() { return &targetTrackWords; }
+  int32_t GetMotionPeopleEnabled() const { return motionPeopleEnabled; }
+  void SetMotionPeopleEnabled(int32_t v) { motionPeopleEnabled = v; }
+  TargetTrackWords targetTrackWords = {};
+  int32_t motionPeopleEnabled = 0;
+  // ---- end smart detections and detection regions ----
+
+  // ---- alarms, notify lists, arming schedules, message push and plans (ipc_device_alarm*.cpp) ----
+  // The weekly arming schedules of the channel alarm, Sunday first: the
+  // sound and the light schedule in tables of their own, so that reading
+  // both never lets one stand for the other. Zeroed at construction.
+  DaySchedule* GetMsgAlarmSoundSchedule() { return alarmSchedules.sound; }
+  DaySchedule* GetMsgAlarmLightSchedule() { return alarmSchedules.light; }
+  struct AlarmScheduleTables {
+    DaySchedule sound[IPC_WEEK_DAYS];
+    DaySchedule light[IPC_WEEK_DAYS];
+  };
+  AlarmScheduleTables alarmSchedules = {};
+  // The message push switch of the device itself (a recorder's own, a
+  // camera's first channel), 0 off, 1 on.
+  int32_t GetDeviceMsgPushEnabled() const { return deviceMsgPushEnabled; }
+  void SetDeviceMsgPushEnabled(int32_t v) { deviceMsgPushEnabled = v; }
+  int32_t deviceMsgPushEnabled = 0;
+  // WeChat binding of the device's alarm messages.
+  // Whether a user of the public account is bound (isAuth above 0), the
+  // bound user and whether the user follows the account and takes pushes.
+  // Kept in memory: the settings record gives these words no place.
+  static constexpr int32_t kWeChatUnionIdSize = 129;
+  struct WeChatBindState {
+    int32_t isAuth;
+    int32_t isFollower;
+    int32_t isPushOn;
+    char unionId[kWeChatUnionIdSize];
+  };
+  WeChatBindState* GetWeChatBindState() { return &weChatBind; }
+  WeChatBindState weChatBind = {};
+  // ---- end alarms, notify lists, arming schedules, message push and plans ----
+
+  // ---- PTZ and motor moves, presets, tours and PTZ plans (ipc_device_ptz*.cpp) ----
+  // ---- end PTZ and motor moves, presets, tours and PTZ plans ----
+
+  // ---- face and people galleries, face comparison, passenger flow and heat maps (ipc_device_gallery*.cpp) ----
+  // ---- end face and people galleries, face comparison, passenger flow and heat maps ----
+
+  // ---- audio, greetings, ring tones, combined settings loads and display devices (ipc_device_audio*.cpp) ----
+  // The display words of a camera with a screen that the audio tasks keep:
+  // the selected ring tone and its volume, and the voice control switch.
+  void SetRingToneSettings(int32_t selected, int32_t volume);
+  int32_t GetRingToneSelected() const;
+  int32_t GetRingToneVolume() const;
+  void SetVoiceControlEnabled(int32_t enabled);
+  int32_t GetVoiceControlEnabled() const;
+  // Every word of the display record by name.
+  enum DisplayWord {
+    DISPLAY_POLLING_ENABLE = 0, DISPLAY_POLLING_INTERVAL, DISPLAY_BRIGHTNESS, DISPLAY_STRETCH_MODE,
+    DISPLAY_SMART_AWAKE, DISPLAY_VOICE_CONTROL, DISPLAY_RING_TONE_SELECTED, DISPLAY_RING_TONE_VOLUME,
+    DISPLAY_SAVER_MODE, DISPLAY_SAVER_ENABLED, DISPLAY_SAVER_BASE_PIC_ID, DISPLAY_SAVER_PIC_COUNT,
+    DISPLAY_SAVER_FREE_SIZE, DISPLAY_SAVER_TOTAL_SIZE, DISPLAY_WORDS
+  };
+  void SetDisplayWord(DisplayWord word, int32_t value);
+  int32_t GetDisplayWord(DisplayWord word) const;
+  // The user-defined alarm sounds the device lists: at most
+  // IPC_USER_DEF_AUDIOS entries, kept beside the stored records. The caller
+  // holds the device-list lock.
+  enum { IPC_USER_DEF_AUDIOS = 3, IPC_USER_DEF_AUDIO_NAME_SIZE = 128 };
+  struct UserDefAudio {
+    int32_t id;
+    char name[IPC_USER_DEF_AUDIO_NAME_SIZE];
+  };
+  // The first count entries (cut to the room); names are cut to their field.
+  void SetUserDefAudios(const UserDefAudio* entries, int32_t count);
+  // Copies at most capacity entries into out; the number the list holds.
+  int32_t GetUserDefAudios(UserDefAudio* out, int32_t capacity) const;
+  // Keeps, in their order, the entries whose id none of ids is.
+  void KeepUserDefAudiosExcept(const int32_t* ids, int32_t count);
+  // The first entry of that id gets the name; 0, or -1 when none has it.
+  int32_t RenameUserDefAudio(int32_t id, const char* name);
+
+ private:
+  UserDefAudio userDefAudios_[IPC_USER_DEF_AUDIOS] = {};
+  int32_t userDefAudioCount_ = 0;
+
+ public:
+  // ---- end audio, greetings, ring tones, combined settings loads and display devices ----
+
+  // ---- image settings, video streams, on-screen display, covers and regions (ipc_device_image*.cpp) ----
+  // The image-switch block a store of that 0-based channel goes to: the
+  // device's own for itself or a single camera, else the channel's (null
+  // when the channel is missing). The caller holds the device-list lock.
+  ImageSwitchConfig* GetImageSwitchBlock(int32_t channel);
+  // The channel record a request for that 0-based index addresses: the one
+  // whose index the route's channel id (ChannelIndexToId) names. Null when
+  // missing.
+  IPCChannel* GetRoutedChannel(int32_t channelIndex);
+  // Display saver pictures and device control (ipc_device_image_osdctl.cpp).
+  // The device's own path of its screen-saver pictures, as it sent it (cut
+  // to the display record's text); the caller holds the device-list lock.
+  void SetDisplaySaverPath(const char* path);
+  const char* GetDisplaySaverPath() const { return state.settings.display.text; }
+  // ---- end image settings, video streams, on-screen display, covers and regions ----
+
+  // ---- system, time, logs, network and names, ports, reboot and clock (ipc_device_system*.cpp) ----
+  // The camera's access point record (its SSID text in the first 256 bytes,
+  // then its switch), copied whole; null: nothing.
+  void SetWlanApInfo(const void* record);
+  // ---- end system, time, logs, network and names, ports, reboot and clock ----
+
+  // ---- storage, record plans and recorder channel management (ipc_device_storage*.cpp) ----
+  // The loop-recording switch last read or set (0 off, 1 on).
+  int32_t GetStorageLoopStatus() const { return state.settings.deviceConfig.storageLoopStatus; }
+  // ---- end storage, record plans and recorder channel management ----
+
+  // ---- device-model queries and picture files (ipc_device_model*.cpp) ----
+  // ---- end device-model queries and picture files ----
+
+  // ---- firmware checks and the cloud's firmware and plug-in requests (ipc_device_fwcheck*.cpp) ----
+  // firmware check of the device itself: what the check found (the three
+  // new-firmware flags in the first 12 bytes) and the firmware offered (a
+  // QZWUpgradeInfo_s). A recorder channel keeps its own in IPCChannel. The
+  // caller holds the device-list lock.
+  IPCCheckFwVersionResult* GetCheckFwVersionResult() { return &state.settings.checkFwVersionResult; }
+  uint8_t* GetUpgradeInfo() { return state.settings.upgradeInfo; }
+  // ---- end firmware checks and the cloud's firmware and plug-in requests ----
+
+  // ---- firmware upgrade (ipc_device_upgrade*.cpp) ----
+  // (the upgrade reads the check's result and offer through the two above)
+  // ---- end firmware upgrade ----
+
+  // ---- device maintenance and query tasks, ports and cloud status (ipc_device_maint*.cpp) ----
+  // ---- end device maintenance and query tasks, ports and cloud status ----
+
+  // ---- capability, on-screen display, ROI and unusual-sound settings (ipc_device_imgset*.cpp) ----
+  // Stored settings the capability, ROI and login-lock tasks compare
+  // against or read back (the blocks their setters fill). The caller holds
+  // the device-list lock.
+  const IPCRoiInfo* GetMainROIRegion() const { return &state.settings.mainROI; }
+  const IPCRoiInfo* GetMinorROIRegion() const { return &state.settings.minorROI; }
+  const uint8_t* GetUnusualDetection() const { return state.settings.unusualDetection; }
+  const uint8_t* GetMainVideoCapability() const { return state.settings.mainVideoCapability; }
+  const uint8_t* GetMinorVideoCapability() const { return state.settings.minorVideoCapability; }
+  // ---- end capability, on-screen display, ROI and unusual-sound settings ----
+
+  // ---- load-settings (ipc_device_load*.cpp) ----
+  // ---- end load-settings ----
+
  private:
   void CopyRegions(const DetectionConfig& config, IPCRegionEntry out[IPC_DEVICE_REGIONS]);
   static void StoreRegions(DetectionConfig* config, const IPCRegionEntry* regions, int32_t count);

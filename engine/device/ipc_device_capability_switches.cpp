@@ -121,7 +121,7 @@ int32_t IPCDEVICE::IsSupportPassengerFlow(int32_t ch) const {
 }
 
 // A recorder, display or doorbell serves the newer storage calls whatever
-// its module spec says.
+// its capability record says.
 int32_t IPCDEVICE::IsStorageApiVersion2(int32_t ch) const {
   if (state.basic.kind != IPC_KIND_CAMERA) return 1;
   return CommonFirst(ch, StorageApiMajor2, 0);

@@ -130,6 +130,7 @@ struct QZWCLIENTCONNECTIONINFO_s {
   int32_t connectType;
   char ip[64];
   char model[68];
+  char location[256];  // where the cloud places the address; empty when unknown
 };
 
 // One window of the weekly PTZ plan.

@@ -96,8 +96,9 @@ void IPCDEVICE::SetFirewallList(const void* record) {
 }
 
 void IPCDEVICE::SetUpnpPort(int32_t port, int32_t kind) {
-  // The mapped ports of kinds 0, 1 and 3 lie in words 1, 5 and 9.
-  if (kind == 0 || kind == 1 || kind == 3) state.settings.upnpStatus[kind * 4 + 1] = port;
+  // The mapped ports of kinds 0, 1 and 3 lie in words 1, 5 and 9: the
+  // record's three mappings, kind 3 being the third (kind 2 is none).
+  if (kind == 0 || kind == 1 || kind == 3) state.settings.upnpStatus[(kind == 3 ? 2 : kind) * 4 + 1] = port;
 }
 
 void IPCDEVICE::SetMulticast(const void* block, int32_t kind) {

@@ -75,6 +75,20 @@ IPCGroupTreeNode* IPCGroupTreeNode::InitDeviceNode(IPCGroupDeviceInfo* info) {
   return node;
 }
 
+int32_t IPCGroupTreeNode::AppendDeviceNode(const char* deviceId, int32_t channel, const int32_t* groupValues) {
+  IPCGroupDeviceInfo* info = new IPCGroupDeviceInfo;
+  memset(info, 0, sizeof(*info));
+  DEVICE_COPY_TEXT(info->deviceId, deviceId != nullptr ? deviceId : "");
+  info->channel = channel;
+  if (groupValues != nullptr) memcpy(info->groupValues, groupValues, sizeof(info->groupValues));
+  IPCGroupTreeNode* node = InitDeviceNode(info);
+  if (AppendChild(node) != 0) {
+    delete node;
+    return -1;
+  }
+  return 0;
+}
+
 IPCGroupTreeNode* IPCGroupTreeNode::InitGroupNodeFromText(const char* groupId) {
   IPCGroupInfo* info = new IPCGroupInfo();
   info->Clear();

@@ -85,6 +85,10 @@ class IPCGroupTreeNode {
   // Appends a copy of other (its own record, no children), counted as
   // InsertChild counts. 0, or -1 for null.
   int32_t AppendCopy(const IPCGroupTreeNode* other);
+  // Appends a new device node for the device id (cut to its field) and
+  // channel, with the six group values when given (else 0). 0, or -1
+  // when the node could not be made or appended (nothing is left then).
+  int32_t AppendDeviceNode(const char* deviceId, int32_t channel, const int32_t* groupValues);
   int32_t ChildCount() const { return children.Count(); }
   IPCGroupTreeNode* ChildAt(int32_t n) const { return children.Get(n); }
   void ClearChildren();

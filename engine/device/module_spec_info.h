@@ -212,7 +212,8 @@ enum AudioCapabilityWord {
   AUDIO_CAP_MIC_VOLUME = 0,      // in microphone[]
   AUDIO_CAP_MIC_MUTE = 1,
   AUDIO_CAP_MIC_VAD = 2,
-  AUDIO_CAP_MIC_AEC = 3
+  AUDIO_CAP_MIC_AEC = 3,
+  AUDIO_CAP_MIC_INPUT_TYPE = 4  // the input (line, microphone) can be chosen
 };
 
 // Image switch configuration (40 bytes); opaque to the capability queries.

@@ -70,3 +70,21 @@ void CloudFillAppVersion(const cJSON* entry, QZWAppVersionInfo_s* info) {
   int t = CloudJsonPresent(type) ? QZWCOMMHLCLOUD::JsonNumberAsInt(type) : 1;
   info->upgradeLevel = t == 1 || t == 2 ? QZW_UPGRADE_LEVEL_NORMAL : QZW_UPGRADE_LEVEL_OTHER;
 }
+
+int CloudGetReplyInt(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+                     const char* key, int32_t* out) {
+  return group != nullptr ? engine->GetGroupValueIntAt(out, row, key, group, commId, comm)
+                          : engine->GetValueInt(out, key, commId, comm);
+}
+
+int CloudGetReplyText(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+                      const char* key, std::string* out) {
+  return group != nullptr ? engine->GetGroupValueStringAt(out, row, key, group, commId, comm)
+                          : engine->GetValueString(out, key, commId, comm);
+}
+
+bool CloudCopyWhole(char* out, size_t size, const std::string& text) {
+  if (text.size() >= size) return false;
+  memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}

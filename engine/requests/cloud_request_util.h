@@ -2,6 +2,9 @@
 // setter code, path formatting that refuses to cut, and JSON item tests.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
+
+#include <string>
 
 struct cJSON;
 class QZWCOMMUNICATION;
@@ -39,3 +42,14 @@ int CloudReadJsonEntry(QZWCOMMUNICATION* engine, const char* key, int commId, co
 // and versionLog (at most 256 characters each, empty when absent) and the
 // upgrade level of "appUpdateType" (1 or 2, or none, 1000; else 2000).
 void CloudFillAppVersion(const cJSON* entry, QZWAppVersionInfo_s* info);
+
+// One value of a comm's reply, at its top level (group null) or in row row
+// of group: 0, or the getter's code (out untouched) when the reply holds
+// none.
+int CloudGetReplyInt(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+                     const char* key, int32_t* out);
+int CloudGetReplyText(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+                      const char* key, std::string* out);
+// Copies a text that is of no use cut: the whole text, or nothing (false)
+// when it does not fit size bytes.
+bool CloudCopyWhole(char* out, size_t size, const std::string& text);

@@ -62,6 +62,14 @@ struct DevReplyField {
   size_t size;
 };
 
+// One row of a reply table: key (of group) into type's member field; a text
+// row carries the member's size, a number row none.
+#define DEV_REPLY(key, group, kind, type, field) \
+  { key, group, kind, offsetof(type, field), (kind) == DEV_FIELD_TEXT ? sizeof(type::field) : 0 }
+#define DEV_REPLY_INT(key, group, type, field) DEV_REPLY(key, group, DEV_FIELD_INT, type, field)
+#define DEV_REPLY_LONG(key, group, type, field) DEV_REPLY(key, group, DEV_FIELD_LONG, type, field)
+#define DEV_REPLY_TEXT(key, group, type, field) DEV_REPLY(key, group, DEV_FIELD_TEXT, type, field)
+
 // Reads the fields of row instance (-1: not a row) into record; an absent
 // value leaves its field as it was. The OR of the reads (0 all found, -1
 // some missing); -1 for a null engine or record.

@@ -21,6 +21,7 @@
 #include "engine/comm/qzwcommhl.h"
 #include "engine/requests/cloud_account_records.h"
 #include "engine/requests/cloud_device_records.h"
+#include "engine/requests/cloud_firmware_records.h"
 #include "engine/requests/cloud_version_records.h"
 
 class CommConfig;
@@ -242,6 +243,43 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // and error code reads (0 when neither was asked).
   int OnCheckUserInfo(int commId, char* message, int* errorCode, int* remainTime, char* secLeft, int* remainFound,
                       int* secLeftFound);
+
+  // ---- device firmware and plug-in requests (qzwcommhlcloud_firmware*.cpp) ----
+  // firmware and plug-ins of a bound device: classic "do" calls (rows of
+  // cloud_firmware_table.h). A value that breaks its rule (deviceId 40
+  // characters, fwId 1..32, hwId 32, pluginId 1..18, version 1..16,
+  // property 0..1, indexStart and indexEnd 0..65535, category up to 32)
+  // returns its code with nothing queued. The replies of updateFw,
+  // getFwDownloadProgress and checkPluginUpdate are read from the result
+  // message only.
+  int GetFwList(const char* deviceId, const char* fwId, const char* hwId, RecordQueue* outQueue);
+  int UpdateFw(const char* fwId, const char* deviceId, RecordQueue* outQueue);
+  int GetFwDownloadProgress(const char* deviceId, RecordQueue* outQueue);
+  int GetDevicePluginsNum(const char* deviceId, RecordQueue* outQueue);
+  int GetDeviceInstalledPlugins(const char* deviceId, int indexStart, int indexEnd, RecordQueue* outQueue);
+  int GetDeviceCanUpdatePlugins(const char* deviceId, int indexStart, int indexEnd, RecordQueue* outQueue);
+  int GetDeviceNotInstalledPlugins(const char* deviceId, int indexStart, int indexEnd, RecordQueue* outQueue);
+  int GetPlugins(const char* deviceId, int indexStart, int indexEnd, const char* category, RecordQueue* outQueue);
+  int CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version, int property,
+                        RecordQueue* outQueue);
+  // Entry 0 of "fwList" into *info: -1 for a null record; 0 and the record
+  // untouched for an empty list; else the OR of the fwType, fwVer,
+  // fwReleaseDate, fwId, fwReleaseLog and spec reads (fwReleaseLogUrl and
+  // fwLocation are optional). Later entries are not read.
+  int OnGetFwList(int commId, QZWFwInfo_s* info);
+  // The five counts at the reply's top level: 0, or -1 for a null record.
+  int OnGetDevicePluginsNum(int commId, QZWPluginCounts_s* counts);
+  // Entry index of the reply's "list" into *plugin, each form with its own
+  // keys (the can-update list carries the not-installed keys). 0, or -1 for
+  // a null record; an index outside the list leaves the record untouched.
+  int OnGetDeviceInstalledPlugins(int commId, int index, QZWPluginInfo_s* plugin);
+  int OnGetDeviceNotInstalledPlugins(int commId, int index, QZWPluginInfo_s* plugin);
+  int OnGetPlugins(int commId, int index, QZWPluginInfo_s* plugin);
+  // The entries of the "list" of a reply of kind into plugins, at most
+  // capacity of them (later entries are not read): *count the entries
+  // read. 0, or -1 for a null argument or an unknown kind.
+  int OnGetPluginList(int commId, QZWPluginListKind kind, QZWPluginInfo_s* plugins, int capacity, int* count);
+  // ---- end device firmware and plug-in requests ----
 
  protected:
   // Argument check of the builders: logs the framed line naming the argument.

@@ -13,6 +13,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_device_table.h"
+#include "engine/requests/cloud_request_util.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -47,14 +48,6 @@ const CloudDeviceField kDeviceFields[] = {
 };
 #undef QZW_CLOUD_DEVICE_FIELD
 
-// Copies a text that is of no use cut: the whole text, or nothing (false)
-// when it does not fit size bytes.
-bool CopyWhole(char* out, size_t size, const std::string& text) {
-  if (text.size() >= size) return false;
-  memcpy(out, text.c_str(), text.size() + 1);
-  return true;
-}
-
 // Reads key of comm at the reply's top level (group null) or in row row of
 // group, into the record field; false when the reply holds no such value
 // (or one too long for its field), the field then untouched.
@@ -63,9 +56,7 @@ bool ReadDeviceField(QZWCOMMUNICATION* engine, int commId, const char* comm, con
   char* at = reinterpret_cast<char*>(device) + f.offset;
   if (f.kind == CloudDeviceKind::kInt) {
     int32_t v = 0;
-    int r = group != nullptr ? engine->GetGroupValueIntAt(&v, row, f.key, group, commId, comm)
-                             : engine->GetValueInt(&v, f.key, commId, comm);
-    if (r != 0) return false;
+    if (CloudGetReplyInt(engine, commId, comm, group, row, f.key, &v) != 0) return false;
     memcpy(at, &v, sizeof(v));
     return true;
   }
@@ -78,10 +69,8 @@ bool ReadDeviceField(QZWCOMMUNICATION* engine, int commId, const char* comm, con
     return true;
   }
   std::string text;
-  int r = group != nullptr ? engine->GetGroupValueStringAt(&text, row, f.key, group, commId, comm)
-                           : engine->GetValueString(&text, f.key, commId, comm);
-  if (r != 0) return false;
-  if (f.kind == CloudDeviceKind::kWholeText) return CopyWhole(at, f.size, text);
+  if (CloudGetReplyText(engine, commId, comm, group, row, f.key, &text) != 0) return false;
+  if (f.kind == CloudDeviceKind::kWholeText) return CloudCopyWhole(at, f.size, text);
   UtilCopyText(at, f.size, text.c_str());
   return true;
 }
@@ -115,10 +104,8 @@ int RowsOf(QZWCOMMUNICATION* engine, int commId, const CloudDeviceRequest& req, 
 int ReadWholeAt(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row, const char* key,
                 char* out, size_t size) {
   std::string text;
-  int r = group != nullptr ? engine->GetGroupValueStringAt(&text, row, key, group, commId, comm)
-                           : engine->GetValueString(&text, key, commId, comm);
-  if (r != 0) return -1;
-  return CopyWhole(out, size, text) ? 0 : -1;
+  if (CloudGetReplyText(engine, commId, comm, group, row, key, &text) != 0) return -1;
+  return CloudCopyWhole(out, size, text) ? 0 : -1;
 }
 
 // A decimal 64-bit text, whole; false for anything else.

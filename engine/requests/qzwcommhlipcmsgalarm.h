@@ -11,9 +11,12 @@
 // Threads: as every request class, the caller's; the engine guards itself.
 #pragma once
 
+#include <stddef.h>
+
 #include "engine/comm/qzwcommhl.h"
 
 class CommConfig;
+struct RecordQueue;
 
 // Message-alarm calls over the HTTPS pool.
 #define QZWCOMMHLIPCMSGALARM_PROTOCOL 0x40100
@@ -22,4 +25,13 @@ class QZWCommHLIPCMsgAlarm : public QZWCOMMHL {
  public:
   QZWCommHLIPCMsgAlarm(CommConfig* schema, const char* host, int port);
   ~QZWCommHLIPCMsgAlarm() override;
+
+  // Whether a user is bound to the device's alarm messages: "getBindStatus"
+  // with the device id (at most 127 characters, else -1 and nothing sent);
+  // the comm id.
+  int GetBindStatus(const char* deviceId, RecordQueue* outQueue);
+  // "isAuth" always; only when it is above 0 the union id (cut to
+  // unionIdSize - 1 characters), "isFollower" and "isPushOn", which are
+  // otherwise left as the caller set them. The isAuth read's result.
+  int OnGetBindStatus(char* unionId, size_t unionIdSize, int* isAuth, int* isFollower, int* isPushOn, int commId);
 };

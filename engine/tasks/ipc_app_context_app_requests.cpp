@@ -30,6 +30,8 @@ int32_t IPCAPPCONTEXT::PostAppRequest(IPCThreadTask* task, int32_t waiting, cons
 int32_t IPCAPPCONTEXT::AppReqStart(uint32_t* outId, int32_t waiting, int32_t mode) {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: app req start as %s mode\n",
          mode ? "background" : "foreground");
+  // The keep-alive walk's video-port request is this layer's task.
+  InstallVideoPortPoster(&IPCAPPCONTEXT::PostVideoPortRequest);
   return PostAppRequest(new IPCAPPSTARTTASK(outId, this, mode), waiting, "start");
 }
 

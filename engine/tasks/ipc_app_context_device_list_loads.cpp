@@ -286,7 +286,12 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
     if (update.text[0] != '\0') UtilCopyText(connectCount, sizeof(connectCount), update.text);
     PostLoadTaskAndAwait(this, &appResultBell, kAuthorityWaitMs, "authority data",
                  [&](uint32_t* id) { return CloudReqGetAuthorityData(id); });
-    if (GetShareListContext() != nullptr) GetShareListContext()->MarkSharedDevices();
+    if (ShareListContext* shares = GetShareListContext()) {
+      shares->MarkSharedDevices();
+      // Shared-in devices belong to no group of the account's own: without
+      // the ungrouped group the tree would not show them.
+      shares->ApplySharerPermissions();
+    }
   }
 
   int32_t r = IPC_OK;

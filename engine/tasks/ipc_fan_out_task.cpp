@@ -10,7 +10,11 @@
 #include "vms-libs/util/qzwlog.h"
 
 IPCFanOutExecutorTask::IPCFanOutExecutorTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, SlotKind kind)
-    : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1), eKind(kind) {
+    : IPCFanOutExecutorTask(outRequestId, context, nullptr, -1, kind) {}
+
+IPCFanOutExecutorTask::IPCFanOutExecutorTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, IPCDEVICE* device,
+                                             int32_t listType, SlotKind kind)
+    : IPCSimpleBaseExecutorTask(outRequestId, context, device, listType), eKind(kind) {
   SetCommandTimeout(kind == kCommAnswers ? kCommBatchWaitSeconds : kSubTaskWaitSeconds);
 }
 

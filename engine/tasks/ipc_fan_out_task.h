@@ -51,6 +51,10 @@ class IPCFanOutExecutorTask : public IPCSimpleBaseExecutorTask {
   static constexpr int32_t kSubTaskWaitSeconds = IPCThreadTask::kDefaultTimeoutSeconds + kWaitMarginSeconds;
 
   IPCFanOutExecutorTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, SlotKind kind);
+  // A fan-out over one device (held until the task is gone), e.g. a
+  // recorder's channels.
+  IPCFanOutExecutorTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, IPCDEVICE* device, int32_t listType,
+                        SlotKind kind);
   ~IPCFanOutExecutorTask() override;
 
   // Withdraws what is pending, then OnFinish posts the result.

@@ -44,20 +44,6 @@ class GroupLock {
   bool locked_ = false;
 };
 
-int32_t AddDeviceNode(IPCGroupTreeNode* group, const char* deviceId, int32_t channel) {
-  IPCGroupDeviceInfo* info = new IPCGroupDeviceInfo;
-  memset(info, 0, sizeof(*info));
-  UtilCopyText(info->deviceId, sizeof(info->deviceId), deviceId);
-  info->channel = channel;
-  IPCGroupTreeNode* node = IPCGroupTreeNode::InitDeviceNode(info);
-  if (node == nullptr) return IPC_ERR;
-  if (group->AppendChild(node) != 0) {
-    delete node;
-    return IPC_ERR;
-  }
-  return IPC_OK;
-}
-
 }  // namespace
 
 int32_t IPCGroupBitAt(const char* bitmap, int32_t k) {
@@ -291,11 +277,11 @@ int32_t IPCAPPGETDEVICELISTINGROUPTASK::OnResponse(int32_t step) {
       const IPCGroupPageItem& item = items[i];
       int32_t bits = (int32_t)strnlen(item.channelBitmap, sizeof(item.channelBitmap));
       if (bits == 0) {
-        AddDeviceNode(group, item.deviceId, -1);
+        group->AppendDeviceNode(item.deviceId, -1, nullptr);
         continue;
       }
       for (int32_t k = 0; k < bits; ++k) {
-        if (IPCGroupBitAt(item.channelBitmap, k) != 0) AddDeviceNode(group, item.deviceId, k);
+        if (IPCGroupBitAt(item.channelBitmap, k) != 0) group->AppendDeviceNode(item.deviceId, k, nullptr);
       }
     }
   }

@@ -133,11 +133,20 @@ void IPCMessageForward::LeaveLane() {
   ullLanePlace = IPCForwardLane::kNoPlace;
 }
 
+int32_t IPCMessageForward::Run() {
+  // The time spent behind earlier forwards is theirs, not this one's: its
+  // time-out counts from the pass that sends it. Otherwise a forward posted
+  // behind a slow one would report a time-out without ever going out.
+  if (!bSent) RestartTimer();
+  return IPCLocalServerTask::Run();
+}
+
 int32_t IPCMessageForward::Send(int32_t) {
   // An earlier forward may still be on its way: on another connection the
   // server could take this one first. Nothing is sent this pass, and the
   // step runs again in the next.
   if (!IPCForwardLane::IsFront(pContext, ullLanePlace)) return kNoRequest;
+  bSent = true;
   return pRequests->MessageForward(acVmsId, iOpenModal != 0, target_, type_, pContext->GetCommOutQueue(1));
 }
 

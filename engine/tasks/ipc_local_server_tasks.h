@@ -108,6 +108,7 @@ class IPCMessageForward : public IPCLocalServerTask {
   IPCMessageForward(uint32_t* outRequestId, IPCAPPCONTEXT* context, QZWCOMMHLVMS* requests, const char* vmsId,
                     int32_t openModal, const char* messageTo, const char* messageType);
   ~IPCMessageForward() override;
+  int32_t Run() override;
   int32_t Send(int32_t step) override;
   int32_t OnResponse(int32_t step) override;
   int32_t OnStop() override;
@@ -119,4 +120,5 @@ class IPCMessageForward : public IPCLocalServerTask {
   std::string target_;
   int32_t iOpenModal;
   uint64_t ullLanePlace;
+  bool bSent = false;
 };

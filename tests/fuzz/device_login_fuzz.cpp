@@ -22,6 +22,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/fuzz/fuzz_comm.h"
+#include "tests/fuzz/fuzz_device_rig.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -39,10 +40,7 @@ void CheckText(const char* field, size_t size, bool base64) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();
-  g_rig = new fuzz::RequestRig<QZWCOMMHLIPC>();
-  g_rig->Start("device", [](CommConfig* schema) {
-    return new QZWCOMMHLIPC(nullptr, schema, "127.0.0.1", 80, QZWCOMMHLIPC_PROTOCOL_HTTP);
-  });
+  g_rig = fuzz::StartDeviceRig();
   return 0;
 }
 

@@ -138,7 +138,14 @@ TEST(PlatSocket, OptionsInWinsockNumbers) {
   len = sizeof(got);
   ASSERT_EQ(0, PlatSocketGetOption(u, PLAT_SOL_SOCKET, PLAT_SO_TYPE, &got, &len));
   EXPECT_EQ(PLAT_SOCK_DGRAM, got);
+  // The at-once acknowledgement is a TCP mode: a datagram socket refuses it.
+  EXPECT_EQ(PLAT_ERR_FAILED, PlatSocketAckNow(u));
   PlatSocketClose(u);
+  PlatSocket p[2];
+  Pair(p);
+  EXPECT_EQ(0, PlatSocketAckNow(p[0]));
+  PlatSocketClose(p[0]);
+  PlatSocketClose(p[1]);
 }
 
 TEST(PlatSocket, InetAddrReadsTheClassicForms) {

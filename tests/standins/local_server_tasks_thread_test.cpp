@@ -238,6 +238,28 @@ TEST_F(LocalServerTasks, AForwardThatGetsNoAnswerDoesNotHoldUpTheNext) {
   EXPECT_EQ(0u, IPCForwardLane::Taken(ctx.get()));
 }
 
+TEST_F(LocalServerTasks, TheTimeAForwardWaitsInLineIsNotCountedAgainstIt) {
+  ASSERT_TRUE(server_.SetMode("silent"));
+  PlatClockSetManual(1);
+  uint32_t open = 0;
+  uint32_t close = 0;
+  ASSERT_EQ(0, ctx->AppReqMessageForward(&open, kVms, 1, "web", "windowMode"));
+  ASSERT_TRUE(kit::Eventually([&] { return ForwardedModes() == "1s"; }, 10000));
+  // Both with the usual time-out; the second waits behind the first.
+  ASSERT_EQ(0, ctx->AppReqMessageForward(&close, kVms, 0, "web", "windowMode"));
+  ASSERT_TRUE(server_.SetMode("normal"));
+  // Past the first one's time-out in one step: the second has waited as long
+  // in line, yet it goes out then and has its own time to be answered.
+  PlatClockAdvanceMs(16000);
+  QZMESSAGE m;
+  ASSERT_TRUE(log.WaitFor(open, &m, 15000));
+  EXPECT_EQ(-2, m.iParam0);
+  ASSERT_TRUE(log.WaitFor(close, &m, 15000));
+  PlatClockSetManual(0);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ("1s0a", ForwardedModes());
+}
+
 TEST_F(LocalServerTasks, AForwardThatNeverRunsGivesItsPlaceUp) {
   // Made but refused before it ran (as by a full or stopped executor).
   auto* unrun = new IPCMessageForward(nullptr, ctx.get(), ctx->GetVMSComm(), kVms, 1, "web", "windowMode");

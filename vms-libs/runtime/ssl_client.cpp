@@ -79,7 +79,10 @@ int QZ_SSLCLIENT::RecvRaw(void* buffer, int size) {
   if (ssl_ == nullptr) return NET_ERROR;
   errno = 0;
   int n = SSL_read(ssl_, buffer, size);
-  if (n > 0) return n;
+  if (n > 0) {
+    (void)PlatSocketAckNow(socket);
+    return n;
+  }
   int err = SSL_get_error(ssl_, n);
   if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return NET_AGAIN;
   if (err == SSL_ERROR_ZERO_RETURN) return 0;  // close_notify: the peer closed

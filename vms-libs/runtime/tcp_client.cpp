@@ -287,6 +287,7 @@ int QZ_TCPCLIENT::SendRaw(const void* data, int length) {
 
 int QZ_TCPCLIENT::RecvRaw(void* buffer, int size) {
   int n = PlatSocketRecv(socket, buffer, size);
+  if (n > 0) (void)PlatSocketAckNow(socket);
   if (n >= 0) return n;
   int e = PlatSocketLastError();
   if (IsSocketWouldBlock(e)) return NET_AGAIN;

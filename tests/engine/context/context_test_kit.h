@@ -40,7 +40,9 @@ class MessageLog {
   void Attach(IPCAPPCONTEXT* context) { context->SetMessageCallbacks(&MessageLog::OnMessage, nullptr, this); }
 
   // The message with that id, waiting up to ms (real time); false when none came.
-  bool WaitFor(uint32_t id, QZMESSAGE* out, int ms = 5000) {
+  // The wait only ends early: it is long for a loaded machine running the
+  // thread checker, where a first result after a start has taken over 5 s.
+  bool WaitFor(uint32_t id, QZMESSAGE* out, int ms = 20000) {
     std::unique_lock<std::mutex> lock(mutex_);
     bool found = changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return FindLocked(id, out); });
     return found;

@@ -9,6 +9,7 @@
 
 #include "engine/context/friend_list_context.h"
 #include "engine/device/ipc_channel.h"
+#include "engine/device/ipc_group_tree.h"
 
 namespace {
 
@@ -122,6 +123,41 @@ TEST_F(ShareMarks, LinkOfASocialShare) {
     EXPECT_EQ(shares->BuildShareLink(link, c.size, c.id), c.result) << c.id;
     EXPECT_STREQ(link, c.link) << c.id;
   }
+}
+
+TEST_F(ShareMarks, AReceivedShareOfAnUnlistedDeviceGetsASharedInRecord) {
+  IPCGroupTreeNode* root = *lists->GetGroupTreeRoot(0);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->AppendChild(dlkit::GroupNode(IPC_DEFAULT_GROUP_ID, "Default")), 0);
+  QZWShareInfo_s r[2] = {slkit::Record("S1", "CLD-THEIRS"), slkit::Record("S2", "CLD-NO-ID")};
+  strcpy(r[0].subDevice, "0");
+  strcpy(r[0].intimate.permissions[0], "preview");
+  r[0].intimate.permissionCount = 1;
+  r[0].deviceMac = 0x50C7BF0000B1;
+  r[0].isOnline = 1;
+  strcpy(r[0].deviceType, "IPC");
+  r[1].deviceMac = 0;  // no device id: no record
+  ASSERT_EQ(shares->SetShareList(r, 2, 0), 0);
+  ASSERT_EQ(shares->RefreshShareFlags(0), 0);
+  ASSERT_EQ(shares->MarkSharedDevices(), 0);
+  ASSERT_EQ(shares->ApplySharerPermissions(), 0);
+  IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, "CLD-THEIRS");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetDeviceID(), 0x50C7BF0000B1);
+  EXPECT_EQ(d->IsSharedIn(IPC_LIST_CLOUD), 1);
+  EXPECT_STREQ(d->GetShareOwnerInfo(), "owner@example.test");
+  EXPECT_STREQ(d->GetUsername(), "admin");
+  EXPECT_EQ(d->GetDeviceType(), IPC_KIND_CAMERA);
+  EXPECT_EQ(d->GetSharePermission(-1), IPC_SHARE_PERMIT_PREVIEW);  // a camera keeps them itself
+  EXPECT_EQ(lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, "CLD-NO-ID"), nullptr);
+  EXPECT_NE(root->FindGroup(IPC_DEFAULT_GROUP_ID, false)->ContainsDevice("CLD-THEIRS"), 0);
+  const IPCShareInfo* noId = shares->FindShareById("S2", 0);
+  ASSERT_NE(noId, nullptr);
+  EXPECT_EQ(shares->AddSharedDevice(noId), -1);
+  EXPECT_EQ(shares->AddSharedDevice(nullptr), -1);
+  // A second pass finds it listed: no second record.
+  ASSERT_EQ(shares->RefreshShareFlags(0), 0);
+  EXPECT_EQ(lists->CountDevicesInList(IPC_LIST_CLOUD), 1);
 }
 
 }  // namespace

@@ -181,7 +181,9 @@ TEST(IPCDeviceUpdatesTest, SmallRules) {
   EXPECT_EQ(0, d->SetPlaybackScaleCapability(texts, -1));
   d->SetUpnpPort(8080, 1);
   d->SetUpnpPort(9, 2);  // no such kind
+  d->SetUpnpPort(18000, 3);  // the third mapping, word 9
   EXPECT_EQ(8080, d->GetSettings()->upnpStatus[5]);
+  EXPECT_EQ(18000, d->GetSettings()->upnpStatus[9]);
   d->SetModuleSpecRead(0);
   EXPECT_EQ(1, d->GetBasicInfo()->moduleSpecMissing);
   d->SetModuleSpecRead(1);

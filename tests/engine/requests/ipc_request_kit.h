@@ -81,6 +81,24 @@ inline bool TakeQueued(QZWCOMMUNICATION* e, Queued* out) {
   return true;
 }
 
+// What a builder that returned id left on e's queue: its refusal (id
+// below 0, nothing queued) when body is null, else one request under that
+// id with that body. The queued request, for further checks.
+inline Queued ExpectBuilt(QZWCOMMUNICATION* e, int id, const char* body) {
+  Queued q;
+  bool queued = TakeQueued(e, &q);
+  if (body == nullptr) {
+    EXPECT_LT(id, 0);
+    EXPECT_FALSE(queued) << q.body;
+    return q;
+  }
+  EXPECT_GT(id, 0);
+  EXPECT_TRUE(queued);
+  EXPECT_EQ(id, q.commId);
+  EXPECT_EQ(body, q.body);
+  return q;
+}
+
 // The request value of (key, comm) still stored under commId: 0 with it,
 // 1 when there is none.
 inline int RequestValue(QZWCOMMUNICATION* e, int commId, const char* key, const char* comm, std::string* out) {

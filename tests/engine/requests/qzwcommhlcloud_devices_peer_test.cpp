@@ -36,15 +36,7 @@ const char kShop[] = "8000000000000000000000000000000000000002";
 const char kFree[] = "8000000000000000000000000000000000000010";
 const char kUnknown[] = "8000000000000000000000000000000000000099";
 
-// True when two JSON texts hold the same value (member order aside).
-bool SameJson(const std::string& a, const std::string& b) {
-  cJSON* x = cJSON_Parse(a.c_str());
-  cJSON* y = cJSON_Parse(b.c_str());
-  bool same = x != nullptr && y != nullptr && cJSON_Compare(x, y, 1);
-  cJSON_Delete(x);
-  cJSON_Delete(y);
-  return same;
-}
+using cloudpeer::SameJson;
 
 class CloudDevicesPeerTest : public CloudPeerSuite {
  protected:

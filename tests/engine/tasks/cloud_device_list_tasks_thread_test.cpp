@@ -260,8 +260,15 @@ TEST_F(CloudDeviceTasks, AnUpdateOf304IdsLivesThroughItsTenBatches) {
     PlatClockAdvanceMs(6000);
   }
   EXPECT_EQ(RequestsOf("updateAuthorityData").size(), 10u);
+  // The last batch too may have taken its start time after the clock moved:
+  // moved again until its time-out ends the task.
   QZMESSAGE m;
-  ASSERT_TRUE(TakeResult(id, &m));
+  bool done = false;
+  for (int tries = 0; tries < 5 && !done; ++tries) {
+    done = TakeResult(id, &m, 4000);
+    if (!done) PlatClockAdvanceMs(6000);
+  }
+  ASSERT_TRUE(done);
   EXPECT_EQ(m.iParam0, IPC_ERR_TIMEOUT);
 }
 

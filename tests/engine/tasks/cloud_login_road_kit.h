@@ -20,6 +20,7 @@
 #include "tests/kit/peers/test_pki.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/sequence_id.h"
 
 namespace loginkit {
 
@@ -71,9 +72,16 @@ class CloudRoadTest : public ::testing::Test {
     ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
     ASSERT_EQ(ctx->IsStarted(), 1);
   }
+  // The stop is posted without the request's own 15 s wait: these accounts
+  // hold up to 300 devices, and under the thread checker freeing each
+  // device's request object (the engine with its inline queue block) costs
+  // milliseconds, which on a loaded machine adds up past that wait. What
+  // these tests check is what the stop leaves, not how fast it is.
   void StopEngine() {
     uint32_t id = 0;
-    EXPECT_EQ(ctx->AppReqStop(&id, 1), 0);
+    ASSERT_EQ(ctx->AppReqStop(&id, 0), 0);
+    // Only a stop that ran through every step marks the context stopped.
+    EXPECT_TRUE(kit::Eventually([&] { return ctx->IsStopped() != 0; }, 120000));
     ctx.reset();
   }
 
@@ -110,6 +118,20 @@ class CloudRoadTest : public ::testing::Test {
     uint32_t id = 0;
     EXPECT_EQ(ctx->CloudReqLogin(&id, user, password, 0, full, 0, 0), 0);
     return FinalOf(id);
+  }
+
+  // The cloud list's load after a sign-in: its list-loaded broadcast came
+  // and the cloud list is free again.
+  bool CloudListLoaded(int ms = 60000) {
+    bool broadcast = kit::Eventually(
+        [&] {
+          for (const auto& d : log->All())
+            if (SequenceIdTag(static_cast<uint32_t>(d.message.iID)) == 255u && d.message.iParam0 == 8) return true;
+          return false;
+        },
+        ms);
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    return broadcast && kit::Eventually([&] { return lists->GetListState(IPC_LIST_CLOUD) == 0; }, ms);
   }
 
   // Requests the stand-in recorded for a comm.

@@ -8,7 +8,6 @@
 #include "engine/context/ipc_result.h"
 #include "tests/engine/context/device_list_kit.h"
 #include "tests/engine/tasks/cloud_login_road_kit.h"
-#include "vms-libs/util/sequence_id.h"
 
 using dlkit::Id;
 using dlkit::NewDevice;
@@ -50,14 +49,7 @@ TEST_F(CloudRoadTest, AFullSignInKeepsTheLocalListsAndLoadsTheCloudList) {
 
   // The list load after the sign-in: it ends with the list-loaded
   // broadcast and gives the cloud list free again.
-  EXPECT_TRUE(kit::Eventually(
-      [&] {
-        for (const auto& d : log->All())
-          if (SequenceIdTag(static_cast<uint32_t>(d.message.iID)) == 255u && d.message.iParam0 == 8) return true;
-        return false;
-      },
-      60000));
-  EXPECT_TRUE(kit::Eventually([&] { return lists->GetListState(IPC_LIST_CLOUD) == 0; }, 60000));
+  EXPECT_TRUE(CloudListLoaded());
 }
 
 }  // namespace cloud_sign_in_list_test

@@ -61,11 +61,7 @@ class DeviceReadersEndToEnd : public taskkit::StartedEngine {
   // Reads a word of the record under the device-list lock.
   template <typename Get>
   int32_t Word(Get get) {
-    IPCDeviceListContext* list = ctx->GetDeviceListContext();
-    EXPECT_EQ(0, list->Lock());
-    int32_t v = get(cam);
-    list->Unlock();
-    return v;
+    return taskkit::UnderListLock(ctx.get(), cam, get);
   }
   int32_t ApStatus() { return Word([](IPCDEVICE* d) { return d->GetSettings()->apPasswordStatus; }); }
   int32_t MediaSwitch() { return Word([](IPCDEVICE* d) { return d->GetMediaEncryptSwitch(); }); }

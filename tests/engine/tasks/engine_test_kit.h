@@ -71,13 +71,19 @@ inline IPCDEVICE* ListServedDevice(IPCAPPCONTEXT* ctx, int port, const IPCDevice
   return d;
 }
 
-// The record's stored password, read under the device-list lock.
-inline std::string LockedPassword(IPCAPPCONTEXT* ctx, IPCDEVICE* d) {
+// What get reads of the record, under the device-list lock.
+template <typename Get>
+auto UnderListLock(IPCAPPCONTEXT* ctx, IPCDEVICE* d, Get get) -> decltype(get(d)) {
   IPCDeviceListContext* list = ctx->GetDeviceListContext();
   EXPECT_EQ(0, list->Lock());
-  std::string p = d->GetPassword();
+  auto v = get(d);
   list->Unlock();
-  return p;
+  return v;
+}
+
+// The record's stored password, read under the device-list lock.
+inline std::string LockedPassword(IPCAPPCONTEXT* ctx, IPCDEVICE* d) {
+  return UnderListLock(ctx, d, [](IPCDEVICE* r) { return std::string(r->GetPassword()); });
 }
 
 

@@ -18,7 +18,9 @@
 #pragma once
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/kit/peers/program_env.h"
@@ -113,6 +115,44 @@ class DevicePeer {
   bool writeBack_ = false;
   int faultVersion_ = 0;
   pid_t pid_ = -1;
+};
+
+// The stand-in of a whole test suite: made and started in the suite's
+// SetUpTestSuite with its devices ({name, fixture file}), stopped and freed
+// in its TearDownTestSuite; fixtures ({file, JSON}) are written first. The
+// suite's SetUp checks Started() (with Error() telling why not), so a peer
+// that did not start fails each test clearly.
+class SuitePeer {
+ public:
+  bool Start(std::initializer_list<std::pair<const char*, const char*>> devices,
+             std::initializer_list<std::pair<const char*, std::string>> fixtures = {}) {
+    Stop();
+    peer_ = new DevicePeer();
+    for (const auto& f : fixtures) {
+      if (!peer_->WriteFixture(f.first, f.second)) {
+        error_ = std::string("fixture not written: ") + f.first;
+        return false;
+      }
+    }
+    for (const auto& d : devices) peer_->AddDevice(d.first, d.second);
+    started_ = peer_->Start();
+    error_ = started_ ? "" : peer_->Error();
+    return started_;
+  }
+  void Stop() {
+    if (peer_ != nullptr) peer_->Stop();
+    delete peer_;
+    peer_ = nullptr;
+    started_ = false;
+  }
+  bool Started() const { return started_; }
+  const std::string& Error() const { return error_; }
+  DevicePeer* operator->() const { return peer_; }
+
+ private:
+  DevicePeer* peer_ = nullptr;
+  bool started_ = false;
+  std::string error_;
 };
 
 }  // namespace kit

@@ -47,6 +47,10 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
     relayMaster, storage, hls, stat, deviceManager, msg, msgPush, wifi,
     msgAlarm, models); another type gives {"url": that entry}.
   - "requestPlatformInfo": the fixture's "platformInfo".
+  - a signed-in call named in the fixture's "deviceReplies" ({comm:
+    {deviceId: result}}): the result kept for the call's "deviceId", or
+    the "noDevice" refusal for a device it does not name (the firmware and
+    plug-in calls of a bound device answer so).
   - the device calls of the account's cloud devices (getDeviceList,
     getDeviceListByPage, getDeviceInfo, the status, bind, unbind, alias,
     QR-code, offline-time, storage-support and address calls): see
@@ -766,6 +770,12 @@ def answer_account(cloud, listener, comm, params, token, fault):
         return ok("account", cloud.expand(cloud.fixture.get("platformInfo", {})))
     if comm in cloud_devices.CALLS:
         return answer_devices(cloud, comm, params, name)
+    by_device = cloud.fixture.get("deviceReplies", {}).get(comm)
+    if by_device is not None:
+        reply = by_device.get(str(params.get("deviceId", "")))
+        if reply is None:
+            return refuse("account", cloud.codes["noDevice"], "no such device")
+        return ok("account", cloud.expand(reply))
     replies = cloud.fixture.get("accountReplies", {})
     if comm in replies:
         return ok("account", cloud.expand(replies[comm]))

@@ -34,12 +34,16 @@ A fixture (fixtures/camera.json and its kin; file names are relative to it):
     "channels"     channel number -> a recorder's channel device's fixture
     "cpe"          a bridge's far unit's fixture
     "replies", "codes", "password_encoder"   over defaults.json's, per device
+    "includes"     files or folders (every *.json in name order) laid under
+                   the fixture: a settings family keeps its module documents
+                   in a file of its own (fixtures/modules/<kind>/<family>.json)
 
 Wire forms, as the device request object sends them:
 - POST /stok=<token>/ds with {"method": "get"|"set"|"add"|"delete"|"do"|
   "forward", "<module>": {...}}; several modules in one body (a combined get)
   are answered in one reply, each under its own name.
-  get    {"<module>": {"name": [sections], "table": [list sections]}}
+  get    {"<module>": {"name": [sections], "table": [list sections],
+         "<top-level key>": []}}
          -> {"error_code": 0, "<module>": {"<section>": {...}}}; no names: the
          whole module. A list section is held as the device sends it: an array
          of one-member objects {"<section>_<n>": {fields}}.
@@ -98,14 +102,26 @@ Readings chosen where the text leaves the device's side open:
   with 2 the old as RSA("<keyed old>:<nonce>") and the new as RSA("<keyed
   new>"); a good "ciphertext" (RSA of the clear new password) is kept too.
   A change, like a new first password, ends the device's sessions.
+- A do whose action holds "_replace_list": "<list section>" replaces that
+  section's rows with the request's "<section>_<n>" members, in their order.
+- A do whose action holds "_replace_lists": [<list sections>] replaces each
+  of them whose request member is a list of rows ({fields} each) with those
+  rows, named "<section>_<n>" from 1, in their order.
 - A do whose action holds "_page_of": "<list section>" answers that
-  section's rows from the request's "index" (from 0) for its "count", in the
-  action's answer under the module and the section's name.
+  section's rows from the request's "index" (from 0, or from the action's
+  "_page_base" when it has one) for its "count", in the action's answer
+  under the module and the section's name. "_page_start" names another
+  argument for the start, "_page_count" another for the count, and
+  "_page_by" a row field: the page then starts at the first row whose field
+  is at least the start.
 - A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
   do answered) is answered from the fixture's "uploads" by <url>.
-- An answer (a fixture's action or upload) with "_restart_ms" restarts the
-  device after it is sent: the connection and the ports close, the sessions
-  end, and after that many ms the ports listen again. The member is not sent.
+- An answer (a fixture's action or upload, or a fault's reply) with
+  "_restart_ms" restarts the device after it is sent: the connection and the
+  ports close, the sessions end, and after that many ms the ports listen
+  again; its "_restart_identity" fields are then the device's identity (a
+  firmware upgrade that took). A channel's camera takes the identity at once.
+  Neither member is sent.
 - A get of "device_info" "basic_info" that the fixture's modules do not hold
   is answered from the fixture's "identity".
 All reply shapes are templates in defaults.json ("replies"); a fixture's own
@@ -164,6 +180,24 @@ MAX_BODY = 1 << 20
 def load_json(path):
     with open(path, "r", encoding="utf-8") as f:
         return json.load(f)
+
+
+def load_fixture(path):
+    """A fixture with its "includes" laid under it: the fixture's own values
+    win, and a later include wins over an earlier one."""
+    own = load_json(path)
+    base = os.path.dirname(path)
+    out = {}
+    for entry in own.pop("includes", []):
+        where = os.path.join(base, entry)
+        files = [where]
+        if os.path.isdir(where):
+            files = [os.path.join(where, n) for n in sorted(os.listdir(where)) if n.endswith(".json")]
+        elif not os.path.exists(where):
+            continue  # a family with no documents for this kind yet
+        for f in files:
+            out = merged(out, load_json(f))
+    return merged(out, own)
 
 
 def write_atomic(path, text):
@@ -322,7 +356,7 @@ class Device:
         self.peer = peer
         self.name = name
         self.path = fixture_path
-        self.fixture = load_json(fixture_path)
+        self.fixture = load_fixture(fixture_path)
         self.replies = merged(defaults.get("replies", {}), self.fixture.get("replies", {}))
         self.codes = merged(defaults.get("codes", {}), self.fixture.get("codes", {}))
         self.encoder = merged(defaults.get("password_encoder", {}), self.fixture.get("password_encoder", {}))
@@ -506,10 +540,17 @@ class Device:
             wanted = []
             for part in ([asked] if not isinstance(asked, dict) else [asked.get("name"), asked.get("table")]):
                 wanted += part if isinstance(part, list) else ([part] if part else [])
-            if not wanted:
+            # A top-level key of the module is asked as "<key>": [].
+            keys = [k for k, v in asked.items() if k not in ("name", "table") and v == []] \
+                if isinstance(asked, dict) else []
+            if not wanted and not keys:
                 out[name] = copy.deepcopy(self.modules.get(name, {}))
                 continue
             found = {}
+            for key in keys:
+                if key not in self.modules.get(name, {}):
+                    return self.error(self.codes["unknown_section"])
+                found[key] = copy.deepcopy(self.modules[name][key])
             for section in wanted:
                 value = self.section(name, section)
                 if value is None:
@@ -590,6 +631,10 @@ class Device:
                     action = substitute(actions[member], {"device": self.name})
                     if isinstance(action, dict) and "_page_of" in action:
                         return self.page(name, action, content[member])
+                    if isinstance(action, dict) and "_replace_list" in action:
+                        return self.replace_list(name, action, content[member])
+                    if isinstance(action, dict) and "_replace_lists" in action:
+                        return self.replace_lists(name, action, content[member])
                     return action
         return out
 
@@ -597,12 +642,49 @@ class Device:
         """A do that pages through a list section: rows "index" (from 0) to
         index + "count" of the section "_page_of" names, under its name."""
         section = action.pop("_page_of")
+        base = as_int(action.pop("_page_base", 0), 0)
         rows = self.modules.get(module, {}).get(section)
         if not isinstance(rows, list):
             return self.error(self.codes["unknown_section"])
+        start_key, by = action.pop("_page_start", "index"), action.pop("_page_by", None)
+        count_key = action.pop("_page_count", "count")
         args = decoded(args) if isinstance(args, dict) else {}
-        first, count = max(0, as_int(args.get("index"), 0)), max(0, as_int(args.get("count"), 0))
+        first = max(0, as_int(args.get(start_key), base) - base)
+        count = max(0, as_int(args.get(count_key), 0))
+        if by is not None:
+            # The start names a row by its field (inclusive), not a position.
+            first = next((i for i, item in enumerate(rows) if isinstance(item, dict) and
+                          as_int(next(iter(item.values()), {}).get(by), -1) >= first), len(rows))
         action.setdefault(module, {})[section] = copy.deepcopy(rows[first:first + count])
+        return action
+
+    def replace_list(self, module, action, args):
+        """A do that replaces a list section whole: the request's rows
+        "<section>_<n>" become the section's rows, in the order sent."""
+        section = action.pop("_replace_list")
+        if not isinstance(self.modules.get(module, {}).get(section), list):
+            return self.error(self.codes["unknown_section"])
+        rows = decoded(args) if isinstance(args, dict) else {}
+        ours = [(k, v) for k, v in rows.items() if ROW_NAME.match(k) and ROW_NAME.match(k).group(1) == section]
+        self.modules[module][section] = [{k: v} for k, v in ours]
+        self.save()
+        return action
+
+    def replace_lists(self, module, action, args):
+        """A do that replaces several list sections whole: a request member
+        named for one of the "_replace_lists" sections that holds a list of
+        rows becomes that section's rows "<section>_<n>" (from 1), in order."""
+        sections = action.pop("_replace_lists")
+        store = self.modules.get(module, {})
+        if any(not isinstance(store.get(s), list) for s in sections):
+            return self.error(self.codes["unknown_section"])
+        args = decoded(args) if isinstance(args, dict) else {}
+        for section in sections:
+            rows = args.get(section)
+            if isinstance(rows, list):
+                store[section] = [{"%s_%d" % (section, i + 1): row} for i, row in enumerate(rows)
+                                  if isinstance(row, dict)]
+        self.save()
         return action
 
     def upload(self, token, where, size):
@@ -883,6 +965,12 @@ class Peer:
         if outcome == "drop":
             return None
         if outcome != "answer":
+            # A channel's camera restarts behind its recorder: only its new
+            # identity shows.
+            outcome, _, identity = self.restart_members(outcome)
+            if isinstance(identity, dict):
+                with self.state_lock:
+                    target.identity.update(identity)
             return outcome
         try:
             body = json.loads(text)
@@ -921,7 +1009,7 @@ class Peer:
             h.close_connection = True
             return
         if outcome != "answer":
-            return h.send_json(outcome)
+            return self.send_reply(h, device, outcome)
         wrong = bool(rule and rule.get("kind") == "wrong_password")
         up = UPLOAD_PATH.match(path) if not STOK_PATH.match(path) else None
         if up:
@@ -935,19 +1023,34 @@ class Peer:
         if reply is None:
             h.close_connection = True
             return
-        restart = reply.pop("_restart_ms", None) if isinstance(reply, dict) else None
+        self.send_reply(h, device, reply)
+
+    @staticmethod
+    def restart_members(reply):
+        """A copy of reply without its "_restart_ms" and "_restart_identity",
+        and those two (None when absent)."""
+        if not isinstance(reply, dict):
+            return reply, None, None
+        reply = copy.deepcopy(reply)
+        return reply, reply.pop("_restart_ms", None), reply.pop("_restart_identity", None)
+
+    def send_reply(self, h, device, reply):
+        reply, restart, identity = self.restart_members(reply)
         if restart is not None:
             h.close_connection = True
         h.send_json(reply)
         if restart is not None:
-            threading.Thread(target=self.restart, args=(device, as_int(restart, 0)), daemon=True).start()
+            threading.Thread(target=self.restart, args=(device, as_int(restart, 0), identity), daemon=True).start()
 
-    def restart(self, device, ms):
+    def restart(self, device, ms, identity=None):
         """A device that restarts after its answer: its ports close, its
-        sessions end, and after ms it listens again."""
+        sessions end, and after ms it listens again, with the identity fields
+        of the answer's "_restart_identity" (a new firmware version) taken."""
         self.close_ports(device.name)
         with self.state_lock:
             device.end_sessions()
+            if isinstance(identity, dict):
+                device.identity.update(identity)
         if not self.stop.wait(ms / 1000.0):
             self.open_ports(device.name)
 

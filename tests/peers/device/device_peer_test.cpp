@@ -1,6 +1,8 @@
 // The stand-in device against a plain client: logins of both password
 // types, the session path, the sections, activation, password changes and a
 // firmware upload.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -214,11 +216,9 @@ TEST_F(DevicePeerTest, SetIsWrittenBackWhenAsked) {
   devwire::Post(peer.Port("cam"), Ds(TextAt(login.get(), {"stok"})),
                 R"({"method":"set","system":{"basic":{"zone_id":"Asia/Tokyo"}}})");
   peer.Stop();
-  std::FILE* f = std::fopen(peer.FixturePath("camera.json").c_str(), "rb");
-  ASSERT_NE(nullptr, f);
-  std::string text(1 << 16, '\0');
-  text.resize(std::fread(&text[0], 1, text.size(), f));
-  std::fclose(f);
+  // The whole document, its families' module files laid under it.
+  std::ifstream in(peer.FixturePath("camera.json"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   JsonPtr saved = Parse(text);
   EXPECT_EQ("Asia/Tokyo", TextAt(saved.get(), {"modules", "system", "basic", "zone_id"}));
 }

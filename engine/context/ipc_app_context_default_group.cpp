@@ -18,21 +18,6 @@ namespace {
 // switches on and off, and a last word 0.
 constexpr int32_t kDefaultPlacedValues[6] = {0, 1, 0, 1, 0, 0};
 
-int32_t AppendDefaultPlacedNode(IPCGroupTreeNode* group, const char* cloudId, int32_t channel) {
-  IPCGroupDeviceInfo* info = new IPCGroupDeviceInfo;
-  memset(info, 0, sizeof(*info));
-  UtilCopyText(info->deviceId, sizeof(info->deviceId), cloudId);
-  info->channel = channel;
-  memcpy(info->groupValues, kDefaultPlacedValues, sizeof(kDefaultPlacedValues));
-  IPCGroupTreeNode* node = IPCGroupTreeNode::InitDeviceNode(info);
-  if (node == nullptr) return IPC_ERR;
-  if (group->AppendChild(node) != 0) {
-    delete node;
-    return IPC_ERR;
-  }
-  return IPC_OK;
-}
-
 // The channel count the device's answering spec gives; a device without
 // one still is one channel, the whole camera.
 int32_t PlacedChannelCountOf(const IPCDEVICE* device) {
@@ -56,7 +41,7 @@ int32_t IPCAPPCONTEXT::AddDeviceChannelsToDefaultGroup(const IPCDEVICE* device) 
   IPCGroupTreeNode* root = *lists->GetGroupTreeRoot(0);
   IPCGroupTreeNode* group = root != nullptr ? root->FindGroup(IPC_DEFAULT_GROUP_ID, false) : nullptr;
   if (group != nullptr && group->ContainsDevice(cloudId) == 0) {
-    for (int32_t c = 0; c < channels; c++) AppendDefaultPlacedNode(group, cloudId, c);
+    for (int32_t c = 0; c < channels; c++) group->AppendDeviceNode(cloudId, c, kDefaultPlacedValues);
   }
   lists->UnlockGroups();
   return IPC_OK;
@@ -76,7 +61,7 @@ int32_t IPCAPPCONTEXT::AddDeviceToDefaultGroup(const IPCDEVICE* device, int32_t 
   }
   if (!placed && root != nullptr) {
     IPCGroupTreeNode* group = root->FindGroup(IPC_DEFAULT_GROUP_ID, false);
-    if (group != nullptr) AppendDefaultPlacedNode(group, cloudId, channel);
+    if (group != nullptr) group->AppendDeviceNode(cloudId, channel, kDefaultPlacedValues);
   }
   lists->UnlockGroups();
   return IPC_OK;

@@ -1,0 +1,52 @@
+// The device's short information ("device_info" "info"): the model, the
+// versions and the region counts of its detections, and its maker's name.
+// Lighter than the basic information: no identity, so no MAC to check.
+#include <stddef.h>
+#include <string.h>
+
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/device_request_rows.h"
+#include "engine/requests/device_request_table.h"
+#include "engine/requests/qzwcommhlipc.h"
+
+namespace {
+
+const char kDeviceInfoComm[] = "device_info";
+const char kInfoGroup[] = "info";
+
+const DevRequestSpec kInfoSpec = {"GetDeviceInfo", QZWCOMM_METHOD_GET, kDeviceInfoComm, nullptr, kInfoGroup,
+                                  devreq::kShort, nullptr, 0, 1, 0};
+
+const DevReplyField kInfoFields[] = {
+    DEV_REPLY_TEXT("device_model", kInfoGroup, QZWDeviceBasicInfo_s, deviceModel),
+    DEV_REPLY_TEXT("device_info", kInfoGroup, QZWDeviceBasicInfo_s, deviceInfo),
+    DEV_REPLY_TEXT("sw_version", kInfoGroup, QZWDeviceBasicInfo_s, swVersion),
+    DEV_REPLY_TEXT("hw_version", kInfoGroup, QZWDeviceBasicInfo_s, hwVersion),
+    DEV_REPLY_INT("features", kInfoGroup, QZWDeviceBasicInfo_s, features),
+    DEV_REPLY_INT("md_reg_num", kInfoGroup, QZWDeviceBasicInfo_s, mdRegNum),
+    DEV_REPLY_INT("roi_reg_num", kInfoGroup, QZWDeviceBasicInfo_s, roiRegNum),
+};
+
+const DevReplyField kManufacturerField[] = {
+    DEV_REPLY_TEXT("manufacturer_name", kInfoGroup, QZWDeviceBasicInfo_s, manufacturerName),
+};
+
+}  // namespace
+
+int QZWCOMMHLIPC::GetDeviceInfo(RecordQueue* replyQueue, DeviceRoute route) {
+  return SendTableRequest(kInfoSpec, nullptr, replyQueue, route);
+}
+
+int QZWCOMMHLIPC::OnGetDeviceInfo(int commId, QZWDeviceBasicInfo_s* info) {
+  if (info == nullptr) return QZWCOMMHLIPC_ERR;
+  // Older devices leave some of these out: what was sent is kept, the rest
+  // stays as the caller had it.
+  DevReadReply(pComm, commId, nullptr, kInfoFields, sizeof(kInfoFields) / sizeof(kInfoFields[0]), info);
+  return 0;
+}
+
+int QZWCOMMHLIPC::OnGetManufacturerName(int commId, QZWDeviceBasicInfo_s* info) {
+  if (info == nullptr) return QZWCOMMHLIPC_ERR;
+  DevReadReply(pComm, commId, nullptr, kManufacturerField, 1, info);
+  return 0;
+}

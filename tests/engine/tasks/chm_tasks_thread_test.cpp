@@ -1,0 +1,175 @@
+// orvex-test-label: tsan
+// A recorder's channel manager end to end against the stand-in recorder:
+// cameras are added (their passwords only sealed), a 64-channel report is
+// read in two pages, channels are dropped, and the recorder's search is
+// followed until it has finished and its cameras merged. Each task posts
+// exactly one result; refused counts post nothing.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/context/ipc_utils_device.h"
+#include "engine/requests/qzwcommhlipc_storage_records.h"
+#include "tests/engine/tasks/storage_e2e_kit.h"
+
+namespace chm_tasks_test {
+
+using storagekit::kNvr;
+
+const DeviceRef kNvr64{0x50C7BF000164, IPC_LIST_LOCAL, -1};
+
+// A recorder of 64 added channels, read by pages whose index counts from 1.
+std::string Recorder64() {
+  std::string rows;
+  for (int i = 1; i <= 64; ++i) {
+    rows += std::string(i > 1 ? "," : "") + "{\"chn_info_" + std::to_string(i) + "\": {\"id\": \"" +
+            std::to_string(i) + "\", \"name\": \"Cam " + std::to_string(i) +
+            "\", \"ip\": \"127.0.0.1\", \"online\": \"1\", \"record\": \"1\", \"capability\": \"0\"}}";
+  }
+  return "{\"includes\": [\"modules/recorder\", \"recorder.json\"], \"modules\": {\"chm\": {\"chn_info\": [" + rows +
+         "]}}, \"actions\": {\"chm\": {\"get_chn_info_by_page\": {\"_page_base\": 1}}}}";
+}
+
+class ChmEndToEnd : public storagekit::StorageEngine {
+ protected:
+  static void SetUpTestSuite() {
+    peer.Start({{"cam", "camera.json"}, {"nvr", "recorder.json"}, {"nvr64", "recorder-64.json"}},
+               {{"recorder-64.json", Recorder64()}});
+  }
+  std::vector<std::string> BodiesOf(const char* device, const char* part) {
+    std::vector<std::string> out;
+    for (const kit::DeviceRequestSeen& r : peer->RequestsOf(device)) {
+      if (taskkit::Has(r.body, part)) out.push_back(r.body);
+    }
+    return out;
+  }
+  int32_t Added(IPCDEVICE* d, int index) {
+    return Locked([&](IPCDEVICE* x) {
+      IPCChannel* c = x->GetChannelList()->FindChannel(index);
+      return c != nullptr ? c->IsAdded() : -1;
+    }, d);
+  }
+  std::string DisplayName(IPCDEVICE* d, int index) {
+    IPCDeviceListContext* list = ctx->GetDeviceListContext();
+    EXPECT_EQ(0, list->Lock());
+    IPCChannel* c = d->GetChannelList()->FindChannel(index);
+    std::string name = c != nullptr ? c->GetDisplayName() : "";
+    list->Unlock();
+    return name;
+  }
+};
+
+TEST_F(ChmEndToEnd, AReportOf64ChannelsIsReadInTwoPages) {
+  IPCDEVICE* nvr64 = taskkit::ListServedDevice(ctx.get(), peer->Port("nvr64"), kNvr64, IPC_KIND_RECORDER, "Nvr-pass-1");
+  Locked([](IPCDEVICE* d) {
+    d->GetOwnModuleSpec()->max_channels = 64;
+    d->GetOwnModuleSpec()->support_get_by_page[0] = 1;
+    return 0;
+  }, nvr64);
+  LogIn(nvr64, kNvr64);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmAddDevice(&id, 0, nullptr, &kNvr64, 1));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  std::vector<std::string> pages = BodiesOf("nvr64", "get_chn_info_by_page");
+  ASSERT_EQ(2u, pages.size());
+  EXPECT_EQ("{\"method\":\"do\",\"chm\":{\"get_chn_info_by_page\":{\"index\":\"1\",\"count\":\"32\"}}}", pages[0]);
+  EXPECT_EQ("{\"method\":\"do\",\"chm\":{\"get_chn_info_by_page\":{\"index\":\"33\",\"count\":\"32\"}}}", pages[1]);
+  EXPECT_EQ(1, Added(nvr64, 0));
+  EXPECT_EQ(1, Added(nvr64, 63));
+  EXPECT_TRUE(taskkit::Has(DisplayName(nvr64, 63), "Cam 64")) << DisplayName(nvr64, 63);
+  EXPECT_TRUE(taskkit::Has(DisplayName(nvr64, 0), "Cam 1")) << DisplayName(nvr64, 0);
+  IPCDEVICE::Release(nvr64);
+}
+
+TEST_F(ChmEndToEnd, CamerasAreAddedWithTheirPasswordsSealedOnly) {
+  ASSERT_EQ(0, IPCUtils::SetDevicePublicKey(1, peer->PublicKeyBase64("nvr").c_str()));
+  QZWChmAddCamera_s c[2];
+  memset(c, 0, sizeof(c));
+  strcpy(c[0].password, "Cam-secret-9");
+  strcpy(c[0].port, "80");
+  strcpy(c[0].connectProt, "private");
+  strcpy(c[0].uuid, "u-3");
+  strcpy(c[0].ip, "127.0.0.1");
+  c[1] = c[0];
+  c[1].password[0] = '\0';  // no password: "null" goes instead
+  // The recorder puts the camera on its channel 2.
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "nvr", "kind": "reply", "match": "chm_add_dev_list", "reply": )"
+                              R"({"error_code": 0, "chm": {"result": [{"result_1": {"error_code": "0", "chn_id": "2", )"
+                              R"("ip": "127.0.0.1"}}]}}}])"));
+  uint32_t id = 0;
+  size_t channelBefore = peer->RequestsOf("nvr/ch2").size();
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmAddDevice(&id, 2, c, &kNvr, 0));
+  QZMESSAGE m = OneResult(id);
+  IPCUtils::SetDevicePublicKey(1, nullptr);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  std::vector<std::string> adds = BodiesOf("nvr", "chm_add_dev_list");
+  ASSERT_EQ(1u, adds.size());
+  EXPECT_FALSE(taskkit::Has(adds[0], "Cam-secret-9"));
+  EXPECT_TRUE(taskkit::Has(adds[0], "\"ciphertext\":\"null\""));
+  EXPECT_TRUE(taskkit::Has(adds[0], "\"username\":\"admin\""));
+  // The report was read after the add; the added camera's kind was asked
+  // through the recorder.
+  EXPECT_EQ(1u, BodiesOf("nvr", "\"table\":[\"chn_info\"]").size());
+  EXPECT_EQ(1, Added(nvr, 1));
+  EXPECT_EQ(1u, peer->RequestsOf("nvr/ch2").size() - channelBefore);
+
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqChmAddDevice(&id, 0, nullptr, &kNvr, 0));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqChmAddDevice(&id, 65, c, &kNvr, 0));
+}
+
+TEST_F(ChmEndToEnd, AnAddTheRecorderRefusesOrAWrongChannelIdFails) {
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "nvr", "kind": "reply", "match": "chn_info", "reply": )"
+                              R"({"error_code": 0, "chm": {"chn_info": [{"chn_info_9": {"id": "9", "name": "x"}}]}}}])"));
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmAddDevice(&id, 0, nullptr, &kNvr, 1));
+  EXPECT_EQ(IPC_ERR, OneResult(id).iParam0);
+}
+
+TEST_F(ChmEndToEnd, DroppedChannelsAreSentAsIdsAndClearedInTheRecord) {
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmAddDevice(&id, 0, nullptr, &kNvr, 1));
+  ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  ASSERT_EQ(1, Added(nvr, 0));
+  ASSERT_EQ(1, Added(nvr, 1));
+  int32_t indexes[] = {0, 3};
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmDeleteDevice(&id, 2, indexes, &kNvr));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  EXPECT_EQ("{\"method\":\"do\",\"chm\":{\"chm_del_dev\":{\"ids\":[\"1\",\"4\"]}}}", LastBody("nvr"));
+  EXPECT_EQ(0, Added(nvr, 0));
+  EXPECT_EQ(1, Added(nvr, 1));
+  int32_t bad[] = {64};
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqChmDeleteDevice(&id, 1, bad, &kNvr));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqChmDeleteDevice(&id, 65, indexes, &kNvr));
+  DeviceRef gone{0x50C7BF0009FE, IPC_LIST_LOCAL, -1};
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqChmDeleteDevice(&id, 2, indexes, &gone));
+}
+
+TEST_F(ChmEndToEnd, TheSearchIsFollowedUntilItHasFinishedAndItsCamerasMerged) {
+  // The first state answer says the search still runs.
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "nvr", "kind": "reply", "match": "chm_auto_refresh", "reply": )"
+                              R"({"error_code": 0, "chm": {"discover_finished": "0"}}}])"));
+  PlatClockSetManual(1);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmDiscoverDevice(&id, &kNvr));
+  size_t seen = 0;
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  for (int i = 0; i < 10 && !log.WaitFor(id, &m, 50); ++i) {
+    // A step once the next state request went out: never while one is on its way.
+    kit::Eventually([&] { return BodiesOf("nvr", "chm_auto_refresh").size() > seen; }, 200);
+    seen = BodiesOf("nvr", "chm_auto_refresh").size();
+    PlatClockAdvanceMs(1000);
+  }
+  EXPECT_EQ(IPC_OK, OneResult(id).iParam0);
+  EXPECT_EQ(2u, BodiesOf("nvr", "chm_auto_refresh").size());
+  EXPECT_EQ(1u, BodiesOf("nvr", "chm_device_discovery").size());
+  EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetChmAddedDeviceList()->Count(); }, nvr));
+  EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetChmProbeDeviceList()->Count(); }, nvr));
+  EXPECT_EQ(8080, Locked([](IPCDEVICE* d) { return d->GetChmProbeDeviceList()->Get(0)->port; }, nvr));
+}
+
+}  // namespace chm_tasks_test

@@ -1,0 +1,456 @@
+// orvex-test-label: tsan
+// The image, OSD and stream tasks end to end through the started app
+// context against the stand-in device: a set changes the device's document
+// (read back through the readers) and the model; a recorder's channel OSD
+// renames the channel; each task posts exactly one result with its text;
+// a refused value, an answer that does not parse, an expired session (one
+// re-login, one resend), no answer (on the engine's clock) and a device
+// that left its list.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/context/ipc_utils_results.h"
+#include "engine/device/ipc_channel_list.h"
+#include "engine/device/ipc_device.h"
+#include "engine/requests/qzwcommhlipc.h"
+#include "engine/requests/qzwcommhlipc_image_records.h"
+#include "platform/plat_clock.h"
+#include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/engine/tasks/served_pair_kit.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/peers/device_peer.h"
+
+namespace image_settings_test {
+
+const int64_t kCamId = 0x50C7BF000001;
+const int64_t kNvrId = 0x50C7BF000100;
+const DeviceRef kCam{kCamId, IPC_LIST_LOCAL, -1};
+const DeviceRef kNvr{kNvrId, IPC_LIST_LOCAL, -1};
+
+class ImageSettings : public taskkit::ServedPairEngine {
+ protected:
+  ImageSettings() : ServedPairEngine(kCam, kNvr) {}
+  ImageSwitchInfo CamSwitch() {
+    return Model([&] {
+      ImageSwitchInfo s;
+      memcpy(&s, &cam->GetSettings()->imageSwitchConfig, sizeof(s));
+      return s;
+    });
+  }
+  std::string LastBody(const char* device) {
+    std::vector<kit::DeviceRequestSeen> seen = peer->RequestsOf(device);
+    return seen.empty() ? "" : seen.back().body;
+  }
+};
+
+VideoStreamInfo Stream(int codec, const char* resolution, int64_t bitrate) {
+  VideoStreamInfo s;
+  memset(&s, 0, sizeof(s));
+  s.codec = codec;
+  snprintf(s.resolution, sizeof(s.resolution), "%s", resolution);
+  snprintf(s.bitrateType, sizeof(s.bitrateType), "vbr");
+  s.quality = 4;
+  s.frameRate = 65556;
+  s.bitrate = bitrate;
+  return s;
+}
+
+VideoOSDInfo Osd(const char* label) {
+  VideoOSDInfo o;
+  memset(&o, 0, sizeof(o));
+  o.displayFlagB = 1;
+  o.color = 1;
+  o.date = {1, 100, 200};
+  o.week = {1, 300, 400};
+  o.labels[0] = {1, 500, 600};
+  snprintf(o.labelTexts[0], sizeof(o.labelTexts[0]), "%s", label);
+  return o;
+}
+
+TEST_F(ImageSettings, ACameraSetChangesTheDeviceAndTheModelAndReadsBack) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(uint32_t*)> post;
+    const char* body;
+    const char* text;
+    std::function<bool()> stored;
+  };
+  const VideoStreamInfo mainStream = Stream(2, "2560*1440", 4096), minorStream = Stream(1, "640*360", 512);
+  const VideoOSDInfo osd = Osd("Porch");
+  const Case cases[] = {
+      {"flip only", [&](uint32_t* id) { return ctx->DevReqSetImageSwitch(id, &kCam, 1, 1, 2, 0); },
+       "{\"method\":\"set\",\"image\":{\"switch\":{\"flip_type\":\"up_and_down\"}}}",
+       "Set image switch configuration successfully.",
+       [&] { return CamSwitch().flipType == 1 && CamSwitch().rotateType == 0; }},
+      {"night vision", [&](uint32_t* id) { return ctx->DevReqSetNightVisionType(id, &kCam, 2, 0); },
+       "{\"method\":\"set\",\"image\":{\"switch\":{\"night_vision_mode\":\"wtl_night_vision\"}}}",
+       "Set night vision mode successfully. ", [&] { return CamSwitch().nightVisionMode == 2; }},
+      {"wide dynamic by the backlight", [&](uint32_t* id) { return ctx->DevReqSetWideDynamic(id, &kCam, 5, 40, 0); },
+       "{\"method\":\"set\",\"image\":{\"common\":{\"backlight\":\"wide_dynamic\",\"wd_gain\":\"40\"}}}",
+       "Set wide dynamic successfully.", [&] {
+         return Model([&] { return cam->GetSettings()->wideDynamic[0] == 2 && cam->GetSettings()->wideDynamic[2] == 40; });
+       }},
+      {"lens mask", [&](uint32_t* id) { return ctx->DevReqSetLensMask(id, &kCam, 1, -1, 0); },
+       "{\"method\":\"set\",\"lens_mask\":{\"lens_mask_info\":{\"enabled\":\"on\"}}}", "Privacy Mask successful. ",
+       [] { return true; }},
+      {"streams", [&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kCam, -1, &mainStream, &minorStream, 0); },
+       "{\"method\":\"set\",\"video\":{\"main\":{\"encode_type\":\"H265\",\"frame_rate\":\"65556\",\"bitrate\":"
+       "\"4096\",\"bitrate_type\":\"vbr\",\"resolution\":\"2560%2a1440\",\"quality\":\"4\"},\"minor\":{"
+       "\"encode_type\":\"H264\",\"frame_rate\":\"65556\",\"bitrate\":\"512\",\"bitrate_type\":\"vbr\","
+       "\"resolution\":\"640%2a360\",\"quality\":\"4\"}}}",
+       "Success", [&] { return Model([&] { return cam->GetMainStreamInfo().bitrate == 4096; }); }},
+      {"OSD", [&](uint32_t* id) { return ctx->DevReqSetVideoOSDInfo(id, &kCam, 0, 1, &osd, 0); },
+       "{\"method\":\"set\",\"OSD\":{\"date\":{\"enabled\":\"on\",\"x_coor\":\"100\",\"y_coor\":\"200\"},\"week\":"
+       "{\"enabled\":\"on\",\"x_coor\":\"300\",\"y_coor\":\"400\"},\"font\":{\"display\":\"ntb\",\"size\":\"auto\","
+       "\"color_type\":\"auto\",\"color\":\"white\"},\"label_info_1\":{\"x_coor\":\"500\",\"y_coor\":\"600\","
+       "\"enabled\":\"on\",\"text\":\"Porch\"}}}",
+       "Successfully set OSD information.", [&] {
+         return Model([&] { return strcmp(reinterpret_cast<VideoOSDInfo*>(cam->GetSettings()->osdInfo)->labelTexts[0], "Porch") == 0; });
+       }},
+      // The caller's mode goes out and is kept, not one of the task's own.
+      {"screen saver", [&](uint32_t* id) { return ctx->DevReqSetScreenSaver(id, &kCam, 0, 1); },
+       "{\"method\":\"set\",\"display\":{\"screensaver\":{\"mode\":\"0\",\"enabled\":\"1\"}}}", "Success",
+       [&] { return Model([&] { return cam->GetDisplayWord(IPCDEVICE::DISPLAY_SAVER_MODE) == 0 &&
+                                  cam->GetDisplayWord(IPCDEVICE::DISPLAY_SAVER_ENABLED) == 1; }); }},
+  };
+  for (const Case& c : cases) {
+    std::pair<int32_t, std::string> r = Run(c.post);
+    EXPECT_EQ(IPC_OK, r.first) << c.name;
+    EXPECT_EQ(c.text, r.second) << c.name;
+    EXPECT_EQ(c.body, LastBody("cam")) << c.name;
+    EXPECT_TRUE(c.stored()) << c.name;
+  }
+  // The device kept them: a cleared model reads them back.
+  Model([&] {
+    memset(&cam->GetSettings()->imageSwitchConfig, 0, sizeof(ImageSwitchConfig));
+    memset(cam->GetSettings()->osdInfo, 0, sizeof(cam->GetSettings()->osdInfo));
+    memset(cam->GetSettings()->mainStreamInfo, 0, sizeof(cam->GetSettings()->mainStreamInfo));
+    return 0;
+  });
+  std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqGetImageSwitch(id, &kCam, 0); });
+  EXPECT_EQ(IPC_OK, r.first);
+  EXPECT_EQ("Get image switch configuration successfully.", r.second);
+  EXPECT_EQ(1, CamSwitch().flipType);
+  EXPECT_EQ(2, CamSwitch().nightVisionMode);
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetVideoOSDInfo(id, &kCam, 0, 1, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Get OSD information successfully.", r.second);
+  VideoOSDInfo back = Model([&] {
+    VideoOSDInfo o;
+    memcpy(&o, cam->GetSettings()->osdInfo, sizeof(o));
+    return o;
+  });
+  EXPECT_STREQ("Porch", back.labelTexts[0]);
+  EXPECT_EQ(1, back.displayFlagB);
+  EXPECT_EQ(300, back.week.xCoor);
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetImageOption(id, &kCam, 0, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Get image settings successfully.", r.second);
+  ImageOptionInfo option = Model([&] {
+    ImageOptionInfo o;
+    memcpy(&o, cam->GetSettings()->imageOptions, sizeof(o));
+    return o;
+  });
+  EXPECT_EQ(50, option.luma);
+  EXPECT_EQ(2, option.backlight);
+  EXPECT_EQ(40, option.wdGain);
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetVideoInfo(id, &kCam, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  VideoStreamInfo m = Model([&] { return cam->GetMainStreamInfo(); });
+  EXPECT_EQ(2, m.codec);
+  EXPECT_STREQ("2560*1440", m.resolution);
+  EXPECT_EQ(4096, m.bitrate);
+}
+
+TEST_F(ImageSettings, ARecorderChannelsOsdRenamesTheChannelAndItsStreamsGoToTheRecorder) {
+  const VideoOSDInfo osd = Osd("Gate");
+  std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqSetVideoOSDInfo(id, &kNvr, 1, 1, &osd, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("{\"method\":\"set\",\"OSD\":{\"chn2_date\":{\"enabled\":\"on\",\"x_coor\":\"100\",\"y_coor\":\"200\"},"
+            "\"chn2_week\":{\"enabled\":\"on\",\"x_coor\":\"300\",\"y_coor\":\"400\"},\"chn2_font\":{\"display\":"
+            "\"ntb\",\"size\":\"auto\",\"color_type\":\"auto\",\"color\":\"white\"},\"chn2_label_info_1\":{\"x_coor\":"
+            "\"500\",\"y_coor\":\"600\",\"enabled\":\"on\",\"text\":\"Gate\"}}}",
+            LastBody("nvr"));
+  // Channel index 1 is the route's chn2: its record, not its neighbour's.
+  EXPECT_EQ("Gate", Model([&] { return std::string(nvr->GetChannelList()->FindChannel(1)->GetName()); }));
+  EXPECT_EQ("Channel 2-Gate", Model([&] { return std::string(nvr->GetChannelList()->FindChannel(1)->GetDisplayName()); }));
+  EXPECT_EQ("", Model([&] { return std::string(nvr->GetChannelList()->FindChannel(0)->GetName()); }));
+
+  // A channel's scene goes into that channel's record, by the recorder's name of it.
+  const DeviceRef channel1{kNvrId, IPC_LIST_LOCAL, 0};
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetImageOption(id, &channel1, 0, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("{\"method\":\"get\",\"image\":{\"name\":[\"chn1_common\"]}}", LastBody("nvr"));
+  EXPECT_EQ(50, Model([&] {
+              ImageOptionInfo o;
+              memcpy(&o, nvr->GetChannelList()->FindChannel(0)->GetImageOptions(), sizeof(o));
+              return o.luma;
+            }));
+  const VideoStreamInfo mainStream = Stream(1, "1920*1080", 2048), minorStream = Stream(2, "640*360", 256);
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kNvr, 0, &mainStream, &minorStream, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_NE(std::string::npos, LastBody("nvr").find("\"chn1_main\":{\"frame_rate\":\"65556\",\"bitrate\":\"2048\""))
+      << LastBody("nvr");
+  VideoStreamInfo stored = Model([&] {
+    VideoStreamInfo s;
+    memcpy(&s, nvr->GetChannelList()->FindChannel(0)->GetMinorStreamInfo(), sizeof(s));
+    return s;
+  });
+  EXPECT_EQ(256, stored.bitrate);
+  EXPECT_EQ(2, stored.codec);
+}
+
+TEST_F(ImageSettings, FailuresLeaveTheModelAndPostTheirTexts) {
+  const ImageSwitchInfo before = CamSwitch();
+  // The device refuses the value.
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "code", "code": -40106, "match": "flip_type"}])"));
+  std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqSetImageSwitch(id, &kCam, 3, 2, 1, 0); });
+  EXPECT_EQ(IPC_ERR_SERVER, r.first);
+  EXPECT_EQ(before.flipType, CamSwitch().flipType);
+  EXPECT_EQ(before.rotateType, CamSwitch().rotateType);
+  // An answer without the switch section does not parse: a failure, and
+  // the model keeps what it had.
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "reply", "reply": {"error_code": 0, "image": {}}, "match": "switch"}])"));
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetImageSwitch(id, &kCam, 0); });
+  EXPECT_EQ(IPC_ERR, r.first);
+  EXPECT_EQ("Failed to get image switch configuration.", r.second);
+  EXPECT_EQ(before.nightVisionMode, CamSwitch().nightVisionMode);
+  // An expired session: one re-login, then the request is built and sent again.
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "session_expired", "match": "rotate_type"}])"));
+  int sent = Count("cam", "rotate_type");
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetImageSwitch(id, &kCam, 2, 0, 1, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ(2, Count("cam", "rotate_type") - sent);
+  EXPECT_EQ(1, CamSwitch().rotateType);
+  const VideoStreamInfo mainStream = Stream(1, "1280*720", 1024), minorStream = Stream(1, "640*360", 256);
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "session_expired", "match": "bitrate"}])"));
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kCam, -1, &mainStream, &minorStream, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ(1024, Model([&] { return cam->GetMainStreamInfo().bitrate; }));
+  // A device that left its list.
+  const DeviceRef gone{0x50C7BF0000FF, IPC_LIST_LOCAL, -1};
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetNightVisionType(id, &gone, 1, 0); });
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, r.first);
+  EXPECT_EQ("Device not found.", r.second);
+  // No answer: the engine's clock moves on until the task's wait (and the
+  // request's own time-out) has passed; a move before the request is sent
+  // only starts its wait later.
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "no_answer", "times": 0}])"));
+  PlatClockSetManual(1);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqSetWideDynamic(&id, &kCam, 0, 10, 0));
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
+  EXPECT_EQ("Timeout: set wide dynamic.", TextOf(m));
+  EXPECT_EQ(1, log.Count(id));
+}
+
+}  // namespace image_settings_test
+
+namespace image_settings_test {
+
+// The capability readers: the scene-mode list flag through its task, and a
+// recorder channel's stream limits and settings from one answer. A camera's
+// channel records are no recorder's: they keep what they hold.
+TEST_F(ImageSettings, CapabilityReadersFillARecorderChannelOnly) {
+  auto channelSwitch = [&] {
+    return Model([&] {
+      ImageSwitchInfo s;
+      memcpy(&s, nvr->GetImageSwitchBlock(1), sizeof(s));
+      return s;
+    });
+  };
+  Model([&] {
+    ImageSwitchInfo s;
+    memcpy(&s, nvr->GetImageSwitchBlock(1), sizeof(s));
+    s.flipType = 2;
+    memcpy(nvr->GetImageSwitchBlock(1), &s, sizeof(s));
+    return 0;
+  });
+  const DeviceRef channel1{kNvrId, IPC_LIST_LOCAL, 1};
+  std::pair<int32_t, std::string> r =
+      Run([&](uint32_t* id) { return ctx->DevReqGetImageCapability(id, &channel1, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Get image switch configuration successfully.", r.second);
+  EXPECT_NE(std::string::npos, LastBody("nvr").find("chn2_image_list"));
+  EXPECT_EQ(1, channelSwitch().listSceneMode);
+  EXPECT_EQ(2, channelSwitch().flipType);
+
+  // One answer holds channel 1's limits, settings and resolutions.
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const int commId = ipc->GetVideoCapability(0, queue, DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, 0));
+  ASSERT_GT(commId, 0);
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  ASSERT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+  int32_t status = 0;
+  EXPECT_EQ(IPC_OK, ctx->PeekVideoCapability(&status, nvr, commId, 0));
+  EXPECT_EQ(IPC_OK, ctx->PeekVideoStreams(&status, nvr, commId, 0));
+  EXPECT_EQ(0, status);
+  VideoCapabilityInfo mainCap, minorCap;
+  VideoStreamInfo mainStream;
+  Model([&] {
+    IPCChannel* c = nvr->GetRoutedChannel(0);
+    memcpy(&mainCap, c->GetMainVideoCapability(), sizeof(mainCap));
+    memcpy(&minorCap, c->GetMinorVideoCapability(), sizeof(minorCap));
+    memcpy(&mainStream, c->GetMainStreamInfo(), sizeof(mainStream));
+    return 0;
+  });
+  EXPECT_EQ(2, mainCap.codecs[1]);
+  EXPECT_STREQ("1280*720", mainCap.resolutions[1]);
+  EXPECT_EQ(QZWCOMMHLIPC::FrameRateCode(25), mainCap.frameRates[5]);
+  EXPECT_EQ(768, mainCap.bitrates[5]);
+  EXPECT_STREQ("640*360", minorCap.resolutions[0]);
+  EXPECT_EQ(0, minorCap.codecs[1]);
+  EXPECT_STREQ("1920*1080", mainStream.resolution);
+  EXPECT_EQ(2048, mainStream.bitrate);
+
+  // A failed earlier step fails the read and the channel keeps its record.
+  status = -1;
+  EXPECT_EQ(IPC_ERR, ctx->PeekVideoCapability(&status, nvr, commId, 1));
+  EXPECT_EQ(0, Model([&] { return nvr->GetRoutedChannel(1)->GetMainVideoCapability()[0]; }));
+
+  // A camera's channel is not a recorder's: its record stays.
+  Model([&] {
+    IPCChannel* c = new IPCChannel();
+    c->SetChannelId(0);
+    VideoStreamInfo kept = Stream(2, "2560*1440", 4096);
+    c->SetMainStreamInfo(&kept);
+    return cam->GetChannelList()->Append(c);
+  });
+  status = 0;
+  EXPECT_EQ(IPC_OK, ctx->PeekVideoStreams(&status, cam, 12345, 0));
+  EXPECT_EQ(IPC_OK, ctx->PeekVideoCapability(&status, cam, 12345, 0));
+  EXPECT_EQ(4096, Model([&] {
+              VideoStreamInfo s;
+              memcpy(&s, cam->GetRoutedChannel(0)->GetMainStreamInfo(), sizeof(s));
+              return s.bitrate;
+            }));
+}
+
+}  // namespace image_settings_test
+
+namespace image_settings_test {
+
+// The executor requests: one image option and the mains frequency change the
+// stand-in's document and the model, and read back; a refused value sends
+// nothing; a set the device refused leaves the model.
+TEST_F(ImageSettings, ExecutorSetsChangeTheDeviceAndTheModelAndReadBack) {
+  auto camOption = [&] {
+    return Model([&] {
+      ImageOptionInfo o;
+      memcpy(&o, cam->GetSettings()->imageOptions, sizeof(o));
+      return o;
+    });
+  };
+  auto camHz = [&] {
+    return Model([&] {
+      FlickerSettingInfo f;
+      memcpy(&f, cam->GetSettings()->mainsFrequency, sizeof(f));
+      return f;
+    });
+  };
+  ImageOptionInfo options;
+  memset(&options, 0, sizeof(options));
+  options.sharpness = 70;
+  std::pair<int32_t, std::string> r = Run(
+      [&](uint32_t* id) { return ctx->DevReqSetImageOption(id, &kCam, &options, IMAGE_OPT_SHARPNESS, 0, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Set image settings successfully.", r.second);
+  EXPECT_EQ("{\"method\":\"set\",\"image\":{\"common\":{\"sharpness\":\"70\"}}}", LastBody("cam"));
+  EXPECT_EQ(70, camOption().sharpness);
+  Model([&] { return memset(cam->GetSettings()->imageOptions, 0, sizeof(ImageOptionInfo)) != nullptr; });
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetImageOption(id, &kCam, 0, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ(70, camOption().sharpness);
+
+  FlickerSettingInfo hz;
+  memset(&hz, 0, sizeof(hz));
+  snprintf(hz.flicker, sizeof(hz.flicker), "60Hz");
+  hz.sensorFramerate = 30;
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetHZ(id, &kCam, &hz); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Success", r.second);
+  EXPECT_EQ("{\"method\":\"set\",\"video\":{\"common\":{\"sensor_framerate\":\"30\"}}}", LastBody("cam"));
+  EXPECT_EQ(1, Count("cam", "\"flicker\":\"60Hz\""));
+  EXPECT_STREQ("60Hz", camHz().flicker);
+  Model([&] { return memset(cam->GetSettings()->mainsFrequency, 0, sizeof(FlickerSettingInfo)) != nullptr; });
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetHZ(id, &kCam); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_STREQ("60Hz", camHz().flicker);
+  EXPECT_EQ(30, camHz().sensorFramerate);
+
+  // The lens mask comes back as the result's value (the caller's channel).
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetLensMask(id, &kCam, 1, -1, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqGetLensMask(&id, &kCam, -1, 0));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  EXPECT_EQ(1, m.iParam1);  // a value result carries the value, not a text slot
+  EXPECT_EQ("{\"method\":\"get\",\"lens_mask\":{\"name\":[\"lens_mask_info\"]}}", LastBody("cam"));
+
+  // The privacy cover: the switch and the regions, then read back.
+  CoverRegionInfo cover;
+  memset(&cover, 0, sizeof(cover));
+  cover.enabled = 1;
+  cover.regions[0].x = 10;
+  cover.regions[0].width = 200;
+  // More regions than the record holds are refused, with nothing sent.
+  const int32_t bodiesBefore = Count("cam", "add_cover_regions");
+  for (int32_t bad : {-1, 5, 9}) {
+    cover.count = bad;
+    uint32_t refused = 0;
+    EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetCoverRegionInfo(&refused, &kCam, &cover)) << bad;
+  }
+  EXPECT_EQ(bodiesBefore, Count("cam", "add_cover_regions"));
+  cover.count = 4;
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetCoverRegionInfo(id, &kCam, &cover); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Set privacy mask successfully.", r.second);
+  EXPECT_EQ(1, Count("cam", "\"cover\":{\"cover\":{\"enabled\":\"on\"}}"));
+  EXPECT_NE(std::string::npos, LastBody("cam").find("\"add_cover_regions\":{\"region_info\":[{\"x_coor\":\"10\","
+                                                     "\"y_coor\":\"0\",\"width\":\"200\""));
+  auto camCover = [&] {
+    return Model([&] {
+      CoverRegionInfo c;
+      memcpy(&c, cam->GetCoverRegionInfo(), sizeof(c));
+      return c;
+    });
+  };
+  EXPECT_EQ(4, camCover().count);
+  Model([&] { return memset(cam->GetCoverRegionInfo(), 0, sizeof(CoverRegionInfo)) != nullptr; });
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetCoverRegionInfo(id, &kCam); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Get privacy mask settings successfully.", r.second);
+  EXPECT_EQ(1, camCover().enabled);
+
+  // A refused value sends nothing.
+  const size_t sent = peer->RequestsOf("cam").size();
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetImageOption(&id, &kCam, &options, IMAGE_OPT_KINDS, 0, 0));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetHZ(&id, &kCam, nullptr));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetCoverRegionInfo(&id, &kCam, nullptr));
+  EXPECT_EQ(sent, peer->RequestsOf("cam").size());
+
+  // The device refuses: the model keeps what the device holds.
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "code", "code": -40106, "match": "sharpness"}])"));
+  options.sharpness = 20;
+  r = Run([&](uint32_t* id) { return ctx->DevReqSetImageOption(id, &kCam, &options, IMAGE_OPT_SHARPNESS, 0, 0); });
+  EXPECT_EQ(IPC_ERR_SERVER, r.first);
+  EXPECT_EQ("Unknown Error: -40106", r.second);  // the device's code, as for every set
+  EXPECT_EQ(70, camOption().sharpness);
+}
+
+}  // namespace image_settings_test
