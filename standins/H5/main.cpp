@@ -22,6 +22,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "standins/H5/gl_drivers.h"
 #include "standins/H5/host_control.h"
 #include "standins/H5/host_options.h"
 #include "standins/H5/host_page.h"
@@ -34,6 +35,8 @@
 // Qt libraries have no frame pointers, so the stack of an object that the
 // engine's kept ones hold (screens, connections, the offscreen surface
 // plugin's records) stops at its first Qt frame: those are named by library.
+// The OpenGL driver is kept loaded to the end so that its name is known
+// (gl_drivers.h).
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libQt5WebEngineCore.so\n"
          "leak:libQt5Core.so\n"
@@ -41,7 +44,8 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
          "leak:libqoffscreen.so\n"
          "leak:libfontconfig.so\n"
          "leak:libudev.so\n"
-         "leak:libdbus-1.so\n";
+         "leak:libdbus-1.so\n"
+         "leak:_dri.so\n";
 }
 
 namespace {
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
   view.show();
   fprintf(stderr, "webframehost: started, page link on 127.0.0.1:%d\n", options.linkPort);
   int r = app.exec();
+  // Before the application closes the display, which unloads the driver.
+  webframehost::KeepGlDriversLoaded();
   fprintf(stderr, "webframehost: stopped\n");
   return r;
 }
