@@ -217,17 +217,19 @@ TEST_F(LocalServerTasks, AForwardThatGetsNoAnswerDoesNotHoldUpTheNext) {
   ASSERT_EQ(0, ctx->PostTask(task, 1));
   // It waits for the first: by the time it goes out the server answers.
   ASSERT_TRUE(server_.SetMode("normal"));
-  QZMESSAGE m;
-  int64_t advanced = 0;
+  // The clock moves only while the first holds its place. Once the second
+  // is sent it stands still: its request has a time-out of its own on the
+  // same clock, which a clock run on past the send would end before the
+  // answer is read.
   ASSERT_TRUE(kit::Eventually(
       [&] {
-        if (advanced < 30000) {
-          PlatClockAdvanceMs(1000);
-          advanced += 1000;
-        }
-        return log.WaitFor(open, &m, 1);
+        if (IPCForwardLane::Taken(ctx.get()) < 2) return true;
+        PlatClockAdvanceMs(1000);
+        return false;
       },
       15000));
+  QZMESSAGE m;
+  ASSERT_TRUE(log.WaitFor(open, &m, 15000));
   EXPECT_EQ(-2, m.iParam0);
   EXPECT_EQ("Timeout", TextOf(m));
   // Its turn came with the first one's time-out: sent, and answered.

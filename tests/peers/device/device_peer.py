@@ -117,9 +117,9 @@ Readings chosen where the text leaves the device's side open:
 - A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
   do answered) is answered from the fixture's "uploads" by <url>.
 - An answer (a fixture's action or upload, or a fault's reply) with
-  "_restart_ms" restarts the device after it is sent: the connection and the
-  ports close, the sessions end, and after that many ms the ports listen
-  again; its "_restart_identity" fields are then the device's identity (a
+  "_restart_ms" restarts the device as it is sent: the ports close and the
+  sessions end before it leaves, its connection closes after it, and that
+  many ms later the ports listen again; its "_restart_identity" fields are then the device's identity (a
   firmware upgrade that took). A channel's camera takes the identity at once.
   Neither member is sent.
 - A get of "device_info" "basic_info" that the fixture's modules do not hold
@@ -1038,19 +1038,26 @@ class Peer:
         reply, restart, identity = self.restart_members(reply)
         if restart is not None:
             h.close_connection = True
+            # Down before the answer leaves: a client that acts on the answer
+            # at once finds the device restarting, never the old one still up.
+            self.go_down(device, identity)
         h.send_json(reply)
         if restart is not None:
-            threading.Thread(target=self.restart, args=(device, as_int(restart, 0), identity), daemon=True).start()
+            threading.Thread(target=self.come_back, args=(device, as_int(restart, 0)), daemon=True).start()
 
-    def restart(self, device, ms, identity=None):
-        """A device that restarts after its answer: its ports close, its
-        sessions end, and after ms it listens again, with the identity fields
-        of the answer's "_restart_identity" (a new firmware version) taken."""
+    def go_down(self, device, identity=None):
+        """A device that restarts: its ports close and its sessions end, and
+        it takes the identity fields of the answer's "_restart_identity" (a
+        new firmware version). Called on a request's own thread, never on a
+        serving loop's, so the loops can be waited for."""
         self.close_ports(device.name)
         with self.state_lock:
             device.end_sessions()
             if isinstance(identity, dict):
                 device.identity.update(identity)
+
+    def come_back(self, device, ms):
+        """After ms the restarted device listens again on its ports."""
         if not self.stop.wait(ms / 1000.0):
             self.open_ports(device.name)
 
