@@ -52,11 +52,16 @@ void ParseSharePeriods(const char* text, IPCShareInfo* share) {
 IPCCacheMessage::IPCCacheMessage() : messageId(0), resourceCount(0) { memset(resources, 0, sizeof(resources)); }
 
 void IPCCacheMessage::SetResources(const char* const* texts, int32_t count) {
-  memset(resources, 0, sizeof(resources));
-  resourceCount = 0;
+  ClearResources();
   if (texts == nullptr) return;
   for (int32_t i = 0; i < count && resourceCount < IPC_CACHE_RESOURCES; i++)
     DEVICE_COPY_TEXT(resources[resourceCount++], texts[i]);
+}
+
+int32_t IPCCacheMessage::ClearResources() {
+  memset(resources, 0, sizeof(resources));
+  resourceCount = 0;
+  return 0;
 }
 
 IPCCacheDeviceForMessage::IPCCacheDeviceForMessage() : channel(-1) { memset(deviceId, 0, sizeof(deviceId)); }

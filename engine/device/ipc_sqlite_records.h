@@ -172,6 +172,8 @@ class IPCCacheMessage {
   IPCCacheMessage();
   // Keeps at most eight texts, each cut to 63 characters.
   void SetResources(const char* const* texts, int32_t count);
+  // Empties every resource text; the count becomes 0. 0.
+  int32_t ClearResources();
   int64_t messageId;
   int32_t resourceCount;
   char resources[IPC_CACHE_RESOURCES][IPC_CACHE_RESOURCE_SIZE];

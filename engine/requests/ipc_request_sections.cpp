@@ -147,7 +147,7 @@ int32_t MakeChannelSectionName(char out[IPC_SECTION_NAME_SIZE], const char* name
   return 0;
 }
 
-int32_t AppendChannelSections(char* spec, size_t specSize, const int32_t* indexes, int32_t count, const char* base) {
+int32_t AppendNumberedNames(char* spec, size_t specSize, const int32_t* indexes, int32_t count, const char* base) {
   if (spec == nullptr || specSize == 0 || base == nullptr || count < 0 || (indexes == nullptr && count > 0)) {
     return -1;
   }

@@ -10,7 +10,7 @@
 // sections under per-channel names, "chn%d_%s" with the channel counted
 // from 1 ("chn3_greeter_ctrl"). Builders write the base or channel-1 form;
 // the channel form is made here: for one section (MakeChannelSectionName),
-// for the sections of a list of channels (AppendChannelSections), and for a
+// for the sections of a list of channels (AppendNumberedNames), and for a
 // whole spec on its way to the device (ExpandMethodString), where only the
 // sections the module's schema has in the channel form are renamed.
 //
@@ -41,7 +41,7 @@ int32_t MakeChannelSectionName(char out[IPC_SECTION_NAME_SIZE], const char* name
 // plus 1 (a negative index as channel 1) to spec (specSize bytes, already
 // terminated). 0, or -1 (spec unchanged) for a null argument, a negative
 // count or a spec that would not fit.
-int32_t AppendChannelSections(char* spec, size_t specSize, const int32_t* indexes, int32_t count,
+int32_t AppendNumberedNames(char* spec, size_t specSize, const int32_t* indexes, int32_t count,
                               const char* base);
 
 // Appends the spec as it goes to the device: each section word renamed to

@@ -38,6 +38,8 @@ class QZWCOMMUNICATION;
 struct CommMethod;
 struct DevRequestSpec;
 struct DevFieldValue;
+struct FloatRange;
+struct IntRange;
 struct ModuleSpecInfo;
 
 // Device API over plain HTTP (one pooled client) or over HTTPS.
@@ -119,6 +121,22 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // named for the route's channel where the schema has that group. -1 when
   // the result does not fit (out is then cut back to what it held).
   int ExpandMethodString(char* out, size_t outSize, const char* module, const char* spec, const DeviceRoute& route);
+  // Appends first (wantFirst) and second (wantSecond) to text (size bytes,
+  // terminated), with one blank between them when both go. -1 when neither
+  // is wanted, a wanted text is null or the result does not fit (text then
+  // unchanged), else 0.
+  static int JoinOptionalFields(char* text, size_t size, int wantFirst, int wantSecond, const char* first,
+                                const char* second);
+  // Appends "chn%d_<base> " for each of the n 0-based indexes, numbered
+  // from 1 (a negative index names channel 1): AppendNumberedNames of
+  // ipc_request_sections.h.
+  static int AppendNumberedNames(char* text, size_t size, const int* indexes, int n, const char* base);
+  // One float request value: QZW_PTZ_NOT_GIVEN sets and names nothing (0).
+  // Else its "%.6f" text is set as (key, group, comm) for commId and
+  // "<key> " appended to fields (size bytes); the setter's result, or -1
+  // with nothing set when the field list would not fit.
+  int SetFloatField(char* fields, size_t size, int commId, float value, const char* key, const char* group,
+                    const char* comm);
   // Checks one entered text against the device schema's rule of the field
   // (group null: a module-level field). Logs the field and comm, never the
   // value; the rule's result, its text in messageOut (512 bytes, may be null).
@@ -580,6 +598,13 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int DoPosition3D(const QZWPosition3D_s* rect, RecordQueue* replyQueue, DeviceRoute route);
   int PanoramaCloseUpAbsoluteMove(int channel, int x, int y, RecordQueue* replyQueue, DeviceRoute route);
   int OnGetPtzCapability(PTZCapabilityInfo* out, int commId, int channel, int forward);
+  // Reply values of comm "ptz" at (key, group) of commId: one number text
+  // as a float, or elements 0 and 1 of a list into min and max. A value
+  // the reply lacks leaves its field as it was; -1 then (the OR for a pair),
+  // else 0.
+  int GetPtzFloat(float* out, const char* key, const char* group, int commId);
+  int GetPtzIntPair(IntRange* out, const char* key, const char* group, int commId);
+  int GetPtzFloatPair(FloatRange* out, const char* key, const char* group, int commId);
   // Buffers of QZW_PTZ_FLOAT_TEXT_SIZE bytes; zoom read only withZoom.
   int OnGetPtzStatus(int commId, int withZoom, char* pan, char* tilt, char* zoom);
   int OnGetParkConfig(int commId, ParkConfigInfo* out, DeviceRoute route);
@@ -874,7 +899,7 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // 4 autonight, 5 shedday, 6 shednight, any other common; and its
   // area-compensation list (day and night share the common one).
   static const char* ImageSceneName(int sceneKind);
-  static const char* ImageAreaSectionName(int sceneKind);
+  static const char* AreaCompensationSectionName(int sceneKind);
   int GetImageSwitch(RecordQueue* replyQueue, DeviceRoute route);
   int GetImageSwitchInfo(RecordQueue* replyQueue, DeviceRoute route);
   int GetImageOption(int sceneKind, RecordQueue* replyQueue, DeviceRoute route, int withArea);
@@ -1076,6 +1101,10 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int GetUhttpdPort(RecordQueue* replyQueue, DeviceRoute route);
   int OnGetCetPorts(int commId, struct QZWDevicePorts_s* ports);
   int OnGetUhttpdPort(int commId, struct QZWDevicePorts_s* ports);
+  // The port sets' answers carry no values: 0, the answer's result code is
+  // the whole outcome.
+  int OnSetCetPorts(int commId);
+  int OnSetUhttpdPort(int commId);
   int SetUpnpPort(int extPort, int kind, RecordQueue* replyQueue, DeviceRoute route);
   int SetUpnpcInfo(struct QZWUpnpcInfo_s info, RecordQueue* replyQueue, DeviceRoute route);
   int GetUpnpcInfo(RecordQueue* replyQueue, DeviceRoute route);

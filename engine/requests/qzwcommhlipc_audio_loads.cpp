@@ -70,7 +70,7 @@ int QZWCOMMHLIPC::LoadGreeterConfig(int useLibrary, const int* indexes, int coun
                                        "greeter_plan"};
   if (count > 0) {
     for (const char* base : kBases) {
-      if (AppendChannelSections(text, sizeof(text), indexes, count, base) != 0) return QZWCOMMHLIPC_ERR;
+      if (AppendNumberedNames(text, sizeof(text), indexes, count, base) != 0) return QZWCOMMHLIPC_ERR;
     }
   }
   std::string t = text;

@@ -3,8 +3,6 @@
 // tables, their get and reader, and the switch of one entry.
 #include <stdio.h>
 
-#include <string>
-
 #include "engine/comm/qzwcomm.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/requests/device_request_table.h"
@@ -25,15 +23,13 @@ const char* LinkageTable(int kind) {
 }  // namespace
 
 int QZWCOMMHLIPC::GetMultiSensorLinkage(int linkageBits, RecordQueue* replyQueue, DeviceRoute route) {
-  std::string spec;
-  if ((linkageBits & 1) != 0) spec += "panorama_closeup_linkage ";
-  if ((linkageBits & 2) != 0) spec += "panorama_stitching_linkage ";
+  char spec[QZWCOMMHLIPC_SECTION_SIZE] = "";
   // 0 would read as a comm id that no reply ever carries.
-  if (spec.empty()) return IMAGE_REQ_NOT_SENT;
+  if (JoinOptionalFields(spec, sizeof(spec), linkageBits & 1, linkageBits & 2, LinkageTable(1), LinkageTable(2)) != 0)
+    return IMAGE_REQ_NOT_SENT;
   if (pComm == nullptr) return QZWCOMMHLIPC_ERR;
-  spec.pop_back();
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, spec.c_str(), QZWCOMMHLIPC_LONG_TIMEOUT_MS, kLinkageModule, replyQueue,
-                           -1, route);
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, spec, QZWCOMMHLIPC_LONG_TIMEOUT_MS, kLinkageModule, replyQueue, -1,
+                           route);
 }
 
 int QZWCOMMHLIPC::SetMultiSensorLinkage(int enabled, int kind, int number, RecordQueue* replyQueue,

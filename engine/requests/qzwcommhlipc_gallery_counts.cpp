@@ -31,7 +31,7 @@ int GetChannelInfo(QZWCOMMHLIPC* self, const char* module, const char* base, con
                    RecordQueue* q, DeviceRoute route) {
   if (!ChannelListOk(channels, count, QZW_GALLERY_MAX_INFO_CHANNELS)) return QZWCOMMHLIPC_ERR;
   char spec[QZWCOMMHLIPC_SPEC_SIZE] = "";
-  if (AppendChannelSections(spec, sizeof(spec), channels, count, base) != 0) return QZWCOMMHLIPC_ERR;
+  if (AppendNumberedNames(spec, sizeof(spec), channels, count, base) != 0) return QZWCOMMHLIPC_ERR;
   return self->SendDeviceRequest(QZWCOMM_METHOD_GET, spec, QZWCOMMHLIPC_TIMEOUT_MS, module, q, -1, route);
 }
 
@@ -85,7 +85,7 @@ int QZWCOMMHLIPC::SetPassengerFlowSetting(const QZWPassengerFlowSetting_s* setti
   }
   if (r.refused() != 0) return r.refused();
   char spec[QZWCOMMHLIPC_SPEC_SIZE] = "";
-  if (AppendChannelSections(spec, sizeof(spec), channels, count, kFlowInfo) != 0) return QZWCOMMHLIPC_ERR;
+  if (AppendNumberedNames(spec, sizeof(spec), channels, count, kFlowInfo) != 0) return QZWCOMMHLIPC_ERR;
   r.MarkSent();
   return SendDeviceRequest(QZWCOMM_METHOD_SET, spec, kLong, kGalleryFlowModule, replyQueue, r.commId(), route);
 }
@@ -101,7 +101,7 @@ int QZWCOMMHLIPC::SetHeatmapSwitch(const int32_t* enabled, const int32_t* channe
   }
   if (r.refused() != 0) return r.refused();
   char spec[QZWCOMMHLIPC_SPEC_SIZE] = "";
-  if (AppendChannelSections(spec, sizeof(spec), channels, count, kHeatmapInfo) != 0) return QZWCOMMHLIPC_ERR;
+  if (AppendNumberedNames(spec, sizeof(spec), channels, count, kHeatmapInfo) != 0) return QZWCOMMHLIPC_ERR;
   r.MarkSent();
   return SendDeviceRequest(QZWCOMM_METHOD_SET, spec, kLong, kGalleryHeatmapModule, replyQueue, r.commId(), route);
 }

@@ -60,7 +60,9 @@ const DevRequestSpec kLedSpec = {"SetLedStatus", QZWCOMM_METHOD_SET, "led", "con
 
 const char* QZWCOMMHLIPC::ImageSceneName(int sceneKind) { return kScenes[SceneIndex(sceneKind)]; }
 
-const char* QZWCOMMHLIPC::ImageAreaSectionName(int sceneKind) { return kAreas[SceneIndex(sceneKind)]; }
+const char* QZWCOMMHLIPC::AreaCompensationSectionName(int sceneKind) {
+  return kAreas[SceneIndex(sceneKind)];
+}
 
 int QZWCOMMHLIPC::GetImageSwitch(RecordQueue* q, DeviceRoute route) {
   char section[IMAGE_SECTION_SIZE];
@@ -80,7 +82,7 @@ int QZWCOMMHLIPC::GetImageOption(int sceneKind, RecordQueue* q, DeviceRoute rout
   // area list within that, and the reply still fills every key.
   char spec[2 * IMAGE_SECTION_SIZE + 32];
   if (withArea != 0) {
-    snprintf(spec, sizeof(spec), "%s ( luma ) %s ( x_coor )", section, ImageAreaSectionName(sceneKind));
+    snprintf(spec, sizeof(spec), "%s ( luma ) %s ( x_coor )", section, AreaCompensationSectionName(sceneKind));
   } else {
     snprintf(spec, sizeof(spec), "%s", section);
   }
@@ -125,7 +127,7 @@ int QZWCOMMHLIPC::OnGetImageOption(int commId, int sceneKind, ImageOptionInfo* i
   int found = 0;
   for (int i = 0; i < kImageOptionFieldCount; ++i)
     found += ImageReadFields(pComm, commId, kImage, &kImageOptionFields[i], 1, section, info) == 0 ? 1 : 0;
-  const char* area = ImageAreaSectionName(sceneKind);
+  const char* area = AreaCompensationSectionName(sceneKind);
   int n = pComm != nullptr ? pComm->GetGroupValueCount("x_coor", area, commId, kImage) : 0;
   info->regionCount = n > 0 ? n : 0;
   if (n > 0) ImageReadFields(pComm, commId, kImage, kImageRegionFields, kImageRegionFieldCount, area, &info->region, 0);

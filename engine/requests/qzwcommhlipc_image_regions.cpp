@@ -68,7 +68,7 @@ int QZWCOMMHLIPC::SetImageCommon(int luma, int contrast, int saturation, int sha
 int QZWCOMMHLIPC::SetAreaCompensationRegions(int count, const RegionRect* regions, RecordQueue* q, DeviceRoute route,
                                              int sceneKind) {
   if (count < 0 || count > IMAGE_AREA_REGIONS || (count > 0 && regions == nullptr)) return QZWCOMMHLIPC_ERR;
-  const char* area = ImageAreaSectionName(sceneKind);
+  const char* area = AreaCompensationSectionName(sceneKind);
   ImageValueWriter w(pComm, "image");
   for (int i = 0; i < count; ++i) Rect(&w, area, regions[i], i);
   char spec[2 * IMAGE_SECTION_SIZE];

@@ -102,6 +102,10 @@ int QZWCOMMHLIPC::OnGetUhttpdPort(int commId, QZWDevicePorts_s* ports) {
   return pComm->GetGroupValueInt(&ports->webPort, key, "main", commId, "uhttpd");
 }
 
+int QZWCOMMHLIPC::OnSetCetPorts(int) { return 0; }
+
+int QZWCOMMHLIPC::OnSetUhttpdPort(int) { return 0; }
+
 int QZWCOMMHLIPC::SetUpnpPort(int extPort, int kind, RecordQueue* replyQueue, DeviceRoute route) {
   const char* section = UpnpSection(kind);
   if (section == nullptr) return QZWCOMMHLIPC_ERR;  // nothing sent: no id to wait on

@@ -251,25 +251,37 @@ int QZWCOMMHLIPC::OnGetPtzPlan(QZWPTZPLAN_s* out, int element, const char* weekd
   return result;
 }
 
+int QZWCOMMHLIPC::GetPtzFloat(float* out, const char* key, const char* group, int commId) {
+  if (out == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;
+  return ReadFloat(pComm, commId, kPtz, key, group, -1, out);
+}
+
+int QZWCOMMHLIPC::GetPtzIntPair(IntRange* out, const char* key, const char* group, int commId) {
+  if (out == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;
+  return ReadIntAt(pComm, commId, kPtz, key, group, 0, &out->min) |
+         ReadIntAt(pComm, commId, kPtz, key, group, 1, &out->max);
+}
+
+int QZWCOMMHLIPC::GetPtzFloatPair(FloatRange* out, const char* key, const char* group, int commId) {
+  if (out == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;
+  return ReadFloat(pComm, commId, kPtz, key, group, 0, &out->min) |
+         ReadFloat(pComm, commId, kPtz, key, group, 1, &out->max);
+}
+
 int QZWCOMMHLIPC::OnGetPtzCapability(PTZCapabilityInfo* out, int commId, int channel, int forward) {
   char section[IPC_SECTION_NAME_SIZE];
   if (out == nullptr || pComm == nullptr || Section(section, "capability", channel, forward) != 0)
     return QZWCOMMHLIPC_ERR;
   QZWCOMMUNICATION* e = pComm;
   int result = 0;
-  result |= ReadFloat(e, commId, kPtz, "position_pan_range", section, 0, &out->position_pan_range.min);
-  result |= ReadFloat(e, commId, kPtz, "position_pan_range", section, 1, &out->position_pan_range.max);
-  result |= ReadFloat(e, commId, kPtz, "position_tilt_range", section, 0, &out->position_tilt_range.min);
-  result |= ReadFloat(e, commId, kPtz, "position_tilt_range", section, 1, &out->position_tilt_range.max);
-  ReadFloat(e, commId, kPtz, "position_zoom_range", section, 0, &out->position_zoom_range.min);
-  ReadFloat(e, commId, kPtz, "position_zoom_range", section, 1, &out->position_zoom_range.max);
-  ReadIntAt(e, commId, kPtz, "park_time_range", section, 0, &out->park_time_range.min);
-  ReadIntAt(e, commId, kPtz, "park_time_range", section, 1, &out->park_time_range.max);
-  ReadIntAt(e, commId, kPtz, "tour_stay_time_range", section, 0, &out->tour_stay_time_range.min);
-  ReadIntAt(e, commId, kPtz, "tour_stay_time_range", section, 1, &out->tour_stay_time_range.max);
-  result |= ReadFloat(e, commId, kPtz, "speed_pan_max", section, -1, &out->speed_pan_max);
-  result |= ReadFloat(e, commId, kPtz, "speed_tilt_max", section, -1, &out->speed_tilt_max);
-  ReadFloat(e, commId, kPtz, "speed_zoom_max", section, -1, &out->speed_zoom_max);
+  result |= GetPtzFloatPair(&out->position_pan_range, "position_pan_range", section, commId);
+  result |= GetPtzFloatPair(&out->position_tilt_range, "position_tilt_range", section, commId);
+  GetPtzFloatPair(&out->position_zoom_range, "position_zoom_range", section, commId);
+  GetPtzIntPair(&out->park_time_range, "park_time_range", section, commId);
+  GetPtzIntPair(&out->tour_stay_time_range, "tour_stay_time_range", section, commId);
+  result |= GetPtzFloat(&out->speed_pan_max, "speed_pan_max", section, commId);
+  result |= GetPtzFloat(&out->speed_tilt_max, "speed_tilt_max", section, commId);
+  GetPtzFloat(&out->speed_zoom_max, "speed_zoom_max", section, commId);
   result |= ReadIntAt(e, commId, kPtz, "home_position_mode", section, -1, &out->home_position_mode);
   ReadIn(e, commId, kPtz, section, kPtzOptional, COUNT(kPtzOptional), out);
   ReadLens(e, commId, kPtz, section, &out->overlap_width_percent, &out->distortion_correction_k1,

@@ -45,7 +45,7 @@ int StoragePlansChannelSection(char* out, int index) {
 int QZWCOMMHLIPC::GetRecordPlan(const int* channelIndexes, int count, RecordQueue* replyQueue, DeviceRoute route) {
   if (channelIndexes == nullptr || count <= 0) return QZWCOMMHLIPC_ERR;
   char fields[QZW_RECORD_PLAN_FIELDS_SIZE] = "";
-  if (AppendChannelSections(fields, sizeof(fields), channelIndexes, count, kPlanSection) != 0) return QZWCOMMHLIPC_ERR;
+  if (AppendNumberedNames(fields, sizeof(fields), channelIndexes, count, kPlanSection) != 0) return QZWCOMMHLIPC_ERR;
   return SendDeviceRequest(QZWCOMM_METHOD_GET, fields, QZWCOMMHLIPC_LONG_TIMEOUT_MS, kRecordPlanModule, replyQueue, -1,
                            route);
 }
@@ -54,7 +54,7 @@ int QZWCOMMHLIPC::SetRecordPlan(const RecordPlanChannel* plans, const int* chann
                                 RecordQueue* replyQueue, DeviceRoute route) {
   if (plans == nullptr || channelIndexes == nullptr || count <= 0 || pComm == nullptr) return QZWCOMMHLIPC_ERR;
   char fields[QZW_RECORD_PLAN_FIELDS_SIZE] = "";
-  if (AppendChannelSections(fields, sizeof(fields), channelIndexes, count, kPlanSection) != 0) return QZWCOMMHLIPC_ERR;
+  if (AppendNumberedNames(fields, sizeof(fields), channelIndexes, count, kPlanSection) != 0) return QZWCOMMHLIPC_ERR;
   int id = QZWCOMMUNICATION::GenCommID();
   int result = 0;
   for (int i = 0; i < count && result >= 0; ++i) {

@@ -61,7 +61,14 @@ int32_t IPCAppDevSetPortTask::Send(int32_t step) {
 
 // The device record stays: the ports are read again when they are needed.
 int32_t IPCAppDevSetPortTask::OnResponse(int32_t step) {
-  return SetStep(iErrorCode == IPC_OK && step != kPortStepWeb ? kPortStepWeb : -1);
+  if (iErrorCode != IPC_OK) return SetStep(-1);
+  QZWCOMMHLIPC* ipc = Requests();
+  if (ipc == nullptr) {
+    iSubCode |= IPC_ERR;
+    return SetStep(-1);
+  }
+  iSubCode |= step == kPortStepWeb ? ipc->OnSetUhttpdPort(iCommRequestId) : ipc->OnSetCetPorts(iCommRequestId);
+  return SetStep(step != kPortStepWeb ? kPortStepWeb : -1);
 }
 
 int32_t IPCAppDevSetPortTask::OnStop() { return PostResultFormatted(537, 538, 540, -1, 0, 0, nullptr); }

@@ -149,4 +149,20 @@ TEST(IPCSqliteDownloadTest, AlbumAndMessageRows) {
   EXPECT_EQ(63u, strlen(capped->resources[0]));
 }
 
+TEST(IPCSqliteDownloadTest, ACachedMessageDropsItsResourcesWhole) {
+  IPCCacheMessage message;
+  const char* const texts[] = {"a.jpg", "b.ts"};
+  message.SetResources(texts, 2);
+  ASSERT_EQ(2, message.resourceCount);
+  EXPECT_EQ(0, message.ClearResources());
+  EXPECT_EQ(0, message.resourceCount);
+  for (const char* text : message.resources) EXPECT_STREQ("", text);
+  // A second clear of an empty message, and a new set after a clear.
+  EXPECT_EQ(0, message.ClearResources());
+  message.SetResources(texts + 1, 1);
+  ASSERT_EQ(1, message.resourceCount);
+  EXPECT_STREQ("b.ts", message.resources[0]);
+  EXPECT_STREQ("", message.resources[1]);
+}
+
 }  // namespace

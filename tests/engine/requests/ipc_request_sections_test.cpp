@@ -93,16 +93,16 @@ TEST(IPCRequestSectionsTest, ChannelSectionNames) {
 TEST(IPCRequestSectionsTest, ChannelSectionsOfAList) {
   char spec[64] = "[record_plan ";
   const int32_t indexes[] = {0, 2, -5};
-  ASSERT_EQ(0, AppendChannelSections(spec, sizeof(spec), indexes, 3, "channel"));
+  ASSERT_EQ(0, AppendNumberedNames(spec, sizeof(spec), indexes, 3, "channel"));
   EXPECT_STREQ("[record_plan chn1_channel chn3_channel chn1_channel ", spec);
   // One that would not fit leaves the spec as it was.
   const int32_t many[] = {0, 1, 2, 3, 4};
-  EXPECT_EQ(-1, AppendChannelSections(spec, sizeof(spec), many, 5, "channel"));
+  EXPECT_EQ(-1, AppendNumberedNames(spec, sizeof(spec), many, 5, "channel"));
   EXPECT_STREQ("[record_plan chn1_channel chn3_channel chn1_channel ", spec);
-  EXPECT_EQ(-1, AppendChannelSections(spec, sizeof(spec), nullptr, 1, "channel"));
-  EXPECT_EQ(0, AppendChannelSections(spec, sizeof(spec), nullptr, 0, "channel"));
+  EXPECT_EQ(-1, AppendNumberedNames(spec, sizeof(spec), nullptr, 1, "channel"));
+  EXPECT_EQ(0, AppendNumberedNames(spec, sizeof(spec), nullptr, 0, "channel"));
   const int32_t last[] = {INT32_MAX};
-  EXPECT_EQ(-1, AppendChannelSections(spec, sizeof(spec), last, 1, "channel"));
+  EXPECT_EQ(-1, AppendNumberedNames(spec, sizeof(spec), last, 1, "channel"));
 }
 
 TEST(IPCRequestSectionsTest, SpecsExpanded) {

@@ -291,6 +291,18 @@ const SystemReadersReaderCase kSystemReadersReaders[] = {
        EXPECT_EQ(443, p.webPort);
        EXPECT_EQ(1, p.httpsSupport);
      }},
+    {"the stream ports set's answer carries nothing to read",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) {
+       const QZWDevicePorts_s p = {80, 554, 8000, 0};
+       return d->SetCetPorts(&p, q, kDirect);
+     },
+     "{\"error_code\":0}", [](QZWCOMMHLIPC* d, int id) { EXPECT_EQ(0, d->OnSetCetPorts(id)); }},
+    {"the web port set's answer carries nothing to read",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) {
+       const QZWDevicePorts_s p = {443, 0, 0, 1};
+       return d->SetUhttpdPort(&p, q, kDirect);
+     },
+     "{\"error_code\":0}", [](QZWCOMMHLIPC* d, int id) { EXPECT_EQ(0, d->OnSetUhttpdPort(id)); }},
     {"upnp info", SEND(GetUpnpcInfo(q, kDirect)),
      "{\"error_code\":0,\"upnpc\":{\"upnpc_info\":{\"enabled\":\"on\",\"mode\":\"manual\"}}}",
      [](QZWCOMMHLIPC* d, int id) {
