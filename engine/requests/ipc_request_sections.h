@@ -41,8 +41,7 @@ int32_t MakeChannelSectionName(char out[IPC_SECTION_NAME_SIZE], const char* name
 // plus 1 (a negative index as channel 1) to spec (specSize bytes, already
 // terminated). 0, or -1 (spec unchanged) for a null argument, a negative
 // count or a spec that would not fit.
-int32_t AppendNumberedNames(char* spec, size_t specSize, const int32_t* indexes, int32_t count,
-                              const char* base);
+int32_t AppendNumberedNames(char* spec, size_t specSize, const int32_t* indexes, int32_t count, const char* base);
 
 // Appends the spec as it goes to the device: each section word renamed to
 // its channel form where the module's schema has that section, every word
