@@ -60,7 +60,15 @@ bool Terminated(const VideoStreamInfo& s) {
 
 }  // namespace
 
-int QZWCOMMHLIPC::FrameRateCode(int rate) { return 65536 + rate; }
+// The device's frame-rate codes: 0x10000 plus the rate for the rates it
+// names; every other rate shares the code of 15 fps (0x1000F).
+int QZWCOMMHLIPC::FrameRateCode(int rate) {
+  static const int kNamedRates[] = {1, 2, 4, 5, 8, 10, 20, 25, 30};
+  for (int named : kNamedRates) {
+    if (rate == named) return 0x10000 + rate;
+  }
+  return 0x1000F;
+}
 
 int QZWCOMMHLIPC::GetVideoStreams(RecordQueue* q, DeviceRoute route, int* outPassthroughId) {
   return SendDeviceRequest(QZWCOMM_METHOD_GET, "main minor", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kVideo, q, -1, route,

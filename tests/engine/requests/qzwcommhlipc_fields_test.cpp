@@ -73,6 +73,13 @@ TEST(RequestFieldsTest, AreaCompensationSectionOfEachScene) {
   EXPECT_STREQ("common_area_compensation_region_info", QZWCOMMHLIPC::AreaCompensationSectionName(-1));
 }
 
+TEST(RequestFieldsTest, FrameRatesTheDeviceNamesKeepTheirCodeAndTheRestShareFifteens) {
+  const int kCases[][2] = {{1, 0x10001}, {2, 0x10002}, {4, 0x10004}, {5, 0x10005}, {8, 0x10008},
+                           {10, 0x1000A}, {20, 0x10014}, {25, 0x10019}, {30, 0x1001E}, {15, 0x1000F},
+                           {3, 0x1000F}, {60, 0x1000F}, {0, 0x1000F}, {-1, 0x1000F}};
+  for (const auto& c : kCases) EXPECT_EQ(c[1], QZWCOMMHLIPC::FrameRateCode(c[0])) << c[0];
+}
+
 // The body of the absolute move sent under id with the fields the float
 // setter named.
 std::string SentMove(ipckit::Objects* o, int id, const char* fields) {
