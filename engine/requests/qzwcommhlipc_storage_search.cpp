@@ -23,13 +23,15 @@ const char kSearchYearRows[] = "search_results";
 const int kSearchVideoTimeoutMs = 10000;
 
 // The local calendar day of a time as "YYYYMMDD"; false for a time the C
-// library cannot place or a year past four digits (the device reads eight
-// characters).
+// library cannot place or a year outside 1 to 9999 (the device reads eight
+// digits).
 bool PlaybackLocalDay(int64_t seconds, char* out, size_t size) {
   time_t t = static_cast<time_t>(seconds);
   struct tm local;
   if (static_cast<int64_t>(t) != seconds || localtime_r(&t, &local) == nullptr) return false;
-  int n = snprintf(out, size, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  int64_t year = static_cast<int64_t>(local.tm_year) + 1900;
+  if (year < 1 || year > 9999) return false;
+  int n = snprintf(out, size, "%04d%02d%02d", static_cast<int>(year), local.tm_mon + 1, local.tm_mday);
   return n == QZW_PLAYBACK_DATE_SIZE - 1 && static_cast<size_t>(n) < size;
 }
 

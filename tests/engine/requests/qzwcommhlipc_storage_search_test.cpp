@@ -115,6 +115,7 @@ const SearchBuilderCase kSearchBuilders[] = {
     {"day search past index 65535 is refused", kUtc, DaySearch("pb-7", kMarchFirstNoonUtc, 0, 65536), nullptr},
     {"day search without a stream id is refused", kUtc, DaySearch(nullptr, kMarchFirstNoonUtc, 0, 1), nullptr},
     {"day search of a year past four digits is refused", kUtc, DaySearch("pb-7", 253402300800LL, 0, 1), nullptr},
+    {"day search of a year before 1 is refused", kUtc, DaySearch("pb-7", -62198755200LL, 0, 1), nullptr},
     {"year search of two channels", kUtc, YearSearch(kTwoChannels, 2),
      "{\"method\":\"do\",\"playback\":{\"search_year_utility\":{\"channel\":[\"1\",\"2\"],\"start_date\":\"20240301\","
      "\"end_date\":\"20240331\"}}}"},
