@@ -19,12 +19,11 @@ const char kMediaRows[] = "media_list";
 // A 64-bit time as its decimal text, sign and end included.
 const size_t kMediaTimeTextSize = 24;
 
-const DevReplyField kMediaNumberRow[] = {
-    DEV_REPLY_INT("size", kMediaRows, MediaListEntry, size),
-    DEV_REPLY_INT("channel", kMediaRows, MediaListEntry, channel),
-    DEV_REPLY_INT("event_type", kMediaRows, MediaListEntry, eventType),
-    DEV_REPLY_INT("media_type", kMediaRows, MediaListEntry, mediaType),
-    DEV_REPLY_INT("index", kMediaRows, MediaListEntry, index)};
+const DevReplyField kMediaNumberRow[] = {DEV_REPLY_INT("size", kMediaRows, MediaListEntry, size),
+                                         DEV_REPLY_INT("channel", kMediaRows, MediaListEntry, channel),
+                                         DEV_REPLY_INT("event_type", kMediaRows, MediaListEntry, eventType),
+                                         DEV_REPLY_INT("media_type", kMediaRows, MediaListEntry, mediaType),
+                                         DEV_REPLY_INT("index", kMediaRows, MediaListEntry, index)};
 const int kMediaNumberCount = static_cast<int>(sizeof(kMediaNumberRow) / sizeof(kMediaNumberRow[0]));
 
 bool MediaListFits(const int* list, int count, int least, int capacity) {
@@ -53,9 +52,9 @@ int MediaPageNumber(QZWCOMMUNICATION* e, int commId, const char* key, int* value
 
 }  // namespace
 
-int QZWCOMMHLIPC::GetEventList(const char* clientId, int startTime, int endTime, const int* channels,
-                               int channelCount, int startIndex, int maxNum, RecordQueue* replyQueue,
-                               DeviceRoute route, int* outPassthroughId) {
+int QZWCOMMHLIPC::GetEventList(const char* clientId, int startTime, int endTime, const int* channels, int channelCount,
+                               int startIndex, int maxNum, RecordQueue* replyQueue, DeviceRoute route,
+                               int* outPassthroughId) {
   if (!MediaListFits(channels, channelCount, 1, QZW_PLAYBACK_CHANNELS) || clientId == nullptr || maxNum < 1 ||
       pComm == nullptr) {
     return QZWCOMMHLIPC_ERR;
@@ -75,8 +74,7 @@ int QZWCOMMHLIPC::GetEventList(const char* clientId, int startTime, int endTime,
 
 int QZWCOMMHLIPC::GetMediaList(int userId, int64_t startTime, int64_t endTime, int startIndex, int maxNum,
                                const int* channels, int channelCount, const int* eventTypes, int eventTypeCount,
-                               const int* mediaTypes, int mediaTypeCount, RecordQueue* replyQueue,
-                               DeviceRoute route) {
+                               const int* mediaTypes, int mediaTypeCount, RecordQueue* replyQueue, DeviceRoute route) {
   if (!MediaListFits(channels, channelCount, 1, QZW_PLAYBACK_CHANNELS) ||
       !MediaListFits(eventTypes, eventTypeCount, 0, QZW_MEDIA_TYPE_LIST) ||
       !MediaListFits(mediaTypes, mediaTypeCount, 0, QZW_MEDIA_TYPE_LIST) || pComm == nullptr) {
@@ -110,8 +108,7 @@ int QZWCOMMHLIPC::GetMediaListCount(int commId) {
   return StorageRowCount(pComm, commId, kMediaModule, "file_id", kMediaRows, QZW_PLAYBACK_LIST_RESULTS);
 }
 
-int QZWCOMMHLIPC::OnGetEventList(int commId, int index, int* startTime, int* endTime, int* eventType,
-                                 int* channel) {
+int QZWCOMMHLIPC::OnGetEventList(int commId, int index, int* startTime, int* endTime, int* eventType, int* channel) {
   if (startTime == nullptr || endTime == nullptr || eventType == nullptr || channel == nullptr || index < 0 ||
       pComm == nullptr) {
     return QZWCOMMHLIPC_ERR;

@@ -18,8 +18,7 @@ const char kSearchVideoSection[] = "search_video_utility";
 const char kSearchYearSection[] = "search_year_utility";
 const char kSearchVideoRows[] = "search_video_results";
 const char kSearchYearRows[] = "search_results";
-// A day's search walks the recorder's whole index: it gets longer than a
-// setting.
+// A day's search waits longer than the other playback requests.
 const int kSearchVideoTimeoutMs = 10000;
 
 // The local calendar day of a time as "YYYYMMDD"; false for a time the C
@@ -52,7 +51,7 @@ int QZWCOMMHLIPC::PlaybackSeek(int64_t seconds, const int* channels, int count, 
   if (result >= 0) result = pComm->SetGroupValueChar(commId, id, "id", kSeekSection, kPlaybackModule);
   if (result >= 0) result = StorageSetList(pComm, commId, channels, count, "channel", kSeekSection, kPlaybackModule);
   return StorageSendDo(this, "PlaybackSeek", result, kPlaybackModule, "seconds ( seconds type id channel )",
-                      QZWCOMMHLIPC_TIMEOUT_MS, commId, replyQueue, route, nullptr, 0);
+                       QZWCOMMHLIPC_TIMEOUT_MS, commId, replyQueue, route, nullptr, 0);
 }
 
 int QZWCOMMHLIPC::SearchVideoUtility(const char* id, int64_t day, int channel, int startIndex, int endIndex,
@@ -67,8 +66,8 @@ int QZWCOMMHLIPC::SearchVideoUtility(const char* id, int64_t day, int channel, i
   if (result >= 0) result = pComm->SetGroupValueInt(commId, startIndex, "start_index", s, kPlaybackModule);
   if (result >= 0) result = pComm->SetGroupValueInt(commId, endIndex, "end_index", s, kPlaybackModule);
   return StorageSendDo(this, "SearchVideoUtility", result, kPlaybackModule,
-                      "search_video_utility ( id date channel start_index end_index )", kSearchVideoTimeoutMs, commId,
-                      replyQueue, route, outPassthroughId, 1);
+                       "search_video_utility ( id date channel start_index end_index )", kSearchVideoTimeoutMs, commId,
+                       replyQueue, route, outPassthroughId, 1);
 }
 
 int QZWCOMMHLIPC::SearchYearUtility(const int* channels, int count, int64_t firstDay, int64_t lastDay,
@@ -87,7 +86,7 @@ int QZWCOMMHLIPC::SearchYearUtility(const int* channels, int count, int64_t firs
   const char* fieldSpec = count > 0 ? "search_year_utility ( channel start_date end_date )"
                                     : "search_year_utility (  start_date end_date )";
   return StorageSendDo(this, "SearchYearUtility", result, kPlaybackModule, fieldSpec, QZWCOMMHLIPC_TIMEOUT_MS, commId,
-                      replyQueue, route, nullptr, 1);
+                       replyQueue, route, nullptr, 1);
 }
 
 int QZWCOMMHLIPC::GetSearchVideoCount(int commId) {
