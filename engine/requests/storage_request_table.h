@@ -81,7 +81,7 @@ int StorageReadRows(QZWCOMMUNICATION* engine, int commId, const char* comm, cons
 // the first refusal, or 0.
 int StorageSetList(QZWCOMMUNICATION* engine, int commId, const int* values, int count, const char* key,
                    const char* group, const char* module);
-// A do of the values stored under commId (its spec and module), or, when
+// A do of the values stored under commId (its field spec and module), or, when
 // result says one was refused, the values dropped and result returned.
 // altId: a passthrough names the object's alternate device when it has one.
 int StorageSendDo(QZWCOMMHLIPC* ipc, const char* name, int result, const char* module, const char* fieldSpec,
