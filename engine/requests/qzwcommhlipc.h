@@ -1266,6 +1266,54 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // Pauses (1) or resumes (0) the playback stream id (at most 63
   // characters); -1 for a negative value or no id, nothing sent.
   int PlaybackSuspend(int suspend, const char* id, RecordQueue* replyQueue, DeviceRoute route);
+  // -- recording search and playback seek (qzwcommhlipc_storage_search.cpp) --
+  // Days travel as the local calendar day "YYYYMMDD" of a time (seconds
+  // since 1970). Channel lists hold 1 to QZW_PLAYBACK_CHANNELS numbers (the
+  // year search also none); anything else is refused with -1, nothing sent.
+  // Moves the playback stream id (at most 63 characters) to seconds (0 or
+  // more) on count channels; type 0, 1 or 2.
+  int PlaybackSeek(int64_t seconds, const int* channels, int count, int type, const char* id,
+                   RecordQueue* replyQueue, DeviceRoute route);
+  // The recordings of channel on the day of day, rows startIndex to
+  // endIndex (0 to 65535); outPassthroughId as SendDeviceRequest's.
+  int SearchVideoUtility(const char* id, int64_t day, int channel, int startIndex, int endIndex,
+                         RecordQueue* replyQueue, DeviceRoute route, int* outPassthroughId = nullptr);
+  // The days with recordings from the day of firstDay to that of lastDay.
+  int SearchYearUtility(const int* channels, int count, int64_t firstDay, int64_t lastDay, RecordQueue* replyQueue,
+                        DeviceRoute route);
+  // The rows of the two search replies, at most QZW_SEARCH_VIDEO_RESULTS
+  // and QZW_SEARCH_YEAR_RESULTS.
+  int GetSearchVideoCount(int commId);
+  int GetSearchYearCount(int commId);
+  // Row index of the day search: its times and recording type. 0; -1 for a
+  // null output or a negative index (a value the row lacks stays).
+  int OnSearchVideoUtility(int commId, int index, int64_t* startTime, int64_t* endTime, int* type);
+  // Row index of the year search: 12:00:00 local standard time of its day.
+  // 0 (a row without a day leaves day as it was); -1 for a null output, a
+  // negative index or a day text that is no date.
+  int OnSearchYearUtility(int commId, int index, int64_t* day);
+  // -- event and media lists (qzwcommhlipc_storage_media.cpp) --
+  // A page of at most maxNum (1 or more) events of count channels from
+  // startIndex; clientId required.
+  int GetEventList(const char* clientId, int startTime, int endTime, const int* channels, int channelCount,
+                   int startIndex, int maxNum, RecordQueue* replyQueue, DeviceRoute route,
+                   int* outPassthroughId = nullptr);
+  // A page of recordings: channels (1 to QZW_PLAYBACK_CHANNELS), event and
+  // media types (0 to QZW_MEDIA_TYPE_LIST each).
+  int GetMediaList(int userId, int64_t startTime, int64_t endTime, int startIndex, int maxNum, const int* channels,
+                   int channelCount, const int* eventTypes, int eventTypeCount, const int* mediaTypes,
+                   int mediaTypeCount, RecordQueue* replyQueue, DeviceRoute route);
+  // The rows of the two list replies, at most QZW_PLAYBACK_LIST_RESULTS.
+  int GetEventListCount(int commId);
+  int GetMediaListCount(int commId);
+  // Row index of the event list. 0; -1 for a null output or a negative index.
+  int OnGetEventList(int commId, int index, int* startTime, int* endTime, int* eventType, int* channel);
+  // Row index of the media list; times decimal or hexadecimal after "0x".
+  // 0; -1 for a null entry or a negative index.
+  int OnGetMediaList(int commId, int index, struct MediaListEntry* entry);
+  // What a list reply says is left after its page, and in all.
+  int OnGetRestNum(int commId, int* value);
+  int OnGetTotalNum(int commId, int* value);
   // ---- end storage, record plans and recorder channel management ----
 
   // ---- device-model queries and picture files (qzwcommhlipc_model*.cpp) ----

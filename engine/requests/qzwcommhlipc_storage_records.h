@@ -27,6 +27,20 @@
 #define QZW_CHM_DELETE_IDS 64
 // The field list of channel sections (record plans).
 #define QZW_RECORD_PLAN_FIELDS_SIZE 512
+// Channel lists of playback seeks, recording searches and the event and
+// media lists: a recorder's channels at most.
+#define QZW_PLAYBACK_CHANNELS IPC_DEVICE_MAX_CHANNELS
+// Event and media type lists of one media-list request.
+#define QZW_MEDIA_TYPE_LIST 32
+// Rows of one reply the list counts report at most: a day's recordings of
+// one search, the days of one year search (a leap year), and the entries of
+// one event or media list page.
+#define QZW_SEARCH_VIDEO_RESULTS 1024
+#define QZW_SEARCH_YEAR_RESULTS 366
+#define QZW_PLAYBACK_LIST_RESULTS 1024
+// A calendar day "YYYYMMDD" and its end.
+#define QZW_PLAYBACK_DATE_SIZE 9
+#define QZW_MEDIA_FILE_ID_SIZE 64
 
 // One disk of "hd_info" or "sd_info".
 struct HarddiskInfoEntry {
@@ -64,6 +78,18 @@ struct CondenseVideoIntervals {
 };
 static_assert(sizeof(CondenseVideoIntervals) == sizeof(IPCDeviceSettings::condenseVideoInterval),
               "the condensed-video intervals are stored as the device's block");
+
+// One recording of a media list; the times are seconds since 1970.
+struct MediaListEntry {
+  char fileId[QZW_MEDIA_FILE_ID_SIZE];
+  int64_t startTime;
+  int64_t endTime;
+  int32_t size;
+  int32_t eventType;
+  int32_t mediaType;
+  int32_t channel;
+  int32_t index;
+};
 
 struct QZWScaleCapability_s {
   char value[QZW_SCALE_TEXT_SIZE];

@@ -7,6 +7,7 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/qzwcommhlipc_storage_records.h"
 #include "engine/requests/device_request_rows.h"
+#include "vms-libs/util/qzwlog.h"
 
 const char kHarddiskModule[] = "harddisk_manage";
 const char kSDModule[] = "sd_manage";
@@ -16,6 +17,7 @@ const char kCloudStorageModule[] = "cloud_storage";
 const char kPlaybackModule[] = "playback";
 const char kDownloadCapabilityModule[] = "download_capability";
 const char kChmModule[] = "chm";
+const char kMediaModule[] = "media";
 
 namespace {
 
@@ -187,3 +189,24 @@ int StorageRowCount(QZWCOMMUNICATION* engine, int commId, const char* comm, cons
   return n > capacity ? capacity : n;
 }
 
+
+int StorageSetList(QZWCOMMUNICATION* engine, int commId, const int* values, int count, const char* key,
+                   const char* group, const char* module) {
+  int result = 0;
+  for (int i = 0; i < count && result >= 0; ++i) {
+    result = engine->SetGroupArrayValueInt(commId, values[i], -1, i, key, group, module);
+  }
+  return result;
+}
+
+int StorageSendDo(QZWCOMMHLIPC* ipc, const char* name, int result, const char* module, const char* fieldSpec,
+                  int timeout, int commId, RecordQueue* replyQueue, DeviceRoute route, int* outPassthroughId,
+                  int altId) {
+  if (result < 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "device request %s: a value was refused (%d)\n", name, result);
+    ipc->GetComm()->requestPage.RemoveComm(commId);
+    return result;
+  }
+  return ipc->SendDeviceRequest(QZWCOMM_METHOD_DO, fieldSpec, timeout, module, replyQueue, commId, route, nullptr,
+                                nullptr, 0, outPassthroughId, 0, 0, altId);
+}

@@ -2,9 +2,12 @@
 // the request specs the thin QZWCOMMHLIPC members send and the reply rows
 // their parsers read (device_request_table.h walks both).
 #pragma once
+#include "engine/device/device_route.h"
 #include "engine/requests/device_request_table.h"
 
 class QZWCOMMUNICATION;
+class QZWCOMMHLIPC;
+struct RecordQueue;
 
 // Modules of the family.
 extern const char kHarddiskModule[];
@@ -15,6 +18,7 @@ extern const char kCloudStorageModule[];
 extern const char kPlaybackModule[];
 extern const char kChmModule[];
 extern const char kDownloadCapabilityModule[];
+extern const char kMediaModule[];
 
 // Requests.
 extern const DevRequestSpec kFormatHarddiskSpec;
@@ -72,3 +76,14 @@ int StorageReadRows(QZWCOMMUNICATION* engine, int commId, const char* comm, cons
   }
   return result;
 }
+
+// Element i of the list (key, group) of module for each of count values;
+// the first refusal, or 0.
+int StorageSetList(QZWCOMMUNICATION* engine, int commId, const int* values, int count, const char* key,
+                   const char* group, const char* module);
+// A do of the values stored under commId (its field spec and module), or, when
+// result says one was refused, the values dropped and result returned.
+// altId: a passthrough names the object's alternate device when it has one.
+int StorageSendDo(QZWCOMMHLIPC* ipc, const char* name, int result, const char* module, const char* fieldSpec,
+                  int timeout, int commId, RecordQueue* replyQueue, DeviceRoute route, int* outPassthroughId,
+                  int altId);

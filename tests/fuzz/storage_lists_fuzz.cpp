@@ -1,14 +1,15 @@
 // Fuzz target: the disk, card, upload-strategy, playback-speed, condensed-
-// video interval and channel report replies a device sends, read as the storage readers and the
-// channel-manager tasks read them. Whatever the reply, no reader writes
+// video interval, channel report, recording-search and media-list replies a
+// device sends, read as the storage readers and the channel-manager tasks
+// read them. Whatever the reply, no reader writes
 // past the room it is given (each array is followed by a guard entry that
 // must stay untouched), every count stays within its cap, and every text
 // read lands terminated within its field.
 //
 // Input: one byte choosing the request (hard disks, cards, upload
 // strategies, playback speeds, channel report, search lists, condensed-video
-// intervals), then the
-// reply text.
+// intervals, day and year recording searches, media list), then the reply
+// text.
 // orvex-fuzz-libs: orvex_requests
 // orvex-fuzz-options: -max_len=16384
 #include <stdint.h>
@@ -30,6 +31,7 @@ namespace {
 
 fuzz::RequestRig<QZWCOMMHLIPC>* g_rig = nullptr;
 const uint8_t kGuard = 0xA5;
+const int kFuzzChannels[] = {1};
 
 template <typename T>
 struct Guarded {
@@ -138,6 +140,37 @@ void ReadFound(QZWCOMMHLIPC* device, int commId) {
   fuzz::Terminated(ip, sizeof(ip));
 }
 
+// Every row the counts report, in every zone's day: a date text read into
+// a time or refused, a media row's times and its terminated file id.
+void ReadSearches(QZWCOMMHLIPC* device, int commId) {
+  int days = device->GetSearchYearCount(commId);
+  if (days < 0 || days > QZW_SEARCH_YEAR_RESULTS) abort();
+  for (int i = 0; i < days; ++i) {
+    int64_t day = 0;
+    device->OnSearchYearUtility(commId, i, &day);
+  }
+  int videos = device->GetSearchVideoCount(commId);
+  if (videos < 0 || videos > QZW_SEARCH_VIDEO_RESULTS) abort();
+  for (int i = 0; i < videos; ++i) {
+    int64_t start = 0, end = 0;
+    int type = 0;
+    device->OnSearchVideoUtility(commId, i, &start, &end, &type);
+  }
+}
+
+void ReadMedia(QZWCOMMHLIPC* device, int commId) {
+  int n = device->GetMediaListCount(commId);
+  if (n < 0 || n > QZW_PLAYBACK_LIST_RESULTS) abort();
+  Guarded<MediaListEntry> rows;
+  for (int i = 0; i < n; ++i) {
+    device->OnGetMediaList(commId, i, &rows.items[i % 4]);
+    fuzz::Terminated(rows.items[i % 4].fileId, sizeof(rows.items[i % 4].fileId));
+  }
+  rows.Check();
+  int rest = 0;
+  device->OnGetRestNum(commId, &rest);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -148,7 +181,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   fuzz::Input in(data, size);
-  const uint32_t kind = in.Below(7);
+  const uint32_t kind = in.Below(9);
   const std::string reply = fuzz::Text(in.Rest());
 
   QZWCOMMHLIPC* device = g_rig->request;
@@ -162,6 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                : kind == 3 ? device->GetPlaybackScaleCapability(q, route)
                : kind == 4 ? device->GetChmChnInfo(q, route)
                : kind == 6 ? device->GetCondenseVideoInterval(q, route)
+               : kind == 7 ? device->SearchYearUtility(kFuzzChannels, 1, 1709294400, 1711929600, q, route)
+               : kind == 8 ? device->GetMediaList(1, 0, 1711929600, 0, 50, kFuzzChannels, 1, nullptr, 0, nullptr, 0,
+                                                  q, route)
                            : device->ChmAutoRefresh(q, route);
   fuzz::ParseAsReply(engine, commId, reply);
   switch (kind) {
@@ -171,6 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: ReadSpeeds(device, commId); break;
     case 4: ReadReport(device, commId); break;
     case 6: ReadIntervals(device, commId); break;
+    case 7: ReadSearches(device, commId); break;
+    case 8: ReadMedia(device, commId); break;
     default: ReadFound(device, commId); break;
   }
   g_rig->q.Forget(engine, firstId);
