@@ -169,8 +169,8 @@ TEST_F(CloudDeviceTasks, CamerasWithoutAValidQrCodeGetTheCloudsFirstFailureEndsT
     lists->Unlock();
     return valid;
   };
-  // The first answer refused: the walk ends with the cloud's code, the
-  // other request withdrawn, no code stored.
+  // The first request refused: the walk ends with the cloud's code and
+  // withdraws the other request if it is still pending.
   ASSERT_TRUE(cloud.SetFaults(
       R"({"rules": [{"comm": "getQRCodeByDeviceId", "nth": 1, "fault": "error", "code": -80002}]})"));
   uint32_t id = 0;
@@ -182,15 +182,18 @@ TEST_F(CloudDeviceTasks, CamerasWithoutAValidQrCodeGetTheCloudsFirstFailureEndsT
   EXPECT_EQ(RecordQueueCount(ctx->GetCommOutQueue(1)), 0);
   ASSERT_TRUE(cloud.ClearFaults());
   // The withdrawn request may have been on its way already: the cloud may
-  // still record it after the walk has ended.
+  // still record it after the walk has ended. Its answer may even have come
+  // before the refusal did, and then its code was kept.
   size_t asked = RequestsOf("getQRCodeByDeviceId").size();
-  // Both cameras, not the recorder.
+  const size_t stillInvalid = (validCode(kDoorMac) ? 0u : 1u) + (validCode(kYardMac) ? 0u : 1u);
+  EXPECT_GE(stillInvalid, 1u);
+  // The cameras still without a valid code, not the recorder.
   ASSERT_EQ(ctx->CloudReqGetQrcodeForAllDevice(&id), 0);
   ASSERT_TRUE(TakeResult(id, &m));
   EXPECT_EQ(m.iParam0, 0);
   const size_t second = RequestsOf("getQRCodeByDeviceId").size();
-  EXPECT_GE(second, asked + 2);
-  EXPECT_LE(second, asked + 3);
+  EXPECT_GE(second, asked + stillInvalid);
+  EXPECT_LE(second, asked + stillInvalid + 1);
   EXPECT_TRUE(validCode(kDoorMac));
   EXPECT_TRUE(validCode(kYardMac));
   EXPECT_FALSE(validCode(kShopMac));
