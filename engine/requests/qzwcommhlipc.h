@@ -856,11 +856,6 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // As many records as the reply's "enabled" values; the caller sizes
   // plans from the same count (capacity).
   int OnGetWeatherForecastPlans(WeatherForecastPlanInfo* plans, int capacity, int commId);
-  // Greeter loads in batches.
-  // How many of the next available channels one greeter load carries (the
-  // comm core's fields a module): a caller of more loads them in batches of
-  // this size, one request each. At least 1 when available is.
-  static int GreeterLoadBatchSize(int useLibrary, int available);
   // ---- end audio, greetings, ring tones, combined settings loads and display devices ----
 
   // ---- image settings, video streams, on-screen display, covers and regions (qzwcommhlipc_image*.cpp) ----
