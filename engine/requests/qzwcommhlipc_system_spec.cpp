@@ -18,11 +18,6 @@ namespace {
 
 const char kFunctionModule[] = "function";
 const char kSpecGroup[] = "module_spec";
-// The group holds more fields than one request may name (the comm core
-// takes 32 a request), and a get names only the group whatever fields it
-// lists: so the get lists one, and the answer fills every field the schema
-// has.
-const char kSpecGet[] = "module_spec ( app_version )";
 // The combined capability get fits this many bytes with its terminator.
 const size_t kCapabilitySpecSize = 288;
 
@@ -247,13 +242,13 @@ std::string SystemSpecChannel(const char* name, const DeviceRoute& route) {
 }  // namespace
 
 int QZWCOMMHLIPC::GetModuleSpec(RecordQueue* replyQueue, DeviceRoute route) {
-  const DevRequestSpec spec = {"GetModuleSpec", QZWCOMM_METHOD_GET, kFunctionModule, nullptr, kSpecGet,
+  const DevRequestSpec spec = {"GetModuleSpec", QZWCOMM_METHOD_GET, kFunctionModule, nullptr, kSpecGroup,
                                devreq::kShort, nullptr, 0, 1, 0};
   return SendTableRequest(spec, nullptr, replyQueue, route);
 }
 
 int QZWCOMMHLIPC::GetFunctionModuleSpec(RecordQueue* replyQueue, DeviceRoute route) {
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, kSpecGet, QZWCOMMHLIPC_TIMEOUT_MS, kFunctionModule, replyQueue,
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, kSpecGroup, QZWCOMMHLIPC_TIMEOUT_MS, kFunctionModule, replyQueue,
                            QZWCOMMUNICATION::GenCommID(), route);
 }
 
