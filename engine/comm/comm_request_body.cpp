@@ -291,6 +291,11 @@ const char* FirstCommName(const QZWCOMMUNICATION* engine, const CommMethod* meth
 
 }  // namespace
 
+bool CommBodyNamesGroupsOnly(const QZWCOMMUNICATION* engine, int commType, int methodType) {
+  return engine != nullptr && commType == 2 && !IsRingChannel(engine) &&
+         (methodType == QZWCOMM_METHOD_GET || methodType == QZWCOMM_METHOD_DELETE);
+}
+
 int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
   if (rootOut == nullptr || method == nullptr || engine == nullptr) return -1;
   *rootOut = nullptr;

@@ -25,6 +25,12 @@ struct cJSON;
 // combination of comms that only device comms allow, or no memory.
 int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine);
 
+// Whether the body of a method (QZWCOMM_METHOD_*) of a comm of schema type
+// commType names its groups only: a device get or delete over the engine's
+// request channel names each section, and the device answers (or drops) it
+// whole, so a section named without a field list needs no field list.
+bool CommBodyNamesGroupsOnly(const QZWCOMMUNICATION* engine, int commType, int methodType);
+
 // The request text of the method in buffer (QZWCOMM_BUFFER_SIZE bytes):
 // - the first comm "heartbeat": the push heartbeat frame, 2-byte big-endian
 //   length 1 and "H" (3 bytes, no removal of values);

@@ -482,6 +482,10 @@ int QZWCOMMUNICATION::GetGroupValueStringAt(std::string* out, int instance, cons
                                             int commId, const char* comm) {
   return GetString(out, Make(kGetGroupText, commId, instance, -1, subkey, group, comm), this);
 }
+int QZWCOMMUNICATION::GetGroupArrayValueString(std::string* out, int instance, int arrayIndex, const char* subkey,
+                                               const char* group, int commId, const char* comm) {
+  return GetString(out, Make(kGetGroupArray, commId, instance, arrayIndex, subkey, group, comm), this);
+}
 
 int QZWCOMMUNICATION::GetGroupValueByte(uint8_t* out, const char* subkey, const char* group, int commId,
                                         const char* comm) {

@@ -382,6 +382,8 @@ class QZWCOMMUNICATION {
   int GetValueStringAt(std::string* out, int instance, const char* key, int commId, const char* comm);
   int GetGroupValueStringAt(std::string* out, int instance, const char* subkey, const char* group, int commId,
                             const char* comm);
+  int GetGroupArrayValueString(std::string* out, int instance, int arrayIndex, const char* subkey, const char* group,
+                               int commId, const char* comm);
   int GetGroupValueByte(uint8_t* out, const char* subkey, const char* group, int commId, const char* comm);
   int GetGroupValueByteAt(uint8_t* out, int instance, const char* subkey, const char* group, int commId,
                           const char* comm);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
+#include "engine/comm/comm_request_body.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -51,9 +52,11 @@ bool Is(const char* token, const char* word) { return strcmp(token, word) == 0; 
 
 }  // namespace
 
-// The entries of comm c from its tokens.
+// The entries of comm c from its tokens. With namesOnly a group named
+// without a list keeps an empty list: its body names the group, never its
+// fields, so they would only spend the room that named lists need.
 static int ParseEntryTokens(const QZWCOMMUNICATION* engine, const CommConfig* config, int c, char** tokens,
-                            int n, CommEntryList* list) {
+                            int n, CommEntryList* list, bool namesOnly) {
   ClearList(list);
   const char* commName = config->GetCommName(c);
   if (commName == nullptr) return -1;
@@ -103,7 +106,7 @@ static int ParseEntryTokens(const QZWCOMMUNICATION* engine, const CommConfig* co
         list->instances[instanceCount++] = v;
       }
     }
-    if (subPos == first) {
+    if (subPos == first && !namesOnly) {
       // No sub-keys named: every subkey of the group, in schema order.
       const CommGroup* group = config->GetGroup(c, g);
       int count = group != nullptr ? group->iNumSubkey : 0;
@@ -125,7 +128,7 @@ int QZWCOMMUNICATION::ParseCommEntries(int c, const char* entryText, CommEntryLi
   if (len < 0 || len >= (int)sizeof(work)) return -1;
   char* tokens[MAX_TOKENS];
   int n = SplitBlanks(work, tokens);
-  return ParseEntryTokens(this, config, c, tokens, n, list);
+  return ParseEntryTokens(this, config, c, tokens, n, list, false);
 }
 
 int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, const char* commName) {
@@ -172,8 +175,10 @@ int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, co
   int result = 0;
   for (int i = 0; i < method->iRequestCommNum; ++i) {
     Log(QZWLOG_INFO, "(0x%p): Analyze combocom index : %d comidx : %d\n", (void*)this, i, method->commIdx[i]);
+    const CommInfo* ci = config->GetComm(method->commIdx[i]);
+    const bool namesOnly = ci != nullptr && CommBodyNamesGroupsOnly(this, ci->iCommType, method->iMethodType);
     result = ParseEntryTokens(this, config, method->commIdx[i], tokens + firstToken[i], tokenCount[i],
-                              &method->entries[i]);
+                              &method->entries[i], namesOnly);
     if (result != 0) break;
   }
   if (result == 0 && method->iRequestCommNum > 0) {

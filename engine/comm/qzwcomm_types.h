@@ -80,6 +80,8 @@ struct CommEntryList {
   int32_t key[QZWCOMM_MAX_ENTRIES];       // key index, or group index for a group entry
   int32_t firstSub[QZWCOMM_MAX_ENTRIES];  // -1 for a key, else first position in subKeys
   int32_t lastSub[QZWCOMM_MAX_ENTRIES];   // -1 for a key, else last position in subKeys
+                                          // (below firstSub: a group named bare in a
+                                          // device get or delete, its fields not listed)
   int32_t subKeys[QZWCOMM_MAX_SUBKEYS];   // sub-key indexes of all group entries, in order
   int32_t instances[QZWCOMM_MAX_INSTANCES];  // numbers after ":", -1 where none
 };

@@ -881,11 +881,6 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // As many records as the reply's "enabled" values; the caller sizes
   // plans from the same count (capacity).
   int OnGetWeatherForecastPlans(WeatherForecastPlanInfo* plans, int capacity, int commId);
-  // Greeter loads in batches.
-  // How many of the next available channels one greeter load carries (the
-  // comm core's fields a module): a caller of more loads them in batches of
-  // this size, one request each. At least 1 when available is.
-  static int GreeterLoadBatchSize(int useLibrary, int available);
   // ---- end audio, greetings, ring tones, combined settings loads and display devices ----
 
   // ---- image settings, video streams, on-screen display, covers and regions (qzwcommhlipc_image*.cpp) ----
@@ -1139,7 +1134,10 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // kinds the device-wide ones; nothing to ask refuses (QZWCOMMHLIPC_ERR).
   int GetModuleSpec(RecordQueue* replyQueue, DeviceRoute route);
   int GetFunctionModuleSpec(RecordQueue* replyQueue, DeviceRoute route);
-  int OnGetModuleSpec(int commId, ModuleSpecInfo* spec, const char* group, int instance, int clear);
+  // comm null: the function module's; a multi-sensor camera's shared and
+  // per-sensor specs come in its multi_sensor comm.
+  int OnGetModuleSpec(int commId, ModuleSpecInfo* spec, const char* group, int instance, int clear,
+                      const char* comm = nullptr);
   int GetDeviceCapabilities(int kind, int withMsgPush, int withDefaultAp, const ModuleSpecInfo* spec,
                             RecordQueue* replyQueue, DeviceRoute route);
   // An IoT hub's sub-device and the device's clients
@@ -1359,7 +1357,8 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnSetUnusualDetection(int commId);
   int OnSetDSTInfo(int commId);
   int OnSetTimezone(int commId);
-  // fish-eye and multi-sensor capability (qzwcommhlipc_imgset_fisheye.cpp).
+  // fish-eye (qzwcommhlipc_imgset_fisheye.cpp) and multi-sensor capability
+  // (qzwcommhlipc_imgset_multisensor.cpp).
   // Get of the fish_eye "capability" section of route (the channel form
   // only for a camera's channel 2 and above); the comm id.
   int GetFishEyeCapability(RecordQueue* replyQueue, DeviceRoute route);
@@ -1370,6 +1369,17 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // missing), invalid_pixel otherwise. -1 for a null array, else the OR of
   // the reads.
   int OnGetFishEyeCapability(int commId, int32_t values[FISH_EYE_SOURCE_VALUES], int channel, int forward);
+  // Get of a multi-sensor camera's capability, its shared module spec and
+  // its sensors' rows, in one request; the comm id.
+  int GetMultiSensorCapability(RecordQueue* replyQueue, DeviceRoute route);
+  // The answer: the sensor count and linkage bits into info, the shared
+  // module spec into common (cleared first), and per sensor row a record
+  // appended to sensors (which owns it) holding the shared spec with the
+  // row's own keys over it. -1 when any argument is null, else the OR of
+  // the reads (the count, the shared spec's version, each row's id and
+  // kind).
+  int OnGetMultiSensorCapability(int commId, MultiSensorCapabilityInfo* info, ModuleSpecInfo* common,
+                                 QZArrayList<MultiSensorChannelInfo>* sensors);
   // The image_capability answer into info (not cleared: the flags not
   // asked keep their value): with lampFlag the supplement lamp types (0 the
   // infrared lamp, 1 the white lamp), always the night-vision modes of the

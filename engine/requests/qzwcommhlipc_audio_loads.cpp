@@ -16,13 +16,6 @@ namespace {
 
 // The most channels a greeter load names (five sections each).
 const int kGreeterLoadChannels = 20;
-// The fields of the greeter module's schema a load asks for: those of one
-// channel's five sections (ctrl 1, mute 3, audio 6, line 4, plan 2), and
-// the preset file list that rides in the greeter module without the audio
-// library. The comm core takes QZWCOMM_MAX_SUBKEYS fields a module.
-const int kGreeterChannelFields = 16;
-const int kGreeterPresetFields = 3;
-
 // The smart detections in the block's order; the text gives the order in
 // which they are asked (objectremove after abandonandtaken, vehicle after
 // audioexception).
@@ -76,15 +69,6 @@ int QZWCOMMHLIPC::LoadGreeterConfig(int useLibrary, const int* indexes, int coun
   std::string t = text;
   t += useLibrary != 0 ? "[audio_lib audio_lib_dev_pre " : "greeter_dev_pre ";
   return SendLoad(this, t, QZWCOMMHLIPC_LONG_TIMEOUT_MS, q, route);
-}
-
-int QZWCOMMHLIPC::GreeterLoadBatchSize(int useLibrary, int available) {
-  if (available < 1) return 0;
-  const int room = QZWCOMM_MAX_SUBKEYS - (useLibrary != 0 ? 0 : kGreeterPresetFields);
-  int n = room / kGreeterChannelFields;
-  if (n > kGreeterLoadChannels) n = kGreeterLoadChannels;
-  if (n > available) n = available;
-  return n > 0 ? n : 1;
 }
 
 int QZWCOMMHLIPC::LoadDisplayDeviceSettings(int display, int disk, int wan, RecordQueue* q, DeviceRoute route) {

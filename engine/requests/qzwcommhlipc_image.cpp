@@ -77,12 +77,9 @@ int QZWCOMMHLIPC::GetImageSwitchInfo(RecordQueue* q, DeviceRoute route) {
 int QZWCOMMHLIPC::GetImageOption(int sceneKind, RecordQueue* q, DeviceRoute route, int withArea) {
   char section[IMAGE_SECTION_SIZE];
   if (ImageRecorderSection(section, ImageSceneName(sceneKind), &route) != 0) return QZWCOMMHLIPC_ERR;
-  // A get names sections only, but the comm core counts the keys of a bare
-  // section (at most 32 a request): one named key keeps a scene and its
-  // area list within that, and the reply still fills every key.
-  char spec[2 * IMAGE_SECTION_SIZE + 32];
+  char spec[2 * IMAGE_SECTION_SIZE + 2];
   if (withArea != 0) {
-    snprintf(spec, sizeof(spec), "%s ( luma ) %s ( x_coor )", section, AreaCompensationSectionName(sceneKind));
+    snprintf(spec, sizeof(spec), "%s %s", section, AreaCompensationSectionName(sceneKind));
   } else {
     snprintf(spec, sizeof(spec), "%s", section);
   }

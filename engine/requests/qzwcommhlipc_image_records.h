@@ -187,3 +187,21 @@ static_assert(std::is_trivial<ImageOptionInfo>::value && std::is_trivial<VideoOS
                   std::is_trivial<CoverRegionInfo>::value && std::is_trivial<ROIRegionInfo>::value,
               "plain records");
 
+
+// A multi-sensor camera's capability: its sensor count and the linkage
+// kinds it offers, as bits.
+#define MULTI_SENSOR_LINK_CLOSEUP 1
+#define MULTI_SENSOR_LINK_STITCHING 2
+#define MULTI_SENSOR_LINK_ZOOM_DUAL 4
+struct MultiSensorCapabilityInfo {
+  int32_t sensorNum;
+  int32_t linkageSupportType;
+};
+
+// One sensor of a multi-sensor camera (a heap record its list owns): the
+// shared module spec with the sensor's own keys laid over it.
+struct MultiSensorChannelInfo {
+  int32_t sensorId;    // from 1
+  int32_t sensorType;  // 0 fish_eye, 1 ptz, 2 normal
+  ModuleSpecInfo moduleSpec;
+};

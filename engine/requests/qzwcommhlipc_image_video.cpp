@@ -76,9 +76,8 @@ int QZWCOMMHLIPC::GetVideoStreams(RecordQueue* q, DeviceRoute route, int* outPas
 }
 
 int QZWCOMMHLIPC::GetVideoConf(RecordQueue* q, DeviceRoute route, int* outPassthroughId) {
-  // One named key a section: the comm core counts the keys of bare sections.
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, "main_conf ( res_num ) minor_conf ( res_num )", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kVideo, q, -1,
-                           route, nullptr, nullptr, 0, outPassthroughId, 0, 0, 0);
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, "main_conf minor_conf", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kVideo, q, -1, route,
+                           nullptr, nullptr, 0, outPassthroughId, 0, 0, 0);
 }
 
 int QZWCOMMHLIPC::OnGetVideoStream(int commId, VideoStreamInfo* info, const char* section) {

@@ -18,11 +18,6 @@ namespace {
 
 const char kFunctionModule[] = "function";
 const char kSpecGroup[] = "module_spec";
-// The group holds more fields than one request may name (the comm core
-// takes 32 a request), and a get names only the group whatever fields it
-// lists: so the get lists one, and the answer fills every field the schema
-// has.
-const char kSpecGet[] = "module_spec ( app_version )";
 // The combined capability get fits this many bytes with its terminator.
 const size_t kCapabilitySpecSize = 288;
 
@@ -156,38 +151,46 @@ void CopyBounded(char* out, size_t size, const std::string& text) {
   out[n] = '\0';
 }
 
+// The module spec keys of one group (or one row of a table group) of a
+// comm: the function module's own spec, or the shared spec and the sensor
+// rows of a multi-sensor camera.
 class SpecReader {
  public:
-  SpecReader(QZWCOMMUNICATION* comm, int commId, const char* group)
-      : comm_(comm), commId_(commId), group_(group) {}
+  SpecReader(QZWCOMMUNICATION* comm, int commId, const char* module, const char* group, int instance)
+      : comm_(comm), commId_(commId), module_(module), group_(group), instance_(instance) {}
 
+  int Scalar(ModuleSpecInfo* spec, const SpecScalar& row) const { return Scalar(spec, row, instance_); }
   int Scalar(ModuleSpecInfo* spec, const SpecScalar& row, int instance) const {
     char* at = reinterpret_cast<char*>(spec) + row.offset;
     if (row.size == 0) {
       int32_t v = 0;
-      int r = comm_->GetGroupValueIntAt(&v, instance, row.key, group_, commId_, kFunctionModule);
+      int r = comm_->GetGroupValueIntAt(&v, instance, row.key, group_, commId_, module_);
       if (r == 0) memcpy(at, &v, sizeof(v));
       return r;
     }
     std::string text;
-    int r = comm_->GetGroupValueStringAt(&text, instance, row.key, group_, commId_, kFunctionModule);
+    int r = comm_->GetGroupValueStringAt(&text, instance, row.key, group_, commId_, module_);
     if (r == 0) CopyBounded(at, row.size, text);
     return r;
   }
 
-  // The names of a list; the list is read from the group as sent (a
-  // channel's module spec comes in a group of its own name, not as a row).
-  int Count(const char* key) const { return comm_->GetGroupValueCount(key, group_, commId_, kFunctionModule); }
+  // The elements of a list: of the group as sent (a channel's module spec
+  // comes in a group of its own name), or of the reader's row.
+  int Count(const char* key) const {
+    return comm_->GetGroupValueCountAt(instance_, key, group_, commId_, module_);
+  }
   bool Name(const char* key, int i, std::string* out) const {
-    return comm_->GetGroupValueStringAt(out, i, key, group_, commId_, kFunctionModule) == 0;
+    return comm_->GetGroupArrayValueString(out, instance_, i, key, group_, commId_, module_) == 0;
   }
   bool Number(const char* key, int i, int32_t* out) const {
-    return comm_->GetGroupArrayValueInt(out, -1, i, key, group_, commId_, kFunctionModule) == 0;
+    return comm_->GetGroupArrayValueInt(out, instance_, i, key, group_, commId_, module_) == 0;
   }
  private:
   QZWCOMMUNICATION* comm_;
   int commId_;
+  const char* module_;
   const char* group_;
+  int instance_;
 };
 
 void ReadList(const SpecReader& in, ModuleSpecInfo* spec, const SpecList& list) {
@@ -239,24 +242,26 @@ std::string SystemSpecChannel(const char* name, const DeviceRoute& route) {
 }  // namespace
 
 int QZWCOMMHLIPC::GetModuleSpec(RecordQueue* replyQueue, DeviceRoute route) {
-  const DevRequestSpec spec = {"GetModuleSpec", QZWCOMM_METHOD_GET, kFunctionModule, nullptr, kSpecGet,
+  const DevRequestSpec spec = {"GetModuleSpec", QZWCOMM_METHOD_GET, kFunctionModule, nullptr, kSpecGroup,
                                devreq::kShort, nullptr, 0, 1, 0};
   return SendTableRequest(spec, nullptr, replyQueue, route);
 }
 
 int QZWCOMMHLIPC::GetFunctionModuleSpec(RecordQueue* replyQueue, DeviceRoute route) {
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, kSpecGet, QZWCOMMHLIPC_TIMEOUT_MS, kFunctionModule, replyQueue,
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, kSpecGroup, QZWCOMMHLIPC_TIMEOUT_MS, kFunctionModule, replyQueue,
                            QZWCOMMUNICATION::GenCommID(), route);
 }
 
-int QZWCOMMHLIPC::OnGetModuleSpec(int commId, ModuleSpecInfo* spec, const char* group, int instance, int clear) {
+int QZWCOMMHLIPC::OnGetModuleSpec(int commId, ModuleSpecInfo* spec, const char* group, int instance, int clear,
+                                  const char* comm) {
   if (spec == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;
   if (clear != 0) memset(spec, 0, sizeof(*spec));
   spec->flicker_support_version = 0;
-  SpecReader in(pComm, commId, group != nullptr ? group : kSpecGroup);
+  SpecReader in(pComm, commId, comm != nullptr ? comm : kFunctionModule, group != nullptr ? group : kSpecGroup,
+                instance);
   const SpecScalar version = SPEC_TEXT("app_version", app_version);
-  int result = in.Scalar(spec, version, instance);
-  for (const SpecScalar& row : kSpecScalars) in.Scalar(spec, row, instance);
+  int result = in.Scalar(spec, version);
+  for (const SpecScalar& row : kSpecScalars) in.Scalar(spec, row);
   // The personalised audio alarm is a device-wide answer, never a row's.
   const SpecScalar alarm = SPEC_INT("personalized_audio_alarm", personalized_audio_alarm);
   in.Scalar(spec, alarm, -1);

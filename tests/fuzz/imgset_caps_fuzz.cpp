@@ -1,11 +1,13 @@
 // Fuzz target: what a camera answers to the stream capability, OSD
-// capability, fish-eye capability and image capability reads, parsed as the
-// capability readers parse it: lists of texts counted, each item cut to its
-// field and the numbers converted, at most the record's room of items a
-// list, the night-vision names turned to their bits. Every record sits
-// between guard bytes that must stay untouched, every text lands terminated
-// in its field, every count stays within its list, the lamp flags are 0 or
-// 1 and no unknown bit reaches the night-vision modes.
+// capability, fish-eye capability, image capability and multi-sensor
+// capability reads, parsed as the capability readers parse it: lists of
+// texts counted, each item cut to its field and the numbers converted, at
+// most the record's room of items a list, the night-vision and linkage
+// names turned to their bits. Every record sits between guard bytes that
+// must stay untouched, every text lands terminated in its field, every
+// count stays within its list, the lamp flags are 0 or 1 and no unknown bit
+// reaches the night-vision modes or the linkage kinds; each sensor row's
+// module spec keeps its lists within their slots.
 //
 // Input: one byte choosing the read (and the stream or channel form), then
 // the reply text.
@@ -19,6 +21,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "engine/device/module_spec_info.h"
 #include "engine/requests/qzwcommhlipc_imgset_records.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
@@ -63,6 +66,14 @@ void CheckTexts(const char (&texts)[N][M]) {
     if (memchr(text, '\0', M) == nullptr) abort();
 }
 
+void CheckSpec(const ModuleSpecInfo& spec) {
+  for (int32_t count : {spec.streaming_count, spec.relay_count, spec.p2p_count, spec.exstreams_count}) {
+    CheckCount(count, MODULE_SPEC_VERSION_SLOTS);
+  }
+  CheckTexts(spec.p2p_support_versions);
+  if (memchr(spec.app_version, '\0', sizeof(spec.app_version)) == nullptr) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -74,7 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 32768) return 0;
   fuzz::Input in(data, size);
-  const uint32_t kind = in.Below(12);
+  const uint32_t kind = in.Below(14);
   const std::string reply = fuzz::Text(in.Rest());
 
   QZWCOMMHLIPC* device = g_caps_rig->request;
@@ -114,6 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.Check();
     if ((image.record.night_vision_modes & ~15) != 0) abort();
     if ((image.record.supplement_lamp_type0 & ~1) != 0 || (image.record.supplement_lamp_type1 & ~1) != 0) abort();
+  } else if (kind / 2 == 6) {
+    const int commId = device->GetMultiSensorCapability(q, route);
+    fuzz::ParseAsReply(engine, commId, reply);
+    CapsGuarded<MultiSensorCapabilityInfo> multi;
+    CapsGuarded<ModuleSpecInfo> common;
+    QZArrayList<MultiSensorChannelInfo> sensors;
+    device->OnGetMultiSensorCapability(commId, &multi.record, &common.record, &sensors);
+    multi.Check();
+    common.Check();
+    if ((multi.record.linkageSupportType & ~7) != 0) abort();
+    CheckSpec(common.record);
+    for (int i = 0; i < sensors.Count(); ++i) CheckSpec(sensors.Get(i)->moduleSpec);
   } else {
     const int commId = device->GetOsdCapability(q, route);
     fuzz::ParseAsReply(engine, commId, reply);

@@ -74,6 +74,20 @@ TEST_F(MethodQueueTest, MethodTextGivesCommsAndEntries) {
   EXPECT_EQ(7, m2->entries[0].instances[1]);
   EXPECT_EQ(-1, m2->entries[0].instances[2]);
 
+  // A device get (or delete) names a bare group alone, spending no field
+  // room; a set of the same group lists every field.
+  int getId = engine_->CallMethodTypedNoQueue(QZWCOMM_METHOD_GET, "segmentList name", 0, "getConfig", -1);
+  CommMethod* get = Slot(getId);
+  ASSERT_NE(nullptr, get);
+  EXPECT_EQ(2, get->entries[0].count);
+  EXPECT_EQ(0, get->entries[0].firstSub[0]);
+  EXPECT_EQ(-1, get->entries[0].lastSub[0]);
+  EXPECT_EQ(-1, get->entries[0].firstSub[1]);
+  int setId = engine_->CallMethodTypedNoQueue(QZWCOMM_METHOD_SET, "segmentList", 0, "getConfig", -1);
+  CommMethod* set = Slot(setId);
+  ASSERT_NE(nullptr, set);
+  EXPECT_EQ(1, set->entries[0].lastSub[0]);  // from, to
+
   // Several comms in one text, without a separate comm name.
   int id3 = engine_->CallMethodPlain("[login username password [getConfig name", 0, &out_, nullptr, -1);
   CommMethod* m3 = Slot(id3);

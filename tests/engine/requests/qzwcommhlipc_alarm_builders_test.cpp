@@ -174,12 +174,13 @@ const AlarmBuilderCase kAlarmBuildersCases[] = {
        return d->GetMsgPushPlan(kRecorder, idx, 2, q, kDirect);
      },
      "{\"method\":\"get\",\"msg_push_plan\":{\"name\":[\"chn1_msg_push_plan\",\"chn2_msg_push_plan\"]}}"},
-    // Seven fields a section: the comm core carries 32 fields of a module.
-    {"a push plan get of five channels is more than one request carries", [](QZWCOMMHLIPC* d, RecordQueue* q) {
+    // A get names the sections, not their seven fields each: five go in one.
+    {"a push plan get of five channels", [](QZWCOMMHLIPC* d, RecordQueue* q) {
        int idx[5] = {0, 1, 2, 3, 4};
        return d->GetMsgPushPlan(kAlarmBuildersCamera, idx, 5, q, kDirect);
      },
-     nullptr},
+     "{\"method\":\"get\",\"msg_push_plan\":{\"name\":[\"chn1_msg_push_plan\",\"chn2_msg_push_plan\","
+     "\"chn3_msg_push_plan\",\"chn4_msg_push_plan\",\"chn5_msg_push_plan\"]}}"},
     {"push switches of a recorder", [](QZWCOMMHLIPC* d, RecordQueue* q) {
        int idx[2] = {-1, 2};
        int on[2] = {1, 0};

@@ -226,14 +226,16 @@ const AudioBuildersBuilderCase kAudioBuildersBuilders[] = {
      },
      "{\"method\":\"get\",\"greeter\":{\"name\":[\"chn2_greeter_ctrl\",\"chn2_greeter_mute\",\"chn2_greeter_audio\","
      "\"chn2_greeter_line\",\"chn2_greeter_plan\"],\"table\":[\"greeter_dev_pre\"]}}"},
-    // The comm core takes at most 32 fields a request: two channels' five
-    // sections (16 fields each) and the presets do not fit, and nothing goes.
-    {"greeter load of two channels is more than one request holds",
+    // A get names sections, not their fields: the sections of two channels
+    // and the presets go in one request.
+    {"greeter load of two channels",
      [](QZWCOMMHLIPC* d, RecordQueue* q) {
        int ch[] = {0, 1};
        return d->LoadGreeterConfig(0, ch, 2, q, kDirect);
      },
-     nullptr},
+     "{\"method\":\"get\",\"greeter\":{\"name\":[\"chn1_greeter_ctrl\",\"chn2_greeter_ctrl\",\"chn1_greeter_mute\","
+     "\"chn2_greeter_mute\",\"chn1_greeter_audio\",\"chn2_greeter_audio\",\"chn1_greeter_line\",\"chn2_greeter_line\","
+     "\"chn1_greeter_plan\",\"chn2_greeter_plan\"],\"table\":[\"greeter_dev_pre\"]}}"},
     {"greeter load from the library, index -1 is channel 1",
      [](QZWCOMMHLIPC* d, RecordQueue* q) {
        int ch[] = {-1};
@@ -258,6 +260,26 @@ const AudioBuildersBuilderCase kAudioBuildersBuilders[] = {
     {"display settings", B(LoadDisplayDeviceSettings(1, 0, 0, q, kDirect)),
      "{\"method\":\"get\",\"display\":{\"name\":[\"screen\",\"smart_awake\",\"screensaver\",\"polling\"]},"
      "\"voice_control\":{\"name\":[\"info\"]},\"ringtone\":{\"name\":[\"info\"],\"table\":[\"ringtone_item\"]}}"},
+    // The picture's switch and scene sections are more fields than a
+    // request may list, and go by name.
+    {"device control page of a camera with a LED and both audio ends",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) {
+       ModuleSpecInfo s = AudioBuildersSpec();
+       s.led = 1;
+       s.audio = 3;
+       return d->LoadDeviceControlInfo(&s, q, DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 0));
+     },
+     "{\"method\":\"get\",\"led\":{\"name\":[\"config\"]},\"audio_config\":{\"name\":[\"microphone\",\"speaker\"]},"
+     "\"image\":{\"name\":[\"switch\",\"common\"]}}"},
+    {"device control page of channel 2 with tracking and a speaker",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) {
+       ModuleSpecInfo s = AudioBuildersSpec();
+       s.target_track = 1;
+       s.audio = 1;
+       return d->LoadDeviceControlInfo(&s, q, kAudioBuildersChannel2);
+     },
+     "{\"method\":\"get\",\"target_track\":{\"name\":[\"chn2_target_track_info\"]},\"audio_config\":{\"name\":"
+     "[\"speaker\"]},\"image\":{\"name\":[\"chn2_switch\",\"chn2_common\"]}}"},
     {"settings of a camera with video message and greeter",
      [](QZWCOMMHLIPC* d, RecordQueue* q) {
        ModuleSpecInfo s = AudioBuildersSpec();
@@ -298,30 +320,6 @@ TEST(AudioBuilderEdges, ACapabilityOfNeitherSendsNothing) {
   EXPECT_EQ(0, o.device->GetAudioCapability(0, 0, &o.replies.q, kDirect));
   ipckit::Queued queued;
   EXPECT_FALSE(ipckit::TakeQueued(o.device->GetComm(), &queued));
-}
-
-// More channels than one greeter load holds go in batches of the size the
-// request object gives: every batch is sent, each in one request.
-TEST(AudioBuilderEdges, AGreeterLoadOfManyChannelsGoesInBatchesThatFit) {
-  struct Row {
-    int useLibrary, channels, batch, requests;
-  };
-  const Row rows[] = {{0, 3, 1, 3}, {1, 3, 2, 2}, {1, 1, 1, 1}, {0, 0, 0, 0}};
-  for (const Row& r : rows) {
-    ipckit::Objects o(false, false);
-    EXPECT_EQ(r.batch, QZWCOMMHLIPC::GreeterLoadBatchSize(r.useLibrary, r.channels)) << r.channels;
-    const int indexes[] = {0, 1, 2};
-    int requests = 0;
-    for (int first = 0; first < r.channels;) {
-      const int n = QZWCOMMHLIPC::GreeterLoadBatchSize(r.useLibrary, r.channels - first);
-      EXPECT_GT(o.device->LoadGreeterConfig(r.useLibrary, indexes + first, n, &o.replies.q, kDirect), 0);
-      ipckit::Queued queued;
-      EXPECT_TRUE(ipckit::TakeQueued(o.device->GetComm(), &queued));
-      ++requests;
-      first += n;
-    }
-    EXPECT_EQ(r.requests, requests);
-  }
 }
 
 }  // namespace

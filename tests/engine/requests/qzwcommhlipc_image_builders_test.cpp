@@ -366,6 +366,11 @@ const ImageBuilderCase kImageBuildersBuilders[] = {
     {"fish-eye capability of a camera",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetFishEyeCapability(q, kImageBuildersCamera); }, "fish_eye",
      "{\"method\":\"get\",\"fish_eye\":{\"name\":[\"capability\"]}}", 0},
+    {"multi-sensor capability, shared spec and sensor rows in one get",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetMultiSensorCapability(q, ipckit::kDirect); }, "multi_sensor",
+     "{\"method\":\"get\",\"multi_sensor\":{\"name\":[\"capability\",\"common_module_spec\"],\"table\":"
+     "[\"chn_info\"]}}",
+     0},
     {"cover list of the whole device",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetCoverInfo(q, kRecorder4); }, "cover",
      "{\"method\":\"get\",\"cover\":{\"table\":[\"cover_info\"]}}", 0},

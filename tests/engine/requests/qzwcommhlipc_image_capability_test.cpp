@@ -113,6 +113,26 @@ VideoCapabilityInfo MarkedCapability() {
   return c;
 }
 
+// The capability, the shared spec and each sensor row as text.
+std::string MultiSensorText(QZWCOMMHLIPC* d, int id) {
+  MultiSensorCapabilityInfo info = {-1, -1};
+  static ModuleSpecInfo common;
+  memset(&common, 0x7, sizeof(common));
+  QZArrayList<MultiSensorChannelInfo> sensors;
+  const int r = d->OnGetMultiSensorCapability(id, &info, &common, &sensors) < 0 ? -1 : 0;
+  std::string text = CapFmt("%d:n%d link%d common %s led%d audio%d ex%d", r, info.sensorNum,
+                            info.linkageSupportType, common.app_version, common.led, common.audio,
+                            common.exstreams_count);
+  for (int i = 0; i < sensors.Count(); ++i) {
+    const MultiSensorChannelInfo* s = sensors.Get(i);
+    const ModuleSpecInfo& m = s->moduleSpec;
+    text += CapFmt(" | %d/%d %s led%d ptz%d audio%d ex%d,%d p2p%d,%s", s->sensorId, s->sensorType, m.app_version,
+                   m.led, m.ptz, m.audio, m.exstreams_count, m.exstreams[m.exstreams_count > 0 ? m.exstreams_count - 1 : 0],
+                   m.p2p_count, m.p2p_support_versions[m.p2p_count > 0 ? m.p2p_count - 1 : 0]);
+  }
+  return text;
+}
+
 const char kFullCapabilities[] =
     "\"encode_types\":[\"H265\",\"mjpeg\",\"h264\"],\"bitrate_types\":[\"cbr\",\"vbr\"],"
     "\"qualitys\":[\"1\",\"6\"],\"frame_rates\":[\"25\",\"15\"],\"bitrates\":[\"8192\",\"4294967296\"]";
@@ -201,6 +221,23 @@ const CapabilityCase kCapabilityCases[] = {
      "\"radius\":\"4500\"}}}",
      [](QZWCOMMHLIPC* d, int id) { return FishEyeText(d, id, kCapabilityCamera); },
      "-1:-1,-1 n0 top-1,-1,-1,-1,-1 n-1 wall-1,-1,-1 n-1 px-1 osd0 type0 cal1 circle-1,-1,-1"},
+    {"multi-sensor capability: known linkage kinds as bits, the shared spec, each row's keys over it, lists cut",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetMultiSensorCapability(q, ipckit::kDirect); },
+     "{\"error_code\":0,\"multi_sensor\":{\"capability\":{\"sensor_num\":\"2\",\"linkage_support_type\":"
+     "[\"panorama_closeup\",\"zoom_dual\",\"hologram\"]},\"common_module_spec\":{\"app_version\":\"3.0\","
+     "\"led\":\"1\",\"audio\":[\"speaker\"],\"exstreams\":[\"1\",\"2\"]},\"chn_info\":["
+     "{\"chn_info_1\":{\"sensor_id\":\"1\",\"sensor_type\":\"fish_eye\"}},"
+     "{\"chn_info_2\":{\"sensor_id\":\"2\",\"sensor_type\":\"ptz\",\"ptz\":\"1\",\"led\":\"0\","
+     "\"audio\":[\"microphone\"],\"exstreams\":[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\"],"
+     "\"p2p_support_versions\":[\"1.0\",\"" + std::string(20, 'p') + "\"]}}]}}",
+     MultiSensorText,
+     "0:n2 link5 common 3.0 led1 audio1 ex2 | 1/0 3.0 led1 ptz0 audio1 ex2,2 p2p0,"
+     " | 2/1 3.0 led0 ptz1 audio3 ex8,8 p2p2," + std::string(MODULE_SPEC_TEXT_SIZE - 1, 'p')},
+    {"a multi-sensor answer without its count or a row's kind fails and keeps what it read",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetMultiSensorCapability(q, ipckit::kDirect); },
+     "{\"error_code\":0,\"multi_sensor\":{\"common_module_spec\":{\"app_version\":\"3.1\"},\"chn_info\":["
+     "{\"chn_info_1\":{\"sensor_id\":\"4\"}}]}}",
+     MultiSensorText, "-1:n-1 link0 common 3.1 led0 audio0 ex0 | 4/0 3.1 led0 ptz0 audio0 ex0,0 p2p0,"},
     {"image capability with every flag: both lamps, the known night-vision modes, both switches",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return AskImageCapability(d, q, kCapabilityCamera); },
      "{\"error_code\":0,\"image_capability\":{\"supplement_lamp\":{\"supplement_lamp_type\":[\"0\",\"1\"],"
@@ -257,6 +294,12 @@ TEST(ImageCapabilityParsers, NullRecordsAreRefused) {
   EXPECT_EQ(-1, o.device->OnGetVideoStreamCapability(1, &c, 3, kCapabilityCamera));
   EXPECT_EQ(-1, o.device->OnGetOsdCapability(1, nullptr, 1));
   EXPECT_EQ(-1, o.device->OnGetFishEyeCapability(1, nullptr, 0, 0));
+  MultiSensorCapabilityInfo multi = {};
+  static ModuleSpecInfo common;
+  QZArrayList<MultiSensorChannelInfo> sensors;
+  EXPECT_EQ(-1, o.device->OnGetMultiSensorCapability(1, nullptr, &common, &sensors));
+  EXPECT_EQ(-1, o.device->OnGetMultiSensorCapability(1, &multi, nullptr, &sensors));
+  EXPECT_EQ(-1, o.device->OnGetMultiSensorCapability(1, &multi, &common, nullptr));
   EXPECT_EQ(-1, o.device->OnGetImageCapability(1, nullptr, 1, 1, 1, 0, 0));
 }
 

@@ -3,15 +3,21 @@
 // started app context against the stand-in device: the request function,
 // the task, the requests the stand-in received, the device model and
 // exactly one result with its text; device errors, and (with the device
-// control page) a device its list does not hold.
+// control page) a device its list does not hold. The device control page is
+// read in one combined get into the model: its result texts, a device
+// error, a reply that lacks a section, and no answer at all.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
+#include "engine/device/module_spec_info.h"
+#include "engine/requests/qzwcommhlipc_image_records.h"
 #include "engine/requests/qzwcommhlipc_records.h"
+#include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/engine/tasks/served_pair_kit.h"
 #include "tests/kit/peers/device_peer.h"
@@ -89,6 +95,78 @@ TEST_F(OsdctlEndToEnd, TheSaverPicturesArePagedIntoTheModel) {
       EXPECT_EQ("/mnt/saver/pictures", Model([&] { return std::string(cam->GetDisplaySaverPath()); }));
     }
   }
+}
+
+struct ControlCase {
+  const char* name;
+  const char* faults;  // the stand-in's fault script
+  int32_t result;
+  const char* text;
+  int32_t flipType;       // the camera's picture switch afterwards
+  int32_t trackEnabled;   // its tracking switch afterwards
+};
+
+// The model starts each case with flip type 0 and tracking 9: the
+// camera's document has flip "off" (3) and tracking off (0).
+const ControlCase kControlCases[] = {
+    {"every section into the model", "[]", IPC_OK, "Get device control information successfully.", 3, 0},
+    {"a device error changes nothing", R"([{"device": "cam", "kind": "code", "code": -40101, "match": "target_track_info"}])",
+     IPC_ERR_SERVER, "Unknown Error: -40101", 0, 9},
+    {"a reply without the picture switch fails after the tracking is read",
+     R"([{"device": "cam", "kind": "reply", "match": "target_track_info", "reply": {"error_code": 0,
+         "target_track": {"target_track_info": {"enabled": "off", "people_enabled": "off", "vehicle_enabled": "off"}},
+         "audio_config": {"speaker": {"mute": "off", "volume": "50"}, "microphone": {"mute": "off", "volume": "50"}},
+         "image": {"common": {"luma": "50"}}}}])",
+     IPC_ERR, "Failed to get device control information.", 0, 0},
+};
+
+TEST_F(OsdctlEndToEnd, TheControlPageIsReadInOneGet) {
+  for (const ControlCase& c : kControlCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(peer->SetFaults(c.faults));
+    Model([&] {
+      ModuleSpecInfo* spec = cam->GetModuleSpec(-1);
+      spec->led = 1;
+      spec->target_track = 1;
+      spec->audio = 3;
+      ImageSwitchInfo picture;
+      memcpy(&picture, &cam->GetSettings()->imageSwitchConfig, sizeof(picture));
+      picture.flipType = 0;
+      memcpy(&cam->GetSettings()->imageSwitchConfig, &picture, sizeof(picture));
+      cam->GetTargetTrackWords()->enabled = 9;
+      return 0;
+    });
+    const size_t before = peer->RequestsOf("cam").size();
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, ctx->DevReqLoadDeviceControlInfo(&id, &kOsdctlCam));
+    QZMESSAGE m = OneResult(id);
+    EXPECT_EQ(c.result, m.iParam0) << TextOf(m);
+    EXPECT_EQ(c.text, TextOf(m));
+    EXPECT_EQ(1, CountSince(before,
+                            "{\"method\":\"get\",\"led\":{\"name\":[\"config\"]},\"target_track\":{\"name\":"
+                            "[\"target_track_info\"]},\"audio_config\":{\"name\":[\"microphone\",\"speaker\"]},"
+                            "\"image\":{\"name\":[\"switch\",\"common\"]}}"));
+    EXPECT_EQ(c.flipType, Model([&] {
+                ImageSwitchInfo picture;
+                memcpy(&picture, &cam->GetSettings()->imageSwitchConfig, sizeof(picture));
+                return picture.flipType;
+              }));
+    EXPECT_EQ(c.trackEnabled, Model([&] { return cam->GetTargetTrackWords()->enabled; }));
+  }
+}
+
+TEST_F(OsdctlEndToEnd, AControlPageWithoutAnAnswerTimesOut) {
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "no_answer", "times": 0}])"));
+  PlatClockSetManual(1);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqLoadDeviceControlInfo(&id, &kOsdctlCam));
+  // The stand-in never answers, so the clock may run on until the wait ends.
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
+  EXPECT_EQ("Timeout C326n device control information", TextOf(m));
+  EXPECT_EQ(1, log.Count(id));
 }
 
 TEST_F(OsdctlEndToEnd, ADeviceThatLeftItsListIsNotFound) {
