@@ -433,10 +433,11 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int SetMsgPushPlan(const int* indexes, const int* enabled, const struct QZWPlan_s* plans, const int* counts,
                      int channelCount, int deviceKind, RecordQueue* replyQueue, DeviceRoute route);
   // How many of the next channels (at most limit, from indexes) one push
-  // plan request carries: the comm core holds QZWCOMM_MAX_SUBKEYS fields
-  // and QZWCOMM_METHOD_TEXT_SIZE characters of field spec a module, and a
-  // plan section has up to seven fields. counts null: a get, every field
-  // of each section. At least 1 when available is.
+  // plan set carries: the comm core holds QZWCOMM_MAX_SUBKEYS fields and
+  // QZWCOMM_METHOD_TEXT_SIZE characters of field spec a module, and a plan
+  // section has up to seven fields (counts: the plan items of each channel;
+  // null: all of them). A get names its sections only and needs no such
+  // count. At least 1 when available is.
   static int PushPlanBatchSize(const int* indexes, const int* counts, int available, int limit);
   // Push and alarm switches of a channel list in one set; either value
   // array may be null, not both.

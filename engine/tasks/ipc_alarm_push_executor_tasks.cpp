@@ -79,10 +79,8 @@ IPCAppGetMsgPushPlanTask::IPCAppGetMsgPushPlanTask(uint32_t* outRequestId, IPCAP
 
 int32_t IPCAppGetMsgPushPlanTask::Send(int32_t step) {
   if (step != kStep || pDevice == nullptr) return kNoRequest;
-  // Eight channels a request where they fit in one: a whole plan section
-  // is seven fields, so a get carries four.
-  batchSize = QZWCOMMHLIPC::PushPlanBatchSize(&channelIndexes[batchStart], nullptr, channelCount - batchStart,
-                                              BatchLimit());
+  // Eight channels a request: a get names the plan sections only.
+  batchSize = std::min(channelCount - batchStart, BatchLimit());
   return Locked(pContext, [&] {
     QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(pDevice->GetComm());
     return ipc != nullptr ? ipc->GetMsgPushPlan(pDevice->GetDeviceType(), &channelIndexes[batchStart], batchSize,

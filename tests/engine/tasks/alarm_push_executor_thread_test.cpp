@@ -61,8 +61,9 @@ TEST_F(PushExecutorEndToEnd, EveryBatchIsReadAndTheFirstFailureIsReported) {
     QZMESSAGE m = InternalResult(id);
     EXPECT_EQ(c.result, m.iParam0) << c.faults;
     std::vector<std::string> gets = BodiesWith("msg_push_plan");
-    ASSERT_EQ(5u, gets.size()) << c.faults;
-    for (const std::string& g : gets) EXPECT_EQ(4, Names(g)) << g;
+    ASSERT_EQ(3u, gets.size()) << c.faults;
+    const int sizes[] = {8, 8, 4};
+    for (size_t i = 0; i < gets.size(); ++i) EXPECT_EQ(sizes[i], Names(gets[i])) << gets[i];
   }
 }
 
