@@ -23,6 +23,7 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
+#include "tests/fuzz/fuzz_guarded.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -31,22 +32,6 @@ namespace {
 fuzz::RequestRig<QZWCOMMHLIPC>* g_rig = nullptr;
 const int kRoom = 4;
 
-// A record array with one guard entry past the room given to the reader.
-template <typename T>
-struct Guarded {
-  T items[kRoom + 1];
-  // The room starts cleared (a reader keeps what a reply leaves out); the
-  // guard holds a pattern no reader writes.
-  Guarded() {
-    memset(items, 0, sizeof(items));
-    memset(&items[kRoom], 0x5a, sizeof(T));
-  }
-  void Check() const {
-    T guard;
-    memset(&guard, 0x5a, sizeof(guard));
-    if (memcmp(&items[kRoom], &guard, sizeof(guard)) != 0) abort();
-  }
-};
 
 void CheckCount(int n) {
   if (n < 0 || n > kRoom) abort();
@@ -92,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int n = -1;
   if (kind <= 1) {
-    Guarded<QZWFaceComparisonFaceInfo_s> faces;
+    fuzz::GuardedArray<QZWFaceComparisonFaceInfo_s, kRoom> faces;
     int32_t total = 0;
     device->OnGetGroupFaceTotal(commId, &total);
     device->OnGetGroupFaces(commId, faces.items, kRoom, kind == 0 ? 1 : 0, &n);
@@ -106,19 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (kind == 2) {
     int32_t channel = 0, height = 0, width = 0, has = 0, max = 0;
     device->OnGetHeatmapSize(commId, &channel, &height, &width);
-    Guarded<int32_t> values;
+    fuzz::GuardedArray<int32_t, kRoom> values;
     device->OnGetHeatmapValues(commId, values.items, kRoom, &has, &max);
     values.Check();
     if (has != 0 && has != 1) abort();
   } else if (kind == 3) {
-    Guarded<QZWFamilyFaceInfo_s> faces;
+    fuzz::GuardedArray<QZWFamilyFaceInfo_s, kRoom> faces;
     device->OnGetFamilyFaces(commId, faces.items, kRoom, &n);
     CheckCount(n);
     faces.Check();
     for (int i = 0; i < n; ++i) fuzz::Terminated(faces.items[i].comment, sizeof(faces.items[i].comment));
   } else if (kind == 4) {
-    Guarded<QZWFaceMediaInfo_s> media;
-    Guarded<QZWFamilyFaceInfo_s> family, strangers;
+    fuzz::GuardedArray<QZWFaceMediaInfo_s, kRoom> media;
+    fuzz::GuardedArray<QZWFamilyFaceInfo_s, kRoom> family, strangers;
     int mediaCount = 0, familyCount = 0, strangerCount = 0;
     int32_t rest = 0;
     device->OnGetFaceVideoList(commId, media.items, kRoom, &mediaCount, &rest, family.items, &familyCount,
@@ -130,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     family.Check();
     strangers.Check();
   } else {
-    Guarded<QZWPeopleEntry_s> people;
+    fuzz::GuardedArray<QZWPeopleEntry_s, kRoom> people;
     device->OnGetPeopleList(commId, people.items, kRoom, &n);
     CheckCount(n);
     people.Check();

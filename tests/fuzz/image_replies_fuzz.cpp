@@ -23,6 +23,7 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
+#include "tests/fuzz/fuzz_guarded.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -30,26 +31,6 @@ namespace {
 
 fuzz::RequestRig<QZWCOMMHLIPC>* g_rig = nullptr;
 
-const uint8_t kGuard = 0xA5;
-
-// A record with guard bytes on both sides.
-template <typename T>
-struct Guarded {
-  uint8_t before[32];
-  T record;
-  uint8_t after[32];
-  Guarded() {
-    memset(before, kGuard, sizeof(before));
-    memset(&record, 0, sizeof(record));
-    memset(after, kGuard, sizeof(after));
-  }
-  void Check() const {
-    for (uint8_t b : before)
-      if (b != kGuard) abort();
-    for (uint8_t b : after)
-      if (b != kGuard) abort();
-  }
-};
 
 }  // namespace
 
@@ -77,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       commId = device->GetVideoOSD(recorder ? 0 : 1, 1, q, route, nullptr);
       fuzz::ParseAsReply(engine, commId, reply);
-      Guarded<VideoOSDInfo> osd;
+      fuzz::GuardedRecord<VideoOSDInfo> osd;
       device->OnGetVideoOSD(commId, &osd.record, recorder ? 0 : 1, 1, IMAGE_OSD_LABELS + 2);
       osd.Check();
       for (const char* text : osd.record.labelTexts)
@@ -88,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
       commId = device->GetCoverRegions(q, route);
       fuzz::ParseAsReply(engine, commId, reply);
-      Guarded<CoverRegionInfo> cover;
+      fuzz::GuardedRecord<CoverRegionInfo> cover;
       device->OnGetCoverRegions(commId, &cover.record, route);
       cover.Check();
       if (cover.record.count < 0) abort();
@@ -97,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
       commId = device->GetROIRegions(q, route);
       fuzz::ParseAsReply(engine, commId, reply);
-      Guarded<ROIRegionInfo> main, minor;
+      fuzz::GuardedRecord<ROIRegionInfo> main, minor;
       device->OnGetROIRegions(commId, &main.record, &minor.record);
       main.Check();
       minor.Check();
@@ -107,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {
       commId = device->GetVideoConf(q, route, nullptr);
       fuzz::ParseAsReply(engine, commId, reply);
-      Guarded<VideoCapabilityInfo> conf;
+      fuzz::GuardedRecord<VideoCapabilityInfo> conf;
       device->OnGetVideoConf(commId, &conf.record, recorder ? 1 : 0, route);
       conf.Check();
       for (const char* text : conf.record.resolutions)
@@ -117,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: {
       commId = device->GetVideoCapability(1, q, route);
       fuzz::ParseAsReply(engine, commId, reply);
-      Guarded<VideoCapabilityInfo> caps;
+      fuzz::GuardedRecord<VideoCapabilityInfo> caps;
       device->OnGetVideoCapability(commId, &caps.record, recorder ? 1 : 0, 1);
       caps.Check();
       for (const char* text : caps.record.resolutions)
@@ -127,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       commId = device->GetVideoStreams(q, route, nullptr);
       fuzz::ParseAsReply(engine, commId, reply);
-      Guarded<VideoStreamInfo> main, minor;
+      fuzz::GuardedRecord<VideoStreamInfo> main, minor;
       device->OnGetVideoStreamPair(commId, &main.record, &minor.record, route);
       main.Check();
       minor.Check();

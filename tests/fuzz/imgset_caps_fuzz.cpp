@@ -25,6 +25,7 @@
 #include "engine/requests/qzwcommhlipc_imgset_records.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
+#include "tests/fuzz/fuzz_guarded.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
@@ -32,25 +33,6 @@ namespace {
 
 fuzz::RequestRig<QZWCOMMHLIPC>* g_caps_rig = nullptr;
 
-const uint8_t kCapsGuard = 0x5A;
-
-template <typename T>
-struct CapsGuarded {
-  uint8_t before[32];
-  T record;
-  uint8_t after[32];
-  CapsGuarded() {
-    memset(before, kCapsGuard, sizeof(before));
-    memset(&record, 0, sizeof(record));
-    memset(after, kCapsGuard, sizeof(after));
-  }
-  void Check() const {
-    for (uint8_t b : before)
-      if (b != kCapsGuard) abort();
-    for (uint8_t b : after)
-      if (b != kCapsGuard) abort();
-  }
-};
 
 struct CapsFishEyeValues {
   int32_t v[FISH_EYE_SOURCE_VALUES];
@@ -97,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kind / 2 < 3) {
     const int commId = device->GetVideoStreamCapability(q, route);
     fuzz::ParseAsReply(engine, commId, reply);
-    CapsGuarded<VideoCapabilityInfo> caps;
+    fuzz::GuardedRecord<VideoCapabilityInfo> caps;
     if (device->OnGetVideoStreamCapability(commId, &caps.record, (int)(kind / 2), route) != 0) abort();
     caps.Check();
     CheckTexts(caps.record.resolutions);
@@ -107,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (kind / 2 == 4) {
     const int commId = device->GetFishEyeCapability(q, route);
     fuzz::ParseAsReply(engine, commId, reply);
-    CapsGuarded<CapsFishEyeValues> fe;
+    fuzz::GuardedRecord<CapsFishEyeValues> fe;
     device->OnGetFishEyeCapability(commId, fe.record.v, route.channel, route.nvrForward);
     fe.Check();
     CheckCount(fe.record.v[2], 2);
@@ -120,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     spec.image_list = 4 | 8;
     const int commId = device->GetDeviceCapabilities(0, 0, 0, &spec, q, route);
     fuzz::ParseAsReply(engine, commId, reply);
-    CapsGuarded<ImageCapabilityInfo> image;
+    fuzz::GuardedRecord<ImageCapabilityInfo> image;
     device->OnGetImageCapability(commId, &image.record, 1, 1, 1, route.channel, route.nvrForward);
     image.Check();
     if ((image.record.night_vision_modes & ~15) != 0) abort();
@@ -128,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (kind / 2 == 6) {
     const int commId = device->GetMultiSensorCapability(q, route);
     fuzz::ParseAsReply(engine, commId, reply);
-    CapsGuarded<MultiSensorCapabilityInfo> multi;
-    CapsGuarded<ModuleSpecInfo> common;
+    fuzz::GuardedRecord<MultiSensorCapabilityInfo> multi;
+    fuzz::GuardedRecord<ModuleSpecInfo> common;
     QZArrayList<MultiSensorChannelInfo> sensors;
     device->OnGetMultiSensorCapability(commId, &multi.record, &common.record, &sensors);
     multi.Check();
@@ -140,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     const int commId = device->GetOsdCapability(q, route);
     fuzz::ParseAsReply(engine, commId, reply);
-    CapsGuarded<OSDCapabilityInfo> osd;
+    fuzz::GuardedRecord<OSDCapabilityInfo> osd;
     device->OnGetOsdCapability(commId, &osd.record, 1);
     osd.Check();
     CheckTexts(osd.record.displayModes);

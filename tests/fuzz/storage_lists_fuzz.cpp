@@ -24,29 +24,16 @@
 #include "engine/requests/qzwcommhlipc_storage_records.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
+#include "tests/fuzz/fuzz_guarded.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {
 
 fuzz::RequestRig<QZWCOMMHLIPC>* g_rig = nullptr;
-const uint8_t kGuard = 0xA5;
+// The rows a list reader is given.
+const size_t kStorageRows = 4;
 const int kFuzzChannels[] = {1};
-
-template <typename T>
-struct Guarded {
-  T items[4] = {};
-  uint8_t guard[sizeof(T)];
-  Guarded() {
-    memset(items, 0, sizeof(items));
-    memset(guard, kGuard, sizeof(guard));
-  }
-  void Check() const {
-    for (size_t i = 0; i < sizeof(guard); ++i) {
-      if (guard[i] != kGuard) abort();
-    }
-  }
-};
 
 void CheckDisk(const HarddiskInfoEntry& d) {
   fuzz::Terminated(d.diskName, sizeof(d.diskName));
@@ -57,7 +44,7 @@ void CheckDisk(const HarddiskInfoEntry& d) {
 }
 
 void ReadDisks(QZWCOMMHLIPC* device, int commId, bool cards) {
-  Guarded<HarddiskInfoEntry> disks;
+  fuzz::GuardedArray<HarddiskInfoEntry, kStorageRows> disks;
   int count = -1;
   if (cards) {
     device->OnGetSDCardInfo(commId, disks.items, &count);
@@ -77,8 +64,8 @@ void ReadDisks(QZWCOMMHLIPC* device, int commId, bool cards) {
 }
 
 void ReadUploads(QZWCOMMHLIPC* device, int commId) {
-  Guarded<int> modes;
-  Guarded<QZWPlan_s[IPC_WEEK_DAYS]> plans;
+  fuzz::GuardedArray<int, kStorageRows> modes;
+  fuzz::GuardedArray<QZWPlan_s[IPC_WEEK_DAYS], kStorageRows> plans;
   device->OnGetCloudStorageUploadStrategy(modes.items, &plans.items[0][0], commId, 4);
   modes.Check();
   plans.Check();
@@ -87,19 +74,19 @@ void ReadUploads(QZWCOMMHLIPC* device, int commId) {
 void ReadSpeeds(QZWCOMMHLIPC* device, int commId) {
   static QZWScaleCapability_s speeds[QZW_SCALE_CAPACITY + 1];
   memset(speeds, 0, sizeof(speeds));
-  memset(&speeds[QZW_SCALE_CAPACITY], kGuard, sizeof(speeds[0]));
+  memset(&speeds[QZW_SCALE_CAPACITY], fuzz::kGuardByte, sizeof(speeds[0]));
   int count = -1;
   device->OnGetPlaybackScaleCapability(commId, speeds, &count);
   if (count < 0 || count > QZW_SCALE_CAPACITY) abort();
   const uint8_t* guard = reinterpret_cast<const uint8_t*>(&speeds[QZW_SCALE_CAPACITY]);
   for (size_t i = 0; i < sizeof(speeds[0]); ++i) {
-    if (guard[i] != kGuard) abort();
+    if (guard[i] != fuzz::kGuardByte) abort();
   }
   for (int i = 0; i < count; ++i) fuzz::Terminated(speeds[i].value, sizeof(speeds[i].value));
 }
 
 void ReadIntervals(QZWCOMMHLIPC* device, int commId) {
-  Guarded<CondenseVideoIntervals> kept;
+  fuzz::GuardedArray<CondenseVideoIntervals, kStorageRows> kept;
   device->OnGetCondenseVideoInterval(&kept.items[0], commId);
   // Only the first record is the reader's: the rest stay as they were.
   for (int r = 1; r < 4; ++r) {
@@ -126,10 +113,10 @@ void ReadFound(QZWCOMMHLIPC* device, int commId) {
   int added = -1, probed = -1;
   device->GetChmFoundCounts(commId, &added, &probed);
   if (added < 0 || probed < 0) abort();
-  static Guarded<QZWChmAddedEntry_s> a;
-  static Guarded<QZWChmProbeEntry_s> p;
-  a = Guarded<QZWChmAddedEntry_s>();
-  p = Guarded<QZWChmProbeEntry_s>();
+  static fuzz::GuardedArray<QZWChmAddedEntry_s, kStorageRows> a;
+  static fuzz::GuardedArray<QZWChmProbeEntry_s, kStorageRows> p;
+  a = fuzz::GuardedArray<QZWChmAddedEntry_s, kStorageRows>();
+  p = fuzz::GuardedArray<QZWChmProbeEntry_s, kStorageRows>();
   device->OnGetChmAddedList(commId, a.items, added < 4 ? added : 4, p.items, probed < 4 ? probed : 4);
   a.Check();
   p.Check();
@@ -161,10 +148,10 @@ void ReadSearches(QZWCOMMHLIPC* device, int commId) {
 void ReadMedia(QZWCOMMHLIPC* device, int commId) {
   int n = device->GetMediaListCount(commId);
   if (n < 0 || n > QZW_PLAYBACK_LIST_RESULTS) abort();
-  Guarded<MediaListEntry> rows;
+  fuzz::GuardedArray<MediaListEntry, kStorageRows> rows;
   for (int i = 0; i < n; ++i) {
-    device->OnGetMediaList(commId, i, &rows.items[i % 4]);
-    fuzz::Terminated(rows.items[i % 4].fileId, sizeof(rows.items[i % 4].fileId));
+    device->OnGetMediaList(commId, i, &rows.items[i % kStorageRows]);
+    fuzz::Terminated(rows.items[i % kStorageRows].fileId, sizeof(rows.items[i % kStorageRows].fileId));
   }
   rows.Check();
   int rest = 0;
