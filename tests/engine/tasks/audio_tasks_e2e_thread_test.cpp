@@ -360,8 +360,7 @@ TEST_F(AudioTasksEndToEnd, RefusalsErrorsExpiryAndALeftDeviceEachEndOnce) {
   ASSERT_EQ(IPC_OK, ctx->DevReqSetSpeakerVolume(&id, &kAudioCam, 20));
   EXPECT_TRUE(kit::Eventually([&] { return Seen() > from; }, 10000));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  for (int i = 0; i < 60 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 60));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout: set speaker volume.", TextOf(m));
   EXPECT_EQ(1, log.Count(id));

@@ -293,13 +293,7 @@ TEST_F(DetectSettingsEndToEnd, NoAnswerEndsInATimeOutOnTheEnginesClock) {
   EXPECT_TRUE(kit::Eventually([&] { return Seen() > before; }, 5000));  // the device holds it
   EXPECT_EQ(0, log.Count(id));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  bool done = false;
-  for (int i = 0; i < 60 && !done; ++i) {
-    PlatClockAdvanceMs(1000);
-    done = log.WaitFor(id, &m, 50);
-  }
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 60));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Set detection event switch timeout", TextOf(m));
   EXPECT_EQ(1, log.Count(id));

@@ -349,10 +349,7 @@ TEST_F(DeviceAddEndToEnd, ADeviceThatDoesNotAnswerForItsIdentityIsTimedOutOnTheE
   std::thread add([&] { result = ctx->HandleAddDevice(&sub, nullptr, cam, IPC_LIST_LOCAL, 0, text); });
   // Once the device holds the question, the engine's clock moves past its limits.
   EXPECT_TRUE(kit::Eventually([&] { return Asked("cam", "basic_info") > 0; }, 10000));
-  for (int i = 0; i < 40 && result == 1; ++i) {
-    PlatClockAdvanceMs(1000);
-    kit::Eventually([&] { return result != 1; }, 50);
-  }
+  taskkit::RunClockUntil([&] { return result != 1; }, 40);
   add.join();
   PlatClockSetManual(0);
   EXPECT_EQ(IPCAPPCONTEXT::kAddNoIdentity, result.load());
@@ -524,10 +521,7 @@ TEST_F(DeviceAddEndToEnd, ADeviceThatDoesNotAnswerIsTimedOutOnTheEnginesClockAnd
   std::thread add([&] { result = ctx->HandleAddDevice(nullptr, nullptr, cam, IPC_LIST_LOCAL, 0, text); });
   // Once the device holds the login, the engine's clock moves past its limits.
   EXPECT_TRUE(kit::Eventually([&] { return !peer.RequestsOf("cam").empty(); }, 10000));
-  for (int i = 0; i < 40 && result == 1; ++i) {
-    PlatClockAdvanceMs(1000);
-    kit::Eventually([&] { return result != 1; }, 50);
-  }
+  taskkit::RunClockUntil([&] { return result != 1; }, 40);
   add.join();
   PlatClockSetManual(0);
   EXPECT_EQ(IPC_ERR_TIMEOUT, result.load());

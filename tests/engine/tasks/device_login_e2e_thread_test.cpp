@@ -245,10 +245,7 @@ TEST_F(DeviceLoginEndToEnd, ADeviceThatDoesNotAnswerIsTimedOutNeverConnected) {
   // Once the device holds the request, the engine's clock moves past the
   // login's limits.
   EXPECT_TRUE(kit::Eventually([&] { return !peer.RequestsOf("cam").empty(); }, 10000));
-  for (int i = 0; i < 30 && result == 1; ++i) {
-    PlatClockAdvanceMs(1000);
-    kit::Eventually([&] { return result != 1; }, 50);
-  }
+  taskkit::RunClockUntil([&] { return result != 1; }, 30);
   connect.join();
   EXPECT_EQ(IPC_ERR_TIMEOUT, result.load());
   EXPECT_STREQ("Device connection timed out.", text);

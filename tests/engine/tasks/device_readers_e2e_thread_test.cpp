@@ -174,10 +174,7 @@ TEST_F(DeviceReadersEndToEnd, NoAnswerIsTimedOutOnTheEnginesClock) {
   int32_t status = 7;
   std::thread reader([&] { result = ctx->DoGetApPwdStatus(&status, cam, kCam); });
   EXPECT_TRUE(kit::Eventually([&] { return peer.RequestsOf("cam").size() > 2; }, 10000));
-  for (int i = 0; i < 40 && result == 1; ++i) {
-    PlatClockAdvanceMs(1000);
-    kit::Eventually([&] { return result != 1; }, 50);
-  }
+  taskkit::RunClockUntil([&] { return result != 1; }, 40);
   reader.join();
   EXPECT_EQ(IPC_ERR_TIMEOUT, result.load());
   EXPECT_EQ(-1, status);

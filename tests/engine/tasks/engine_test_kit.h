@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device.h"
+#include "platform/plat_clock.h"
 #include "tests/engine/comm/comm_table_rows.h"
 #include "tests/engine/context/context_test_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
@@ -90,6 +92,24 @@ inline std::string LockedPassword(IPCAPPCONTEXT* ctx, IPCDEVICE* d) {
 using reqtest::Json;
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Waits that no answer ends: the engine's manual clock moves on a second at
+// a time, at most seconds times, until done holds. Only for a wait with no
+// answer on its way (the peer holds the request or never gets it): a clock
+// run on past an answer in flight would time it out.
+inline bool RunClockUntil(const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i < seconds; ++i) {
+    if (kit::Eventually(done, 50)) return true;
+    PlatClockAdvanceMs(1000);
+  }
+  return kit::Eventually(done, 50);
+}
+
+// The same for the result of request id, into *m (cleared first).
+inline bool ResultOnceTheClockRunsOut(ctxkit::MessageLog& log, uint32_t id, QZMESSAGE* m, int seconds) {
+  QZMessageClear(m);
+  return RunClockUntil([&] { return log.WaitFor(id, m, 1); }, seconds);
+}
 
 using commkit::CloudSchema;
 using commkit::DeviceSchema;

@@ -207,13 +207,7 @@ TEST_F(GalleryTasks, NoAnswerIsTimedOutOnTheEnginesClock) {
   ASSERT_EQ(IPC_OK, ctx->DevReqGetFaceComparisonStatus(&id, &kCam));
   EXPECT_TRUE(kit::Eventually([&] { return Seen() > before; }, 10000));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  bool got = false;
-  for (int i = 0; i < 60 && !got; ++i) {
-    PlatClockAdvanceMs(1000);
-    got = log.WaitFor(id, &m, 50);
-  }
-  ASSERT_TRUE(got);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 60));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout", TextOf(m));
   ASSERT_TRUE(peer->SetFaults("[]"));

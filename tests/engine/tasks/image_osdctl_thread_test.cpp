@@ -162,8 +162,7 @@ TEST_F(OsdctlEndToEnd, AControlPageWithoutAnAnswerTimesOut) {
   ASSERT_EQ(IPC_OK, ctx->DevReqLoadDeviceControlInfo(&id, &kOsdctlCam));
   // The stand-in never answers, so the clock may run on until the wait ends.
   QZMESSAGE m;
-  QZMessageClear(&m);
-  for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout C326n device control information", TextOf(m));
   EXPECT_EQ(1, log.Count(id));

@@ -248,8 +248,7 @@ TEST_F(ImageSettings, FailuresLeaveTheModelAndPostTheirTexts) {
   uint32_t id = 0;
   ASSERT_EQ(IPC_OK, ctx->DevReqSetWideDynamic(&id, &kCam, 0, 10, 0));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout: set wide dynamic.", TextOf(m));
   EXPECT_EQ(1, log.Count(id));

@@ -269,8 +269,7 @@ TEST_F(ImgsetTasks, LoginLockSetReadsBackAndFailuresPostTheirTexts) {
   PlatClockSetManual(1);
   ASSERT_EQ(IPC_OK, ctx->DevReqGetCapability(&id, &kCam, -1));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  for (int i = 0; i < 60 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 60));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout: get video stream information.", TextOf(m));
   EXPECT_EQ(1, log.Count(id));

@@ -137,8 +137,7 @@ TEST_F(LoadSettingsEndToEnd, NoAnswerIsATimeOutOnTheEnginesClock) {
   uint32_t id = Post();
   ASSERT_TRUE(kit::Eventually([&] { return Seen() > before; }, 10000));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
   m = OneResult(id);
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout: get information of settings. ", TextOf(m));

@@ -296,12 +296,7 @@ TEST_F(MaintTasksEndToEnd, NoAnswerIsATimeoutOnTheEnginesClock) {
   PlatClockSetManual(1);
   ASSERT_EQ(IPC_OK, ctx->DevReqGetClientConnectionInfo(&id, &kMaintCam));
   QZMESSAGE m;
-  bool got = false;
-  for (int i = 0; i < 40 && !got; ++i) {
-    PlatClockAdvanceMs(1000);
-    got = log.WaitFor(id, &m, 50);
-  }
-  ASSERT_TRUE(got);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout: get client information.", TextOf(m));
 }

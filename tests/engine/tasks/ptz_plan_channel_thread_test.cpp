@@ -78,8 +78,7 @@ class PtzPlanChannel : public gallerykit::GalleryTasks {
     uint32_t id = 0;
     EXPECT_EQ(IPC_OK, post(&id));
     QZMESSAGE m;
-    QZMessageClear(&m);
-    for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+    EXPECT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
     PlatClockSetManual(0);
     EXPECT_TRUE(peer->SetFaults("[]"));
     EXPECT_EQ(1, log.Count(id));

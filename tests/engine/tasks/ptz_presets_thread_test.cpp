@@ -340,8 +340,7 @@ TEST_F(PtzEndToEnd, NoAnswerIsTimedOutOnTheEnginesClock) {
   ASSERT_EQ(IPC_OK, ctx->DevReqGotoPreset(&id, &kPtzCam, kOwn, 3));
   EXPECT_TRUE(kit::Eventually([&] { return !Bodies("goto_preset").empty(); }, 10000));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout: call preset.", TextOf(m));
   EXPECT_EQ(1, log.Count(id));

@@ -304,8 +304,7 @@ TEST_F(StorageTasksEndToEnd, NoAnswerIsTimedOutOnTheEnginesClock) {
   ASSERT_EQ(IPC_OK, ctx->DevReqGetSDCardInfo(&id, &kCam));
   EXPECT_TRUE(kit::Eventually([&] { return peer->RequestsOf("cam").size() > before; }, 10000));
   QZMESSAGE m;
-  QZMessageClear(&m);
-  for (int i = 0; i < 40 && !log.WaitFor(id, &m, 50); ++i) PlatClockAdvanceMs(1000);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
   EXPECT_EQ(IPC_ERR_TIMEOUT, OneResult(id).iParam0);
   EXPECT_EQ("Timeout to get SD card information", TextOf(m));
 }

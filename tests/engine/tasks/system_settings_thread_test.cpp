@@ -236,12 +236,7 @@ TEST_F(SystemSettingsEndToEnd, NoAnswerIsATimeoutOnTheEnginesClock) {
   ASSERT_EQ(IPC_OK, ctx->DevReqGetRebootInfo(&id, &kSystemCam));
   EXPECT_TRUE(kit::Eventually([&] { return Count("timing_reboot") > 0; }, 10000));
   QZMESSAGE m;
-  bool got = false;
-  for (int i = 0; i < 40 && !got; ++i) {
-    PlatClockAdvanceMs(1000);
-    got = log.WaitFor(id, &m, 50);
-  }
-  ASSERT_TRUE(got);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
   EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
   EXPECT_EQ("Timeout: get the scheduled reboot information.", TextOf(m));
 }
@@ -304,12 +299,7 @@ TEST_F(SystemWanEndToEnd, DhcpAsksUntilTheDeviceHasAnAddressThenRebindsAndReleas
   PlatClockSetManual(1);
   ASSERT_EQ(IPC_OK, ctx->DevReqSetDeviceWanDHCP(&id, &kSystemCam, &dhcp));
   QZMESSAGE m;
-  bool got = false;
-  for (int i = 0; i < 80 && !got; ++i) {
-    PlatClockAdvanceMs(1000);
-    got = log.WaitFor(id, &m, 50);
-  }
-  ASSERT_TRUE(got);
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 80));
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   EXPECT_EQ(3, Count("get_dhcp_ip"));
   EXPECT_EQ(1, Count("release_static_ip"));
