@@ -200,9 +200,6 @@ TEST_P(StorageBuilders, BodyTheDeviceReceives) {
   ipckit::ExpectBuilt(o.device->GetComm(), id, c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, StorageBuilders, ::testing::ValuesIn(kStorageBuilders),
-                         [](const ::testing::TestParamInfo<StorageBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, StorageBuilders, ::testing::ValuesIn(kStorageBuilders), ipckit::CaseName());
 
 }  // namespace

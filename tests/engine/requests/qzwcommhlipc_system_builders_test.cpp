@@ -325,9 +325,6 @@ TEST_P(SystemBuilders, BodyTheDeviceReceives) {
   ipckit::ExpectBuilt(o.device->GetComm(), id, c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, SystemBuilders, ::testing::ValuesIn(kSystemBuildersBuilders),
-                         [](const ::testing::TestParamInfo<SystemBuildersBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, SystemBuilders, ::testing::ValuesIn(kSystemBuildersBuilders), ipckit::CaseName());
 
 }  // namespace
