@@ -202,4 +202,25 @@ inline void RunReplyCase(const ReplyCase& c) {
 
 inline void RunCheckCase(const CheckCase& c) { RunAnswered(c.send, c.reply, c.check); }
 
+// Queues one request on the device object over the route given.
+using BuildRequest = std::function<int(QZWCOMMHLIPC*, RecordQueue*, DeviceRoute)>;
+
+// A builder's row: the request built straight to the device and the body
+// it is queued with (null: refused, nothing queued).
+struct BuilderCase {
+  const char* name;
+  BuildRequest build;
+  const char* body;
+};
+
+// Builds build on a fresh device object straight to the device and checks
+// what it queued against body (ExpectBuilt).
+inline void RunBuilt(const BuildRequest& build, const char* body) {
+  Objects o(false, false);
+  const int id = build(o.device.get(), &o.replies.q, kDirect);
+  ExpectBuilt(o.device->GetComm(), id, body);
+}
+
+inline void RunBuilderCase(const BuilderCase& c) { RunBuilt(c.build, c.body); }
+
 }  // namespace ipckit

@@ -50,7 +50,7 @@ class LocalZone {
   std::string old_;
 };
 
-using SearchBuild = std::function<int(QZWCOMMHLIPC*, RecordQueue*, DeviceRoute)>;
+using SearchBuild = ipckit::BuildRequest;
 
 struct SearchBuilderCase {
   const char* name;
@@ -144,9 +144,7 @@ class StorageSearchBuilders : public ::testing::TestWithParam<SearchBuilderCase>
 TEST_P(StorageSearchBuilders, BodyTheDeviceReceives) {
   const SearchBuilderCase& c = GetParam();
   LocalZone zone(c.zone);
-  ipckit::Objects o(false, false);
-  int id = c.build(o.device.get(), &o.replies.q, kDirect);
-  ipckit::ExpectBuilt(o.device->GetComm(), id, c.body);
+  ipckit::RunBuilt(c.build, c.body);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, StorageSearchBuilders, ::testing::ValuesIn(kSearchBuilders), ipckit::CaseName());
