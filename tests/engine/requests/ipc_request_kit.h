@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cjson/cJSON.h>
+#include <stdarg.h>
+#include <stdio.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,5 +143,84 @@ inline std::string TestName(const char* text) {
   for (const char* p = text; *p != '\0'; ++p) name += isalnum((unsigned char)*p) ? *p : '_';
   return name;
 }
+
+// The parameter name of a table row: its name with every other character
+// than a letter or digit as '_' (for INSTANTIATE_TEST_SUITE_P).
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return TestName(info.param.name);
+  }
+};
+
+// printf into a text of up to 1023 characters (longer output is cut).
+inline std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Fmt(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  return text;
+}
+
+// Queues one request on the device object; its id (below 0 when refused).
+using SendRequest = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
+
+// A reader's row: the request sent, the device's reply to it and the record
+// the reader makes of the reply, written as text.
+struct ReplyCase {
+  const char* name;
+  SendRequest send;
+  std::string reply;
+  std::function<std::string(QZWCOMMHLIPC*, int)> read;
+  std::string expected;
+};
+
+// A reader's row whose record is checked in place by check.
+struct CheckCase {
+  const char* name;
+  SendRequest send;
+  std::string reply;
+  std::function<void(QZWCOMMHLIPC*, int)> check;
+};
+
+// Sends send on a fresh device object, hands reply to its parse step (which
+// must finish) and gives the request's id to finish.
+inline void RunAnswered(const SendRequest& send, const std::string& reply,
+                        const std::function<void(QZWCOMMHLIPC*, int)>& finish) {
+  Objects o(false, false);
+  const int id = send(o.device.get(), &o.replies.q);
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(5, Answer(o.device->GetComm(), id, reply.c_str()));
+  finish(o.device.get(), id);
+}
+
+inline void RunReplyCase(const ReplyCase& c) {
+  RunAnswered(c.send, c.reply, [&c](QZWCOMMHLIPC* d, int id) { EXPECT_EQ(c.expected, c.read(d, id)); });
+}
+
+inline void RunCheckCase(const CheckCase& c) { RunAnswered(c.send, c.reply, c.check); }
+
+// Queues one request on the device object over the route given.
+using BuildRequest = std::function<int(QZWCOMMHLIPC*, RecordQueue*, DeviceRoute)>;
+
+// A builder's row: the request built straight to the device and the body
+// it is queued with (null: refused, nothing queued).
+struct BuilderCase {
+  const char* name;
+  BuildRequest build;
+  const char* body;
+};
+
+// Builds build on a fresh device object straight to the device and checks
+// what it queued against body (ExpectBuilt).
+inline void RunBuilt(const BuildRequest& build, const char* body) {
+  Objects o(false, false);
+  const int id = build(o.device.get(), &o.replies.q, kDirect);
+  ExpectBuilt(o.device->GetComm(), id, body);
+}
+
+inline void RunBuilderCase(const BuilderCase& c) { RunBuilt(c.build, c.body); }
 
 }  // namespace ipckit

@@ -340,10 +340,7 @@ TEST_P(AlarmBuilders, BodyOrRefusal) {
   EXPECT_EQ(c.body, q.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, AlarmBuilders, ::testing::ValuesIn(kAlarmBuildersCases),
-                         [](const ::testing::TestParamInfo<AlarmBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, AlarmBuilders, ::testing::ValuesIn(kAlarmBuildersCases), ipckit::CaseName());
 
 TEST(AlarmBuildersLimits, APushPlanBatchIsWhatOneRequestCarries) {
   int idx[8] = {0, 1, 2, 3, 4, 5, 6, 19};

@@ -201,10 +201,7 @@ TEST_P(AlarmReaders, RecordFromReply) {
   EXPECT_EQ(c.expected, c.read(o.device.get(), &o.replies.q, c.reply));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, AlarmReaders, ::testing::ValuesIn(kAlarmReadersCases),
-                         [](const ::testing::TestParamInfo<AlarmReaderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, AlarmReaders, ::testing::ValuesIn(kAlarmReadersCases), ipckit::CaseName());
 
 TEST(AlarmLinkageMasks, ReadFromTheRightWithinSixtyFourBits) {
   struct Case {

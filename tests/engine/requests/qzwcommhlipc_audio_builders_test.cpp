@@ -310,10 +310,7 @@ TEST_P(AudioBuilders, BodyOrRefusal) {
   EXPECT_EQ(c.body, queued.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, AudioBuilders, ::testing::ValuesIn(kAudioBuildersBuilders),
-                         [](const ::testing::TestParamInfo<AudioBuildersBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, AudioBuilders, ::testing::ValuesIn(kAudioBuildersBuilders), ipckit::CaseName());
 
 TEST(AudioBuilderEdges, ACapabilityOfNeitherSendsNothing) {
   ipckit::Objects o(false, false);

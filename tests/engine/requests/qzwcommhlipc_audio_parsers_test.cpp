@@ -329,10 +329,7 @@ TEST_P(AudioParsers, RecordAndResult) {
   EXPECT_EQ(c.record, record);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, AudioParsers, ::testing::ValuesIn(kAudioParsersParsers),
-                         [](const ::testing::TestParamInfo<ParserCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, AudioParsers, ::testing::ValuesIn(kAudioParsersParsers), ipckit::CaseName());
 
 }  // namespace
 

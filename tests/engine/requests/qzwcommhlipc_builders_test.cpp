@@ -25,7 +25,6 @@ struct BuilderCase {
   const char* body;  // null: refused, nothing queued
 };
 
-
 WifiApInfo Network(uint32_t ip, uint32_t gateway, uint32_t netmask) {
   WifiApInfo w;
   memset(&w, 0, sizeof(w));
@@ -228,8 +227,7 @@ TEST_P(DeviceBuilders, BodyTheDeviceReceives) {
   EXPECT_EQ(c.body, q.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, DeviceBuilders, ::testing::ValuesIn(kBuilders),
-                         [](const ::testing::TestParamInfo<BuilderCase>& info) { return ipckit::TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, DeviceBuilders, ::testing::ValuesIn(kBuilders), ipckit::CaseName());
 
 TEST(DeviceLoginBuilders, TheEngineKeepsTheUserAndOnlyACheckedPassword) {
   ipckit::Objects o(false, false);
@@ -294,7 +292,6 @@ TEST(DeviceLoginBuilders, CheckUserInfoGivesThePassthroughIdAndTheAlternateDevic
 }  // namespace
 
 namespace {
-
 
 TEST(DeviceSanityCheck, ChecksByTheFieldsRuleAndLogsNoValue) {
   kit::LogCapture capture("orvex-ipc-sanity-", QZWLOG_MOD_ENGINE);

@@ -153,7 +153,6 @@ TEST_P(CloudFirmwareOverPeer, TheBodyTheCameraGotAndItsAnswerRead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, CloudFirmwareOverPeer, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<PeerCase>& info) { return ipckit::TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, CloudFirmwareOverPeer, ::testing::ValuesIn(kCases), ipckit::CaseName());
 
 }  // namespace

@@ -76,8 +76,7 @@ TEST_P(FirmwareOffered, FlagsAndUpgradeInfo) {
   EXPECT_STREQ(c.location, info.location);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, FirmwareOffered, ::testing::ValuesIn(kUpgrades),
-                         [](const ::testing::TestParamInfo<UpgradeCase>& info) { return ipckit::TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, FirmwareOffered, ::testing::ValuesIn(kUpgrades), ipckit::CaseName());
 
 TEST(FirmwareOffered, ALongEscapedLogIsNormalisedThenCutToItsField) {
   std::string escaped;

@@ -343,8 +343,7 @@ TEST_P(DetectBuilder, BodyOrRefusal) {
   EXPECT_EQ(c.body, Inner(q.body));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DetectBuilder, ::testing::ValuesIn(kDetectBuildersBuilders),
-                         [](const ::testing::TestParamInfo<DetectBuildersBuilderCase>& i) { return ipckit::TestName(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, DetectBuilder, ::testing::ValuesIn(kDetectBuildersBuilders), ipckit::CaseName());
 
 // What a field left low goes out as, kind by kind.
 TEST(DetectRegionFloors, ALowValueGoesOutAsTheKindsDefault) {

@@ -16,18 +16,6 @@ namespace {
 
 using ipckit::kDirect;
 
-// Sends the request, answers it with the reply and reads it: the record as text.
-using DetectReadersSend = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
-using DetectReadersRead = std::function<std::string(QZWCOMMHLIPC*, int)>;
-
-struct DetectReadersReaderCase {
-  const char* name;
-  DetectReadersSend send;
-  const char* reply;
-  DetectReadersRead read;
-  const char* record;
-};
-
 std::string DetectReadersInts(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
@@ -82,7 +70,7 @@ const std::string kLongLinkage = "{\"error_code\":0,\"linkage_capability\":{\"ca
                                  std::string(100, '1') + "\",\"light_alarm_capability\":\"1" + std::string(30, '0') +
                                  "\",\"msg_push_capability\":\"1x11\"}}}";
 
-const DetectReadersReaderCase kDetectReadersReaders[] = {
+const ipckit::ReplyCase kDetectReadersReaders[] = {
     {"motion switch",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetDetectionSwitch(DETECT_MOTION, q, kDirect); },
      "{\"error_code\":0,\"motion_detection\":{\"motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"high\","
@@ -276,19 +264,14 @@ const DetectReadersReaderCase kDetectReadersReaders[] = {
      "-1 0"},
 };
 
-class DetectReader : public ::testing::TestWithParam<DetectReadersReaderCase> {};
+class DetectReader : public ::testing::TestWithParam<ipckit::ReplyCase> {};
 
 TEST_P(DetectReader, RecordFromReply) {
-  const DetectReadersReaderCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply));
-  EXPECT_EQ(c.record, c.read(o.device.get(), id));
+  ipckit::RunReplyCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(DetectReadersRows, DetectReader, ::testing::ValuesIn(kDetectReadersReaders),
-                         [](const ::testing::TestParamInfo<DetectReadersReaderCase>& i) { return ipckit::TestName(i.param.name); });
+                         ipckit::CaseName());
 
 TEST(DetectReaders, NullRecordsAndKindsOutsideTheTableAreRefused) {
   ipckit::Objects o(false, false);

@@ -47,10 +47,7 @@ TEST_P(JoinOptionalFieldsTest, AppendsWhatIsWanted) {
   EXPECT_STREQ(c.after, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, JoinOptionalFieldsTest, ::testing::ValuesIn(kJoins),
-                         [](const ::testing::TestParamInfo<JoinCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Pairs, JoinOptionalFieldsTest, ::testing::ValuesIn(kJoins), ipckit::CaseName());
 
 TEST(RequestFieldsTest, NumberedNamesCountChannelsFromOne) {
   char text[QZWCOMMHLIPC_SPEC_SIZE] = "[greeter ";

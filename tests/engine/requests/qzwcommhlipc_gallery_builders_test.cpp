@@ -179,10 +179,7 @@ TEST_P(GalleryBuilder, QueuesTheBody) {
   EXPECT_EQ(c.body, queued.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, GalleryBuilder, ::testing::ValuesIn(kGalleryBuildersCases),
-                         [](const ::testing::TestParamInfo<GalleryBuildersBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Members, GalleryBuilder, ::testing::ValuesIn(kGalleryBuildersCases), ipckit::CaseName());
 
 TEST(GalleryBuilderEdges, NoAIEnhancementSendsNothing) {
   ipckit::Objects o(false, true);

@@ -13,17 +13,9 @@ namespace {
 
 using ipckit::kDirect;
 
-struct GalleryReadersReaderCase {
-  const char* name;
-  std::function<int(QZWCOMMHLIPC*, RecordQueue*)> request;
-  std::string reply;
-  // Reads the reply of id and checks what was read.
-  std::function<void(QZWCOMMHLIPC*, int)> check;
-};
-
 const int32_t kCh[] = {-1};
 
-const GalleryReadersReaderCase kGalleryReadersCases[] = {
+const ipckit::CheckCase kGalleryReadersCases[] = {
     {"black list face with an encoded name",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetGroupFaces(0, q, kDirect); },
      R"({"error_code":0,"face_comparison":{"total_face_num":1,"group_info_black_0":{"group_info":)"
@@ -237,20 +229,12 @@ const GalleryReadersReaderCase kGalleryReadersCases[] = {
      }},
 };
 
-class GalleryReader : public ::testing::TestWithParam<GalleryReadersReaderCase> {};
+class GalleryReader : public ::testing::TestWithParam<ipckit::CheckCase> {};
 
 TEST_P(GalleryReader, ReadsTheReply) {
-  const GalleryReadersReaderCase& c = GetParam();
-  ipckit::Objects o(false, true);
-  int id = c.request(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply.c_str()));
-  c.check(o.device.get(), id);
+  ipckit::RunCheckCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, GalleryReader, ::testing::ValuesIn(kGalleryReadersCases),
-                         [](const ::testing::TestParamInfo<GalleryReadersReaderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Members, GalleryReader, ::testing::ValuesIn(kGalleryReadersCases), ipckit::CaseName());
 
 }  // namespace

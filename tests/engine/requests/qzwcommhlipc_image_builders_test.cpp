@@ -402,9 +402,6 @@ TEST_P(ImageBuilders, BodyTheDeviceReceives) {
   EXPECT_EQ(c.body, q.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, ImageBuilders, ::testing::ValuesIn(kImageBuildersBuilders),
-                         [](const ::testing::TestParamInfo<ImageBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, ImageBuilders, ::testing::ValuesIn(kImageBuildersBuilders), ipckit::CaseName());
 
 }  // namespace

@@ -3,7 +3,6 @@
 // carry nothing: each row a request, the device's reply to it, and the
 // record the parser makes of it (written as text), with its result.
 #include <gtest/gtest.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -18,53 +17,33 @@
 
 namespace {
 
-using CapabilitySend = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
-using CapabilityRead = std::function<std::string(QZWCOMMHLIPC*, int)>;
-
-struct CapabilityCase {
-  const char* name;
-  CapabilitySend send;
-  std::string reply;
-  CapabilityRead read;
-  std::string expected;
-};
-
 const DeviceRoute kCapabilityCamera = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 0);
-
-std::string CapFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string CapFmt(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
 
 // n texts "<prefix><i>" as a JSON list.
 std::string CapList(const char* prefix, int n) {
   std::string list;
-  for (int i = 1; i <= n; ++i) list += CapFmt("%s\"%s%d\"", i > 1 ? "," : "", prefix, i);
+  for (int i = 1; i <= n; ++i) list += ipckit::Fmt("%s\"%s%d\"", i > 1 ? "," : "", prefix, i);
   return "[" + list + "]";
 }
 
 // The record as text: the counts of filled entries and their first and
 // last values, so an entry past a list's end shows as a mark left in it.
 std::string StreamCapText(int r, const VideoCapabilityInfo& c) {
-  std::string text = CapFmt("%d:", r);
-  for (int i = 0; i < IMAGE_VIDEO_CAP_ENTRIES; ++i) text += CapFmt("%d", c.codecs[i]);
+  std::string text = ipckit::Fmt("%d:", r);
+  for (int i = 0; i < IMAGE_VIDEO_CAP_ENTRIES; ++i) text += ipckit::Fmt("%d", c.codecs[i]);
   int resolutions = 0;
   while (resolutions < IMAGE_VIDEO_CAP_ENTRIES && c.resolutions[resolutions][0] != '\0') ++resolutions;
-  text += CapFmt(" res%d %s..%s", resolutions, c.resolutions[0], c.resolutions[IMAGE_VIDEO_CAP_ENTRIES - 1]);
-  text += CapFmt(" %s,%s q%d,%d f%d,%d b%lld,%lld", c.bitrateTypes[0], c.bitrateTypes[1], c.qualities[0],
-                 c.qualities[1], c.frameRates[0], c.frameRates[1], (long long)c.bitrates[0], (long long)c.bitrates[1]);
+  text += ipckit::Fmt(" res%d %s..%s", resolutions, c.resolutions[0], c.resolutions[IMAGE_VIDEO_CAP_ENTRIES - 1]);
+  text +=
+      ipckit::Fmt(" %s,%s q%d,%d f%d,%d b%lld,%lld", c.bitrateTypes[0], c.bitrateTypes[1], c.qualities[0],
+                  c.qualities[1], c.frameRates[0], c.frameRates[1], (long long)c.bitrates[0], (long long)c.bitrates[1]);
   return text;
 }
 
 std::string OsdCapText(int r, const OSDCapabilityInfo& c) {
-  std::string text = CapFmt("%d:n%d len%d,%d,%d lock%d date%d week%d", r, c.labelInfoNum, c.labelInfoMaxLength[0],
-                            c.labelInfoMaxLength[1], c.labelInfoMaxLength[2], c.positionLock, c.dateSupport,
-                            c.weekSupport);
+  std::string text =
+      ipckit::Fmt("%d:n%d len%d,%d,%d lock%d date%d week%d", r, c.labelInfoNum, c.labelInfoMaxLength[0],
+                  c.labelInfoMaxLength[1], c.labelInfoMaxLength[2], c.positionLock, c.dateSupport, c.weekSupport);
   const char(*const lists[3])[IMGSET_OSD_CAP_TEXT_SIZE] = {c.displayModes, c.fontSizes, c.fontColors};
   for (const auto* list : lists) {
     text += " [";
@@ -80,9 +59,9 @@ std::string FishEyeText(QZWCOMMHLIPC* d, int id, DeviceRoute route) {
   int32_t v[FISH_EYE_SOURCE_VALUES];
   for (int32_t& x : v) x = -1;
   const int r = d->OnGetFishEyeCapability(id, v, route.channel, route.nvrForward) < 0 ? -1 : 0;
-  return CapFmt("%d:%d,%d n%d top%d,%d,%d,%d,%d n%d wall%d,%d,%d n%d px%d osd%d type%d cal%d circle%d,%d,%d", r, v[0],
-                v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15], v[16],
-                v[17], v[18], v[19]);
+  return ipckit::Fmt("%d:%d,%d n%d top%d,%d,%d,%d,%d n%d wall%d,%d,%d n%d px%d osd%d type%d cal%d circle%d,%d,%d", r,
+                     v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
+                     v[15], v[16], v[17], v[18], v[19]);
 }
 
 // The capability get that asks for the image_capability sections.
@@ -100,8 +79,8 @@ std::string ImageCapText(QZWCOMMHLIPC* d, int id, int lamp, int licence, int whi
   ImageCapabilityInfo c = {7, 7, 7, 7, 16};
   const int r =
       d->OnGetImageCapability(id, &c, lamp, licence, whiteLamp, route.channel, route.nvrForward) < 0 ? -1 : 0;
-  return CapFmt("%d:lic%d ir%d white%d swl%d nv%d", r, c.clear_licence_supported, c.supplement_lamp_type0,
-                c.supplement_lamp_type1, c.smart_white_lamp_supported, c.night_vision_modes);
+  return ipckit::Fmt("%d:lic%d ir%d white%d swl%d nv%d", r, c.clear_licence_supported, c.supplement_lamp_type0,
+                     c.supplement_lamp_type1, c.smart_white_lamp_supported, c.night_vision_modes);
 }
 
 VideoCapabilityInfo MarkedCapability() {
@@ -120,15 +99,16 @@ std::string MultiSensorText(QZWCOMMHLIPC* d, int id) {
   memset(&common, 0x7, sizeof(common));
   QZArrayList<MultiSensorChannelInfo> sensors;
   const int r = d->OnGetMultiSensorCapability(id, &info, &common, &sensors) < 0 ? -1 : 0;
-  std::string text = CapFmt("%d:n%d link%d common %s led%d audio%d ex%d", r, info.sensorNum,
-                            info.linkageSupportType, common.app_version, common.led, common.audio,
-                            common.exstreams_count);
+  std::string text =
+      ipckit::Fmt("%d:n%d link%d common %s led%d audio%d ex%d", r, info.sensorNum, info.linkageSupportType,
+                  common.app_version, common.led, common.audio, common.exstreams_count);
   for (int i = 0; i < sensors.Count(); ++i) {
     const MultiSensorChannelInfo* s = sensors.Get(i);
     const ModuleSpecInfo& m = s->moduleSpec;
-    text += CapFmt(" | %d/%d %s led%d ptz%d audio%d ex%d,%d p2p%d,%s", s->sensorId, s->sensorType, m.app_version,
-                   m.led, m.ptz, m.audio, m.exstreams_count, m.exstreams[m.exstreams_count > 0 ? m.exstreams_count - 1 : 0],
-                   m.p2p_count, m.p2p_support_versions[m.p2p_count > 0 ? m.p2p_count - 1 : 0]);
+    text += ipckit::Fmt(" | %d/%d %s led%d ptz%d audio%d ex%d,%d p2p%d,%s", s->sensorId, s->sensorType, m.app_version,
+                        m.led, m.ptz, m.audio, m.exstreams_count,
+                        m.exstreams[m.exstreams_count > 0 ? m.exstreams_count - 1 : 0], m.p2p_count,
+                        m.p2p_support_versions[m.p2p_count > 0 ? m.p2p_count - 1 : 0]);
   }
   return text;
 }
@@ -137,7 +117,7 @@ const char kFullCapabilities[] =
     "\"encode_types\":[\"H265\",\"mjpeg\",\"h264\"],\"bitrate_types\":[\"cbr\",\"vbr\"],"
     "\"qualitys\":[\"1\",\"6\"],\"frame_rates\":[\"25\",\"15\"],\"bitrates\":[\"8192\",\"4294967296\"]";
 
-const CapabilityCase kCapabilityCases[] = {
+const ipckit::ReplyCase kCapabilityCases[] = {
     {"main stream capability: 20 resolutions fill the first 16, codec names mapped",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoStreamCapability(q, kCapabilityCamera); },
      std::string("{\"error_code\":0,\"video_capability\":{\"main\":{") + kFullCapabilities +
@@ -266,26 +246,18 @@ const CapabilityCase kCapabilityCases[] = {
      },
      "{\"error_code\":0}",
      [](QZWCOMMHLIPC* d, int id) {
-       return CapFmt("%d %d %d", d->OnSetUnusualDetection(id), d->OnSetDSTInfo(id), d->OnSetTimezone(id));
+       return ipckit::Fmt("%d %d %d", d->OnSetUnusualDetection(id), d->OnSetDSTInfo(id), d->OnSetTimezone(id));
      },
      "0 0 0"},
 };
 
-class ImageCapabilityParsers : public ::testing::TestWithParam<CapabilityCase> {};
+class ImageCapabilityParsers : public ::testing::TestWithParam<ipckit::ReplyCase> {};
 
 TEST_P(ImageCapabilityParsers, ReplyToRecord) {
-  const CapabilityCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply.c_str()));
-  EXPECT_EQ(c.expected, c.read(o.device.get(), id));
+  ipckit::RunReplyCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ImageCapabilityParsers, ::testing::ValuesIn(kCapabilityCases),
-                         [](const ::testing::TestParamInfo<CapabilityCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, ImageCapabilityParsers, ::testing::ValuesIn(kCapabilityCases), ipckit::CaseName());
 
 TEST(ImageCapabilityParsers, NullRecordsAreRefused) {
   ipckit::Objects o(false, false);

@@ -2,7 +2,6 @@
 // each row a request, the device's reply to it, and the record the parser
 // makes of it (written as text), with the parser's result.
 #include <gtest/gtest.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -15,37 +14,17 @@
 
 namespace {
 
-using ImageParsersSend = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
-using ImageParsersRead = std::function<std::string(QZWCOMMHLIPC*, int)>;
-
-struct ImageParserCase {
-  const char* name;
-  ImageParsersSend send;
-  std::string reply;
-  ImageParsersRead read;
-  std::string expected;
-};
-
 const DeviceRoute kImageParsersCamera = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 0);
 
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
-
 std::string SwitchText(int r, const ImageSwitchInfo& s) {
-  return Fmt("%d:%d %d %d %d %d %d %d %d %d", r, s.switchMode, s.rotateType, s.flipType, s.mainSceneMode,
-             s.scheduleStartTime, s.scheduleEndTime, s.nightVisionMode, s.wtlIntensityLevel, s.clearLicencePlateMode);
+  return ipckit::Fmt("%d:%d %d %d %d %d %d %d %d %d", r, s.switchMode, s.rotateType, s.flipType, s.mainSceneMode,
+                     s.scheduleStartTime, s.scheduleEndTime, s.nightVisionMode, s.wtlIntensityLevel,
+                     s.clearLicencePlateMode);
 }
 
 std::string StreamText(const VideoStreamInfo& s) {
-  return Fmt("%d %s %s q%d f%d b%lld s%d", s.codec, s.resolution, s.bitrateType, s.quality, s.frameRate,
-             (long long)s.bitrate, s.smartCodec);
+  return ipckit::Fmt("%d %s %s q%d f%d b%lld s%d", s.codec, s.resolution, s.bitrateType, s.quality, s.frameRate,
+                     (long long)s.bitrate, s.smartCodec);
 }
 
 const char kSwitchKeys[] =
@@ -56,25 +35,29 @@ const char kSwitchKeys[] =
 std::string ImageParsersRows(const char* table, int count, const char* key = "x_coor", bool texts = false) {
   std::string rows;
   for (int i = 1; i <= count; ++i) {
-    rows += Fmt("%s{\"%s_%d\":{\"%s\":\"%d\",\"y_coor\":\"%d\",\"width\":\"%d\",\"height\":\"%d\"%s}}",
-                i > 1 ? "," : "", table, i, key, 10 * i, 20 * i, 30 * i, 40 * i, texts ? "" : ",\"level\":\"2\"");
+    rows +=
+        ipckit::Fmt("%s{\"%s_%d\":{\"%s\":\"%d\",\"y_coor\":\"%d\",\"width\":\"%d\",\"height\":\"%d\"%s}}",
+                    i > 1 ? "," : "", table, i, key, 10 * i, 20 * i, 30 * i, 40 * i, texts ? "" : ",\"level\":\"2\"");
   }
   return "[" + rows + "]";
 }
 
 std::string ConfReply(int resNum, int pairs) {
-  std::string keys = Fmt("\"res_num\":\"%d\",\"min_fr\":\"4\",\"max_fr\":\"15\",\"min_br\":\"500\",\"max_br\":\"2000\"",
-                         resNum);
-  for (int k = 1; k <= pairs; ++k) keys += Fmt(",\"res_%d_w\":\"%d\",\"res_%d_h\":\"%d\"", k, 100 * k, k, 10 * k);
+  std::string keys = ipckit::Fmt(
+      "\"res_num\":\"%d\",\"min_fr\":\"4\",\"max_fr\":\"15\",\"min_br\":\"500\",\"max_br\":\"2000\"", resNum);
+  for (int k = 1; k <= pairs; ++k)
+    keys += ipckit::Fmt(",\"res_%d_w\":\"%d\",\"res_%d_h\":\"%d\"", k, 100 * k, k, 10 * k);
   return "{\"error_code\":0,\"video\":{\"main_conf\":{" + keys + "}}}";
 }
 
 std::string ConfText(int r, const VideoCapabilityInfo& c, int resolutions) {
-  std::string text = Fmt("%d:", r);
+  std::string text = ipckit::Fmt("%d:", r);
   for (int i = 0; i < resolutions; ++i) text += std::string(c.resolutions[i]) + " ";
-  for (int i = 0; i < IMAGE_VIDEO_CAP_ENTRIES && c.frameRates[i] != 0; ++i) text += Fmt("%d,", c.frameRates[i] - 65536);
+  for (int i = 0; i < IMAGE_VIDEO_CAP_ENTRIES && c.frameRates[i] != 0; ++i)
+    text += ipckit::Fmt("%d,", c.frameRates[i] - 65536);
   text += " ";
-  for (int i = 0; i < IMAGE_VIDEO_CAP_ENTRIES && c.bitrates[i] != 0; ++i) text += Fmt("%lld,", (long long)c.bitrates[i]);
+  for (int i = 0; i < IMAGE_VIDEO_CAP_ENTRIES && c.bitrates[i] != 0; ++i)
+    text += ipckit::Fmt("%lld,", (long long)c.bitrates[i]);
   return text + " types:" + c.bitrateTypes[0];
 }
 
@@ -85,7 +68,7 @@ std::string LongLabel() {
   return text;
 }
 
-const ImageParserCase kImageParsersParsers[] = {
+const ipckit::ReplyCase kImageParsersParsers[] = {
     {"camera switch: every enumeration comes back as its position",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetImageSwitch(q, kImageParsersCamera); },
      std::string("{\"error_code\":0,\"image\":{\"switch\":") + kSwitchKeys + "}}",
@@ -117,7 +100,7 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        char text[IMAGE_FLICKER_TEXT_SIZE] = "";
        const int r = d->OnGetImageFlicker(id, text);
-       return Fmt("%d:%s", r, text);
+       return ipckit::Fmt("%d:%s", r, text);
      },
      "0:50Hz"},
     {"shed-day scene with two area rectangles keeps the first",
@@ -129,9 +112,9 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        ImageOptionInfo o = {};
        int r = d->OnGetImageOption(id, 5, &o, kImageParsersCamera);
-       return Fmt("%d:%d %d %d %d %d %d %d %d %d n%d %d,%d,%d,%d", r, o.luma, o.expLevel, o.shutter, o.wbType,
-                  o.backlight, o.wideDynamic, o.wdGain, o.smartIr, o.areaCompensation, o.regionCount, o.region.x,
-                  o.region.y, o.region.width, o.region.height);
+       return ipckit::Fmt("%d:%d %d %d %d %d %d %d %d %d n%d %d,%d,%d,%d", r, o.luma, o.expLevel, o.shutter, o.wbType,
+                          o.backlight, o.wideDynamic, o.wdGain, o.smartIr, o.areaCompensation, o.regionCount,
+                          o.region.x, o.region.y, o.region.width, o.region.height);
      },
      "0:60 2 5 5 2 1 33 4 6 n2 10,20,30,40"},
     {"a scene answer for another scene is a failure",
@@ -141,7 +124,7 @@ const ImageParserCase kImageParsersParsers[] = {
        ImageOptionInfo o = {};
        o.luma = 7;
        int r = d->OnGetImageOption(id, 1, &o, kImageParsersCamera);
-       return Fmt("%s %d", r < 0 ? "failed" : "read", o.luma);
+       return ipckit::Fmt("%s %d", r < 0 ? "failed" : "read", o.luma);
      },
      "failed 7"},
     {"multicast of the main stream", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetMulticast(q, kImageParsersCamera, 0); },
@@ -151,7 +134,7 @@ const ImageParserCase kImageParsersParsers[] = {
        MulticastInfo m = {};
        int r = d->OnGetMulticast(id, &m, 0);
        int other = d->OnGetMulticast(id, &m, 3);
-       return Fmt("%d:%d %s %d %d other %d", r, m.enabled, m.address, m.port, m.random, other);
+       return ipckit::Fmt("%d:%d %s %d %d other %d", r, m.enabled, m.address, m.port, m.random, other);
      },
      "0:1 239.1.2.3 5000 0 other -4"},
     {"sensor frame rate", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoCommon(q, kImageParsersCamera); },
@@ -159,7 +142,7 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        FlickerSettingInfo f = {};
        const int r = d->OnGetSensorFramerate(id, &f);
-       return Fmt("%d:%d", r, f.sensorFramerate);
+       return ipckit::Fmt("%d:%d", r, f.sensorFramerate);
      },
      "0:25"},
     {"status light", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetLedConfig(q, kImageParsersCamera); },
@@ -167,7 +150,7 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        int v = -1;
        const int r = d->OnGetLedConfig(id, &v);
-       return Fmt("%d:%d", r, v);
+       return ipckit::Fmt("%d:%d", r, v);
      },
      "0:1"},
     {"lens mask of channel 3", [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetLensMask(q, DeviceRouteOf(0, 3, 0)); },
@@ -175,7 +158,7 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        int v = -1;
        const int r = d->OnGetLensMask(id, &v, DeviceRouteOf(0, 3, 0));
-       return Fmt("%d:%d", r, v);
+       return ipckit::Fmt("%d:%d", r, v);
      },
      "0:1"},
     // The device's own clients take any encoder name but H265 as H.264; so
@@ -189,7 +172,7 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        VideoStreamInfo a = {}, b = {};
        int r = d->OnGetVideoStreamPair(id, &a, &b, kImageParsersCamera);
-       return Fmt("%d:", r) + StreamText(a) + " | " + StreamText(b);
+       return ipckit::Fmt("%d:", r) + StreamText(a) + " | " + StreamText(b);
      },
      "0:2 2560*1440 cbr q4 f65561 b6144 s1 | 1 640*360 vbr q2 f65551 b8589934592 s0"},
     {"a stream pair without its minor stream is a failure",
@@ -214,7 +197,7 @@ const ImageParserCase kImageParsersParsers[] = {
        VideoCapabilityInfo c = {};
        strcpy(c.bitrateTypes[0], "kept");
        int r = d->OnGetVideoConf(id, &c, 0, kImageParsersCamera);
-       return Fmt("%d:%s %s ", r, c.resolutions[0], c.resolutions[15]) + " types:" + c.bitrateTypes[0];
+       return ipckit::Fmt("%d:%s %s ", r, c.resolutions[0], c.resolutions[15]) + " types:" + c.bitrateTypes[0];
      },
      "0:100*10 1600*160  types:kept"},
     {"camera OSD: both display lines, positions and labels",
@@ -227,11 +210,11 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        VideoOSDInfo o = {};
        int r = d->OnGetVideoOSD(id, &o, 1, 0, 2);
-       return Fmt("%d:T%d B%d %d %d %d d%d,%d,%d w%d,%d,%d l%d,%d,%d,%s l%d,%d,%d,%s", r, o.displayFlagT,
-                  o.displayFlagB, o.colorType, o.color, o.size, o.date.enabled, o.date.xCoor, o.date.yCoor,
-                  o.week.enabled, o.week.xCoor, o.week.yCoor, o.labels[0].enabled, o.labels[0].xCoor,
-                  o.labels[0].yCoor, o.labelTexts[0], o.labels[1].enabled, o.labels[1].xCoor, o.labels[1].yCoor,
-                  o.labelTexts[1]);
+       return ipckit::Fmt("%d:T%d B%d %d %d %d d%d,%d,%d w%d,%d,%d l%d,%d,%d,%s l%d,%d,%d,%s", r, o.displayFlagT,
+                          o.displayFlagB, o.colorType, o.color, o.size, o.date.enabled, o.date.xCoor, o.date.yCoor,
+                          o.week.enabled, o.week.xCoor, o.week.yCoor, o.labels[0].enabled, o.labels[0].xCoor,
+                          o.labels[0].yCoor, o.labelTexts[0], o.labels[1].enabled, o.labels[1].xCoor, o.labels[1].yCoor,
+                          o.labelTexts[1]);
      },
      "0:T1 B1 2 3 3 d1,11,12 w0,21,22 l1,31,32,Gate l0,41,42,Yard"},
     {"a label text longer than its field is cut on a character boundary",
@@ -242,9 +225,9 @@ const ImageParserCase kImageParsersParsers[] = {
        VideoOSDInfo o = {};
        memset(o.labelTexts[1], 'k', sizeof(o.labelTexts[1]));
        int r = d->OnGetVideoOSD(id, &o, 0, 1, 1);
-       return Fmt("%s T%d B%d len%zu whole%d next%c", r < 0 ? "partial" : "read", o.displayFlagT, o.displayFlagB,
-                  strlen(o.labelTexts[0]), LongLabel().compare(0, strlen(o.labelTexts[0]), o.labelTexts[0]) == 0,
-                  o.labelTexts[1][0]);
+       return ipckit::Fmt("%s T%d B%d len%zu whole%d next%c", r < 0 ? "partial" : "read", o.displayFlagT,
+                          o.displayFlagB, strlen(o.labelTexts[0]),
+                          LongLabel().compare(0, strlen(o.labelTexts[0]), o.labelTexts[0]) == 0, o.labelTexts[1][0]);
      },
      "partial T0 B1 len126 whole1 nextk"},
     {"cover: the device's count, four rectangles kept",
@@ -254,8 +237,8 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        CoverRegionInfo c = {};
        int r = d->OnGetCoverRegions(id, &c, kImageParsersCamera);
-       return Fmt("%d:%d n%d %d,%d %d,%d", r, c.enabled, c.count, c.regions[0].x, c.regions[0].height,
-                  c.regions[3].x, c.regions[3].height);
+       return ipckit::Fmt("%d:%d n%d %d,%d %d,%d", r, c.enabled, c.count, c.regions[0].x, c.regions[0].height,
+                          c.regions[3].x, c.regions[3].height);
      },
      "0:1 n5 10,40 40,160"},
     {"recorder channel cover keeps the switch",
@@ -265,7 +248,7 @@ const ImageParserCase kImageParsersParsers[] = {
        CoverRegionInfo c = {};
        c.enabled = 7;
        int r = d->OnGetCoverRegions(id, &c, DeviceRouteOf(0, 2, 1));
-       return Fmt("%d:%d n%d %d", r, c.enabled, c.count, c.regions[0].width);
+       return ipckit::Fmt("%d:%d n%d %d", r, c.enabled, c.count, c.regions[0].width);
      },
      "0:7 n1 30"},
     {"regions of interest: the main stream's one region",
@@ -275,8 +258,8 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        ROIRegionInfo a = {}, b = {};
        int r = d->OnGetROIRegions(id, &a, &b);
-       return Fmt("%d:%d n%d l%d %d,%d,%d,%d | %d n%d", r, a.enabled, a.regionCount, a.interestLevel, a.x, a.y,
-                  a.width, a.height, b.enabled, b.regionCount);
+       return ipckit::Fmt("%d:%d n%d l%d %d,%d,%d,%d | %d n%d", r, a.enabled, a.regionCount, a.interestLevel, a.x, a.y,
+                          a.width, a.height, b.enabled, b.regionCount);
      },
      "0:1 n1 l2 10,20,30,40 | 0 n0"},
     {"regions of interest without their switches still count the regions",
@@ -285,8 +268,8 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        ROIRegionInfo a = {}, b = {};
        int r = d->OnGetROIRegions(id, &a, &b);
-       return Fmt("%s %d n%d | %d n%d %d", r < 0 ? "failed" : "read", a.enabled, a.regionCount, b.enabled,
-                  b.regionCount, b.x);
+       return ipckit::Fmt("%s %d n%d | %d n%d %d", r < 0 ? "failed" : "read", a.enabled, a.regionCount, b.enabled,
+                          b.regionCount, b.x);
      },
      "failed 0 n0 | 0 n2 10"},
     // Capabilities.
@@ -297,7 +280,7 @@ const ImageParserCase kImageParsersParsers[] = {
        ImageSwitchInfo s = {};
        s.flipType = 2;
        const int r = d->OnGetImageSceneMode(id, &s, 2);
-       return Fmt("%d:%d %d", r, s.listSceneMode, s.flipType);
+       return ipckit::Fmt("%d:%d %d", r, s.listSceneMode, s.flipType);
      },
      "0:1 2"},
     // Entries numbered 1, 3, 2: the 3 comes while 2 is expected and is
@@ -311,7 +294,7 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        VideoCapabilityInfo c = {};
        const int r = d->OnGetVideoCapability(id, &c, 0, 0);
-       return Fmt("%d,%d ", c.codecs[0], c.codecs[1]) + ConfText(r, c, 3);
+       return ipckit::Fmt("%d,%d ", c.codecs[0], c.codecs[1]) + ConfText(r, c, 3);
      },
      "1,2 0:1920*1080 1280*720  5,8,10,15,20,25, 128,192,256,384,512,768, types:"},
     {"a resolution entry that is no JSON object fails the read",
@@ -322,8 +305,8 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        VideoCapabilityInfo c = {};
        const int r = d->OnGetVideoCapability(id, &c, 1, 0);
-       return Fmt("%s %d [%s] %d", r < 0 ? "failed" : "read", c.codecs[1], c.resolutions[0],
-                  c.frameRates[9] - 65536);
+       return ipckit::Fmt("%s %d [%s] %d", r < 0 ? "failed" : "read", c.codecs[1], c.resolutions[0],
+                          c.frameRates[9] - 65536);
      },
      "failed 0 [] 30"},
     {"a recorder channel's minor stream; an unknown encoder is taken as H.264",
@@ -333,7 +316,7 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        VideoStreamInfo s = {};
        const int r = d->OnGetVideoStreams(id, &s, 1, 1);
-       return Fmt("%d:", r) + StreamText(s);
+       return ipckit::Fmt("%d:", r) + StreamText(s);
      },
      "0:1 640*360 vbr q2 f65561 b512 s0"},
     {"cover list switch of the second entry",
@@ -343,26 +326,18 @@ const ImageParserCase kImageParsersParsers[] = {
      [](QZWCOMMHLIPC* d, int id) {
        int first = -1, second = -1;
        const int r = d->OnGetCoverInfo(&first, id, 0) | d->OnGetCoverInfo(&second, id, 1);
-       return Fmt("%d:%d %d", r, first, second);
+       return ipckit::Fmt("%d:%d %d", r, first, second);
      },
      "0:1 0"},
 };
 
-class ImageParsers : public ::testing::TestWithParam<ImageParserCase> {};
+class ImageParsers : public ::testing::TestWithParam<ipckit::ReplyCase> {};
 
 TEST_P(ImageParsers, ReplyToRecord) {
-  const ImageParserCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply.c_str()));
-  EXPECT_EQ(c.expected, c.read(o.device.get(), id));
+  ipckit::RunReplyCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ImageParsers, ::testing::ValuesIn(kImageParsersParsers),
-                         [](const ::testing::TestParamInfo<ImageParserCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, ImageParsers, ::testing::ValuesIn(kImageParsersParsers), ipckit::CaseName());
 
 TEST(ImageParsers, NullRecordsAreRefused) {
   ipckit::Objects o(false, false);

@@ -45,17 +45,7 @@ TEST_P(MaintBuilders, BodyTheDeviceReceives) {
   ipckit::ExpectBuilt(o.device->GetComm(), c.build(o.device.get(), &o.replies.q), c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, MaintBuilders, ::testing::ValuesIn(kMaintBuilders),
-                         [](const ::testing::TestParamInfo<MaintBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
-
-struct MaintReaderCase {
-  const char* name;
-  std::function<int(QZWCOMMHLIPC*, RecordQueue*)> send;
-  std::string reply;
-  std::function<void(QZWCOMMHLIPC*, int)> check;
-};
+INSTANTIATE_TEST_SUITE_P(Requests, MaintBuilders, ::testing::ValuesIn(kMaintBuilders), ipckit::CaseName());
 
 #define MS(call) [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->call; }
 
@@ -67,7 +57,7 @@ std::string ClientRows(int count) {
   return "{\"error_code\":0,\"client_info\":{\"client\":[" + rows + "]}}";
 }
 
-const MaintReaderCase kMaintReaders[] = {
+const ipckit::CheckCase kMaintReaders[] = {
     {"a client page of three", MS(GetClientInfo(20, 0, q, kDirect)), ClientRows(3),
      [](QZWCOMMHLIPC* d, int id) {
        int count = -1;
@@ -118,20 +108,12 @@ const MaintReaderCase kMaintReaders[] = {
 };
 #undef MS
 
-class MaintReaders : public ::testing::TestWithParam<MaintReaderCase> {};
+class MaintReaders : public ::testing::TestWithParam<ipckit::CheckCase> {};
 
 TEST_P(MaintReaders, RecordFromTheReply) {
-  const MaintReaderCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply.c_str()));
-  c.check(o.device.get(), id);
+  ipckit::RunCheckCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, MaintReaders, ::testing::ValuesIn(kMaintReaders),
-                         [](const ::testing::TestParamInfo<MaintReaderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, MaintReaders, ::testing::ValuesIn(kMaintReaders), ipckit::CaseName());
 
 }  // namespace

@@ -256,10 +256,7 @@ TEST_P(PtzBuilders, BodyTheDeviceReceives) {
   EXPECT_EQ(built ? c.body : "", queued && q.commId == id ? q.body : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PtzBuilders, ::testing::ValuesIn(kPtzBuildersBuilders),
-                         [](const ::testing::TestParamInfo<PtzBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, PtzBuilders, ::testing::ValuesIn(kPtzBuildersBuilders), ipckit::CaseName());
 
 }  // namespace
 

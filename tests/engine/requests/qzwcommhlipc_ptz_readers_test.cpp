@@ -2,7 +2,6 @@
 // device schema: each row a request, the device's reply, and what the
 // reader made of it, written out as one line.
 #include <gtest/gtest.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -19,36 +18,15 @@ namespace {
 
 const DeviceRoute kPtzReadersCh1 = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 0);
 
-using PtzReadersSend = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
-using PtzReadersRead = std::function<std::string(QZWCOMMHLIPC*, int)>;
-
-struct PtzReaderCase {
-  const char* name;
-  PtzReadersSend send;
-  const char* reply;
-  PtzReadersRead read;
-  const char* expected;
-};
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
-
 std::string Presets(QZWCOMMHLIPC* d, int id, int capacity) {
   QZWPresetEntry_s e[4];
   memset(e, 0, sizeof(e));
   int n = -1;
   int r = d->OnGetAllPresets(id, e, capacity, &n, kPtzReadersCh1);
-  std::string out = Format("r=%d n=%d", r, n);
+  std::string out = ipckit::Fmt("r=%d n=%d", r, n);
   for (int i = 0; i < n; ++i)
-    out += Format(" %d:%s:%d:%g/%g/%g", e[i].id, e[i].name, e[i].readOnly, e[i].positionPan, e[i].positionTilt,
-                  e[i].positionZoom);
+    out += ipckit::Fmt(" %d:%s:%d:%g/%g/%g", e[i].id, e[i].name, e[i].readOnly, e[i].positionPan, e[i].positionTilt,
+                       e[i].positionZoom);
   return out;
 }
 
@@ -57,8 +35,8 @@ std::string Tours(QZWCOMMHLIPC* d, int id) {
   memset(e, 0, sizeof(e));
   int n = -1;
   int r = d->OnGetAllTours(id, e, QZW_PTZ_PAGE_SIZE, &n, kPtzReadersCh1);
-  std::string out = Format("r=%d n=%d", r, n);
-  for (int i = 0; i < n; ++i) out += Format(" %d:%s:%d", e[i].id, e[i].name, e[i].status);
+  std::string out = ipckit::Fmt("r=%d n=%d", r, n);
+  for (int i = 0; i < n; ++i) out += ipckit::Fmt(" %d:%s:%d", e[i].id, e[i].name, e[i].status);
   return out;
 }
 
@@ -67,10 +45,10 @@ std::string SpecificTours(QZWCOMMHLIPC* d, int id, int capacity) {
   TourDetailInfo t[2];
   memset(t, 0x5a, sizeof(t));
   int r = d->OnGetSpecificTour(id, t, capacity, numbers, 2, kPtzReadersCh1);
-  std::string out = Format("r=%d", r);
+  std::string out = ipckit::Fmt("r=%d", r);
   for (int k = 0; k < capacity; ++k) {
-    out += Format(" %d:%s:%d", t[k].id, t[k].name, t[k].spotCount);
-    for (int i = 0; i < t[k].spotCount; ++i) out += Format(",%d/%d", t[k].spots[i].spotId, t[k].spots[i].stayTime);
+    out += ipckit::Fmt(" %d:%s:%d", t[k].id, t[k].name, t[k].spotCount);
+    for (int i = 0; i < t[k].spotCount; ++i) out += ipckit::Fmt(",%d/%d", t[k].spots[i].spotId, t[k].spots[i].stayTime);
   }
   return out;
 }
@@ -81,11 +59,12 @@ std::string Capability(QZWCOMMHLIPC* d, int id) {
   c.panorama_x_coord_start = 77;
   c.distortion_correction_k1 = 7.5;
   int r = d->OnGetPtzCapability(&c, id, 1, 0);
-  return Format("r=%d pan=%g..%g tilt=%g..%g speed=%g/%g home=%d rel=%d tours=%d park=%d..%d modes=0x%x kept=%d/%g",
-                r < 0 ? -1 : r, c.position_pan_range.min, c.position_pan_range.max, c.position_tilt_range.min,
-                c.position_tilt_range.max, c.speed_pan_max, c.speed_tilt_max, c.home_position_mode,
-                c.relative_move_supported, c.tour_number_max, c.park_time_range.min, c.park_time_range.max,
-                c.park_support_mode_list, c.panorama_x_coord_start, c.distortion_correction_k1);
+  return ipckit::Fmt(
+      "r=%d pan=%g..%g tilt=%g..%g speed=%g/%g home=%d rel=%d tours=%d park=%d..%d modes=0x%x kept=%d/%g",
+      r < 0 ? -1 : r, c.position_pan_range.min, c.position_pan_range.max, c.position_tilt_range.min,
+      c.position_tilt_range.max, c.speed_pan_max, c.speed_tilt_max, c.home_position_mode, c.relative_move_supported,
+      c.tour_number_max, c.park_time_range.min, c.park_time_range.max, c.park_support_mode_list,
+      c.panorama_x_coord_start, c.distortion_correction_k1);
 }
 
 std::string PtzReadersPlan(QZWCOMMHLIPC* d, int id) {
@@ -93,8 +72,8 @@ std::string PtzReadersPlan(QZWCOMMHLIPC* d, int id) {
   for (int element = 0; element < 3; ++element) {
     QZWPTZPLAN_s p = {0x2, -1, -1, -1, -1, -1};
     int r = d->OnGetPtzPlan(&p, element, "monday", id);
-    out += Format("%s%d:%d:%d-%d:%d:%d", element > 0 ? " " : "", r < 0 ? -1 : r, p.index, p.startTime, p.endTime,
-                  p.actionType, p.actionId);
+    out += ipckit::Fmt("%s%d:%d:%d-%d:%d:%d", element > 0 ? " " : "", r < 0 ? -1 : r, p.index, p.startTime, p.endTime,
+                       p.actionType, p.actionId);
   }
   return out;
 }
@@ -109,7 +88,7 @@ const char kTwoPresets[] =
     "\"0.25\"}},{\"preset_9\":{\"id\":\"9\",\"name\":\"Yard\",\"read_only\":\"0\",\"position_pan\":\"0\","
     "\"position_tilt\":\"0\",\"position_zoom\":\"0\"}}]}}";
 
-const PtzReaderCase kPtzReadersReaders[] = {
+const ipckit::ReplyCase kPtzReadersReaders[] = {
     {"presets of a list", S(d->GetAllPresets(q, kPtzReadersCh1)), kTwoPresets, R(Presets(d, id, 4)),
      "r=0 n=3 1:Door:0:10.5/-3/1 4:Gate:1:-170/90/0.25 9:Yard:0:0/0/0"},
     {"presets cut to the caller's room", S(d->GetAllPresets(q, kPtzReadersCh1)), kTwoPresets, R(Presets(d, id, 2)),
@@ -150,7 +129,7 @@ const PtzReaderCase kPtzReadersReaders[] = {
        const int n[] = {2};
        TourDetailInfo t;
        int r = d->OnGetSpecificTour(id, &t, 1, n, 1, kPtzReadersCh1);
-       return Format("r=%d %s:%d last=%d", r, t.name, t.spotCount, t.spots[QZW_TOUR_SPOTS - 1].spotId);
+       return ipckit::Fmt("r=%d %s:%d last=%d", r, t.name, t.spotCount, t.spots[QZW_TOUR_SPOTS - 1].spotId);
      }()),
      "r=0 Long:32 last=1"},
     {"capability with park modes and optional keys missing", S(d->PTZGetCapability(q, kPtzReadersCh1)),
@@ -176,7 +155,7 @@ const PtzReaderCase kPtzReadersReaders[] = {
      R([&] {
        char pan[QZW_PTZ_FLOAT_TEXT_SIZE] = "", tilt[QZW_PTZ_FLOAT_TEXT_SIZE] = "", zoom[QZW_PTZ_FLOAT_TEXT_SIZE] = "z";
        int r = d->OnGetPtzStatus(id, 0, pan, tilt, zoom);
-       return Format("r=%d %s %s %s", r, pan, tilt, zoom);
+       return ipckit::Fmt("r=%d %s %s %s", r, pan, tilt, zoom);
      }()),
      "r=0 12.000000 -4.5 z"},
     {"park settings", S(d->GetParkConfig(q, kPtzReadersCh1)),
@@ -185,7 +164,7 @@ const PtzReaderCase kPtzReadersReaders[] = {
      R([&] {
        ParkConfigInfo p = {};
        int r = d->OnGetParkConfig(id, &p, kPtzReadersCh1);
-       return Format("r=%d %d %d %s %d", r, p.enabled, p.parkTime, p.actionMode, p.actionId);
+       return ipckit::Fmt("r=%d %d %d %s %d", r, p.enabled, p.parkTime, p.actionMode, p.actionId);
      }()),
      "r=0 1 30 tour 2"},
     {"motor status", S(d->MotorGetStatus(q, kPtzReadersCh1)),
@@ -194,7 +173,7 @@ const PtzReaderCase kPtzReadersReaders[] = {
      R([&] {
        MotorStatusInfo m = {};
        int r = d->OnMotorGetStatus(id, &m, kPtzReadersCh1);
-       return Format("r=%d %d %d %d %d", r, m.xCoord, m.yCoord, m.xSpeed, m.ySpeed);
+       return ipckit::Fmt("r=%d %d %d %d %d", r, m.xCoord, m.yCoord, m.xSpeed, m.ySpeed);
      }()),
      "r=0 -150 58 -10 10"},
     {"motor capability, the optional keys missing", S(d->MotorGetCapability(q, kPtzReadersCh1)),
@@ -204,8 +183,8 @@ const PtzReaderCase kPtzReadersReaders[] = {
        MotorCapabilityInfo m = {};
        m.picture_number = 9;
        int r = d->OnMotorGetCapability(id, &m, 1, 0);
-       return Format("r=%d %d..%d %d..%d %d/%d %d kept=%d", r, m.x_coord_min, m.x_coord_max, m.y_coord_min,
-                     m.y_coord_max, m.x_max_speed, m.y_max_speed, m.simultaneous, m.picture_number);
+       return ipckit::Fmt("r=%d %d..%d %d..%d %d/%d %d kept=%d", r, m.x_coord_min, m.x_coord_max, m.y_coord_min,
+                          m.y_coord_max, m.x_max_speed, m.y_max_speed, m.simultaneous, m.picture_number);
      }()),
      "r=0 -150..150 -58..58 127/64 1 kept=9"},
     {"scan tour and tour switch", S(d->LoadTourInfos(1, 0, q, kPtzReadersCh1)),
@@ -215,8 +194,8 @@ const PtzReaderCase kPtzReadersReaders[] = {
        ScanTourInfo s = {};
        TourModeInfo m = {};
        int r = d->OnGetScanTour(&s, id, kPtzReadersCh1) | d->OnGetTourInfo(&m, id, kPtzReadersCh1);
-       return Format("r=%d %d..%d %d-%d %d/%d", r, s.xCoordStart, s.xCoordEnd, s.startTime, s.endTime, m.enabled,
-                     m.tourType);
+       return ipckit::Fmt("r=%d %d..%d %d-%d %d/%d", r, s.xCoordStart, s.xCoordEnd, s.startTime, s.endTime, m.enabled,
+                          m.tourType);
      }()),
      "r=0 -90..90 60-1200 1/2"},
     {"the preset the device set", S(d->SetPreset(0, "Gate", 1, q, kPtzReadersCh1)),
@@ -225,14 +204,14 @@ const PtzReaderCase kPtzReadersReaders[] = {
        int presetId = -1;
        char name[QZW_PTZ_NAME_SIZE] = "";
        int r = d->OnSetPreset(id, &presetId, name, sizeof(name));
-       return Format("r=%d %d %s", r, presetId, name);
+       return ipckit::Fmt("r=%d %d %s", r, presetId, name);
      }()),
      "r=0 7 Gate"},
     {"the name of an added tour", S(d->AddTour("Hall", 3, q, kPtzReadersCh1)), "{\"error_code\":0,\"name\":\"tour_3\"}",
      R([&] {
        char name[QZW_PTZ_NAME_SIZE] = "";
        int r = d->OnAddTour(id, name);
-       return Format("r=%d %s", r, name);
+       return ipckit::Fmt("r=%d %s", r, name);
      }()),
      "r=0 tour_3"},
 };
@@ -240,21 +219,13 @@ const PtzReaderCase kPtzReadersReaders[] = {
 #undef R
 #undef S
 
-class PtzReaders : public ::testing::TestWithParam<PtzReaderCase> {};
+class PtzReaders : public ::testing::TestWithParam<ipckit::ReplyCase> {};
 
 TEST_P(PtzReaders, ReplyToRecord) {
-  const PtzReaderCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply));
-  EXPECT_EQ(c.expected, c.read(o.device.get(), id));
+  ipckit::RunReplyCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, PtzReaders, ::testing::ValuesIn(kPtzReadersReaders),
-                         [](const ::testing::TestParamInfo<PtzReaderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, PtzReaders, ::testing::ValuesIn(kPtzReadersReaders), ipckit::CaseName());
 
 TEST(PtzReadersNull, ANullRecordIsRefused) {
   ipckit::Objects o(false, false);

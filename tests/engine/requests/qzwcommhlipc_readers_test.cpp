@@ -17,7 +17,6 @@ namespace {
 
 using ipckit::kDirect;
 
-
 // Queues the request, answers it with reply, and returns its id (0 on failure).
 int Answered(ipckit::Objects* o, int id, const char* reply) {
   EXPECT_GT(id, 0);
@@ -73,8 +72,7 @@ TEST_P(DeviceLoginChallenge, ParsedRecordAndDataCode) {
   EXPECT_EQ(c.secLeft, secLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, DeviceLoginChallenge, ::testing::ValuesIn(kChallenges),
-                         [](const ::testing::TestParamInfo<ChallengeCase>& info) { return ipckit::TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, DeviceLoginChallenge, ::testing::ValuesIn(kChallenges), ipckit::CaseName());
 
 TEST(DeviceLoginReply, TheSessionTokenIsTakenAndNamesLaterRequests) {
   ipckit::Objects o(false, false);
@@ -317,8 +315,7 @@ TEST_P(DeviceReaders, ReplyToRecord) {
   EXPECT_EQ(c.expected, c.read(o.device.get(), id));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, DeviceReaders, ::testing::ValuesIn(kReaders),
-                         [](const ::testing::TestParamInfo<ReaderCase>& info) { return ipckit::TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, DeviceReaders, ::testing::ValuesIn(kReaders), ipckit::CaseName());
 
 std::string ScanReply(int networks) {
   std::string text = "{\"error_code\":0,\"onboarding\":{\"ap_list\":[";
@@ -393,7 +390,6 @@ TEST(DeviceConnectPassword, ByEncryptionKind) {
 }  // namespace
 
 namespace {
-
 
 // The queued forward that carries the request innerId.
 CommMethod* ForwardOf(QZWCOMMUNICATION* e, int innerId) {

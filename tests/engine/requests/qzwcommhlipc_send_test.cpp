@@ -111,8 +111,7 @@ TEST_P(DeviceSendPath, RouteBodyAndId) {
   if (c.body != nullptr) { EXPECT_EQ(c.body, cloud ? ipckit::Unwrapped(q.body) : q.body); }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, DeviceSendPath, ::testing::ValuesIn(kRoutes),
-                         [](const ::testing::TestParamInfo<RouteCase>& info) { return ipckit::TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routes, DeviceSendPath, ::testing::ValuesIn(kRoutes), ipckit::CaseName());
 
 TEST(DeviceSendPathContent, AWrappedRequestThatDoesNotFitIsRefusedNotSentStale) {
   ipckit::Objects o(false, false);

@@ -16,14 +16,6 @@ namespace {
 
 using ipckit::kDirect;
 
-using StorageBuildersBuild = std::function<int(QZWCOMMHLIPC*, RecordQueue*, DeviceRoute)>;
-
-struct StorageBuilderCase {
-  const char* name;
-  StorageBuildersBuild build;
-  const char* body;  // null: refused, nothing queued
-};
-
 RecordPlanChannel StorageBuildersPlan(int enabled, int windowsOnSunday) {
   RecordPlanChannel p;
   memset(&p, 0, sizeof(p));
@@ -47,7 +39,7 @@ QZWChmAddCamera_s Camera(const char* ip) {
 const QZWPlan_s kIdle[7] = {{1, 0, 5, 0, 0},  {2, 0, 6, 0, 0},  {0, 0, 24, 0, 0}, {0, 0, 0, 0, 0},
                             {22, 30, 23, 45, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
 
-const StorageBuilderCase kStorageBuilders[] = {
+const ipckit::BuilderCase kStorageBuilders[] = {
     {"format a hard disk", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->FormatHarddisk("sda1", q, r); },
      "{\"method\":\"do\",\"harddisk_manage\":{\"format_hd\":\"sda1\"}}"},
     {"format a hard disk with a name too long",
@@ -191,18 +183,12 @@ const StorageBuilderCase kStorageBuilders[] = {
      nullptr},
 };
 
-class StorageBuilders : public ::testing::TestWithParam<StorageBuilderCase> {};
+class StorageBuilders : public ::testing::TestWithParam<ipckit::BuilderCase> {};
 
 TEST_P(StorageBuilders, BodyTheDeviceReceives) {
-  const StorageBuilderCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.build(o.device.get(), &o.replies.q, kDirect);
-  ipckit::ExpectBuilt(o.device->GetComm(), id, c.body);
+  ipckit::RunBuilderCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, StorageBuilders, ::testing::ValuesIn(kStorageBuilders),
-                         [](const ::testing::TestParamInfo<StorageBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, StorageBuilders, ::testing::ValuesIn(kStorageBuilders), ipckit::CaseName());
 
 }  // namespace

@@ -16,16 +16,6 @@ namespace {
 
 using ipckit::kDirect;
 
-using StorageReadersSend = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
-using StorageReadersCheck = std::function<void(QZWCOMMHLIPC*, int)>;
-
-struct StorageReaderCase {
-  const char* name;
-  StorageReadersSend send;
-  std::string reply;
-  StorageReadersCheck check;
-};
-
 std::string Disk(const char* name, const char* type, const char* extra = "") {
   return std::string("{\"hd_info_") + name + "\":{\"disk_name\":\"" + name +
          "\",\"rw_attr\":\"rw\",\"status\":\"normal\",\"free_space\":\"1.2T\",\"total_space\":\"1.8T\",\"type\":\"" +
@@ -83,9 +73,11 @@ StorageList ReadList(QZWCOMMHLIPC* d, int id, bool cards) {
   return l;
 }
 
-StorageReadersSend HardDisks() { return [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetHarddiskInfo(q, kDirect); }; }
+ipckit::SendRequest HardDisks() {
+  return [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetHarddiskInfo(q, kDirect); };
+}
 
-const StorageReaderCase kStorageReaders[] = {
+const ipckit::CheckCase kStorageReaders[] = {
     {"hard disk without video spaces takes the spaces", HardDisks(),
      "{\"error_code\":0,\"harddisk_manage\":{\"hd_info\":[" +
          Disk("sda", "local", ",\"detect_status\":\"low_speed\",\"record_duration\":\"86400\","
@@ -345,20 +337,12 @@ const StorageReaderCase kStorageReaders[] = {
      }},
 };
 
-class StorageReaders : public ::testing::TestWithParam<StorageReaderCase> {};
+class StorageReaders : public ::testing::TestWithParam<ipckit::CheckCase> {};
 
 TEST_P(StorageReaders, RecordTheParserFills) {
-  const StorageReaderCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply.c_str()));
-  c.check(o.device.get(), id);
+  ipckit::RunCheckCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, StorageReaders, ::testing::ValuesIn(kStorageReaders),
-                         [](const ::testing::TestParamInfo<StorageReaderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, StorageReaders, ::testing::ValuesIn(kStorageReaders), ipckit::CaseName());
 
 }  // namespace

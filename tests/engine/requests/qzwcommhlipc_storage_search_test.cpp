@@ -50,7 +50,7 @@ class LocalZone {
   std::string old_;
 };
 
-using SearchBuild = std::function<int(QZWCOMMHLIPC*, RecordQueue*, DeviceRoute)>;
+using SearchBuild = ipckit::BuildRequest;
 
 struct SearchBuilderCase {
   const char* name;
@@ -144,15 +144,10 @@ class StorageSearchBuilders : public ::testing::TestWithParam<SearchBuilderCase>
 TEST_P(StorageSearchBuilders, BodyTheDeviceReceives) {
   const SearchBuilderCase& c = GetParam();
   LocalZone zone(c.zone);
-  ipckit::Objects o(false, false);
-  int id = c.build(o.device.get(), &o.replies.q, kDirect);
-  ipckit::ExpectBuilt(o.device->GetComm(), id, c.body);
+  ipckit::RunBuilt(c.build, c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, StorageSearchBuilders, ::testing::ValuesIn(kSearchBuilders),
-                         [](const ::testing::TestParamInfo<SearchBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, StorageSearchBuilders, ::testing::ValuesIn(kSearchBuilders), ipckit::CaseName());
 
 // n rows of group in module's reply, row i made by row(i).
 std::string SearchRows(const char* module, const char* group, int n, const std::function<std::string(int)>& row) {
@@ -171,7 +166,7 @@ std::string MediaRows(int n) {
   return SearchRows("media", "media_list", n, [](int i) { return "\"file_id\":\"f" + std::to_string(i) + "\""; });
 }
 
-using SearchSend = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
+using SearchSend = ipckit::SendRequest;
 using SearchCheck = std::function<void(QZWCOMMHLIPC*, int)>;
 
 struct SearchReaderCase {
@@ -305,16 +300,9 @@ class StorageSearchReaders : public ::testing::TestWithParam<SearchReaderCase> {
 TEST_P(StorageSearchReaders, WhatTheReadersFill) {
   const SearchReaderCase& c = GetParam();
   LocalZone zone(c.zone);
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply.c_str()));
-  c.check(o.device.get(), id);
+  ipckit::RunAnswered(c.send, c.reply, c.check);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, StorageSearchReaders, ::testing::ValuesIn(kSearchReaders),
-                         [](const ::testing::TestParamInfo<SearchReaderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, StorageSearchReaders, ::testing::ValuesIn(kSearchReaders), ipckit::CaseName());
 
 }  // namespace storage_search_test

@@ -16,14 +16,6 @@
 namespace {
 
 using ipckit::kDirect;
-using SystemBuildersBuild = std::function<int(QZWCOMMHLIPC*, RecordQueue*, DeviceRoute)>;
-
-struct SystemBuildersBuilderCase {
-  const char* name;
-  SystemBuildersBuild build;
-  const char* body;  // null: refused, nothing queued
-};
-
 #define B(call) [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->call; }
 // A builder given a record made by make, named rec.
 #define WITH(make, call)                                \
@@ -107,7 +99,7 @@ ModuleSpecInfo SpecWith(void (*fill)(ModuleSpecInfo*)) {
   return s;
 }
 
-const SystemBuildersBuilderCase kSystemBuildersBuilders[] = {
+const ipckit::BuilderCase kSystemBuildersBuilders[] = {
     // system
     {"reboot", B(Reboot(q, r)), "{\"method\":\"do\",\"system\":{\"reboot\":\"null\"}}"},
     {"factory reset", B(Reset(q, r)), "{\"method\":\"do\",\"system\":{\"reset\":\"null\"}}"},
@@ -316,18 +308,12 @@ const SystemBuildersBuilderCase kSystemBuildersBuilders[] = {
 #undef B
 #undef WITH
 
-class SystemBuilders : public ::testing::TestWithParam<SystemBuildersBuilderCase> {};
+class SystemBuilders : public ::testing::TestWithParam<ipckit::BuilderCase> {};
 
 TEST_P(SystemBuilders, BodyTheDeviceReceives) {
-  const SystemBuildersBuilderCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.build(o.device.get(), &o.replies.q, kDirect);
-  ipckit::ExpectBuilt(o.device->GetComm(), id, c.body);
+  ipckit::RunBuilderCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, SystemBuilders, ::testing::ValuesIn(kSystemBuildersBuilders),
-                         [](const ::testing::TestParamInfo<SystemBuildersBuilderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, SystemBuilders, ::testing::ValuesIn(kSystemBuildersBuilders), ipckit::CaseName());
 
 }  // namespace

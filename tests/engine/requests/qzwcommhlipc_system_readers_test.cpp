@@ -16,15 +16,6 @@
 namespace {
 
 using ipckit::kDirect;
-using SystemReadersSend = std::function<int(QZWCOMMHLIPC*, RecordQueue*)>;
-using SystemReadersCheck = std::function<void(QZWCOMMHLIPC*, int)>;
-
-struct SystemReadersReaderCase {
-  const char* name;
-  SystemReadersSend send;
-  std::string reply;
-  SystemReadersCheck check;
-};
 
 #define SEND(call) [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->call; }
 
@@ -59,7 +50,7 @@ std::string Numbers(int count) {
   return "[" + list + "]";
 }
 
-const SystemReadersReaderCase kSystemReadersReaders[] = {
+const ipckit::CheckCase kSystemReadersReaders[] = {
     {"sys, alias only", SEND(GetSysSection(q, kDirect)),
      "{\"error_code\":0,\"system\":{\"sys\":{\"dev_alias\":\"Gate\",\"is_factory\":\"1\",\"hostname\":\"cam\"}}}",
      [](QZWCOMMHLIPC* d, int id) {
@@ -494,21 +485,13 @@ const SystemReadersReaderCase kSystemReadersReaders[] = {
 };
 #undef SEND
 
-class SystemReaders : public ::testing::TestWithParam<SystemReadersReaderCase> {};
+class SystemReaders : public ::testing::TestWithParam<ipckit::CheckCase> {};
 
 TEST_P(SystemReaders, RecordFromTheReply) {
-  const SystemReadersReaderCase& c = GetParam();
-  ipckit::Objects o(false, false);
-  int id = c.send(o.device.get(), &o.replies.q);
-  ASSERT_GT(id, 0);
-  ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, c.reply.c_str()));
-  c.check(o.device.get(), id);
+  ipckit::RunCheckCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, SystemReaders, ::testing::ValuesIn(kSystemReadersReaders),
-                         [](const ::testing::TestParamInfo<SystemReadersReaderCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, SystemReaders, ::testing::ValuesIn(kSystemReadersReaders), ipckit::CaseName());
 
 TEST(SystemReaders, NullRecordsAreRefused) {
   ipckit::Objects o(false, false);

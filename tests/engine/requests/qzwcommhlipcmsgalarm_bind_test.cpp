@@ -45,10 +45,7 @@ TEST_P(MsgAlarmBindReplies, StateFromReply) {
   EXPECT_EQ(GetParam().expected, got);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, MsgAlarmBindReplies, ::testing::ValuesIn(kBindReplyCases),
-                         [](const ::testing::TestParamInfo<BindReplyCase>& info) {
-                           return ipckit::TestName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Replies, MsgAlarmBindReplies, ::testing::ValuesIn(kBindReplyCases), ipckit::CaseName());
 
 TEST(MsgAlarmBindRequest, TheDeviceIdIsPostedAndALongerOneIsNotSent) {
   std::unique_ptr<CommConfig> schema = ipckit::Builtin("msgalarm");
