@@ -82,24 +82,26 @@ int32_t IPCAPPDevGetFaceComparisonGroupInfoTask::OnResponse(int32_t step) {
 
 namespace {
 
-const int32_t kCloudTypeStep = kFirstStep + 1;
-const int32_t kGroupStep = kFirstStep + 2;
-const int32_t kBlackStep = kFirstStep + 3;
-const int32_t kWhiteStep = kFirstStep + 4;
+// After the source: the comparison status (camera) or type (cloud), the
+// group, then the black and the white list.
+const int32_t kCompareStatusStep = kFirstStep + 1;
+const int32_t kCompareGroupStep = kFirstStep + 2;
+const int32_t kCompareBlackStep = kFirstStep + 3;
+const int32_t kCompareWhiteStep = kFirstStep + 4;
 
 }  // namespace
 
 int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::CloudChannel() const { return channel < 0 ? 0 : channel; }
 
 int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::SendCloud(int32_t step) {
-  if (step == kCloudTypeStep) {
+  if (step == kCompareStatusStep) {
     return IPCCloudCalls::RequestComparisonType(pContext->GetCloudServiceComm(), acCloudDeviceId, CloudChannel(),
                                                 CommAnswerQueue());
   }
   // The cloud keeps the lists: each is reloaded into the cloud-service
   // context by its own task, whose result this one waits for.
   uint32_t id = 0;
-  int32_t r = pContext->CloudReqGetVisitorListForType(&id, step == kBlackStep ? 1 : 0, acCloudDeviceId,
+  int32_t r = pContext->CloudReqGetVisitorListForType(&id, step == kCompareBlackStep ? 1 : 0, acCloudDeviceId,
                                                       CloudChannel(), 0, 1);
   if (r == IPC_OK && id != 0) {
     iLoginRequestId = static_cast<int32_t>(id);
@@ -112,8 +114,8 @@ int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::SendCloud(int32_t step) {
 
 int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::Send(int32_t step) {
   bool cloud = alarmSource != 0;
-  if (cloud && step != kFirstStep && step != kGroupStep) return SendCloud(step);
-  if (step == kGroupStep && cloud) {
+  if (cloud && step != kFirstStep && step != kCompareGroupStep) return SendCloud(step);
+  if (step == kCompareGroupStep && cloud) {
     // The group of the other list than the one that raises the visit alarm.
     CloudServiceContext* store = pContext->GetCloudServiceContext();
     groupWhite = store != nullptr && store->GetVisitAlarmConfig().comparisonType == 0 ? 1 : 0;
@@ -122,13 +124,13 @@ int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::Send(int32_t step) {
     switch (step) {
       case kFirstStep:
         return ipc->SetFaceComparisonAlarmSource(alarmSource, q, r);
-      case kCloudTypeStep:
+      case kCompareStatusStep:
         return ipc->GetFaceComparison(q, r);
-      case kGroupStep:
+      case kCompareGroupStep:
         if (!cloud) groupWhite = pDevice->GetFaceComparisonMode();
         return ipc->GetFaceGroupInfo(groupWhite, q, r);
       default:
-        return ipc->GetGroupFaces(step == kWhiteStep ? 1 : 0, q, r);
+        return ipc->GetGroupFaces(step == kCompareWhiteStep ? 1 : 0, q, r);
     }
   });
 }
@@ -144,9 +146,9 @@ int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::OnResponse(int32_t step) {
         UtilCopyText(acCloudDeviceId, sizeof(acCloudDeviceId), pDevice->GetCloudDeviceID());
         list->Unlock();
       }
-      return SetStep(kCloudTypeStep);
+      return SetStep(kCompareStatusStep);
     }
-    case kCloudTypeStep:
+    case kCompareStatusStep:
       if (cloud) {
         int32_t type = 0;
         if (IPCCloudCalls::ReadComparisonType(pContext->GetCloudServiceComm(), iCommRequestId, &type) != IPC_OK) {
@@ -158,14 +160,14 @@ int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::OnResponse(int32_t step) {
       } else {
         iErrorCode = pContext->PeekFaceComparison(&iSubCode, pDevice, iCommRequestId);
       }
-      return SetStep(iErrorCode == IPC_OK ? kGroupStep : -1);
-    case kGroupStep:
+      return SetStep(iErrorCode == IPC_OK ? kCompareGroupStep : -1);
+    case kCompareGroupStep:
       if (StoreGroupInfo(groupWhite) != IPC_OK) return SetStep(-1);
-      return SetStep(kBlackStep);
+      return SetStep(kCompareBlackStep);
     default:
       // The cloud's lists are stored by the task that read them.
-      if (!cloud && StoreFaces(step == kWhiteStep ? 1 : 0) != IPC_OK) return SetStep(-1);
-      return SetStep(step == kBlackStep ? kWhiteStep : -1);
+      if (!cloud && StoreFaces(step == kCompareWhiteStep ? 1 : 0) != IPC_OK) return SetStep(-1);
+      return SetStep(step == kCompareBlackStep ? kCompareWhiteStep : -1);
   }
 }
 
