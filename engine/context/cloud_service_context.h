@@ -4,7 +4,8 @@
 // cloud-storage event lists with their paging cursors and calendar; the
 // account-wide service (VIP preview); the company-share services and their
 // valid devices; the devices with event records and those that can take a
-// transferred service; the visit history events and dates. Tasks fill it
+// transferred service; the visit history events and dates; the visit
+// alarm's configuration and the visitors of its two comparison lists. Tasks fill it
 // from the cloud-service replies and read it back for the next page
 // request; nothing in it persists.
 //
@@ -85,6 +86,16 @@ struct IPCDeviceCloudInfo_s {
   int32_t probationState = 0;
   QZArrayList<IPCChannelCloudInfo_s> channels;
 };
+
+// The visit alarm of a camera's face service: on or off, and the
+// comparison list (0 or 1) whose visitors raise it.
+struct IPCVisitAlarmConfig_s {
+  int32_t enabled = 0;
+  int32_t comparisonType = 0;
+};
+
+// The comparison lists the context keeps visitors of: types 0 and 1.
+#define IPC_VISITOR_COMPARISON_TYPES 2
 
 class CloudServiceContext {
  public:
@@ -218,6 +229,21 @@ class CloudServiceContext {
   int32_t SetNeedDisplayMall(int32_t flag);
   int32_t GetNeedDisplayMall();
 
+  // ---- visit alarm and comparison lists (cloud_service_visitors.cpp) ----
+  // Locked; 0.
+  int32_t SetVisitAlarmComparisonType(int32_t type);
+  // A copy of the configuration, read under the lock.
+  IPCVisitAlarmConfig_s GetVisitAlarmConfig();
+  // -1 (nothing changed, no lock taken) for a type other than 0 or 1, a
+  // negative count or null visitors with a count; else, locked, the list
+  // of that type is emptied when clear is set and copies of the visitors
+  // are appended; 0.
+  int32_t SetVisitorListForType(int32_t comparisonType, const QZWVisitor_s* visitors, int32_t count,
+                                int32_t clear);
+  // Appends copies of the list of that type to out, under the lock: 0, or
+  // -1 for another type or a null out.
+  int32_t GetVisitorListForType(int32_t comparisonType, std::vector<QZWVisitor_s>* out);
+
  private:
   // One number of the (device, channel, kind) record that find looks up,
   // read under the lock; 0 when there is no such record.
@@ -247,6 +273,8 @@ class CloudServiceContext {
   QZArrayList<QZWCloudStorageEvent_s> visitHistoryEvents;
   QZArrayList<IPCVisitHistoryDate_s> visitHistoryDates;
   IPCServiceHead accountService;  // kind 4
+  IPCVisitAlarmConfig_s visitAlarm;
+  QZArrayList<QZWVisitor_s> visitorsOfType[IPC_VISITOR_COMPARISON_TYPES];
   ProductFetcher productFetcher = nullptr;
   void* productFetcherUser = nullptr;
 };

@@ -2234,6 +2234,15 @@ class IPCAPPCONTEXT {
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
 
+  // ---- face comparison lists (engine/tasks/ipc_cloud_visitor_tasks.cpp) ----
+  // Posts the reload of comparison list comparisonType (0 or 1, else
+  // IPC_ERR_ARGUMENT, as for a null id) of the camera's cloud device id and
+  // channel (0 when negative) into the cloud-service context; selector 0
+  // asks the face-album service. The result on internal-appout when
+  // internalQueue, else on appout.
+  int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
+                                        int32_t channel, int32_t selector, int32_t internalQueue);
+
   // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
   // Each posts its executor task with the result on internal-appout (other
   // code waits for it) and returns the post's result. The list load pages

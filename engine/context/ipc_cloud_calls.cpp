@@ -58,6 +58,29 @@ int32_t RequestAppConfig(QZWCOMMHL* service, const char* osText, int32_t version
   return s != nullptr ? s->GetConfig(osText, versionCode, kAppConfigNames, 1, answers) : IPC_ERR;
 }
 
+int32_t RequestComparisonType(QZWCOMMHL* service, const char* deviceId, int32_t channel, RecordQueue* answers) {
+  QZWCommHLCloudService* s = ServiceOf(service);
+  return s != nullptr ? s->GetComparisonType(deviceId, channel, answers) : IPC_ERR;
+}
+
+int32_t ReadComparisonType(QZWCOMMHL* service, int32_t commId, int32_t* type) {
+  QZWCommHLCloudService* s = ServiceOf(service);
+  return s != nullptr ? s->OnGetComparisonType(commId, type) : IPC_ERR;
+}
+
+int32_t RequestVisitorPageOfType(QZWCOMMHL* service, int32_t selector, int32_t type, const char* seqId,
+                                 int32_t limit, const char* deviceId, int32_t channel, RecordQueue* answers) {
+  QZWCommHLCloudService* s = ServiceOf(service);
+  return s != nullptr ? s->GetVisitorListOfComparisonByPage(selector, type, seqId, limit, deviceId, channel, answers)
+                      : IPC_ERR;
+}
+
+int32_t ReadVisitorPageOfType(QZWCOMMHL* service, int32_t commId, char* seqId, QZWVisitor_s* records,
+                              int32_t capacity, int32_t* count) {
+  QZWCommHLCloudService* s = ServiceOf(service);
+  return s != nullptr ? s->OnGetVisitorListOfComparisonByPage(commId, seqId, records, capacity, count) : IPC_ERR;
+}
+
 int32_t RequestLogin(QZWCOMMHL* cloud, const char* account, const char* password, RecordQueue* answers) {
   QZWCOMMHLCLOUD* c = CloudOf(cloud);
   return c != nullptr ? c->Login(account, password, 0, answers) : IPC_ERR;

@@ -1,5 +1,5 @@
 // The cloud requests the login road and the cloud tasks make, in one place:
-// the business token of the cloud-service object, the sign-in and sign-out
+// the business token and the face comparison of the cloud-service object, the sign-in and sign-out
 // of the account objects and the device-group pages of the device-management
 // object. Each is a thin call of its request class; keeping them together
 // keeps the tasks free of the classes' argument orders and gives the road
@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_service_records.h"
 #include "vms-libs/util/record_queue.h"
 
 class QZWCOMMHL;
@@ -57,6 +58,19 @@ int32_t StoreBizToken(QZWCOMMHL* service, int32_t commId);
 
 // The app configuration ("showMallConfig") for the OS text and version code.
 int32_t RequestAppConfig(QZWCOMMHL* service, const char* osText, int32_t versionCode, RecordQueue* answers);
+
+// ---- face comparison (cloud-service object) ----
+// The comm id of the request, or a code below 1.
+int32_t RequestComparisonType(QZWCOMMHL* service, const char* deviceId, int32_t channel, RecordQueue* answers);
+// The list that raises the visit alarm into *type: 0, or the reader's code.
+int32_t ReadComparisonType(QZWCOMMHL* service, int32_t commId, int32_t* type);
+// The page after seqId of comparison list type, at most limit visitors.
+int32_t RequestVisitorPageOfType(QZWCOMMHL* service, int32_t selector, int32_t type, const char* seqId,
+                                 int32_t limit, const char* deviceId, int32_t channel, RecordQueue* answers);
+// Up to capacity visitors, *count what was written, the next page's cursor
+// into seqId (QZW_VISITOR_SEQUENCE_ID_BYTES): 0, or the reader's code.
+int32_t ReadVisitorPageOfType(QZWCOMMHL* service, int32_t commId, char* seqId, QZWVisitor_s* records,
+                              int32_t capacity, int32_t* count);
 
 // ---- account (cloud objects) ----
 int32_t RequestLogin(QZWCOMMHL* cloud, const char* account, const char* password, RecordQueue* answers);

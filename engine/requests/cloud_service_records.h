@@ -3,8 +3,8 @@
 // company share service, a recorded cloud-storage event (also a visit
 // history entry), the devices with event records, the devices that can
 // take a transferred package, the devices without a package and a valid
-// device of a company share. Texts
-// are NUL-terminated within their field.
+// device of a company share and a visitor the face service recognised.
+// Texts are NUL-terminated within their field.
 #pragma once
 #include <stdint.h>
 
@@ -17,6 +17,13 @@
 #define QZW_EVENT_KEY_BYTES 64
 #define QZW_SERVICE_DEVICE_TYPE_BYTES 256
 #define QZW_SERVICE_ALIAS_BYTES 72
+#define QZW_VISITOR_ID_BYTES 64
+#define QZW_VISITOR_COMMENT_BYTES 256
+#define QZW_VISITOR_FACE_URL_BYTES 512
+#define QZW_VISITOR_KEY_ID_BYTES 64
+#define QZW_VISITOR_COMPARISON_BYTES 256
+// A paging cursor of the visitor lists: 32 characters and the terminator.
+#define QZW_VISITOR_SEQUENCE_ID_BYTES 33
 
 struct QZWCloudServiceInfo_s {
   int32_t serviceDuration;
@@ -99,3 +106,15 @@ struct QZWCompanyShareDevice_s {
   char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
   int32_t channelId;
 };
+
+// A visitor of a camera's face service (1156 bytes). The face picture at
+// faceUrl is encrypted with the key named by secretKeyId.
+struct QZWVisitor_s {
+  char visitorId[QZW_VISITOR_ID_BYTES];
+  char comment[QZW_VISITOR_COMMENT_BYTES];
+  char faceUrl[QZW_VISITOR_FACE_URL_BYTES];
+  char secretKeyId[QZW_VISITOR_KEY_ID_BYTES];
+  int32_t isWatched;
+  char comparisonList[QZW_VISITOR_COMPARISON_BYTES];  // the comparison lists it is on
+};
+static_assert(sizeof(QZWVisitor_s) == 1156, "the visitor record's layout is shared with its readers");

@@ -138,6 +138,27 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int OnGetUnbindDeviceListByPage(int* total, QZWCloudStorageUnbindDevice_s* records, int capacity, int* count,
                                   int commId);
 
+  // ---- Face comparison (qzwcommhlcloudservice_visitors.cpp) ----
+  // "getComparisonType" on the face-album service: the comm id, or -1 for
+  // a null device id (nothing queued) or the value check's negative code.
+  int GetComparisonType(const char* deviceId, int channelId, RecordQueue* outQueue);
+  // "activeComparisonType" (the list whose visitors raise the visit alarm):
+  // 0, or -1 with *activeComparisonType untouched when the reply has none.
+  int OnGetComparisonType(int commId, int* activeComparisonType);
+  // "getVisitorListOfComparisonByPage" on the face-album service
+  // (visitorSel 0) or the visitor service: the page after sequenceId ("0"
+  // the first) of comparison list comparisonType (0 or 1), limit 1..50.
+  // -1 for a null sequence id or device id.
+  int GetVisitorListOfComparisonByPage(int visitorSel, int comparisonType, const char* sequenceId, int limit,
+                                       const char* deviceId, int channelId, RecordQueue* outQueue);
+  // At most capacity visitors of the page into records, their number into
+  // *count, and the cursor of the next page ("0" after the last) into
+  // nextSequenceId (QZW_VISITOR_SEQUENCE_ID_BYTES; empty when unreadable).
+  // 0, or -1 when a read failed (what was read is kept); a missing
+  // comparison list fails nothing.
+  int OnGetVisitorListOfComparisonByPage(int commId, char* nextSequenceId, QZWVisitor_s* records, int capacity,
+                                         int* count);
+
  protected:
   // The class's builder tail: the service path, DO, 5000 ms, no share id.
   int QueueService(const char* path, const char* entries, RecordQueue* outQueue, const char* comm, int commId);

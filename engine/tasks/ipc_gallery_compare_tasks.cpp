@@ -1,11 +1,14 @@
 // The face comparison executor tasks.
 #include "engine/tasks/ipc_gallery_compare_tasks.h"
 
+#include "engine/context/cloud_service_context.h"
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_cloud_calls.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -77,53 +80,94 @@ int32_t IPCAPPDevGetFaceComparisonGroupInfoTask::OnResponse(int32_t step) {
 
 // ---- alarm source ----
 
+namespace {
+
+// After the source: the comparison status (camera) or type (cloud), the
+// group, then the black and the white list.
+const int32_t kCompareStatusStep = kFirstStep + 1;
+const int32_t kCompareGroupStep = kFirstStep + 2;
+const int32_t kCompareBlackStep = kFirstStep + 3;
+const int32_t kCompareWhiteStep = kFirstStep + 4;
+
+}  // namespace
+
+int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::CloudChannel() const { return channel < 0 ? 0 : channel; }
+
+int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::SendCloud(int32_t step) {
+  if (step == kCompareStatusStep) {
+    return IPCCloudCalls::RequestComparisonType(pContext->GetCloudServiceComm(), acCloudDeviceId, CloudChannel(),
+                                                CommAnswerQueue());
+  }
+  // The cloud keeps the lists: each is reloaded into the cloud-service
+  // context by its own task, whose result this one waits for.
+  uint32_t id = 0;
+  int32_t r = pContext->CloudReqGetVisitorListForType(&id, step == kCompareBlackStep ? 1 : 0, acCloudDeviceId,
+                                                      CloudChannel(), 0, 1);
+  if (r == IPC_OK && id != 0) {
+    iLoginRequestId = static_cast<int32_t>(id);
+  } else {
+    iErrorCode = r < 0 ? r : IPC_ERR;
+    SetStep(-1);
+  }
+  return kNoRequest;
+}
+
 int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::Send(int32_t step) {
+  bool cloud = alarmSource != 0;
+  if (cloud && step != kFirstStep && step != kCompareGroupStep) return SendCloud(step);
+  if (step == kCompareGroupStep && cloud) {
+    // The group of the other list than the one that raises the visit alarm.
+    CloudServiceContext* store = pContext->GetCloudServiceContext();
+    groupWhite = store != nullptr && store->GetVisitAlarmConfig().comparisonType == 0 ? 1 : 0;
+  }
   return SendWith([&](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) {
     switch (step) {
       case kFirstStep:
         return ipc->SetFaceComparisonAlarmSource(alarmSource, q, r);
-      case kFirstStep + 1:
+      case kCompareStatusStep:
         return ipc->GetFaceComparison(q, r);
-      case kFirstStep + 2:
-        return ipc->GetFaceGroupInfo(pDevice->GetFaceComparisonMode(), q, r);
+      case kCompareGroupStep:
+        if (!cloud) groupWhite = pDevice->GetFaceComparisonMode();
+        return ipc->GetFaceGroupInfo(groupWhite, q, r);
       default:
-        return ipc->GetGroupFaces(step == kFirstStep + 4 ? 1 : 0, q, r);
+        return ipc->GetGroupFaces(step == kCompareWhiteStep ? 1 : 0, q, r);
     }
   });
 }
 
 int32_t IPCAPPDevSetFaceComparisonAlarmSourceTask::OnResponse(int32_t step) {
   if (!Answered()) return 0;
+  bool cloud = alarmSource != 0;
   switch (step) {
     case kFirstStep: {
       IPCDeviceListContext* list = pContext->GetDeviceListContext();
       if (list != nullptr && list->Lock() == 0) {
         pDevice->SetFaceComparisonAlarmSource(alarmSource);
+        UtilCopyText(acCloudDeviceId, sizeof(acCloudDeviceId), pDevice->GetCloudDeviceID());
         list->Unlock();
       }
-      if (alarmSource != 0) {
-        // The cloud face service keeps those lists: not reachable from here.
-        iErrorCode = IPC_ERR_NETWORK;
-        return SetStep(-1);
-      }
-      return SetStep(kFirstStep + 1);
+      return SetStep(kCompareStatusStep);
     }
-    case kFirstStep + 1:
-      iErrorCode = pContext->PeekFaceComparison(&iSubCode, pDevice, iCommRequestId);
-      return SetStep(iErrorCode == IPC_OK ? kFirstStep + 2 : -1);
-    case kFirstStep + 2: {
-      int32_t mode = 0;
-      IPCDeviceListContext* list = pContext->GetDeviceListContext();
-      if (list != nullptr && list->Lock() == 0) {
-        mode = pDevice->GetFaceComparisonMode();
-        list->Unlock();
+    case kCompareStatusStep:
+      if (cloud) {
+        int32_t type = 0;
+        if (IPCCloudCalls::ReadComparisonType(pContext->GetCloudServiceComm(), iCommRequestId, &type) != IPC_OK) {
+          iErrorCode = IPC_ERR;
+          return SetStep(-1);
+        }
+        CloudServiceContext* store = pContext->GetCloudServiceContext();
+        if (store != nullptr) store->SetVisitAlarmComparisonType(type);
+      } else {
+        iErrorCode = pContext->PeekFaceComparison(&iSubCode, pDevice, iCommRequestId);
       }
-      if (StoreGroupInfo(mode) != IPC_OK) return SetStep(-1);
-      return SetStep(kFirstStep + 3);
-    }
+      return SetStep(iErrorCode == IPC_OK ? kCompareGroupStep : -1);
+    case kCompareGroupStep:
+      if (StoreGroupInfo(groupWhite) != IPC_OK) return SetStep(-1);
+      return SetStep(kCompareBlackStep);
     default:
-      if (StoreFaces(step == kFirstStep + 4 ? 1 : 0) != IPC_OK) return SetStep(-1);
-      return SetStep(step == kFirstStep + 3 ? kFirstStep + 4 : -1);
+      // The cloud's lists are stored by the task that read them.
+      if (!cloud && StoreFaces(step == kCompareWhiteStep ? 1 : 0) != IPC_OK) return SetStep(-1);
+      return SetStep(step == kCompareBlackStep ? kCompareWhiteStep : -1);
   }
 }
 

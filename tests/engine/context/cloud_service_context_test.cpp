@@ -1,6 +1,7 @@
 // The cloud-service cache: service records per device, channel and kind,
 // the service list's paging counts, the event lists with their look-ups,
-// the calendar merge, and the device and company-share lists.
+// the calendar merge, the device and company-share lists, and the visitors
+// of the two comparison lists.
 #include "engine/context/cloud_service_context.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +376,49 @@ TEST(CloudService, CompanyShareServicesAndMall) {
   EXPECT_EQ(ctx.CopyCompanyShareServiceList(nullptr), -1);
   ctx.SetNeedDisplayMall(1);
   EXPECT_EQ(ctx.GetNeedDisplayMall(), 1);
+}
+
+QZWVisitor_s VisitorOf(const char* id) {
+  QZWVisitor_s v{};
+  strcpy(v.visitorId, id);
+  return v;
+}
+
+std::vector<std::string> VisitorIds(CloudServiceContext* ctx, int32_t type) {
+  std::vector<QZWVisitor_s> out;
+  EXPECT_EQ(ctx->GetVisitorListForType(type, &out), 0);
+  std::vector<std::string> ids;
+  for (const QZWVisitor_s& v : out) ids.push_back(v.visitorId);
+  return ids;
+}
+
+TEST(CloudService, VisitorListsOfTheTwoComparisonTypes) {
+  CloudServiceContext ctx;
+  const QZWVisitor_s page[2] = {VisitorOf("a"), VisitorOf("b")};
+  ASSERT_EQ(ctx.SetVisitorListForType(1, page, 2, 1), 0);
+  ASSERT_EQ(ctx.SetVisitorListForType(1, page, 1, 0), 0);
+  ASSERT_EQ(ctx.SetVisitorListForType(0, &page[1], 1, 1), 0);
+  EXPECT_EQ(VisitorIds(&ctx, 1), (std::vector<std::string>{"a", "b", "a"}));
+  EXPECT_EQ(VisitorIds(&ctx, 0), (std::vector<std::string>{"b"}));
+  // Another type, a negative count or missing visitors change nothing.
+  EXPECT_EQ(ctx.SetVisitorListForType(2, page, 2, 1), -1);
+  EXPECT_EQ(ctx.SetVisitorListForType(-1, page, 2, 1), -1);
+  EXPECT_EQ(ctx.SetVisitorListForType(1, page, -1, 1), -1);
+  EXPECT_EQ(ctx.SetVisitorListForType(1, nullptr, 2, 1), -1);
+  EXPECT_EQ(VisitorIds(&ctx, 1).size(), 3u);
+  std::vector<QZWVisitor_s> out;
+  EXPECT_EQ(ctx.GetVisitorListForType(2, &out), -1);
+  EXPECT_EQ(ctx.GetVisitorListForType(0, nullptr), -1);
+  EXPECT_TRUE(out.empty());
+  // Clearing with nothing to add empties the one list.
+  ASSERT_EQ(ctx.SetVisitorListForType(1, nullptr, 0, 1), 0);
+  EXPECT_TRUE(VisitorIds(&ctx, 1).empty());
+  EXPECT_EQ(VisitorIds(&ctx, 0).size(), 1u);
+
+  EXPECT_EQ(ctx.GetVisitAlarmConfig().comparisonType, 0);
+  ASSERT_EQ(ctx.SetVisitAlarmComparisonType(1), 0);
+  EXPECT_EQ(ctx.GetVisitAlarmConfig().comparisonType, 1);
+  EXPECT_EQ(ctx.GetVisitAlarmConfig().enabled, 0);
 }
 
 }  // namespace

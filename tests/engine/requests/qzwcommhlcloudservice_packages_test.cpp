@@ -10,48 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/comm/comm_builtin_tables.h"
-#include "engine/comm/comm_config.h"
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlcloudservice.h"
-#include "tests/engine/comm/qzwcomm_e2e_kit.h"
-#include "tests/engine/requests/request_test_fixture.h"
-#include "tests/kit/peers/http_responder.h"
-#include "tests/kit/peers/test_pki.h"
+#include "tests/engine/requests/cloud_service_request_kit.h"
 
 namespace {
 
-using reqtest::Json;
-
-class CloudServicePackagesTest : public reqtest::LoopbackTlsTest {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("service", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("service.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
-    service_.reset(new QZWCommHLCloudService(&schema_, "127.0.0.1", port_));
-    ASSERT_EQ(0, service_->GetComm()->SetToken("acct-1"));
-    ASSERT_EQ(0, service_->SetBizToken("biz-1"));
-  }
-  // Sends the request and takes its result; the reply given is answered.
-  int Send(const std::string& reply, const std::function<int(QZWCommHLCloudService*, RecordQueue*)>& build) {
-    reply_ = reply;
-    int id = build(service_.get(), &q_.q);
-    EXPECT_GE(id, 0);
-    if (id < 0) return id;
-    EXPECT_EQ(0, reqtest::RunToResult(service_->GetComm(), &q_, id));
-    return id;
-  }
-  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
-
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_;
-  e2e::Queue q_;
-  std::unique_ptr<QZWCommHLCloudService> service_;
-};
+class CloudServicePackagesTest : public servicekit::CloudServiceRequestTest {};
 
 const char kOk[] = R"({"error_code":0,"result":{}})";
 

@@ -241,11 +241,12 @@ TEST_F(GalleryTasks, ComparisonGroupsAlarmSourceAndAllFacesOnTheExecutor) {
     askedWhite = askedWhite || seen[i].body == R"({"method":"get","face_group":{"name":["group_info_white"]}})";
   EXPECT_TRUE(askedWhite);
 
-  // The cloud as the source: stored, and the reload it needs is not ours.
-  m = Run([&](uint32_t* id) { return ctx->DevReqSetFaceComparisonAlarmSource(id, &kCam, 1); });
-  EXPECT_EQ(IPC_ERR_NETWORK, m.iParam0);
-  EXPECT_EQ(1, Word([](IPCDEVICE* d) { return d->GetFaceComparisonAlarmSource(); }));
-  // With the cloud as the source the group task reads the settings only.
+  // With the cloud as the source (its own suite sets it through the
+  // stand-in cloud) the group task reads the settings only.
+  Word([](IPCDEVICE* d) {
+    d->SetFaceComparisonAlarmSource(1);
+    return 0;
+  });
   before = Seen();
   m = Run([&](uint32_t* id) { return ctx->DevReqGetFaceComparisonGroupInfo(id, &kCam, 0); });
   EXPECT_EQ(IPC_OK, m.iParam0);

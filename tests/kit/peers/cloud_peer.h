@@ -24,8 +24,12 @@
 // camera), a device nobody holds (QR code "QRFREE000000010", bar code
 // "BCFREE000010", local password Local-pass-1) and one the mobile account
 // holds (QR code "QRTAKEN00000011"), the service-address table of each region, the
-// business service "ipc.appService", the app configuration and the log
-// switches. A test that needs more passes its own fixture text.
+// business service "ipc.appService", the app configuration, the replies of
+// some cloud-service comms (a camera's service package, its face service's
+// comparison type 1 and, for either comparison list, the visitors "vis-1"
+// and "vis-2" on page "0" and "vis-3" on page "s-2", the last) and the log
+// switches. A test that needs more
+// passes its own fixture text.
 //
 // The program ends with Stop (or the destructor), and with the test process
 // should that die first.

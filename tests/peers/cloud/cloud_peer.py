@@ -73,8 +73,11 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
   "?shareId=..&sharerBizToken=<b>") and is refused with -81700 when the
   business token is unknown, revoked or past its expiry. "getConfig" gives
-  result {"configValues": {...}} from the fixture's "appConfig"; other comms
-  the fixture's "bizReplies"[comm] or {}. Key "error_code".
+  result {"configValues": {...}} from the fixture's "appConfig"; a comm
+  named in the fixture's "bizPages" ({comm: {"by": key, "replies": {value:
+  result}}}) the reply of the request's value of that key (a paging cursor;
+  {} for a value not listed); other comms the fixture's "bizReplies"[comm]
+  or {}. Key "error_code".
 * Device management: POST "/app?token=<t>", {"method", "params"}; reply
   {"error_code", "result"}: getDeviceGroupList {"deviceGroupList": [...]},
   addDeviceGroup {"deviceGroupId"}, deleteDeviceGroup, setDeviceGroupName,
@@ -827,6 +830,10 @@ def answer_service(cloud, comm, query, body, token):
         return refuse("service", cloud.codes["bizExpired"], "business token expired or does not exist")
     if comm == "getConfig":
         return ok("service", {"configValues": cloud.expand(cloud.fixture.get("appConfig", {}))})
+    paged = cloud.fixture.get("bizPages", {}).get(comm)
+    if paged is not None:
+        value = str(body.get(paged.get("by", ""), ""))
+        return ok("service", cloud.expand(paged.get("replies", {}).get(value, {})))
     return ok("service", cloud.expand(cloud.fixture.get("bizReplies", {}).get(comm, {})))
 
 

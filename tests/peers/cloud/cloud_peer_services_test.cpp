@@ -1,7 +1,7 @@
 // The stand-in cloud's services and its scripting driven by libcurl: the
-// business token and its expiry, the device groups, the log upload, every
-// kind of scripted fault, what the program writes, and a clear failure
-// without python3.
+// business token and its expiry, a reply that follows a paging cursor, the
+// device groups, the log upload, every kind of scripted fault, what the
+// program writes, and a clear failure without python3.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,6 +47,25 @@ TEST_F(CloudPeerServiceTest, ABizTokenOpensTheServiceUntilItsScriptedExpiry) {
   }
   EXPECT_EQ(Value(Post(cloud_, cloud_.Url() + "/biz/appConfig/v1/getConfig?bizToken=unknown", body).body, "error_code"),
             "-81700");
+}
+
+TEST_F(CloudPeerServiceTest, APagedReplyFollowsTheRequestsCursor) {
+  const std::string url =
+      cloud_.Url() + "/qcss/face/v1/getVisitorListOfComparisonByPage?bizToken=" + BizToken(SignIn());
+  const struct Case {
+    const char* cursor;
+    const char* next;
+    const char* first;
+  } cases[] = {{"0", "s-2", "vis-1"}, {"s-2", "0", "vis-3"}, {"s-9", "", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    Answer a = Post(cloud_, url, std::string("{\"deviceId\":\"d\",\"sequenceId\":\"") + c.cursor + "\"}");
+    EXPECT_EQ(Value(a.body, "error_code"), "0");
+    EXPECT_EQ(Value(a.body, "result.nextSequenceId"), c.next);
+    // A cursor the fixture does not list gets an empty result.
+    const std::string seen = c.first[0] != '\0' ? c.first : "visitorList";
+    EXPECT_EQ(a.body.find(seen) != std::string::npos, c.first[0] != '\0') << a.body;
+  }
 }
 
 TEST_F(CloudPeerServiceTest, TheGroupListAndItsDevicesPageByPage) {
