@@ -8,6 +8,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/plat_instance_lock.h"
 #include "tests/kit/read_file.h"
@@ -120,6 +123,9 @@ TEST_F(EndToEnd, TheSecondStageRemovesTheInstallationInOrder) {
   };
   auto lines = Lines(transcript_);
   ASSERT_EQ(lines.size(), want.size()) << kit::ReadFile(transcript_);
+  // The first stage notes its exit as it ends, after it has started the
+  // second: the two processes' lines may come in either order.
+  if (lines[1] == want[2] && lines[2] == want[1]) std::swap(lines[1], lines[2]);
   for (size_t i = 0; i < want.size(); ++i) {
     if (want[i] == "progress 60 Uninstallng" || want[i] == "progress 90") {
       EXPECT_EQ(lines[i].rfind(want[i].substr(0, want[i].find(' ', 9)) + " ", 0), 0u) << lines[i];
