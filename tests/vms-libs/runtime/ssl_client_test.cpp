@@ -220,11 +220,12 @@ TEST_F(SslClientTest, BytesWithoutApplicationDataAreAcknowledgedAtOnce) {
     }
   });
   ASSERT_GT(port, 0);
-  // The kernel may have acknowledged the tickets itself before the receive
-  // (its delayed ACK came first on a loaded machine): nothing is then left
-  // to send, and another connection is tried.
+  // Nothing may be left to acknowledge by the receive: the tickets arrived
+  // before the request went out (which then carried the ACK), or the
+  // kernel's delayed ACK came first on a loaded machine. Another connection
+  // is tried then; without the mend no attempt ever sends a segment.
   bool acked = false;
-  for (int attempt = 0; attempt < 5 && !acked; ++attempt) {
+  for (int attempt = 0; attempt < 20 && !acked; ++attempt) {
     QZ_SSLCLIENT c;
     ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
     ASSERT_EQ(0, ConnectNow(c));
