@@ -3,13 +3,16 @@
 // cloud-service request objects, HTTPS to the stand-in cloud on loopback)
 // to its final message, beside the same HTTPS requests sent one after the
 // other with libcurl in the same run. The sequence is the stand-in's record
-// of one engine login: method, path, query, headers and body as the engine
-// sent them, to the same listeners; the replies are checked to carry the
-// codes the engine's got. libcurl sends them on kept-alive connections,
-// once as it comes and once acknowledging each reply's head at once (see
-// loginbench::QuickAck); the faster is the floor. Logins and replays
-// alternate, so a change of the
-// machine's load falls on both.
+// of one engine login like the timed ones: method, path, query, headers and
+// body as the engine sent them, to the same listeners; the replies are
+// checked to carry the codes the engine's got. The account's first sign-in
+// on a new data folder also loads its groups (dev.db has none yet) and
+// starts the log service, so the sequence is taken from the second, and
+// every timed login must send the same requests. libcurl sends them on
+// kept-alive connections, once as it comes and once acknowledging each
+// reply's head at once (see loginbench::QuickAck); the faster is the floor.
+// Logins and replays alternate, so a change of the machine's load falls on
+// both.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdio.h>
@@ -152,6 +155,17 @@ bool SameCodes(const std::vector<kit::CloudRequest>& replayed, const std::vector
   return true;
 }
 
+// The same requests (by api and comm, in any order: some go out side by side).
+bool SameRequests(const std::vector<kit::CloudRequest>& a, const std::vector<kit::CloudRequest>& b) {
+  auto names = [](const std::vector<kit::CloudRequest>& rs) {
+    std::vector<std::string> n;
+    for (const kit::CloudRequest& r : rs) n.push_back(r.api + " " + r.comm);
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  return names(a) == names(b);
+}
+
 std::vector<kit::CloudRequest> Since(size_t from) {
   std::vector<kit::CloudRequest> all = S().cloud.Requests();
   return std::vector<kit::CloudRequest>(all.begin() + (long)std::min(from, all.size()), all.end());
@@ -159,8 +173,9 @@ std::vector<kit::CloudRequest> Since(size_t from) {
 
 void BM_CloudLogin(benchmark::State& state) {
   if (!S().ok) return state.SkipWithError("no stand-in cloud or engine");
-  // The first login gives the sequence; its requests are all in the record
-  // once the final message is out.
+  // The second login gives the sequence (the first also loads the groups);
+  // its requests are all in the record once the list-loaded broadcast is out.
+  if (!EngineLogin()) return state.SkipWithError("engine login failed");
   size_t before = S().cloud.Requests().size();
   if (!EngineLogin()) return state.SkipWithError("engine login failed");
   std::vector<kit::CloudRequest> seen = Since(before);
@@ -178,13 +193,16 @@ void BM_CloudLogin(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kLogins && !failed; ++i) {
       int64_t signIn = 0, first = 0;
+      before = S().cloud.Requests().size();
       int64_t t0 = benchlat::NowNs();
       failed = !EngineLogin(&signIn);
       int64_t t1 = benchlat::NowNs();
+      failed = failed || !SameRequests(Since(before), seen);
+      ours.push_back(t1 - t0);
+      t1 = benchlat::NowNs();
       failed = failed || !Replay(h, steps, false);
       int64_t t2 = benchlat::NowNs();
       failed = failed || !Replay(h, steps, true, &first);
-      ours.push_back(t1 - t0);
       kept.push_back(t2 - t1);
       quick.push_back(benchlat::NowNs() - t2);
       ourSignIn.push_back(signIn);
@@ -193,7 +211,7 @@ void BM_CloudLogin(benchmark::State& state) {
   }
   for (Step& s : steps) curl_slist_free_all(s.headers);
   curl_easy_cleanup(h);
-  if (failed) return state.SkipWithError("a login or its replay failed");
+  if (failed) return state.SkipWithError("a login, its requests or its replay failed");
   benchlat::Stats a = benchlat::Summarise(ours), k = benchlat::Summarise(kept), f = benchlat::Summarise(quick);
   double floorUs = std::min(k.medianUs, f.medianUs);
   state.counters["requests"] = (double)steps.size();

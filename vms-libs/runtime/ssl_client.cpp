@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -78,11 +79,14 @@ int QZ_SSLCLIENT::SendRaw(const void* data, int length) {
 int QZ_SSLCLIENT::RecvRaw(void* buffer, int size) {
   if (ssl_ == nullptr) return NET_ERROR;
   errno = 0;
+  uint64_t before = BIO_number_read(SSL_get_rbio(ssl_));
   int n = SSL_read(ssl_, buffer, size);
-  if (n > 0) {
-    (void)PlatSocketAckNow(socket);
-    return n;
-  }
+  // Acknowledged at once whenever bytes came off the socket, also when they
+  // held no application data (a TLS 1.3 server's session tickets after the
+  // handshake): a server that writes a small reply while those bytes are
+  // unacknowledged holds it back (Nagle) until the delayed ACK, ~40 ms.
+  if (BIO_number_read(SSL_get_rbio(ssl_)) != before) (void)PlatSocketAckNow(socket);
+  if (n > 0) return n;
   int err = SSL_get_error(ssl_, n);
   if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return NET_AGAIN;
   if (err == SSL_ERROR_ZERO_RETURN) return 0;  // close_notify: the peer closed

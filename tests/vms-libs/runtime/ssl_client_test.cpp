@@ -2,6 +2,7 @@
 #include "vms-libs/runtime/ssl_client.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tests/kit/eventually.h"
 #include "tests/kit/fake_resolver.h"
 #include "tests/kit/peers/loopback_tls_server.h"
+#include "tests/kit/peers/tcp_segments.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -201,6 +203,44 @@ TEST_F(SslClientTest, HandshakeTimesOutOnTheClock) {
   EXPECT_EQ(NET_AGAIN, c.Connect());
   PlatClockAdvanceMs(15001);
   EXPECT_EQ(NET_TIMEOUT, c.Connect());
+}
+
+// A TLS 1.3 server sends its session tickets after the handshake: bytes
+// with no application data in them. Left to the delayed ACK, they hold the
+// server's next small write back (Nagle) for about 40 ms, a stall on the
+// first reply of every new connection; the receive that reads them sends
+// the ACK itself.
+TEST_F(SslClientTest, BytesWithoutApplicationDataAreAcknowledgedAtOnce) {
+  ASSERT_EQ(0, reg->AddDomain("*.test.example", SslPki().CaPem().c_str()));
+  kit::LoopbackStreamServer srv;
+  srv.SetTls(SslPki().MakeLeaf("dev.test.example", {"DNS:dev.test.example"}));
+  int port = srv.Start([](kit::KitStream& s) {
+    char b[64];
+    while (s.Read(b, sizeof(b)) > 0) {
+    }
+  });
+  ASSERT_GT(port, 0);
+  // Nothing may be left to acknowledge by the receive: the tickets arrived
+  // before the request went out (which then carried the ACK), or the
+  // kernel's delayed ACK came first on a loaded machine. Another connection
+  // is tried then; without the mend no attempt ever sends a segment.
+  bool acked = false;
+  for (int attempt = 0; attempt < 20 && !acked; ++attempt) {
+    QZ_SSLCLIENT c;
+    ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
+    ASSERT_EQ(0, ConnectNow(c));
+    // A request right after the handshake, as a client sends one: the
+    // tickets cross it and find the connection in request-reply rhythm.
+    ASSERT_EQ(4, c.Send("ping", 4));
+    pollfd ready = {c.GetSocket(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&ready, 1, 10000));
+    int64_t before = kit::TcpSegmentsSent(c.GetSocket());
+    ASSERT_GE(before, 0);
+    char buf[64];
+    ASSERT_EQ(NET_AGAIN, c.Recv(buf, sizeof(buf)));
+    acked = kit::TcpSegmentsSent(c.GetSocket()) > before;
+  }
+  EXPECT_TRUE(acked);
 }
 
 }  // namespace
