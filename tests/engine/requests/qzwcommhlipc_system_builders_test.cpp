@@ -44,9 +44,9 @@ QZWWanStatic_s Static(uint32_t ip, uint32_t mask, int mtu) {
   memset(&s, 0, sizeof(s));
   s.ipaddr = ip;
   s.netmask = mask;
-  s.gateway = 0xC0A80001u;
+  s.gateway = 0xC0000201u;
   s.mtu = mtu;
-  s.priDns = 0x08080808u;
+  s.priDns = 0xC0000235u;
   s.sndDns = 0;
   return s;
 }
@@ -182,19 +182,20 @@ const ipckit::BuilderCase kSystemBuildersBuilders[] = {
      WITH(Pppoe(0, 1500), SetWanPppoe(&rec, q, r)),
      nullptr},
     // The host rule of the schema refuses 127.x as a device's own address,
-    // so these rows carry a private one. It is only a field of the body:
-    // the request is taken off the queue unsent, and the only peer is the
-    // rig on 127.0.0.1.
+    // so these rows carry addresses of the range kept for documentation
+    // (192.0.2.0/24), never routed. They are only fields of the body: the
+    // request object has no executor, the body is taken off its queue
+    // unsent, and its only address is 127.0.0.1.
     {"static address, 24-bit mask",
-     WITH(Static(0xC0A8000Au, 0xFFFFFF00u, 1500), SetWanStatic(&rec, q, r)),
+     WITH(Static(0xC000020Au, 0xFFFFFF00u, 1500), SetWanStatic(&rec, q, r)),
      "{\"method\":\"set\",\"protocol\":{\"wan\":{\"wan_type\":\"static\"},\"static\":{\"ipaddr\":\"192"
-     ".168.0.10\",\"netmask\":\"255.255.255.0\",\"gateway\":\"192.168.0.1\",\"mtu\":\"1500\",\"pri_dns"
-     "\":\"8.8.8.8\",\"snd_dns\":\"0.0.0.0\"}}}"},
+     ".0.2.10\",\"netmask\":\"255.255.255.0\",\"gateway\":\"192.0.2.1\",\"mtu\":\"1500\",\"pri_dns"
+     "\":\"192.0.2.53\",\"snd_dns\":\"0.0.0.0\"}}}"},
     {"static address, mtu 575",
-     WITH(Static(0xC0A8000Au, 0xFFFFFF00u, 575), SetWanStatic(&rec, q, r)),
+     WITH(Static(0xC000020Au, 0xFFFFFF00u, 575), SetWanStatic(&rec, q, r)),
      nullptr},
     {"static address, a mask with a hole",
-     WITH(Static(0xC0A8000Au, 0xFF00FF00u, 1500), SetWanStatic(&rec, q, r)),
+     WITH(Static(0xC000020Au, 0xFF00FF00u, 1500), SetWanStatic(&rec, q, r)),
      nullptr},
     {"dhcp",
      WITH(Dhcp(1400), SetWanDhcp(&rec, q, r)),

@@ -77,13 +77,13 @@ TEST(CpeLink, EachAnswerAndWhatTheReadersTake) {
       R"( "tx_rate": "300", "rx_rate": "270", "ack_number": "40", "conn_time": "0d 01:02:03"},)"
       R"( "wlan_wds_2g": {"ssid": "far-2", "bssid": "02-0A-0B-00-00-02"},)"
       R"( "wlan_wds_2g_status": {"signal": "50", "ack_number": "7", "conn_time": "2m"}},)"
-      R"( "network": {"lan": {"ip_mode": "1", "macaddr": "02-0A-0B-00-00-10", "ipaddr": "192.168.1.20",)"
+      R"( "network": {"lan": {"ip_mode": "1", "macaddr": "02-0A-0B-00-00-10", "ipaddr": "127.0.1.20",)"
       R"( "netmask": "255.255.255.0"}})";
   const ReadCase cases[] = {
       {"the 5 GHz link", both, 1, 0, 0, 0, "far-5", 0x020A0B000005LL, 62, 40, "0d 01:02:03", 1, 0x020A0B000010LL,
-       0xC0A80114u},
+       0x7F000114u},
       {"the 2.4 GHz link, partly sent", both, 0, 0, -1, 0, "far-2", 0x020A0B000002LL, 50, 7, "2m", 1,
-       0x020A0B000010LL, 0xC0A80114u},
+       0x020A0B000010LL, 0x7F000114u},
       {"no link and no LAN", R"("network": {"wan_status": {"link_status": "1"}})", 1, -1, -1, -1, "kept", 9, -5, -5,
        "kept", -5, 9, 5u},
   };

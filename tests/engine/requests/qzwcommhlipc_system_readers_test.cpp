@@ -23,8 +23,8 @@ std::string SystemReadersRows(const char* list, int count) {
   std::string rows;
   for (int i = 1; i <= count; ++i) {
     if (i > 1) rows += ",";
-    rows += "{\"" + std::string(list) + "_" + std::to_string(i) + "\":{\"start_ip\":\"10.0.0." + std::to_string(i) +
-            "\",\"end_ip\":\"10.0.1." + std::to_string(i) + "\",\"desc\":\"d" + std::to_string(i) + "\"}}";
+    rows += "{\"" + std::string(list) + "_" + std::to_string(i) + "\":{\"start_ip\":\"127.0.0." + std::to_string(i) +
+            "\",\"end_ip\":\"127.0.1." + std::to_string(i) + "\",\"desc\":\"d" + std::to_string(i) + "\"}}";
   }
   return rows;
 }
@@ -377,8 +377,8 @@ const ipckit::CheckCase kSystemReadersReaders[] = {
        EXPECT_EQ(0, c.filterMode);
        EXPECT_EQ(3, c.blacklistCount);
        EXPECT_EQ(0, c.whitelistCount);
-       EXPECT_STREQ("10.0.0.3", c.blacklist[2].startIp);
-       EXPECT_STREQ("10.0.1.3", c.blacklist[2].endIp);
+       EXPECT_STREQ("127.0.0.3", c.blacklist[2].startIp);
+       EXPECT_STREQ("127.0.1.3", c.blacklist[2].endIp);
        EXPECT_STREQ("blacklist_3", c.blacklist[2].name);
        EXPECT_STREQ("d3", c.blacklist[2].desc);
        EXPECT_STREQ("", c.blacklist[3].startIp);

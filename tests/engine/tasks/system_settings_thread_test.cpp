@@ -88,7 +88,7 @@ TEST_F(SystemSettingsEndToEnd, TheFirewallIsReadChangedAndReadBack) {
   QZWFirewallConfig_s fw = Firewall();
   EXPECT_EQ(1, fw.blacklistCount);
   EXPECT_STREQ("blacklist_1", fw.blacklist[0].name);
-  EXPECT_STREQ("10.0.0.9", fw.blacklist[0].endIp);
+  EXPECT_STREQ("127.0.0.19", fw.blacklist[0].endIp);
 
   QZWFirewallEntry_s entry;
   memset(&entry, 0, sizeof(entry));
@@ -355,7 +355,7 @@ TEST_F(SystemWanEndToEnd, ABatchNetworkChangeSendsNothingAndIsNotASuccess) {
   const char macs[1][33] = {"02-0A-0B-00-00-01"};
   uint32_t id = 7;
   const size_t before = peer.RequestsOf("cam").size();
-  EXPECT_EQ(IPC_ERR, ctx->DevReqBatchSetNetConfig(&id, macs, 1, "10.0.0.2", "255.255.255.0", "10.0.0.1"));
+  EXPECT_EQ(IPC_ERR, ctx->DevReqBatchSetNetConfig(&id, macs, 1, "127.0.0.2", "255.0.0.0", "127.0.0.1"));
   EXPECT_EQ(0u, id);
   EXPECT_EQ(before, peer.RequestsOf("cam").size());
 }
