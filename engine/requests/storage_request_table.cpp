@@ -108,7 +108,7 @@ const int kScaleRowCount = static_cast<int>(sizeof(kScaleRow) / sizeof(kScaleRow
 const DevReplyField kPlanAdvanceRow[] = {
     DEV_REPLY("pre_record", "plan_advance", DEV_FIELD_INT, PlanAdvanceConfig, preRecord),
     DEV_REPLY("delay_record", "plan_advance", DEV_FIELD_INT, PlanAdvanceConfig, delayRecord)};
-const int kPlanAdvanceRowCount = static_cast<int>(sizeof(kPlanAdvanceRow) / sizeof(kPlanAdvanceRow[0]));
+static_assert(sizeof(kPlanAdvanceRow) / sizeof(kPlanAdvanceRow[0]) == kPlanAdvanceRowCount, "one count");
 
 const DevReplyField kChmAddedDevRow[] = {
     DEV_REPLY("id", "added_dev", DEV_FIELD_INT, QZWChmAddedDev_s, id),
@@ -188,7 +188,6 @@ int StorageRowCount(QZWCOMMUNICATION* engine, int commId, const char* comm, cons
   if (n < 0) n = 0;
   return n > capacity ? capacity : n;
 }
-
 
 int StorageSetList(QZWCOMMUNICATION* engine, int commId, const int* values, int count, const char* key,
                    const char* group, const char* module) {

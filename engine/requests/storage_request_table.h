@@ -52,8 +52,9 @@ extern const DevReplyField kSDRow[];
 extern const int kSDRowCount;
 extern const DevReplyField kScaleRow[];
 extern const int kScaleRowCount;
-extern const DevReplyField kPlanAdvanceRow[];  // group set by the caller's section
-extern const int kPlanAdvanceRowCount;
+// A constant the reader sizes its copy by (the group set to its section).
+constexpr int kPlanAdvanceRowCount = 2;
+extern const DevReplyField kPlanAdvanceRow[kPlanAdvanceRowCount];  // group set by the caller's section
 extern const DevReplyField kChmAddedDevRow[];
 extern const int kChmAddedDevRowCount;
 extern const DevReplyField kChmChnInfoRow[];
