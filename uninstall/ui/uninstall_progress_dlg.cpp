@@ -104,9 +104,21 @@ void CUninstallProgressDlg::OnUninstallDone(int failures) {
   }
   // Sent, not posted: the worker waits until the dialog has shown it.
   std::unique_lock<std::mutex> hold(doneLock_);
+  workerInside_ = true;
   doneFailures_ = failures;
   donePending_ = true;
   doneShown_.wait(hold, [this] { return doneHandled_; });
+  // Once shown the dialog may close at once; its end waits for this.
+  workerInside_ = false;
+  workerLeft_.notify_all();
+}
+
+CUninstallProgressDlg::~CUninstallProgressDlg() {
+  std::unique_lock<std::mutex> hold(doneLock_);
+  // A dialog ended before it showed the completion lets the worker go too.
+  doneHandled_ = true;
+  doneShown_.notify_all();
+  workerLeft_.wait(hold, [this] { return !workerInside_; });
 }
 
 void CUninstallProgressDlg::ShowDone(int failures) {

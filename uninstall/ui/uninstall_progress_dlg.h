@@ -46,6 +46,9 @@ class CUninstallProgressDlg : public CProgressDlg, public UninstallDoneSink {
 
  public:
   CUninstallProgressDlg(UninstallRemoval* removal, uint16_t langId, QWidget* parent = nullptr);
+  // Waits until the worker has left OnUninstallDone: it still reads the
+  // completion state after the dialog has shown it.
+  ~CUninstallProgressDlg() override;
   bool OnInitDialog() override;
 
   // From the worker's thread: hands the completion to the GUI thread (the
@@ -71,5 +74,7 @@ class CUninstallProgressDlg : public CProgressDlg, public UninstallDoneSink {
   std::condition_variable doneShown_;
   bool donePending_ = false;
   bool doneHandled_ = false;
+  bool workerInside_ = false;  // the worker is in OnUninstallDone
+  std::condition_variable workerLeft_;
   int doneFailures_ = 0;
 };
