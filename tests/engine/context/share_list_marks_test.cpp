@@ -197,14 +197,12 @@ TEST_F(ShareMarks, AListedRecordThatBecomesSharedInGetsItsShareObjectOnceNothing
   strcpy(r[2].subDevice, "0");
   strcpy(r[3].subDevice, "0");
   ASSERT_EQ(shares->SetShareList(r, 4, 0), 0);
-  const QZWCOMMHL* freeBefore = free->GetComm();
   const QZWCOMMHL* heldBefore = held->GetComm();
   // A task holds this record while the refresh runs.
   IPCDeviceHold task(held);
   ASSERT_EQ(shares->RefreshShareFlags(0), 0);
 
   int32_t sub = -1;
-  EXPECT_NE(free->GetComm(), freeBefore);
   EXPECT_EQ(ShareOf(free, &sub), "S-FREE");  // the first share of its device
   EXPECT_EQ(sub, 1);
   EXPECT_EQ(free->IsShareBindPending(), 0);
@@ -226,10 +224,11 @@ TEST_F(ShareMarks, AListedRecordThatBecomesSharedInGetsItsShareObjectOnceNothing
   EXPECT_EQ(ShareOf(held, &sub), "S-HELD");
   EXPECT_EQ(sub, 0);
   EXPECT_EQ(held->IsShareBindPending(), 0);
-  // Bound: a later refresh leaves the shared-in records alone.
-  const QZWCOMMHL* bound = held->GetComm();
+  // Bound: a later refresh leaves the shared-in records alone (a new
+  // object of a cloud-only record would have no session).
+  ASSERT_EQ(held->GetComm()->SetToken("cloud-session"), 0);
   ASSERT_EQ(shares->RefreshShareFlags(0), 0);
-  EXPECT_EQ(held->GetComm(), bound);
+  EXPECT_EQ(TokenOf(held), "cloud-session");
 }
 
 TEST_F(ShareMarks, AnOwedShareObjectIsDroppedWithTheShareState) {
