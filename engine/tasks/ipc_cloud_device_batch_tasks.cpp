@@ -101,7 +101,10 @@ int32_t IPCAppGetAuthorityDataTask::OnResponse(int32_t step) {
   QZWCOMMHL* dm = pContext->CommObjects().dm;
   std::unique_ptr<IPCAuthorityData> data(new IPCAuthorityData);
   IPCDeviceListContext* lists = BatchListsOf(pContext);
-  int32_t stored = 0;
+  // The devices answered in this pass are saved together, with the list's
+  // channels, in one transaction (copies: the list's records may change
+  // once the lock is let go between answers).
+  IPCDEVICELIST stored;
   int32_t left = PollSlots([&](size_t slot, const QZMESSAGE& m) {
     if (AnswerCode(m) != 0) return;  // the device keeps what it had
     memset(data.get(), 0, sizeof(*data));
@@ -111,13 +114,14 @@ int32_t IPCAppGetAuthorityDataTask::OnResponse(int32_t step) {
     if (d != nullptr) {
       d->SetAuthorityData(data.get(), nullptr);
       d->SetDataLoaded(1);
-      lists->SaveDevice(d);
-      ++stored;
+      IPCDEVICE* copy = new IPCDEVICE();
+      IPCDEVICE::CopyFrom(d, copy);
+      if (stored.Append(copy) != 0) IPCDEVICE::Release(copy);
     }
     lists->Unlock();
   });
-  if (stored > 0 && lists != nullptr && lists->Lock() == 0) {
-    lists->SaveChannels();
+  if (stored.Count() > 0 && lists != nullptr && lists->Lock() == 0) {
+    lists->SaveDevicesWithChannels(&stored);
     lists->Unlock();
   }
   if (left > 0) return 0;

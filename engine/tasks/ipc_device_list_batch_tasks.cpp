@@ -114,8 +114,7 @@ int32_t IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK::OnResponse(int32_t step) {
   if (left > 0) return 0;
   IPCDeviceListContext* lists = WalkListsOf(pContext);
   if (lists != nullptr && lists->Lock() == 0) {
-    lists->SaveDeviceList();
-    lists->SaveChannels();
+    lists->WriteAll();  // devices, capabilities and channels: one transaction
     lists->Unlock();
   }
   ApplyFirstFailure();
