@@ -243,7 +243,7 @@ class IPCDeviceListContext {
   int32_t SaveDevices(IPCDEVICELIST* list);
   int32_t SaveDeviceList();
   int32_t SaveChannels();
-  // The rows of devices (copies of some of the list's records) and the
+  // The rows of devices (the list, or copies of some of its records) and the
   // capability and channel rows of the whole list: one transaction.
   int32_t SaveDevicesWithChannels(IPCDEVICELIST* devices);
 

@@ -114,7 +114,8 @@ int32_t IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK::OnResponse(int32_t step) {
   if (left > 0) return 0;
   IPCDeviceListContext* lists = WalkListsOf(pContext);
   if (lists != nullptr && lists->Lock() == 0) {
-    lists->WriteAll();  // devices, capabilities and channels: one transaction
+    // Devices, capabilities and channels in one transaction.
+    lists->SaveDevicesWithChannels(lists->GetDeviceList());
     lists->Unlock();
   }
   ApplyFirstFailure();
