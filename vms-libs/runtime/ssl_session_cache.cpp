@@ -28,7 +28,7 @@ int SessionTieIndex() {
 }  // namespace
 
 SslSessionCache::SslSessionCache() : stamp(0) {
-  memset(slots, 0, sizeof(slots));
+  memset(kept, 0, sizeof(kept));
   UtilMutexCreate(&mutex);
 }
 
@@ -70,7 +70,7 @@ int32_t SslSessionCache::Offer(SSL* ssl, const char* key) {
   {
     UtilMutexHold hold(&mutex);
     Slot* newest = nullptr;
-    for (Slot& s : slots) {
+    for (Slot& s : kept) {
       if (s.session != nullptr && strcmp(s.key, key) == 0 && (newest == nullptr || s.stored > newest->stored)) {
         newest = &s;
       }
@@ -113,7 +113,7 @@ void SslSessionCache::Store(const char* key, SSL_SESSION* session) {
     Slot* oldestOfKey = nullptr;
     Slot* oldest = nullptr;
     int32_t ofKey = 0;
-    for (Slot& s : slots) {
+    for (Slot& s : kept) {
       if (s.session == nullptr) {
         if (target == nullptr) target = &s;
         continue;
@@ -142,7 +142,7 @@ void SslSessionCache::Clear() {
   int32_t n = 0;
   {
     UtilMutexHold hold(&mutex);
-    for (Slot& s : slots) {
+    for (Slot& s : kept) {
       if (s.session != nullptr) held[n++] = s.session;
       s.session = nullptr;
       s.key[0] = '\0';
@@ -154,7 +154,7 @@ void SslSessionCache::Clear() {
 int32_t SslSessionCache::Count() {
   UtilMutexHold hold(&mutex);
   int32_t n = 0;
-  for (const Slot& s : slots) n += s.session != nullptr ? 1 : 0;
+  for (const Slot& s : kept) n += s.session != nullptr ? 1 : 0;
   return n;
 }
 
@@ -162,6 +162,6 @@ int32_t SslSessionCache::CountFor(const char* key) {
   if (key == nullptr) return 0;
   UtilMutexHold hold(&mutex);
   int32_t n = 0;
-  for (const Slot& s : slots) n += s.session != nullptr && strcmp(s.key, key) == 0 ? 1 : 0;
+  for (const Slot& s : kept) n += s.session != nullptr && strcmp(s.key, key) == 0 ? 1 : 0;
   return n;
 }

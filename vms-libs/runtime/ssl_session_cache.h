@@ -67,7 +67,7 @@ class SslSessionCache {
   };
   static int NewSessionCallback(ssl_st* ssl, ssl_session_st* session);
 
-  Slot slots[SSL_SESSION_CACHE_CAPACITY];
+  Slot kept[SSL_SESSION_CACHE_CAPACITY];
   uint64_t stamp;
   UtilMutex mutex;
 };
