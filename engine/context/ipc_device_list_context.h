@@ -252,6 +252,9 @@ class IPCDeviceListContext {
   int32_t SaveDevices(IPCDEVICELIST* list);
   int32_t SaveDeviceList();
   int32_t SaveChannels();
+  // The rows of devices (the list, or copies of some of its records) and the
+  // capability and channel rows of the whole list: one transaction.
+  int32_t SaveDevicesWithChannels(IPCDEVICELIST* devices);
 
   // Closes and drops the records that are in no list any more, keeping
   // those that someone besides the list still holds. Takes the executor's

@@ -111,6 +111,9 @@ class IPCSqlite {
   // channel tables together: all of it or, on any failure, none.
   int32_t SaveDeviceListWhole(IPCDEVICELIST* list);
   int32_t SaveDeviceDetails(IPCDEVICELIST* list);
+  // The rows of devices (some records of a list) with the capability and
+  // channel rows of the whole list, in one transaction.
+  int32_t SaveDevicesWithDetails(IPCDEVICELIST* devices, IPCDEVICELIST* list);
   int32_t SaveDeviceList(IPCDEVICELIST* list);
   int32_t LoadDeviceList(IPCDEVICELIST* list);
   int32_t SaveDeviceCapability(IPCDEVICELIST* list);

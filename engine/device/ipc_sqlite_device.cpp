@@ -126,6 +126,15 @@ int32_t IPCSqlite::SaveDeviceDetails(IPCDEVICELIST* list) {
   });
 }
 
+int32_t IPCSqlite::SaveDevicesWithDetails(IPCDEVICELIST* devices, IPCDEVICELIST* list) {
+  if (devices == nullptr || list == nullptr) return -1;
+  return Transaction([&] {
+    int32_t failed = WriteDeviceRows(devices);
+    if (failed == 0) failed = WriteCapabilityRows(list);
+    return failed == 0 ? WriteChannelRows(list) : failed;
+  });
+}
+
 int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list) {
   IPCSqliteStatement remove(this, "DELETE FROM IPCDEVICE WHERE DeviceID = ?1");
   // HttpsSupport is stored too: without it a device would come back as a

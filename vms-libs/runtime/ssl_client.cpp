@@ -43,12 +43,16 @@ int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) 
   if (r != 0) return r;
   if (ssl_ != nullptr) SSL_free(ssl_);
   UtilCopyText(serverName_, sizeof(serverName_), serverName);
-  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_);
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port);
   if (ssl_ == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
     return NET_ERROR;
   }
   return 0;
+}
+
+int QZ_SSLCLIENT::SessionReused() const {
+  return tlsState_ == TLS_STATE_ESTABLISHED && ssl_ != nullptr && SSL_session_reused(ssl_) == 1 ? 1 : 0;
 }
 
 int QZ_SSLCLIENT::Close() {
@@ -110,7 +114,7 @@ int QZ_SSLCLIENT::RestartHandshake() {
   Close();
   if (QZ_TCPCLIENT::Init(savedHost, savedPort, nullptr) != 0) return NET_ERROR;
   if (ssl_ != nullptr) SSL_free(ssl_);
-  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_);
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port);
   return ssl_ != nullptr ? NET_AGAIN : NET_ERROR;
 }
 

@@ -1,7 +1,9 @@
 // QZ_SSLCLIENT: the TLS variant of the non-blocking TCP client. Its connect
 // step adds the TLS handshake, and its raw send and receive go through
 // OpenSSL. The SSL object comes from SslContextRegistry (trust per host
-// pattern, server name indication).
+// pattern, server name indication, and the session kept from an earlier
+// connection to the same host, port and server name, resumed when the
+// server still knows it).
 //
 // Results as the TCP client's (runtime_code.h). A peer's orderly TLS close
 // (close_notify) reads as NET_PEER_CLOSED, like a TCP close. A handshake that fails is
@@ -35,6 +37,9 @@ class QZ_SSLCLIENT : public QZ_TCPCLIENT {
   int ConnectSocket() override;
 
   int GetTlsState() const { return tlsState_; }
+  // 1 when the established connection resumed a kept session (no full
+  // handshake), else 0.
+  int SessionReused() const;
 
  private:
   // Every change of the TLS state goes through here (logged at debug level).
