@@ -84,7 +84,9 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
     int64_t added = 0;
     char text[512] = {};
     int32_t r = ctx->HandleAddDevice(&sub, &added, d, IPC_LIST_LOCAL, 0, text);
-    if (r == IPC_OK) EXPECT_EQ(kCamId, added);
+    if (r == IPC_OK) {
+      EXPECT_EQ(kCamId, added);
+    }
     IPCDEVICE::Release(d);
     return r;
   }
@@ -169,7 +171,9 @@ TEST_F(DevicePinEndToEnd, ANewKeyIsRefusedBeforeAnyRequestAndTheLogNamesTheAddre
     const std::string line = address + " presents another key";
     const size_t at = text.find(line);
     EXPECT_NE(std::string::npos, at) << text;
-    if (at != std::string::npos) EXPECT_EQ(std::string::npos, text.find(line, at + 1)) << text;
+    if (at != std::string::npos) {
+      EXPECT_EQ(std::string::npos, text.find(line, at + 1)) << text;
+    }
     EXPECT_EQ(std::string::npos, text.find(token)) << "the session token reached the log";
     EXPECT_EQ(pin, PinOfCamera());
   }
