@@ -153,6 +153,9 @@ int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list, std::vector<int64_t>* re
     d->SetListState(word);
     if (stored == 0) {
       failed |= remove.Run({IPCSqliteArg::Int(d->GetDeviceID())});
+      // In no stored list any more (removed from every list): its pinned
+      // TLS key goes too once the write holds, so adding it again trusts
+      // the key of a replaced device.
       removed->push_back(d->GetDeviceID());
       continue;
     }
