@@ -5,8 +5,9 @@
 // a new key is refused before any request reaches it, with the certificate
 // code and one log line naming the address and port, never the session
 // token, also after a restart of the tool; removing the device and adding
-// it again trusts the new key. A plain-HTTP device is reached as before and
-// pins nothing.
+// it again trusts the new key. A recorder's channel, reached by forward on
+// the recorder's connection, is covered by the recorder's pin. A plain-HTTP
+// device is reached as before and pins nothing.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -19,6 +20,8 @@
 #include "engine/context/ipc_result.h"
 #include "engine/device/device_pin_store.h"
 #include "engine/device/ipc_device.h"
+#include "engine/requests/qzwcommhlipc.h"
+#include "engine/tasks/ipc_base_device_task.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/log_capture.h"
 #include "tests/kit/peers/device_peer.h"
@@ -30,6 +33,25 @@ namespace device_pin_test {
 
 const char kCamPassword[] = "Cam-pass-1";
 const int64_t kCamId = 0x020A0B000001;  // the MAC of camera.json
+const char kNvrPassword[] = "Nvr-pass-1";
+const int64_t kNvrId = 0x020A0B000100;  // the MAC of recorder.json
+const int32_t kKindRecorder = 1;
+
+// A request of a device or of a recorder's channel (by forward) that reads
+// nothing: its result alone tells whether it went through.
+class PinnedUserIdTask : public IPCBaseRemoteDeviceTask {
+ public:
+  PinnedUserIdTask(uint32_t* outId, IPCAPPCONTEXT* context, DeviceRef ref)
+      : IPCBaseRemoteDeviceTask(outId, context, ref) {}
+  int32_t Send() override {
+    QZWCOMMHLIPC* comm = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
+    if (comm == nullptr) return IPC_ERR;
+    DeviceRoute route;
+    device->MakeRoute(&route, DeviceKey{deviceRef.llDeviceId, deviceRef.iListType, deviceRef.iChannel});
+    return comm->GetUserId(pContext->GetCommOutQueue(1), route);
+  }
+  int32_t OnResponse() override { return 0; }
+};
 const char kStokPrefix[] = "/stok=";
 
 // Whatever the registry trusts for loopback in this program (another file's
@@ -44,6 +66,7 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
   void SetUp() override {
     StartedEngine::SetUp();
     peer.AddDevice("cam", "camera.json", /*https=*/true);
+    peer.AddDevice("nvr", "recorder.json", /*https=*/true);
     first = NewDeviceCert();
     ASSERT_TRUE(peer.Start(&first)) << peer.Error();
   }
@@ -68,7 +91,8 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
   }
   // The add of the device at the port (over HTTPS when https is set) to the
   // local list, by its id or (-1) by its address: the add's result.
-  int32_t Add(int port, int64_t id, bool https) {
+  int32_t Add(int port, int64_t id, bool https, const char* password = kCamPassword, int32_t kind = 0,
+              int64_t expected = kCamId) {
     IPCDEVICE* d = new IPCDEVICE();
     DeviceConnectInfo info;
     memset(&info, 0, sizeof(info));
@@ -76,7 +100,8 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
     info.httpsSupport = https ? 1 : 0;
     snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
     snprintf(info.username, sizeof(info.username), "admin");
-    snprintf(info.password, sizeof(info.password), "%s", kCamPassword);
+    info.kindCode = kind;
+    snprintf(info.password, sizeof(info.password), "%s", password);
     IPCDeviceId key{id, IPC_LIST_LOCAL, -1};
     EXPECT_EQ(0, ctx->GetDeviceListContext()->BindNewDevice(d, &info, &key));
     d->SetListOnline(-1, IPC_LIST_LOCAL);
@@ -85,7 +110,7 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
     char text[512] = {};
     int32_t r = ctx->HandleAddDevice(&sub, &added, d, IPC_LIST_LOCAL, 0, text);
     if (r == IPC_OK) {
-      EXPECT_EQ(kCamId, added);
+      EXPECT_EQ(expected, added);
     }
     IPCDEVICE::Release(d);
     return r;
@@ -193,6 +218,25 @@ TEST_F(DevicePinEndToEnd, RemovingTheDeviceAndAddingItAgainTrustsTheNewKey) {
   EXPECT_FALSE(PinOfCamera().empty());
   EXPECT_NE(pin, PinOfCamera());
   EXPECT_EQ(IPC_OK, Connect());
+}
+
+TEST_F(DevicePinEndToEnd, ARecordersChannelIsCoveredByTheRecordersPin) {
+  ASSERT_EQ(IPC_OK, Add(peer.HttpsPort("nvr"), kNvrId, true, kNvrPassword, kKindRecorder, kNvrId));
+  const DeviceRef channel{kNvrId, IPC_LIST_LOCAL, 0};
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->PostTask(new PinnedUserIdTask(&id, ctx.get(), channel), 0));
+  EXPECT_EQ(IPC_OK, OneResult(id).iParam0);
+  bool forwarded = false;
+  for (const kit::DeviceRequestSeen& r : peer.Requests()) {
+    if (r.device == "nvr/ch1" && r.via == "forward" && taskkit::Has(r.body, "get_user_id")) forwarded = true;
+    if (r.port != 0) EXPECT_TRUE(r.tls);
+  }
+  EXPECT_TRUE(forwarded);
+  RestartPeerWithNewKey();
+  const size_t seen = peer.Requests().size();
+  ASSERT_EQ(0, ctx->PostTask(new PinnedUserIdTask(&id, ctx.get(), channel), 0));
+  EXPECT_EQ(IPC_ERR_CERTIFICATE, OneResult(id).iParam0);
+  EXPECT_EQ(seen, peer.Requests().size()) << "a request reached the recorder";
 }
 
 TEST_F(DevicePinEndToEnd, APlainHttpDeviceIsReachedAsBeforeAndPinsNothing) {
