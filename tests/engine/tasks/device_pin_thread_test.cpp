@@ -1,13 +1,14 @@
 // orvex-test-label: tsan
 // The pinned TLS key of a device, end to end through the started app
-// context against the stand-in device over HTTPS: the first login pins the key (in dev.pins beside dev.db,
-// 0600) and a restarted tool still logs in; the stand-in started again with
-// a new key is refused before any request reaches it, with the certificate
-// code and one log line naming the address and port, never the session
-// token, also after a restart of the tool; removing the device and adding
-// it again trusts the new key. A recorder's channel, reached by forward on
-// the recorder's connection, is covered by the recorder's pin. A plain-HTTP
-// device is reached as before and pins nothing.
+// context against the stand-in device over HTTPS: the first login pins the
+// key (in dev.pins beside dev.db, 0600) and a restarted tool still logs in;
+// the same device with a new key (a second stand-in, where the device is
+// found again) is refused before any request reaches it, with the
+// certificate code and one log line naming the address and port, never the
+// session token, also after a restart of the tool; removing the device and
+// adding it again trusts the new key. A recorder's channel, reached by
+// forward on the recorder's connection, is covered by the recorder's pin. A
+// plain-HTTP device is reached as before and pins nothing.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -73,12 +74,27 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
   void TearDown() override {
     StartedEngine::TearDown();
     peer.Stop();
+    replaced.Stop();
   }
-  // The stand-in again on the same ports, with a key of its own.
-  void RestartPeerWithNewKey() {
-    peer.Stop();
-    kit::TestCert replaced = NewDeviceCert();
-    ASSERT_TRUE(peer.Start(&replaced)) << peer.Error();
+  // The same device (its fixture, so the same MAC and device id) with a key
+  // of its own, served by a second stand-in: the listed record is pointed
+  // at its port and saved as the LAN search does for a device that moved,
+  // with a new request object (the pin follows the id, not the address).
+  void ReplaceDevice(const char* name, const char* fixture, int64_t id) {
+    replaced.AddDevice(name, fixture, /*https=*/true);
+    kit::TestCert cert = NewDeviceCert();
+    ASSERT_TRUE(replaced.Start(&cert)) << replaced.Error();
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    ASSERT_EQ(0, lists->Lock());
+    IPCDeviceId key{id, IPC_LIST_LOCAL, -1};
+    IPCDEVICE* d = lists->FindDevice(nullptr, &key, 0);
+    if (d != nullptr) {
+      d->SetHttpPort(replaced.HttpsPort(name));
+      lists->RebindDevice(d);
+      lists->SaveDevice(d);
+    }
+    lists->Unlock();
+    ASSERT_NE(nullptr, d);
   }
   // Stops the engine and starts a new one on the same data folder.
   void RestartTool() {
@@ -145,6 +161,7 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
   }
 
   kit::DevicePeer peer;
+  kit::DevicePeer replaced;
   kit::TestCert first;
 };
 
@@ -181,7 +198,7 @@ TEST_F(DevicePinEndToEnd, ANewKeyIsRefusedBeforeAnyRequestAndTheLogNamesTheAddre
   const std::string token = SessionToken();
   ASSERT_FALSE(token.empty());
   const std::string pin = PinOfCamera();
-  RestartPeerWithNewKey();
+  ReplaceDevice("cam", "camera.json", kCamId);
   const size_t seen = peer.RequestsOf("cam").size();
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "same tool" : "restarted tool");
@@ -189,9 +206,10 @@ TEST_F(DevicePinEndToEnd, ANewKeyIsRefusedBeforeAnyRequestAndTheLogNamesTheAddre
     kit::LogCapture capture("orvex-pin-log-", QZWLOG_MOD_ENGINE, QZWLOG_ERROR);
     ASSERT_TRUE(capture.Opened());
     EXPECT_EQ(IPC_ERR_CERTIFICATE, Connect());
-    EXPECT_EQ(seen, peer.RequestsOf("cam").size()) << "a request reached the device";
+    EXPECT_EQ(0u, replaced.RequestsOf("cam").size()) << "a request reached the device";
+    EXPECT_EQ(seen, peer.RequestsOf("cam").size());
     const std::string text = capture.Text();
-    const std::string address = "127.0.0.1:" + std::to_string(peer.HttpsPort("cam"));
+    const std::string address = "127.0.0.1:" + std::to_string(replaced.HttpsPort("cam"));
     // One line at the shipped level for the one refused connection.
     const std::string line = address + " presents another key";
     const size_t at = text.find(line);
@@ -207,14 +225,15 @@ TEST_F(DevicePinEndToEnd, ANewKeyIsRefusedBeforeAnyRequestAndTheLogNamesTheAddre
 TEST_F(DevicePinEndToEnd, RemovingTheDeviceAndAddingItAgainTrustsTheNewKey) {
   ASSERT_EQ(IPC_OK, Add(peer.HttpsPort("cam"), kCamId, true));
   const std::string pin = PinOfCamera();
-  RestartPeerWithNewKey();
+  ReplaceDevice("cam", "camera.json", kCamId);
   EXPECT_EQ(IPC_ERR_CERTIFICATE, Connect());
+  EXPECT_EQ(0u, replaced.RequestsOf("cam").size());
   uint32_t id = 0;
   const DeviceRef ref{kCamId, IPC_LIST_LOCAL, -1};
   ASSERT_EQ(IPC_OK, ctx->DevReqRemoveDevice(&id, &ref));
   ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
   EXPECT_EQ("", PinOfCamera());
-  ASSERT_EQ(IPC_OK, Add(peer.HttpsPort("cam"), kCamId, true));
+  ASSERT_EQ(IPC_OK, Add(replaced.HttpsPort("cam"), kCamId, true));
   EXPECT_FALSE(PinOfCamera().empty());
   EXPECT_NE(pin, PinOfCamera());
   EXPECT_EQ(IPC_OK, Connect());
@@ -232,16 +251,14 @@ TEST_F(DevicePinEndToEnd, ARecordersChannelIsCoveredByTheRecordersPin) {
     if (r.port != 0) EXPECT_TRUE(r.tls);
   }
   EXPECT_TRUE(forwarded);
-  RestartPeerWithNewKey();
-  const size_t seen = peer.Requests().size();
+  ReplaceDevice("nvr", "recorder.json", kNvrId);
   ASSERT_EQ(0, ctx->PostTask(new PinnedUserIdTask(&id, ctx.get(), channel), 0));
   EXPECT_EQ(IPC_ERR_CERTIFICATE, OneResult(id).iParam0);
-  EXPECT_EQ(seen, peer.Requests().size()) << "a request reached the recorder";
+  EXPECT_EQ(0u, replaced.Requests().size()) << "a request reached the recorder";
 }
 
 TEST_F(DevicePinEndToEnd, APlainHttpDeviceIsReachedAsBeforeAndPinsNothing) {
   ASSERT_EQ(IPC_OK, Add(peer.Port("cam"), kCamId, false));
-  RestartPeerWithNewKey();
   EXPECT_EQ(IPC_OK, Connect());
   EXPECT_EQ("", PinOfCamera());
   for (const kit::DeviceRequestSeen& r : peer.RequestsOf("cam")) EXPECT_FALSE(r.tls);

@@ -130,7 +130,7 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     const Served& d = devices_[i];
     run += std::string(i ? ", " : "") + "{\"name\": " + Quoted(d.name) +
            ", \"fixture\": " + Quoted(FixturePath(d.fixture)) + ", \"https\": " + (d.https ? "true" : "false") +
-           ", \"port\": " + std::to_string(d.port) + ", \"https_port\": " + std::to_string(d.httpsPort) + "}";
+           ", \"port\": " + std::to_string(d.port) + "}";
   }
   run += "], \"record\": " + Quoted(dir_ + "/requests.jsonl") + ", \"faults\": " + Quoted(dir_ + "/faults.json") +
          ", \"ready\": " + Quoted(dir_ + "/ready.json") +
