@@ -248,7 +248,7 @@ TEST_F(DevicePinEndToEnd, ARecordersChannelIsCoveredByTheRecordersPin) {
   bool forwarded = false;
   for (const kit::DeviceRequestSeen& r : peer.Requests()) {
     if (r.device == "nvr/ch1" && r.via == "forward" && taskkit::Has(r.body, "get_user_id")) forwarded = true;
-    if (r.port != 0) EXPECT_TRUE(r.tls);
+    EXPECT_TRUE(r.port == 0 || r.tls);  // inner requests have no port of their own
   }
   EXPECT_TRUE(forwarded);
   ReplaceDevice("nvr", "recorder.json", kNvrId);
