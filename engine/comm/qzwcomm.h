@@ -53,6 +53,7 @@
 class CommConfig;
 class QZTASKEXECUTOR;
 class QZ_HTTPCLIENT;
+class TlsPeerKeyCheck;
 struct PlatSocketSet;
 class SequenceIdGenerator;
 struct CommEntry;
@@ -279,6 +280,11 @@ class QZWCOMMUNICATION {
 
   // ---- Method execution and transports ----
   int SetProtocol(int iProtocol, int oneAtATime);
+  // The check of the server's key that each HTTPS client of this engine runs
+  // after its handshake (not owned; null, the default, for none: the
+  // registry's trust alone, as for the cloud). A refused key finishes the
+  // method with QZWCOMM_RESULT_CERTIFICATE, nothing of it sent.
+  void SetPeerKeyCheck(TlsPeerKeyCheck* check) { peerKeyCheck.store(check); }
   int Tick();
   int MethodExecuteStateMachine(CommMethod* method);
   int MethodExecuteSend(CommMethod* method, char* buffer);
@@ -514,6 +520,7 @@ class QZWCOMMUNICATION {
   char feedbackHost[QZWCOMM_TEXT_SIZE];
   char platformInfoHost[QZWCOMM_TEXT_SIZE];
   std::atomic<int> commandClosePending;
+  std::atomic<TlsPeerKeyCheck*> peerKeyCheck{nullptr};
 
  private:
   // The request builders of the URL and the V2-signed body read the

@@ -6,6 +6,7 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
+#include "engine/device/ipc_sqlite.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -50,6 +51,9 @@ int32_t IPCDeviceListContext::CreateDeviceComm(IPCDEVICE* record, const char* sh
   comm->SetOrganizationId(b->organizationId);
   comm->SetAltVmsDeviceId(b->parentDeviceId);
   if (cloud != nullptr) comm->SetVmsId(cloud->GetVmsId());
+  // The device's HTTPS key is pinned by its id, which stays the same when
+  // its address changes (a plain-HTTP device has no handshake to check).
+  if (pDatabase != nullptr) comm->SetDevicePins(pDatabase->DevicePins(), b->deviceId);
   if (record->GetCommExecutor() != nullptr) record->GetCommExecutor()->RegisterComm(comm->GetComm());
   return 0;
 }

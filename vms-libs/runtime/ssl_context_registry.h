@@ -16,7 +16,9 @@
 //   devices' addresses) accepts unverifiable certificates only for hosts
 //   given as IP addresses (devices and the local server present self-signed
 //   ones). A DNS name under such an entry is verified against the system's
-//   trusted roots with the host check.
+//   trusted roots with the host check. What stands in for the chain there is
+//   the client's peer-key check (tls_peer_key.h): the engine pins each
+//   device's key on first use.
 // - A serverName equal to a pattern (any case) picks that entry; the
 //   certificate must then carry a name covered by that pattern.
 //
