@@ -96,6 +96,9 @@ CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent, Custovia
   reembedTimer.setInterval(timings.embedTickMs);
   connect(&reembedTimer, &QTimer::timeout, this, &CustoviaSystem::slotReembedTimer);
   if (started == nullptr) StartWebHost();
+  // A host that ended before the window took it over is restarted as one
+  // that ends now would be.
+  if (started != nullptr && started->hostEndedEarly()) QTimer::singleShot(0, this, &CustoviaSystem::slotHostExited);
   embedTryCount = 0;
   embedTimer.start(timings.embedTickMs);
   // 8-9.

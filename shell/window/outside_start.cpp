@@ -1,6 +1,7 @@
 #include "shell/window/outside_start.h"
 
 #include <QHostAddress>
+#include <QTimer>
 #include <QWebSocketServer>
 
 #include "platform/plat_install_names.h"
@@ -57,7 +58,9 @@ CustoviaOutsideStart::CustoviaOutsideStart(const MainWindowTimings& windowTiming
   ports = OutsideProbePorts(timings.pageLinkPort);
   OutsideStartLocalServer(folder);
   link = new MyWebSocketServer(nullptr, static_cast<quint16>(timings.pageLinkPort), timings.pageLink);
+  link->HoldConnections(true);
   host = new WebHostProcess();
+  hostWatch = QObject::connect(host, &WebHostProcess::signalExited, [this] { hostEnded = true; });
   OutsideStartWebHost(host, folder);
 }
 
@@ -73,6 +76,7 @@ CustoviaOutsideStart::~CustoviaOutsideStart() {
 
 WebHostProcess* CustoviaOutsideStart::TakeHost(QObject* parent) {
   taken = true;
+  QObject::disconnect(hostWatch);
   host->setParent(parent);
   return host;
 }
@@ -80,5 +84,7 @@ WebHostProcess* CustoviaOutsideStart::TakeHost(QObject* parent) {
 MyWebSocketServer* CustoviaOutsideStart::TakePageLink(QWidget* parent) {
   taken = true;
   link->setParent(parent);
+  // Released from the event loop: the window connects its slots first.
+  QTimer::singleShot(0, link, [l = link] { l->HoldConnections(false); });
   return link;
 }

@@ -10,11 +10,15 @@
 // CustoviaOutsideStart runs the same steps before the window exists: the
 // browser host's start is the longest part of the tool's and needs nothing
 // of the engine, so the program starts it before the engine (which starts
-// meanwhile) and hands both programs to the window once it is built. A
-// start that no window took over (the engine failed to start) stops the
-// host and the server again as it goes.
+// meanwhile) and hands both programs to the window once it is built. Until
+// then nothing of theirs is lost while events run (the splash's showing runs
+// some): the page link holds a page that connects in its listen queue, and
+// a host that ends is noted for the window. A start that no window took
+// over (the engine failed to start) stops the host and the server again as
+// it goes.
 // GUI thread only, once the application object and the server port exist.
 #pragma once
+#include <QMetaObject>
 #include <QString>
 
 #include "shell/window/custovia_system_timings.h"
@@ -44,6 +48,8 @@ class CustoviaOutsideStart {
 
   const QString& appFolder() const { return folder; }
   int portState() const { return ports; }
+  // The host ended before the window took it over.
+  bool hostEndedEarly() const { return hostEnded; }
   // The hand-over to the window, which becomes the Qt parent of both; the
   // start then stops nothing.
   WebHostProcess* TakeHost(QObject* parent);
@@ -56,4 +62,6 @@ class CustoviaOutsideStart {
   WebHostProcess* host = nullptr;
   MyWebSocketServer* link = nullptr;
   bool taken = false;
+  bool hostEnded = false;
+  QMetaObject::Connection hostWatch;
 };
