@@ -324,6 +324,11 @@ class QZWCOMMUNICATION {
   static int64_t PushReceiveThread(void* engine);
   // 1 once the push channel is logged in (bPushInited).
   int IsPushInited();
+  // 1 while the push channel needs the executor's regular push passes: it
+  // is logged in (its messages and heartbeats), or its close is pending.
+  int PushPassWanted();
+  // 1 while the push method is being sent (the executor's thread only).
+  int PushMethodInFlight() const;
 
   // ---- Tag builders (0, or -1 when a name does not resolve) ----
   int GenTag(Tag* tag, const char* comm, const char* key, int instance) const;
@@ -555,6 +560,9 @@ class QZWCOMMUNICATION {
   // The push method's create, send and receive steps; the listener.
   int PushStep(CommMethod* method);
   int PushListen();
+  // Wakes the executor the engine is registered with, so that its next
+  // round sees a push channel that opened or is to close.
+  void WakeForPush();
 
   std::atomic<QZTASKEXECUTOR*> wakeTarget{nullptr};
   CommMethod* currentMethod;  // the method run alone, or the push method being sent

@@ -32,10 +32,14 @@
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/runtime/qz_task_executor.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
 
+// The protocols whose engines have a push channel for PushTick to serve.
+const int kPushProtocolBits = QZWCOMM_PROTOCOL_BUSINESS_APP | QZWCOMM_PROTOCOL_BUSINESS_MESSAGE |
+                              QZWCOMM_PROTOCOL_BUSINESS_PLAYER | QZWCOMM_PROTOCOL_BUSINESS_VMS;
 const int kPushIdleMs = 20000;
 const int kPushRequestMs = 10000;
 // Payload that fits the receive buffer with its length field and terminator.
@@ -383,21 +387,43 @@ int64_t QZWCOMMUNICATION::PushReceiveThread(void* argument) {
 }
 
 int QZWCOMMUNICATION::DisablePush() {
-  UtilMutexHold hold(&queueMutex);
-  push.outQueue = nullptr;
-  push.inited = 0;
-  push.method.push = 0;
-  push.method.iCancelled = 1;  // the executor closes the connection
+  {
+    UtilMutexHold hold(&queueMutex);
+    push.outQueue = nullptr;
+    push.inited = 0;
+    push.method.push = 0;
+    push.method.iCancelled = 1;  // the executor closes the connection
+  }
+  WakeForPush();
   return 0;
 }
 
 int QZWCOMMUNICATION::SetPushOutQueue(RecordQueue* queue, int heartbeat) {
-  UtilMutexHold hold(&queueMutex);
-  push.outQueue = queue;
-  push.heartbeat = heartbeat;
-  push.inited = 1;
-  push.method.push = 1;
+  {
+    UtilMutexHold hold(&queueMutex);
+    push.outQueue = queue;
+    push.heartbeat = heartbeat;
+    push.inited = 1;
+    push.method.push = 1;
+  }
+  WakeForPush();
   return 0;
+}
+
+int QZWCOMMUNICATION::PushPassWanted() {
+  UtilMutexHold hold(&queueMutex);
+  if (push.method.iCancelled != 0) return 1;
+  return push.inited != 0 && (iProtocol & kPushProtocolBits) != 0 ? 1 : 0;
+}
+
+int QZWCOMMUNICATION::PushMethodInFlight() const {
+  return (iProtocol & kPushProtocolBits) != 0 && currentMethod != nullptr && currentMethod->push != 0 ? 1 : 0;
+}
+
+void QZWCOMMUNICATION::WakeForPush() {
+  // After the change, outside the queue lock: the round this wake brings
+  // sees the channel and sets the executor's ticks for it.
+  if (QZTASKEXECUTOR* target = wakeTarget.load(std::memory_order_acquire)) target->Wake();
 }
 
 int QZWCOMMUNICATION::IsPushInited() {
@@ -415,9 +441,7 @@ int QZWCOMMUNICATION::PushTick() {
       push.recvLength = 0;
     }
   }
-  const int pushBits = QZWCOMM_PROTOCOL_BUSINESS_APP | QZWCOMM_PROTOCOL_BUSINESS_MESSAGE |
-                       QZWCOMM_PROTOCOL_BUSINESS_PLAYER | QZWCOMM_PROTOCOL_BUSINESS_VMS;
-  if ((iProtocol & pushBits) == 0) return 0;
+  if ((iProtocol & kPushProtocolBits) == 0) return 0;
   CommMethod* m = currentMethod;
   if (m != nullptr && m->push != 0) {
     if (BeginMethodStep(m, currentCommId) == 1) {
