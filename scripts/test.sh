@@ -20,6 +20,20 @@ rc=0
 # Each stage's header carries the seconds the run has taken so far.
 stage() { echo "== $1 (at ${SECONDS} s)"; }
 
+# CTest starts the suites that took longest first, but only from the times
+# it saved in a tree's earlier run: in a fresh tree it starts them in the
+# order they are declared, and a long suite started late leaves the other
+# jobs idle at the end. A tree without times of its own takes those of the
+# stage before (seeds TREE FROM): the same suites, timed under another
+# sanitizer or none, which ranks them nearly the same.
+seed_test_times() {
+  local times=Testing/Temporary/CTestCostData.txt
+  if [ ! -f "$1/$times" ] && [ -f "$2/$times" ]; then
+    mkdir -p "$1/Testing/Temporary"
+    cp "$2/$times" "$1/$times"
+  fi
+}
+
 stage "Source checks: include layers, ThreadSanitizer labels"
 ./scripts/check_layers.sh
 ./scripts/check_thread_labels.sh
@@ -46,6 +60,7 @@ stage "ThreadSanitizer build (threaded units)"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 ./scripts/build.sh build-asan "${sanitizer_tree[@]}" -DORVEX_SANITIZE=ON
+seed_test_times build-asan build-tsan
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
    ctest --output-on-failure -j "$test_jobs" --timeout 300) || rc=1
 
@@ -58,6 +73,7 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 # after another.
 stage "Shipped build (GCC, optimised, as scripts/run.sh builds it)"
 ./scripts/build.sh build-ship "${shipped_tree[@]}" -DORVEX_TEST_GROUPING=folder
+seed_test_times build-ship build-asan
 # A suite that fails here runs once more, its first output kept in the log:
 # one start-up case (a copy started right after a crashed one) has failed
 # only in this tree and only in whole CI runs, never when run again, and is

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -124,8 +125,15 @@ TEST_F(EndToEnd, TheSecondStageRemovesTheInstallationInOrder) {
   auto lines = Lines(transcript_);
   ASSERT_EQ(lines.size(), want.size()) << kit::ReadFile(transcript_);
   // The first stage notes its exit as it ends, after it has started the
-  // second: the two processes' lines may come in either order.
-  if (lines[1] == want[2] && lines[2] == want[1]) std::swap(lines[1], lines[2]);
+  // second: on a loaded machine that line may come among any of the second
+  // stage's. It must follow the first stage's start and is then taken out;
+  // the other lines keep their order.
+  const std::string firstExit = want[1];
+  want.erase(want.begin() + 1);
+  auto exitAt = std::find(lines.begin(), lines.end(), firstExit);
+  ASSERT_NE(exitAt, lines.end()) << kit::ReadFile(transcript_);
+  EXPECT_GT(exitAt - lines.begin(), 0) << kit::ReadFile(transcript_);
+  lines.erase(exitAt);
   for (size_t i = 0; i < want.size(); ++i) {
     if (want[i] == "progress 60 Uninstallng" || want[i] == "progress 90") {
       EXPECT_EQ(lines[i].rfind(want[i].substr(0, want[i].find(' ', 9)) + " ", 0), 0u) << lines[i];

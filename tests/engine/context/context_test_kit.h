@@ -16,8 +16,20 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_thread_task.h"
 #include "engine/context/qz_message.h"
+#include "tests/engine/comm/shared_builtin_schema.h"
 
 namespace ctxkit {
+
+// Gives a context about to start the test program's shared built-in device
+// schema (tests/engine/comm/shared_builtin_schema.h) in place of the one it
+// loads for its first device record: the end-to-end suites start a context
+// a case, and under the sanitizers that load was most of a case's own
+// computing. Only for a context whose language stays as it started (the
+// shell's language switch reloads the schema's messages); the context's own
+// load is what its start tests check.
+inline void ShareBuiltinDeviceSchema(IPCAPPCONTEXT* context) {
+  context->CommObjects().deviceSchema = commkit::SharedBuiltin("device");
+}
 
 struct Delivered {
   int32_t queue;

@@ -21,6 +21,7 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/comm/comm_test_schema.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/comm/shared_builtin_schema.h"
 
 namespace ipckit {
 
@@ -36,9 +37,11 @@ inline std::unique_ptr<CommConfig> Builtin(const char* module) {
   return schema;
 }
 
+// The objects of one case over the program's shared built-in schemas
+// (tests/engine/comm/shared_builtin_schema.h), which they only read.
 struct Objects {
-  std::unique_ptr<CommConfig> deviceSchema = Builtin("device");
-  std::unique_ptr<CommConfig> cloudSchema = Builtin("cloud");
+  CommConfig* deviceSchema = commkit::SharedBuiltin("device");
+  CommConfig* cloudSchema = commkit::SharedBuiltin("cloud");
   std::unique_ptr<QZWCOMMUNICATION> cloud;
   std::unique_ptr<QZWCOMMHLIPC> device;
   e2e::Queue replies;
@@ -49,14 +52,14 @@ struct Objects {
           int protocol = QZWCOMMHLIPC_PROTOCOL_HTTP) {
     if (withCloud) {
       cloud.reset(new QZWCOMMUNICATION());
-      EXPECT_EQ(0, cloud->Init(cloudSchema.get(), "127.0.0.1", cloudPort, ""));
+      EXPECT_EQ(0, cloud->Init(cloudSchema, "127.0.0.1", cloudPort, ""));
       cloud->SetProtocol(kCloudProtocol, 1);
       if (loggedIn) {
         cloud->SetToken("session-cookie");
         cloud->SetLoggedIn(1);
       }
     }
-    device.reset(new QZWCOMMHLIPC(cloud.get(), deviceSchema.get(), "127.0.0.1", devicePort, protocol));
+    device.reset(new QZWCOMMHLIPC(cloud.get(), deviceSchema, "127.0.0.1", devicePort, protocol));
     device->SetDeviceID("dev-1");
     device->SetOrganizationId("org 1");
   }

@@ -68,6 +68,7 @@ class CloudRoadTest : public ::testing::Test {
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test"), 0);
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test"), 0);
     ASSERT_EQ(ctx->SetRelayHost("relay-ap.cloud.test"), 0);
+    ctxkit::ShareBuiltinDeviceSchema(ctx.get());
     uint32_t id = 0;
     ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
     ASSERT_EQ(ctx->IsStarted(), 1);

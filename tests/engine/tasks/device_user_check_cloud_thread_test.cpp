@@ -70,6 +70,11 @@ class DeviceUserCheckCloud : public loginkit::CloudRoadTest {
 
 TEST_F(DeviceUserCheckCloud, TheCloudChecksTheUserAndAnAcceptedPasswordIsKept) {
   ASSERT_EQ(0, Login(loginkit::kUser, loginkit::kPassword, 0).iParam0);
+  // The log service starts with the session and asks the cloud for its
+  // switches and the mobile info, which may arrive after the sign-in has
+  // ended: they are in before the counts below, which are the check's own.
+  ASSERT_TRUE(kit::Eventually(
+      [&] { return !RequestsOf("query_switch").empty() && !RequestsOf("query_mobileInfo").empty(); }, 15000));
   ListCloudDevice();
   kit::LogCapture capture("orvex-usercheck-log-", QZWLOG_MOD_ENGINE);
   struct Case {

@@ -136,6 +136,7 @@ class StartedEngine : public ::testing::Test {
     ctx.reset(new TestContext());
     ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
     log.Attach(ctx.get());
+    ctxkit::ShareBuiltinDeviceSchema(ctx.get());
     uint32_t id = 0;
     ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
     ASSERT_EQ(ctx->IsStarted(), 1);

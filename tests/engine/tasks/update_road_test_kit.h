@@ -59,6 +59,7 @@ class UpdateRoadTest : public taskkit::StartedEngine {
     ctx.reset(new taskkit::TestContext());
     ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
     log.Attach(ctx.get());
+    ctxkit::ShareBuiltinDeviceSchema(ctx.get());
     BeforeStart();
     uint32_t id = 0;
     ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
