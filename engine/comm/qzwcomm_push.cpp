@@ -415,9 +415,7 @@ int QZWCOMMUNICATION::PushTick() {
       push.recvLength = 0;
     }
   }
-  const int pushBits = QZWCOMM_PROTOCOL_BUSINESS_APP | QZWCOMM_PROTOCOL_BUSINESS_MESSAGE |
-                       QZWCOMM_PROTOCOL_BUSINESS_PLAYER | QZWCOMM_PROTOCOL_BUSINESS_VMS;
-  if ((iProtocol & pushBits) == 0) return 0;
+  if (HasPushBusiness() == 0) return 0;
   CommMethod* m = currentMethod;
   if (m != nullptr && m->push != 0) {
     if (BeginMethodStep(m, currentCommId) == 1) {
