@@ -563,6 +563,9 @@ class QZWCOMMUNICATION {
   // 1 from the queueing of a method until a pass of the executor finds no
   // slot holding a comm id; set and cleared under queueMutex, read without.
   std::atomic<int32_t> mayHaveMethods{0};
+  // 1 from a DisablePush until PushTick has looked at the channel: the one
+  // thing PushTick does on an engine without a push business.
+  std::atomic<int32_t> pushClosePending{0};
   // Monotonic ms of the last tidying pass (executor thread only).
   uint64_t lastTidyMs = 0;
   int32_t tidied = 0;

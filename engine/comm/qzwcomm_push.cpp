@@ -388,6 +388,7 @@ int QZWCOMMUNICATION::DisablePush() {
   push.inited = 0;
   push.method.push = 0;
   push.method.iCancelled = 1;  // the executor closes the connection
+  pushClosePending.store(1, std::memory_order_release);
   return 0;
 }
 
@@ -407,8 +408,12 @@ int QZWCOMMUNICATION::IsPushInited() {
 }
 
 int QZWCOMMUNICATION::PushTick() {
+  // An engine without a push business only closes a channel turned off:
+  // every other pass over it is one look, without the lock.
+  if (HasPushBusiness() == 0 && pushClosePending.load(std::memory_order_acquire) == 0) return 0;
   {
     UtilMutexHold hold(&queueMutex);
+    pushClosePending.store(0, std::memory_order_relaxed);
     if (push.method.iCancelled != 0) {
       push.method.iCancelled = 0;
       push.client.Close();
