@@ -404,13 +404,18 @@ CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
   UtilMutexHold hold(&queueMutex);
   int index = -1;
   MethodQueueBlock* block = nullptr;
+  bool held = false;  // a slot holds a comm id (or is in a step)
   CommMethod* found = FindMethod(
       &methodQueue,
-      [](const CommMethod* m) {
+      [&held](const CommMethod* m) {
+        if (m->iCommID > 0 || m->iStepping != 0) held = true;
         return m->iCommID > 0 && m->iStatus == QZWCOMM_METHOD_STATUS_SUBMITTED && m->iCancelled == 0 &&
                m->iStepping == 0;
       },
       &index, &block);
+  // Asked for with no method run alone: nothing held means nothing to
+  // run, and the next passes take the cheap look until a method is queued.
+  if (!held && currentMethod == nullptr) mayHaveMethods.store(0, std::memory_order_release);
   if (found != nullptr) {
     block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
     SetExecuteState(found, QZWCOMM_EXECUTE_STATE_CREATE_JSON);

@@ -91,7 +91,11 @@ int QZWCOMMUNICATION::Tick() {
   TidyWhenDue();
 
   if (oneAtATime != 0) {
-    if (currentMethod == nullptr) currentMethod = GetSubmittedMethod();
+    // Nothing queued: no look for a submitted method (the queueing wakes
+    // the executor).
+    if (currentMethod == nullptr && mayHaveMethods.load(std::memory_order_acquire) != 0) {
+      currentMethod = GetSubmittedMethod();
+    }
     if (currentMethod != nullptr && currentMethod->push == 0) {
       // A method cancelled or finished elsewhere is dropped, not stepped.
       if (BeginMethodStep(currentMethod, currentCommId) == 1) {

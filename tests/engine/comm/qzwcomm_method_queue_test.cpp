@@ -265,6 +265,22 @@ TEST_F(MethodQueueTest, AnEmptiedQueueIsPassedOverUntilTheNextMethod) {
   EXPECT_EQ(want, Drain(&out_));
 }
 
+// The same for an engine that runs its methods one at a time: a pass after
+// the queue got empty looks no further, and the next method still runs.
+TEST_F(MethodQueueTest, AnEmptiedQueueRunAloneStillRunsTheNextMethod) {
+  engine_->oneAtATime = 1;  // no transport set: a method that runs fails at once
+  for (int round = 0; round < 3; ++round) {
+    int id = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
+    EXPECT_EQ(0, engine_->IsIdle());
+    engine_->Tick();  // taken and run: no transport, so a network failure
+    engine_->Tick();  // nothing left: the pass finds the queue empty
+    EXPECT_EQ(1, engine_->IsIdle());
+    EXPECT_EQ(nullptr, engine_->GetSubmittedMethod());
+    std::vector<std::vector<int>> want = {{id, QZWCOMM_RESULT_NETWORK, 0}};
+    EXPECT_EQ(want, Drain(&out_)) << "round " << round;
+  }
+}
+
 // The executor's pass tidies an engine at once, then at most every
 // QZWCOMM_TIDY_PERIOD_MS: an expired block waits for the next tidying.
 TEST_F(MethodQueueTest, APassTidiesAtMostEveryTidyPeriod) {
