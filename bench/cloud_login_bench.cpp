@@ -190,6 +190,7 @@ void BM_CloudLogin(benchmark::State& state) {
   // stand-in then waits out the client's delayed acknowledgement) and with
   // every reply's head acknowledged at once; the faster is the floor.
   std::vector<int64_t> ours, kept, quick, ourSignIn, quickSignIn;
+  int64_t fullHandshakes = 0, resumedHandshakes = 0;  // the engine's, over the timed logins
   for (auto _ : state) {
     for (int i = 0; i < kLogins && !failed; ++i) {
       int64_t signIn = 0, first = 0;
@@ -197,7 +198,12 @@ void BM_CloudLogin(benchmark::State& state) {
       int64_t t0 = benchlat::NowNs();
       failed = !EngineLogin(&signIn);
       int64_t t1 = benchlat::NowNs();
-      failed = failed || !SameRequests(Since(before), seen);
+      std::vector<kit::CloudRequest> sent = Since(before);
+      failed = failed || !SameRequests(sent, seen);
+      for (const kit::CloudRequest& r : sent) {
+        fullHandshakes += r.handshake == "full" ? 1 : 0;
+        resumedHandshakes += r.handshake == "resumed" ? 1 : 0;
+      }
       ours.push_back(t1 - t0);
       t1 = benchlat::NowNs();
       failed = failed || !Replay(h, steps, false);
@@ -219,6 +225,9 @@ void BM_CloudLogin(benchmark::State& state) {
   state.counters["curl_kept_median_ms"] = k.medianUs / 1000.0;
   state.counters["curl_quickack_median_ms"] = f.medianUs / 1000.0;
   state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
+  // New TLS connections a login opens, by how their session began.
+  state.counters["engine_full_handshakes"] = (double)fullHandshakes / (double)std::max<size_t>(ours.size(), 1);
+  state.counters["engine_resumed_handshakes"] = (double)resumedHandshakes / (double)std::max<size_t>(ours.size(), 1);
   // Where the time goes: the sign-in (to the progress message; libcurl's
   // first request) and the rest.
   state.counters["engine_signin_median_ms"] = benchlat::Summarise(ourSignIn).medianUs / 1000.0;

@@ -10,22 +10,29 @@
 // server).
 //
 // The floor, in the same run: the browser host stand-in started alone until
-// its page has loaded (its start page answers on the host's control
-// channel; the tool's window shows once the page in it has loaded), its
-// resident memory and idle CPU; and, beside the idle tool, a process that
-// only sleeps. BM_StartSideBySide starts the tool and the host alone in
+// its page has loaded, its resident memory and idle CPU; and, beside the
+// idle tool, a process that only sleeps. The tool's window shows once the
+// page in the host has loaded, and that page is the local web application
+// in the start page's frame: so the floor's host is given what that load
+// needs, ready and answering at once (a local server, and a page link that
+// tells the page to load the application), and ends when its start page
+// says the application is running. BM_StartSideBySide starts the tool and the host alone in
 // turn, so that both meet the same load of a shared machine, and the last
 // lines print their medians and the ratio. Idle CPU is read from the
-// threads' scheduler times (nanoseconds), not from the 10 ms ticks.
+// threads' scheduler times (nanoseconds), not from the 10 ms ticks, and
+// the busiest threads are printed with their wakes a second.
 //
 // Run by hand from build-bench/bench/; needs Xvfb.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +49,7 @@
 #include "bench/child_resident.h"
 #include "platform/plat_result.h"
 #include "platform/plat_x11_window.h"
+#include "tests/standins/page_link_listener.h"
 #include "tests/standins/webframehost_standin.h"
 
 namespace {
@@ -53,6 +61,7 @@ const int kRuns = 10;
 const int kWindowWaitMs = 90000;
 const int kGoneWaitMs = 30000;
 const int kIdleSeconds = 5;
+const char kFloorVmsId[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
 
 kit::XServer* g_x = nullptr;
 
@@ -148,54 +157,70 @@ double MedianOf(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The CPU seconds of each thread of the process, by thread id.
-std::vector<std::pair<std::string, double>> ThreadCpu(pid_t pid) {
-  std::vector<std::pair<std::string, double>> out;
+// One thread's account: its CPU seconds from the scheduler (nanoseconds,
+// so that an idle thread's few microseconds a wake show) and its wakes
+// (the times it went to sleep of its own accord: each is one wake-up).
+struct ThreadUse {
+  std::string name;  // "<tid> [main ]<comm>"
+  double cpuSeconds = 0;
+  unsigned long long wakes = 0;
+};
+
+std::vector<ThreadUse> ThreadCpu(pid_t pid) {
+  std::vector<ThreadUse> out;
   std::string folder = "/proc/" + std::to_string(pid) + "/task";
   DIR* d = opendir(folder.c_str());
   if (d == nullptr) return out;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    std::ifstream name(folder + "/" + e->d_name + "/comm");
+    std::string task = folder + "/" + e->d_name;
+    std::ifstream name(task + "/comm");
     std::string comm;
     std::getline(name, comm);
-    std::ifstream in(folder + "/" + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    std::istringstream fields(stat.substr(paren + 2));
-    std::string f;
-    unsigned long long ticks = 0;
-    for (int i = 3; fields >> f; ++i) {
-      if (i == 14 || i == 15) ticks += std::stoull(f);
-      if (i == 15) break;
-    }
+    ThreadUse use;
     std::string tid = e->d_name;
-    out.emplace_back(tid + (tid == std::to_string(pid) ? " main " : " ") + comm, (double)ticks / (double)sysconf(_SC_CLK_TCK));
+    use.name = tid + (tid == std::to_string(pid) ? " main " : " ") + comm;
+    std::ifstream sched(task + "/schedstat");
+    unsigned long long ns = 0;
+    if (sched >> ns) use.cpuSeconds = (double)ns / 1e9;
+    std::ifstream status(task + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakes = std::stoull(line.substr(24));
+    }
+    out.push_back(use);
   }
   closedir(d);
   return out;
 }
 
-// The threads that used the most CPU between two readings, on stderr, so
-// an idle figure above the floor says where it goes.
-void PrintBusiestThreads(const char* who, const std::vector<std::pair<std::string, double>>& before,
-                         const std::vector<std::pair<std::string, double>>& after, double wall, double processMsPerS) {
-  std::vector<std::pair<double, std::string>> used;
+// The threads that used the most CPU between two readings, with their
+// wakes a second, on stderr, so an idle figure above the floor says where
+// it goes and what wakes.
+void PrintBusiestThreads(const char* who, const std::vector<ThreadUse>& before, const std::vector<ThreadUse>& after,
+                         double wall, double processMsPerS) {
+  struct Used {
+    double msPerS;
+    double wakesPerS;
+    std::string name;
+    bool operator<(const Used& o) const { return msPerS < o.msPerS; }
+  };
+  std::vector<Used> used;
   double live = 0;
-  for (const auto& a : after) {
-    double start = 0;
-    for (const auto& b : before) {
-      if (b.first == a.first) start = b.second;
+  for (const ThreadUse& a : after) {
+    ThreadUse start;
+    for (const ThreadUse& b : before) {
+      if (b.name == a.name) start = b;
     }
-    used.emplace_back((a.second - start) * 1000.0 / wall, a.first);
-    live += used.back().first;
+    used.push_back({(a.cpuSeconds - start.cpuSeconds) * 1000.0 / wall, (double)(a.wakes - start.wakes) / wall, a.name});
+    live += used.back().msPerS;
   }
   std::sort(used.rbegin(), used.rend());
-  fprintf(stderr, "%s busiest threads (ms CPU per s):", who);
-  for (size_t i = 0; i < used.size() && i < 4; ++i) fprintf(stderr, " [%s] %.1f", used[i].second.c_str(), used[i].first);
+  fprintf(stderr, "%s busiest threads (ms CPU per s, wakes per s):", who);
+  for (size_t i = 0; i < used.size() && i < 6; ++i)
+    fprintf(stderr, " [%s] %.3f, %.1f", used[i].name.c_str(), used[i].msPerS, used[i].wakesPerS);
   // Threads that ended during the reading count in the process only.
-  fprintf(stderr, " [threads ended meanwhile] %.1f\n", processMsPerS - live);
+  fprintf(stderr, " [threads ended meanwhile] %.3f\n", processMsPerS - live);
 }
 
 double Sum(const std::vector<pid_t>& pids, double (*f)(pid_t)) {
@@ -412,23 +437,115 @@ void BM_ToolIdleWithWindow(benchmark::State& state) {
 BENCHMARK(BM_ToolIdleWithWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Floor: the browser host stand-in alone, started to its window (found on
-// the X server as the tool finds it); then its memory and idle CPU.
+// the X server as the tool finds it) and its page loaded; then its memory
+// and idle CPU.
+//
+// Its page is what the tool's window shows: the local web application in
+// the start page's frame. The host loads it when its page link says so, so
+// the floor has the two peers that load needs, each ready before the host
+// starts and answering at once: a local server of its own (the stand-in,
+// in a folder of the benchmark's, under whose certificate the host is
+// started) and a page link that tells each page that connects to load the
+// application. The tool has to do all of this too; what it does besides is
+// its own cost.
+struct FloorServer {
+  std::string dir;
+  pid_t pid = -1;
+  int port = -1;
+};
+
+FloorServer* g_floorServer = nullptr;
+
+int FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(a);
+  int port = -1;
+  if (bind(fd, (sockaddr*)&a, sizeof(a)) == 0 && getsockname(fd, (sockaddr*)&a, &len) == 0) port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+// The floor's local server, started once (its certificate is made at its
+// first start) and listening; null when it would not start.
+const FloorServer* FloorServerUp() {
+  if (g_floorServer != nullptr) return g_floorServer->pid > 0 ? g_floorServer : nullptr;
+  g_floorServer = new FloorServer();
+  FloorServer* f = g_floorServer;
+  f->dir = MakeTemp();
+  f->port = FreeLoopbackPort();
+  if (f->dir.empty() || f->port <= 0) return nullptr;
+  std::string program = std::string(kToolDir) + "/server/orvex-local-server";
+  std::string port = std::to_string(f->port), webapp = std::string(kToolDir) + "/server/webapp";
+  std::string log = f->dir + "/server.out";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen(log.c_str(), "w", stdout) == nullptr || dup2(1, 2) < 0) _exit(126);
+    execl(program.c_str(), "orvex-local-server", "--home", f->dir.c_str(), "--port", port.c_str(), "--webapp",
+          webapp.c_str(), "--vms-id", kFloorVmsId, (char*)nullptr);
+    _exit(127);
+  }
+  f->pid = pid;
+  auto t0 = Clock::now();
+  while (access((f->dir + "/app.pid").c_str(), R_OK) != 0) {  // written once it listens
+    if (Gone(pid) || Clock::now() - t0 > std::chrono::milliseconds(kWindowWaitMs)) {
+      kill(pid, SIGKILL);
+      f->pid = -1;
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return f;
+}
+
+void StopFloorServer() {
+  if (g_floorServer == nullptr) return;
+  if (g_floorServer->pid > 0) {
+    kill(g_floorServer->pid, SIGTERM);
+    waitpid(g_floorServer->pid, nullptr, 0);
+  }
+  RemoveTree(g_floorServer->dir);
+  delete g_floorServer;
+  g_floorServer = nullptr;
+}
+
 struct HostAlone {
   std::string dir;
+  h5test::PageLinkListener link;
   h5test::HostProcess process;
   std::string why;
 };
 
-// Up to its window on the X server and its start page loaded (the page's
-// script answers "state" on the control channel).
+// The start page's state says the application in its frame is running.
+bool AppReady(const std::string& control) {
+  return h5test::Control(control, "state", 2000).find("\"appReady\":true") != std::string::npos;
+}
+
+// Up to its window on the X server and the application shown in its page
+// (the start page's state on the host's control channel says so).
 double StartHostAlone(HostAlone* h) {
+  const FloorServer* server = FloorServerUp();
+  if (server == nullptr) {
+    h->why = "the floor's local server did not start";
+    return -1;
+  }
   h->dir = MakeTemp();
+  if (h->link.Start() <= 0) {
+    h->why = "the floor's page link did not listen";
+    return -1;
+  }
+  h->link.SendOnConnect("{\"message\":\"loadUrl\", \"data\":{\"url\":\"https://127.0.0.1:" +
+                        std::to_string(server->port) + "/index.html?language=en_US&vmsId=" + kFloorVmsId +
+                        "\"}}");
   std::string host = std::string(kToolDir) + "/H5/webframehost";
   std::string control = h->dir + "/run/host.control";
   auto t0 = Clock::now();
   if (!h->process.Start(host,
                         {"DISPLAY=" + Display(), "XDG_RUNTIME_DIR=" + h->dir + "/run", "HOME=" + h->dir,
-                         "WEBFRAMEHOST_CONTROL=" + control},
+                         "WEBFRAMEHOST_CONTROL=" + control, "WEBFRAMEHOST_LINK_PORT=" + std::to_string(h->link.Port()),
+                         "WEBFRAMEHOST_SERVER_CERT=" + server->dir + "/cert/server.crt"},
                         h->dir + "/host.log")) {
     h->why = "the browser host did not start";
     return -1;
@@ -442,9 +559,10 @@ double StartHostAlone(HostAlone* h) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  while (h5test::Control(control, "state", 2000).find("\"ok\":true") == std::string::npos) {
+  // The application is asked for only once the page has connected.
+  while (h->link.Connections() == 0 || !AppReady(control)) {
     if (late()) {
-      h->why = "the browser host's page never loaded";
+      h->why = "the browser host's page never showed the application";
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -454,6 +572,7 @@ double StartHostAlone(HostAlone* h) {
 
 void EndHostAlone(HostAlone* h) {
   h->process.Terminate(10000);
+  h->link.Stop();
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
   RemoveTree(h->dir);
@@ -545,6 +664,7 @@ int main(int argc, char** argv) {
            g_toolStartS.size(), tool * 1000.0, host * 1000.0, host > 0 ? tool / host : 0.0);
   }
   benchmark::Shutdown();
+  StopFloorServer();
   delete g_x;
   return 0;
 }

@@ -53,6 +53,7 @@
 class CommConfig;
 class QZTASKEXECUTOR;
 class QZ_HTTPCLIENT;
+class TlsPeerKeyCheck;
 struct PlatSocketSet;
 class SequenceIdGenerator;
 struct CommEntry;
@@ -281,6 +282,11 @@ class QZWCOMMUNICATION {
 
   // ---- Method execution and transports ----
   int SetProtocol(int iProtocol, int oneAtATime);
+  // The check of the server's key that each HTTPS client of this engine runs
+  // after its handshake (not owned; null, the default, for none: the
+  // registry's trust alone, as for the cloud). A refused key finishes the
+  // method with QZWCOMM_RESULT_CERTIFICATE, nothing of it sent.
+  void SetPeerKeyCheck(TlsPeerKeyCheck* check) { peerKeyCheck.store(check); }
   int Tick();
   int MethodExecuteStateMachine(CommMethod* method);
   int MethodExecuteSend(CommMethod* method, char* buffer);
@@ -327,6 +333,11 @@ class QZWCOMMUNICATION {
   static int64_t PushReceiveThread(void* engine);
   // 1 once the push channel is logged in (bPushInited).
   int IsPushInited();
+  // 1 while the push channel needs the executor's regular push passes: it
+  // is logged in (its messages and heartbeats), or its close is pending.
+  int PushPassWanted();
+  // 1 while the push method is being sent (the executor's thread only).
+  int PushMethodInFlight() const;
 
   // ---- Tag builders (0, or -1 when a name does not resolve) ----
   int GenTag(Tag* tag, const char* comm, const char* key, int instance) const;
@@ -523,6 +534,7 @@ class QZWCOMMUNICATION {
   char feedbackHost[QZWCOMM_TEXT_SIZE];
   char platformInfoHost[QZWCOMM_TEXT_SIZE];
   std::atomic<int> commandClosePending;
+  std::atomic<TlsPeerKeyCheck*> peerKeyCheck{nullptr};
 
  private:
   // The request builders of the URL and the V2-signed body read the
@@ -557,14 +569,18 @@ class QZWCOMMUNICATION {
   // The push method's create, send and receive steps; the listener.
   int PushStep(CommMethod* method);
   int PushListen();
+  // Wakes the executor the engine is registered with, so that its next
+  // round sees a push channel that opened or is to close.
+  void WakeForPush();
 
   // The cheap look of a pass over an engine with nothing to do (a
   // process with many devices has as many engines, all in every pass):
   // 1 from the queueing of a method until a pass of the executor finds no
   // slot holding a comm id; set and cleared under queueMutex, read without.
   std::atomic<int32_t> mayHaveMethods{0};
-  // 1 from a DisablePush until PushTick has looked at the channel: the one
-  // thing PushTick does on an engine without a push business.
+  // 1 from a DisablePush until PushTick has looked at the channel: on an
+  // engine without a push business, what PushTick and PushPassWanted look
+  // at, without the lock, before anything else.
   std::atomic<int32_t> pushClosePending{0};
   // Monotonic ms of the last tidying pass (executor thread only).
   uint64_t lastTidyMs = 0;

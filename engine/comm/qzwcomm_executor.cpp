@@ -74,6 +74,9 @@ int32_t QZWCOMMEXECUTOR::RegisterComm(QZWCOMMUNICATION* engine) {
   if (pOutQueue != nullptr) {
     engine->SetOutQueue(pOutQueue);
     engine->SetWakeTarget(this);
+    // An engine that comes with a push channel to serve: the next round
+    // sets the ticks for it.
+    if (engine->PushPassWanted() != 0) Wake();
   }
   return freeSlot;
 }
@@ -124,9 +127,35 @@ int32_t QZWCOMMEXECUTOR::Pass(int (QZWCOMMUNICATION::*step)()) {
   return 0;
 }
 
-int32_t QZWCOMMEXECUTOR::Execute() { return Pass(&QZWCOMMUNICATION::Tick); }
+int32_t QZWCOMMEXECUTOR::Execute() {
+  int32_t r = Pass(&QZWCOMMUNICATION::Tick);
+  // The round's push pass runs only with a tick period: a push method this
+  // pass took, or a channel that opened since, brings it back for this
+  // very round.
+  UpdateTickPeriod();
+  return r;
+}
 
-int32_t QZWCOMMEXECUTOR::OnTick() { return Pass(&QZWCOMMUNICATION::PushTick); }
+int32_t QZWCOMMEXECUTOR::OnTick() {
+  int32_t r = Pass(&QZWCOMMUNICATION::PushTick);
+  UpdateTickPeriod();
+  return r;
+}
+
+int32_t QZWCOMMEXECUTOR::UpdateTickPeriod() {
+  int32_t wanted = 0;
+  {
+    UtilMutexHold hold(&lock);
+    for (int32_t i = 0; i < iCommSlots && wanted == 0; ++i) {
+      QZWCOMMUNICATION* e = ppComm[i];
+      if (e != nullptr && (e->PushPassWanted() != 0 || e->PushMethodInFlight() != 0)) wanted = 1;
+    }
+  }
+  const int32_t period = wanted != 0 ? QZWCOMM_EXECUTOR_TICK_MS : 0;
+  const int32_t before = tickPeriodMs.exchange(period, std::memory_order_relaxed);
+  if (before == 0 && period != 0 && pTickNotify != nullptr) NotifyEventSignal(pTickNotify);
+  return period;
+}
 
 int32_t QZWCOMMEXECUTOR::Idle() {
   // A slow push pass is served again at once, for a bounded number of rounds.

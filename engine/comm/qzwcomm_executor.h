@@ -3,7 +3,14 @@
 // executor runs, pass after pass, each engine's method state machines
 // (Tick) and push channels (PushTick), and hands each engine the queue its
 // finished comms report to. It runs in wait mode under an executor thread
-// that wakes it while an engine has work and every 100 ms otherwise; a
+// that wakes it while an engine has work, and every 100 ms while an engine
+// has a push channel to serve (logged in, its close pending, or its push
+// method being sent): with none, the 100 ms pass has nothing to do, so the
+// tick period is 0 and an idle engine is not woken at all. Each round sets
+// the period anew after its method pass, so a round that took a push
+// method has its push pass; a channel that opens or is to close from
+// another thread wakes the executor (SetPushOutQueue, DisablePush), and a
+// period back from 0 wakes the executor thread (NotifyOnTicksWanted). A
 // method queued on a registered engine wakes it too. Between passes it
 // waits on the sockets of the methods in flight (at most the sleep time),
 // and with nothing in flight and nothing queued it goes straight back to
@@ -61,6 +68,14 @@ class QZWCOMMEXECUTOR : public QZTASKEXECUTOR {
   int32_t OnThreadExit() override;
   const char* GetName() override;
 
+  // The event to signal when the tick period comes back from 0 (the waking
+  // executor thread's wake event, so that its wait takes the period in).
+  void NotifyOnTicksWanted(NotifyEvent* event) { pTickNotify = event; }
+  // Sets the tick period for what the registered engines need now: the
+  // 100 ms ticks while one has a push channel to serve, else 0; returns it.
+  // The executor's own thread (or a test's, with the thread not started).
+  int32_t UpdateTickPeriod();
+
   int32_t GetSkipCount() const { return iSkipCount; }
   // Test seam: 1 while the executor's thread waits for a wake.
   int32_t WaitingForWakeForTest();
@@ -75,4 +90,5 @@ class QZWCOMMEXECUTOR : public QZTASKEXECUTOR {
   QZWCOMMUNICATION** ppComm;
   int32_t iSkipCount;
   int64_t llLastPassUs;
+  NotifyEvent* pTickNotify = nullptr;
 };

@@ -190,6 +190,8 @@ int QZWCOMMUNICATION::HttpCreate(CommMethod* m) {
   if (c->GetSendState() != 0 || c->GetRecvState() != 0) c->Close();
   const char* target = HostFor(this, m);
   if (IsHttps(this)) c->SetConnectRetries(kHttpsConnectRetries);
+  // Set for every method: a pool client keeps no check from an earlier one.
+  c->SetPeerKeyCheck(IsHttps(this) ? peerKeyCheck.load() : nullptr);
   c->SetConnectTimeout(m->timeout > 0 ? m->timeout : kConnectMs);
   c->SetRecvTimeout(m->timeout > 0 ? m->timeout : kRecvMs);
   c->SetSendTimeout(m->timeout > 0 ? m->timeout : kSendMs);
@@ -263,6 +265,9 @@ int QZWCOMMUNICATION::HttpRecv(CommMethod* method) {
   Log(QZWLOG_ERROR, "(0x%p): MethodExecuteRecv(): pCurMethod:\nCommID: %d\nIP: %s\nURI: %s\n", (void*)this,
       method->iCommID, method->peerIp, uri);
   c->Close();
-  FinishMethod(method, r == -2 ? QZWCOMM_RESULT_TIMEOUT : QZWCOMM_RESULT_NETWORK, 0);
+  int result = QZWCOMM_RESULT_NETWORK;
+  if (r == NET_TIMEOUT) result = QZWCOMM_RESULT_TIMEOUT;
+  if (r == NET_TLS_PEER_KEY_REFUSED) result = QZWCOMM_RESULT_CERTIFICATE;
+  FinishMethod(method, result, 0);
   return QZWCOMM_EXECUTE_STATE_DONE;
 }

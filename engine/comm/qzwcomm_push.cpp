@@ -32,6 +32,7 @@
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/runtime/qz_task_executor.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -383,22 +384,47 @@ int64_t QZWCOMMUNICATION::PushReceiveThread(void* argument) {
 }
 
 int QZWCOMMUNICATION::DisablePush() {
-  UtilMutexHold hold(&queueMutex);
-  push.outQueue = nullptr;
-  push.inited = 0;
-  push.method.push = 0;
-  push.method.iCancelled = 1;  // the executor closes the connection
-  pushClosePending.store(1, std::memory_order_release);
+  {
+    UtilMutexHold hold(&queueMutex);
+    push.outQueue = nullptr;
+    push.inited = 0;
+    push.method.push = 0;
+    push.method.iCancelled = 1;  // the executor closes the connection
+    pushClosePending.store(1, std::memory_order_release);
+  }
+  WakeForPush();
   return 0;
 }
 
 int QZWCOMMUNICATION::SetPushOutQueue(RecordQueue* queue, int heartbeat) {
-  UtilMutexHold hold(&queueMutex);
-  push.outQueue = queue;
-  push.heartbeat = heartbeat;
-  push.inited = 1;
-  push.method.push = 1;
+  {
+    UtilMutexHold hold(&queueMutex);
+    push.outQueue = queue;
+    push.heartbeat = heartbeat;
+    push.inited = 1;
+    push.method.push = 1;
+  }
+  WakeForPush();
   return 0;
+}
+
+int QZWCOMMUNICATION::PushPassWanted() {
+  // Asked of every engine in every round: one without a push business and
+  // without a close left to do answers without the lock.
+  if (HasPushBusiness() == 0 && pushClosePending.load(std::memory_order_acquire) == 0) return 0;
+  UtilMutexHold hold(&queueMutex);
+  if (push.method.iCancelled != 0) return 1;
+  return push.inited != 0 && HasPushBusiness() != 0 ? 1 : 0;
+}
+
+int QZWCOMMUNICATION::PushMethodInFlight() const {
+  return HasPushBusiness() != 0 && currentMethod != nullptr && currentMethod->push != 0 ? 1 : 0;
+}
+
+void QZWCOMMUNICATION::WakeForPush() {
+  // After the change, outside the queue lock: the round this wake brings
+  // sees the channel and sets the executor's ticks for it.
+  if (QZTASKEXECUTOR* target = wakeTarget.load(std::memory_order_acquire)) target->Wake();
 }
 
 int QZWCOMMUNICATION::IsPushInited() {

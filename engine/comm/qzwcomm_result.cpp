@@ -10,6 +10,7 @@ const char* QzwcommResultName(int32_t code) {
     case QZWCOMM_RESULT_CANCELLED: return "cancelled";
     case QZWCOMM_RESULT_RING_FULL: return "ring full";
     case QZWCOMM_RESULT_NETWORK: return "network failure";
+    case QZWCOMM_RESULT_CERTIFICATE: return "certificate refused";
     default: return "unknown";
   }
 }

@@ -12,8 +12,9 @@ enum QzwcommResult {
   QZWCOMM_RESULT_CANCELLED = -3,      // cancelled by the caller
   QZWCOMM_RESULT_RING_FULL = -4,      // media stream ring full: the owner drains it
   QZWCOMM_RESULT_NETWORK = -5,        // connect, TLS (a refused certificate too), send or receive failed
+  QZWCOMM_RESULT_CERTIFICATE = -6,    // the server's key is not the one pinned for it: nothing was sent
 };
 
 // "ok", "transfer done", "error", "time-out", "cancelled", "ring full",
-// "network failure"; "unknown" for any other number.
+// "network failure", "certificate refused"; "unknown" for any other number.
 const char* QzwcommResultName(int32_t code);

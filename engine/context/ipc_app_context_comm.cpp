@@ -146,6 +146,9 @@ int32_t IPCAPPCONTEXT::SetupCommExecutor() {
   // The slots are made once; a later start after a stop reuses them.
   if (commExecutor.GetMaxComm() < 1) commExecutor.SetMaxComm(368);
   commExecutor.SetOutQueue(GetCommOutQueue(0));
+  // Without a push channel the comm executor has no ticks, and the
+  // executor thread waits without them until a channel brings them back.
+  commExecutor.NotifyOnTicksWanted(executor.GetWakeEvent());
   executor.RegisterExecutor(&commExecutor);
   if (commExecutor.Start() != 0) {
     executor.UnregisterExecutor(&commExecutor);

@@ -6,6 +6,7 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
+#include "engine/device/ipc_sqlite.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -50,6 +51,9 @@ int32_t IPCDeviceListContext::CreateDeviceComm(IPCDEVICE* record, const char* sh
   comm->SetOrganizationId(b->organizationId);
   comm->SetAltVmsDeviceId(b->parentDeviceId);
   if (cloud != nullptr) comm->SetVmsId(cloud->GetVmsId());
+  // The device's HTTPS key is pinned by its id, which stays the same when
+  // its address changes (a plain-HTTP device has no handshake to check).
+  if (pDatabase != nullptr) comm->SetDevicePins(pDatabase->DevicePins(), b->deviceId);
   if (record->GetCommExecutor() != nullptr) record->GetCommExecutor()->RegisterComm(comm->GetComm());
   return 0;
 }
@@ -75,25 +79,46 @@ int32_t IPCDeviceListContext::BindNewDevice(IPCDEVICE* record, const DeviceConne
   return CreateDeviceComm(record, nullptr, -1);
 }
 
+int32_t IPCDeviceListContext::ReplaceDeviceComm(IPCDEVICE* record, const char* shareId, int32_t subDevice) {
+  char token[kBindTokenBytes] = {};
+  if (record->GetComm() != nullptr && (record->IsInList(IPC_LIST_LOCAL) != 0 || record->IsInList(IPC_LIST_DIRECT) != 0))
+    record->GetComm()->GetToken(token);
+  record->DestroyComm();
+  BindToContext(record, record->IsInList(IPC_LIST_CLOUD) != 0 ? record : nullptr);
+  RegisterAddress(record->GetIP());
+  CreateDeviceComm(record, shareId, subDevice);
+  if (token[0] != '\0' && record->GetComm() != nullptr) record->GetComm()->SetToken(token);
+  return 0;
+}
+
 int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record) {
   if (record == nullptr) return IPC_ERR;
-  char token[kBindTokenBytes] = {};
   char shareId[QZWCOMMHLIPC_TEXT_SIZE] = {};
   int32_t subDevice = -1;
   bool keptShare = false;
   QZWCOMMHLIPC* old = DeviceComm(record);
-  if (record->GetComm() != nullptr && (record->IsInList(IPC_LIST_LOCAL) != 0 || record->IsInList(IPC_LIST_DIRECT) != 0))
-    record->GetComm()->GetToken(token);
   if (old != nullptr && record->IsSharedIn(IPC_LIST_CLOUD) != 0) {
     old->GetShareInfo(shareId, &subDevice);
     keptShare = true;
   }
-  record->DestroyComm();
-  BindToContext(record, record->IsInList(IPC_LIST_CLOUD) != 0 ? record : nullptr);
-  RegisterAddress(record->GetIP());
-  CreateDeviceComm(record, keptShare ? shareId : nullptr, keptShare ? subDevice : -1);
-  if (token[0] != '\0' && record->GetComm() != nullptr) record->GetComm()->SetToken(token);
-  return 0;
+  return ReplaceDeviceComm(record, keptShare ? shareId : nullptr, keptShare ? subDevice : -1);
+}
+
+int32_t IPCDeviceListContext::BindShareWhenFree(IPCDEVICE* record, const char* shareId, int32_t subDevice) {
+  if (record == nullptr || shareId == nullptr || deviceList.IndexOf(record) < 0) return IPC_ERR;
+  // Holders take their reference under the device-list lock, which the
+  // caller holds: with the array's reference alone nobody uses the object
+  // now, nor can start to before the lock is released. A held record keeps
+  // its object (requests in flight on it, pointers a task took from it).
+  if (record->GetRefCount() > 1) {
+    if (record->IsShareBindPending() == 0)
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCDeviceListContext:: share object of %s owed: the record is held\n",
+             record->GetCloudDeviceID());
+    record->SetShareBindPending(1);
+    return 1;
+  }
+  record->SetShareBindPending(0);
+  return ReplaceDeviceComm(record, shareId, subDevice);
 }
 
 int32_t IPCDeviceListContext::BindSharedDevice(IPCDEVICE* record, const char* shareId, int32_t subDevice) {

@@ -229,6 +229,15 @@ class IPCDeviceListContext {
   // engine and makes its request object, which reaches the device by
   // passthrough for shareId and subDevice. 0.
   int32_t BindSharedDevice(IPCDEVICE* record, const char* shareId, int32_t subDevice);
+  // Gives a record of the array that became shared in the request object
+  // of its share (passthrough for shareId and subDevice), keeping the login
+  // token as RebindDevice does. A task that holds the record may be using
+  // its object without the lock, so the object is replaced only while the
+  // array's reference is the record's only one; a held record is marked as
+  // owing the bind (IPCDEVICE::IsShareBindPending) for a later call that
+  // finds it free. Caller holds the device-list lock. 0 bound, 1 owed,
+  // IPC_ERR for a null argument or a record not in the array.
+  int32_t BindShareWhenFree(IPCDEVICE* record, const char* shareId, int32_t subDevice);
 
   // ---- Persistence ----
   // Once until ClearDevices (or ClearCloudDevicesForReload): devices,
@@ -243,6 +252,9 @@ class IPCDeviceListContext {
   int32_t SaveDevices(IPCDEVICELIST* list);
   int32_t SaveDeviceList();
   int32_t SaveChannels();
+  // The rows of devices (the list, or copies of some of its records) and the
+  // capability and channel rows of the whole list: one transaction.
+  int32_t SaveDevicesWithChannels(IPCDEVICELIST* devices);
 
   // Closes and drops the records that are in no list any more, keeping
   // those that someone besides the list still holds. Takes the executor's
@@ -303,6 +315,9 @@ class IPCDeviceListContext {
   void BindToContext(IPCDEVICE* record, const IPCDEVICE* regionOf);
   // The request object for the record's address (shareId null: own device).
   int32_t CreateDeviceComm(IPCDEVICE* record, const char* shareId, int32_t subDevice);
+  // Destroys the record's request object and makes a new one (shareId as
+  // for CreateDeviceComm), keeping a local or direct list's login token.
+  int32_t ReplaceDeviceComm(IPCDEVICE* record, const char* shareId, int32_t subDevice);
   int32_t WriteAll();
   // Pass 0 online, 1 offline (neither shared in), 2 shared in: the order
   // in which CopyDevices hands out the records of a list type.

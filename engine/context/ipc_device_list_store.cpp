@@ -31,6 +31,11 @@ int32_t IPCDeviceListContext::SaveChannels() {
   return pDatabase != nullptr ? pDatabase->SaveDeviceDetails(&deviceList) : 0;
 }
 
+int32_t IPCDeviceListContext::SaveDevicesWithChannels(IPCDEVICELIST* devices) {
+  if (devices == nullptr) return IPC_ERR;
+  return pDatabase != nullptr ? pDatabase->SaveDevicesWithDetails(devices, &deviceList) : 0;
+}
+
 int32_t IPCDeviceListContext::WriteAll() {
   // Devices, capabilities and channels in one transaction: a save that
   // fails or is cut short leaves the previous save whole in all three.

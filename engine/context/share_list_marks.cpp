@@ -85,9 +85,15 @@ int32_t ShareListContext::RefreshShareFlags(int32_t flag) {
           unlisted.push_back(*s);
           continue;
         }
-        if (d->IsSharedIn(IPC_LIST_CLOUD)) continue;
+        if (d->IsSharedIn(IPC_LIST_CLOUD)) {
+          // Owed since a task held the record: made once nothing does.
+          if (d->IsShareBindPending() != 0) lists->BindShareWhenFree(d, s->shareId, s->channel);
+          continue;
+        }
         IPCDeviceBasicInfo* b = d->GetBasicInfo();
         b->sharedIn = 1;
+        // From now on reached by passthrough for this share and channel.
+        lists->BindShareWhenFree(d, s->shareId, s->channel);
         b->shareAttr = ShareAllowsNow(s);
         UtilCopyText(b->shareOwner, sizeof(b->shareOwner), s->owner);
         b->shareMode = s->enable;
@@ -109,10 +115,16 @@ int32_t ShareListContext::MarkSharedDevices() {
       IPCDEVICE* d = devices->Get(i);
       if (!d->IsSharedIn(IPC_LIST_CLOUD)) continue;
       int32_t count = 0;
+      const IPCShareInfo* first = nullptr;
       for (int32_t k = 0; k < receivedList.Count(); k++) {
         const IPCShareInfo* s = receivedList.Get(k);
-        if (strcmp(s->cloudDeviceId, d->GetCloudDeviceID()) == 0 && s->channel + 1 > count) count = s->channel + 1;
+        if (strcmp(s->cloudDeviceId, d->GetCloudDeviceID()) != 0) continue;
+        if (first == nullptr) first = s;
+        if (s->channel + 1 > count) count = s->channel + 1;
       }
+      // The share object a task's hold put off, by the share that made the
+      // record shared in (the first of its device).
+      if (d->IsShareBindPending() != 0 && first != nullptr) lists->BindShareWhenFree(d, first->shareId, first->channel);
       int32_t own = d->GetOwnModuleSpec()->max_channels;
       if (own > 0) count = own;
       if (count > IPC_SHARE_MAX_CHANNELS) count = IPC_SHARE_MAX_CHANNELS;

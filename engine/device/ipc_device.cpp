@@ -11,7 +11,13 @@
 void QZArrayListDispose(IPCDEVICE* device) { IPCDEVICE::Release(device); }
 
 IPCDEVICE::IPCDEVICE()
-    : refs(1), commSchema(nullptr), comm(nullptr), cloudComm(nullptr), commExecutor(nullptr), vmsTag(0) {
+    : refs(1),
+      commSchema(nullptr),
+      comm(nullptr),
+      cloudComm(nullptr),
+      commExecutor(nullptr),
+      vmsTag(0),
+      shareBindPending(0) {
   memset(cpeWdsStatus, 0, sizeof(cpeWdsStatus));
   Reset();
 }
@@ -35,6 +41,7 @@ void IPCDEVICE::Release(IPCDEVICE* device) {
 
 int32_t IPCDEVICE::Reset() {
   memset(&state, 0, sizeof(state));
+  shareBindPending = 0;
   faceListA.Clear();
   faceListB.Clear();
   closeupLinkages.Clear();

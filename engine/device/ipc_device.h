@@ -131,6 +131,12 @@ class IPCDEVICE {
   void SetCommExecutor(QZWCOMMEXECUTOR* executor) { commExecutor = executor; }
   CommConfig* GetCommSchema() const { return commSchema; }
   void SetCommSchema(CommConfig* schema) { commSchema = schema; }
+  // 1 while the record owes itself the request object of the share it
+  // became shared in by: a task held it then, and the object a task may be
+  // using is not replaced under it (IPCDeviceListContext::BindShareWhenFree).
+  // Read and written under the device-list lock; a reset record owes none.
+  int32_t IsShareBindPending() const { return shareBindPending; }
+  void SetShareBindPending(int32_t flag) { shareBindPending = flag != 0 ? 1 : 0; }
   // ---- Routes and region hosts (ipc_device_route.cpp) ----
   // The viaCloud value of a request of listType: lists 1 and 2 direct;
   // the cloud list through the cloud when forced, or when the device is in
@@ -960,4 +966,5 @@ class IPCDEVICE {
   QZWCOMMHL* cloudComm;
   QZWCOMMEXECUTOR* commExecutor;
   int32_t vmsTag;
+  int32_t shareBindPending;
 };

@@ -145,6 +145,7 @@ int32_t IPCDEVICE::ClearShareState() {
   b.sharePermission = -1;
   b.sharedIn = b.sharedOut = b.shareAttr = b.shareMode = 0;
   b.shareOwner[0] = '\0';
+  shareBindPending = 0;  // a record no longer shared in owes no share object
   for (int32_t i = 0; i < channelList.Count(); i++) {
     IPCChannel* c = channelList.Get(i);
     if (c == nullptr) continue;

@@ -11,7 +11,8 @@
 // not. Account passwords and tokens are never written (their columns are
 // written empty and ignored on reading); a device's user name and password
 // are written sealed under the key file beside dev.db (ipc_device_secret.h),
-// never in clear.
+// never in clear. The devices' pinned TLS keys live in a file of their own
+// beside it too (device_pin_store.h): a device's pin goes when its rows do.
 //
 // Results: 0 done, -1 failure, unless an operation says otherwise.
 #pragma once
@@ -19,9 +20,11 @@
 #include <stdint.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/device/device_pin_store.h"
 #include "engine/device/ipc_device_secret.h"
 #include "engine/device/ipc_sqlite_records.h"
 
@@ -79,7 +82,9 @@ typedef std::initializer_list<IPCSqliteArg> IPCSqliteArgs;
 
 class IPCSqlite {
  public:
-  IPCSqlite() : db(nullptr), mutex(nullptr), context(nullptr), upgradeFlag(0), readOnly(false) {}
+  IPCSqlite()
+      : db(nullptr), mutex(nullptr), context(nullptr), upgradeFlag(0), readOnly(false),
+        pins(std::make_shared<DevicePinStore>()) {}
   // Closing is the owner's call (Close); destruction changes nothing.
   ~IPCSqlite() {}
   IPCSqlite(const IPCSqlite&) = delete;
@@ -111,6 +116,9 @@ class IPCSqlite {
   // channel tables together: all of it or, on any failure, none.
   int32_t SaveDeviceListWhole(IPCDEVICELIST* list);
   int32_t SaveDeviceDetails(IPCDEVICELIST* list);
+  // The rows of devices (some records of a list) with the capability and
+  // channel rows of the whole list, in one transaction.
+  int32_t SaveDevicesWithDetails(IPCDEVICELIST* devices, IPCDEVICELIST* list);
   int32_t SaveDeviceList(IPCDEVICELIST* list);
   int32_t LoadDeviceList(IPCDEVICELIST* list);
   int32_t SaveDeviceCapability(IPCDEVICELIST* list);
@@ -129,6 +137,10 @@ class IPCSqlite {
   // The seals of the device credentials; their key file is the one beside
   // the file Open was given, until SetKeyPath names another.
   IPCDeviceSecrets* Secrets() { return &secrets; }
+  // The pinned keys of the devices, in the file beside the one Open was
+  // given; shared with the request objects that check the keys, so it
+  // outlives a closed database while a connection still uses it.
+  std::shared_ptr<DevicePinStore> DevicePins() const { return pins; }
   static int32_t ReadDeviceCapabilityRow(void* context, const IPCSqliteRow& row);
   static int32_t ReadChannelInfoRow(void* context, const IPCSqliteRow& row);
 
@@ -242,7 +254,11 @@ class IPCSqlite {
   int32_t Finish(int32_t rc);
   int32_t CheckFile(const char* path);
   // The rows of one table for a list, inside the caller's transaction.
-  int32_t WriteDeviceRows(IPCDEVICELIST* list);
+  // removed gets the ids whose device row went (the device is in no stored
+  // list any more).
+  int32_t WriteDeviceRows(IPCDEVICELIST* list, std::vector<int64_t>* removed);
+  // After the rows went for good: the devices' pins go too.
+  void DropPins(const std::vector<int64_t>& deviceIds);
   int32_t WriteCapabilityRows(IPCDEVICELIST* list);
   int32_t WriteChannelRows(IPCDEVICELIST* list);
   int32_t ReadFileNumber(const char* sql, IPCSqliteRowReader reader, int32_t* out);
@@ -270,6 +286,7 @@ class IPCSqlite {
   bool readOnly;
   std::string presetFolder;
   IPCDeviceSecrets secrets;
+  std::shared_ptr<DevicePinStore> pins;
   friend class IPCSqliteStatement;
 };
 

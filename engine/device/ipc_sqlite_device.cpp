@@ -91,7 +91,10 @@ int32_t EachLoadedDevice(IPCDEVICELIST* list, const std::function<int32_t(IPCDEV
 
 int32_t IPCSqlite::SaveDeviceList(IPCDEVICELIST* list) {
   if (list == nullptr) return -1;
-  return Transaction([&] { return WriteDeviceRows(list); });
+  std::vector<int64_t> removed;
+  int32_t rc = Transaction([&] { return WriteDeviceRows(list, &removed); });
+  if (rc == 0) DropPins(removed);
+  return rc;
 }
 
 int32_t IPCSqlite::SaveDeviceCapability(IPCDEVICELIST* list) {
@@ -110,12 +113,15 @@ int32_t IPCSqlite::SaveChannelInfo(IPCDEVICELIST* list) {
 // another.
 int32_t IPCSqlite::SaveDeviceListWhole(IPCDEVICELIST* list) {
   if (list == nullptr) return -1;
-  return Transaction([&] {
-    int32_t failed = WriteDeviceRows(list);
+  std::vector<int64_t> removed;
+  int32_t rc = Transaction([&] {
+    int32_t failed = WriteDeviceRows(list, &removed);
     if (failed == 0) failed = WriteCapabilityRows(list);
     if (failed == 0) failed = WriteChannelRows(list);
     return failed;
   });
+  if (rc == 0) DropPins(removed);
+  return rc;
 }
 
 int32_t IPCSqlite::SaveDeviceDetails(IPCDEVICELIST* list) {
@@ -126,7 +132,19 @@ int32_t IPCSqlite::SaveDeviceDetails(IPCDEVICELIST* list) {
   });
 }
 
-int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list) {
+int32_t IPCSqlite::SaveDevicesWithDetails(IPCDEVICELIST* devices, IPCDEVICELIST* list) {
+  if (devices == nullptr || list == nullptr) return -1;
+  std::vector<int64_t> removed;
+  int32_t rc = Transaction([&] {
+    int32_t failed = WriteDeviceRows(devices, &removed);
+    if (failed == 0) failed = WriteCapabilityRows(list);
+    return failed == 0 ? WriteChannelRows(list) : failed;
+  });
+  if (rc == 0) DropPins(removed);
+  return rc;
+}
+
+int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list, std::vector<int64_t>* removed) {
   IPCSqliteStatement remove(this, "DELETE FROM IPCDEVICE WHERE DeviceID = ?1");
   // HttpsSupport is stored too: without it a device would come back as a
   // plain-HTTP device after every restart.
@@ -147,6 +165,10 @@ int32_t IPCSqlite::WriteDeviceRows(IPCDEVICELIST* list) {
     d->SetListState(word);
     if (stored == 0) {
       failed |= remove.Run({IPCSqliteArg::Int(d->GetDeviceID())});
+      // In no stored list any more (removed from every list): its pinned
+      // TLS key goes too once the write holds, so adding it again trusts
+      // the key of a replaced device.
+      removed->push_back(d->GetDeviceID());
       continue;
     }
     std::string hidden(d->GetChannelsHidden(), IPC_DEVICE_CHANNELS_HIDDEN);

@@ -87,6 +87,7 @@ int32_t IPCSqlite::Open(const char* path) {
   db = handle;
   // The key of the sealed device credentials lives beside the file.
   secrets.SetKeyPath(IPCDeviceSecrets::KeyPathBeside(utf8.data()));
+  pins->SetPath(DevicePinStore::PathBeside(utf8.data()));
   int32_t rc = CheckFile(utf8.data());
   if (rc != 0) {
     sqlite3_close(db);

@@ -135,6 +135,22 @@ int32_t IPCSqlite::SaveServiceURLs(const ServiceUrlTable* table) {
   if (table == nullptr) return -1;
   const char* base = reinterpret_cast<const char*>(table);
   return Transaction([&] {
+    // Rows already as this save would write them (same address, written
+    // today) are left alone: every sign-in saves the table, and an unchanged
+    // one then costs a read, not a synced write.
+    IPCSqliteStatement same(this,
+                            "SELECT COUNT(*) FROM ServiceURL WHERE Service = ?1 AND URL = ?2 AND Date = date('now')");
+    bool unchanged = same.Ok();
+    for (const ServiceSlot& slot : kServices) {
+      const char* url = base + slot.offset;
+      size_t n = strnlen(url, SERVICE_URL_SIZE);
+      if (n == 0 || !unchanged) continue;
+      const std::string stored(url, n);
+      int32_t rows = 0;
+      unchanged = same.Run({IPCSqliteArg::Text(slot.name), IPCSqliteArg::Text(stored)}, ReadCount, &rows) == 0 &&
+                  rows > 0;
+    }
+    if (unchanged) return 0;
     // Service names and addresses are bound values, like every other value.
     IPCSqliteStatement insert(this, "INSERT OR REPLACE INTO ServiceURL (Service, URL, Date) VALUES (?1, ?2, date('now'))");
     int32_t failed = 0;

@@ -7,6 +7,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
+#include "engine/device/device_pin_check.h"
 #include "engine/requests/cloud_request_util.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
@@ -33,6 +34,8 @@ QZWCOMMHLIPC::~QZWCOMMHLIPC() {
   // Requests still queued on the cloud comm name this engine as the one
   // that parses their answers: they go before it does.
   if (cloudComm != nullptr && pComm != nullptr) cloudComm->CancelPassthroughMethod(pComm);
+  // The engine outlives this object's members (the base deletes it).
+  if (pComm != nullptr) pComm->SetPeerKeyCheck(nullptr);
   UtilMutexDestroy(&contentLock);
 }
 
@@ -78,4 +81,13 @@ int QZWCOMMHLIPC::SetAppCloudUrl(const char* url) {
   if (url == nullptr) return -1;
   UtilCopyText(appCloudUrl, sizeof(appCloudUrl), url);
   return 0;
+}
+
+void QZWCOMMHLIPC::SetDevicePins(const std::shared_ptr<DevicePinStore>& store, int64_t deviceId) {
+  pinCheck = store != nullptr ? std::make_shared<DevicePinCheck>(store, deviceId) : nullptr;
+  if (pComm != nullptr) pComm->SetPeerKeyCheck(pinCheck.get());
+}
+
+void QZWCOMMHLIPC::SetPinnedDeviceId(int64_t deviceId) {
+  if (pinCheck != nullptr) pinCheck->SetDeviceId(deviceId);
 }

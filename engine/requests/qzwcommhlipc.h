@@ -15,12 +15,20 @@
 // queue, or a negative code with nothing sent; parsers take that id.
 // Passwords, cipher texts, keys and session tokens never reach a log line.
 //
+// Over HTTPS the device's key is pinned (SetDevicePins): the first
+// connection's key is the device's from then on, another one is refused
+// before a request byte (token, password, body) leaves. A recorder's
+// channels are reached by forward on the recorder's own connection, so the
+// recorder's pin covers them.
+//
 // Threads: the device record's holders call it under the device-list lock;
 // the engine guards itself, and the content lock guards the inner-request
 // buffer of forwarded requests.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+
+#include <memory>
 
 #include "engine/comm/qzwcommhl.h"
 #include "engine/device/device_route.h"
@@ -34,6 +42,8 @@
 #include "vms-libs/util/util_mutex.h"
 
 class CommConfig;
+class DevicePinCheck;
+class DevicePinStore;
 class QZWCOMMUNICATION;
 struct CommMethod;
 struct DevRequestSpec;
@@ -87,6 +97,17 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // since a cut id would name another share.
   int SetShareInfo(const char* shareIdText, int subDevice);
   int ClearShareInfo();
+
+  // The pins the device's HTTPS connections are checked against, for the
+  // device of deviceId (<= 0 while it is not known: see SetPinnedDeviceId).
+  // Before the engine is registered with the comm executor; a null store
+  // checks nothing (the registry's trust alone).
+  void SetDevicePins(const std::shared_ptr<DevicePinStore>& store, int64_t deviceId);
+  // The device's id once a device added by its address has it.
+  void SetPinnedDeviceId(int64_t deviceId);
+  // The check, for another client that reaches the same device (an upload);
+  // null when none is set.
+  std::shared_ptr<DevicePinCheck> GetPinCheck() const { return pinCheck; }
 
   const char* GetAppCloudUrl() const { return appCloudUrl; }
   // Copies a non-null text (cut to its field); 0, or -1 for null.
@@ -1428,4 +1449,5 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   char shareId[QZWCOMMHLIPC_TEXT_SIZE];
   char subDevice[QZWCOMMHLIPC_TEXT_SIZE];
   char appCloudUrl[QZWCOMMHLIPC_TEXT_SIZE];
+  std::shared_ptr<DevicePinCheck> pinCheck;
 };

@@ -8,6 +8,7 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
+#include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/qzwcommhlipc_records.h"
 #include "engine/tasks/ipc_add_result_texts.h"
 #include "vms-libs/util/qzwlog.h"
@@ -42,6 +43,9 @@ int32_t TakeIdentity(IPCAPPCONTEXT* context, int32_t* sub, IPCDEVICE* device, in
   const bool locked = list != nullptr && list->Lock() == 0;
   device->SetDeviceID(info.mac);
   device->SetMacFromDeviceID(info.mac);
+  // The key the login met is pinned under the id from now on.
+  QZWCOMMHLIPC* comm = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
+  if (comm != nullptr) comm->SetPinnedDeviceId(info.mac);
   if (info.deviceModel[0] != '\0') device->SetDevModel(info.deviceModel);
   // A type text outside the known ones keeps the kind the caller gave.
   if (IPCDeviceTypeTextToCode(info.deviceType) >= 0) device->SetTypeFromText(info.deviceType);

@@ -98,6 +98,21 @@ LoadTaskOutcome PostLoadTaskAndAwait(IPCAPPCONTEXT* context, NotifyEvent* bell, 
   return out;
 }
 
+// One look for the results still awaited; when some are missing, a pause
+// of at most 1 ms that a result sent meanwhile ends (the look and the
+// pause are under the bell's lock, which the queue's send takes to ring).
+int32_t AwaitLoadResults(NotifyEvent* bell, uint32_t* slots, QZMESSAGE* messages, RecordQueue* queue) {
+  if (NotifyEventLock(bell) != 0) {
+    int32_t r = IPCUtils::WaitForResults(slots, kLoadsSlots, messages, queue, 0);
+    if (r == IPC_ERR_TIMEOUT) SleepMs(1);
+    return r;
+  }
+  int32_t r = IPCUtils::WaitForResults(slots, kLoadsSlots, messages, queue, 0);
+  if (r == IPC_ERR_TIMEOUT) NotifyEventTimedWait(1, bell);
+  NotifyEventUnlock(bell);
+  return r;
+}
+
 }  // namespace
 
 int32_t IPCAPPCONTEXT::LoadLocalDeviceList(int32_t* subCode, char* text, int32_t listType, int32_t force) {
@@ -256,11 +271,11 @@ int32_t IPCAPPCONTEXT::LoadCloudDeviceList(int32_t* subCode, char* text, int32_t
   }
   const uint32_t posted[kLoadsSlots] = {slots[0], slots[1], slots[2], slots[3]};
   const uint64_t start = PlatClockMonotonicMs();
-  // One look per round for every id still awaited, 1 ms apart, until all
-  // came or the bound passed (a broken queue ends the rounds at once).
-  while (IPCUtils::WaitForResults(slots, kLoadsSlots, messages, GetAppOutQueue(1), 0) == IPC_ERR_TIMEOUT) {
+  // One look per round for every id still awaited, at most 1 ms apart and
+  // at once when a result rings the bell, until all came or the bound
+  // passed (a broken queue ends the rounds at once).
+  while (AwaitLoadResults(&appResultBell, slots, messages, GetAppOutQueue(1)) == IPC_ERR_TIMEOUT) {
     if ((int64_t)(PlatClockMonotonicMs() - start) >= kListLoadTaskWaitMs) break;
-    SleepMs(1);
   }
   for (int32_t s : {kLoadsSlotGroups, kLoadsSlotList}) {
     LoadTaskOutcome* out = s == kLoadsSlotGroups ? &groups : &list;

@@ -101,7 +101,6 @@ int32_t IPCAppGetAuthorityDataTask::OnResponse(int32_t step) {
   QZWCOMMHL* dm = pContext->CommObjects().dm;
   std::unique_ptr<IPCAuthorityData> data(new IPCAuthorityData);
   IPCDeviceListContext* lists = BatchListsOf(pContext);
-  int32_t stored = 0;
   int32_t left = PollSlots([&](size_t slot, const QZMESSAGE& m) {
     if (AnswerCode(m) != 0) return;  // the device keeps what it had
     memset(data.get(), 0, sizeof(*data));
@@ -111,17 +110,32 @@ int32_t IPCAppGetAuthorityDataTask::OnResponse(int32_t step) {
     if (d != nullptr) {
       d->SetAuthorityData(data.get(), nullptr);
       d->SetDataLoaded(1);
-      lists->SaveDevice(d);
-      ++stored;
+      answered.push_back(ids[slot]);
     }
     lists->Unlock();
   });
-  if (stored > 0 && lists != nullptr && lists->Lock() == 0) {
-    lists->SaveChannels();
-    lists->Unlock();
-  }
-  if (left > 0) return 0;
+  if (left > 0) return 0;  // the batch is saved once all of it is in
+  SaveAnswered();
   return SetStep(cursor.AtEnd() ? kUpdateStep : 5);
+}
+
+void IPCAppGetAuthorityDataTask::SaveAnswered() {
+  IPCDeviceListContext* lists = BatchListsOf(pContext);
+  if (answered.empty() || lists == nullptr || lists->Lock() != 0) return;
+  // The batch's answered devices as they are now (under the same lock as
+  // the save, so no newer change is written over), with the list's
+  // channels: one transaction for the batch.
+  IPCDEVICELIST records;
+  for (const std::string& id : answered) {
+    IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, id.c_str());
+    if (d == nullptr) continue;
+    IPCDEVICE* copy = new IPCDEVICE();
+    IPCDEVICE::CopyFrom(d, copy);
+    if (records.Append(copy) != 0) IPCDEVICE::Release(copy);
+  }
+  if (records.Count() > 0) lists->SaveDevicesWithChannels(&records);
+  lists->Unlock();
+  answered.clear();
 }
 
 int32_t IPCAppGetAuthorityDataTask::SendUpdate() {
@@ -159,6 +173,7 @@ int32_t IPCAppGetAuthorityDataTask::OnFinish() {
     WithdrawSubTask((uint32_t)iLoginRequestId);
     iLoginRequestId = kNoRequest;
   }
+  SaveAnswered();  // a batch cut short keeps what was answered
   ApplyFirstFailure();
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppExecutorCloud:: ##### get authority data end\n");
   IPCDeviceListContext* lists = BatchListsOf(pContext);

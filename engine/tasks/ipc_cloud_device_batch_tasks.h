@@ -52,7 +52,10 @@ class IPCAppGetAuthorityDataTask : public IPCFanOutExecutorTask {
  private:
   static constexpr int32_t kUpdateStep = 20;
   int32_t SendUpdate();
+  // Saves the devices answered so far, in one transaction.
+  void SaveAnswered();
   std::vector<std::string> ids;  // the cloud ids of the batch, by slot
+  std::vector<std::string> answered;  // cloud ids answered, not yet saved
   IPCListCursor cursor;
   int32_t iLocked = 0;
 };

@@ -114,8 +114,8 @@ int32_t IPCAPPUPDATEDEVICELISTFORNOTSAMEREGIONTASK::OnResponse(int32_t step) {
   if (left > 0) return 0;
   IPCDeviceListContext* lists = WalkListsOf(pContext);
   if (lists != nullptr && lists->Lock() == 0) {
-    lists->SaveDeviceList();
-    lists->SaveChannels();
+    // Devices, capabilities and channels in one transaction.
+    lists->SaveDevicesWithChannels(lists->GetDeviceList());
     lists->Unlock();
   }
   ApplyFirstFailure();

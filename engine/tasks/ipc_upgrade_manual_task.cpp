@@ -11,9 +11,13 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_results.h"
+#include "engine/device/device_pin_check.h"
 #include "engine/device/device_route.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"
@@ -168,6 +172,7 @@ int32_t DEVICEMANUALUPGRADETASK::OpenUpload(DeviceUpgradeRecord* r) {
   char ip[sizeof(IPCDeviceBasicInfo::ip)] = {};
   int32_t port = 0;
   int32_t https = 0;
+  std::shared_ptr<DevicePinCheck> pin;
   {
     StorageListLock lock(pContext);
     IPCDEVICE* d = FindLocked(r);
@@ -175,9 +180,16 @@ int32_t DEVICEMANUALUPGRADETASK::OpenUpload(DeviceUpgradeRecord* r) {
     UtilCopyText(ip, sizeof(ip), d->GetIP());
     port = d->GetHttpPort();
     https = d->GetHttpsSupport();
+    QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(d->GetComm());
+    if (ipc != nullptr) pin = ipc->GetPinCheck();
   }
   if (r->client == nullptr) r->client = https != 0 ? new QZ_HTTPSCLIENT() : new QZ_HTTPCLIENT();
   r->client->Close();
+  // The upload path carries the session token: it goes only to the key the
+  // device is pinned to. The task keeps the check as long as its clients.
+  if (pin != nullptr && std::find(uploadPins.begin(), uploadPins.end(), pin) == uploadPins.end())
+    uploadPins.push_back(pin);
+  r->client->SetPeerKeyCheck(pin.get());
   r->client->SetSendTimeout(kSendTimeoutMs);
   if (r->client->Open(ip, port, "") < 0) {
     Log(QZWLOG_ERROR, r, "init upload http client failed\n");
@@ -266,7 +278,7 @@ void DEVICEMANUALUPGRADETASK::UploadStep(DeviceUpgradeRecord* r) {
     return;
   }
   if (rc != 0) {
-    r->result = IPC_ERR_NETWORK;
+    r->result = rc == NET_TLS_PEER_KEY_REFUSED ? IPC_ERR_CERTIFICATE : IPC_ERR_NETWORK;
     Log(QZWLOG_ERROR, r, "upload file failed, %d\n", rc);
     SetRecordState(r, UPGRADE_STOP);
     return;

@@ -18,11 +18,15 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/context/ipc_device_id.h"
 #include "engine/tasks/ipc_base_executor_task.h"
 #include "engine/tasks/ipc_storage_task_kit.h"
 #include "vms-libs/util/byte_ring.h"
 
+class DevicePinCheck;
 class QZ_HTTPCLIENT;
 class QZWCOMMHLIPC;
 struct DeviceRoute;
@@ -221,6 +225,8 @@ class DEVICEMANUALUPGRADETASK : public DEVICEUPGRADETASKBASE {
   void OnUploadAnswer(DeviceUpgradeRecord* r);
 
   char filePath[UPGRADE_PATH_SIZE] = {};
+  // The key checks the upload clients run (their devices' pins).
+  std::vector<std::shared_ptr<DevicePinCheck>> uploadPins;
 };
 
 // Releases what a manual record holds: client, ring, file.

@@ -88,6 +88,14 @@ bool MyWebSocketServer::IsAllowedOrigin(const QString& origin, int serverPort) {
 
 bool MyWebSocketServer::isListening() const { return webSocketServer->isListening(); }
 
+void MyWebSocketServer::HoldConnections(bool hold) {
+  if (hold) {
+    webSocketServer->pauseAccepting();
+  } else {
+    webSocketServer->resumeAccepting();
+  }
+}
+
 quint16 MyWebSocketServer::listenPort() const { return webSocketServer->serverPort(); }
 
 void MyWebSocketServer::onNewConnection() {

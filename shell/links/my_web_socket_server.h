@@ -71,6 +71,10 @@ class MyWebSocketServer : public QZBaseWidget {
   static bool IsAllowedOrigin(const QString& origin, int serverPort);
   bool isListening() const;
   quint16 listenPort() const;
+  // While held, a page that connects waits in the listen queue and is taken
+  // once released: a link made before its receivers are connected (a start
+  // ahead of the window) acts on no page meanwhile.
+  void HoldConnections(bool hold);
   int pageCount() const { return clients.size(); }
   bool isServerAnswered() const { return serverAnswered; }
   // A probe is out or waiting for its next try.

@@ -17,6 +17,8 @@
 #include "platform/plat_sysinfo.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/custovia_system_proxy_style.h"
+#include "shell/window/custovia_system_timings.h"
+#include "shell/window/outside_start.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/startup/qz_single_application.h"
 #include "shell/startup/qz_splash_screen.h"
@@ -112,6 +114,12 @@ int RunFirstCopy() {
   ShellSetupFailure failure;
   const int32_t setup = SetupAppContext(globals, &failure);
   IPCAPPCONTEXT* context = globals->appContext();
+  // The outside programs start before the engine, which starts meanwhile:
+  // the browser host's start is the longest part of the tool's and needs
+  // nothing of the engine. The window takes them over; without a window
+  // (a failed start) they are stopped again as this function ends.
+  std::unique_ptr<CustoviaOutsideStart> outside;
+  if (setup == 0) outside.reset(new CustoviaOutsideStart(ShellMainWindowTimings()));
   uint32_t startId = 0;
   int32_t started = setup == 0 ? context->AppReqStart(&startId, 1, 0) : setup;
   int result = 0;
@@ -144,7 +152,7 @@ int RunFirstCopy() {
     const QList<QSocketNotifier*> quitNotifiers =
         QCoreApplication::instance()->findChildren<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
     for (QSocketNotifier* n : quitNotifiers) n->setEnabled(false);
-    window.reset(new CustoviaSystem(splash.get()));
+    window.reset(new CustoviaSystem(splash.get(), nullptr, outside.get()));
     static_cast<QZSingleApplication*>(QCoreApplication::instance())->mainWindow = window.get();
     for (QSocketNotifier* n : quitNotifiers) n->setEnabled(true);
     result = QApplication::exec();

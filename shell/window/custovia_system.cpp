@@ -33,6 +33,7 @@
 #include "shell/startup/shell_globals_qt.h"
 #include "shell/window/web_host_process.h"
 #include "shell/links/web_socket_connect_widget.h"
+#include "shell/window/outside_start.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -46,7 +47,7 @@ IPCAppVMSPushClientManager* PushClientManager() {
 
 }  // namespace
 
-CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent)
+CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent, CustoviaOutsideStart* started)
     : QMainWindow(parent),
       QZAbstractBaseImpl(this),
       splashScreen(splash),
@@ -59,24 +60,30 @@ CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent)
   actionNetwork = new QAction(IPCStringConstant::tr("IPCAPP_SETTING_TREE_ITEM_TEXT_NETWORK_SETTING"), this);
   actionQuit = new QAction(IPCStringConstant::tr("TRAYICON_QUIT"), this);
   trayMenuWidget = new QMenu(this);
-  hostProcess = new WebHostProcess(this);
+  hostProcess = started != nullptr ? started->TakeHost(this) : new WebHostProcess(this);
   // 3-4.
   setupUi();
-  appFolder = ShellInstallFolder();
+  appFolder = started != nullptr ? started->appFolder() : ShellInstallFolder();
   IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
   // The close choice of the last run: one stored key, the one the settings
   // dialog shows and stores too.
   if (context != nullptr) trayOnCloseValue = context->GetExitMode() == 1 ? 1 : 0;
-  // 5-7.
-  StopStaleServer();
-  ProbePorts();
-  StartLocalServer();
+  // 5-7, unless they ran ahead of the window.
+  if (started != nullptr) {
+    portState = started->portState();
+  } else {
+    StopStaleServer();
+    ProbePorts();
+    StartLocalServer();
+  }
   // 19-20 come next, before the frame and the rest: the browser host takes
   // longest of the whole start (its page shows the window), and nothing it
   // needs is made in between. The page link listens before the host starts,
   // so its start page finds the link at its first try.
   // 19. The page link.
-  pageLinkServer = new MyWebSocketServer(this, static_cast<quint16>(timings.pageLinkPort), timings.pageLink);
+  pageLinkServer = started != nullptr
+                       ? started->TakePageLink(this)
+                       : new MyWebSocketServer(this, static_cast<quint16>(timings.pageLinkPort), timings.pageLink);
   connect(pageLinkServer, &MyWebSocketServer::signalRestartCEF, this, &CustoviaSystem::slotRestartCEF);
   connect(pageLinkServer, &MyWebSocketServer::signalReLoadWeb, this, &CustoviaSystem::slotReLoadWeb);
   connect(pageLinkServer, &MyWebSocketServer::signalShowCEF, this, &CustoviaSystem::slotShowCEF);
@@ -88,7 +95,10 @@ CustoviaSystem::CustoviaSystem(QZSplashScreen* splash, QWidget* parent)
   connect(&embedTimer, &QTimer::timeout, this, &CustoviaSystem::slotLoadingWebTimer);
   reembedTimer.setInterval(timings.embedTickMs);
   connect(&reembedTimer, &QTimer::timeout, this, &CustoviaSystem::slotReembedTimer);
-  StartWebHost();
+  if (started == nullptr) StartWebHost();
+  // A host that ended before the window took it over is restarted as one
+  // that ends now would be.
+  if (started != nullptr && started->hostEndedEarly()) QTimer::singleShot(0, this, &CustoviaSystem::slotHostExited);
   embedTryCount = 0;
   embedTimer.start(timings.embedTickMs);
   // 8-9.

@@ -55,6 +55,7 @@ class QVBoxLayout;
 class QZBadgeButton;
 class QZSplashScreen;
 class SettingOptionWidget;
+class CustoviaOutsideStart;
 class WebHostProcess;
 class WebSocketConnectWidget;
 
@@ -68,7 +69,9 @@ class CustoviaSystem : public QMainWindow, public QZAbstractBaseImpl, public Cus
   static constexpr int kMinimumWidth = 1418;
   static constexpr int kMinimumHeight = 844;
 
-  explicit CustoviaSystem(QZSplashScreen* splash, QWidget* parent = nullptr);
+  // With started, the window takes over the outside programs it started
+  // ahead of the window (see outside_start.h) instead of starting them.
+  explicit CustoviaSystem(QZSplashScreen* splash, QWidget* parent = nullptr, CustoviaOutsideStart* started = nullptr);
   ~CustoviaSystem() override;
 
   // Brings the window to the front (restored when minimised).

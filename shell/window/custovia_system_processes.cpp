@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QProgressBar>
@@ -18,14 +17,13 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebSocketServer>
 #include <QWindow>
 
-#include "platform/plat_install_names.h"
 #include "platform/plat_x11_window.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/custovia_system_frame_math.h"
 #include "shell/window/local_server_process.h"
+#include "shell/window/outside_start.h"
 #include "shell/links/my_web_socket_server.h"
 #include "shell/startup/qz_splash_screen.h"
 #include "shell/startup/shell_globals_qt.h"
@@ -41,36 +39,11 @@ const int kCloseFlushMs = 500;
 
 }  // namespace
 
-void CustoviaSystem::StopStaleServer() {
-  qint64 pid = 0;
-  if (LocalServerReadPid(appFolder, &pid) != 0) return;
-  const int rc = LocalServerStopStale(appFolder, timings.staleStopWaitMs);
-  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: stale local server %lld: %d\n", static_cast<long long>(pid),
-         rc);
-}
+void CustoviaSystem::StopStaleServer() { OutsideStopStaleServer(appFolder, timings.staleStopWaitMs); }
 
-void CustoviaSystem::ProbePorts() {
-  portState = kPortsFree;
-  const struct {
-    int port;
-    int busyState;
-  } probes[] = {{8100, kPort8100Busy}, {8101, kPort8101Busy}, {timings.pageLinkPort, kPort7568Busy}};
-  for (const auto& probe : probes) {
-    QWebSocketServer check(QStringLiteral("Check%1 Server").arg(probe.port), QWebSocketServer::NonSecureMode);
-    if (!check.listen(QHostAddress::Any, static_cast<quint16>(probe.port))) {
-      portState = probe.busyState;
-      break;
-    }
-    check.close();
-  }
-  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: port status %d\n", portState);
-}
+void CustoviaSystem::ProbePorts() { portState = OutsideProbePorts(timings.pageLinkPort); }
 
-void CustoviaSystem::StartLocalServer() {
-  const int port = ShellGlobalsRecord()->serverPort();
-  const int rc = LocalServerStart(appFolder, port);
-  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: local server started on port %d: %d\n", port, rc);
-}
+void CustoviaSystem::StartLocalServer() { OutsideStartLocalServer(appFolder); }
 
 void CustoviaSystem::slotRestartServer() {
   // A server still running is stopped first: the new one could not take
@@ -79,13 +52,7 @@ void CustoviaSystem::slotRestartServer() {
   StartLocalServer();
 }
 
-void CustoviaSystem::StartWebHost() {
-  QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "strat CEF \n");
-  const bool started =
-      hostProcess->Start(appFolder + QStringLiteral("/" PLAT_INSTALL_HOST_FOLDER "/" PLAT_INSTALL_HOST_PROGRAM));
-  QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: browser host started: %d pid %lld\n", started ? 1 : 0,
-         static_cast<long long>(hostProcess->Pid()));
-}
+void CustoviaSystem::StartWebHost() { OutsideStartWebHost(hostProcess, appFolder); }
 
 bool CustoviaSystem::FindHostWindow(uint32_t* window) const {
   for (int attempt = 0; attempt < 2; ++attempt) {

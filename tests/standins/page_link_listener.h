@@ -25,6 +25,12 @@ class PageLinkListener {
 
   // The next connection is closed right after its handshake.
   void DropNextConnection() { dropNext_ = true; }
+  // A text frame each new connection gets right after its handshake, as
+  // the tool answers a page that connects (empty: none).
+  void SendOnConnect(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mu_);
+    greeting_ = text;
+  }
   // A text frame for the newest connection.
   void Send(const std::string& text) {
     std::lock_guard<std::mutex> lock(mu_);
@@ -112,6 +118,7 @@ class PageLinkListener {
       std::lock_guard<std::mutex> lock(mu_);
       origins_.push_back(HeaderOf(head, "Origin"));
       outgoing_.clear();  // meant for an earlier connection
+      if (!greeting_.empty()) outgoing_.push_back(greeting_);
       number = ++connections_;
     }
     if (dropNext_.exchange(false)) {
@@ -178,6 +185,7 @@ class PageLinkListener {
   std::atomic<int> connections_{0};
   mutable std::mutex mu_;
   std::deque<std::string> outgoing_;
+  std::string greeting_;
   std::vector<std::string> origins_;
   std::vector<std::string> received_;
   std::vector<int> closeCodes_;

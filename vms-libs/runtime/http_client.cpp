@@ -160,6 +160,11 @@ QZ_HTTPCLIENT::~QZ_HTTPCLIENT() {
 
 QZ_TCPCLIENT* QZ_HTTPCLIENT::CreateTransport() { return new QZ_TCPCLIENT(); }
 
+void QZ_HTTPCLIENT::SetPeerKeyCheck(TlsPeerKeyCheck* check) {
+  QZ_SSLCLIENT* tls = dynamic_cast<QZ_SSLCLIENT*>(transport);
+  if (tls != nullptr) tls->SetPeerKeyCheck(check);
+}
+
 QZ_HTTPSCLIENT::QZ_HTTPSCLIENT() { InitTransport(); }
 QZ_HTTPSCLIENT::~QZ_HTTPSCLIENT() = default;
 QZ_TCPCLIENT* QZ_HTTPSCLIENT::CreateTransport() { return new QZ_SSLCLIENT(); }

@@ -47,6 +47,7 @@
 #include "vms-libs/runtime/runtime_code.h"
 
 class QZ_TCPCLIENT;
+class TlsPeerKeyCheck;
 struct ByteRing;
 
 enum {
@@ -127,6 +128,11 @@ class QZ_HTTPCLIENT {
   // total time, so a slow, steady response is read to its end.
   int SetRecvTimeout(int ms);
   int SetConnectRetries(int n);
+  // The check of the server's key after each TLS handshake (not owned; null
+  // for none); a plain HTTP client has no handshake and ignores it. A
+  // refused key fails the request with NET_TLS_PEER_KEY_REFUSED before any
+  // of it is sent.
+  void SetPeerKeyCheck(TlsPeerKeyCheck* check);
   int SetResponseRing(ByteRing* ring);
   // The longest one response may take from its first byte to its end, so a
   // server that keeps sending is stopped with NET_TIMEOUT: ms > 0, or 0 for

@@ -52,7 +52,9 @@ QZEXECUTORTHREAD::QZEXECUTORTHREAD() {
 }
 
 QZEXECUTORTHREAD::~QZEXECUTORTHREAD() {
-  running.store(0, std::memory_order_release);
+  // Stop also ends the wait of an idle thread, which has no time-out when
+  // no executor has a tick to come: the join would wait for ever.
+  Stop();
   if (threadStarted) Join();
   FreeArrays();
   NotifyEventDestroy(&wakeEvent);

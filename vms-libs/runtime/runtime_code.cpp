@@ -9,6 +9,7 @@ const char* NetCodeName(int code) {
     case NET_PEER_CLOSED: return "NET_PEER_CLOSED";
     case NET_NO_BUFFER: return "NET_NO_BUFFER";
     case NET_BUSY: return "NET_BUSY";
+    case NET_TLS_PEER_KEY_REFUSED: return "NET_TLS_PEER_KEY_REFUSED";
     case NET_HTTP_AUTH_REQUIRED: return "NET_HTTP_AUTH_REQUIRED";
     case NET_HTTP_AUTH_FAILED: return "NET_HTTP_AUTH_FAILED";
     case NET_HTTP_SEND_FAILED: return "NET_HTTP_SEND_FAILED";

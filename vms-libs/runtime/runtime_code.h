@@ -27,6 +27,7 @@ enum RuntimeCode : int {
   NET_PEER_CLOSED = -4,   // the peer closed the connection
   NET_NO_BUFFER = -5,     // no buffer space for the data
   NET_BUSY = -6,          // a send is already under way, or a ring lacks room
+  NET_TLS_PEER_KEY_REFUSED = -7,  // the server's key is not the one pinned for it (the client is closed)
   NET_HTTP_AUTH_REQUIRED = -64,  // status 401; a Digest resend may follow
   NET_HTTP_AUTH_FAILED = -65,    // status 401 again after the Digest resend
   NET_HTTP_SEND_FAILED = -66,    // a send failed while a response was expected

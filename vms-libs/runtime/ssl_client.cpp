@@ -9,6 +9,7 @@
 
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/runtime/tls_peer_key.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -21,7 +22,9 @@ const char* TlsClientStateName(int state) {
   }
 }
 
-QZ_SSLCLIENT::QZ_SSLCLIENT() : tlsState_(TLS_STATE_NOT_STARTED), ssl_(nullptr) { serverName_[0] = '\0'; }
+QZ_SSLCLIENT::QZ_SSLCLIENT() : tlsState_(TLS_STATE_NOT_STARTED), ssl_(nullptr), peerKeyCheck_(nullptr) {
+  serverName_[0] = '\0';
+}
 
 void QZ_SSLCLIENT::SetTlsState(int next) {
   if (next == tlsState_) return;
@@ -43,12 +46,16 @@ int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) 
   if (r != 0) return r;
   if (ssl_ != nullptr) SSL_free(ssl_);
   UtilCopyText(serverName_, sizeof(serverName_), serverName);
-  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_);
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port);
   if (ssl_ == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
     return NET_ERROR;
   }
   return 0;
+}
+
+int QZ_SSLCLIENT::SessionReused() const {
+  return tlsState_ == TLS_STATE_ESTABLISHED && ssl_ != nullptr && SSL_session_reused(ssl_) == 1 ? 1 : 0;
 }
 
 int QZ_SSLCLIENT::Close() {
@@ -110,8 +117,22 @@ int QZ_SSLCLIENT::RestartHandshake() {
   Close();
   if (QZ_TCPCLIENT::Init(savedHost, savedPort, nullptr) != 0) return NET_ERROR;
   if (ssl_ != nullptr) SSL_free(ssl_);
-  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_);
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port);
   return ssl_ != nullptr ? NET_AGAIN : NET_ERROR;
+}
+
+// The handshake is complete but nothing of the caller's has gone out yet:
+// a refused key ends the connection here, without a close_notify (the
+// state is still the handshake's), so not one request byte reaches the peer.
+int QZ_SSLCLIENT::CheckPeerKey() {
+  if (peerKeyCheck_ == nullptr) return 0;
+  unsigned char hash[TLS_PEER_KEY_HASH_BYTES];
+  int r = TlsPeerKeyHash(ssl_, hash) == 0 ? peerKeyCheck_->CheckPeerKey(hash, host, port) : -1;
+  if (r == 0) return 0;
+  QZWLog(QZWLOG_MOD_NET, QZWLOG_DEBUG, "NetClient(0x%p): peer key refused, connection closed\n",
+         static_cast<void*>(this));
+  Close();
+  return NET_TLS_PEER_KEY_REFUSED;
 }
 
 int QZ_SSLCLIENT::ConnectSocket() {
@@ -131,6 +152,7 @@ int QZ_SSLCLIENT::ConnectSocket() {
   errno = 0;
   int r = SSL_connect(ssl_);
   if (r == 1) {
+    if (CheckPeerKey() != 0) return NET_TLS_PEER_KEY_REFUSED;
     SetTlsState(TLS_STATE_ESTABLISHED);
     return 0;
   }

@@ -1,17 +1,25 @@
 // QZ_SSLCLIENT: the TLS variant of the non-blocking TCP client. Its connect
 // step adds the TLS handshake, and its raw send and receive go through
 // OpenSSL. The SSL object comes from SslContextRegistry (trust per host
-// pattern, server name indication).
+// pattern, server name indication, and the session kept from an earlier
+// connection to the same host, port and server name, resumed when the
+// server still knows it).
 //
 // Results as the TCP client's (runtime_code.h). A peer's orderly TLS close
 // (close_notify) reads as NET_PEER_CLOSED, like a TCP close. A handshake that fails is
 // retried on a fresh connection while connectRetries lasts; then -1.
+//
+// With a peer-key check set (SetPeerKeyCheck), a completed handshake is
+// handed to it before the connection counts as up: a refused key closes the
+// connection with nothing sent and answers NET_TLS_PEER_KEY_REFUSED (no
+// retry: a new handshake would meet the same key).
 #pragma once
 #include <stdint.h>
 
 #include "vms-libs/runtime/tcp_client.h"
 
 struct ssl_st;
+class TlsPeerKeyCheck;
 
 // The TLS layer's life; the values are part of the interface.
 enum TlsClientState : int {
@@ -35,13 +43,22 @@ class QZ_SSLCLIENT : public QZ_TCPCLIENT {
   int ConnectSocket() override;
 
   int GetTlsState() const { return tlsState_; }
+  // 1 when the established connection resumed a kept session (no full
+  // handshake), else 0.
+  int SessionReused() const;
+  // Not owned; null (the default) for none. It stays for later targets of
+  // this client (a redirect is checked against the same key).
+  void SetPeerKeyCheck(TlsPeerKeyCheck* check) { peerKeyCheck_ = check; }
 
  private:
   // Every change of the TLS state goes through here (logged at debug level).
   void SetTlsState(int next);
   int RestartHandshake();
+  // 0, or NET_TLS_PEER_KEY_REFUSED once the connection is closed.
+  int CheckPeerKey();
 
   int tlsState_;  // TlsClientState
   ssl_st* ssl_;   // owned; replaced by Init for another host
   char serverName_[128];
+  TlsPeerKeyCheck* peerKeyCheck_;
 };

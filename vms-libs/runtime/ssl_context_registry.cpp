@@ -52,6 +52,7 @@ SSL_CTX* NewClientContext(int acceptAll) {
                      acceptAll ? &SslContextRegistry::AcceptAllCallback
                                : &SslContextRegistry::VerifyCallback);
   SSL_CTX_set_verify_depth(ctx, 7);
+  SslSessionCache::EnableOn(ctx);
   return ctx;
 }
 
@@ -103,6 +104,8 @@ void SslContextRegistry::ResetForTest() {
     entries = nullptr;
     checkCommonName = 1;
   }
+  // Sessions belong to the contexts freed here.
+  sessions.Clear();
   while (e != nullptr) {
     SslRegistryEntry* next = e->next;
     FreeEntry(e);
@@ -231,7 +234,7 @@ SSL_CTX* SslContextRegistry::SystemContext() {
   return systemContext;
 }
 
-SSL* SslContextRegistry::NewSsl(const char* host, const char* serverName) {
+SSL* SslContextRegistry::NewSsl(const char* host, const char* serverName, int port) {
   if (host == nullptr) return nullptr;
   host = SkipScheme(host);
   SslRegistryEntry* entry = FindEntry(host, serverName);
@@ -266,6 +269,16 @@ SSL* SslContextRegistry::NewSsl(const char* host, const char* serverName) {
     } else {
       SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
       SSL_set1_host(ssl, host);
+    }
+  }
+  if (port > 0) {
+    // Resumed only under the same trust and checks the session was verified
+    // with when it was made.
+    int32_t verification = verify | (checkCommonName ? 2 : 0) | (bySni ? 4 : 0);
+    char key[SSL_SESSION_KEY_SIZE];
+    if (SslSessionCache::MakeKey(key, sizeof(key), ctx, host, port, serverName, verification) == 0 &&
+        sessions.Offer(ssl, key) < 0) {
+      QZWLog(QZWLOG_MOD_NET, QZWLOG_INFO, "SslContextRegistry: kept session not offered to %s:%d\n", host, port);
     }
   }
   ERR_clear_error();

@@ -16,7 +16,9 @@
 //   devices' addresses) accepts unverifiable certificates only for hosts
 //   given as IP addresses (devices and the local server present self-signed
 //   ones). A DNS name under such an entry is verified against the system's
-//   trusted roots with the host check.
+//   trusted roots with the host check. What stands in for the chain there is
+//   the client's peer-key check (tls_peer_key.h): the engine pins each
+//   device's key on first use.
 // - A serverName equal to a pattern (any case) picks that entry; the
 //   certificate must then carry a name covered by that pattern.
 //
@@ -25,6 +27,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "vms-libs/runtime/ssl_session_cache.h"
 #include "vms-libs/util/util_mutex.h"
 
 struct ssl_st;
@@ -51,8 +54,10 @@ class SslContextRegistry {
                     const char* caPem3 = nullptr);
   // A new SSL object for host (an "http://"/"https://" prefix is skipped),
   // with server name indication and the trust rule above; null when no
-  // entry covers the host.
-  ssl_st* NewSsl(const char* host, const char* serverName);
+  // entry covers the host. With a port above 0 it is offered the session
+  // kept for the same host, port, server name and trust (Sessions()), and
+  // keeps the sessions it makes there.
+  ssl_st* NewSsl(const char* host, const char* serverName, int port = 0);
   ssl_st* NewSslForHost(const char* host) { return NewSsl(host, nullptr); }
   // The entry that NewSsl would use, or null.
   SslRegistryEntry* FindEntry(const char* host, const char* serverName);
@@ -73,7 +78,10 @@ class SslContextRegistry {
   static int PatternCoversPattern(const char* existing, const char* added);
   static int IsIpLiteral(const char* host);
 
-  // Test support: frees every entry (the registry starts empty again).
+  SslSessionCache* Sessions() { return &sessions; }
+
+  // Test support: frees every entry and kept session (the registry starts
+  // empty again).
   void ResetForTest();
 
   SslContextRegistry();
@@ -89,4 +97,5 @@ class SslContextRegistry {
  private:
   ssl_ctx_st* SystemContext();
   ssl_ctx_st* systemContext;  // system roots, for DNS names under an accept-all entry
+  SslSessionCache sessions;
 };

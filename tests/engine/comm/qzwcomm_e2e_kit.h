@@ -100,6 +100,8 @@ struct ExecutorOnThread {
   // maxComm engine slots, results as the engines' default queue; 0 or -1.
   int Start(int maxComm, RecordQueue* results) {
     if (ex.SetMaxComm(maxComm) != 0 || ex.SetOutQueue(results) != 0) return -1;
+    // As the engine's context does: ticks that come back wake the thread.
+    ex.NotifyOnTicksWanted(thread.GetWakeEvent());
     if (thread.Init(4, 1, 1) != 0 || thread.RegisterExecutor(&ex) != 0) return -1;
     return ex.Start() == 0 && thread.Start() == 0 ? 0 : -1;
   }

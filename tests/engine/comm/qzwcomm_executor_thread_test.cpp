@@ -84,6 +84,30 @@ TEST(CommExecutorTest, IdleReportsQueuedWork) {
   ex.UnregisterComm(dev.GetComm());
 }
 
+// The 100 ms ticks serve push channels only: none without one (so an idle
+// engine is not woken), back while one is logged in or its close is
+// pending, gone again after the round that closed it.
+TEST(CommExecutorTest, TicksOnlyWhileAPushChannelIsToBeServed) {
+  auto schema = e2e::PushSchema();
+  QZWCOMMEXECUTOR ex;
+  Queue out, pushed;
+  ASSERT_EQ(0, ex.SetMaxComm(2));
+  ASSERT_EQ(0, ex.SetOutQueue(&out.q));
+  EXPECT_EQ(QZWCOMM_EXECUTOR_TICK_MS, ex.GetTickPeriod());
+  EXPECT_EQ(0, ex.UpdateTickPeriod());  // no engine
+  e2e::TestRequests cloud(schema.get(), "127.0.0.1", 443, 0x40004, 0);
+  ASSERT_EQ(0, ex.RegisterComm(cloud.GetComm()));
+  ex.Execute();
+  EXPECT_EQ(0, ex.GetTickPeriod());
+  ASSERT_EQ(0, cloud.GetComm()->SetPushOutQueue(&pushed.q, 60000));
+  EXPECT_EQ(QZWCOMM_EXECUTOR_TICK_MS, ex.UpdateTickPeriod());
+  ASSERT_EQ(0, cloud.GetComm()->DisablePush());
+  EXPECT_EQ(QZWCOMM_EXECUTOR_TICK_MS, ex.UpdateTickPeriod());  // its close is still to come
+  ex.OnTick();
+  EXPECT_EQ(0, ex.GetTickPeriod());
+  ASSERT_EQ(0, ex.UnregisterComm(cloud.GetComm()));
+}
+
 TEST(CommExecutorTest, SlowPushPassesSkipThePauseElevenTimes) {
   PlatClockSetManual(1);
   QZWCOMMEXECUTOR ex;

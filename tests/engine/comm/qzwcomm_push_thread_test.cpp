@@ -254,16 +254,23 @@ TEST_F(PushTest, FrameGoesOutUnchangedWhileHttpRequestsAreBuilt) {
 
 // The channel run by the comm executor on its own thread, enabled through
 // the request class base and disabled by the owner while the executor runs.
+// The executor, idle before, has no ticks; while the channel is logged in
+// its 100 ms ticks read what comes with nothing queued; once the channel is
+// closed it has none again.
 TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
   auto schema = e2e::PushSchema();
   kit::LoopbackStreamServer server;
   server.SetTls(pki_->MakeLeaf("push.test", {"IP:127.0.0.1"}));
   std::atomic<int> closed{0};
-  int port = server.Start([&closed](kit::KitStream& s) {
+  std::atomic<int> sendSecond{0};
+  int port = server.Start([&closed, &sendSecond](kit::KitStream& s) {
     std::string f;
     if (!ReadFrame(s, &f)) return;
     s.WriteAll(Frame("{\"id\":" + IdOf(f) + ",\"errorCode\":0}"));
     s.WriteAll(Frame("{\"id\":5,\"title\":\"door\"}"));
+    // The second message once the executor is idle: only a tick reads it.
+    if (!kit::Eventually([&] { return sendSecond.load() != 0; }, 30000)) return;
+    s.WriteAll(Frame("{\"id\":6,\"title\":\"bell\"}"));
     while (ReadFrame(s, &f)) {
     }
     closed.store(1);  // the owner's disable closed the connection
@@ -273,6 +280,7 @@ TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
   ASSERT_EQ(0, run.Start(4, &results.q));
   TestRequests cloud(schema.get(), "127.0.0.1", 443, 0x40004, 0);
   ASSERT_GE(run.ex.RegisterComm(cloud.GetComm()), 0);
+  ASSERT_TRUE(kit::Eventually([&] { return run.ex.GetTickPeriod() == 0; }, 10000));
 
   int pushId = cloud.EnablePush("127.0.0.1", port, &pushQ.q, &initQ.q);
   ASSERT_GT(pushId, 0);
@@ -288,10 +296,17 @@ TEST_F(PushTest, ExecutorThreadRunsTheChannelAndOwnerDisablesIt) {
   char title[64] = {0};
   ASSERT_EQ(0, cloud.GetComm()->GetValueChar(title, "title", m.iID, "push"));
   EXPECT_STREQ("door", title);
+  EXPECT_EQ(QZWCOMM_EXECUTOR_TICK_MS, run.ex.GetTickPeriod());
+  ASSERT_TRUE(kit::Eventually([&] { return run.ex.IsIdle() != 0; }, 8000));
+  sendSecond.store(1);
+  ASSERT_TRUE(e2e::TakeWithin(&pushQ, &m));
+  ASSERT_EQ(0, cloud.GetComm()->GetValueChar(title, "title", m.iID, "push"));
+  EXPECT_STREQ("bell", title);
 
   ASSERT_EQ(0, cloud.DisablePush());
   kit::Eventually([&]() { return closed.load() != 0; }, 8000);
   EXPECT_EQ(1, closed.load());
+  EXPECT_TRUE(kit::Eventually([&] { return run.ex.GetTickPeriod() == 0; }, 8000));
 
   ASSERT_EQ(0, run.ex.UnregisterComm(cloud.GetComm()));
   run.Stop();

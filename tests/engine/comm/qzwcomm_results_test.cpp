@@ -137,6 +137,7 @@ TEST(ResultNames, CodesAndStatesHaveNamesForLogLines) {
       {QzwcommResultName(QZWCOMM_RESULT_TRANSFER_DONE), "transfer done"},
       {QzwcommResultName(QZWCOMM_RESULT_TIMEOUT), "time-out"},
       {QzwcommResultName(QZWCOMM_RESULT_NETWORK), "network failure"},
+      {QzwcommResultName(QZWCOMM_RESULT_CERTIFICATE), "certificate refused"},
       {QzwcommResultName(-99), "unknown"},
       {QzwcommExecuteStateName(QZWCOMM_EXECUTE_STATE_CREATE_JSON), "create"},
       {QzwcommExecuteStateName(QZWCOMM_EXECUTE_STATE_DONE), "done"},

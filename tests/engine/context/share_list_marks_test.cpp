@@ -10,10 +10,34 @@
 #include "engine/context/friend_list_context.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_group_tree.h"
+#include "engine/requests/qzwcommhlipc.h"
 
 namespace {
 
-class ShareMarks : public slkit::ShareListFixture {};
+class ShareMarks : public slkit::ShareListFixture {
+ protected:
+  // The share the record's request object reaches it for, "" for none.
+  static std::string ShareOf(const IPCDEVICE* d, int32_t* sub = nullptr) {
+    QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(d->GetComm());
+    if (ipc == nullptr) return "(no object)";
+    char id[QZWCOMMHLIPC_TEXT_SIZE] = {};
+    int channel = -1;
+    ipc->GetShareInfo(id, &channel);
+    if (sub != nullptr) *sub = channel;
+    return id;
+  }
+  static std::string TokenOf(const IPCDEVICE* d) {
+    char token[64] = {};
+    if (d->GetComm() != nullptr) d->GetComm()->GetToken(token);
+    return token;
+  }
+  // A listed cloud record with a request object of its own (no share).
+  IPCDEVICE* AddBound(int64_t id, const char* cloudId, int32_t kind) {
+    IPCDEVICE* d = AddDevice(id, cloudId, kind, "Theirs");
+    EXPECT_EQ(lists->RebindDevice(d), 0);
+    return d;
+  }
+};
 
 TEST_F(ShareMarks, ShareMarksAndTheVideoShareFlag) {
   IPCDEVICE* recorder = AddDevice(1, "CLD-NVR", 1, "Hall");
@@ -158,6 +182,76 @@ TEST_F(ShareMarks, AReceivedShareOfAnUnlistedDeviceGetsASharedInRecord) {
   // A second pass finds it listed: no second record.
   ASSERT_EQ(shares->RefreshShareFlags(0), 0);
   EXPECT_EQ(lists->CountDevicesInList(IPC_LIST_CLOUD), 1);
+}
+
+TEST_F(ShareMarks, AListedRecordThatBecomesSharedInGetsItsShareObjectOnceNothingHoldsIt) {
+  IPCDEVICE* free = AddBound(1, "CLD-FREE", 1);
+  IPCDEVICE* held = AddBound(2, "CLD-HELD", 0);
+  IPCDEVICE* both = AddBound(3, "CLD-BOTH", 0);
+  both->SetListOnline(1, IPC_LIST_LOCAL);
+  ASSERT_EQ(both->GetComm()->SetToken("local-session"), 0);
+  QZWShareInfo_s r[4] = {slkit::Record("S-FREE", "CLD-FREE"), slkit::Record("S-FREE-2", "CLD-FREE"),
+                         slkit::Record("S-HELD", "CLD-HELD"), slkit::Record("S-BOTH", "CLD-BOTH")};
+  strcpy(r[0].subDevice, "1");
+  strcpy(r[1].subDevice, "3");
+  strcpy(r[2].subDevice, "0");
+  strcpy(r[3].subDevice, "0");
+  ASSERT_EQ(shares->SetShareList(r, 4, 0), 0);
+  const QZWCOMMHL* heldBefore = held->GetComm();
+  // A task holds this record while the refresh runs.
+  IPCDeviceHold task(held);
+  ASSERT_EQ(shares->RefreshShareFlags(0), 0);
+
+  int32_t sub = -1;
+  EXPECT_EQ(ShareOf(free, &sub), "S-FREE");  // the first share of its device
+  EXPECT_EQ(sub, 1);
+  EXPECT_EQ(free->IsShareBindPending(), 0);
+  EXPECT_EQ(ShareOf(both), "S-BOTH");
+  EXPECT_EQ(TokenOf(both), "local-session");
+  // The held record is shared in but keeps the object the task may use.
+  EXPECT_EQ(held->IsSharedIn(IPC_LIST_CLOUD), 1);
+  EXPECT_EQ(held->GetComm(), heldBefore);
+  EXPECT_EQ(ShareOf(task.Get()), "");
+  EXPECT_EQ(held->IsShareBindPending(), 1);
+  // Neither a second refresh nor a list pass replaces it while held.
+  ASSERT_EQ(shares->RefreshShareFlags(0), 0);
+  ASSERT_EQ(shares->MarkSharedDevices(), 0);
+  EXPECT_EQ(held->GetComm(), heldBefore);
+  EXPECT_EQ(held->IsShareBindPending(), 1);
+
+  task.Reset();
+  ASSERT_EQ(shares->MarkSharedDevices(), 0);
+  EXPECT_EQ(ShareOf(held, &sub), "S-HELD");
+  EXPECT_EQ(sub, 0);
+  EXPECT_EQ(held->IsShareBindPending(), 0);
+  // Bound: a later refresh leaves the shared-in records alone (a new
+  // object of a cloud-only record would have no session).
+  ASSERT_EQ(held->GetComm()->SetToken("cloud-session"), 0);
+  ASSERT_EQ(shares->RefreshShareFlags(0), 0);
+  EXPECT_EQ(TokenOf(held), "cloud-session");
+}
+
+TEST_F(ShareMarks, AnOwedShareObjectIsDroppedWithTheShareState) {
+  IPCDEVICE* d = AddBound(1, "CLD-HELD", 0);
+  QZWShareInfo_s r = slkit::Record("S-HELD", "CLD-HELD");
+  ASSERT_EQ(shares->SetShareList(&r, 1, 0), 0);
+  {
+    IPCDeviceHold task(d);
+    ASSERT_EQ(shares->RefreshShareFlags(0), 0);
+    EXPECT_EQ(d->IsShareBindPending(), 1);
+  }
+  // The shares go (sign-out, a new account) before any pass made it.
+  ASSERT_EQ(shares->RefreshDeviceShareState(0), 0);
+  EXPECT_EQ(d->IsSharedIn(IPC_LIST_CLOUD), 0);
+  EXPECT_EQ(d->IsShareBindPending(), 0);
+  // And a record outside the array, or no share, is refused.
+  IPCDEVICE* loose = dlkit::NewDevice(9, IPC_LIST_CLOUD, 1, "CLD-LOOSE");
+  ASSERT_EQ(lists->Lock(), 0);
+  EXPECT_EQ(lists->BindShareWhenFree(loose, "S9", 0), IPC_ERR);
+  EXPECT_EQ(lists->BindShareWhenFree(d, nullptr, 0), IPC_ERR);
+  EXPECT_EQ(lists->BindShareWhenFree(nullptr, "S9", 0), IPC_ERR);
+  lists->Unlock();
+  IPCDEVICE::Release(loose);
 }
 
 }  // namespace

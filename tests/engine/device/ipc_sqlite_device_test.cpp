@@ -3,6 +3,7 @@
 // never reach the file, and saves that roll back as a whole.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -157,6 +158,50 @@ TEST(IPCSqliteDeviceTest, FailingRowRollsTheWholeSaveBack) {
   }
   EXPECT_EQ(-1, db.sql.SaveChannelInfo(&list));
   EXPECT_EQ("0", RawDb(db.path).One("SELECT COUNT(*) FROM IPCChannelInfo"));
+}
+
+int CountDeviceCommit(void* count) {
+  ++*static_cast<int*>(count);
+  return 0;
+}
+
+// Some answered devices with the whole list's channels: one commit, and a
+// refused channel row leaves the devices' rows of that save unwritten too.
+TEST(IPCSqliteDeviceTest, DevicesWithDetailsAreOneTransaction) {
+  OpenDb db;
+  RawDb(db.path).Exec("CREATE TRIGGER refuseChannel BEFORE INSERT ON IPCChannelInfo WHEN NEW.ChannelID = 6 BEGIN "
+                      "SELECT RAISE(ABORT, 'refused'); END;");
+  IPCDEVICELIST list;
+  for (int64_t id : {1, 2, 3}) list.Append(MakeDevice(id, 0));
+  IPCDEVICE* loaded = list.Get(0);
+  loaded->SetDataLoaded(1);
+  for (int c : {5, 6}) {
+    IPCChannel* ch = new IPCChannel();
+    ch->SetChannelId(c);
+    loaded->GetChannelList()->Append(ch);
+  }
+  IPCDEVICELIST answered;
+  for (int i : {0, 2}) {
+    IPCDEVICE* copy = new IPCDEVICE();
+    IPCDEVICE::CopyFrom(list.Get(i), copy);
+    answered.Append(copy);
+  }
+  int commits = 0;
+  sqlite3_commit_hook(db.sql.Handle(), &CountDeviceCommit, &commits);
+  EXPECT_EQ(-1, db.sql.SaveDevicesWithDetails(&answered, &list));
+  for (const char* table : {"IPCDEVICE", "IPCDeviceCapability", "IPCChannelInfo"}) {
+    EXPECT_EQ("0", RawDb(db.path).One((std::string("SELECT COUNT(*) FROM ") + table).c_str())) << table;
+  }
+  ASSERT_EQ(0, loaded->GetChannelList()->RemoveAt(1));
+  EXPECT_EQ(0, db.sql.SaveDevicesWithDetails(&answered, &list));
+  EXPECT_EQ(1, commits);
+  sqlite3_commit_hook(db.sql.Handle(), nullptr, nullptr);
+  RawDb raw(db.path);
+  EXPECT_EQ("1,3", raw.One("SELECT group_concat(DeviceID) FROM (SELECT DeviceID FROM IPCDEVICE ORDER BY DeviceID)"));
+  EXPECT_EQ("1", raw.One("SELECT COUNT(*) FROM IPCDeviceCapability"));
+  EXPECT_EQ("5", raw.One("SELECT group_concat(ChannelID) FROM IPCChannelInfo"));
+  EXPECT_EQ(-1, db.sql.SaveDevicesWithDetails(nullptr, &list));
+  EXPECT_EQ(-1, db.sql.SaveDevicesWithDetails(&answered, nullptr));
 }
 
 // Save k of the list: the device's alias and firmware read k, and its

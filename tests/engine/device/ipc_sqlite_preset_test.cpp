@@ -1,5 +1,6 @@
 // Preset order rows and service addresses in dev.db.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <string.h>
 
 #include <string>
@@ -10,6 +11,11 @@
 #include "tests/engine/device/ipc_sqlite_kit.h"
 
 namespace {
+
+int CountServiceCommit(void* count) {
+  ++*static_cast<int*>(count);
+  return 0;
+}
 
 using dbkit::OpenDb;
 using dbkit::RawDb;
@@ -86,6 +92,17 @@ TEST(IPCSqlitePresetTest, ServiceAddressesAreBoundAndParsed) {
   DEVICE_COPY_TEXT(table.msgPush.url, "ssl://127.0.0.2:8883");
   DEVICE_COPY_TEXT(table.deviceManager.url, "https://127.0.0.1:8080/dm");
   ASSERT_EQ(0, db.sql.SaveServiceURLs(&table));
+  // The same table again writes nothing; a row of another day or another
+  // address is written anew.
+  int commits = 0;
+  sqlite3_commit_hook(db.sql.Handle(), &CountServiceCommit, &commits);
+  ASSERT_EQ(0, db.sql.SaveServiceURLs(&table));
+  EXPECT_EQ(0, commits);
+  RawDb(db.path).Exec("UPDATE ServiceURL SET Date = '2000-01-01' WHERE Service = 'stun'");
+  ASSERT_EQ(0, db.sql.SaveServiceURLs(&table));
+  EXPECT_EQ(1, commits);
+  EXPECT_EQ("0", RawDb(db.path).One("SELECT COUNT(*) FROM ServiceURL WHERE Date = '2000-01-01'"));
+  sqlite3_commit_hook(db.sql.Handle(), nullptr, nullptr);
   RawDb(db.path).Exec("INSERT INTO ServiceURL VALUES ('unknown', 'x', 'd')");
 
   ServiceUrlTable loaded = {};

@@ -10,12 +10,15 @@
 // update of its online devices, an update whose ten batches outlast the
 // default lifetime; and a cancelled batch's requests withdrawn.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "engine/context/ipc_utils_device.h"
+#include "engine/device/ipc_sqlite.h"
 #include "engine/tasks/ipc_fan_out_task.h"
 #include "tests/engine/tasks/cloud_device_tasks_kit.h"
 #include "tests/kit/log_capture.h"
@@ -31,6 +34,11 @@ using devtaskkit::kManyUser;
 using devtaskkit::kShopMac;
 using devtaskkit::kYardMac;
 using devtaskkit::Occurrences;
+
+int CountAuthorityCommit(void* count) {
+  ++*static_cast<std::atomic<int>*>(count);
+  return 0;
+}
 
 TEST_F(CloudDeviceTasks, AnAccountOf45DevicesPagesAt0_20_40AndMergesOnce) {
   ASSERT_EQ(Login(kManyUser, kManyPassword, 0).iParam0, 0);
@@ -216,10 +224,22 @@ TEST_F(CloudDeviceTasks, AuthorityIn128s_ThenTheUpdateOfTheOnlineDevicesIn32s) {
   ctx->GetDeviceListContext()->GetDeviceList()->Get(333)->SetListOnline(0, IPC_LIST_CLOUD);
   ctx->GetDeviceListContext()->Unlock();
 
+  // dev.db's commits while the batches are saved: one a batch, not one a
+  // device (the hook is set and taken off under the database's lock).
+  std::atomic<int> commits{0};
+  IPCSqlite* db = ctx->GetSqlContext();
+  db->Lock();
+  sqlite3_commit_hook(db->Handle(), &CountAuthorityCommit, &commits);
+  db->Unlock();
   uint32_t id = 0;
   ASSERT_EQ(ctx->CloudReqGetAuthorityData(&id), 0);
   QZMESSAGE m;
   ASSERT_TRUE(TakeResult(id, &m));
+  db->Lock();
+  sqlite3_commit_hook(db->Handle(), nullptr, nullptr);
+  db->Unlock();
+  EXPECT_GE(commits.load(), 3);
+  EXPECT_LT(commits.load(), 10);
   EXPECT_EQ(m.iParam0, 0);
   EXPECT_EQ(RequestsOf("getAuthorityData").size(), 300u);
   std::string text = engineLog.Text();

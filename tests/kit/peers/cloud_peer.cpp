@@ -50,6 +50,7 @@ CloudRequest ToRequest(const cJSON* item) {
   r.status = JsonInt(item, "status");
   r.code = JsonInt(item, "code");
   r.fault = JsonText(item, "fault");
+  r.handshake = JsonText(item, "handshake");
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "masked"), &r.masked);

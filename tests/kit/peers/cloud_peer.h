@@ -60,6 +60,9 @@ struct CloudRequest {
   int status = 0;    // HTTP status answered, 0 when none was (hold, close)
   int code = 0;      // the result code answered (0: success)
   std::string fault; // the scripted fault that acted, "" for none
+  // A TLS connection's first request: "full" or "resumed" (the session);
+  // "" on later requests of a connection and on plain HTTP.
+  std::string handshake;
   // Values the record holds as "***", by dotted path, with what each was
   // ("no-check" for the no-check marker, "given" for anything else).
   std::map<std::string, std::string> masked;

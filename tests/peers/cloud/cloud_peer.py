@@ -114,7 +114,9 @@ against the path as read.
 Record file: one JSON object a line for every request, written and flushed
 before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 "method", "path", "query", "headers", "body", "api", "comm", "status",
-"code", "fault", "masked"}. A device's local password in a classic body
+"code", "fault", "masked", "handshake"}; "handshake" is "full" or "resumed" (a
+TLS session the client resumed) on a TLS connection's first request, "" on
+the others and on plain HTTP. A device's local password in a classic body
 is recorded as "***"; "masked" then says, by dotted path, what it was:
 "no-check" (the fixture's "noCheckPassword" marker) or "given".
 
@@ -445,6 +447,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, format, *args):  # noqa: A002 (the base's name)
         pass
 
+    def handshake_told(self):
+        """How the connection's TLS session began, on its first request only."""
+        if getattr(self, "handshake_seen", False) or not self.server.tls:
+            return ""
+        self.handshake_seen = True
+        return "resumed" if getattr(self.connection, "session_reused", False) else "full"
+
     def do_GET(self):
         self.serve()
 
@@ -536,6 +545,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "status": reply.status if fault not in ("hold", "close") else 0,
             "code": reply.code,
             "fault": fault or "",
+            "handshake": self.handshake_told(),
         }
         cloud.record(entry)
         if fault == "close":

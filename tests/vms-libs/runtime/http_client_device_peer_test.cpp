@@ -7,6 +7,9 @@
 #include <string>
 
 #include <cjson/cJSON.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include "tests/kit/fake_resolver.h"
 #include "tests/kit/http_drive.h"
@@ -16,6 +19,7 @@
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/runtime/tcp_client.h"
+#include "vms-libs/runtime/tls_peer_key.h"
 #include "vms-libs/util/password_encoder.h"
 #include "vms-libs/util/rsa_crypt.h"
 
@@ -58,8 +62,8 @@ class HttpClientDevicePeerTest : public ::testing::Test {
     QZHostInfo::Instance().SetResolver(&kit::FakeResolver::Resolve, &dns_);
     dns_.Set("cam.test.example", {"127.0.0.1"});
     peer_.AddDevice("cam", "camera.json", true);
-    kit::TestCert leaf = kit::TestPki::Shared().MakeLeaf("", {"DNS:cam.test.example"});
-    ASSERT_TRUE(peer_.Start(&leaf)) << peer_.Error();
+    leaf_ = kit::TestPki::Shared().MakeLeaf("", {"DNS:cam.test.example"});
+    ASSERT_TRUE(peer_.Start(&leaf_)) << peer_.Error();
   }
   void TearDown() override {
     QZHostInfo::Instance().SetResolver(nullptr, nullptr);
@@ -84,7 +88,76 @@ class HttpClientDevicePeerTest : public ::testing::Test {
 
   kit::FakeResolver dns_;
   kit::DevicePeer peer_;
+  kit::TestCert leaf_;
 };
+
+// A key check that records what it was shown and answers as told.
+class RecordingKeyCheck : public TlsPeerKeyCheck {
+ public:
+  explicit RecordingKeyCheck(int answer) : answer_(answer) {}
+  int CheckPeerKey(const unsigned char* hash, const char* host, int port) override {
+    ++calls;
+    seen.assign(reinterpret_cast<const char*>(hash), TLS_PEER_KEY_HASH_BYTES);
+    target = std::string(host) + ":" + std::to_string(port);
+    return answer_;
+  }
+  int calls = 0;
+  std::string seen;
+  std::string target;
+
+ private:
+  int answer_;
+};
+
+// The SHA-256 of the certificate's SubjectPublicKeyInfo, as OpenSSL encodes it.
+std::string SpkiHashOf(const std::string& certPem) {
+  BIO* bio = BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  unsigned char* der = nullptr;
+  int length = cert != nullptr ? i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der) : -1;
+  unsigned char hash[TLS_PEER_KEY_HASH_BYTES] = {};
+  unsigned int n = 0;
+  if (length > 0) EVP_Digest(der, static_cast<size_t>(length), hash, &n, EVP_sha256(), nullptr);
+  OPENSSL_free(der);
+  X509_free(cert);
+  return std::string(reinterpret_cast<const char*>(hash), n);
+}
+
+TEST_F(HttpClientDevicePeerTest, TheKeyCheckSeesTheServersKeyAndARefusalSendsNothing) {
+  const std::string body = LoginBody(1, Keyed("Cam-pass-1"));
+  const struct {
+    const char* name;
+    int answer;
+    int result;
+    size_t requests;
+  } cases[] = {{"accepted", 0, 0, 1}, {"refused", -1, NET_TLS_PEER_KEY_REFUSED, 0}};
+  size_t before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingKeyCheck check(c.answer);
+    auto client = Client(true);
+    client->SetPeerKeyCheck(&check);
+    ASSERT_EQ(0, client->SendRequest(QZ_HTTP_POST, "/stok=/ds", body.c_str(), static_cast<int>(body.size())));
+    EXPECT_EQ(c.result, kit::DriveHttp(*client));
+    EXPECT_EQ(1, check.calls);
+    EXPECT_TRUE(check.seen == SpkiHashOf(leaf_.certPem));
+    EXPECT_EQ("cam.test.example:" + std::to_string(peer_.HttpsPort("cam")), check.target);
+    if (c.answer != 0) {
+      EXPECT_EQ(0, client->GetTransport()->HasSocket());
+    }
+    const size_t now = peer_.RequestsOf("cam").size();
+    EXPECT_EQ(c.requests, now - before);
+    before = now;
+  }
+  // A plain client has no handshake: the check is never asked.
+  RecordingKeyCheck unused(-1);
+  auto plain = Client(false);
+  plain->SetPeerKeyCheck(&unused);
+  JsonPtr reply = Post(*plain, "/stok=/ds", body);
+  EXPECT_EQ(0, Code(reply.get()));
+  EXPECT_EQ(0, unused.calls);
+}
 
 TEST_F(HttpClientDevicePeerTest, KeyedAndNonceLoginsOnOneConnectionOfEachKind) {
   for (bool https : {false, true}) {

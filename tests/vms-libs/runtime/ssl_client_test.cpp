@@ -226,6 +226,9 @@ TEST_F(SslClientTest, BytesWithoutApplicationDataAreAcknowledgedAtOnce) {
   // is tried then; without the mend no attempt ever sends a segment.
   bool acked = false;
   for (int attempt = 0; attempt < 20 && !acked; ++attempt) {
+    // Each attempt a full handshake, as a new connection's first: a resumed
+    // session's tickets come in another rhythm.
+    reg->Sessions()->Clear();
     QZ_SSLCLIENT c;
     ASSERT_EQ(0, c.Init("dev.test.example", port, nullptr));
     ASSERT_EQ(0, ConnectNow(c));
