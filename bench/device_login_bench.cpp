@@ -216,6 +216,9 @@ void BM_LoginAndGet(benchmark::State& state) {
   state.counters["curl_fresh_median_us"] = f.medianUs;
   state.counters["curl_kept_median_us"] = k.medianUs;
   state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
+  // Against libcurl with the engine's own connection use (one a request):
+  // device requests go without keep-alive, so this is the like-for-like one.
+  state.counters["median_ratio_fresh"] = f.medianUs > 0 ? a.medianUs / f.medianUs : 0.0;
 }
 
 void BM_HundredLogins(benchmark::State& state) {

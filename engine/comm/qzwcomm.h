@@ -89,6 +89,8 @@ enum {
 #define QZWCOMM_SECRET_SIZE 128
 
 #define QZWCOMM_UNAUTHORIZED_VALUE (-2500)
+// How often a pass of the executor tidies an engine (Tick).
+#define QZWCOMM_TIDY_PERIOD_MS 100
 
 // Text getters into a char buffer carry no size: a text is cut to the
 // entry's longest length (llMax) plus the terminator, or to this many bytes
@@ -320,6 +322,13 @@ class QZWCOMMUNICATION {
   int DisablePush();
   int SetPushOutQueue(RecordQueue* queue, int heartbeat);
   int PushTick();
+  // 1 when the business protocol has a push channel that PushTick drives.
+  int HasPushBusiness() const {
+    return (iProtocol & (QZWCOMM_PROTOCOL_BUSINESS_APP | QZWCOMM_PROTOCOL_BUSINESS_MESSAGE |
+                         QZWCOMM_PROTOCOL_BUSINESS_PLAYER | QZWCOMM_PROTOCOL_BUSINESS_VMS)) != 0
+               ? 1
+               : 0;
+  }
   int PushMessageStateMachine(CommMethod* method);
   static int64_t PushReceiveThread(void* engine);
   // 1 once the push channel is logged in (bPushInited).
@@ -563,6 +572,22 @@ class QZWCOMMUNICATION {
   // Wakes the executor the engine is registered with, so that its next
   // round sees a push channel that opened or is to close.
   void WakeForPush();
+
+  // The cheap look of a pass over an engine with nothing to do (a
+  // process with many devices has as many engines, all in every pass):
+  // 1 from the queueing of a method until a pass of the executor finds no
+  // slot holding a comm id; set and cleared under queueMutex, read without.
+  std::atomic<int32_t> mayHaveMethods{0};
+  // 1 from a DisablePush until PushTick has looked at the channel: on an
+  // engine without a push business, what PushTick and PushPassWanted look
+  // at, without the lock, before anything else.
+  std::atomic<int32_t> pushClosePending{0};
+  // Monotonic ms of the last tidying pass (executor thread only).
+  uint64_t lastTidyMs = 0;
+  int32_t tidied = 0;
+  // Sweeps expired values, pool clients and queue blocks at most every
+  // QZWCOMM_TIDY_PERIOD_MS: their lifetimes are seconds long.
+  void TidyWhenDue();
 
   std::atomic<QZTASKEXECUTOR*> wakeTarget{nullptr};
   CommMethod* currentMethod;  // the method run alone, or the push method being sent

@@ -115,6 +115,8 @@ int QZWCOMMUNICATION::Init(CommConfig* schema, const char* hostText, int portNum
 }
 
 int QZWCOMMUNICATION::IsIdle() {
+  // Cleared only under the lock by a pass that found no comm id held.
+  if (mayHaveMethods.load(std::memory_order_acquire) == 0) return 1;
   UtilMutexHold hold(&queueMutex);
   int idle = 1;
   for (MethodQueueBlock* b = &methodQueue; b != nullptr && idle != 0; b = b->pNext) {

@@ -197,6 +197,7 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
     slot->iStatus = QZWCOMM_METHOD_STATUS_FINISHED;
   }
   int result = slot->iCommID;
+  if (ok) mayHaveMethods.store(1, std::memory_order_release);
   wake.queued = ok != 0;
   Log(QZWLOG_INFO, "(0x%p): CallMethod pMethod->iStatus:%d  this:%p\n", (void*)this, slot->iStatus, (void*)this);
   return result;
@@ -403,13 +404,18 @@ CommMethod* QZWCOMMUNICATION::GetSubmittedMethod() {
   UtilMutexHold hold(&queueMutex);
   int index = -1;
   MethodQueueBlock* block = nullptr;
+  bool held = false;  // a slot holds a comm id (or is in a step)
   CommMethod* found = FindMethod(
       &methodQueue,
-      [](const CommMethod* m) {
+      [&held](const CommMethod* m) {
+        if (m->iCommID > 0 || m->iStepping != 0) held = true;
         return m->iCommID > 0 && m->iStatus == QZWCOMM_METHOD_STATUS_SUBMITTED && m->iCancelled == 0 &&
                m->iStepping == 0;
       },
       &index, &block);
+  // Asked for with no method run alone: nothing held means nothing to
+  // run, and the next passes take the cheap look until a method is queued.
+  if (!held && currentMethod == nullptr) mayHaveMethods.store(0, std::memory_order_release);
   if (found != nullptr) {
     block->llExpiry = NowMs() + QZWCOMM_QUEUE_BLOCK_LIFE_MS;
     SetExecuteState(found, QZWCOMM_EXECUTE_STATE_CREATE_JSON);
@@ -436,14 +442,18 @@ int QZWCOMMUNICATION::ClaimRunnableMethods(CommMethod** out, int max) {
   ApplyDeferredCloses();
   UtilMutexHold hold(&queueMutex);
   int n = 0;
+  bool held = false;  // a slot holds a comm id (or is in a step)
   for (MethodQueueBlock* b = &methodQueue; b != nullptr && n < max; b = b->pNext) {
     for (int i = 0; i < b->iUsed && n < max; ++i) {
       CommMethod* m = &b->methods[i];
+      if (m->iCommID > 0 || m->iStepping != 0) held = true;
       if (!SlotRunnable(m)) continue;
       m->iStepping = 1;
       out[n++] = m;
     }
   }
+  // The next passes take the cheap look until a method is queued again.
+  if (!held) mayHaveMethods.store(0, std::memory_order_release);
   return n;
 }
 

@@ -37,9 +37,6 @@
 
 namespace {
 
-// The protocols whose engines have a push channel for PushTick to serve.
-const int kPushProtocolBits = QZWCOMM_PROTOCOL_BUSINESS_APP | QZWCOMM_PROTOCOL_BUSINESS_MESSAGE |
-                              QZWCOMM_PROTOCOL_BUSINESS_PLAYER | QZWCOMM_PROTOCOL_BUSINESS_VMS;
 const int kPushIdleMs = 20000;
 const int kPushRequestMs = 10000;
 // Payload that fits the receive buffer with its length field and terminator.
@@ -393,6 +390,7 @@ int QZWCOMMUNICATION::DisablePush() {
     push.inited = 0;
     push.method.push = 0;
     push.method.iCancelled = 1;  // the executor closes the connection
+    pushClosePending.store(1, std::memory_order_release);
   }
   WakeForPush();
   return 0;
@@ -411,13 +409,16 @@ int QZWCOMMUNICATION::SetPushOutQueue(RecordQueue* queue, int heartbeat) {
 }
 
 int QZWCOMMUNICATION::PushPassWanted() {
+  // Asked of every engine in every round: one without a push business and
+  // without a close left to do answers without the lock.
+  if (HasPushBusiness() == 0 && pushClosePending.load(std::memory_order_acquire) == 0) return 0;
   UtilMutexHold hold(&queueMutex);
   if (push.method.iCancelled != 0) return 1;
-  return push.inited != 0 && (iProtocol & kPushProtocolBits) != 0 ? 1 : 0;
+  return push.inited != 0 && HasPushBusiness() != 0 ? 1 : 0;
 }
 
 int QZWCOMMUNICATION::PushMethodInFlight() const {
-  return (iProtocol & kPushProtocolBits) != 0 && currentMethod != nullptr && currentMethod->push != 0 ? 1 : 0;
+  return HasPushBusiness() != 0 && currentMethod != nullptr && currentMethod->push != 0 ? 1 : 0;
 }
 
 void QZWCOMMUNICATION::WakeForPush() {
@@ -433,15 +434,19 @@ int QZWCOMMUNICATION::IsPushInited() {
 }
 
 int QZWCOMMUNICATION::PushTick() {
+  // An engine without a push business only closes a channel turned off:
+  // every other pass over it is one look, without the lock.
+  if (HasPushBusiness() == 0 && pushClosePending.load(std::memory_order_acquire) == 0) return 0;
   {
     UtilMutexHold hold(&queueMutex);
+    pushClosePending.store(0, std::memory_order_relaxed);
     if (push.method.iCancelled != 0) {
       push.method.iCancelled = 0;
       push.client.Close();
       push.recvLength = 0;
     }
   }
-  if ((iProtocol & kPushProtocolBits) == 0) return 0;
+  if (HasPushBusiness() == 0) return 0;
   CommMethod* m = currentMethod;
   if (m != nullptr && m->push != 0) {
     if (BeginMethodStep(m, currentCommId) == 1) {

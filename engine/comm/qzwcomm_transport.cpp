@@ -15,6 +15,7 @@
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/comm_log_mask.h"
 #include "engine/comm/qzwcomm.h"
+#include "platform/plat_clock.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/qzwlog.h"
@@ -74,14 +75,27 @@ int QZWCOMMUNICATION::SetProtocol(int protocol, int oneAtATimeFlag) {
 // ---------------------------------------------------------------------------
 // The cycle
 
-int QZWCOMMUNICATION::Tick() {
+void QZWCOMMUNICATION::TidyWhenDue() {
+  uint64_t now = PlatClockMonotonicMs();
+  // A clock set back (by hand, in tests) tidies at once.
+  if (tidied != 0 && now >= lastTidyMs && now - lastTidyMs < QZWCOMM_TIDY_PERIOD_MS) return;
+  tidied = 1;
+  lastTidyMs = now;
   requestPage.SweepExpiredPages();
   replyPage.SweepExpiredPages();
   clientPool.ExpireClients();
   ExpireQueues();
+}
+
+int QZWCOMMUNICATION::Tick() {
+  TidyWhenDue();
 
   if (oneAtATime != 0) {
-    if (currentMethod == nullptr) currentMethod = GetSubmittedMethod();
+    // Nothing queued: no look for a submitted method (the queueing wakes
+    // the executor).
+    if (currentMethod == nullptr && mayHaveMethods.load(std::memory_order_acquire) != 0) {
+      currentMethod = GetSubmittedMethod();
+    }
     if (currentMethod != nullptr && currentMethod->push == 0) {
       // A method cancelled or finished elsewhere is dropped, not stepped.
       if (BeginMethodStep(currentMethod, currentCommId) == 1) {
@@ -100,6 +114,8 @@ int QZWCOMMUNICATION::Tick() {
     return 0;
   }
 
+  // Nothing queued: no claim to make (the queueing wakes the executor).
+  if (mayHaveMethods.load(std::memory_order_acquire) == 0) return 0;
   static thread_local std::vector<CommMethod*> claimed(64);
   int n = 0;
   for (;;) {

@@ -31,6 +31,9 @@ int QZWCOMMUNICATION::FillWaitSets(PlatSocketSet* readSet, PlatSocketSet* writeS
   if ((iProtocol & QZWCOMM_PROTOCOL_TRANSPORT_SYSBUFFER) != 0 || stream.recvMode == QZWCOMM_RECV_MODE_STREAM) {
     return -1;
   }
+  // Nothing queued and no push channel: nothing to wait on, without the
+  // lock (a pass walks every engine of the process).
+  if (mayHaveMethods.load(std::memory_order_acquire) == 0 && HasPushBusiness() == 0) return 0;
   bool tcp = (iProtocol & (QZWCOMM_PROTOCOL_TRANSPORT_TCP | QZWCOMM_PROTOCOL_TRANSPORT_TCP_EXTERNAL)) != 0;
   int ready = 0;
   {

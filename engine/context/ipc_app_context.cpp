@@ -24,10 +24,12 @@ int32_t trustCount = 0;
 IPCAPPCONTEXT::IPCAPPCONTEXT() {
   UtilMutexCreate(&taskInfoLock);
   NotifyEventCreate(&appResultBell);
+  NotifyEventCreate(&commResultBell);
   if (SetupQueueContext() == 0) {
     // Before the executor threads take their notify entries; the spare
-    // thread, which is never given a task, goes without this queue's.
+    // thread, which is never given a task, goes without these queues'.
     RecordQueueAddNotify(&appResultBell, GetAppOutQueue(1));
+    RecordQueueAddNotify(&commResultBell, GetCommOutQueue(1));
     SetupErrorMessageStash();
     SetupThreads();
     SetupEventFlinger();
@@ -61,6 +63,7 @@ IPCAPPCONTEXT::~IPCAPPCONTEXT() {
   ReleaseOnDestroy();
   UtilMutexDestroy(&taskInfoLock);
   CleanupQueueContext();
+  NotifyEventDestroy(&commResultBell);
   NotifyEventDestroy(&appResultBell);
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: App context destroyed\n");
   taskInfos.Clear();

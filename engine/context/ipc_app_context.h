@@ -130,6 +130,9 @@ class IPCAPPCONTEXT {
   int32_t CleanupQueueContext();
   RecordQueue* GetAppOutQueue(int32_t waiting);
   RecordQueue* GetCommOutQueue(int32_t waiting);
+  // Rung by every message on the internal comm-out queue, so a handler
+  // task that waits for its comm result wakes when it comes.
+  NotifyEvent* GetCommResultBell() { return &commResultBell; }
   RecordQueue* GetInternalPushOutQueue();
   RecordQueue* GetDownloaderOutQueue();
   RecordQueueTable* GetQueueTable() { return &queueTable; }
@@ -451,6 +454,8 @@ class IPCAPPCONTEXT {
   // Rung by every message on the internal app-out queue: what the app
   // requests' synchronous callers sleep on while their result is out.
   NotifyEvent appResultBell{};
+  // Rung by every message on the internal comm-out queue (GetCommResultBell).
+  NotifyEvent commResultBell{};
   QZArrayList<TASKINFO> taskInfos;
   ServiceUrlTable serviceUrls[IPC_REGION_COUNT] = {};
   std::mutex broadcastMutex;

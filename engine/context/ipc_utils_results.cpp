@@ -64,8 +64,13 @@ int32_t WaitForResultOn(uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
 
 int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
                           RecordQueue* queue) {
+  return WaitForTaskResultOn(valueOut, requestId, limitMs, message, queue, nullptr);
+}
+
+int32_t WaitForTaskResultOn(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
+                            RecordQueue* queue, NotifyEvent* bell, int32_t recheckMs) {
   if (valueOut != nullptr) *valueOut = 0;
-  int32_t r = WaitForResult(requestId, limitMs, message, queue);
+  int32_t r = WaitForResultOn(requestId, limitMs, message, queue, bell, recheckMs);
   if (r != 0) return r;
   if (valueOut != nullptr) *valueOut = message->iParam1;
   int32_t code = message->iParam0;

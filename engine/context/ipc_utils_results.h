@@ -40,6 +40,10 @@ int32_t WaitForResultOn(uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
 // be null) receives iParam1, 0 when the wait failed (its code returned).
 int32_t WaitForTaskResult(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
                           RecordQueue* queue);
+// WaitForTaskResult that sleeps on bell (WaitForResultOn) instead of
+// polling; a null bell polls.
+int32_t WaitForTaskResultOn(int32_t* valueOut, uint32_t requestId, int32_t limitMs, QZMESSAGE* message,
+                            RecordQueue* queue, NotifyEvent* bell, int32_t recheckMs = kBellRecheckMs);
 
 // Takes the results of several requests at once. Each pass takes, for
 // every non-zero id of requestIds, its message into its own 544-byte slot

@@ -25,9 +25,13 @@ int32_t IPCBaseHandlerTask::PostResult(const char* resultText, int32_t type, int
 
 int32_t IPCBaseHandlerTask::WaitForComm(int32_t commId) {
   RecordQueue* queue = pContext != nullptr ? pContext->GetCommOutQueue(1) : nullptr;
+  NotifyEvent* bell = pContext != nullptr ? pContext->GetCommResultBell() : nullptr;
   int32_t value = 0;
-  iErrorCode = IPCUtils::WaitForTaskResult(&value, static_cast<uint32_t>(commId), IPC_HANDLER_WAIT_MS, &reply,
-                                           queue);
+  // Woken by the result's arrival. Another thread waiting on the same bell
+  // may take a ring meant for this one: looking again every 1 ms keeps the
+  // wait no longer than polling would make it.
+  iErrorCode = IPCUtils::WaitForTaskResultOn(&value, static_cast<uint32_t>(commId), IPC_HANDLER_WAIT_MS, &reply,
+                                             queue, bell, kCommResultRecheckMs);
   iSubCode = value;
   return iErrorCode;
 }

@@ -34,7 +34,10 @@ class IPCBaseHandlerTask : public IPCThreadTask {
 
  protected:
   // Waits for commId's result on internal-commout: the error code and the
-  // sub-code of the task become the mapped result. The wait every base uses.
+  // sub-code of the task become the mapped result. The wait every base uses;
+  // it sleeps on the context's comm-result bell, looking again at least
+  // every kCommResultRecheckMs.
+  static constexpr int32_t kCommResultRecheckMs = 1;
   int32_t WaitForComm(int32_t commId);
   QZMESSAGE reply{};
 };

@@ -109,8 +109,11 @@ TEST(PlatCrash, LocalTimeFollowsTheWallClock) {
   EXPECT_EQ(a.year, tm.tm_year + 1900);
   EXPECT_EQ(a.month, tm.tm_mon + 1);
   EXPECT_EQ(a.day, tm.tm_mday);
-  // 2024-02-29 23:59:59 UTC, a leap day, with the zone offset taken out.
-  int64_t target = 1709251199;
+  // 2024-02-29 23:59:58 UTC, a leap day, with the zone offset taken out.
+  // Aimed a second short of midnight: the clock read above is whole
+  // seconds, and a loaded machine may run on for a second before the read
+  // below, which must not land on the next day.
+  int64_t target = 1709251198;
   PlatClockSetWallOffsetMs((target - now) * 1000 - tm.tm_gmtoff * 1000);
   PlatCrashTime b;
   PlatCrashLocalTime(&b);

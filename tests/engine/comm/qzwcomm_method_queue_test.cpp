@@ -14,6 +14,7 @@
 #include "tests/engine/comm/comm_test_schema.h"
 #include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_socket.h"
 #include "vms-libs/util/record_queue.h"
 
 namespace {
@@ -223,6 +224,80 @@ TEST_F(MethodQueueTest, BlockOfTheCurrentMethodIsKept) {
   PlatClockAdvanceMs(61000);
   engine_->ExpireQueues();
   EXPECT_EQ(nullptr, engine_->methodQueue.pNext);
+}
+
+// A pass over an engine with nothing queued takes a look without the lock;
+// the look must never hide a method, however the queue got empty.
+TEST_F(MethodQueueTest, AnEmptiedQueueIsPassedOverUntilTheNextMethod) {
+  CommMethod* claimed[4];
+  PlatSocketSet r, w, e;
+  EXPECT_EQ(1, engine_->IsIdle());
+  EXPECT_EQ(0, engine_->ClaimRunnableMethods(claimed, 4));
+  int id = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
+  EXPECT_EQ(0, engine_->IsIdle());
+  ASSERT_EQ(1, engine_->ClaimRunnableMethods(claimed, 4));
+  EXPECT_EQ(0, engine_->ClaimRunnableMethods(claimed, 4));  // in its step
+  EXPECT_EQ(0, engine_->IsIdle());
+  engine_->FinishMethod(claimed[0], 0, 0);
+  engine_->EndMethodSteps(claimed, 1);
+  EXPECT_EQ(1, engine_->IsIdle());
+  EXPECT_EQ(0, engine_->ClaimRunnableMethods(claimed, 4));  // the pass that finds it empty
+  PlatSocketSetZero(&r);
+  PlatSocketSetZero(&w);
+  PlatSocketSetZero(&e);
+  EXPECT_EQ(0, engine_->FillWaitSets(&r, &w, &e));
+  EXPECT_EQ(0, r.count);
+  // Queued after the empty pass, and after a cancel: both are seen.
+  int next = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
+  EXPECT_EQ(0, engine_->IsIdle());
+  ASSERT_EQ(1, engine_->ClaimRunnableMethods(claimed, 4));
+  EXPECT_EQ(next, claimed[0]->iCommID);
+  engine_->EndMethodSteps(claimed, 1);
+  EXPECT_EQ(0, engine_->CancelMethod(next));
+  EXPECT_EQ(1, engine_->IsIdle());
+  EXPECT_EQ(0, engine_->ClaimRunnableMethods(claimed, 4));
+  int last = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
+  EXPECT_EQ(0, engine_->IsIdle());
+  ASSERT_EQ(1, engine_->ClaimRunnableMethods(claimed, 4));
+  EXPECT_EQ(last, claimed[0]->iCommID);
+  engine_->EndMethodSteps(claimed, 1);
+  std::vector<std::vector<int>> want = {{id, 0, 0}, {next, -3, 0}};
+  EXPECT_EQ(want, Drain(&out_));
+}
+
+// The same for an engine that runs its methods one at a time: a pass after
+// the queue got empty looks no further, and the next method still runs.
+TEST_F(MethodQueueTest, AnEmptiedQueueRunAloneStillRunsTheNextMethod) {
+  engine_->oneAtATime = 1;  // no transport set: a method that runs fails at once
+  for (int round = 0; round < 3; ++round) {
+    int id = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
+    EXPECT_EQ(0, engine_->IsIdle());
+    engine_->Tick();  // taken and run: no transport, so a network failure
+    engine_->Tick();  // nothing left: the pass finds the queue empty
+    EXPECT_EQ(1, engine_->IsIdle());
+    EXPECT_EQ(nullptr, engine_->GetSubmittedMethod());
+    std::vector<std::vector<int>> want = {{id, QZWCOMM_RESULT_NETWORK, 0}};
+    EXPECT_EQ(want, Drain(&out_)) << "round " << round;
+  }
+}
+
+// The executor's pass tidies an engine at once, then at most every
+// QZWCOMM_TIDY_PERIOD_MS: an expired block waits for the next tidying.
+TEST_F(MethodQueueTest, APassTidiesAtMostEveryTidyPeriod) {
+  PlatClockSetManual(1);
+  std::vector<int> ids;
+  for (int i = 0; i < 129; ++i) ids.push_back(engine_->CallMethodPlain("username", 0, &out_, "login", -1));
+  for (int id : ids) ASSERT_EQ(0, engine_->CancelMethod(id));
+  PlatClockAdvanceMs(60000 - 50);
+  engine_->Tick();  // the first tidying: the block is not expired yet
+  ASSERT_NE(nullptr, engine_->methodQueue.pNext);
+  PlatClockAdvanceMs(QZWCOMM_TIDY_PERIOD_MS - 40);  // expired, but tidied too lately
+  engine_->Tick();
+  ASSERT_NE(nullptr, engine_->methodQueue.pNext);
+  PlatClockAdvanceMs(40);
+  engine_->Tick();
+  EXPECT_EQ(nullptr, engine_->methodQueue.pNext);
+  EXPECT_EQ(129u, Drain(&out_).size());
 }
 
 TEST_F(MethodQueueTest, CancelPostsOnceUnderTheRightIds) {

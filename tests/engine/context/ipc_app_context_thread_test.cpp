@@ -67,6 +67,9 @@ TEST_F(AppContext, ConstructedStoppedWithItsQueues) {
   EXPECT_EQ(ctx->GetAppOutQueue(1), RecordQueueTableGet(3, table));
   EXPECT_EQ(ctx->GetCommOutQueue(0), RecordQueueTableGet(1, table));
   EXPECT_EQ(ctx->GetCommOutQueue(1), RecordQueueTableGet(4, table));
+  // A handler task waiting for its comm result sleeps on this bell.
+  RecordQueue* internalComm = ctx->GetCommOutQueue(1);
+  EXPECT_TRUE(internalComm->notify1 == ctx->GetCommResultBell() || internalComm->notify2 == ctx->GetCommResultBell());
   EXPECT_EQ(ctx->GetInternalPushOutQueue(), RecordQueueTableGet(6, table));
   EXPECT_EQ(ctx->GetDownloaderOutQueue(), RecordQueueTableGet(9, table));
 }

@@ -116,19 +116,46 @@ TEST_F(Wait, TaskResultMapping) {
     int32_t p0, p1, result, value;
   } cases[] = {{0, 0, 0, 0},        {0, -20651, -10, -20651}, {-6, 0, -16, 0}, {-5, 0, -15, 0},
                {-2, 0, -2, 0},      {-1, 0, -1, 0},           {-3, 7, -1, 7},  {0, 5, -10, 5}};
+  NotifyEvent bell{};
+  ASSERT_NE(NotifyEventCreate(&bell), nullptr);
+  ASSERT_EQ(RecordQueueAddNotify(&bell, &q), 0);
   int32_t id = 100;
-  for (const Case& c : cases) {
-    Put(id, c.p0, c.p1);
-    QZMESSAGE m;
+  // The polling wait and the one on a bell map alike.
+  for (NotifyEvent* on : {static_cast<NotifyEvent*>(nullptr), &bell}) {
+    for (const Case& c : cases) {
+      Put(id, c.p0, c.p1);
+      QZMESSAGE m;
+      int32_t value = 1234;
+      EXPECT_EQ(IPCUtils::WaitForTaskResultOn(&value, id, 0, &m, &q, on), c.result) << c.p0 << "/" << c.p1;
+      EXPECT_EQ(value, c.value);
+      ++id;
+    }
     int32_t value = 1234;
-    EXPECT_EQ(IPCUtils::WaitForTaskResult(&value, id, 0, &m, &q), c.result) << c.p0 << "/" << c.p1;
-    EXPECT_EQ(value, c.value);
-    ++id;
+    QZMESSAGE m;
+    EXPECT_EQ(IPCUtils::WaitForTaskResultOn(&value, 999, 0, &m, &q, on), -2);
+    EXPECT_EQ(value, 0);
   }
   int32_t value = 1234;
   QZMESSAGE m;
-  EXPECT_EQ(IPCUtils::WaitForTaskResult(&value, 999, 0, &m, &q), -2);
-  EXPECT_EQ(value, 0);
+  Put(id, 0, 5);
+  EXPECT_EQ(IPCUtils::WaitForTaskResult(&value, id, 0, &m, &q), -10);
+  EXPECT_EQ(value, 5);
+  // A task result that comes while the waiter sleeps on the bell wakes it;
+  // the look again is far beyond the limit, so only the bell ends it in time.
+  std::atomic<int32_t> result{1};
+  std::atomic<int32_t> seen{0};
+  std::thread waiter([&] {
+    QZMESSAGE got;
+    int32_t v = 0;
+    result = IPCUtils::WaitForTaskResultOn(&v, 4321, 20000, &got, &q, &bell, 60000);
+    seen = v;
+  });
+  Put(4321, 0, -40209);
+  waiter.join();
+  EXPECT_EQ(result.load(), -10);
+  EXPECT_EQ(seen.load(), -40209);
+  RecordQueueSetNotify(nullptr, nullptr, &q);
+  NotifyEventDestroy(&bell);
 }
 
 TEST_F(Wait, SeveralResultsInOnePass) {
