@@ -49,6 +49,7 @@
 #include "bench/child_resident.h"
 #include "platform/plat_result.h"
 #include "platform/plat_x11_window.h"
+#include "tests/kit/free_port.h"
 #include "tests/standins/page_link_listener.h"
 #include "tests/standins/webframehost_standin.h"
 
@@ -456,18 +457,6 @@ struct FloorServer {
 
 FloorServer* g_floorServer = nullptr;
 
-int FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(a);
-  int port = -1;
-  if (bind(fd, (sockaddr*)&a, sizeof(a)) == 0 && getsockname(fd, (sockaddr*)&a, &len) == 0) port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
 // The floor's local server, started once (its certificate is made at its
 // first start) and listening; null when it would not start.
 const FloorServer* FloorServerUp() {
@@ -475,7 +464,7 @@ const FloorServer* FloorServerUp() {
   g_floorServer = new FloorServer();
   FloorServer* f = g_floorServer;
   f->dir = MakeTemp();
-  f->port = FreeLoopbackPort();
+  f->port = kit::FreeLoopbackPort();
   if (f->dir.empty() || f->port <= 0) return nullptr;
   std::string program = std::string(kToolDir) + "/server/orvex-local-server";
   std::string port = std::to_string(f->port), webapp = std::string(kToolDir) + "/server/webapp";

@@ -10,24 +10,13 @@
 
 #include <vector>
 
+#include "platform/plat_file.h"
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
 
 const size_t kPinHexDigits = DEVICE_PIN_HASH_BYTES * 2;
-
-// Writes all of data, going on after a signal.
-bool PinWriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Reads at most limit bytes of the regular file at path into out: 0, 1 when
 // there is no file, -1 when it cannot be read.
@@ -164,7 +153,8 @@ int32_t DevicePinStore::WriteLocked() {
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());  // 0600
-  bool written = fd >= 0 && fchmod(fd, 0600) == 0 && PinWriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+  bool written = fd >= 0 && fchmod(fd, 0600) == 0 && PlatFileWriteAll(fd, text.data(), text.size()) == 0 &&
+                 fsync(fd) == 0;
   int error = errno;
   if (fd >= 0 && close(fd) != 0 && written) {
     written = false;

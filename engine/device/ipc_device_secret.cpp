@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/plat_file.h"
 #include "vms-libs/util/hex_codec.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -38,18 +39,6 @@ bool DecodeHexExact(const char* text, size_t length, std::vector<unsigned char>*
     int32_t low = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
     if (high < 0 || low < 0) return false;
     (*out)[i / 2] = static_cast<unsigned char>(high << 4 | low);
-  }
-  return true;
-}
-
-// Writes all of data, going on after a signal.
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
   }
   return true;
 }
@@ -124,7 +113,8 @@ int32_t IPCDeviceSecrets::CreateKeyFile() {
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());  // 0600
-  bool written = fd >= 0 && fchmod(fd, 0600) == 0 && WriteAll(fd, text, kKeyTextBytes + 1) && fsync(fd) == 0;
+  bool written = fd >= 0 && fchmod(fd, 0600) == 0 && PlatFileWriteAll(fd, text, kKeyTextBytes + 1) == 0 &&
+                 fsync(fd) == 0;
   OPENSSL_cleanse(text, sizeof(text));
   if (fd >= 0) close(fd);
   int linked = written ? link(name.data(), keyPath.c_str()) : -1;

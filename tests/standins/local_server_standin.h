@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "tests/kit/eventually.h"
+#include "tests/kit/free_port.h"
 #include "tests/kit/peers/program_env.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
@@ -47,17 +48,7 @@ namespace standin {
 inline std::string ServerDir() { return ORVEX_STANDIN_SERVER_DIR; }
 
 // A port that was free a moment ago.
-inline int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(a);
-  int port = -1;
-  if (bind(fd, (sockaddr*)&a, sizeof(a)) == 0 && getsockname(fd, (sockaddr*)&a, &len) == 0) port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
+inline int FreePort() { return kit::FreeLoopbackPort(); }
 
 // A TCP connection to address:port; -1 when refused (errno kept).
 inline int Connect(const char* address, int port) {

@@ -133,16 +133,11 @@ class DeviceAddEndToEnd : public taskkit::StartedEngine {
     }
     return d;
   }
-  // Stops the engine and starts a new one on the same data folder.
+  // Lets go of the records, then restarts the engine on the same folder.
   void Restart() {
     for (IPCDEVICE* d : records) IPCDEVICE::Release(d);
     records.clear();
-    uint32_t id = 0;
-    ASSERT_EQ(0, ctx->AppReqStop(&id, 1));
-    ctx.reset(new taskkit::TestContext());
-    ASSERT_EQ(0, ctx->SetDataPath(tmp.Path().c_str()));
-    log.Attach(ctx.get());
-    ASSERT_EQ(0, ctx->AppReqStart(&id, 1, 0));
+    RestartOnSameFolder();
   }
   bool Listed(int64_t id, int32_t listType) {
     IPCDEVICE* d = nullptr;

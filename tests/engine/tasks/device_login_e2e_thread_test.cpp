@@ -28,6 +28,7 @@
 #include "engine/tasks/ipc_base_device_task.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/engine/tasks/user_id_probe_task.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/device_peer.h"
 #include "tests/kit/log_capture.h"
@@ -46,20 +47,6 @@ namespace {
 
 const char kCameraPassword[] = "Cam-pass-1";
 
-// A remote device task that asks the device for its user id: the request a
-// session expiry interrupts.
-class UserIdTask : public IPCBaseRemoteDeviceTask {
- public:
-  UserIdTask(uint32_t* outId, IPCAPPCONTEXT* context, DeviceRef ref) : IPCBaseRemoteDeviceTask(outId, context, ref) {}
-  int32_t Send() override {
-    QZWCOMMHLIPC* comm = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
-    if (comm == nullptr) return IPC_ERR;
-    DeviceRoute route;
-    device->MakeRoute(&route, DeviceKey{deviceRef.llDeviceId, deviceRef.iListType, deviceRef.iChannel});
-    return comm->GetUserId(pContext->GetCommOutQueue(1), route);
-  }
-  int32_t OnResponse() override { return 0; }
-};
 
 class DeviceLoginEndToEnd : public taskkit::StartedEngine {
  protected:
@@ -258,7 +245,7 @@ TEST_F(DeviceLoginEndToEnd, AnExpiredSessionIsAnsweredByOneReloginAndOneResend) 
   ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kCameraPassword, 0, 1, 0));
   ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
   ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "session_expired", "match": "get_user_id"}])"));
-  ASSERT_EQ(0, ctx->PostTask(new UserIdTask(&id, ctx.get(), DeviceRef{0x50C7BF000001, IPC_LIST_LOCAL, -1}), 0));
+  ASSERT_EQ(0, ctx->PostTask(new taskkit::UserIdProbeTask(&id, ctx.get(), DeviceRef{0x50C7BF000001, IPC_LIST_LOCAL, -1}), 0));
   QZMESSAGE m = OneResult(id);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   EXPECT_EQ(2, Count("cam", "get_user_id"));  // the refused one and one resend
@@ -268,7 +255,7 @@ TEST_F(DeviceLoginEndToEnd, AnExpiredSessionIsAnsweredByOneReloginAndOneResend) 
 TEST_F(DeviceLoginEndToEnd, ARecordersChannelIsReachedThroughForwarding) {
   Listed("nvr", 0x50C7BF000100, 1, "Nvr-pass-1");
   uint32_t id = 0;
-  ASSERT_EQ(0, ctx->PostTask(new UserIdTask(&id, ctx.get(), DeviceRef{0x50C7BF000100, IPC_LIST_LOCAL, 0}), 0));
+  ASSERT_EQ(0, ctx->PostTask(new taskkit::UserIdProbeTask(&id, ctx.get(), DeviceRef{0x50C7BF000100, IPC_LIST_LOCAL, 0}), 0));
   QZMESSAGE m = OneResult(id);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   bool forwarded = false;

@@ -24,6 +24,7 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/ipc_base_device_task.h"
 #include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/engine/tasks/user_id_probe_task.h"
 #include "tests/kit/log_capture.h"
 #include "tests/kit/peers/device_peer.h"
 #include "tests/kit/peers/test_pki.h"
@@ -38,21 +39,6 @@ const char kNvrPassword[] = "Nvr-pass-1";
 const int64_t kNvrId = 0x020A0B000100;  // the MAC of recorder.json
 const int32_t kKindRecorder = 1;
 
-// A request of a device or of a recorder's channel (by forward) that reads
-// nothing: its result alone tells whether it went through.
-class PinnedUserIdTask : public IPCBaseRemoteDeviceTask {
- public:
-  PinnedUserIdTask(uint32_t* outId, IPCAPPCONTEXT* context, DeviceRef ref)
-      : IPCBaseRemoteDeviceTask(outId, context, ref) {}
-  int32_t Send() override {
-    QZWCOMMHLIPC* comm = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
-    if (comm == nullptr) return IPC_ERR;
-    DeviceRoute route;
-    device->MakeRoute(&route, DeviceKey{deviceRef.llDeviceId, deviceRef.iListType, deviceRef.iChannel});
-    return comm->GetUserId(pContext->GetCommOutQueue(1), route);
-  }
-  int32_t OnResponse() override { return 0; }
-};
 const char kStokPrefix[] = "/stok=";
 
 // Whatever the registry trusts for loopback in this program (another file's
@@ -95,15 +81,6 @@ class DevicePinEndToEnd : public taskkit::StartedEngine {
     }
     lists->Unlock();
     ASSERT_NE(nullptr, d);
-  }
-  // Stops the engine and starts a new one on the same data folder.
-  void RestartTool() {
-    uint32_t id = 0;
-    ASSERT_EQ(0, ctx->AppReqStop(&id, 1));
-    ctx.reset(new taskkit::TestContext());
-    ASSERT_EQ(0, ctx->SetDataPath(tmp.Path().c_str()));
-    log.Attach(ctx.get());
-    ASSERT_EQ(0, ctx->AppReqStart(&id, 1, 0));
   }
   // The add of the device at the port (over HTTPS when https is set) to the
   // local list, by its id or (-1) by its address: the add's result.
@@ -180,7 +157,7 @@ TEST_F(DevicePinEndToEnd, TheFirstLoginPinsTheKeyAndARestartedToolStillLogsIn) {
     EXPECT_EQ(0600u, st.st_mode & 0777);
     for (const kit::DeviceRequestSeen& r : peer.RequestsOf("cam")) EXPECT_TRUE(r.tls);
 
-    RestartTool();
+    RestartOnSameFolder();
     EXPECT_EQ(IPC_OK, Connect());
     EXPECT_EQ(pin, PinOfCamera());
     // Out of the list again for the next case.
@@ -202,7 +179,7 @@ TEST_F(DevicePinEndToEnd, ANewKeyIsRefusedBeforeAnyRequestAndTheLogNamesTheAddre
   const size_t seen = peer.RequestsOf("cam").size();
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "same tool" : "restarted tool");
-    if (pass == 1) RestartTool();
+    if (pass == 1) RestartOnSameFolder();
     kit::LogCapture capture("orvex-pin-log-", QZWLOG_MOD_ENGINE, QZWLOG_ERROR);
     ASSERT_TRUE(capture.Opened());
     EXPECT_EQ(IPC_ERR_CERTIFICATE, Connect());
@@ -243,7 +220,7 @@ TEST_F(DevicePinEndToEnd, ARecordersChannelIsCoveredByTheRecordersPin) {
   ASSERT_EQ(IPC_OK, Add(peer.HttpsPort("nvr"), kNvrId, true, kNvrPassword, kKindRecorder, kNvrId));
   const DeviceRef channel{kNvrId, IPC_LIST_LOCAL, 0};
   uint32_t id = 0;
-  ASSERT_EQ(0, ctx->PostTask(new PinnedUserIdTask(&id, ctx.get(), channel), 0));
+  ASSERT_EQ(0, ctx->PostTask(new taskkit::UserIdProbeTask(&id, ctx.get(), channel), 0));
   EXPECT_EQ(IPC_OK, OneResult(id).iParam0);
   bool forwarded = false;
   for (const kit::DeviceRequestSeen& r : peer.Requests()) {
@@ -252,7 +229,7 @@ TEST_F(DevicePinEndToEnd, ARecordersChannelIsCoveredByTheRecordersPin) {
   }
   EXPECT_TRUE(forwarded);
   ReplaceDevice("nvr", "recorder.json", kNvrId);
-  ASSERT_EQ(0, ctx->PostTask(new PinnedUserIdTask(&id, ctx.get(), channel), 0));
+  ASSERT_EQ(0, ctx->PostTask(new taskkit::UserIdProbeTask(&id, ctx.get(), channel), 0));
   EXPECT_EQ(IPC_ERR_CERTIFICATE, OneResult(id).iParam0);
   EXPECT_EQ(0u, replaced.Requests().size()) << "a request reached the recorder";
 }

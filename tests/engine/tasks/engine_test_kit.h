@@ -147,6 +147,16 @@ class StartedEngine : public ::testing::Test {
     EXPECT_EQ(ctx->AppReqStop(&id, 1), 0);
     ctx.reset();
   }
+  // Stops the engine and starts a new one on the same data folder: what a
+  // restarted tool finds there.
+  void RestartOnSameFolder() {
+    uint32_t id = 0;
+    ASSERT_EQ(ctx->AppReqStop(&id, 1), 0);
+    ctx.reset(new TestContext());
+    ASSERT_EQ(ctx->SetDataPath(tmp.Path().c_str()), 0);
+    log.Attach(ctx.get());
+    ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
+  }
   void Register(TestRequests* requests) {
     ASSERT_GE(ctx->GetCommExecutor()->RegisterComm(requests->Engine()), 0);
     registered.push_back(requests->Engine());
