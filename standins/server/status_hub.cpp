@@ -10,6 +10,7 @@ namespace localserver {
 
 namespace {
 
+const char kStartUpTopic[] = "interface-start-up";
 const char* const kTopicNames[] = {"device-forward", "interface-start-up", "url-forward", "folder-path-forward",
                                    "auth-response-interface-open"};
 
@@ -78,6 +79,7 @@ void StatusHub::Text(HttpConnection* connection, const std::string& text) {
   QJsonObject m = doc.object();
   const QString method = m.value("method").toString();
   int code = kInvalid;
+  bool startUpSubscriber = false;
   if (error.error != QJsonParseError::NoError || !doc.isObject()) {
     code = kInvalid;
   } else if (method == "connect") {
@@ -99,6 +101,7 @@ void StatusHub::Text(HttpConnection* connection, const std::string& text) {
     } else if (IsTopicName(name)) {
       code = 0;
       if (std::find(s->topics.begin(), s->topics.end(), name) == s->topics.end()) s->topics.push_back(name);
+      if (name == kStartUpTopic) startUpSubscriber = true;
     }
   } else if (!s->connected) {
     code = kWrongToken;  // nothing before the connect
@@ -108,6 +111,14 @@ void StatusHub::Text(HttpConnection* connection, const std::string& text) {
   if (mode_ == Mode::kSilent) call.outcome = "silent";
   calls_->Add(std::move(call));
   Answer(s, code);
+  // The page's start-up, told while no status session listened for it (the
+  // tool's status socket still reconnecting after a restart of this
+  // server), goes to the first session that subscribes to it: it is a
+  // state, and without it the tool never shows the page.
+  if (startUpSubscriber && !heldStartUp_.empty() && mode_ != Mode::kSilent) {
+    s->connection->SendText(heldStartUp_);
+    heldStartUp_.clear();
+  }
 }
 
 int StatusHub::Publish(const std::string& name, const QJsonObject& fields) {
@@ -121,6 +132,7 @@ int StatusHub::Publish(const std::string& name, const QJsonObject& fields) {
       ++delivered;
     }
   }
+  if (name == kStartUpTopic) heldStartUp_ = delivered == 0 ? text : std::string();
   return delivered;
 }
 

@@ -44,7 +44,8 @@ class StatusHub : public WebSocketSink {
   bool HasRoom() const { return sessions_.size() < kMaxSessions; }
   static bool IsTopicName(const std::string& name);
 
-  // Sends the topic to every session subscribed to it; how many got it.
+  // Sends the topic to every session subscribed to it; how many got it. A
+  // start-up that none got is held for the next session to subscribe to it.
   int Publish(const std::string& name, const QJsonObject& fields);
   // Sends a text as it is to every session.
   int SendRaw(const std::string& text);
@@ -75,6 +76,7 @@ class StatusHub : public WebSocketSink {
   CallLog* calls_;
   Mode mode_ = Mode::kNormal;
   std::vector<Session> sessions_;
+  std::string heldStartUp_;  // the start-up message nobody got yet, or empty
 };
 
 }  // namespace localserver

@@ -234,6 +234,40 @@ TEST_F(LocalServerStatusTest, TheStatusSocketTakesTheTokenAndPublishesWhatIsSubs
   EXPECT_EQ(payload.substr(0, 2), std::string("\x03\xe9", 2));
 }
 
+// The page can start before the tool's status socket is back after a
+// restart of the server: its start-up then waits for the first session that
+// subscribes to it, once; a topic that is no state is not held.
+TEST_F(LocalServerStatusTest, AStartUpNobodyHeardGoesToTheNextSubscriberOnce) {
+  EXPECT_EQ(server_.Control("POST", "/publish", "{\"topic\":\"interface-start-up\",\"n\":1}"),
+            "{\"delivered\":0,\"errorCode\":0}");
+  EXPECT_EQ(server_.Control("POST", "/publish", "{\"topic\":\"url-forward\",\"url\":\"https://a.example/\"}"),
+            "{\"delivered\":0,\"errorCode\":0}");
+  const std::string prefix = "{\"method\":\"subscribe\",\"topic\":\"/topic/vms/" + kStatusVms + "/";
+  for (int session = 0; session < 2; ++session) {
+    WsClient ws(server_.Port(), server_.CertPem());
+    ASSERT_TRUE(ws.Ok());
+    ASSERT_EQ(standin::StatusOf(ws.Handshake(kStatusPath)), 101);
+    ws.SendText("{\"method\":\"connect\",\"data\":{\"csrfToken\":\"306\"}}");
+    EXPECT_EQ(ws.NextText(), "{\"errorCode\":0}");
+    ws.SendText(prefix + "url-forward\"}");
+    EXPECT_EQ(ws.NextText(), "{\"errorCode\":0}");
+    ws.SendText(prefix + "interface-start-up\"}");
+    EXPECT_EQ(ws.NextText(), "{\"errorCode\":0}");
+    // The ping's answer comes next when nothing is held for this session.
+    ASSERT_TRUE(ws.SendFrame(9, "after"));
+    int op = 0;
+    std::string payload;
+    ASSERT_TRUE(ws.Next(&op, &payload));
+    if (session == 0) {
+      EXPECT_EQ(op, 1) << session;
+      EXPECT_EQ(payload, "{\"n\":1,\"topic\":\"/topic/vms/" + kStatusVms + "/interface-start-up\"}");
+      ASSERT_TRUE(ws.Next(&op, &payload));
+    }
+    EXPECT_EQ(op, 10) << session;
+    EXPECT_EQ(payload, "after") << session;
+  }
+}
+
 TEST_F(LocalServerStatusTest, RefusesForeignOriginsAndBrokenFrames) {
   const std::string own = "Origin: https://localhost:" + std::to_string(server_.Port()) + "\r\n";
   {
