@@ -138,6 +138,9 @@ int RunFirstCopy() {
            globals->serverPort());
     picture.reset(new QPixmap(QStringLiteral(":/CustoviaSystem/Resources/Orvex_VMS/StartLogo.png")));
     splash.reset(new QZSplashScreen(*picture));
+    // The splash screen holds the pixels (shared); it lets them go when it
+    // closes, which this copy would prevent.
+    *picture = QPixmap();
     splash->show();
     CopyAddressJson();
     QGuiApplication::setQuitOnLastWindowClosed(false);
