@@ -111,6 +111,12 @@ SettingOptionWidget::SettingOptionWidget(QWidget* parent) : QDialog(parent) {
   languageDelegate = new QZComboListDelegate(comboBoxLanguage);
   comboBoxLanguage->setItemDelegate(languageDelegate);
   comboBoxLanguage->clear();
+  // Polished while the list is empty: the style sheet's font reaches the
+  // list as a font change, on which the combo box lays out every row, and
+  // the rows in Japanese, Korean, Chinese and Thai would map their fallback
+  // fonts (several MiB) into the program while the dialog stays hidden.
+  // The list lays itself out when it opens.
+  ensurePolished();
   for (const ShellLanguage& row : kShellLanguages) comboBoxLanguage->addItem(QString::fromUtf8(row.displayName));
   IPCAPPCONTEXT* context = AppContext();
   if (context != nullptr) comboBoxLanguage->setCurrentIndex(context->GetLanguageIndex());

@@ -1,6 +1,8 @@
 #include "shell/startup/qz_splash_screen.h"
 
 #include <QEvent>
+#include <QHideEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -59,4 +61,16 @@ void QZSplashScreen::mousePressEvent(QMouseEvent*) {
 void QZSplashScreen::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LanguageChange) textLabel->setText(IPCStringConstant::tr("INITIALIZING"));
   QSplashScreen::changeEvent(e);
+}
+
+void QZSplashScreen::hideEvent(QHideEvent* e) {
+  QSplashScreen::hideEvent(e);
+  // Not inside the hiding itself: the window is still being taken down.
+  if (!e->spontaneous()) QTimer::singleShot(0, this, &QZSplashScreen::releaseWhenHidden);
+}
+
+void QZSplashScreen::releaseWhenHidden() {
+  if (isVisible()) return;
+  setPixmap(QPixmap());
+  destroy();
 }

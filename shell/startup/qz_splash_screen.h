@@ -1,6 +1,8 @@
 // QZSplashScreen: the start picture with a percentage, a progress bar, the
 // product logo and "Initializing...Please wait". A click does not hide it;
-// the main window closes it once the web interface has started.
+// the main window closes it once the web interface has started, and then
+// the picture and the window's pixels are let go (they would stay resident
+// until the program ends).
 #pragma once
 #include <QSplashScreen>
 
@@ -26,8 +28,12 @@ class QZSplashScreen : public QSplashScreen {
  private slots:
   // Repaints at once: the main thread may be busy starting the program.
   void progressChanged(int value);
+  // Once closed: the picture and the native window with its backing store
+  // go; a later show() would build the window again.
+  void releaseWhenHidden();
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 };

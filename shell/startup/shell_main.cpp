@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QOpenGLContext>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -136,8 +137,14 @@ int RunFirstCopy() {
   } else {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: engine started, local server port %d\n",
            globals->serverPort());
-    picture.reset(new QPixmap(QStringLiteral(":/CustoviaSystem/Resources/Orvex_VMS/StartLogo.png")));
+    // Decoded apart from the pixmap cache, which would keep the picture's
+    // pixels (1.3 MiB) for as long as the program runs.
+    picture.reset(
+        new QPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/CustoviaSystem/Resources/Orvex_VMS/StartLogo.png")))));
     splash.reset(new QZSplashScreen(*picture));
+    // The splash screen holds the pixels (shared); it lets them go when it
+    // closes, which this copy would prevent.
+    *picture = QPixmap();
     splash->show();
     CopyAddressJson();
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -142,6 +143,31 @@ TEST_F(SettingsDialogTest, OpeningLoadsTheStoredSettings) {
   dialog.show();
   EXPECT_TRUE(dialog.checkBoxAutoBoot->isChecked());
   EXPECT_FALSE(dialog.isMinimizeToTray());  // the caller's choice stays
+}
+
+// The hidden dialog leaves its language list unmeasured (the rows in other
+// scripts would load their fallback fonts); opened, the list lays out every
+// row, one under the other, in the combo box's font.
+TEST_F(SettingsDialogTest, LanguageListLaysOutWhenOpened) {
+  SettingOptionWidget dialog;
+  QCoreApplication::processEvents();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.comboBoxLanguage->showPopup();
+  QAbstractItemView* list = dialog.comboBoxLanguage->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  EXPECT_EQ(list->font(), dialog.comboBoxLanguage->font());
+  QRect above;
+  for (int row = 0; row < SHELL_LANGUAGE_COUNT; ++row) {
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    EXPECT_GT(r.height(), 0) << row;
+    EXPECT_GE(r.width(), list->viewport()->width()) << row;
+    if (row > 0) {
+      EXPECT_EQ(r.top(), above.bottom() + 1) << row;
+    }
+    above = r;
+  }
+  dialog.comboBoxLanguage->hidePopup();
 }
 
 TEST_F(SettingsDialogTest, SaveFolderLimitIsCountedInBytes) {

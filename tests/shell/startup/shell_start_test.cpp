@@ -27,6 +27,7 @@
 #include "shell/startup/shell_main.h"
 #include "shell/startup/shell_resources.h"
 #include "shell/startup/shell_start_resources.h"
+#include "tests/kit/eventually.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/shell/shell_translator.h"
@@ -251,6 +252,33 @@ TEST_F(ShellStartTest, SplashProgress) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
   QTest::mouseClick(&splash, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
   EXPECT_TRUE(splash.isVisible());
+  EXPECT_FALSE(splash.pixmap().isNull());
+}
+
+// Closed, the splash screen lets go of its picture and its window; the
+// values stay, and showing it again builds the window again.
+TEST_F(ShellStartTest, ClosedSplashLetsGo) {
+  QZSplashScreen splash(QPixmap(":/CustoviaSystem/Resources/Orvex_VMS/StartLogo.png"));
+  splash.setProgress(99);
+  splash.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+  ASSERT_NE(splash.windowHandle(), nullptr);
+  splash.close();
+  ASSERT_TRUE(kit::Eventually([&] {
+    QCoreApplication::processEvents();
+    return splash.pixmap().isNull() && splash.windowHandle() == nullptr;
+  }));
+  splash.setProgress(100);
+  EXPECT_EQ(splash.progress(), 100);
+  EXPECT_EQ(splash.percentLabel->text(), QString("100%"));
+  EXPECT_EQ(splash.size(), QSize(820, 420));
+  splash.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+  EXPECT_TRUE(splash.isVisible());
+  // A click keeps it up, as before: no letting go while it shows.
+  QTest::mouseClick(&splash, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QCoreApplication::processEvents();
+  EXPECT_NE(splash.windowHandle(), nullptr);
 }
 
 }  // namespace
