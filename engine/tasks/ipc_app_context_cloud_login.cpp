@@ -26,6 +26,7 @@ namespace {
 constexpr int32_t kProgressCode = 100;
 constexpr int32_t kTaskRunning = 3;
 constexpr int32_t kTaskPosted = 2;
+constexpr int32_t kLoginReplyRecheckMs = 1;
 
 int32_t StatError(int32_t result, int32_t subCode) { return result == IPC_ERR_SERVER ? subCode : result; }
 
@@ -61,7 +62,11 @@ int32_t IPCAPPCONTEXT::HandleLogin(const char* account, const char* password, in
     r = IPC_ERR;
   } else {
     QZMESSAGE m;
-    r = IPCUtils::WaitForTaskResult(sub, (uint32_t)commId, IPC_CLOUD_LOGIN_WAIT_MS, &m, GetCommOutQueue(1));
+    // Woken by the reply's arrival instead of a look every 1 ms: the rest
+    // of the login waits on it. A ring taken by another waiter on the bell
+    // costs at most the 1 ms look polling would have made anyway.
+    r = IPCUtils::WaitForTaskResultOn(sub, (uint32_t)commId, IPC_CLOUD_LOGIN_WAIT_MS, &m, GetCommOutQueue(1),
+                                      GetCommResultBell(), kLoginReplyRecheckMs);
     if (r != 0) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: HandleLogin Failed\n");
   }
   if (r == IPC_OK) {

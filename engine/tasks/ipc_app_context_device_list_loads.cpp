@@ -98,16 +98,28 @@ LoadTaskOutcome PostLoadTaskAndAwait(IPCAPPCONTEXT* context, NotifyEvent* bell, 
   return out;
 }
 
+bool AnyLoadResultAwaited(const uint32_t* slots) {
+  for (int32_t i = 0; i < kLoadsSlots; ++i) {
+    if (slots[i] != 0) return true;
+  }
+  return false;
+}
+
 // One look for the results still awaited; when some are missing, a pause
 // of at most 1 ms that a result sent meanwhile ends (the look and the
 // pause are under the bell's lock, which the queue's send takes to ring).
+// The look that takes the last result ends the rounds at once: the look
+// itself still says "some were awaited", and a pause after it would only
+// hold up the load's next step.
 int32_t AwaitLoadResults(NotifyEvent* bell, uint32_t* slots, QZMESSAGE* messages, RecordQueue* queue) {
   if (NotifyEventLock(bell) != 0) {
     int32_t r = IPCUtils::WaitForResults(slots, kLoadsSlots, messages, queue, 0);
+    if (r == IPC_ERR_TIMEOUT && !AnyLoadResultAwaited(slots)) return IPC_OK;
     if (r == IPC_ERR_TIMEOUT) SleepMs(1);
     return r;
   }
   int32_t r = IPCUtils::WaitForResults(slots, kLoadsSlots, messages, queue, 0);
+  if (r == IPC_ERR_TIMEOUT && !AnyLoadResultAwaited(slots)) r = IPC_OK;
   if (r == IPC_ERR_TIMEOUT) NotifyEventTimedWait(1, bell);
   NotifyEventUnlock(bell);
   return r;
