@@ -13,6 +13,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,10 +72,26 @@ class TestInstall {
   }
   TestInstall(const TestInstall&) = delete;
   TestInstall& operator=(const TestInstall&) = delete;
-  // Whatever server the test leaves is stopped.
+  // Whatever server the test leaves is stopped: the one app.pid names, and
+  // any other of this installation's server program, such as one the tool
+  // started just before it quit and that has not written app.pid yet (a
+  // slow start under the thread checker left one running).
   ~TestInstall() {
     int pid = ServerPid();
     if (pid > 1) kill(pid, SIGKILL);
+    // Done once none has been seen for 100 ms: a start.sh still running
+    // execs its server within that.
+    const std::string program = Server() + "/orvex-local-server";
+    auto lastSeen = std::chrono::steady_clock::now();
+    kit::Eventually(
+        [&] {
+          const auto now = std::chrono::steady_clock::now();
+          const std::vector<pid_t> left = kit::ProcessesOf(program);
+          for (pid_t p : left) kill(p, SIGKILL);
+          if (!left.empty()) lastSeen = now;
+          return now - lastSeen >= std::chrono::milliseconds(100);
+        },
+        5000);
   }
 
   bool Ok() const { return ok_; }
