@@ -22,13 +22,11 @@ namespace servicekit {
 
 using Build = std::function<int(QZWCommHLCloudService*, RecordQueue*)>;
 
-class CloudServiceRequestTest : public reqtest::LoopbackTlsTest {
+class CloudServiceRequestTest : public reqtest::CannedReplyTlsTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("service", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) { return reqtest::Json(reply_); });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("service.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
+    StartCanned("service", "service.test");
+    if (HasFatalFailure()) return;
     service_.reset(new QZWCommHLCloudService(&schema_, "127.0.0.1", port_));
     ASSERT_EQ(0, service_->GetComm()->SetToken("acct-1"));
     ASSERT_EQ(0, service_->SetBizToken("biz-1"));
@@ -42,13 +40,6 @@ class CloudServiceRequestTest : public reqtest::LoopbackTlsTest {
     EXPECT_EQ(0, reqtest::RunToResult(service_->GetComm(), &q_, id));
     return id;
   }
-  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
-
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_;
-  e2e::Queue q_;
   std::unique_ptr<QZWCommHLCloudService> service_;
 };
 

@@ -36,13 +36,12 @@ struct LogBody {
   cJSON* root;
 };
 
-class LogServiceTest : public reqtest::LoopbackTlsTest {
+class LogServiceTest : public reqtest::CannedReplyTlsTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("log", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("log.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
+    reply_ = R"({"errCode":0})";
+    StartCanned("log", "log.test");
+    if (HasFatalFailure()) return;
     log_.reset(new IPCAPPCOMMHLLOG(&schema_, "127.0.0.1", port_));
     ASSERT_EQ(0, log_->GetComm()->SetToken("acct-3"));
     Reset();
@@ -71,16 +70,10 @@ class LogServiceTest : public reqtest::LoopbackTlsTest {
     EXPECT_GE(id, 0);
     return reqtest::RunToResult(log_->GetComm(), &q_, id);
   }
-  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
   int Upload() {
     return log_->ActivityEvent("1.2", "app", "wifi", &client_, &activity_, &q_.q);
   }
 
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_ = R"({"errCode":0})";
-  e2e::Queue q_;
   std::unique_ptr<IPCAPPCOMMHLLOG> log_;
   IPCAppLogServiceClientInfo client_;
   IPCAPPLOGSERVICEACTIVITY activity_;

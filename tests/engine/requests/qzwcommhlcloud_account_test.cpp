@@ -39,17 +39,13 @@ std::string AccountValueOf(const cJSON* object, const char* key) {
   return "<absent>";
 }
 
-class CloudAccountTest : public reqtest::LoopbackTlsTest {
+class CloudAccountTest : public reqtest::CannedReplyTlsTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) {
-      kit::HttpReply r = Json(reply_);
-      if (!cookie_.empty()) r.headers.push_back({"Set-Cookie", cookie_});
-      return r;
-    });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("cloud.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
+  void SetUp() override { StartCanned("cloud", "cloud.test"); }
+  kit::HttpReply Answer() override {
+    kit::HttpReply r = Json(reply_);
+    if (!cookie_.empty()) r.headers.push_back({"Set-Cookie", cookie_});
+    return r;
   }
   // The error code of id's result message (the peer's code in peerCode_).
   int Result(QZWCOMMHLCLOUD* cloud, int id) {
@@ -66,15 +62,8 @@ class CloudAccountTest : public reqtest::LoopbackTlsTest {
     cloud->GetComm()->GetCsrfToken(csrf);
     return csrf;
   }
-  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
-
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_;
   std::string cookie_;
   int peerCode_ = 0;
-  e2e::Queue q_;
 };
 
 TEST_F(CloudAccountTest, LoginTakesItsSessionFromEachFormTheReplyMayUse) {

@@ -54,13 +54,11 @@ void Mark(QZWCloudDeviceInfo_s* devices, int n) {
   }
 }
 
-class CloudDeviceRepliesTest : public reqtest::LoopbackTlsTest {
+class CloudDeviceRepliesTest : public reqtest::CannedReplyTlsTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) { return reqtest::Json(reply_); });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("cloud.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
+    StartCanned("cloud", "cloud.test");
+    if (HasFatalFailure()) return;
     cloud_.reset(new QZWCOMMHLCLOUD(&schema_, "127.0.0.1", port_));
   }
   // Sends a page request answered with reply; its comm id.
@@ -75,11 +73,6 @@ class CloudDeviceRepliesTest : public reqtest::LoopbackTlsTest {
     return Answered(reply, cloud_->GetDeviceListByPage(nullptr, types, 2, 0, 20, &q_.q));
   }
 
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_;
-  e2e::Queue q_;
   std::unique_ptr<QZWCOMMHLCLOUD> cloud_;
 };
 

@@ -37,26 +37,14 @@ std::string TextOf(const cJSON* object, const char* key) {
   return cJSON_IsString(item) ? item->valuestring : "<absent>";
 }
 
-class CloudVersionConfigTest : public reqtest::LoopbackTlsTest {
+class CloudVersionConfigTest : public reqtest::CannedReplyTlsTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("cloud.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
-  }
+  void SetUp() override { StartCanned("cloud", "cloud.test"); }
   // Runs the engine until the result of id arrives; its error code.
   int Result(QZWCOMMUNICATION* engine, int id) {
     EXPECT_GE(id, 0);
     return reqtest::RunToResult(engine, &q_, id);
   }
-  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
-
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_;
-  e2e::Queue q_;
 };
 
 TEST_F(CloudVersionConfigTest, NewestVersionWithPlatform) {

@@ -29,13 +29,11 @@ struct ServiceBody {
   cJSON* root;
 };
 
-class CloudServiceBasicTest : public reqtest::LoopbackTlsTest {
+class CloudServiceBasicTest : public reqtest::CannedReplyTlsTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("service", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("service.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
+    StartCanned("service", "service.test");
+    if (HasFatalFailure()) return;
     service_.reset(new QZWCommHLCloudService(&schema_, "127.0.0.1", port_));
     ASSERT_EQ(0, service_->GetComm()->SetToken("acct-1"));
   }
@@ -43,14 +41,8 @@ class CloudServiceBasicTest : public reqtest::LoopbackTlsTest {
     EXPECT_GE(id, 0);
     return reqtest::RunToResult(service_->GetComm(), &q_, id, &peerCode_);
   }
-  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
 
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_;
   int peerCode_ = 0;
-  e2e::Queue q_;
   std::unique_ptr<QZWCommHLCloudService> service_;
 };
 

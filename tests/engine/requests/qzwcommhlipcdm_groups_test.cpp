@@ -47,13 +47,12 @@ QZWDEVICEGROUPDEVICEINFO_s Device(int n) {
   return d;
 }
 
-class DeviceGroupTest : public reqtest::LoopbackTlsTest {
+class DeviceGroupTest : public reqtest::CannedReplyTlsTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, CommLoadBuiltinConfig("dm", COMM_LANG_EN_US, &schema_));
-    https_.OnAny([this](const kit::HttpRequestSeen&) { return Json(reply_); });
-    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf("dm.test", {"IP:127.0.0.1"}));
-    ASSERT_GT(port_, 0);
+    reply_ = R"({"error_code":0,"result":{}})";
+    StartCanned("dm", "dm.test");
+    if (HasFatalFailure()) return;
     dm_.reset(new QZWCOMMHLIPCDM(&schema_, "127.0.0.1", port_));
     ASSERT_EQ(0, dm_->GetComm()->SetToken("acct-2"));
   }
@@ -61,13 +60,7 @@ class DeviceGroupTest : public reqtest::LoopbackTlsTest {
     EXPECT_GE(id, 0);
     return reqtest::RunToResult(dm_->GetComm(), &q_, id);
   }
-  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
 
-  CommConfig schema_;
-  kit::HttpResponder https_;
-  int port_ = 0;
-  std::string reply_ = R"({"error_code":0,"result":{}})";
-  e2e::Queue q_;
   std::unique_ptr<QZWCOMMHLIPCDM> dm_;
 };
 

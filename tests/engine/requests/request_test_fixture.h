@@ -1,11 +1,14 @@
 // What the request tests against loopback HTTPS responders share: JSON
-// replies, a suite that trusts the shared test CA for 127.0.0.1, and taking
-// a request's result by driving its engine until the message comes.
+// replies, a suite that trusts the shared test CA for 127.0.0.1, a peer that
+// answers every request alike, and taking a request's result by driving its
+// engine until the message comes.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/kit/peers/http_responder.h"
@@ -41,6 +44,28 @@ class LoopbackTlsTest : public ::testing::Test {
     SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
   }
   static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+};
+
+// A peer over TLS on loopback that answers every request with reply_ as
+// JSON, and the built-in schema of one module for the objects under test.
+class CannedReplyTlsTest : public LoopbackTlsTest {
+ protected:
+  // Loads module's schema and starts the peer with a certificate for host.
+  void StartCanned(const char* module, const char* host) {
+    ASSERT_EQ(0, CommLoadBuiltinConfig(module, COMM_LANG_EN_US, &schema_));
+    https_.OnAny([this](const kit::HttpRequestSeen&) { return Answer(); });
+    port_ = https_.StartTls(kit::TestPki::Shared().MakeLeaf(host, {"IP:127.0.0.1"}));
+    ASSERT_GT(port_, 0);
+  }
+  // The answer to every request; a suite may add to it.
+  virtual kit::HttpReply Answer() { return Json(reply_); }
+  kit::HttpRequestSeen Last() { return https_.Requests().back(); }
+
+  CommConfig schema_;
+  kit::HttpResponder https_;
+  int port_ = 0;
+  std::string reply_;
+  e2e::Queue q_;
 };
 
 }  // namespace reqtest
