@@ -196,8 +196,8 @@ def load_fixture(path):
         elif not os.path.exists(where):
             continue  # a family with no documents for this kind yet
         for f in files:
-            out = merged(out, load_json(f))
-    return merged(out, own)
+            out = laid_over(out, load_json(f))
+    return laid_over(out, own)
 
 
 def write_atomic(path, text):
@@ -205,6 +205,18 @@ def write_atomic(path, text):
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(text)
     os.replace(tmp, path)
+
+
+def laid_over(base, over):
+    """base with over laid on it in place, objects merged member by member.
+    Both come fresh from their files and nothing else holds them, so nothing
+    is copied: copying the growing whole at every include made a start cost
+    a quadratic walk of every family's documents."""
+    if not isinstance(base, dict) or not isinstance(over, dict):
+        return over
+    for k, v in over.items():
+        base[k] = laid_over(base[k], v) if k in base else v
+    return base
 
 
 def merged(base, over):
