@@ -39,8 +39,19 @@ endfunction()
 # Every test program compiles with -fPIC, which Qt's programs need anyway:
 # the shared precompiled header is only taken by compiles with the same
 # setting (GCC falls back to the plain header, with a warning, otherwise).
+#
+# Test programs link as position-dependent programs (outside the
+# ThreadSanitizer tree, whose runtime maps memory for PIE programs): CTest
+# starts some thousand of them a run, and a PIE program's loader first
+# writes every relocated pointer of the program (GoogleTest's tables,
+# vtables), a fifth of an empty start of a large test program. The code
+# stays -fPIC, so Qt's and the libraries' symbols are reached through the
+# GOT as before.
 function(_orvex_test_flags target)
   target_compile_options(${target} PRIVATE -fPIC "$<$<NOT:$<CONFIG:Debug>>:-O0;-g0>")
+  if(NOT ORVEX_TSAN)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
 endfunction()
 
