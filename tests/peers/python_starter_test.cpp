@@ -26,14 +26,16 @@ namespace python_starter_test {
 constexpr int kProbeWaitMs = 60000;
 constexpr int kProbePollMs = 2;
 
-// What a script sees of its start, a line each. The ppid line differs
-// between a start through the starter and a direct one.
-const char kProbeScript[] = R"(import os, signal, sys, threading, atexit
+// What a script sees of its start, a line each (of the environment only
+// names and a digest: the test's own may hold secrets).
+const char kProbeScript[] = R"(import atexit, hashlib, os, signal, sys, threading
 import probe_sibling
 out = sys.argv[sys.argv.index("--result") + 1]
 lines = ["name=" + __name__, "file=" + __file__, "path0=" + sys.path[0], "cwd=" + os.getcwd(),
          "args=" + " ".join(sys.argv[1:sys.argv.index("--parent")]), "sibling=" + probe_sibling.WORD,
-         "env=" + ",".join(sorted(k + ":" + v for k, v in os.environ.items())),
+         "env=" + hashlib.sha256(repr(sorted(os.environ.items())).encode()).hexdigest(),
+         "names=" + ",".join(sorted(n for n in os.environ if n.startswith(("LC_", "LANG", "ORVEX_", "PYTHON")))),
+         "probe=" + os.environ["ORVEX_PROBE"], "home=" + os.environ["HOME"],
          "stdin=" + repr(sys.stdin.read()), "term=" + str(signal.getsignal(signal.SIGTERM)),
          "int=" + str(signal.getsignal(signal.SIGINT) is signal.default_int_handler),
          "pipe=" + str(signal.getsignal(signal.SIGPIPE)), "unbuffered=" + str(sys.stdout.write_through),
@@ -120,7 +122,8 @@ TEST_F(PythonStarter, AStartSeesWhatAFreshInterpreterSees) {
   ASSERT_EQ(0, chdir(before));
   EXPECT_NE(std::string::npos, direct.find("name=__main__\n")) << direct;
   EXPECT_NE(std::string::npos, direct.find("ppid=True\n")) << direct;
-  EXPECT_NE(std::string::npos, direct.find("ORVEX_PROBE:a b=c")) << direct;
+  EXPECT_NE(std::string::npos, direct.find("probe=a b=c\n")) << direct;
+  EXPECT_NE(std::string::npos, direct.find("home=" + s.Home().Home() + "\n")) << direct;
   EXPECT_NE(std::string::npos, direct.find("args=--result " + s.Dir() + "/result-direct x y \n")) << direct;
   auto same = [&](std::string text) {
     const size_t at = text.find("result-");

@@ -27,6 +27,7 @@ import atexit
 import builtins
 import importlib
 import io
+import locale
 import os
 import signal
 import struct
@@ -130,6 +131,23 @@ def redirect(out, err):
                                                    errors="backslashreplace", write_through=True)
 
 
+def coerce_locale():
+    """What the interpreter does at its start to a C locale: LC_CTYPE set
+    to a UTF-8 locale in the environment and the process (PEP 538)."""
+    env = os.environ
+    if env.get("LC_ALL") or env.get("PYTHONCOERCECLOCALE") == "0":
+        return
+    if (env.get("LC_CTYPE") or env.get("LANG") or "C") not in ("C", "POSIX"):
+        return
+    for name in ("C.UTF-8", "C.utf8", "UTF-8"):
+        try:
+            locale.setlocale(locale.LC_CTYPE, name)
+        except locale.Error:
+            continue
+        env["LC_CTYPE"] = name
+        return
+
+
 def exit_code(stop):
     """The code a SystemExit ends the interpreter with."""
     code = stop.code
@@ -160,6 +178,7 @@ def run_script(code, fields):
         name, _, value = entry.partition("=")
         if name:
             os.environ[name] = value
+    coerce_locale()
     script = argv[0]
     folder = os.path.dirname(script)
     for other, names in LOCAL_MODULES.items():
