@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/kit/eventually.h"
 #include "tests/kit/peers/program_env.h"
 #include "tests/kit/peers/python_program.h"
 #include "tests/kit/peers/python_starter.h"
@@ -28,7 +27,7 @@ constexpr int kProbePollMs = 2;
 
 // What a script sees of its start, a line each (of the environment only
 // names and a digest: the test's own may hold secrets).
-const char kProbeScript[] = R"(import atexit, hashlib, os, signal, sys, threading
+const char kProbeScript[] = R"(import atexit, hashlib, os, random, secrets, signal, sys, threading
 import probe_sibling
 out = sys.argv[sys.argv.index("--result") + 1]
 lines = ["name=" + __name__, "file=" + __file__, "path0=" + sys.path[0], "cwd=" + os.getcwd(),
@@ -48,6 +47,8 @@ def late():
         f.write("done")
 threading.Timer(0.05, late).start()
 atexit.register(lambda: open(out + ".atexit", "w").write("done"))
+with open(out + ".random", "w") as f:
+    f.write("%r %s" % (random.random(), secrets.token_hex(8)))
 with open(out, "w") as f:
     f.write("\n".join(lines) + "\n")
 )";
@@ -120,6 +121,9 @@ TEST_F(PythonStarter, AStartSeesWhatAFreshInterpreterSees) {
   const std::string again = Probe(s, true, "again");  // from the compiled code
   const std::string direct = Probe(s, false, "direct");
   ASSERT_EQ(0, chdir(before));
+  // Each fork draws its own random numbers.
+  EXPECT_NE(ReadText(s.Dir() + "/result-warm.random"), ReadText(s.Dir() + "/result-again.random"));
+  EXPECT_FALSE(ReadText(s.Dir() + "/result-again.random").empty());
   EXPECT_NE(std::string::npos, direct.find("name=__main__\n")) << direct;
   EXPECT_NE(std::string::npos, direct.find("ppid=True\n")) << direct;
   EXPECT_NE(std::string::npos, direct.find("probe=a b=c\n")) << direct;
@@ -167,7 +171,9 @@ TEST_F(PythonStarter, AnEndedProgramIsHeldUntilTheKitReapsIt) {
   ASSERT_TRUE(kit::StartedThroughStarter(pid));
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
   // A zombie of the starter: the pid is not free for another process.
-  EXPECT_TRUE(kit::Eventually([&] { return ReadText(stat).find(") Z ") != std::string::npos; }, kProbeWaitMs));
+  const long long end = kit::SteadyMs() + kProbeWaitMs;
+  while (ReadText(stat).find(") Z ") == std::string::npos && kit::SteadyMs() < end) kit::SleepForMs(kProbePollMs);
+  EXPECT_NE(std::string::npos, ReadText(stat).find(") Z ")) << ReadText(stat);
   EXPECT_EQ(0, EndOf(&pid));
   EXPECT_EQ(-1, pid);
   EXPECT_TRUE(ReadText(stat).empty());

@@ -107,7 +107,7 @@ void SayStarterGone(StarterState& s, const std::string& why) {
 
 // Reads one answer line within the bound; false when the starter has gone
 // or is late (the link is dead then).
-bool ReadAnswer(StarterLink& link, int timeoutMs, std::string* line) {
+bool StarterReadAnswer(StarterLink& link, int timeoutMs, std::string* line) {
   const long long end = SteadyMs() + timeoutMs;
   line->clear();
   for (;;) {
@@ -125,7 +125,7 @@ bool ReadAnswer(StarterLink& link, int timeoutMs, std::string* line) {
   }
 }
 
-bool SendAll(int fd, const std::string& data) {
+bool StarterSendAll(int fd, const std::string& data) {
   size_t sent = 0;
   while (sent < data.size()) {
     ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -139,7 +139,7 @@ bool SendAll(int fd, const std::string& data) {
 // One request (fields, each ended by NUL) and its answer line ("error ..."
 // when the starter refused it). False when the starter did not answer: the
 // link is dead from then on.
-bool Ask(StarterState& s, StarterLink& link, const std::vector<std::string>& fields, std::string* answer) {
+bool StarterAsk(StarterState& s, StarterLink& link, const std::vector<std::string>& fields, std::string* answer) {
   answer->clear();
   if (!link.alive) return false;
   std::string body;
@@ -147,7 +147,8 @@ bool Ask(StarterState& s, StarterLink& link, const std::vector<std::string>& fie
   const uint32_t size = static_cast<uint32_t>(body.size());
   const char head[4] = {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
                         static_cast<char>(size)};
-  if (SendAll(link.fd, std::string(head, 4) + body) && ReadAnswer(link, kStarterAnswerMs, answer)) return true;
+  if (StarterSendAll(link.fd, std::string(head, 4) + body) && StarterReadAnswer(link, kStarterAnswerMs, answer))
+    return true;
   link.alive = false;
   if (&link == s.current.get()) SayStarterGone(s, "it stopped answering");
   return false;
@@ -205,7 +206,7 @@ std::shared_ptr<StarterLink> LaunchStarter(StarterState& s) {
   }
   link->pid = pid;
   std::string hello;
-  if (!ReadAnswer(*link, kStarterHelloMs, &hello) || hello != "ready " + std::to_string(pid)) {
+  if (!StarterReadAnswer(*link, kStarterHelloMs, &hello) || hello != "ready " + std::to_string(pid)) {
     SayStarterGone(s, "it did not start (" + hello + ")");
     return nullptr;
   }
@@ -244,7 +245,7 @@ pid_t StartThroughStarter(const std::vector<std::string>& words, const std::stri
   fields[4] = std::to_string(fields.size() - 5);
   for (char** e = envp; e != nullptr && *e != nullptr; ++e) fields.push_back(*e);
   std::string answer;
-  if (!Ask(s, *link, fields, &answer) || answer.compare(0, 4, "pid ") != 0) {
+  if (!StarterAsk(s, *link, fields, &answer) || answer.compare(0, 4, "pid ") != 0) {
     if (!link->alive) s.current.reset();
     return -1;
   }
@@ -274,7 +275,7 @@ StartedState ReapStarted(pid_t pid, int waitMs, int* status) {
       const bool known = child.pidfd >= 0;
       std::string answer = "running";
       if ((!known || PidfdEnded(child.pidfd, 0)) &&
-          !Ask(s, *child.link, {"wait", std::to_string(pid), known ? "1" : "0"}, &answer))
+          !StarterAsk(s, *child.link, {"wait", std::to_string(pid), known ? "1" : "0"}, &answer))
         answer = "lost";
       if (answer != "running") {
         // Ended, or not the starter's to give any more (gone, or refused).
