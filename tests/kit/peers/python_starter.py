@@ -25,6 +25,7 @@ It is single-threaded: it forks.
 import ast
 import atexit
 import builtins
+import gc
 import importlib
 import io
 import locale
@@ -218,6 +219,9 @@ def start(sock, fields):
     back here."""
     script = fields[5]
     code = compiled(script)
+    # What the starter holds stays out of the children's collections: a
+    # collection would touch, and so copy, every page of it in each child.
+    gc.freeze()
     pid = os.fork()
     if pid:
         return pid
