@@ -42,6 +42,7 @@ constexpr size_t kStarterAnswerMax = 4096;
 // One running starter. Its children keep it: it ends when the last of them
 // is reaped after another starter took its place.
 struct StarterLink {
+  std::string python;  // the interpreter it runs
   pid_t pid = 0;
   int fd = -1;
   bool alive = false;
@@ -205,6 +206,7 @@ std::shared_ptr<StarterLink> LaunchStarter(StarterState& s) {
     return nullptr;
   }
   link->pid = pid;
+  link->python = python;
   std::string hello;
   if (!StarterReadAnswer(*link, kStarterHelloMs, &hello) || hello != "ready " + std::to_string(pid)) {
     SayStarterGone(s, "it did not start (" + hello + ")");
@@ -235,7 +237,8 @@ pid_t StartThroughStarter(const std::vector<std::string>& words, const std::stri
   StarterState& s = TheStarter();
   std::lock_guard<std::mutex> hold(s.lock);
   std::shared_ptr<StarterLink> link = CurrentStarter(s);
-  if (link == nullptr) return -1;
+  // Another interpreter than the starter's is started as asked.
+  if (link == nullptr || words[0] != link->python) return -1;
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr) return -1;
   // The interpreter is the starter itself: the script comes first.
