@@ -247,10 +247,10 @@ def wait(fields):
 def read_exactly(sock, size):
     data = b""
     while len(data) < size:
-        part = os.read(sock, size - len(data))
-        if not part:
+        chunk = os.read(sock, size - len(data))
+        if not chunk:
             return None
-        data += part
+        data += chunk
     return data
 
 
