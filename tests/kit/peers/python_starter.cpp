@@ -1,6 +1,7 @@
 // The test side of the warm starter of the stand-in programs.
 #include "tests/kit/peers/python_starter.h"
 
+#include "tests/kit/peers/program_env.h"
 #include "tests/kit/peers/python_program.h"
 
 #include <errno.h>
@@ -22,8 +23,6 @@
 #ifndef ORVEX_PYTHON_STARTER_SCRIPT
 #error "ORVEX_PYTHON_STARTER_SCRIPT names the starter's program (tests/kit/peers/CMakeLists.txt)"
 #endif
-
-extern char** environ;
 
 namespace kit {
 namespace {
@@ -166,13 +165,12 @@ std::shared_ptr<StarterLink> LaunchStarter(StarterState& s) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
-  // The starter writes no byte-code beside the scripts in the source tree.
-  std::vector<std::string> env = {"PYTHONDONTWRITEBYTECODE=1"};
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e)
-    if (strncmp(*e, "PYTHONDONTWRITEBYTECODE=", 24) != 0) env.push_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
+  // The starter writes no byte-code beside the scripts in the source tree,
+  // and has a home of its own like every program a test starts (each child
+  // gets its start's environment, home included).
+  static ProgramHome home("orvex-starter-");
+  ProgramEnv env(home, {{"PYTHONDONTWRITEBYTECODE", "1"}});
+  char** envp = env.Envp();
   int pair[2];
   // The test's end is closed in every program the test execs, so only the
   // test itself keeps the starter.
@@ -195,7 +193,7 @@ std::shared_ptr<StarterLink> LaunchStarter(StarterState& s) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(argv[0], argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp);
     _exit(127);
   }
   close(pair[1]);
