@@ -90,13 +90,14 @@ function(orvex_qt_pch target)
   endif()
 endfunction()
 
-# orvex_tests(DIR LIBS ... [PCH HEADER ...] [PROCESSORS N]): the test
+# orvex_tests(DIR LIBS ... [PCH HEADER ...] [PROCESSORS N] [PIE]): the test
 # programs of DIR's *_test.cpp files; PCH names headers (Qt's) to precompile
 # with GoogleTest's for that folder's programs; PROCESSORS counts each of
 # the folder's suites as N of CTest's jobs (suites that start the engine,
 # the local server and Qt beside each other: CTest runs more jobs than there
 # are cores, and two such suites per core left TLS handshakes past their
-# time-outs).
+# time-outs); PIE keeps the folder's programs position-independent
+# (_orvex_test_program).
 #
 # A test file that starts threads says so with the line
 #   // orvex-test-label: tsan
@@ -116,6 +117,17 @@ function(_orvex_test_program exe label libs)
   add_executable(${exe} ${ARGN})
   target_link_libraries(${exe} PRIVATE ${libs} orvex_testkit orvex_test_program_home)
   _orvex_test_flags(${exe})
+  # The programs link position-dependent (outside the ThreadSanitizer tree,
+  # whose runtime maps memory for PIE programs): CTest starts some thousand
+  # of them a run, and a PIE program's loader first writes every relocated
+  # pointer of the program (GoogleTest's tables, vtables), a fifth of an
+  # empty start of a large test program. The code stays -fPIC. A folder of
+  # Qt GUI tests stays PIE (orvex_tests ... PIE): in a position-dependent
+  # program LeakSanitizer no longer finds what holds Qt's screen objects at
+  # exit and reports them as leaks.
+  if(NOT ORVEX_TSAN AND NOT _orvex_test_pie)
+    target_link_options(${exe} PRIVATE -no-pie)
+  endif()
   if(_orvex_pch_host)
     target_precompile_headers(${exe} REUSE_FROM ${_orvex_pch_host})
   endif()
@@ -213,8 +225,9 @@ function(_orvex_add_suite_tests exe label props)
 endfunction()
 
 function(orvex_tests dir)
-  cmake_parse_arguments(ARG "" "PROCESSORS" "LIBS;PCH;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "PIE" "PROCESSORS" "LIBS;PCH;SUBDIRS" ${ARGN})
   set(_orvex_test_processors ${ARG_PROCESSORS})
+  set(_orvex_test_pie ${ARG_PIE})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
   # A folder whose tests are grouped in subfolders (SUBDIRS) is still one
   # folder's programs: the tests keep the folder's prefix and grouping.

@@ -10,10 +10,12 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 source scripts/shipped_config.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
-# Most tests spend their time waiting on peers, processes and timers, not
-# computing: twice as many at once as there are cores keeps the cores busy.
-# The tests that start the browser host hold a lock and run one at a time.
-test_jobs=$((jobs * 2))
+# Most tests spend part of their time waiting on peers, processes and
+# timers: three at once a core keeps the cores busy (two left a tenth of
+# them idle on two cores). The tests that start the browser host hold a
+# lock and run one at a time; suites that start the engine, the local
+# server and Qt together count as two.
+test_jobs=$((jobs * 3))
 export QT_QPA_PLATFORM=offscreen
 rc=0
 

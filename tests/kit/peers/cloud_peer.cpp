@@ -174,11 +174,11 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
                                     "--key", dir_ + "/key.pem",
                                     "--ready", ready,
                                     "--records", dir_ + "/records.jsonl",
-                                    "--faults", dir_ + "/faults.json",
-                                    "--parent", std::to_string(getpid())};
+                                    "--faults", dir_ + "/faults.json"};
   // Python writes no byte-code beside the script in the source tree.
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
-  pid_ = StartProgram(words, env.Envp(), std::string(), dir_ + "/stderr.txt");
+  // The program ends with the process --parent names (appended at the start).
+  pid_ = StartProgram(words, env.Envp(), std::string(), dir_ + "/stderr.txt", "--parent");
   if (pid_ < 0) return Fail(std::string("fork failed: ") + strerror(errno));
   int status = 0;
   switch (WaitUntilReady(&pid_, [this] { return ReadReady(); }, timeoutMs, kPollMs, &status)) {

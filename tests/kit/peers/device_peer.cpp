@@ -113,10 +113,10 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
     error_ = "no device added before Start";
     return false;
   }
-  // The script watches for its parent's end itself: a parent-death signal
-  // would follow the thread that started it, not the test.
-  std::vector<std::string> words = {python, script, "--config", dir_ + "/run.json", "--parent",
-                                    std::to_string(getpid())};
+  // The script watches for its parent's end itself (--parent, appended at
+  // the start): a parent-death signal would follow the thread that started
+  // it, not the test.
+  std::vector<std::string> words = {python, script, "--config", dir_ + "/run.json"};
   if (cert != nullptr) {
     if (!WriteWholeFile(dir_ + "/leaf.pem", cert->certPem + cert->chainPem) ||
         !WriteWholeFile(dir_ + "/leaf.key", cert->keyPem)) {
@@ -148,7 +148,7 @@ bool DevicePeer::Start(const TestCert* cert, int timeoutMs) {
   }
   unlink((dir_ + "/ready.json").c_str());  // a start after a Stop waits for new ports
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
-  pid_ = StartProgram(words, env.Envp(), logPath, logPath);
+  pid_ = StartProgram(words, env.Envp(), logPath, logPath, "--parent");
   if (pid_ < 0) {
     error_ = "fork failed";
     return false;

@@ -1,6 +1,8 @@
 // Starting and stopping the stand-in programs a test runs under python3.
 #include "tests/kit/peers/python_program.h"
 
+#include "tests/kit/peers/python_starter.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +19,9 @@
 namespace kit {
 
 namespace {
+
+// How long a killed program of the starter may take to be seen ended.
+constexpr int kKilledEndMs = 10000;
 
 // The first python3 on PATH, "" when there is none.
 std::string FindPythonOnPath() {
@@ -56,7 +61,10 @@ std::string FindPython3() {
 }
 
 pid_t StartProgram(std::vector<std::string> words, char** envp, const std::string& outPath,
-                   const std::string& errPath) {
+                   const std::string& errPath, const std::string& parentOption) {
+  const pid_t started = StartThroughStarter(words, parentOption, envp, outPath, errPath);
+  if (started > 0) return started;
+  if (!parentOption.empty()) words.insert(words.end(), {parentOption, std::to_string(getpid())});
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
@@ -82,7 +90,15 @@ WaitEnd WaitUntilReady(pid_t* pid, const std::function<bool()>& ready, int timeo
   const long long end = SteadyMs() + timeoutMs;
   for (;;) {
     if (ready()) return kReady;
-    if (waitpid(*pid, status, WNOHANG) == *pid) {
+    if (StartedThroughStarter(*pid)) {
+      // A child the starter lost (it has gone) ends by itself: no status.
+      const StartedState state = ReapStarted(*pid, 0, status);
+      if (state != kStartedRuns) {
+        if (state == kStartedLost) *status = -1;
+        *pid = -1;
+        return kEnded;
+      }
+    } else if (waitpid(*pid, status, WNOHANG) == *pid) {
       *pid = -1;
       return kEnded;
     }
@@ -93,6 +109,16 @@ WaitEnd WaitUntilReady(pid_t* pid, const std::function<bool()>& ready, int timeo
 
 void StopProgram(pid_t* pid, int graceMs) {
   if (*pid <= 0) return;
+  if (StartedThroughStarter(*pid)) {
+    int status = 0;
+    SignalStarted(*pid, SIGTERM);
+    if (ReapStarted(*pid, graceMs, &status) == kStartedRuns) {
+      SignalStarted(*pid, SIGKILL);
+      ReapStarted(*pid, kKilledEndMs, &status);
+    }
+    *pid = -1;
+    return;
+  }
   kill(*pid, SIGTERM);
   const long long end = SteadyMs() + graceMs;
   int status = 0;

@@ -17,11 +17,14 @@ namespace kit {
 // test program; the launcher stays the answer when the question fails.
 std::string FindPython3();
 
-// Starts argv[0] with the arguments and environment given, standard input
-// from /dev/null, standard output and error to the files named (one file may
-// take both; "" is /dev/null). The program's id, or -1.
+// Starts argv[0] (python3) with the arguments and environment given,
+// standard input from /dev/null, standard output and error to the files
+// named (one file may take both; "" is /dev/null), through the warm starter
+// when it runs (python_starter.h), else directly. parentOption, when not
+// empty, is appended with the id of the process whose end ends the program
+// (the starter's or this one's). The program's id, or -1.
 pid_t StartProgram(std::vector<std::string> words, char** envp, const std::string& outPath,
-                   const std::string& errPath);
+                   const std::string& errPath, const std::string& parentOption = std::string());
 
 // Polls every pollMs until ready() says so (kReady), the program ends
 // (kEnded, *pid is -1 then and *status its end) or timeoutMs pass (kLate).
