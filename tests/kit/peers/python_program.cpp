@@ -20,7 +20,7 @@ namespace kit {
 
 namespace {
 
-// How long a killed program of the starter may take to be seen ended.
+// How long a killed program may take to be seen ended.
 constexpr int kKilledEndMs = 10000;
 
 // The first python3 on PATH, "" when there is none.
@@ -34,6 +34,36 @@ std::string FindPythonOnPath() {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return std::string();
+}
+
+// Whether the program has ended, waiting up to waitMs for it (0: only
+// looks); *status is its end then, -1 for a child of a starter that has
+// gone (it ends by itself, with no status to give). A program started
+// through the starter is reaped there, any other here.
+bool ProgramEnded(pid_t pid, int waitMs, int* status) {
+  if (StartedThroughStarter(pid)) {
+    const StartedState state = ReapStarted(pid, waitMs, status);
+    if (state == kStartedLost) *status = -1;
+    return state != kStartedRuns;
+  }
+  const long long end = SteadyMs() + waitMs;
+  for (;;) {
+    const pid_t r = waitpid(pid, status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) {
+      *status = -1;  // not a child of this process (any more)
+      return true;
+    }
+    if (SteadyMs() >= end) return false;
+    SleepForMs(1);
+  }
+}
+
+void SignalProgram(pid_t pid, int sig) {
+  if (StartedThroughStarter(pid))
+    SignalStarted(pid, sig);
+  else
+    kill(pid, sig);
 }
 
 }  // namespace
@@ -90,15 +120,7 @@ WaitEnd WaitUntilReady(pid_t* pid, const std::function<bool()>& ready, int timeo
   const long long end = SteadyMs() + timeoutMs;
   for (;;) {
     if (ready()) return kReady;
-    if (StartedThroughStarter(*pid)) {
-      // A child the starter lost (it has gone) ends by itself: no status.
-      const StartedState state = ReapStarted(*pid, 0, status);
-      if (state != kStartedRuns) {
-        if (state == kStartedLost) *status = -1;
-        *pid = -1;
-        return kEnded;
-      }
-    } else if (waitpid(*pid, status, WNOHANG) == *pid) {
+    if (ProgramEnded(*pid, 0, status)) {
       *pid = -1;
       return kEnded;
     }
@@ -109,29 +131,11 @@ WaitEnd WaitUntilReady(pid_t* pid, const std::function<bool()>& ready, int timeo
 
 void StopProgram(pid_t* pid, int graceMs) {
   if (*pid <= 0) return;
-  if (StartedThroughStarter(*pid)) {
-    int status = 0;
-    SignalStarted(*pid, SIGTERM);
-    if (ReapStarted(*pid, graceMs, &status) == kStartedRuns) {
-      SignalStarted(*pid, SIGKILL);
-      ReapStarted(*pid, kKilledEndMs, &status);
-    }
-    *pid = -1;
-    return;
-  }
-  kill(*pid, SIGTERM);
-  const long long end = SteadyMs() + graceMs;
   int status = 0;
-  for (;;) {
-    pid_t r = waitpid(*pid, &status, WNOHANG);
-    if (r == *pid || (r < 0 && errno != EINTR)) break;
-    if (SteadyMs() >= end) {
-      kill(*pid, SIGKILL);
-      while (waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    SleepForMs(1);
+  SignalProgram(*pid, SIGTERM);
+  if (!ProgramEnded(*pid, graceMs, &status)) {
+    SignalProgram(*pid, SIGKILL);
+    ProgramEnded(*pid, kKilledEndMs, &status);
   }
   *pid = -1;
 }

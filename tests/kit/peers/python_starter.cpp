@@ -268,12 +268,14 @@ StartedState ReapStarted(pid_t pid, int waitMs, int* status) {
   StarterState& s = TheStarter();
   const long long end = SteadyMs() + waitMs;
   for (;;) {
+    int pidfd = -1;
     {
       std::lock_guard<std::mutex> hold(s.lock);
       auto it = s.children.find(pid);
       if (it == s.children.end()) return kStartedLost;
       StartedChild& child = it->second;
       const bool known = child.pidfd >= 0;
+      pidfd = child.pidfd;
       std::string answer = "running";
       if ((!known || PidfdEnded(child.pidfd, 0)) &&
           !StarterAsk(s, *child.link, {"wait", std::to_string(pid), known ? "1" : "0"}, &answer))
@@ -288,8 +290,13 @@ StartedState ReapStarted(pid_t pid, int waitMs, int* status) {
         return ended ? kStartedEnded : kStartedLost;
       }
     }
-    if (SteadyMs() >= end) return kStartedRuns;
-    SleepForMs(1);
+    const long long left = end - SteadyMs();
+    if (left <= 0) return kStartedRuns;
+    // A pidfd wakes at the end itself; without one the starter is asked again.
+    if (pidfd >= 0)
+      PidfdEnded(pidfd, static_cast<int>(left));
+    else
+      SleepForMs(1);
   }
 }
 
