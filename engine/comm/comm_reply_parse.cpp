@@ -29,7 +29,6 @@ namespace {
 const int32_t kProtocolErrorCode = 0x552;  // device API, message, device management, alarm binding, services
 const int32_t kProtocolCloud = 0x804;      // classic cloud, local server
 const int32_t kProtocolErrCode = 0x288;    // orders, password recovery, log service
-const int32_t kUnauthorized = -2500;
 const int32_t kUnauthorizedSession = -20651;
 const int32_t kWrappedError = -5213;
 const int32_t kHeaderSetCookie = 36;
@@ -77,7 +76,7 @@ ResultCode ReadResultCode(const cJSON* root, QZWCOMMUNICATION* e) {
     if (cJSON_IsNumber(code)) r.code = CommJsonToInt32(code);
     cJSON_Delete(inner);
   }
-  if (r.code == kUnauthorized && r.errorKey) {
+  if (r.code == QZWCOMM_UNAUTHORIZED_VALUE && r.errorKey) {
     const cJSON* data = cJSON_GetObjectItem(root, "data");
     if (cJSON_IsObject(data)) {
       const cJSON* code = cJSON_GetObjectItem(data, "code");
@@ -549,7 +548,7 @@ int QZWCOMMUNICATION::MethodExecuteParse(CommMethod* method) {
       SaveSuccessMessage(method->iCommID, method->commIdx[i]);
     }
   }
-  if (method->resultCode == kUnauthorized || method->resultCode == kUnauthorizedSession) {
+  if (method->resultCode == QZWCOMM_UNAUTHORIZED_VALUE || method->resultCode == kUnauthorizedSession) {
     loggedIn = 0;
     CommEngineLog(this, QZWLOG_DEBUG, "(0x%p): rval is unauth, clear token\n", self);
     if (defaultOutQueue != nullptr) PostResult(-1, defaultOutQueue, 0, QZWCOMM_UNAUTHORIZED_VALUE);

@@ -73,12 +73,16 @@ CountFilter MakeFilter(const char* comm, const char* group, const char* key, int
 
 int32_t CountOrZero(int32_t n) { return n < 0 ? 0 : n; }
 
-int32_t CopyField(char* out, const char* field) {
-  if (out == nullptr) return -1;
-  strcpy(out, field);  // every field is terminated within its size
+// Copies a field of at most fieldSize bytes (a binary login number in the
+// token field may have no terminator) into out, cut to outSize.
+int32_t CopyField(char* out, size_t outSize, const char* field, size_t fieldSize) {
+  if (out == nullptr || outSize == 0) return -1;
+  size_t n = strnlen(field, fieldSize);
+  if (n >= outSize) n = outSize - 1;
+  memcpy(out, field, n);
+  out[n] = '\0';
   return 0;
 }
-
 
 // The schema entry of a subkey, or null (the tag failure is logged).
 const CommEntry* GroupEntry(const char* comm, const char* group, const char* subkey, const QZWCOMMUNICATION* engine) {
@@ -217,16 +221,20 @@ int QZWCOMMUNICATION::ValidateGroupLong(int64_t value, const char* subkey, const
 
 // ---- Engine accessors ----
 
-int QZWCOMMUNICATION::GetHost(char* out) const { return CopyField(out, host); }
-int QZWCOMMUNICATION::GetUserName(char* out) const { return CopyField(out, userName); }
-int QZWCOMMUNICATION::GetPassword(char* out) const { return CopyField(out, password); }
-int QZWCOMMUNICATION::GetToken(char* out) const {
-  if (out == nullptr) return -1;
-  // The field may hold a binary login number: copy at most the field.
-  snprintf(out, QZWCOMM_TOKEN_SIZE, "%.*s", QZWCOMM_TOKEN_SIZE - 1, token);
-  return 0;
+int QZWCOMMUNICATION::GetHost(char* out, size_t outSize) const { return CopyField(out, outSize, host, sizeof(host)); }
+int QZWCOMMUNICATION::GetUserName(char* out, size_t outSize) const {
+  return CopyField(out, outSize, userName, sizeof(userName));
 }
-int QZWCOMMUNICATION::GetCsrfToken(char* out) const { return CopyField(out, csrfToken); }
+int QZWCOMMUNICATION::GetPassword(char* out, size_t outSize) const {
+  return CopyField(out, outSize, password, sizeof(password));
+}
+int QZWCOMMUNICATION::GetToken(char* out, size_t outSize) const {
+  // The field may hold a binary login number: copy at most the field.
+  return CopyField(out, outSize, token, QZWCOMM_TOKEN_SIZE - 1);
+}
+int QZWCOMMUNICATION::GetCsrfToken(char* out, size_t outSize) const {
+  return CopyField(out, outSize, csrfToken, sizeof(csrfToken));
+}
 int QZWCOMMUNICATION::GetTokenNumber() const {
   int32_t number;
   memcpy(&number, token, sizeof(number));

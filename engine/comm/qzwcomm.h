@@ -35,6 +35,7 @@
 // deployment secrets) is private; the few things tests stage or look at
 // are the members marked as test seams.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
@@ -88,7 +89,11 @@ enum {
 #define QZWCOMM_PUSH_BUFFER_SIZE 2048
 #define QZWCOMM_SECRET_SIZE 128
 
+// The device codes that end a device session: the comm core's
+// "unauthorized" (the device no longer takes the session token) and the
+// device's own "session expired". One name each, for every layer above.
 #define QZWCOMM_UNAUTHORIZED_VALUE (-2500)
+#define QZWCOMM_SESSION_EXPIRED_VALUE (-40209)
 // How often a pass of the executor tidies an engine (Tick).
 #define QZWCOMM_TIDY_PERIOD_MS 100
 
@@ -248,7 +253,9 @@ class QZWCOMMUNICATION {
   int SaveRequestIP(int commId, const char* address);
   int SaveSuccessMessage(int commId, int commIdx);
   int FindResultInfoSlot(int commId);
-  int GetSuccessMessage(int commId, char* textOut, char* addressOut);
+  // Takes the comm's success text and peer address (either out may be
+  // null; each cut to its size).
+  int GetSuccessMessage(int commId, char* textOut, size_t textSize, char* addressOut, size_t addressSize);
 
   // ---- Settings and flags ----
   int SetServer(const char* host, int port, const char* serverName);
@@ -470,14 +477,34 @@ class QZWCOMMUNICATION {
 
   // ---- Engine accessors ----
   CommConfig* GetCommConfig() const { return config; }
-  // Copy the engine's text into out (which must hold the engine's field:
-  // 288 bytes for host, user name and password, 64 for the tokens); 0, -1
-  // for a null buffer.
-  int GetHost(char* out) const;
-  int GetUserName(char* out) const;
-  int GetPassword(char* out) const;
-  int GetToken(char* out) const;
-  int GetCsrfToken(char* out) const;
+  // Copy the engine's text into out of outSize bytes, cut to fit (the
+  // fields hold 288 bytes for host, user name and password, 64 for the
+  // tokens); 0, -1 for a null or empty buffer. An array takes its own size.
+  int GetHost(char* out, size_t outSize) const;
+  int GetUserName(char* out, size_t outSize) const;
+  int GetPassword(char* out, size_t outSize) const;
+  int GetToken(char* out, size_t outSize) const;
+  int GetCsrfToken(char* out, size_t outSize) const;
+  template <size_t N>
+  int GetHost(char (&out)[N]) const {
+    return GetHost(out, N);
+  }
+  template <size_t N>
+  int GetUserName(char (&out)[N]) const {
+    return GetUserName(out, N);
+  }
+  template <size_t N>
+  int GetPassword(char (&out)[N]) const {
+    return GetPassword(out, N);
+  }
+  template <size_t N>
+  int GetToken(char (&out)[N]) const {
+    return GetToken(out, N);
+  }
+  template <size_t N>
+  int GetCsrfToken(char (&out)[N]) const {
+    return GetCsrfToken(out, N);
+  }
   char* GetHostBuffer() { return host; }
   int GetPort() const { return port; }
   // The first four bytes of the token field as a number (older device login).

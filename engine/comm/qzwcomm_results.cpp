@@ -120,7 +120,8 @@ int QZWCOMMUNICATION::SaveSuccessMessage(int commId, int commIdx) {
   return 0;
 }
 
-int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, char* addressOut) {
+int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, size_t textSize, char* addressOut,
+                                        size_t addressSize) {
   UtilMutexHold hold(&queueMutex);
   int found = -1;
   for (int i = 0; i < QZWCOMM_RESULT_INFO_COUNT; ++i) {
@@ -129,6 +130,8 @@ int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, char* address
       break;
     }
   }
+  if (textOut != nullptr && textSize == 0) textOut = nullptr;
+  if (addressOut != nullptr && addressSize == 0) addressOut = nullptr;
   if (found < 0) {
     if (textOut != nullptr) textOut[0] = '\0';
     if (addressOut != nullptr) addressOut[0] = '\0';
@@ -136,11 +139,11 @@ int QZWCOMMUNICATION::GetSuccessMessage(int commId, char* textOut, char* address
   }
   CommResultInfo* info = &resultInfo[found];
   if (textOut != nullptr && info->pSuccess != nullptr) {
-    snprintf(textOut, COMM_MESSAGE_TEXT_SIZE, "%s", info->pSuccess->acText);
+    snprintf(textOut, textSize, "%s", info->pSuccess->acText);
     Log(QZWLOG_DEBUG, "(0x%p): GetSuccessMessage: [%d]%s\n", (void*)this, commId, textOut);
   }
   if (addressOut != nullptr) {
-    snprintf(addressOut, QZWCOMM_PEER_IP_SIZE, "%s", info->acPeerIp);
+    snprintf(addressOut, addressSize, "%s", info->acPeerIp);
     Log(QZWLOG_DEBUG, "(0x%p): GetIP: [%d]%s\n", (void*)this, commId, addressOut);
   }
   info->iCommID = -1;

@@ -139,11 +139,17 @@ int QZWCOMMHL::ResetConnections() {
 int QZWCOMMHL::GetLoginFailInfo(int* code, int* time, int* maxTime) {
   return pComm != nullptr ? pComm->GetLoginFailInfo(code, time, maxTime) : -1;
 }
-int QZWCOMMHL::GetCsrfToken(char* out) { return pComm != nullptr ? pComm->GetCsrfToken(out) : -1; }
-int QZWCOMMHL::GetHost(char* out) { return pComm != nullptr ? pComm->GetHost(out) : -1; }
-int QZWCOMMHL::GetPassword(char* out) { return pComm != nullptr ? pComm->GetPassword(out) : -1; }
-int QZWCOMMHL::GetToken(char* out) { return pComm != nullptr ? pComm->GetToken(out) : -1; }
-int QZWCOMMHL::GetUserName(char* out) { return pComm != nullptr ? pComm->GetUserName(out) : -1; }
+int QZWCOMMHL::GetCsrfToken(char* out, size_t outSize) {
+  return pComm != nullptr ? pComm->GetCsrfToken(out, outSize) : -1;
+}
+int QZWCOMMHL::GetHost(char* out, size_t outSize) { return pComm != nullptr ? pComm->GetHost(out, outSize) : -1; }
+int QZWCOMMHL::GetPassword(char* out, size_t outSize) {
+  return pComm != nullptr ? pComm->GetPassword(out, outSize) : -1;
+}
+int QZWCOMMHL::GetToken(char* out, size_t outSize) { return pComm != nullptr ? pComm->GetToken(out, outSize) : -1; }
+int QZWCOMMHL::GetUserName(char* out, size_t outSize) {
+  return pComm != nullptr ? pComm->GetUserName(out, outSize) : -1;
+}
 int QZWCOMMHL::GetPort() { return pComm != nullptr ? pComm->GetPort() : -1; }
 const char* QZWCOMMHL::GetVmsId() { return pComm != nullptr ? pComm->GetVmsId() : ""; }
 int QZWCOMMHL::GetRegionUnchanged() { return pComm != nullptr ? pComm->GetRegionUnchanged() : 0; }
@@ -165,8 +171,8 @@ int QZWCOMMHL::GetDisplayNameAt(char* out, int n, const char* subkey, const char
 int QZWCOMMHL::GetMaximumForEntry(int* out, const char* subkey, const char* group, const char* comm) {
   return pComm != nullptr ? pComm->GetMaximumForEntry(out, subkey, group, comm) : -1;
 }
-int QZWCOMMHL::GetSuccessMessage(int commId, char* textOut, char* addressOut) {
-  return pComm != nullptr ? pComm->GetSuccessMessage(commId, textOut, addressOut) : -1;
+int QZWCOMMHL::GetSuccessMessage(int commId, char* textOut, size_t textSize, char* addressOut, size_t addressSize) {
+  return pComm != nullptr ? pComm->GetSuccessMessage(commId, textOut, textSize, addressOut, addressSize) : -1;
 }
 int QZWCOMMHL::GetPropertyErrorMessage(int code, const char* key, const char* comm, char* textOut) {
   if (pComm == nullptr || pComm->config == nullptr) return -1;

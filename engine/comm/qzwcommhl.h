@@ -16,6 +16,7 @@
 // rules. The object's lock is for subclasses and callers; no base operation
 // takes it.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "vms-libs/util/util_mutex.h"
@@ -86,12 +87,34 @@ class QZWCOMMHL {
   int CancelMethod(int commId);
   int ResetConnections();
   int GetLoginFailInfo(int* code, int* time, int* maxTime);
-  // Text outputs hold the engine's fields: 64 bytes for tokens, 288 else.
-  int GetCsrfToken(char* out);
-  int GetHost(char* out);
-  int GetPassword(char* out);
-  int GetToken(char* out);
-  int GetUserName(char* out);
+  // The engine's texts into out of outSize bytes, cut to fit (the fields
+  // hold 64 bytes for tokens, 288 else); -1 without an engine. An array
+  // takes its own size.
+  int GetCsrfToken(char* out, size_t outSize);
+  int GetHost(char* out, size_t outSize);
+  int GetPassword(char* out, size_t outSize);
+  int GetToken(char* out, size_t outSize);
+  int GetUserName(char* out, size_t outSize);
+  template <size_t N>
+  int GetCsrfToken(char (&out)[N]) {
+    return GetCsrfToken(out, N);
+  }
+  template <size_t N>
+  int GetHost(char (&out)[N]) {
+    return GetHost(out, N);
+  }
+  template <size_t N>
+  int GetPassword(char (&out)[N]) {
+    return GetPassword(out, N);
+  }
+  template <size_t N>
+  int GetToken(char (&out)[N]) {
+    return GetToken(out, N);
+  }
+  template <size_t N>
+  int GetUserName(char (&out)[N]) {
+    return GetUserName(out, N);
+  }
   int GetPort();
   const char* GetVmsId();
   int GetRegionUnchanged();
@@ -101,7 +124,7 @@ class QZWCOMMHL {
   int GetGroupValueCountAt(int instance, const char* subkey, const char* group, int commId, const char* comm);
   int GetDisplayNameAt(char* out, int n, const char* subkey, const char* group, const char* comm);
   int GetMaximumForEntry(int* out, const char* subkey, const char* group, const char* comm);
-  int GetSuccessMessage(int commId, char* textOut, char* addressOut);
+  int GetSuccessMessage(int commId, char* textOut, size_t textSize, char* addressOut, size_t addressSize);
   int GetPropertyErrorMessage(int code, const char* key, const char* comm, char* textOut);
   int GetGroupPropertyErrorMessage(int code, const char* subkey, const char* group, const char* comm, char* textOut);
   int ValidateInt(int value, const char* key, const char* comm, char* textOut);

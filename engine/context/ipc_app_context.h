@@ -707,9 +707,8 @@ class IPCAPPCONTEXT {
                                    const char* oldPassword, const char* newPassword);
   int32_t DevReqVerifyDeviceByOnvif(uint32_t* outId, const char* address, const char* user, const char* password);
   // A new password for each of count listed devices (at most
-  // IPC_DEVICE_BATCH_SLOTS), one task; batchReport 1 reports the batch
+  // IPC_LIST_DEVICE_LIMIT), one task; batchReport 1 reports the batch
   // (all, some, none), 0 the first device error.
-  static constexpr int32_t IPC_DEVICE_BATCH_SLOTS = 304;
   int32_t DevReqBatchSetPwd(uint32_t* outId, const IPCDeviceId* ids, int32_t count, const char* user,
                             const char* oldPassword, const char* newPassword, const char* resetEmail,
                             int32_t changeFlag, int32_t batchReport);
@@ -2234,7 +2233,7 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetDeviceListInGroup(uint32_t* outId, const char* groupId);
   int32_t CloudReqGetDeviceAlarmConfigByPage(uint32_t* outId, const char* groupId, int32_t modeId,
                                              int32_t internalQueue);
-  // At most IPC_AUTHORITY_ID_LIMIT ids of 64 characters, 32 per request.
+  // At most IPC_LIST_DEVICE_LIMIT ids of 64 characters, 32 per request.
   int32_t CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count);
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);

@@ -15,5 +15,9 @@ static_assert(sizeof(IPCDeviceId) == 16, "device ids are 16-byte records");
 
 typedef IPCDeviceId DeviceRef;
 
+// The devices one list type holds at most, and so the most any batch over a
+// list's devices (passwords, authority ids) takes.
+#define IPC_LIST_DEVICE_LIMIT 304
+
 // A device that is not in a list yet: {-1, list type, -1}.
 inline IPCDeviceId IPCDeviceIdUnlisted(int32_t listType) { return IPCDeviceId{-1, listType, -1}; }

@@ -39,7 +39,6 @@ class IPCAPPCONTEXT;
 class IPCSqlite;
 class QZWCOMMHL;
 
-#define IPC_LIST_DEVICE_LIMIT 304  // devices one list type holds at most
 #define IPC_LAN_TABLE_ENTRIES 256
 #define IPC_VMS_ERROR_TEXT_SIZE 400
 #define IPC_ADD_CONNECT_TEXT_SIZE 512

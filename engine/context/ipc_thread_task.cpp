@@ -171,12 +171,13 @@ int32_t IPCThreadTask::ClearStatisticsEvent() {
 
 int32_t IPCThreadTask::FetchPeerIp(QZWCOMMHL* requestObject, int32_t commRequestId) {
   if (requestObject != nullptr && commRequestId > 0) {
-    requestObject->GetSuccessMessage(commRequestId, nullptr, acCloudIp);
+    requestObject->GetSuccessMessage(commRequestId, nullptr, 0, acCloudIp, sizeof(acCloudIp));
   }
   return 0;
 }
 
 int32_t IPCThreadTask::FetchPeerIpFromComm(QZWCOMMUNICATION* comm, int32_t commRequestId) {
-  if (comm != nullptr && commRequestId > 0) comm->GetSuccessMessage(commRequestId, nullptr, acCloudIp);
+  if (comm != nullptr && commRequestId > 0)
+    comm->GetSuccessMessage(commRequestId, nullptr, 0, acCloudIp, sizeof(acCloudIp));
   return 0;
 }

@@ -70,7 +70,7 @@ int QZWCOMMHLIPC::SendTableRequest(const DevRequestSpec& spec, const DevFieldVal
       if (first == 0) first = r;
     }
   }
-  if (first < 0 && spec.checked != 0) {
+  if (first < 0 && (spec.flags & DEV_REQ_CHECKED) != 0) {
     pComm->requestPage.RemoveComm(commId);
     return first;
   }
@@ -84,8 +84,9 @@ int QZWCOMMHLIPC::SendTableRequest(const DevRequestSpec& spec, const DevFieldVal
     }
     fieldSpec = text;
   }
-  return SendDeviceRequest(spec.method, fieldSpec, spec.timeout, spec.module, replyQueue, commId, route, nullptr,
-                           nullptr, 0, outPassthroughId, 0, 0, spec.useAltDeviceId);
+  return SendDeviceRequest(
+      spec.method, fieldSpec, spec.timeout, spec.module, replyQueue, commId, route,
+      DevSendOptions().Passthrough(outPassthroughId).AltDeviceId((spec.flags & DEV_REQ_ALT_DEVICE_ID) != 0));
 }
 
 int DevReadText(QZWCOMMUNICATION* e, int commId, const char* comm, const char* key, const char* group, int instance,

@@ -26,6 +26,14 @@ struct DevRequestField {
   DevFieldKind kind;
 };
 
+// How a row's request is taken, named in the row (DEV_REQ_UNCHECKED alone
+// when neither applies).
+enum DevRequestFlag : unsigned {
+  DEV_REQ_UNCHECKED = 0u,
+  DEV_REQ_CHECKED = 1u,        // a refused value refuses the request, nothing sent
+  DEV_REQ_ALT_DEVICE_ID = 2u,  // the passthrough names the alternate device id (when it has one)
+};
+
 struct DevRequestSpec {
   const char* name;       // the member, for log lines
   int method;             // QZWCOMM_METHOD_*
@@ -35,9 +43,16 @@ struct DevRequestSpec {
   int timeout;            // ms
   const DevRequestField* fields;
   int fieldCount;
-  int checked;            // non-zero: a refused value refuses the request, nothing sent
-  int useAltDeviceId;     // the passthrough names the alternate device id (when it has one)
+  unsigned flags;  // DevRequestFlag
 };
+
+// A row's fields and their count, counted from the array itself.
+template <size_t N>
+constexpr int DevFieldCount(const DevRequestField (&)[N]) {
+  return (int)N;
+}
+#define DEV_FIELDS(array) array, DevFieldCount(array)
+#define DEV_NO_FIELDS nullptr, 0
 
 // One field's value; a field not given is neither set nor named in a
 // generated spec.

@@ -42,47 +42,101 @@ const DevRequestField kHeatmap[] = {
 
 }  // namespace
 
-const DevRequestSpec kGetFaceGallerySpec = {"GetFaceGallery", QZWCOMM_METHOD_GET, kGalleryFaceModule, nullptr,
-                                            "face_gallery", kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kGetFaceComparisonSpec = {"GetFaceComparison", QZWCOMM_METHOD_GET, kGalleryCompareModule,
-                                               nullptr, "face_comparison", kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kGetPeopleGallerySpec = {"GetPeopleGallery", QZWCOMM_METHOD_GET, kGalleryPeopleModule, nullptr,
-                                              "people_gallery", kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kGetPeopleAttrCapabilitySpec = {"GetPeopleAttrCapability", QZWCOMM_METHOD_GET,
-                                                     kGalleryPeopleModule, nullptr, "people_attr_capability", kLong,
-                                                     nullptr, 0, 1, 0};
-const DevRequestSpec kGetFamilyFaceTableSpec = {"GetFamilyFaces", QZWCOMM_METHOD_GET, kGalleryFaceModule, nullptr,
-                                                "family_face", kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kSetFaceComparisonEnabledSpec = {"SetFaceComparisonEnabled", QZWCOMM_METHOD_SET,
-                                                      kGalleryCompareModule, "face_comparison", nullptr, kLong,
-                                                      kGalleryRequestTableEnabled, 1, 1, 0};
-const DevRequestSpec kSetFaceComparisonModeSpec = {"SetFaceComparisonMode", QZWCOMM_METHOD_SET,
-                                                   kGalleryCompareModule, "face_comparison", nullptr, kLong, kGalleryRequestTableMode,
-                                                   1, 1, 0};
-const DevRequestSpec kSetFaceComparisonAlarmSourceSpec = {"SetFaceComparisonAlarmSource", QZWCOMM_METHOD_SET,
-                                                          kGalleryCompareModule, "face_comparison", nullptr, kLong,
-                                                          kAlarmSource, 1, 1, 0};
-const DevRequestSpec kSetPeopleGallerySwitchSpec = {"SetPeopleGallerySwitch", QZWCOMM_METHOD_SET,
-                                                    kGalleryPeopleModule, "people_gallery", nullptr, kLong, kGalleryRequestTableEnabled,
-                                                    1, 1, 0};
-const DevRequestSpec kSetStrangeCommentSpec = {"SetStrangeFaceComment", QZWCOMM_METHOD_DO, kGalleryFaceModule,
-                                               "set_strange_comment", "set_strange_comment ( stranger_face_id comment )",
-                                               kLong, kStrangeComment, 2, 1, 0};
-const DevRequestSpec kGetStrangeFaceByIdSpec = {"GetStrangeFaceById", QZWCOMM_METHOD_DO, kGalleryFaceModule,
+const DevRequestSpec kGetFaceGallerySpec = {"GetFaceGallery", QZWCOMM_METHOD_GET, kGalleryFaceModule,
+                                            nullptr,          "face_gallery",     kLong,
+                                            DEV_NO_FIELDS,    DEV_REQ_CHECKED};
+const DevRequestSpec kGetFaceComparisonSpec = {
+    "GetFaceComparison", QZWCOMM_METHOD_GET, kGalleryCompareModule, nullptr, "face_comparison", kLong,
+    DEV_NO_FIELDS,       DEV_REQ_CHECKED};
+const DevRequestSpec kGetPeopleGallerySpec = {
+    "GetPeopleGallery", QZWCOMM_METHOD_GET, kGalleryPeopleModule, nullptr, "people_gallery", kLong,
+    DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kGetPeopleAttrCapabilitySpec = {"GetPeopleAttrCapability",
+                                                     QZWCOMM_METHOD_GET,
+                                                     kGalleryPeopleModule,
+                                                     nullptr,
+                                                     "people_attr_capability",
+                                                     kLong,
+                                                     DEV_NO_FIELDS,
+                                                     DEV_REQ_CHECKED};
+const DevRequestSpec kGetFamilyFaceTableSpec = {"GetFamilyFaces", QZWCOMM_METHOD_GET, kGalleryFaceModule,
+                                                nullptr,          "family_face",      kLong,
+                                                DEV_NO_FIELDS,    DEV_REQ_CHECKED};
+const DevRequestSpec kSetFaceComparisonEnabledSpec = {"SetFaceComparisonEnabled",
+                                                      QZWCOMM_METHOD_SET,
+                                                      kGalleryCompareModule,
+                                                      "face_comparison",
+                                                      nullptr,
+                                                      kLong,
+                                                      DEV_FIELDS(kGalleryRequestTableEnabled),
+                                                      DEV_REQ_CHECKED};
+const DevRequestSpec kSetFaceComparisonModeSpec = {"SetFaceComparisonMode",
+                                                   QZWCOMM_METHOD_SET,
+                                                   kGalleryCompareModule,
+                                                   "face_comparison",
+                                                   nullptr,
+                                                   kLong,
+                                                   DEV_FIELDS(kGalleryRequestTableMode),
+                                                   DEV_REQ_CHECKED};
+const DevRequestSpec kSetFaceComparisonAlarmSourceSpec = {
+    "SetFaceComparisonAlarmSource", QZWCOMM_METHOD_SET, kGalleryCompareModule, "face_comparison", nullptr, kLong,
+    DEV_FIELDS(kAlarmSource),       DEV_REQ_CHECKED};
+const DevRequestSpec kSetPeopleGallerySwitchSpec = {"SetPeopleGallerySwitch",
+                                                    QZWCOMM_METHOD_SET,
+                                                    kGalleryPeopleModule,
+                                                    "people_gallery",
+                                                    nullptr,
+                                                    kLong,
+                                                    DEV_FIELDS(kGalleryRequestTableEnabled),
+                                                    DEV_REQ_CHECKED};
+const DevRequestSpec kSetStrangeCommentSpec = {"SetStrangeFaceComment",
+                                               QZWCOMM_METHOD_DO,
+                                               kGalleryFaceModule,
+                                               "set_strange_comment",
+                                               "set_strange_comment ( stranger_face_id comment )",
+                                               kLong,
+                                               DEV_FIELDS(kStrangeComment),
+                                               DEV_REQ_CHECKED};
+const DevRequestSpec kGetStrangeFaceByIdSpec = {"GetStrangeFaceById",
+                                                QZWCOMM_METHOD_DO,
+                                                kGalleryFaceModule,
                                                 "get_strange_face_by_face_id",
-                                                "get_strange_face_by_face_id ( stranger_face_id )", kLong,
-                                                kStrangerId, 1, 1, 0};
-const DevRequestSpec kGetStrangeFacesSpec = {"GetStrangeFaces", QZWCOMM_METHOD_DO, kGalleryFaceModule,
-                                             "get_strange_face", "get_strange_face ( start_index end_index )", kLong,
-                                             kIndexes, 2, 1, 0};
-const DevRequestSpec kGetFamilyFacesPagedSpec = {"GetFamilyFaces", QZWCOMM_METHOD_DO, kGalleryFaceModule,
-                                                 "get_family_face", "get_family_face ( start_index end_index )",
-                                                 kLong, kIndexes, 2, 1, 0};
-const DevRequestSpec kGetPassengerFlowSpec = {"GetPassengerFlow", QZWCOMM_METHOD_DO, kGalleryFlowModule, "get_flow",
-                                              "get_flow ( channel accuracy start_time end_time )", kLong, kFlow, 4, 1,
-                                              0};
-const DevRequestSpec kGetHeatmapSpec = {"GetHeatmap", QZWCOMM_METHOD_DO, kGalleryHeatmapModule, "get_heatmap",
-                                        "get_heatmap ( channel start_time end_time )", kLong, kHeatmap, 3, 1, 0};
+                                                "get_strange_face_by_face_id ( stranger_face_id )",
+                                                kLong,
+                                                DEV_FIELDS(kStrangerId),
+                                                DEV_REQ_CHECKED};
+const DevRequestSpec kGetStrangeFacesSpec = {"GetStrangeFaces",
+                                             QZWCOMM_METHOD_DO,
+                                             kGalleryFaceModule,
+                                             "get_strange_face",
+                                             "get_strange_face ( start_index end_index )",
+                                             kLong,
+                                             DEV_FIELDS(kIndexes),
+                                             DEV_REQ_CHECKED};
+const DevRequestSpec kGetFamilyFacesPagedSpec = {"GetFamilyFaces",
+                                                 QZWCOMM_METHOD_DO,
+                                                 kGalleryFaceModule,
+                                                 "get_family_face",
+                                                 "get_family_face ( start_index end_index )",
+                                                 kLong,
+                                                 DEV_FIELDS(kIndexes),
+                                                 DEV_REQ_CHECKED};
+const DevRequestSpec kGetPassengerFlowSpec = {"GetPassengerFlow",
+                                              QZWCOMM_METHOD_DO,
+                                              kGalleryFlowModule,
+                                              "get_flow",
+                                              "get_flow ( channel accuracy start_time end_time )",
+                                              kLong,
+                                              DEV_FIELDS(kFlow),
+                                              DEV_REQ_CHECKED};
+const DevRequestSpec kGetHeatmapSpec = {"GetHeatmap",
+                                        QZWCOMM_METHOD_DO,
+                                        kGalleryHeatmapModule,
+                                        "get_heatmap",
+                                        "get_heatmap ( channel start_time end_time )",
+                                        kLong,
+                                        DEV_FIELDS(kHeatmap),
+                                        DEV_REQ_CHECKED};
 
 #define GROUP_FIELD(key, kind, member, size) {key, nullptr, kind, offsetof(QZWFaceGroupInfo_s, member), size}
 const DevReplyField kFaceGroupFields[8] = {

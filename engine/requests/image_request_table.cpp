@@ -82,7 +82,7 @@ int ImageSendSection(QZWCOMMHLIPC* device, const char* name, int method, const c
                      const DevRequestField* fields, const DevFieldValue* values, int count, int timeout,
                      RecordQueue* replyQueue, DeviceRoute route) {
   if (device == nullptr || section == nullptr) return QZWCOMMHLIPC_ERR;
-  DevRequestSpec spec = {name, method, module, section, nullptr, timeout, fields, count, 1, 0};
+  DevRequestSpec spec = {name, method, module, section, nullptr, timeout, fields, count, DEV_REQ_CHECKED};
   return device->SendTableRequest(spec, values, replyQueue, route);
 }
 
@@ -210,8 +210,8 @@ int ImageValueWriter::Send(QZWCOMMHLIPC* device, int method, const char* fieldSp
     engine_->requestPage.RemoveComm(commId_);
     return result_;
   }
-  return device->SendDeviceRequest(method, fieldSpec, timeout, comm_, replyQueue, commId_, route, nullptr, nullptr, 0,
-                                   outPassthroughId, 0, 0, 0);
+  return device->SendDeviceRequest(method, fieldSpec, timeout, comm_, replyQueue, commId_, route,
+                                   DevSendOptions().Passthrough(outPassthroughId));
 }
 
 #undef IMAGE_OPT

@@ -57,11 +57,10 @@ const DevRequestField kMotorStep[] = {{"direction", I}, {"channel", I}};
 const DevRequestField kMotorConfig[] = {{"x_speed", I}, {"y_speed", I}, {"sustain", I}, {"channel", I}};
 const DevRequestField kMotorStop[] = {{"stop", T}};
 
-#define N(a) (int)(sizeof(a) / sizeof(a[0]))
 #define DO(name, module, section, fieldText, timeout, fields) \
-  {name, QZWCOMM_METHOD_DO, module, section, fieldText, timeout, fields, N(fields), 1, 0}
+  { name, QZWCOMM_METHOD_DO, module, section, fieldText, timeout, DEV_FIELDS(fields), DEV_REQ_CHECKED }
 #define SET(name, module, section, fieldText, timeout, fields) \
-  {name, QZWCOMM_METHOD_SET, module, section, fieldText, timeout, fields, N(fields), 1, 0}
+  { name, QZWCOMM_METHOD_SET, module, section, fieldText, timeout, DEV_FIELDS(fields), DEV_REQ_CHECKED }
 
 // In PtzRequestId order.
 const DevRequestSpec kPtzRequestTableRows[PTZ_REQ_COUNT] = {
@@ -113,7 +112,6 @@ const DevRequestSpec kPtzRequestTableRows[PTZ_REQ_COUNT] = {
 
 #undef SET
 #undef DO
-#undef N
 
 const PtzGetEntry kGets[PTZ_GET_COUNT] = {
     {"GetAllPresets", "preset", "preset", 1, kLong},

@@ -32,11 +32,12 @@
 
 #include "engine/comm/qzwcommhl.h"
 #include "engine/device/device_route.h"
-#include "engine/requests/qzwcommhlipc_cloud_records.h"
-#include "engine/requests/qzwcommhlipc_gallery_records.h"
+#include "engine/requests/dev_send_options.h"
 #include "engine/requests/qzwcommhlipc_audio_records.h"
-#include "engine/requests/qzwcommhlipc_image_records.h"
+#include "engine/requests/qzwcommhlipc_cloud_records.h"
 #include "engine/requests/qzwcommhlipc_detect_records.h"
+#include "engine/requests/qzwcommhlipc_gallery_records.h"
+#include "engine/requests/qzwcommhlipc_image_records.h"
 #include "engine/requests/qzwcommhlipc_ptz_records.h"
 #include "engine/requests/qzwcommhlipc_records.h"
 #include "vms-libs/util/util_mutex.h"
@@ -116,22 +117,18 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // ---- Send path (slot 7) ----
   // One request by its route. method: QZWCOMM_METHOD_*; fieldSpec: the
   // sections and fields (null: none); module: the comm, or null for a
-  // combined get whose spec starts at "["; commId -1 draws one. The trailing
-  // arguments: innerMethod (set only by the forward's nested call, which
-  // hands it over), explicit share targets, the passthrough id out, the
-  // bridge ("cpe") forward, never-share and alternate-device-id flags.
+  // combined get whose spec starts at "["; commId -1 draws one; options:
+  // the forward's inner method, explicit share targets, the passthrough id
+  // out and how the route is taken (DevSendOptions).
   // The comm id, or a negative code with nothing sent: the comm core's error
   // (direct), QZWCOMMHLIPC_ERR_NETWORK (a cloud route without a logged-in
   // cloud comm), QZWCOMMHLIPC_ERR (a wrapped request that does not fit, or
   // that the engine would not queue).
   virtual int SendDeviceRequest(int method, const char* fieldSpec, int timeout, const char* module,
-                                RecordQueue* replyQueue, int commId, DeviceRoute route, CommMethod* innerMethod,
-                                const QZWShareEntry_s* shareList, int shareCount, int* outPassthroughId,
-                                int cpeFlag, int noShare, int useAltDeviceId);
+                                RecordQueue* replyQueue, int commId, DeviceRoute route, const DevSendOptions& options);
   int SendDeviceRequest(int method, const char* fieldSpec, int timeout, const char* module, RecordQueue* replyQueue,
                         int commId, DeviceRoute route) {
-    return SendDeviceRequest(method, fieldSpec, timeout, module, replyQueue, commId, route, nullptr, nullptr, 0,
-                             nullptr, 0, 0, 0);
+    return SendDeviceRequest(method, fieldSpec, timeout, module, replyQueue, commId, route, DevSendOptions());
   }
   // The section name of a channel: name without a leading chn<n>_, written
   // "chn%d_%s" when not forwarded and channel >= 2, else name as given. out

@@ -20,28 +20,48 @@ const char kCloudConfig[] = "cloud_config";
 const char kCloudStatus[] = "cloud_status";
 
 const DevRequestField kCheckFwFields[] = {{"check_fw_version", DEV_FIELD_TEXT}};
-const DevRequestSpec kCheckFwSpec = {"CheckFwVersion", QZWCOMM_METHOD_DO, kCloudConfig, "null", nullptr,
-                                     QZWCOMMHLIPC_LONG_TIMEOUT_MS, kCheckFwFields, 1, 1, 0};
+const DevRequestSpec kCheckFwSpec = {
+    "CheckFwVersion",           QZWCOMM_METHOD_DO, kCloudConfig, "null", nullptr, QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+    DEV_FIELDS(kCheckFwFields), DEV_REQ_CHECKED};
 const DevRequestField kDownloadFields[] = {{"fw_download", DEV_FIELD_TEXT}};
-const DevRequestSpec kDownloadSpec = {"DownloadFirmware", QZWCOMM_METHOD_DO, kCloudConfig, "null", nullptr,
-                                      QZWCOMMHLIPC_LONG_TIMEOUT_MS, kDownloadFields, 1, 1, 0};
+const DevRequestSpec kDownloadSpec = {
+    "DownloadFirmware",           QZWCOMM_METHOD_DO,           kCloudConfig,   "null", nullptr,
+    QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_FIELDS(kDownloadFields), DEV_REQ_CHECKED};
 const DevRequestField kUpgradeFields[] = {{"type", DEV_FIELD_INT}};
-const DevRequestSpec kUpgradeSpec = {"StartFirmwareUpgrade", QZWCOMM_METHOD_DO, "system", "firmware_upgrade",
-                                     "firmware_upgrade ( type )", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kUpgradeFields, 1,
-                                     1, 0};
-const DevRequestSpec kLocalUpgradeSpec = {"StartFirmwareUpgrade", QZWCOMM_METHOD_DO, "system",
-                                          "firmware_local_upgrade", "firmware_local_upgrade ( type )",
-                                          QZWCOMMHLIPC_LONG_TIMEOUT_MS, kUpgradeFields, 1, 1, 0};
-const DevRequestSpec kCheckFwVerSpec = {"GetCheckFwVer", QZWCOMM_METHOD_GET, kCloudStatus, nullptr, "check_fw_ver",
-                                        QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, 0, 1, 0};
-const DevRequestSpec kUpgradeInfoSpec = {"GetUpgradeInfo", QZWCOMM_METHOD_GET, kCloudConfig, nullptr,
-                                         "upgrade_info new_firmware", QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, 0, 1, 0};
-const DevRequestSpec kBindInfoSpec = {"GetCloudBindInfo", QZWCOMM_METHOD_GET, kCloudConfig, nullptr, "bind",
-                                      QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, 0, 1, 0};
-const DevRequestSpec kDeviceStatusSpec = {"GetCloudDeviceStatus", QZWCOMM_METHOD_GET, kCloudConfig, nullptr,
-                                          "device_status", QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, 0, 1, 0};
-const DevRequestSpec kClientInfoSpec = {"GetCloudClientInfo", QZWCOMM_METHOD_GET, kCloudStatus, nullptr,
-                                        "client_info", QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, 0, 1, 0};
+const DevRequestSpec kUpgradeSpec = {"StartFirmwareUpgrade",
+                                     QZWCOMM_METHOD_DO,
+                                     "system",
+                                     "firmware_upgrade",
+                                     "firmware_upgrade ( type )",
+                                     QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                                     DEV_FIELDS(kUpgradeFields),
+                                     DEV_REQ_CHECKED};
+const DevRequestSpec kLocalUpgradeSpec = {"StartFirmwareUpgrade",
+                                          QZWCOMM_METHOD_DO,
+                                          "system",
+                                          "firmware_local_upgrade",
+                                          "firmware_local_upgrade ( type )",
+                                          QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                                          DEV_FIELDS(kUpgradeFields),
+                                          DEV_REQ_CHECKED};
+const DevRequestSpec kCheckFwVerSpec = {"GetCheckFwVer", QZWCOMM_METHOD_GET,           kCloudStatus,  nullptr,
+                                        "check_fw_ver",  QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_NO_FIELDS, DEV_REQ_CHECKED};
+const DevRequestSpec kUpgradeInfoSpec = {"GetUpgradeInfo",
+                                         QZWCOMM_METHOD_GET,
+                                         kCloudConfig,
+                                         nullptr,
+                                         "upgrade_info new_firmware",
+                                         QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                                         DEV_NO_FIELDS,
+                                         DEV_REQ_CHECKED};
+const DevRequestSpec kBindInfoSpec = {"GetCloudBindInfo",           QZWCOMM_METHOD_GET, kCloudConfig,   nullptr, "bind",
+                                      QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kDeviceStatusSpec = {
+    "GetCloudDeviceStatus", QZWCOMM_METHOD_GET,           kCloudConfig,  nullptr,
+    "device_status",        QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_NO_FIELDS, DEV_REQ_CHECKED};
+const DevRequestSpec kClientInfoSpec = {
+    "GetCloudClientInfo", QZWCOMM_METHOD_GET,           kCloudStatus,  nullptr,
+    "client_info",        QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_NO_FIELDS, DEV_REQ_CHECKED};
 
 const DevReplyField kNewFirmware[] = {
     {"fw_update_type", "new_firmware", DEV_FIELD_INT, offsetof(QZWNewFirmwareFlags_s, fwUpdateType), 0},

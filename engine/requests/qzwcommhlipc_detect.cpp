@@ -46,8 +46,8 @@ int QZWCOMMHLIPC::SetDetectionSwitch(int kind, int enabled, RecordQueue* replyQu
   const DetectKindRow* row = DetectKindOf(kind);
   char section[QZWCOMMHLIPC_SECTION_SIZE];
   if (row == nullptr || !DetectChannelSection(section, row->detection, route)) return QZWCOMMHLIPC_ERR;
-  const DevRequestSpec spec = {"SetDetectionSwitch", QZWCOMM_METHOD_SET, row->module, section, nullptr,
-                               QZWCOMMHLIPC_TIMEOUT_MS, kDetectEnabled, 1, 1, 0};
+  const DevRequestSpec spec = {"SetDetectionSwitch",    QZWCOMM_METHOD_SET,         row->module,    section, nullptr,
+                               QZWCOMMHLIPC_TIMEOUT_MS, DEV_FIELDS(kDetectEnabled), DEV_REQ_CHECKED};
   DevFieldValue values[] = {DevNumber(enabled)};
   return SendTableRequest(spec, values, replyQueue, route);
 }
@@ -57,8 +57,8 @@ int QZWCOMMHLIPC::SetDetectionDigitalSensitivity(int value, int kind, RecordQueu
   char section[QZWCOMMHLIPC_SECTION_SIZE];
   if (row == nullptr || (kind != DETECT_PEOPLE && kind != DETECT_CRY) || !DetectChannelSection(section, row->detection, route))
     return QZWCOMMHLIPC_ERR;
-  const DevRequestSpec spec = {"SetDetectionDigitalSensitivity", QZWCOMM_METHOD_SET, row->module, section, nullptr,
-                               QZWCOMMHLIPC_LONG_TIMEOUT_MS, kDigital, 1, 1, 0};
+  const DevRequestSpec spec = {"SetDetectionDigitalSensitivity", QZWCOMM_METHOD_SET,   row->module,    section, nullptr,
+                               QZWCOMMHLIPC_LONG_TIMEOUT_MS,     DEV_FIELDS(kDigital), DEV_REQ_CHECKED};
   DevFieldValue values[] = {DevNumber(value)};
   return SendTableRequest(spec, values, replyQueue, route);
 }
@@ -67,8 +67,8 @@ int QZWCOMMHLIPC::SetMotionDetection(const int32_t* values, RecordQueue* replyQu
   const DetectKindRow* row = DetectKindOf(DETECT_MOTION);
   char section[QZWCOMMHLIPC_SECTION_SIZE];
   if (values == nullptr || !DetectChannelSection(section, row->detection, route)) return QZWCOMMHLIPC_ERR;
-  const DevRequestSpec spec = {"SetMotionDetection", QZWCOMM_METHOD_SET, row->module, section, nullptr,
-                               QZWCOMMHLIPC_TIMEOUT_MS, kSwitchFields, 3, 1, 0};
+  const DevRequestSpec spec = {"SetMotionDetection",    QZWCOMM_METHOD_SET,        row->module,    section, nullptr,
+                               QZWCOMMHLIPC_TIMEOUT_MS, DEV_FIELDS(kSwitchFields), DEV_REQ_CHECKED};
   DevFieldValue v[3];
   SwitchValues(values[0], values[1], values[2], v);
   return SendTableRequest(spec, v, replyQueue, route);
@@ -79,8 +79,8 @@ int QZWCOMMHLIPC::SetTamperDetection(int enabled, int sensitivity, int digitalSe
   const DetectKindRow* row = DetectKindOf(DETECT_TAMPER);
   char section[QZWCOMMHLIPC_SECTION_SIZE];
   if (!DetectChannelSection(section, row->detection, route)) return QZWCOMMHLIPC_ERR;
-  const DevRequestSpec spec = {"SetTamperDetection", QZWCOMM_METHOD_SET, row->module, section, nullptr,
-                               QZWCOMMHLIPC_TIMEOUT_MS, kSwitchFields, 3, 1, 0};
+  const DevRequestSpec spec = {"SetTamperDetection",    QZWCOMM_METHOD_SET,        row->module,    section, nullptr,
+                               QZWCOMMHLIPC_TIMEOUT_MS, DEV_FIELDS(kSwitchFields), DEV_REQ_CHECKED};
   DevFieldValue v[3];
   SwitchValues(enabled, sensitivity, digitalSensitivity, v);
   return SendTableRequest(spec, v, replyQueue, route);

@@ -39,8 +39,9 @@ int QZWCOMMHLIPC::SetMultiSensorLinkage(int enabled, int kind, int number, Recor
   char section[QZWCOMMHLIPC_SECTION_SIZE];
   snprintf(section, sizeof(section), "%s_%d", table, number);
   // An entry the schema does not hold (numbers 1 to 4) refuses the value.
-  const DevRequestSpec spec = {"SetMultiSensorLinkage", QZWCOMM_METHOD_SET, kLinkageModule, section, nullptr,
-                               QZWCOMMHLIPC_LONG_TIMEOUT_MS, kLinkageEnabled, 1, 1, 0};
+  const DevRequestSpec spec = {
+      "SetMultiSensorLinkage",      QZWCOMM_METHOD_SET,          kLinkageModule, section, nullptr,
+      QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_FIELDS(kLinkageEnabled), DEV_REQ_CHECKED};
   DevFieldValue values[] = {DevNumber(enabled)};
   return SendTableRequest(spec, values, replyQueue, route);
 }

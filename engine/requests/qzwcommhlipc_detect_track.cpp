@@ -27,8 +27,9 @@ int QZWCOMMHLIPC::SetTargetTrack(const int32_t* enabled, const int32_t* people, 
   if ((enabled == nullptr && people == nullptr && vehicle == nullptr) ||
       MakeChannelSectionName(section, kTrackSection, route.channel, route.nvrForward) != 0)
     return QZWCOMMHLIPC_ERR;
-  const DevRequestSpec spec = {"SetTargetTrack", QZWCOMM_METHOD_SET, kTrackModule, section, nullptr,
-                               QZWCOMMHLIPC_LONG_TIMEOUT_MS, kTrackFields, 3, 1, 0};
+  const DevRequestSpec spec = {
+      "SetTargetTrack",         QZWCOMM_METHOD_SET, kTrackModule, section, nullptr, QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+      DEV_FIELDS(kTrackFields), DEV_REQ_CHECKED};
   DevFieldValue values[] = {Given(enabled), Given(people), Given(vehicle)};
   return SendTableRequest(spec, values, replyQueue, route);
 }
@@ -61,8 +62,8 @@ int QZWCOMMHLIPC::SetMotionPeopleVehicle(const int32_t* people, const int32_t* v
   if ((people == nullptr && vehicle == nullptr) ||
       MakeChannelSectionName(section, row->detection, route.channel, route.nvrForward) != 0)
     return QZWCOMMHLIPC_ERR;
-  const DevRequestSpec spec = {"SetMotionPeopleVehicle", QZWCOMM_METHOD_SET, row->module, section, nullptr,
-                               QZWCOMMHLIPC_TIMEOUT_MS, kFilterFields, 2, 1, 0};
+  const DevRequestSpec spec = {"SetMotionPeopleVehicle", QZWCOMM_METHOD_SET,        row->module,    section, nullptr,
+                               QZWCOMMHLIPC_TIMEOUT_MS,  DEV_FIELDS(kFilterFields), DEV_REQ_CHECKED};
   DevFieldValue values[] = {Given(people), Given(vehicle)};
   return SendTableRequest(spec, values, replyQueue, route);
 }

@@ -14,8 +14,8 @@ namespace {
 const char kDeviceInfo[] = "device_info";
 const char kBasicInfo[] = "basic_info";
 
-const DevRequestSpec kBasicInfoSpec = {"GetDeviceBasicInfo", QZWCOMM_METHOD_GET, kDeviceInfo, nullptr, kBasicInfo,
-                                       QZWCOMMHLIPC_TIMEOUT_MS, nullptr, 0, 1, 0};
+const DevRequestSpec kBasicInfoSpec = {"GetDeviceBasicInfo", QZWCOMM_METHOD_GET,      kDeviceInfo,   nullptr,
+                                       kBasicInfo,           QZWCOMMHLIPC_TIMEOUT_MS, DEV_NO_FIELDS, DEV_REQ_CHECKED};
 
 #define BASIC_TEXT(key, field) \
   { key, kBasicInfo, DEV_FIELD_TEXT, offsetof(QZWDeviceBasicInfo_s, field), sizeof(QZWDeviceBasicInfo_s::field) }
@@ -36,8 +36,11 @@ int QZWCOMMHLIPC::GetDeviceBasicInfo(const QZWShareEntry_s* shareList, int share
                                      RecordQueue* replyQueue, DeviceRoute route) {
   if (pComm == nullptr) return QZWCOMMHLIPC_ERR;
   const DevRequestSpec& r = kBasicInfoSpec;
-  return SendDeviceRequest(r.method, r.fieldSpec, r.timeout, r.module, replyQueue, -1, route, nullptr, shareList,
-                           shareCount, outPassthroughId, 0, 0, r.useAltDeviceId);
+  return SendDeviceRequest(r.method, r.fieldSpec, r.timeout, r.module, replyQueue, -1, route,
+                           DevSendOptions()
+                               .Shares(shareList, shareCount)
+                               .Passthrough(outPassthroughId)
+                               .AltDeviceId((r.flags & DEV_REQ_ALT_DEVICE_ID) != 0));
 }
 
 int QZWCOMMHLIPC::OnGetDeviceBasicInfo(int commId, QZWDeviceBasicInfo_s* info) {

@@ -29,8 +29,8 @@ int32_t Word(const void* record, size_t offset) {
 
 int GetSpec(QZWCOMMHLIPC* d, const char* module, const char* spec, int timeout, RecordQueue* q, DeviceRoute route,
             int* passthrough = nullptr) {
-  return d->SendDeviceRequest(QZWCOMM_METHOD_GET, spec, timeout, module, q, -1, route, nullptr, nullptr, 0,
-                              passthrough, 0, 0, 0);
+  return d->SendDeviceRequest(QZWCOMM_METHOD_GET, spec, timeout, module, q, -1, route,
+                              DevSendOptions().Passthrough(passthrough));
 }
 
 const DevRequestField kSwitchAll[] = {
@@ -49,12 +49,20 @@ const DevRequestField kFlicker[] = {{"flicker", DEV_FIELD_TEXT}};
 const DevRequestField kSensorFramerate[] = {{"sensor_framerate", DEV_FIELD_INT}};
 const DevRequestField kImageEnabled[] = {{"enabled", DEV_FIELD_INT}};
 
-const DevRequestSpec kFlickerSpec = {"SetImageFlicker", QZWCOMM_METHOD_SET, kImage, "switch", " switch ( flicker ) ",
-                                     kShort, kFlicker, 1, 1, 0};
-const DevRequestSpec kSensorSpec = {"SetSensorFramerate", QZWCOMM_METHOD_SET, "video", "common",
-                                    " common ( sensor_framerate ) ", kShort, kSensorFramerate, 1, 1, 0};
-const DevRequestSpec kLedSpec = {"SetLedStatus", QZWCOMM_METHOD_SET, "led", "config", "config ( enabled )",
-                                 QZWCOMMHLIPC_LONG_TIMEOUT_MS, kImageEnabled, 1, 1, 0};
+const DevRequestSpec kFlickerSpec = {
+    "SetImageFlicker",    QZWCOMM_METHOD_SET, kImage, "switch", " switch ( flicker ) ", kShort,
+    DEV_FIELDS(kFlicker), DEV_REQ_CHECKED};
+const DevRequestSpec kSensorSpec = {
+    "SetSensorFramerate",         QZWCOMM_METHOD_SET, "video", "common", " common ( sensor_framerate ) ", kShort,
+    DEV_FIELDS(kSensorFramerate), DEV_REQ_CHECKED};
+const DevRequestSpec kLedSpec = {"SetLedStatus",
+                                 QZWCOMM_METHOD_SET,
+                                 "led",
+                                 "config",
+                                 "config ( enabled )",
+                                 QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                                 DEV_FIELDS(kImageEnabled),
+                                 DEV_REQ_CHECKED};
 
 }  // namespace
 

@@ -27,8 +27,7 @@ const int kCapBitrates[] = {64, 96, 128, 192, 256, 384, 512, 768, 1024, 1536, 20
 const char* StreamName(int stream) { return stream == 1 ? "minor" : stream == 2 ? "third" : "main"; }
 
 int Get(QZWCOMMHLIPC* d, const char* module, const char* spec, int timeout, RecordQueue* q, DeviceRoute route) {
-  return d->SendDeviceRequest(QZWCOMM_METHOD_GET, spec, timeout, module, q, -1, route, nullptr, nullptr, 0, nullptr,
-                              0, 0, 0);
+  return d->SendDeviceRequest(QZWCOMM_METHOD_GET, spec, timeout, module, q, -1, route);
 }
 
 // The "resolution" member of one resolution-list value when the value is

@@ -56,8 +56,8 @@ int QZWCOMMHLIPC::GetVideoOSD(int cameraFlag, int channelIndex, RecordQueue* q, 
     int n = channelIndex + 1;
     snprintf(spec, sizeof(spec), "chn%d_font chn%d_week chn%d_date chn%d_label_info", n, n, n, n);
   }
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, spec, QZWCOMMHLIPC_LONG_TIMEOUT_MS, kOsd, q, -1, route, nullptr,
-                           nullptr, 0, outPassthroughId, 0, 0, 0);
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, spec, QZWCOMMHLIPC_LONG_TIMEOUT_MS, kOsd, q, -1, route,
+                           DevSendOptions().Passthrough(outPassthroughId));
 }
 
 int QZWCOMMHLIPC::OnGetOSDPosition(int commId, OsdItemPosition* item, const char* section) {

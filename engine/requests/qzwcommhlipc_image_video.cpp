@@ -72,12 +72,12 @@ int QZWCOMMHLIPC::FrameRateCode(int rate) {
 
 int QZWCOMMHLIPC::GetVideoStreams(RecordQueue* q, DeviceRoute route, int* outPassthroughId) {
   return SendDeviceRequest(QZWCOMM_METHOD_GET, "main minor", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kVideo, q, -1, route,
-                           nullptr, nullptr, 0, outPassthroughId, 0, 0, 0);
+                           DevSendOptions().Passthrough(outPassthroughId));
 }
 
 int QZWCOMMHLIPC::GetVideoConf(RecordQueue* q, DeviceRoute route, int* outPassthroughId) {
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, "main_conf minor_conf", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kVideo, q, -1, route,
-                           nullptr, nullptr, 0, outPassthroughId, 0, 0, 0);
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, "main_conf minor_conf", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kVideo, q, -1,
+                           route, DevSendOptions().Passthrough(outPassthroughId));
 }
 
 int QZWCOMMHLIPC::OnGetVideoStream(int commId, VideoStreamInfo* info, const char* section) {

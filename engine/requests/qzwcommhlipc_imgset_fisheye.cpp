@@ -62,8 +62,7 @@ int ReadFishEyeList(QZWCOMMUNICATION* e, int commId, const char* section, const 
 int QZWCOMMHLIPC::GetFishEyeCapability(RecordQueue* replyQueue, DeviceRoute route) {
   char section[IPC_SECTION_NAME_SIZE];
   if (MakeChannelSectionName(section, kFishEyeSection, route.channel, route.nvrForward) != 0) return QZWCOMMHLIPC_ERR;
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, section, QZWCOMMHLIPC_LONG_TIMEOUT_MS, kFishEye, replyQueue, -1, route,
-                           nullptr, nullptr, 0, nullptr, 0, 0, 0);
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, section, QZWCOMMHLIPC_LONG_TIMEOUT_MS, kFishEye, replyQueue, -1, route);
 }
 
 int QZWCOMMHLIPC::OnGetFishEyeCapability(int commId, int32_t values[FISH_EYE_SOURCE_VALUES], int channel,

@@ -23,42 +23,74 @@ const DevRequestField kLoginFields[] = {
     {"username", DEV_FIELD_TEXT}, {"encrypt_type", DEV_FIELD_INT}, {"password", DEV_FIELD_TEXT}};
 const DevRequestField kLoginUncheckedFields[] = {
     {"username", DEV_FIELD_TEXT}, {"encrypt_type", DEV_FIELD_INT}, {"passwordNoCheck", DEV_FIELD_TEXT}};
-const DevRequestSpec kLoginSpec = {"Login", QZWCOMM_METHOD_DO, kLogin, "null", nullptr, QZWCOMMHLIPC_TIMEOUT_MS,
-                                   kLoginFields, 3, 1, 0};
-const DevRequestSpec kLoginUncheckedSpec = {"LoginNoCheck", QZWCOMM_METHOD_DO, kLogin, "null", nullptr,
-                                            QZWCOMMHLIPC_TIMEOUT_MS, kLoginUncheckedFields, 3, 1, 0};
-const DevRequestSpec kNonceSpec = {"LoginRequestNonce", QZWCOMM_METHOD_DO, kLogin, "null", nullptr,
-                                   QZWCOMMHLIPC_TIMEOUT_MS, nullptr, 0, 1, 0};
-const DevRequestSpec kPasswordStatusSpec = {"GetIPCPasswordStatus", QZWCOMM_METHOD_POST, kLogin, "null", nullptr,
-                                            QZWCOMMHLIPC_TIMEOUT_MS, nullptr, 0, 1, 0};
+const DevRequestSpec kLoginSpec = {
+    "Login",        QZWCOMM_METHOD_DO, kLogin, "null", nullptr, QZWCOMMHLIPC_TIMEOUT_MS, DEV_FIELDS(kLoginFields),
+    DEV_REQ_CHECKED};
+const DevRequestSpec kLoginUncheckedSpec = {"LoginNoCheck",
+                                            QZWCOMM_METHOD_DO,
+                                            kLogin,
+                                            "null",
+                                            nullptr,
+                                            QZWCOMMHLIPC_TIMEOUT_MS,
+                                            DEV_FIELDS(kLoginUncheckedFields),
+                                            DEV_REQ_CHECKED};
+const DevRequestSpec kNonceSpec = {"LoginRequestNonce",     QZWCOMM_METHOD_DO, kLogin,         "null", nullptr,
+                                   QZWCOMMHLIPC_TIMEOUT_MS, DEV_NO_FIELDS,     DEV_REQ_CHECKED};
+const DevRequestSpec kPasswordStatusSpec = {
+    "GetIPCPasswordStatus",  QZWCOMM_METHOD_POST, kLogin,         "null", nullptr,
+    QZWCOMMHLIPC_TIMEOUT_MS, DEV_NO_FIELDS,       DEV_REQ_CHECKED};
 
 const DevRequestField kChangeUserFields[] = {
     {"username", DEV_FIELD_TEXT},  {"old_passwd", DEV_FIELD_TEXT},      {"passwd", DEV_FIELD_TEXT},
     {"secname", DEV_FIELD_TEXT},   {"comment", DEV_FIELD_TEXT},         {"reset_pwd_email", DEV_FIELD_TEXT},
     {"ciphertext", DEV_FIELD_TEXT}, {"encrypt_type", DEV_FIELD_INT},    {"nonce", DEV_FIELD_TEXT}};
 // The device takes what was set; its answer tells what it refused.
-const DevRequestSpec kChangeUserSpec = {"ChangeUserInfo", QZWCOMM_METHOD_DO, kUsers, "change_user_info", nullptr,
-                                        QZWCOMMHLIPC_TIMEOUT_MS, kChangeUserFields, 9, 0, 0};
+const DevRequestSpec kChangeUserSpec = {"ChangeUserInfo",
+                                        QZWCOMM_METHOD_DO,
+                                        kUsers,
+                                        "change_user_info",
+                                        nullptr,
+                                        QZWCOMMHLIPC_TIMEOUT_MS,
+                                        DEV_FIELDS(kChangeUserFields),
+                                        DEV_REQ_UNCHECKED};
 
 const DevRequestField kCheckUserFields[] = {{"username", DEV_FIELD_TEXT},
                                             {"encrypt_type", DEV_FIELD_INT},
                                             {"password", DEV_FIELD_TEXT},
                                             {"passwdType", DEV_FIELD_TEXT}};
-const DevRequestSpec kCheckUserSpec = {"CheckUserInfo", QZWCOMM_METHOD_DO, kUsers, "check_user_info",
+const DevRequestSpec kCheckUserSpec = {"CheckUserInfo",
+                                       QZWCOMM_METHOD_DO,
+                                       kUsers,
+                                       "check_user_info",
                                        "check_user_info ( username encrypt_type password passwdType )",
-                                       QZWCOMMHLIPC_TIMEOUT_MS, kCheckUserFields, 4, 1, 1};
+                                       QZWCOMMHLIPC_TIMEOUT_MS,
+                                       DEV_FIELDS(kCheckUserFields),
+                                       DEV_REQ_CHECKED | DEV_REQ_ALT_DEVICE_ID};
 
 const DevRequestField kEncryptInfoFields[] = {{"get_encrypt_info", DEV_FIELD_TEXT}};
-const DevRequestSpec kEncryptInfoSpec = {"GetEncryptInfo", QZWCOMM_METHOD_DO, kUsers, "null", nullptr,
-                                         QZWCOMMHLIPC_TIMEOUT_MS, kEncryptInfoFields, 1, 1, 1};
+const DevRequestSpec kEncryptInfoSpec = {"GetEncryptInfo",
+                                         QZWCOMM_METHOD_DO,
+                                         kUsers,
+                                         "null",
+                                         nullptr,
+                                         QZWCOMMHLIPC_TIMEOUT_MS,
+                                         DEV_FIELDS(kEncryptInfoFields),
+                                         DEV_REQ_CHECKED | DEV_REQ_ALT_DEVICE_ID};
 const DevRequestField kUserIdFields[] = {{"get_user_id", DEV_FIELD_TEXT}};
-const DevRequestSpec kUserIdSpec = {"GetUserId", QZWCOMM_METHOD_DO, "system", "null", nullptr,
-                                    QZWCOMMHLIPC_TIMEOUT_MS, kUserIdFields, 1, 1, 1};
+const DevRequestSpec kUserIdSpec = {"GetUserId",
+                                    QZWCOMM_METHOD_DO,
+                                    "system",
+                                    "null",
+                                    nullptr,
+                                    QZWCOMMHLIPC_TIMEOUT_MS,
+                                    DEV_FIELDS(kUserIdFields),
+                                    DEV_REQ_CHECKED | DEV_REQ_ALT_DEVICE_ID};
 const DevRequestField kRootFields[] = {{"name", DEV_FIELD_TEXT}};
-const DevRequestSpec kRootSpec = {"GetUserManagementRoot", QZWCOMM_METHOD_GET, kUsers, nullptr, "name",
-                                  QZWCOMMHLIPC_LONG_TIMEOUT_MS, kRootFields, 1, 0, 0};
-const DevRequestSpec kApPwdStatusSpec = {"GetApPwdStatus", QZWCOMM_METHOD_DO, "wlan", nullptr, "get_ap_pwd_status",
-                                         QZWCOMMHLIPC_TIMEOUT_MS, nullptr, 0, 1, 0};
+const DevRequestSpec kRootSpec = {
+    "GetUserManagementRoot",      QZWCOMM_METHOD_GET,      kUsers,           nullptr, "name",
+    QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_FIELDS(kRootFields), DEV_REQ_UNCHECKED};
+const DevRequestSpec kApPwdStatusSpec = {"GetApPwdStatus",    QZWCOMM_METHOD_DO,       "wlan",        nullptr,
+                                         "get_ap_pwd_status", QZWCOMMHLIPC_TIMEOUT_MS, DEV_NO_FIELDS, DEV_REQ_CHECKED};
 
 // Device reply texts are percent-decoded, which makes a '+' that a device
 // sends as it is into a blank. A bare Base64 key has no blanks: they were

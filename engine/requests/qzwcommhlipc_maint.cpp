@@ -59,8 +59,9 @@ int QZWCOMMHLIPC::GetVideoPort(int kind, int rtspFlag, const QZWShareEntry_s* sh
                                int* outPassthroughId, RecordQueue* replyQueue, DeviceRoute route) {
   VideoPortPlace place = VideoPortOf(kind, rtspFlag);
   if (place.module == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, place.section, kShort, place.module, replyQueue, -1, route, nullptr,
-                           shareList, shareList != nullptr ? shareCount : 0, outPassthroughId, 0, 0, 0);
+  return SendDeviceRequest(
+      QZWCOMM_METHOD_GET, place.section, kShort, place.module, replyQueue, -1, route,
+      DevSendOptions().Shares(shareList, shareList != nullptr ? shareCount : 0).Passthrough(outPassthroughId));
 }
 
 int QZWCOMMHLIPC::OnGetVideoPort(int commId, int kind, int rtspFlag, int* port) {

@@ -7,11 +7,22 @@
 namespace {
 
 const DevRequestField kEnabledField[] = {{"enabled", DEV_FIELD_INT}};
-const DevRequestSpec kCetSpec = {"SetMediaEncrypt", QZWCOMM_METHOD_SET, "cet", "media_encrypt",
-                                 "media_encrypt ( enabled )", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kEnabledField, 1, 1, 0};
-const DevRequestSpec kMediaServerSpec = {"SetMediaEncrypt", QZWCOMM_METHOD_SET, "media_server", "media_encrypt",
-                                         "media_encrypt ( enabled )", QZWCOMMHLIPC_LONG_TIMEOUT_MS, kEnabledField, 1,
-                                         1, 1};
+const DevRequestSpec kCetSpec = {"SetMediaEncrypt",
+                                 QZWCOMM_METHOD_SET,
+                                 "cet",
+                                 "media_encrypt",
+                                 "media_encrypt ( enabled )",
+                                 QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                                 DEV_FIELDS(kEnabledField),
+                                 DEV_REQ_CHECKED};
+const DevRequestSpec kMediaServerSpec = {"SetMediaEncrypt",
+                                         QZWCOMM_METHOD_SET,
+                                         "media_server",
+                                         "media_encrypt",
+                                         "media_encrypt ( enabled )",
+                                         QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                                         DEV_FIELDS(kEnabledField),
+                                         DEV_REQ_CHECKED | DEV_REQ_ALT_DEVICE_ID};
 
 }  // namespace
 

@@ -47,16 +47,24 @@ const DevRequestField kReleaseField[] = {{"release_static_ip", DEV_FIELD_TEXT}};
 const DevRequestField kConnTypeField[] = {{"get_connection_type", DEV_FIELD_TEXT}};
 const DevRequestField kWanStatusFields[] = {{"proto", DEV_FIELD_INT}, {"operate", DEV_FIELD_INT}};
 
-const DevRequestSpec kDhcpIp = {"GetDhcpIp", QZWCOMM_METHOD_DO, kNetwork, "null", " null ( get_dhcp_ip ) ", kShort,
-                                kDhcpIpField, 1, 1, 0};
-const DevRequestSpec kRelease = {"ReleaseStaticIp", QZWCOMM_METHOD_DO, kNetwork, "null",
-                                 " null ( release_static_ip ) ", kShort, kReleaseField, 1, 1, 0};
-const DevRequestSpec kConnType = {"GetConnectionType", QZWCOMM_METHOD_DO, kNetwork, "null",
-                                  "null ( get_connection_type )", kLong, kConnTypeField, 1, 1, 0};
-const DevRequestSpec kChangeWan = {"ChangeWanStatus", QZWCOMM_METHOD_DO, kNetwork, "change_wan_status",
-                                   " change_wan_status ( proto operate ) ", kShort, kWanStatusFields, 2, 1, 0};
-const DevRequestSpec kWanStatus = {"GetWanStatus", QZWCOMM_METHOD_GET, kNetwork, nullptr, "wan_status", kShort,
-                                   nullptr, 0, 1, 0};
+const DevRequestSpec kDhcpIp = {"GetDhcpIp", QZWCOMM_METHOD_DO,        kNetwork,       "null", " null ( get_dhcp_ip ) ",
+                                kShort,      DEV_FIELDS(kDhcpIpField), DEV_REQ_CHECKED};
+const DevRequestSpec kRelease = {
+    "ReleaseStaticIp",         QZWCOMM_METHOD_DO, kNetwork, "null", " null ( release_static_ip ) ", kShort,
+    DEV_FIELDS(kReleaseField), DEV_REQ_CHECKED};
+const DevRequestSpec kConnType = {
+    "GetConnectionType",        QZWCOMM_METHOD_DO, kNetwork, "null", "null ( get_connection_type )", kLong,
+    DEV_FIELDS(kConnTypeField), DEV_REQ_CHECKED};
+const DevRequestSpec kChangeWan = {"ChangeWanStatus",
+                                   QZWCOMM_METHOD_DO,
+                                   kNetwork,
+                                   "change_wan_status",
+                                   " change_wan_status ( proto operate ) ",
+                                   kShort,
+                                   DEV_FIELDS(kWanStatusFields),
+                                   DEV_REQ_CHECKED};
+const DevRequestSpec kWanStatus = {"GetWanStatus", QZWCOMM_METHOD_GET, kNetwork,       nullptr, "wan_status",
+                                   kShort,         DEV_NO_FIELDS,      DEV_REQ_CHECKED};
 
 const DevReplyField kPppoeReply[] = {
     DEV_REPLY_INT("ip_mode", "pppoe", QZWWanPppoe_s, ipMode),
@@ -184,7 +192,8 @@ int QZWCOMMHLIPC::GetWanStatus(RecordQueue* replyQueue, DeviceRoute route) {
 int QZWCOMMHLIPC::GetWanType(int kind, RecordQueue* replyQueue, DeviceRoute route) {
   static const char* const kSections[] = {"pppoe", "static", "dhcp"};
   const char* section = kind >= 0 && kind <= 2 ? kSections[kind] : "wan";
-  const DevRequestSpec spec = {"GetWanType", QZWCOMM_METHOD_GET, kProtocol, nullptr, section, kShort, nullptr, 0, 1, 0};
+  const DevRequestSpec spec = {"GetWanType", QZWCOMM_METHOD_GET, kProtocol,      nullptr, section,
+                               kShort,       DEV_NO_FIELDS,      DEV_REQ_CHECKED};
   return SendTableRequest(spec, nullptr, replyQueue, route);
 }
 

@@ -23,10 +23,12 @@ using devreq::kLong;
 const size_t kDeleteSpecSize = 512;
 
 const DevRequestField kStatusFields[] = {{"enabled", DEV_FIELD_INT}, {"filter_mode", DEV_FIELD_INT}};
-const DevRequestSpec kNetworkFirewallStatus = {"SetFirewallStatus", QZWCOMM_METHOD_SET, kFirewall, "ipctrl",
-                                "ipctrl ( enabled filter_mode )", kShort, kStatusFields, 2, 1, 0};
-const DevRequestSpec kNetworkFirewallGet = {"GetFirewall", QZWCOMM_METHOD_GET, kFirewall, nullptr, "ipctrl blacklist whitelist",
-                             kShort, nullptr, 0, 1, 0};
+const DevRequestSpec kNetworkFirewallStatus = {
+    "SetFirewallStatus",       QZWCOMM_METHOD_SET, kFirewall, "ipctrl", "ipctrl ( enabled filter_mode )", kShort,
+    DEV_FIELDS(kStatusFields), DEV_REQ_CHECKED};
+const DevRequestSpec kNetworkFirewallGet = {
+    "GetFirewall", QZWCOMM_METHOD_GET, kFirewall,      nullptr, "ipctrl blacklist whitelist",
+    kShort,        DEV_NO_FIELDS,      DEV_REQ_CHECKED};
 
 const char* ListName(int list) {
   return list == QZW_FIREWALL_BLACK ? "blacklist" : list == QZW_FIREWALL_WHITE ? "whitelist" : nullptr;

@@ -27,30 +27,37 @@ const DevRequestField kUpnpInfoFields[] = {{"enabled", DEV_FIELD_INT}, {"mode", 
 const DevRequestField kApStatusField[] = {{"status", DEV_FIELD_INT}};
 const DevRequestField kApKeyField[] = {{"key", DEV_FIELD_TEXT}};
 
-const DevRequestSpec kHttp = {"SetUhttpdPort", QZWCOMM_METHOD_SET, "uhttpd", "main", " main ( listen_http ) ", kShort,
-                              kHttpField, 1, 1, 0};
-const DevRequestSpec kHttps = {"SetUhttpdPort", QZWCOMM_METHOD_SET, "uhttpd", "main", " main ( listen_https ) ",
-                               kShort, kHttpsField, 1, 1, 0};
-const DevRequestSpec kCetGet = {"GetCetPorts", QZWCOMM_METHOD_GET, "cet", nullptr, "rtsp vhttpd", kShort, nullptr, 0,
-                                1, 0};
-const DevRequestSpec kUhttpdGet = {"GetUhttpdPort", QZWCOMM_METHOD_GET, "uhttpd", nullptr, "main", kShort, nullptr, 0,
-                                   1, 0};
-const DevRequestSpec kUpnpInfoSet = {"SetUpnpcInfo", QZWCOMM_METHOD_SET, "upnpc", "upnpc_info",
-                                     "upnpc_info ( enabled mode ) ", kShort, kUpnpInfoFields, 2, 1, 0};
-const DevRequestSpec kUpnpInfoGet = {"GetUpnpcInfo", QZWCOMM_METHOD_GET, "upnpc", nullptr, "upnp_status upnpc_info",
-                                     kShort, nullptr, 0, 1, 0};
-const DevRequestSpec kUpnpStatusGet = {"GetUpnpcStatus", QZWCOMM_METHOD_GET, "upnpc", nullptr, "upnp_status", kShort,
-                                       nullptr, 0, 1, 0};
-const DevRequestSpec kApGet = {"GetDefaultAp", QZWCOMM_METHOD_GET, "wlan", nullptr, "default_ap", kLong, nullptr, 0,
-                               1, 0};
-const DevRequestSpec kApStatus = {"SetApStatus", QZWCOMM_METHOD_DO, "wlan", "set_ap_status",
-                                  "set_ap_status ( status )", kLong, kApStatusField, 1, 1, 0};
-const DevRequestSpec kApKey = {"SetDefaultApKey", QZWCOMM_METHOD_SET, "wlan", "default_ap", "default_ap ( key )",
-                               kLong, kApKeyField, 1, 1, 0};
+const DevRequestSpec kHttp = {"SetUhttpdPort", QZWCOMM_METHOD_SET,     "uhttpd",       "main", " main ( listen_http ) ",
+                              kShort,          DEV_FIELDS(kHttpField), DEV_REQ_CHECKED};
+const DevRequestSpec kHttps = {
+    "SetUhttpdPort", QZWCOMM_METHOD_SET,      "uhttpd",       "main", " main ( listen_https ) ",
+    kShort,          DEV_FIELDS(kHttpsField), DEV_REQ_CHECKED};
+const DevRequestSpec kCetGet = {"GetCetPorts", QZWCOMM_METHOD_GET, "cet",          nullptr, "rtsp vhttpd",
+                                kShort,        DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kUhttpdGet = {"GetUhttpdPort", QZWCOMM_METHOD_GET, "uhttpd",       nullptr, "main",
+                                   kShort,          DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kUpnpInfoSet = {
+    "SetUpnpcInfo", QZWCOMM_METHOD_SET,          "upnpc",        "upnpc_info", "upnpc_info ( enabled mode ) ",
+    kShort,         DEV_FIELDS(kUpnpInfoFields), DEV_REQ_CHECKED};
+const DevRequestSpec kUpnpInfoGet = {"GetUpnpcInfo", QZWCOMM_METHOD_GET,       "upnpc",
+                                     nullptr,        "upnp_status upnpc_info", kShort,
+                                     DEV_NO_FIELDS,  DEV_REQ_CHECKED};
+const DevRequestSpec kUpnpStatusGet = {"GetUpnpcStatus", QZWCOMM_METHOD_GET, "upnpc",        nullptr, "upnp_status",
+                                       kShort,           DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kApGet = {"GetDefaultAp", QZWCOMM_METHOD_GET, "wlan",         nullptr, "default_ap",
+                               kLong,          DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kApStatus = {
+    "SetApStatus", QZWCOMM_METHOD_DO,          "wlan",         "set_ap_status", "set_ap_status ( status )",
+    kLong,         DEV_FIELDS(kApStatusField), DEV_REQ_CHECKED};
+const DevRequestSpec kApKey = {
+    "SetDefaultApKey",       QZWCOMM_METHOD_SET, "wlan", "default_ap", "default_ap ( key )", kLong,
+    DEV_FIELDS(kApKeyField), DEV_REQ_CHECKED};
 const DevRequestSpec kEncryptCet = {"GetMediaEncrypt", QZWCOMM_METHOD_GET, "cet", nullptr, "media_encrypt", kLong,
-                                    nullptr, 0, 1, 0};
-const DevRequestSpec kEncryptMedia = {"GetMediaEncrypt", QZWCOMM_METHOD_GET, "media_server", nullptr, "media_encrypt",
-                                      kLong, nullptr, 0, 1, 1};
+                                    DEV_NO_FIELDS,     DEV_REQ_CHECKED};
+const DevRequestSpec kEncryptMedia = {"GetMediaEncrypt", QZWCOMM_METHOD_GET,
+                                      "media_server",    nullptr,
+                                      "media_encrypt",   kLong,
+                                      DEV_NO_FIELDS,     DEV_REQ_CHECKED | DEV_REQ_ALT_DEVICE_ID};
 
 // The mapping kinds the device keeps: 0 web, 1 RTSP, 3 media; 2 is none.
 const char* UpnpSection(int kind) {
@@ -111,8 +118,8 @@ int QZWCOMMHLIPC::SetUpnpPort(int extPort, int kind, RecordQueue* replyQueue, De
   if (section == nullptr) return QZWCOMMHLIPC_ERR;  // nothing sent: no id to wait on
   char fieldSpec[QZWCOMMHLIPC_SECTION_SIZE];
   snprintf(fieldSpec, sizeof(fieldSpec), "%s ( ext_port )", section);
-  const DevRequestSpec spec = {"SetUpnpPort", QZWCOMM_METHOD_SET, "upnpc", section, fieldSpec, kShort,
-                               kExtPortField, 1, 1, 0};
+  const DevRequestSpec spec = {"SetUpnpPort", QZWCOMM_METHOD_SET,        "upnpc",        section, fieldSpec,
+                               kShort,        DEV_FIELDS(kExtPortField), DEV_REQ_CHECKED};
   DevFieldValue v[] = {DevNumber(extPort)};
   return SendTableRequest(spec, v, replyQueue, route);
 }

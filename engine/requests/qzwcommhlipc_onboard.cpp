@@ -20,34 +20,49 @@ const char kShareSpec[] = "update_share_info ( share_id seq share_type mandatory
 // A named list without values would go out empty: an unknown kind is left out whole.
 const char kShareSpecNoType[] = "update_share_info ( share_id seq mandatory )";
 
-const DevRequestSpec kScanSpec = {"ScanWifi", QZWCOMM_METHOD_DO, kOnboarding, nullptr, "scan",
-                                  QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, 0, 1, 0};
+const DevRequestSpec kScanSpec = {
+    "ScanWifi",    QZWCOMM_METHOD_DO, kOnboarding, nullptr, "scan", QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+    DEV_NO_FIELDS, DEV_REQ_CHECKED};
 
 const DevRequestField kConnectFields[] = {
     {"ssid", DEV_FIELD_TEXT},   {"password", DEV_FIELD_TEXT}, {"bssid", DEV_FIELD_LONG},
     {"ipaddr", DEV_FIELD_INT},  {"gateway", DEV_FIELD_INT},   {"netmask", DEV_FIELD_INT},
     {"auth", DEV_FIELD_INT},    {"encryption", DEV_FIELD_INT}};
-const DevRequestSpec kConnectSpec = {"SendWifiInfo", QZWCOMM_METHOD_DO, kOnboarding, "connect", nullptr,
-                                     QZWCOMMHLIPC_TIMEOUT_MS, kConnectFields, 8, 1, 0};
+const DevRequestSpec kConnectSpec = {
+    "SendWifiInfo",          QZWCOMM_METHOD_DO,          kOnboarding,    "connect", nullptr,
+    QZWCOMMHLIPC_TIMEOUT_MS, DEV_FIELDS(kConnectFields), DEV_REQ_CHECKED};
 
 const DevRequestField kSetPasswordFields[] = {{"username", DEV_FIELD_TEXT},
                                               {"password", DEV_FIELD_TEXT},
                                               {"ciphertext", DEV_FIELD_TEXT},
                                               {"reset_pwd_email", DEV_FIELD_TEXT}};
-const DevRequestSpec kSetPasswordSpec = {"SetPassword", QZWCOMM_METHOD_DO, "set_password", "null",
+const DevRequestSpec kSetPasswordSpec = {"SetPassword",
+                                         QZWCOMM_METHOD_DO,
+                                         "set_password",
+                                         "null",
                                          "null ( username password ciphertext reset_pwd_email )",
-                                         QZWCOMMHLIPC_TIMEOUT_MS, kSetPasswordFields, 4, 1, 0};
+                                         QZWCOMMHLIPC_TIMEOUT_MS,
+                                         DEV_FIELDS(kSetPasswordFields),
+                                         DEV_REQ_CHECKED};
 
 const DevRequestField kUnbindFields[] = {{"unbind", DEV_FIELD_TEXT}};
-const DevRequestSpec kUnbindSpec = {"Unbind", QZWCOMM_METHOD_DO, "cloud_config", "null", nullptr,
-                                    QZWCOMMHLIPC_LONG_TIMEOUT_MS, kUnbindFields, 1, 1, 0};
+const DevRequestSpec kUnbindSpec = {"Unbind",
+                                    QZWCOMM_METHOD_DO,
+                                    "cloud_config",
+                                    "null",
+                                    nullptr,
+                                    QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                                    DEV_FIELDS(kUnbindFields),
+                                    DEV_REQ_CHECKED};
 
 const DevRequestField kTextField[] = {{"text", DEV_FIELD_TEXT}};
-const DevRequestSpec kNvrNameSpec = {"SetNVRChannelName", QZWCOMM_METHOD_SET, "OSD", nullptr, nullptr,
-                                     QZWCOMMHLIPC_LONG_TIMEOUT_MS, kTextField, 1, 1, 0};
+const DevRequestSpec kNvrNameSpec = {
+    "SetNVRChannelName",          QZWCOMM_METHOD_SET,     "OSD",          nullptr, nullptr,
+    QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_FIELDS(kTextField), DEV_REQ_CHECKED};
 const DevRequestField kNameField[] = {{"name", DEV_FIELD_TEXT}};
-const DevRequestSpec kChmNameSpec = {"SetChmChannelName", QZWCOMM_METHOD_SET, "chm", nullptr, nullptr,
-                                     QZWCOMMHLIPC_LONG_TIMEOUT_MS, kNameField, 1, 1, 0};
+const DevRequestSpec kChmNameSpec = {
+    "SetChmChannelName",          QZWCOMM_METHOD_SET,     "chm",          nullptr, nullptr,
+    QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_FIELDS(kNameField), DEV_REQ_CHECKED};
 
 const DevReplyField kScanRow[] = {
     {"ssid", "ap_list", DEV_FIELD_TEXT, offsetof(WifiApInfo, ssid), sizeof(WifiApInfo::ssid)},
@@ -137,8 +152,8 @@ int QZWCOMMHLIPC::ShareKnock(const QZWShareEntry_s* entries, int count, int shar
     pComm->requestPage.RemoveComm(id);
     return first;
   }
-  return SendDeviceRequest(QZWCOMM_METHOD_DO, type != nullptr ? kShareSpec : kShareSpecNoType, QZWCOMMHLIPC_TIMEOUT_MS, kShareModule, replyQueue, id, route,
-                           nullptr, nullptr, 0, outPassthroughId, 0, 0, 0);
+  return SendDeviceRequest(QZWCOMM_METHOD_DO, type != nullptr ? kShareSpec : kShareSpecNoType, QZWCOMMHLIPC_TIMEOUT_MS,
+                           kShareModule, replyQueue, id, route, DevSendOptions().Passthrough(outPassthroughId));
 }
 
 int QZWCOMMHLIPC::SetNVRChannelName(const char* name, int channel, RecordQueue* replyQueue, DeviceRoute route) {

@@ -66,9 +66,12 @@ void DropValues(QZWCOMMUNICATION* engine, int commId) {
 }  // namespace
 
 int QZWCOMMHLIPC::SendDeviceRequest(int method, const char* fieldSpec, int timeout, const char* module,
-                                    RecordQueue* replyQueue, int commId, DeviceRoute route, CommMethod* innerMethod,
-                                    const QZWShareEntry_s* shareList, int shareCount, int* outPassthroughId,
-                                    int cpeFlag, int noShare, int useAltDeviceId) {
+                                    RecordQueue* replyQueue, int commId, DeviceRoute route,
+                                    const DevSendOptions& options) {
+  CommMethod* innerMethod = options.innerMethod;
+  const QZWShareEntry_s* shareList = options.shareList;
+  const int shareCount = options.shareCount;
+  int* outPassthroughId = options.outPassthroughId;
   if (pComm == nullptr) {
     QZWCOMMUNICATION::FreeInnerMethods(innerMethod);
     return QZWCOMMHLIPC_ERR;
@@ -87,7 +90,7 @@ int QZWCOMMHLIPC::SendDeviceRequest(int method, const char* fieldSpec, int timeo
   }
 
   // 2. Forward through the recorder (or the bridge's "cpe" side).
-  if ((route.channel >= 0 && route.nvrForward != 0) || cpeFlag != 0) {
+  if ((route.channel >= 0 && route.nvrForward != 0) || options.cpeFlag != 0) {
     CommMethod* inner = NewInnerRecord(method, timeout, replyQueue, commId);
     if (inner == nullptr) {
       DropValues(pComm, commId);
@@ -114,7 +117,7 @@ int QZWCOMMHLIPC::SendDeviceRequest(int method, const char* fieldSpec, int timeo
         return QZWCOMMHLIPC_ERR;
       }
       outerId = QZWCOMMUNICATION::GenCommID();
-      if (cpeFlag != 0) {
+      if (options.cpeFlag != 0) {
         pComm->SetValueChar(outerId, "cpe", "destination", kForwardComm);
       } else {
         pComm->SetValueChar(outerId, "ipc", "destination", kForwardComm);
@@ -128,8 +131,9 @@ int QZWCOMMHLIPC::SendDeviceRequest(int method, const char* fieldSpec, int timeo
     }
     DeviceRoute outer = route;
     outer.channel = -1;
-    int r = SendDeviceRequest(QZWCOMM_METHOD_FORWARD, kForwardEntries, timeout, kForwardComm, replyQueue, outerId,
-                              outer, inner, shareList, shareCount, outPassthroughId, 0, 0, 1);
+    int r = SendDeviceRequest(
+        QZWCOMM_METHOD_FORWARD, kForwardEntries, timeout, kForwardComm, replyQueue, outerId, outer,
+        DevSendOptions().Inner(inner).Shares(shareList, shareCount).Passthrough(outPassthroughId).AltDeviceId());
     return r < 0 ? r : innerId;
   }
 
@@ -164,10 +168,10 @@ int QZWCOMMHLIPC::SendDeviceRequest(int method, const char* fieldSpec, int timeo
 
   // 4. Passthrough by the cloud comm.
   if (viaCloud) {
-    bool share = noShare == 0 && ((shareId[0] != '\0' && subDevice[0] != '\0') || shareCount > 0);
+    bool share = options.noShare == 0 && ((shareId[0] != '\0' && subDevice[0] != '\0') || shareCount > 0);
     const char* comm = share ? kShareComm : kPassthroughComm;
     // The alternate device id names the device only when it has one.
-    int64_t deviceNumber = useAltDeviceId != 0 && llAltVmsDeviceId > 0 ? llAltVmsDeviceId : llVmsDeviceId;
+    int64_t deviceNumber = options.useAltDeviceId != 0 && llAltVmsDeviceId > 0 ? llAltVmsDeviceId : llVmsDeviceId;
     std::string organization = CommPercentEncode(acOrganizationId);
     char path[QZWCOMMHLIPC_PATH_SIZE];
     int len = snprintf(path, sizeof(path), kPassthroughPath, organization.c_str(), (long long)deviceNumber);

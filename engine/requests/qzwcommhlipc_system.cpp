@@ -32,28 +32,43 @@ const DevRequestField kPlatformFields[] = {{"enable", DEV_FIELD_INT},
                                            {"mfrs_id", DEV_FIELD_TEXT},
                                            {"comment", DEV_FIELD_TEXT}};
 
-const DevRequestSpec kReboot = {"Reboot", QZWCOMM_METHOD_DO, kSystemSystem, "null", "null ( reboot )", kLong,
-                                kRebootField, 1, 1, 0};
-const DevRequestSpec kReset = {"Reset", QZWCOMM_METHOD_DO, kSystemSystem, "null", "null ( reset )", kLong,
-                               kResetField, 1, 1, 0};
-const DevRequestSpec kRecovery = {"RecoverConfig", QZWCOMM_METHOD_DO, kSystemSystem, "config_recovery",
-                                  "config_recovery ( config_name )", kShort, kRecoveryField, 1, 1, 0};
-const DevRequestSpec kAlias = {"SetDeviceAlias", QZWCOMM_METHOD_SET, kSystemSystem, "sys", "sys", kShort, kAliasField,
-                               1, 1, 0};
-const DevRequestSpec kName = {"SetDeviceAlias", QZWCOMM_METHOD_SET, kSystemSystem, "basic", "basic", kShort, kSystemNameField,
-                              1, 1, 0};
-const DevRequestSpec kQuickset = {"SetQuicksetDone", QZWCOMM_METHOD_SET, kSystemSystem, "sys", "sys ( quickset_done )",
-                                  kLong, kQuicksetField, 1, 1, 0};
-const DevRequestSpec kSysRead = {"GetSysSection", QZWCOMM_METHOD_GET, kSystemSystem, nullptr, "sys", kLong, nullptr, 0,
-                                 1, 0};
-const DevRequestSpec kRebootPlanSet = {"SetTimingReboot", QZWCOMM_METHOD_SET, "timing_reboot", "reboot",
-                                       "reboot ( enabled day time )", kLong, kRebootPlanFields, 3, 1, 0};
-const DevRequestSpec kRebootPlanGet = {"GetTimingReboot", QZWCOMM_METHOD_GET, "timing_reboot", nullptr, "reboot",
-                                       kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kLockSet = {"SetUnusualDetection", QZWCOMM_METHOD_SET, "unusual_detection", "login_error",
-                                 "login_error ( enabled max_num_err )", kShort, kLockFields, 2, 1, 0};
-const DevRequestSpec kLockGet = {"GetUnusualDetection", QZWCOMM_METHOD_GET, "unusual_detection", nullptr,
-                                 "login_error", kShort, nullptr, 0, 1, 0};
+const DevRequestSpec kReboot = {"Reboot", QZWCOMM_METHOD_DO,        kSystemSystem,  "null", "null ( reboot )",
+                                kLong,    DEV_FIELDS(kRebootField), DEV_REQ_CHECKED};
+const DevRequestSpec kReset = {"Reset", QZWCOMM_METHOD_DO,       kSystemSystem,  "null", "null ( reset )",
+                               kLong,   DEV_FIELDS(kResetField), DEV_REQ_CHECKED};
+const DevRequestSpec kRecovery = {
+    "RecoverConfig", QZWCOMM_METHOD_DO,          kSystemSystem,  "config_recovery", "config_recovery ( config_name )",
+    kShort,          DEV_FIELDS(kRecoveryField), DEV_REQ_CHECKED};
+const DevRequestSpec kAlias = {"SetDeviceAlias", QZWCOMM_METHOD_SET,      kSystemSystem,  "sys", "sys",
+                               kShort,           DEV_FIELDS(kAliasField), DEV_REQ_CHECKED};
+const DevRequestSpec kName = {"SetDeviceAlias", QZWCOMM_METHOD_SET,           kSystemSystem,  "basic", "basic",
+                              kShort,           DEV_FIELDS(kSystemNameField), DEV_REQ_CHECKED};
+const DevRequestSpec kQuickset = {
+    "SetQuicksetDone",          QZWCOMM_METHOD_SET, kSystemSystem, "sys", "sys ( quickset_done )", kLong,
+    DEV_FIELDS(kQuicksetField), DEV_REQ_CHECKED};
+const DevRequestSpec kSysRead = {"GetSysSection", QZWCOMM_METHOD_GET, kSystemSystem,  nullptr, "sys",
+                                 kLong,           DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kRebootPlanSet = {"SetTimingReboot",
+                                       QZWCOMM_METHOD_SET,
+                                       "timing_reboot",
+                                       "reboot",
+                                       "reboot ( enabled day time )",
+                                       kLong,
+                                       DEV_FIELDS(kRebootPlanFields),
+                                       DEV_REQ_CHECKED};
+const DevRequestSpec kRebootPlanGet = {"GetTimingReboot", QZWCOMM_METHOD_GET, "timing_reboot", nullptr, "reboot", kLong,
+                                       DEV_NO_FIELDS,     DEV_REQ_CHECKED};
+const DevRequestSpec kLockSet = {"SetUnusualDetection",
+                                 QZWCOMM_METHOD_SET,
+                                 "unusual_detection",
+                                 "login_error",
+                                 "login_error ( enabled max_num_err )",
+                                 kShort,
+                                 DEV_FIELDS(kLockFields),
+                                 DEV_REQ_CHECKED};
+const DevRequestSpec kLockGet = {
+    "GetUnusualDetection", QZWCOMM_METHOD_GET, "unusual_detection", nullptr, "login_error", kShort,
+    DEV_NO_FIELDS,         DEV_REQ_CHECKED};
 
 const char* PlatformModule(int qums) { return qums != 0 ? "qums_config" : "cloud_config"; }
 
@@ -166,16 +181,23 @@ int QZWCOMMHLIPC::SetPlatformBound(const QZWPlatformBind_s* bind, int qums, Reco
   b.server[sizeof(b.server) - 1] = '\0';
   b.mfrsId[sizeof(b.mfrsId) - 1] = '\0';
   b.comment[sizeof(b.comment) - 1] = '\0';
-  const DevRequestSpec spec = {"SetPlatformBound", QZWCOMM_METHOD_SET, PlatformModule(qums), "qums_info",
-                               "qums_info ( enable server port mfrs_id comment ) ", kShort, kPlatformFields, 5, 1, 0};
+  const DevRequestSpec spec = {"SetPlatformBound",
+                               QZWCOMM_METHOD_SET,
+                               PlatformModule(qums),
+                               "qums_info",
+                               "qums_info ( enable server port mfrs_id comment ) ",
+                               kShort,
+                               DEV_FIELDS(kPlatformFields),
+                               DEV_REQ_CHECKED};
   DevFieldValue v[] = {DevNumber(b.enable != 0 ? 1 : 0), DevText(b.server), DevNumber(b.port), DevText(b.mfrsId),
                        DevText(b.comment)};
   return SendTableRequest(spec, v, replyQueue, route);
 }
 
 int QZWCOMMHLIPC::GetPlatformBound(int qums, RecordQueue* replyQueue, DeviceRoute route) {
-  const DevRequestSpec spec = {"GetPlatformBound", QZWCOMM_METHOD_GET, PlatformModule(qums), nullptr, "qums_info",
-                               kShort, nullptr, 0, 1, 0};
+  const DevRequestSpec spec = {
+      "GetPlatformBound", QZWCOMM_METHOD_GET, PlatformModule(qums), nullptr, "qums_info", kShort,
+      DEV_NO_FIELDS,      DEV_REQ_CHECKED};
   return SendTableRequest(spec, nullptr, replyQueue, route);
 }
 

@@ -16,14 +16,16 @@ using devreq::kLong;
 
 // The get names its section by the value of "name", not by a section list.
 const DevRequestField kIotNameField[] = {{"name", DEV_FIELD_TEXT}};
-const DevRequestSpec kIotGet = {"GetIotDeviceInfo", QZWCOMM_METHOD_GET, kIotModule, nullptr, "name", kLong,
-                                kIotNameField, 1, 1, 0};
+const DevRequestSpec kIotGet = {"GetIotDeviceInfo",        QZWCOMM_METHOD_GET, kIotModule, nullptr, "name", kLong,
+                                DEV_FIELDS(kIotNameField), DEV_REQ_CHECKED};
 const DevRequestField kClientNumField[] = {{"get_client_num", DEV_FIELD_TEXT}};
-const DevRequestSpec kClientNum = {"GetClientNum", QZWCOMM_METHOD_DO, kClientModule, nullptr, "get_client_num", kLong,
-                                   kClientNumField, 1, 1, 0};
+const DevRequestSpec kClientNum = {
+    "GetClientNum", QZWCOMM_METHOD_DO,           kClientModule,  nullptr, "get_client_num",
+    kLong,          DEV_FIELDS(kClientNumField), DEV_REQ_CHECKED};
 const DevRequestField kClientPageFields[] = {{"max_num", DEV_FIELD_INT}, {"start_index", DEV_FIELD_INT}};
-const DevRequestSpec kClientPage = {"GetClientInfo", QZWCOMM_METHOD_DO, kClientModule, "get_client", nullptr, kLong,
-                                    kClientPageFields, 2, 1, 0};
+const DevRequestSpec kClientPage = {
+    "GetClientInfo", QZWCOMM_METHOD_DO, kClientModule, "get_client", nullptr, kLong, DEV_FIELDS(kClientPageFields),
+    DEV_REQ_CHECKED};
 
 }  // namespace
 

@@ -64,14 +64,14 @@ int QZWCOMMHLIPC::CPEGetWdsStatus(int use2g, int use5g, RecordQueue* replyQueue,
   if (use2g != 0) spec += "[wireless wlan_wds_2g wlan_wds_2g_status ";
   if (use5g != 0) spec += use2g != 0 ? "wlan_wds_5g wlan_wds_5g_status " : "[wireless wlan_wds_5g wlan_wds_5g_status ";
   spec += "[network lan ";
-  return SendDeviceRequest(QZWCOMM_METHOD_GET, spec.c_str(), kCpeTimeoutMs, nullptr, replyQueue, -1, route, nullptr,
-                           nullptr, 0, nullptr, 1, 0, 0);
+  return SendDeviceRequest(QZWCOMM_METHOD_GET, spec.c_str(), kCpeTimeoutMs, nullptr, replyQueue, -1, route,
+                           DevSendOptions().ToCpe());
 }
 
 int QZWCOMMHLIPC::CPEGetNetworkStatus(RecordQueue* replyQueue, DeviceRoute route) {
   // Asked of the unit the route names itself: no bridge forward.
   return SendDeviceRequest(QZWCOMM_METHOD_GET, "[network wan_status [system  sys ", kCpeTimeoutMs, nullptr, replyQueue,
-                           -1, route, nullptr, nullptr, 0, nullptr, 0, 0, 0);
+                           -1, route);
 }
 
 int QZWCOMMHLIPC::OnCPEGetWdsConfig(QZWCPEWdsConfig_s* config, int is5g, int commId) {

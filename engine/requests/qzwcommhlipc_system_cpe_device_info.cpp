@@ -14,8 +14,8 @@ namespace {
 const char kDeviceInfoComm[] = "device_info";
 const char kInfoGroup[] = "info";
 
-const DevRequestSpec kInfoSpec = {"GetDeviceInfo", QZWCOMM_METHOD_GET, kDeviceInfoComm, nullptr, kInfoGroup,
-                                  devreq::kShort, nullptr, 0, 1, 0};
+const DevRequestSpec kInfoSpec = {"GetDeviceInfo", QZWCOMM_METHOD_GET, kDeviceInfoComm, nullptr,
+                                  kInfoGroup,      devreq::kShort,     DEV_NO_FIELDS,   DEV_REQ_CHECKED};
 
 const DevReplyField kInfoFields[] = {
     DEV_REPLY_TEXT("device_model", kInfoGroup, QZWDeviceBasicInfo_s, deviceModel),

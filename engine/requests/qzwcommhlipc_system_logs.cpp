@@ -24,14 +24,26 @@ const DevRequestField kReadFields[] = {{"start_time", DEV_FIELD_INT},
                                        {"logs_per_page", DEV_FIELD_INT},
                                        {"type", DEV_FIELD_INT}};
 
-const DevRequestSpec kClean = {"CleanSyslog", QZWCOMM_METHOD_DO, kSystemLogsSystem, "null", "null ( syslog_clean )",
-                               QZWCOMMHLIPC_LONG_TIMEOUT_MS, kCleanField, 1, 1, 0};
-const DevRequestSpec kDownload = {"DownloadLogs", QZWCOMM_METHOD_DO, kSystemLogsSystem, "download_logs",
-                                  "download_logs ( start_time end_time type )", QZWCOMMHLIPC_TIMEOUT_MS,
-                                  kSystemLogsDownloadFields, 3, 0, 0};
-const DevRequestSpec kRead = {"ReadLogs", QZWCOMM_METHOD_DO, kSystemLogsSystem, "read_logs",
+const DevRequestSpec kClean = {"CleanSyslog",           QZWCOMM_METHOD_DO,
+                               kSystemLogsSystem,       "null",
+                               "null ( syslog_clean )", QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                               DEV_FIELDS(kCleanField), DEV_REQ_CHECKED};
+const DevRequestSpec kDownload = {"DownloadLogs",
+                                  QZWCOMM_METHOD_DO,
+                                  kSystemLogsSystem,
+                                  "download_logs",
+                                  "download_logs ( start_time end_time type )",
+                                  QZWCOMMHLIPC_TIMEOUT_MS,
+                                  DEV_FIELDS(kSystemLogsDownloadFields),
+                                  DEV_REQ_UNCHECKED};
+const DevRequestSpec kRead = {"ReadLogs",
+                              QZWCOMM_METHOD_DO,
+                              kSystemLogsSystem,
+                              "read_logs",
                               "read_logs ( start_time end_time page_num logs_per_page type ) ",
-                              QZWCOMMHLIPC_LONG_TIMEOUT_MS, kReadFields, 5, 1, 0};
+                              QZWCOMMHLIPC_LONG_TIMEOUT_MS,
+                              DEV_FIELDS(kReadFields),
+                              DEV_REQ_CHECKED};
 
 }  // namespace
 

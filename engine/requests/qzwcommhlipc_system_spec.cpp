@@ -242,8 +242,8 @@ std::string SystemSpecChannel(const char* name, const DeviceRoute& route) {
 }  // namespace
 
 int QZWCOMMHLIPC::GetModuleSpec(RecordQueue* replyQueue, DeviceRoute route) {
-  const DevRequestSpec spec = {"GetModuleSpec", QZWCOMM_METHOD_GET, kFunctionModule, nullptr, kSpecGroup,
-                               devreq::kShort, nullptr, 0, 1, 0};
+  const DevRequestSpec spec = {"GetModuleSpec", QZWCOMM_METHOD_GET, kFunctionModule, nullptr,
+                               kSpecGroup,      devreq::kShort,     DEV_NO_FIELDS,   DEV_REQ_CHECKED};
   return SendTableRequest(spec, nullptr, replyQueue, route);
 }
 

@@ -27,25 +27,42 @@ const DevRequestField kDstFields[] = {
     {"end_month", DEV_FIELD_INT},  {"end_week", DEV_FIELD_INT},   {"end_day", DEV_FIELD_INT},
     {"end_hour", DEV_FIELD_INT}};
 
-const DevRequestSpec kSystemTimeMode = {"SetTimingMode", QZWCOMM_METHOD_SET, kSystemTimeSystem, "basic", "basic ( timing_mode )", kShort,
-                              kModeField, 1, 1, 0};
-const DevRequestSpec kDate = {"SetDate", QZWCOMM_METHOD_DO, kSystemTimeSystem, "set_date", "set_date ( seconds_from_1970 )",
-                              kShort, kDateField, 1, 1, 0};
-const DevRequestSpec kZone = {"SetTimezone", QZWCOMM_METHOD_SET, kSystemTimeSystem, "basic", " basic ( zone_id timezone )",
-                              kLong, kZoneFields, 2, 1, 0};
-const DevRequestSpec kServer = {"SetNtpServer", QZWCOMM_METHOD_SET, kSystemTimeSystem, "ntp", "ntp ( server )", kShort,
-                                kServerField, 1, 1, 0};
-const DevRequestSpec kDst = {"SetDSTInfo", QZWCOMM_METHOD_SET, kSystemTimeSystem, "dst_manual",
+const DevRequestSpec kSystemTimeMode = {
+    "SetTimingMode", QZWCOMM_METHOD_SET,     kSystemTimeSystem, "basic", "basic ( timing_mode )",
+    kShort,          DEV_FIELDS(kModeField), DEV_REQ_CHECKED};
+const DevRequestSpec kDate = {
+    "SetDate", QZWCOMM_METHOD_DO,      kSystemTimeSystem, "set_date", "set_date ( seconds_from_1970 )",
+    kShort,    DEV_FIELDS(kDateField), DEV_REQ_CHECKED};
+const DevRequestSpec kZone = {
+    "SetTimezone", QZWCOMM_METHOD_SET,      kSystemTimeSystem, "basic", " basic ( zone_id timezone )",
+    kLong,         DEV_FIELDS(kZoneFields), DEV_REQ_CHECKED};
+const DevRequestSpec kServer = {"SetNtpServer", QZWCOMM_METHOD_SET,       kSystemTimeSystem, "ntp", "ntp ( server )",
+                                kShort,         DEV_FIELDS(kServerField), DEV_REQ_CHECKED};
+const DevRequestSpec kDst = {"SetDSTInfo",
+                             QZWCOMM_METHOD_SET,
+                             kSystemTimeSystem,
+                             "dst_manual",
                              " dst_manual ( enabled dst_savings start_month start_week start_day start_hour "
                              "end_month end_week end_day end_hour )",
-                             kLong, kDstFields, 10, 1, 0};
-const DevRequestSpec kClockStatus = {"GetClockStatus", QZWCOMM_METHOD_GET, kSystemTimeSystem, nullptr, "clock_status", kLong,
-                                     nullptr, 0, 1, 0};
+                             kLong,
+                             DEV_FIELDS(kDstFields),
+                             DEV_REQ_CHECKED};
+const DevRequestSpec kClockStatus = {"GetClockStatus", QZWCOMM_METHOD_GET, kSystemTimeSystem,
+                                     nullptr,          "clock_status",     kLong,
+                                     DEV_NO_FIELDS,    DEV_REQ_CHECKED};
 // A recorder's camera reached through the cloud names its own device id.
-const DevRequestSpec kClockInfo = {"GetClockInfo", QZWCOMM_METHOD_GET, kSystemTimeSystem, nullptr, "clock_status basic ntp",
-                                   kShort, nullptr, 0, 1, 1};
-const DevRequestSpec kDstGet = {"GetDSTInfo", QZWCOMM_METHOD_GET, kSystemTimeSystem, nullptr, "dst_manual", kShort, nullptr, 0,
-                                1, 1};
+const DevRequestSpec kClockInfo = {"GetClockInfo",
+                                   QZWCOMM_METHOD_GET,
+                                   kSystemTimeSystem,
+                                   nullptr,
+                                   "clock_status basic ntp",
+                                   kShort,
+                                   DEV_NO_FIELDS,
+                                   DEV_REQ_CHECKED | DEV_REQ_ALT_DEVICE_ID};
+const DevRequestSpec kDstGet = {"GetDSTInfo",      QZWCOMM_METHOD_GET,
+                                kSystemTimeSystem, nullptr,
+                                "dst_manual",      kShort,
+                                DEV_NO_FIELDS,     DEV_REQ_CHECKED | DEV_REQ_ALT_DEVICE_ID};
 
 const DevReplyField kClockReply[] = {
     DEV_REPLY_INT("timing_mode", "basic", QZWClockInfo_s, timingMode),

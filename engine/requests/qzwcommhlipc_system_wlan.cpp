@@ -10,10 +10,10 @@
 
 namespace {
 
-const DevRequestSpec kHostOnly = {"GetWlanHost", QZWCOMM_METHOD_GET, "wireless", nullptr, "wlan_host_2g",
-                                  devreq::kShort, nullptr, 0, 1, 0};
-const DevRequestSpec kHostAndSteer = {"GetWlanHost", QZWCOMM_METHOD_GET, "wireless", nullptr,
-                                      "wlan_bs wlan_host_2g", devreq::kShort, nullptr, 0, 1, 0};
+const DevRequestSpec kHostOnly = {"GetWlanHost",  QZWCOMM_METHOD_GET, "wireless",    nullptr,
+                                  "wlan_host_2g", devreq::kShort,     DEV_NO_FIELDS, DEV_REQ_CHECKED};
+const DevRequestSpec kHostAndSteer = {"GetWlanHost",          QZWCOMM_METHOD_GET, "wireless",    nullptr,
+                                      "wlan_bs wlan_host_2g", devreq::kShort,     DEV_NO_FIELDS, DEV_REQ_CHECKED};
 
 const DevReplyField kHostFields[] = {
     DEV_REPLY_INT("enable", "wlan_host_2g", QZWWlanHost_s, enabled),

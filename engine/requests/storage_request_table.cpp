@@ -39,45 +39,80 @@ const DevRequestField kDiscoveryField[] = {{"chm_device_discovery", DEV_FIELD_TE
 
 }  // namespace
 
-const DevRequestSpec kFormatHarddiskSpec = {"FormatHarddisk", kDo, kHarddiskModule, nullptr, "format_hd", kLong,
-                                            kFormatHdField, 1, 1, 0};
-const DevRequestSpec kFormatSDCardSpec = {"FormatSDCard", kDo, kSDModule, "format_sd", "format_sd ( disk_name )",
-                                          kLong, kDiskNameField, 1, 1, 0};
-const DevRequestSpec kFormatStatusSpec = {"GetHarddiskFormatStatus", kDo, kHarddiskModule, "get_format_status",
-                                          "get_format_status ( disk_name )", kLong, kDiskNameField, 1, 1, 0};
-const DevRequestSpec kHarddiskInfoSpec = {"GetHarddiskInfo", kGet, kHarddiskModule, nullptr, "hd_info", kShort,
-                                          nullptr, 0, 1, 0};
-const DevRequestSpec kHarddiskConfigSpec = {"GetHarddiskConfig", kGet, kHarddiskModule, nullptr, "harddisk", kLong,
-                                            nullptr, 0, 1, 0};
-const DevRequestSpec kSDCardInfoSpec = {"GetSDCardInfo", kGet, kSDModule, nullptr, "sd_info", kShort, nullptr, 0, 1, 0};
-const DevRequestSpec kSDCardConfigSpec = {"GetSDCardConfig", kGet, kSDModule, nullptr, "sd", kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kHarddiskLoopSpec = {"SetHarddiskLoop", kSet, kHarddiskModule, "harddisk", "harddisk ( loop )",
-                                          kLong, kLoopField, 1, 1, 0};
-const DevRequestSpec kSDCardLoopSpec = {"SetSDCardLoop", kSet, kSDModule, "sd", "sd ( loop )", kLong, kLoopField, 1, 1,
-                                        0};
-const DevRequestSpec kUploadStrategySpec = {"GetCloudStorageUploadStrategy", kGet, kCloudStorageModule, nullptr,
-                                            "upload_strategy", kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kPlanAdvanceGetSpec = {"GetPlanAdvance", kGet, kPlanAdvanceModule, nullptr, "plan_advance",
-                                            kShort, nullptr, 0, 1, 0};
-const DevRequestSpec kPlanAdvanceSetSpec = {"SetPlanAdvance", kSet, kPlanAdvanceModule, "plan_advance",
-                                            "plan_advance ( pre_record delay_record )", kShort, kPlanAdvanceFields, 2,
-                                            1, 0};
-const DevRequestSpec kCondenseIntervalSpec = {"GetCondenseVideoInterval", kGet, kDownloadCapabilityModule, nullptr,
-                                              "condense_video", kLong, nullptr, 0, 1, 0};
-const DevRequestSpec kPlaybackSuspendSpec = {"PlaybackSuspend", kDo, kPlaybackModule, "suspend",
-                                             "suspend ( suspend id )", kShort, kSuspendFields, 2, 1, 0};
-const DevRequestSpec kScaleCapabilitySpec = {"GetPlaybackScaleCapability", kGet, kPlaybackModule, nullptr,
-                                             "scale_capability", kShort, nullptr, 0, 1, 0};
-const DevRequestSpec kChmAddedDevSpec = {"GetAddedDevices", kGet, kChmModule, nullptr, "added_dev", kShort, nullptr,
-                                         0, 1, 0};
-const DevRequestSpec kChmChnInfoSpec = {"GetChmChnInfo", kGet, kChmModule, nullptr, "chn_info", kShort, nullptr, 0, 1,
-                                        0};
-const DevRequestSpec kChmPageSpec = {"GetChnInfoByPage", kDo, kChmModule, "get_chn_info_by_page",
-                                     "get_chn_info_by_page ( index count )", kShort, kPageFields, 2, 1, 0};
-const DevRequestSpec kChmAutoRefreshSpec = {"ChmAutoRefresh", kDo, kChmModule, "null", "null ( chm_auto_refresh )",
-                                            kLong, kAutoRefreshField, 1, 1, 0};
-const DevRequestSpec kChmDiscoverySpec = {"ChmDeviceDiscovery", kDo, kChmModule, "null",
-                                          "null ( chm_device_discovery )", kLong, kDiscoveryField, 1, 1, 0};
+const DevRequestSpec kFormatHarddiskSpec = {
+    "FormatHarddisk", kDo, kHarddiskModule, nullptr, "format_hd", kLong, DEV_FIELDS(kFormatHdField), DEV_REQ_CHECKED};
+const DevRequestSpec kFormatSDCardSpec = {
+    "FormatSDCard", kDo, kSDModule, "format_sd", "format_sd ( disk_name )", kLong, DEV_FIELDS(kDiskNameField),
+    DEV_REQ_CHECKED};
+const DevRequestSpec kFormatStatusSpec = {"GetHarddiskFormatStatus",
+                                          kDo,
+                                          kHarddiskModule,
+                                          "get_format_status",
+                                          "get_format_status ( disk_name )",
+                                          kLong,
+                                          DEV_FIELDS(kDiskNameField),
+                                          DEV_REQ_CHECKED};
+const DevRequestSpec kHarddiskInfoSpec = {"GetHarddiskInfo", kGet,   kHarddiskModule, nullptr,
+                                          "hd_info",         kShort, DEV_NO_FIELDS,   DEV_REQ_CHECKED};
+const DevRequestSpec kHarddiskConfigSpec = {"GetHarddiskConfig", kGet,  kHarddiskModule, nullptr,
+                                            "harddisk",          kLong, DEV_NO_FIELDS,   DEV_REQ_CHECKED};
+const DevRequestSpec kSDCardInfoSpec = {"GetSDCardInfo", kGet,   kSDModule,     nullptr,
+                                        "sd_info",       kShort, DEV_NO_FIELDS, DEV_REQ_CHECKED};
+const DevRequestSpec kSDCardConfigSpec = {"GetSDCardConfig", kGet,           kSDModule, nullptr, "sd", kLong,
+                                          DEV_NO_FIELDS,     DEV_REQ_CHECKED};
+const DevRequestSpec kHarddiskLoopSpec = {"SetHarddiskLoop",   kSet,  kHarddiskModule,        "harddisk",
+                                          "harddisk ( loop )", kLong, DEV_FIELDS(kLoopField), DEV_REQ_CHECKED};
+const DevRequestSpec kSDCardLoopSpec = {"SetSDCardLoop",        kSet,           kSDModule, "sd", "sd ( loop )", kLong,
+                                        DEV_FIELDS(kLoopField), DEV_REQ_CHECKED};
+const DevRequestSpec kUploadStrategySpec = {"GetCloudStorageUploadStrategy",
+                                            kGet,
+                                            kCloudStorageModule,
+                                            nullptr,
+                                            "upload_strategy",
+                                            kLong,
+                                            DEV_NO_FIELDS,
+                                            DEV_REQ_CHECKED};
+const DevRequestSpec kPlanAdvanceGetSpec = {"GetPlanAdvance", kGet,   kPlanAdvanceModule, nullptr,
+                                            "plan_advance",   kShort, DEV_NO_FIELDS,      DEV_REQ_CHECKED};
+const DevRequestSpec kPlanAdvanceSetSpec = {"SetPlanAdvance",
+                                            kSet,
+                                            kPlanAdvanceModule,
+                                            "plan_advance",
+                                            "plan_advance ( pre_record delay_record )",
+                                            kShort,
+                                            DEV_FIELDS(kPlanAdvanceFields),
+                                            DEV_REQ_CHECKED};
+const DevRequestSpec kCondenseIntervalSpec = {"GetCondenseVideoInterval",
+                                              kGet,
+                                              kDownloadCapabilityModule,
+                                              nullptr,
+                                              "condense_video",
+                                              kLong,
+                                              DEV_NO_FIELDS,
+                                              DEV_REQ_CHECKED};
+const DevRequestSpec kPlaybackSuspendSpec = {
+    "PlaybackSuspend", kDo, kPlaybackModule, "suspend", "suspend ( suspend id )", kShort, DEV_FIELDS(kSuspendFields),
+    DEV_REQ_CHECKED};
+const DevRequestSpec kScaleCapabilitySpec = {"GetPlaybackScaleCapability", kGet,   kPlaybackModule, nullptr,
+                                             "scale_capability",           kShort, DEV_NO_FIELDS,   DEV_REQ_CHECKED};
+const DevRequestSpec kChmAddedDevSpec = {"GetAddedDevices", kGet,   kChmModule,    nullptr,
+                                         "added_dev",       kShort, DEV_NO_FIELDS, DEV_REQ_CHECKED};
+const DevRequestSpec kChmChnInfoSpec = {"GetChmChnInfo", kGet,   kChmModule,    nullptr,
+                                        "chn_info",      kShort, DEV_NO_FIELDS, DEV_REQ_CHECKED};
+const DevRequestSpec kChmPageSpec = {"GetChnInfoByPage",
+                                     kDo,
+                                     kChmModule,
+                                     "get_chn_info_by_page",
+                                     "get_chn_info_by_page ( index count )",
+                                     kShort,
+                                     DEV_FIELDS(kPageFields),
+                                     DEV_REQ_CHECKED};
+const DevRequestSpec kChmAutoRefreshSpec = {
+    "ChmAutoRefresh", kDo, kChmModule, "null", "null ( chm_auto_refresh )", kLong, DEV_FIELDS(kAutoRefreshField),
+    DEV_REQ_CHECKED};
+const DevRequestSpec kChmDiscoverySpec = {
+    "ChmDeviceDiscovery", kDo, kChmModule, "null", "null ( chm_device_discovery )", kLong, DEV_FIELDS(kDiscoveryField),
+    DEV_REQ_CHECKED};
 
 const DevReplyField kDiskRequiredRow[] = {
     DEV_REPLY("disk_name", "hd_info", DEV_FIELD_TEXT, HarddiskInfoEntry, diskName),
@@ -206,6 +241,6 @@ int StorageSendDo(QZWCOMMHLIPC* ipc, const char* name, int result, const char* m
     ipc->GetComm()->requestPage.RemoveComm(commId);
     return result;
   }
-  return ipc->SendDeviceRequest(QZWCOMM_METHOD_DO, fieldSpec, timeout, module, replyQueue, commId, route, nullptr,
-                                nullptr, 0, outPassthroughId, 0, 0, altId);
+  return ipc->SendDeviceRequest(QZWCOMM_METHOD_DO, fieldSpec, timeout, module, replyQueue, commId, route,
+                                DevSendOptions().Passthrough(outPassthroughId).AltDeviceId(altId));
 }

@@ -238,7 +238,7 @@ int32_t IPCAPPCONTEXT::AddDeviceToCloudByQRCode(int32_t* outSubCode, IPCDEVICE* 
   }
   if (statisticsEventId != 0) {
     char ip[kStatisticsIpBytes] = {};
-    if (chosen != nullptr && bindCommId > 0) chosen->GetSuccessMessage(bindCommId, nullptr, ip);
+    if (chosen != nullptr && bindCommId > 0) chosen->GetSuccessMessage(bindCommId, nullptr, 0, ip, sizeof(ip));
     AddTrackPhase(statisticsEventId, 0, "DeviceBind", (int64_t)(PlatClockMonotonicMs() - start),
                   result == IPC_ERR_SERVER ? sub : result, ip);
   }

@@ -165,7 +165,8 @@ int32_t IPCAPPCONTEXT::CloudLogin(uint32_t requestId, const char* account, const
   int32_t commId = 0;
   int32_t r = HandleLogin(account, password, unusedA, unusedB, &sub, text, &commId);
   char ip[QZWCOMM_TEXT_SIZE] = {};
-  if (commId > 0 && commObjects.vmsCloud != nullptr) commObjects.vmsCloud->GetSuccessMessage(commId, nullptr, ip);
+  if (commId > 0 && commObjects.vmsCloud != nullptr)
+    commObjects.vmsCloud->GetSuccessMessage(commId, nullptr, 0, ip, sizeof(ip));
   AddTrackPhase(eventId, 0, "CloudLogin", (int64_t)(PlatClockMonotonicMs() - start), StatError(r, sub), ip);
 
   bool foreground = GetAppMode() == 0;

@@ -3,6 +3,7 @@
 // that follows it) and the firmware check.
 #include <string.h>
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
@@ -16,7 +17,6 @@ namespace {
 
 const int32_t kDeviceStepWaitMs = 15000;
 // The device's code of a session it no longer accepts.
-const int32_t kSessionRefused = -2500;
 
 DeviceRoute RouteOf(const IPCDEVICE* device, const DeviceRef* ref) {
   DeviceRoute route;
@@ -95,7 +95,7 @@ int32_t IPCAPPCONTEXT::DoChangeUserInfo(int32_t* outSubCode, IPCDEVICE* device, 
       }
     }
   }
-  if (sub == kSessionRefused) {
+  if (sub == QZWCOMM_UNAUTHORIZED_VALUE) {
     if (list != nullptr && list->Lock() == 0) {
       device->SetListOnline(0, listType);
       list->Unlock();

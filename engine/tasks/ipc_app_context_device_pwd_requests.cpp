@@ -17,7 +17,7 @@ namespace {
 bool PasswordTextFits(const char* text, size_t size) { return text == nullptr || strlen(text) < size; }
 
 bool BatchCountFits(const IPCDeviceId* ids, int32_t count) {
-  return ids != nullptr && count >= 1 && count <= IPCAPPCONTEXT::IPC_DEVICE_BATCH_SLOTS;
+  return ids != nullptr && count >= 1 && count <= IPC_LIST_DEVICE_LIMIT;
 }
 
 }  // namespace

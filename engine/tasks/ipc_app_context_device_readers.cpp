@@ -9,14 +9,15 @@
 // not answer holds no other task.
 #include <string.h>
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/ipc_utils_device.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
-#include "engine/context/ipc_utils_device.h"
 #include "engine/requests/cloud_device_records.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
@@ -26,7 +27,6 @@
 namespace {
 
 // The device refuses the session: its login no longer holds.
-const int32_t kReaderSessionRefused = -2500;
 const int32_t kReaderEncryptKeyed = 1;
 const int32_t kReaderEncryptSealed = 2;
 
@@ -96,7 +96,7 @@ int32_t IPCAPPCONTEXT::DoGetEncryptInfo(int32_t* status, int32_t* encryptType, c
   }
   // The device no longer takes the session: it is offline in that list
   // until a login succeeds again.
-  if (work == kReaderSessionRefused) MarkListedDeviceOffline(device, ref.iListType);
+  if (work == QZWCOMM_UNAUTHORIZED_VALUE) MarkListedDeviceOffline(device, ref.iListType);
   if (status != nullptr) *status = work;
   return result;
 }

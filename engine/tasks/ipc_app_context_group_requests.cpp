@@ -39,7 +39,7 @@ int32_t IPCAPPCONTEXT::CloudReqGetDeviceAlarmConfigByPage(uint32_t* outId, const
 }
 
 int32_t IPCAPPCONTEXT::CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count) {
-  if (deviceIds == nullptr || count <= 0 || count > IPC_AUTHORITY_ID_LIMIT) return IPC_ERR;
+  if (deviceIds == nullptr || count <= 0 || count > IPC_LIST_DEVICE_LIMIT) return IPC_ERR;
   return PostCloudTask(this, new IPCAppUpdateAuthorityDataTask(outId, this, deviceIds, count), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/tasks/ipc_base_device_task.h"
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
@@ -29,7 +30,7 @@ int32_t IPCBaseDeviceTask::PostResult(const char* resultText, int32_t type, int3
                                       const char* extraText) {
   // Marked before the message goes out, so the caller that reads the
   // message finds the device offline already.
-  if (iSubCode == kSessionRefused && device != nullptr && pContext != nullptr) {
+  if (iSubCode == QZWCOMM_UNAUTHORIZED_VALUE && device != nullptr && pContext != nullptr) {
     pContext->MarkListedDeviceOffline(device, deviceRef.iListType);
   }
   return IPCBaseHandlerTask::PostResult(resultText, type, value, payload, extraText);
@@ -73,7 +74,8 @@ int32_t IPCBaseRemoteDeviceTask::Run() {
       break;
     }
     WaitForComm(iCommRequestId);
-    if (iErrorCode == IPC_ERR_SERVER && (iSubCode == kSessionRefused || iSubCode == kSessionExpired)) {
+    if (iErrorCode == IPC_ERR_SERVER &&
+        (iSubCode == QZWCOMM_UNAUTHORIZED_VALUE || iSubCode == QZWCOMM_SESSION_EXPIRED_VALUE)) {
       if (!reloginEnabled || iReloginCount >= 1) break;
       if (Relogin() != IPC_OK) break;
       ++iReloginCount;

@@ -26,9 +26,6 @@ class IPCDEVICE;
 
 class IPCBaseDeviceTask : public IPCBaseHandlerTask {
  public:
-  static constexpr int32_t kSessionRefused = -2500;
-  static constexpr int32_t kSessionExpired = -40209;
-
   IPCBaseDeviceTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const DeviceRef& ref);
   ~IPCBaseDeviceTask() override;
 

@@ -2,6 +2,7 @@
 // command time-out, answer look-ups, the device checks and the result posts.
 #include "engine/tasks/ipc_base_executor_task.h"
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
@@ -184,7 +185,7 @@ int32_t IPCBaseExecutorTask::CheckDevice() {
 }
 
 int32_t IPCBaseExecutorTask::MarkDeviceOffline() {
-  if (iSubCode != IPCSimpleBaseExecutorTask::kSessionRefused || pDevice == nullptr || iReportFlag == 0) return IPC_OK;
+  if (iSubCode != QZWCOMM_UNAUTHORIZED_VALUE || pDevice == nullptr || iReportFlag == 0) return IPC_OK;
   // The context takes the device-list lock around the change.
   if (pContext != nullptr) pContext->MarkListedDeviceOffline(pDevice, iListType);
   return IPC_OK;

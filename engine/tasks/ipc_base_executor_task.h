@@ -120,9 +120,6 @@ class IPCBaseExecutorTask : public IPCThreadTask {
 
 class IPCSimpleBaseExecutorTask : public IPCBaseExecutorTask {
  public:
-  static constexpr int32_t kSessionRefused = -2500;
-  static constexpr int32_t kSessionExpired = -40209;
-
   IPCSimpleBaseExecutorTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, IPCDEVICE* device, int32_t listType);
 
   // One pass of the step machine: 0, or -1 when the task is finished.

@@ -143,7 +143,7 @@ int32_t IPCAppGetAuthorityDataTask::SendUpdate() {
   IPCDeviceListContext* lists = BatchListsOf(pContext);
   if (lists != nullptr && lists->Lock() == 0) {
     IPCDEVICELIST* list = lists->GetDeviceList();
-    for (int32_t i = 0; i < list->Count() && online.size() < IPC_AUTHORITY_ID_LIMIT; ++i) {
+    for (int32_t i = 0; i < list->Count() && online.size() < IPC_LIST_DEVICE_LIMIT; ++i) {
       const IPCDEVICE* d = list->Get(i);
       if (d != nullptr && d->GetListOnline(IPC_LIST_CLOUD) == 1 && HasCloudId(d)) online.push_back(d->GetCloudDeviceID());
     }

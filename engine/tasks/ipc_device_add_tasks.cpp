@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/engine_messages.h"
 #include "engine/context/ipc_app_context.h"
@@ -117,7 +118,7 @@ int32_t IPCAPPADDDEVICETASK::Run() {
     }
   }
   if (pContext != nullptr) pContext->PostBroadcast(kListChangedBroadcast, 0, 0, 1);
-  if (iSubCode == kLoginRefused && record != nullptr && record->GetComm() != nullptr) {
+  if (iSubCode == QZWCOMM_UNAUTHORIZED_VALUE && record != nullptr && record->GetComm() != nullptr) {
     int code = 0, left = 0, most = 0;
     if (record->GetComm()->GetLoginFailInfo(&code, &left, &most) == 0) snprintf(attempts, sizeof(attempts), "%d", left);
   }

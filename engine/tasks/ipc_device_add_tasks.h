@@ -32,7 +32,6 @@ class IPCAPPADDDEVICETASK : public IPCBaseDeviceTask {
   static constexpr int32_t kRecorderTooOldText = 189;
   // A cloud add whose bind was never made and that failed for the network.
   static constexpr int32_t IPC_ERR_NOT_BOUND = -125;
-  static constexpr int32_t kLoginRefused = -2500;
 
   IPCAPPADDDEVICETASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const DeviceRef& ref);
   ~IPCAPPADDDEVICETASK() override;

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
@@ -171,7 +172,7 @@ int32_t IPCAPPDEVICELOGINTASK::OnResponse(int32_t step) {
   }
   if (iErrorCode == IPC_OK) {
     ReadGroup();
-  } else if (iSubCode == kSessionRefused) {
+  } else if (iSubCode == QZWCOMM_UNAUTHORIZED_VALUE) {
     // The device's own reason for the refusal.
     int32_t code = 0;
     {
@@ -193,7 +194,7 @@ void IPCAPPDEVICELOGINTASK::StorePassword() {
 int32_t IPCAPPDEVICELOGINTASK::OnStop() {
   int32_t hasPassword = 0;
   if (iErrorCode == IPC_ERR_SERVER) {
-    if (iSubCode == kSessionRefused || iSubCode == kRefusedOtherwise) iSubCode = kSessionRefused;
+    if (iSubCode == QZWCOMM_UNAUTHORIZED_VALUE || iSubCode == kRefusedOtherwise) iSubCode = QZWCOMM_UNAUTHORIZED_VALUE;
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCAppExecutorDev:: dev login failed! iRval: %d\n", iSubCode);
   } else if (iErrorCode != IPC_OK) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCAppExecutorDev:: dev login failed! iError: %d\n", iErrorCode);

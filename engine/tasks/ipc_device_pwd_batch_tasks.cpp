@@ -156,7 +156,7 @@ int32_t IPCAPPDEVBATCHSETPWDTASK::Run() {
   EncodePasswordText(credentials.oldPassword, credentials.oldPasswordEncoded);
   EncodePasswordText(credentials.newPassword, credentials.newPasswordEncoded);
   IPCBatchOutcome outcome;
-  int32_t n = count < 0 ? 0 : count > IPC_BATCH_DEVICE_SLOTS ? IPC_BATCH_DEVICE_SLOTS : count;
+  int32_t n = count < 0 ? 0 : count > IPC_LIST_DEVICE_LIMIT ? IPC_LIST_DEVICE_LIMIT : count;
   for (int32_t i = 0; i < n && pContext != nullptr; ++i) {
     int32_t subCode = 0;
     int32_t code = ChangeOne(devices[i], &subCode);
@@ -183,7 +183,7 @@ IPCAPPDevSetMediaEncryptSwitchTask::IPCAPPDevSetMediaEncryptSwitchTask(uint32_t*
 
 int32_t IPCAPPDevSetMediaEncryptSwitchTask::Run() {
   IPCBatchOutcome outcome;
-  int32_t n = count < 0 ? 0 : count > IPC_BATCH_DEVICE_SLOTS ? IPC_BATCH_DEVICE_SLOTS : count;
+  int32_t n = count < 0 ? 0 : count > IPC_LIST_DEVICE_LIMIT ? IPC_LIST_DEVICE_LIMIT : count;
   for (int32_t i = 0; i < n && pContext != nullptr; ++i) {
     IPCDEVICE* device = Hold(pContext, devices[i]);
     if (device == nullptr) {

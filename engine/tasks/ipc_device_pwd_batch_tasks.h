@@ -29,7 +29,6 @@
 #include "engine/context/ipc_device_id.h"
 #include "engine/tasks/ipc_base_handler_task.h"
 
-#define IPC_BATCH_DEVICE_SLOTS 304
 #define IPC_BATCH_TEXT_BYTES 65  // user name, passwords, e-mail: 64 characters
 
 class IPCDEVICE;
@@ -62,7 +61,7 @@ class IPCAPPDEVBATCHSETPWDTASK : public IPCBaseHandlerTask {
     char resetEmail[IPC_BATCH_TEXT_BYTES];
   };
 
-  DeviceRef devices[IPC_BATCH_DEVICE_SLOTS];
+  DeviceRef devices[IPC_LIST_DEVICE_LIMIT];
   int32_t count = 0;
   Credentials credentials{};
   int32_t batchReport = 0;
@@ -80,7 +79,7 @@ class IPCAPPDevSetMediaEncryptSwitchTask : public IPCBaseHandlerTask {
   IPCAPPDevSetMediaEncryptSwitchTask(uint32_t* outRequestId, IPCAPPCONTEXT* context);
   int32_t Run() override;
 
-  DeviceRef devices[IPC_BATCH_DEVICE_SLOTS];
+  DeviceRef devices[IPC_LIST_DEVICE_LIMIT];
   int32_t enabled = 0;
   int32_t count = 0;
   int32_t batchReport = 0;

@@ -234,7 +234,7 @@ int32_t IPCAPPGETDEVICELISTINGROUPTASK::Send(int32_t step) {
     IPCGroupTreeNode* group = hold.Group(acGroupId);
     for (int32_t i = 0; group != nullptr && i < group->ChildCount(); ++i) {
       const IPCGroupDeviceInfo* d = group->ChildAt(i)->GetDeviceInfo();
-      if (d != nullptr && d->channel == -1 && ids.size() < IPC_AUTHORITY_ID_LIMIT) ids.push_back(d->deviceId);
+      if (d != nullptr && d->channel == -1 && ids.size() < IPC_LIST_DEVICE_LIMIT) ids.push_back(d->deviceId);
     }
   }
   if (ids.empty()) {
@@ -388,7 +388,7 @@ IPCAppUpdateAuthorityDataTask::IPCAppUpdateAuthorityDataTask(uint32_t* outReques
                                                              const char* const* deviceIds, int32_t count)
     : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1) {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppExecutorCloud:: ##### update authority data start\n");
-  for (int32_t i = 0; deviceIds != nullptr && i < count && i < IPC_AUTHORITY_ID_LIMIT; ++i) {
+  for (int32_t i = 0; deviceIds != nullptr && i < count && i < IPC_LIST_DEVICE_LIMIT; ++i) {
     char id[IPC_GROUP_ID_SIZE] = {};
     if (deviceIds[i] != nullptr) UtilCopyText(id, sizeof(id), deviceIds[i]);
     ids.push_back(id);

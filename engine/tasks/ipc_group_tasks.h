@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "engine/context/ipc_cloud_calls.h"
+#include "engine/context/ipc_device_id.h"
 #include "engine/device/ipc_group_tree.h"
 #include "engine/tasks/ipc_base_executor_task.h"
 
 #define IPC_AUTHORITY_BATCH 32
-#define IPC_AUTHORITY_ID_LIMIT 304
 #define IPC_GROUP_PAGE_MAX 64  // pages of one load: a cloud that repeats its key stops here
 
 class IPCAPPUPDATEGROUPINFOTASK : public IPCSimpleBaseExecutorTask {
@@ -78,7 +78,7 @@ class IPCAppUpdateAuthorityDataTask : public IPCSimpleBaseExecutorTask {
   // The lifetime of an update of count ids: one command time-out for each
   // of its batches, which go out one after another, and a margin.
   static int32_t LifetimeFor(int32_t count);
-  // Ids are copied (at most IPC_AUTHORITY_ID_LIMIT, each cut to its field).
+  // Ids are copied (at most IPC_LIST_DEVICE_LIMIT, each cut to its field).
   IPCAppUpdateAuthorityDataTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* const* deviceIds,
                                 int32_t count);
   int32_t OnStart() override { return 0; }

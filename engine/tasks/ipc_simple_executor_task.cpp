@@ -1,6 +1,7 @@
 // The step machine of the executor tasks: start, optional device login,
 // send, wait for the answer (one re-login when the device says the session
 // is gone), and the finish that posts the task's one result.
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
@@ -62,7 +63,7 @@ void IPCSimpleBaseExecutorTask::WaitAnswerPass() {
   if (fromComm != 0 || iLoginRequestId != kNoRequest) {
     if (PeekResponse(fromComm) == 0) return;
     if (eState == EXECUTOR_TASK_FINISH) return;  // the queue failed: finish next pass
-    bool sessionGone = iSubCode == kSessionRefused || iSubCode == kSessionExpired;
+    bool sessionGone = iSubCode == QZWCOMM_UNAUTHORIZED_VALUE || iSubCode == QZWCOMM_SESSION_EXPIRED_VALUE;
     if (pDevice != nullptr && iErrorCode == IPC_ERR_SERVER && sessionGone && iReloginCount < 1 &&
         DeviceLoginPossible() && CanRelogin() != 0) {
       ++iReloginCount;

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_utils_results.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-const int32_t kUpgradeBaseTaskSessionRefused = -2500;
 const int32_t kTaskInfoRunning = 2;
 const int32_t kTaskInfoDone = 1;
 const int32_t kFirmwareChangedBroadcast = 12;
@@ -399,7 +399,7 @@ int32_t DEVICEUPGRADETASKBASE::StepStop(DeviceUpgradeRecord* r) {
   m.llParam = r->id.llDeviceId;
   if (r->result == IPC_ERR_SERVER) {
     pContext->BroadcastSessionExpired(r->subCode);
-    if (r->subCode == kUpgradeBaseTaskSessionRefused) {
+    if (r->subCode == QZWCOMM_UNAUTHORIZED_VALUE) {
       StorageListLock lock(pContext);
       if (IPCDEVICE* d = FindLocked(r)) d->SetListOnline(0, r->id.iListType);
     }

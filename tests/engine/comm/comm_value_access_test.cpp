@@ -230,7 +230,12 @@ TEST_F(ValueAccessTest, SchemaQueriesAndAccessors) {
   char token[QZWCOMM_TOKEN_SIZE];
   EXPECT_EQ(0, e->GetToken(token));
   EXPECT_STREQ("tok-1", token);
-  EXPECT_EQ(-1, e->GetToken(nullptr));
+  EXPECT_EQ(-1, e->GetToken(nullptr, QZWCOMM_TOKEN_SIZE));
+  // A buffer smaller than the field gets the text cut, never overrun.
+  char small[4] = "xxx";
+  EXPECT_EQ(0, e->GetToken(small));
+  EXPECT_STREQ("tok", small);
+  EXPECT_EQ(-1, e->GetToken(small, 0));
   ASSERT_EQ(0, e->SetLoginNumber(0x01020304));
   EXPECT_EQ(0x01020304, e->GetTokenNumber());
   e->loginFailCode = 3;
@@ -243,6 +248,9 @@ TEST_F(ValueAccessTest, SchemaQueriesAndAccessors) {
   char host[QZWCOMM_TEXT_SIZE];
   EXPECT_EQ(0, e->GetHost(host));
   EXPECT_STREQ("127.0.0.1", host);
+  char shortHost[6];
+  EXPECT_EQ(0, e->GetHost(shortHost));
+  EXPECT_STREQ("127.0", shortHost);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(ResultsTest, PeerAddressRecordsReuseTheOldestWhenFull) {
   EXPECT_EQ(oldestSlot + 1, engine_->FindResultInfoSlot(extra));
   char text[512] = "x";
   char ip[48] = "x";
-  EXPECT_EQ(0, engine_->GetSuccessMessage(first, text, ip));
+  EXPECT_EQ(0, engine_->GetSuccessMessage(first, text, sizeof(text), ip, sizeof(ip)));
   EXPECT_STREQ("127.0.0.2", ip);
   EXPECT_STREQ("x", text);  // no success row: the text stays as it was
 }
@@ -115,17 +115,17 @@ TEST_F(ResultsTest, SuccessMessageIsTakenOnce) {
   ASSERT_EQ(0, engine_->SaveSuccessMessage(id, config_->GetCommIdx("login")));
   char text[512];
   char ip[48];
-  ASSERT_EQ(0, engine_->GetSuccessMessage(id, text, ip));
+  ASSERT_EQ(0, engine_->GetSuccessMessage(id, text, sizeof(text), ip, sizeof(ip)));
   EXPECT_STREQ("Signed in.", text);
   EXPECT_STREQ("127.0.0.1", ip);
-  EXPECT_EQ(-1, engine_->GetSuccessMessage(id, text, ip));
+  EXPECT_EQ(-1, engine_->GetSuccessMessage(id, text, sizeof(text), ip, sizeof(ip)));
   EXPECT_STREQ("", text);
   EXPECT_STREQ("", ip);
   // A record taken over by another comm id does not carry the old row.
   int other = QZWCOMMUNICATION::GenCommID();
   engine_->SaveSuccessMessage(other, config_->GetCommIdx("login"));
   for (int i = 0; i < 64; ++i) engine_->SaveRequestIP(QZWCOMMUNICATION::GenCommID(), "127.0.0.9");
-  EXPECT_EQ(-1, engine_->GetSuccessMessage(other, text, nullptr));
+  EXPECT_EQ(-1, engine_->GetSuccessMessage(other, text, sizeof(text), nullptr, 0));
 }
 
 TEST(ResultNames, CodesAndStatesHaveNamesForLogLines) {

@@ -87,9 +87,12 @@ TEST_P(DeviceSendPath, RouteBodyAndId) {
   }
   int passthroughId = -1;
   DeviceRoute route = DeviceRouteOf(c.viaCloud, c.channel, c.nvrForward);
-  int r = o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, "sys", 5000, "system", &o.replies.q, 17, route, nullptr,
-                                      c.shareCount > 0 ? targets.data() : nullptr, c.shareCount, &passthroughId,
-                                      c.cpe, c.noShare, 0);
+  int r = o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, "sys", 5000, "system", &o.replies.q, 17, route,
+                                      DevSendOptions()
+                                          .Shares(c.shareCount > 0 ? targets.data() : nullptr, c.shareCount)
+                                          .Passthrough(&passthroughId)
+                                          .ToCpe(c.cpe)
+                                          .NoShare(c.noShare));
   EXPECT_EQ(c.result, r);
   Queued fromDevice, fromCloud;
   bool device = TakeQueued(o.device->GetComm(), &fromDevice);

@@ -236,7 +236,7 @@ TEST_F(GroupRoad, AnAuthorityUpdateReportsItsFirstFailedBatchAsItCame) {
   EXPECT_EQ(RequestsOf("updateAuthorityData").size(), 3u);  // 32, 32 and 6
   // Refused before anything is made: none, or more than the lists hold.
   EXPECT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), 0), -1);
-  EXPECT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), IPC_AUTHORITY_ID_LIMIT + 1), -1);
+  EXPECT_EQ(ctx->CloudReqUpdateAuthorityData(&id, texts.data(), IPC_LIST_DEVICE_LIMIT + 1), -1);
 }
 
 }  // namespace

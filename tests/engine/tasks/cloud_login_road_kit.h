@@ -34,7 +34,7 @@ constexpr int32_t kProgress = 100;
 template <typename Getter>
 std::string Text(Getter get) {
   char buffer[512] = {};
-  get(buffer);
+  get(buffer, sizeof(buffer));
   return buffer;
 }
 
@@ -145,7 +145,7 @@ class CloudRoadTest : public ::testing::Test {
   }
 
   std::string Token(QZWCOMMHL* o) {
-    return o == nullptr ? std::string("(none)") : Text([&](char* b) { o->GetToken(b); });
+    return o == nullptr ? std::string("(none)") : Text([&](char* b, size_t n) { o->GetToken(b, n); });
   }
 
   kit::CloudPeer cloud;

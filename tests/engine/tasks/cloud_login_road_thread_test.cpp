@@ -147,7 +147,7 @@ TEST_F(CloudRoadTest, LogoutEndsEverySessionAndWipesThePassword) {
   IPCCommObjects& o = ctx->CommObjects();
   for (QZWCOMMHL* each : {o.defaultCloud, o.vmsCloud, o.cloudAps1, o.cloudUse1, o.cloudEuw1, o.dm, o.cloudService}) {
     EXPECT_EQ(Token(each), "");
-    EXPECT_EQ(loginkit::Text([&](char* b) { each->GetPassword(b); }), "");
+    EXPECT_EQ(loginkit::Text([&](char* b, size_t n) { each->GetPassword(b, n); }), "");
   }
   EXPECT_EQ(ctx->IsCloudLoggedIn(), 0);
   ASSERT_EQ(RequestsOf("logout").size(), 1u);

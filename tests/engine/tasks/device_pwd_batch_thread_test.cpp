@@ -211,7 +211,7 @@ TEST_F(DeviceBatch, AMediaEncryptionBatchClearsThePasswordOfTheDeviceThatRefuses
 }
 
 TEST_F(DeviceBatch, ABatchRequestOutsideItsLimitsIsRefused) {
-  std::vector<IPCDeviceId> many(IPCAPPCONTEXT::IPC_DEVICE_BATCH_SLOTS + 1, Local(kFirst));
+  std::vector<IPCDeviceId> many(IPC_LIST_DEVICE_LIMIT + 1, Local(kFirst));
   const std::string longText(65, 'x');
   uint32_t id = 0;
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqBatchSetPwd(&id, many.data(), (int32_t)many.size(), "admin",

@@ -14,14 +14,15 @@
 #include <mutex>
 #include <string>
 
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/ipc_base_device_task.h"
 #include "tests/engine/tasks/engine_test_kit.h"
-#include "tests/kit/peers/http_responder.h"
 #include "tests/kit/log_capture.h"
+#include "tests/kit/peers/http_responder.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_F(DeviceBases, AnAnswerIsReadAndTheHoldEnds) {
 
 TEST_F(DeviceBases, AGoneSessionAsksForOneLoginAndAFailedLoginsResultStands) {
   int served = 0;
-  for (int32_t session : {IPCBaseDeviceTask::kSessionExpired, IPCBaseDeviceTask::kSessionRefused}) {
+  for (int32_t session : {QZWCOMM_SESSION_EXPIRED_VALUE, QZWCOMM_UNAUTHORIZED_VALUE}) {
     listed->SetListOnline(1, IPC_LIST_LOCAL);
     Answer(Json("{\"error_code\":" + std::to_string(session) + "}"));
     engineLog->Take();  // a fresh log per case
