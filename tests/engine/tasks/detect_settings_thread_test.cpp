@@ -194,6 +194,21 @@ TEST_F(DetectSettingsEndToEnd, LinesAreReplacedAndReadBack) {
   EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetLineCrossingDetection()->lines[1].direction; }));
 }
 
+// The motion load ends with a second module, the device's info, for the
+// number of motion rectangles the device keeps: the one combined get.
+TEST_F(DetectSettingsEndToEnd, TheMotionLoadAlsoAsksForTheDeviceInfo) {
+  Locked([](IPCDEVICE* d) { return d->GetMotionDetection()->mdRegNum = 0; });
+  const size_t before = Seen();
+  ASSERT_EQ(IPC_OK, Load(DETECT_MOTION));
+  std::vector<kit::DeviceRequestSeen> seen = peer_->RequestsOf("cam");
+  ASSERT_EQ(before + 1, seen.size());
+  const std::string& body = seen.back().body;
+  EXPECT_EQ(0u, body.find("{\"method\":\"get\",\"motion_detection\":")) << body;
+  EXPECT_NE(std::string::npos, body.find(",\"device_info\":{\"name\":[\"info\"]}}")) << body;
+  // The device's info says four rectangles.
+  EXPECT_EQ(4, Locked([](IPCDEVICE* d) { return d->GetMotionDetection()->mdRegNum; }));
+}
+
 TEST_F(DetectSettingsEndToEnd, TheAlarmReactionsOfMotionGoIntoItsEventAlarmRecord) {
   Locked([](IPCDEVICE* d) {
     memset(d->GetEventAlarmInfo(DETECT_MOTION), 0x7f, sizeof(EventAlarmInfo));
