@@ -78,7 +78,9 @@ TEST_F(PushPlanEndToEnd, TwentyChannelsGoInBatchesOfEightEachStored) {
 // Full plans are seven fields a channel: four channels a request.
 // One channel's plan alone takes the same road as a list of them.
 TEST_F(PushPlanEndToEnd, OneChannelsPlanIsSentAndStored) {
-  const QZWPlan_s plan[1] = {QZWPlan_s{7, 30, 19, 0, 1}};
+  // A plan record is its six windows, the first in use.
+  QZWPlan_s plan[IPC_PLAN_PERIODS] = {};
+  plan[0] = QZWPlan_s{7, 30, 19, 0, 1};
   uint32_t id = 0;
   ASSERT_EQ(IPC_OK, ctx->DevReqSetMessagePushPlan(&id, &kCam, 1, plan, 1, 0));
   QZMESSAGE m = OneResult(id);
