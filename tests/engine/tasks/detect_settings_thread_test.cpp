@@ -229,6 +229,34 @@ TEST_F(DetectSettingsEndToEnd, TheAlarmReactionsOfMotionGoIntoItsEventAlarmRecor
   EXPECT_EQ(1, words.words[7]);
 }
 
+// Each kind's alarm record is the device's reaction list and its channel
+// alarm, word for word: alarm type, light type, channel siren, channel
+// light, push, record, the kind's siren, the kind's light.
+TEST_F(DetectSettingsEndToEnd, EachKindsAlarmRecordIsItsReactionListAndTheChannelAlarm) {
+  struct Row {
+    int kind;
+    int32_t words[8];
+  } rows[] = {
+      {DETECT_MOTION, {0, 0, 0, 0, 1, 1, 0, 1}},        {DETECT_TAMPER, {0, 0, 0, 0, 1, 0, 0, 1}},
+      {DETECT_INTRUSION, {0, 0, 0, 0, 1, 1, 0, 1}},     {DETECT_PEOPLE, {0, 0, 0, 0, 1, 1, 0, 1}},
+      {DETECT_LINE_CROSSING, {0, 0, 0, 0, 1, 0, 0, 1}},
+  };
+  for (const Row& r : rows) {
+    Locked([&](IPCDEVICE* d) {
+      memset(d->GetEventAlarmInfo(r.kind), 0x7f, sizeof(EventAlarmInfo));
+      return 0;
+    });
+    ASSERT_EQ(IPC_OK, Run([&](uint32_t* id) { return ctx->DevReqGetDetectionAlarmInfos(id, kCam, r.kind); }))
+        << r.kind;
+    EventAlarmInfo got = {};
+    Locked([&](IPCDEVICE* d) {
+      got = *d->GetEventAlarmInfo(r.kind);
+      return 0;
+    });
+    for (int w = 0; w < 8; ++w) EXPECT_EQ(r.words[w], got.words[w]) << "kind " << r.kind << " word " << w;
+  }
+}
+
 TEST_F(DetectSettingsEndToEnd, AKindsWeeklyScheduleGoesToItsModule) {
   uint32_t id = 0;
   auto* task = new IPCAPPDevReqSetAlarmingScheduleBeansTask(&id, ctx.get(), kCam, DETECT_INTRUSION, 0);
