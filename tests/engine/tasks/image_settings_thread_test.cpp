@@ -85,7 +85,21 @@ TEST_F(ImageSettings, ACameraSetChangesTheDeviceAndTheModelAndReadsBack) {
   };
   const VideoStreamInfo mainStream = Stream(2, "2560*1440", 4096), minorStream = Stream(1, "640*360", 512);
   const VideoOSDInfo osd = Osd("Porch");
+  ImageSwitchInfo all;
+  memset(&all, 0, sizeof(all));
+  all.switchMode = 2;
+  all.flipType = 3;
+  all.scheduleStartTime = 3600;
+  all.scheduleEndTime = 7200;
+  all.nightVisionMode = 1;
   const Case cases[] = {
+      // Every switch at once; the scene only where the device lists scenes.
+      {"every switch", [&](uint32_t* id) { return ctx->DevReqSetImageAllSwitch(id, &kCam, &all, 0); },
+       "{\"method\":\"set\",\"image\":{\"switch\":{\"switch_mode\":\"schedule_switch\",\"rotate_type\":"
+       "\"clockwise_90\",\"flip_type\":\"off\",\"schedule_start_time\":\"3600\",\"schedule_end_time\":\"7200\","
+       "\"night_vision_mode\":\"md_night_vision\"}}}",
+       "Set image switch configuration successfully.",
+       [&] { return CamSwitch().switchMode == 2 && CamSwitch().scheduleEndTime == 7200 && CamSwitch().flipType == 3; }},
       {"flip only", [&](uint32_t* id) { return ctx->DevReqSetImageSwitch(id, &kCam, 1, 1, 2, 0); },
        "{\"method\":\"set\",\"image\":{\"switch\":{\"flip_type\":\"up_and_down\"}}}",
        "Set image switch configuration successfully.",
