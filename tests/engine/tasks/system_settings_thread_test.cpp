@@ -258,6 +258,67 @@ TEST_F(SystemSettingsRows, ThePlatformBindingIsReadAndSetWithItsSwitchAsOffAndOn
   for (const SettingsRow& c : rows) Check(c);
 }
 
+// The camera's network and system documents as the device keeps them, read
+// into the model: addresses as numbers, the first octet highest; names by
+// their position in the device's list.
+TEST_F(SystemSettingsRows, TheDocumentsAreReadBackAsTheDeviceKeepsThem) {
+  const SettingsRow rows[] = {
+      {"static address",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetDeviceWanType(id, &kSystemCam, QZW_WAN_STATIC); },
+       "{\"method\":\"get\",\"protocol\":{\"name\":[\"static\"]}}", "Success", [](IPCDEVICE* d) {
+         QZWWanStatic_s w;
+         memcpy(&w, d->GetSettings()->wanType, sizeof(w));
+         EXPECT_EQ(0x7F000040u, w.ipaddr);
+         EXPECT_EQ(0x7F000040u, w.facIpaddr);
+         EXPECT_EQ(0xFFFFFF00u, w.netmask);
+         EXPECT_EQ(0x7F000001u, w.gateway);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(0x7F000036u, w.sndDns);
+         EXPECT_EQ(2, w.proto);    // static
+         EXPECT_EQ(1, w.wanType);  // static
+         EXPECT_EQ(1500, w.mtu);
+         return true;
+       }},
+      {"DHCP", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetDeviceWanType(id, &kSystemCam, QZW_WAN_DHCP); },
+       "{\"method\":\"get\",\"protocol\":{\"name\":[\"dhcp\"]}}", "Success", [](IPCDEVICE* d) {
+         QZWWanDhcp_s w;
+         memcpy(&w, d->GetSettings()->wanType, sizeof(w));
+         EXPECT_EQ(1, w.dnsMode);  // dynamic
+         EXPECT_STREQ("camera", w.hostname);
+         EXPECT_EQ(3, w.proto);    // dhcp
+         EXPECT_EQ(2, w.wanType);  // dhcp
+         EXPECT_EQ(1500, w.mtu);
+         return true;
+       }},
+      {"WAN status", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetDeviceNetStatus(id, &kSystemCam); },
+       "{\"method\":\"get\",\"network\":{\"name\":[\"wan_status\"]}}", "Success", [](IPCDEVICE* d) {
+         QZWWanStatus_s w;
+         memcpy(&w, d->GetSettings()->wanStatus, sizeof(w));
+         EXPECT_EQ(0, w.proto);  // dhcp
+         EXPECT_EQ(1, w.linkStatus);
+         EXPECT_EQ(0, w.pppoeLinkStatus);
+         EXPECT_EQ(0x020A0B000001LL, w.macaddr);
+         EXPECT_EQ(0x7F000001u, w.ipaddr);
+         EXPECT_EQ(0xFF000000u, w.netmask);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(86400, w.upTime);
+         EXPECT_EQ(1, w.phyLinkStatus);
+         return true;
+       }},
+      {"timed reboot", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetRebootInfo(id, &kSystemCam); },
+       "{\"method\":\"get\",\"timing_reboot\":{\"name\":[\"reboot\"]}}", "Get scheduled reboot information successfully. ",
+       [](IPCDEVICE* d) {
+         QZWTimingReboot_s r;
+         memcpy(&r, d->GetSettings()->timingReboot, sizeof(r));
+         EXPECT_EQ(0, r.enabled);
+         EXPECT_EQ(0, r.day);
+         EXPECT_STREQ("03:00", r.time);
+         return true;
+       }},
+  };
+  for (const SettingsRow& c : rows) Check(c);
+}
+
 TEST_F(SystemSettingsEndToEnd, TheTimedRebootIsSetAndReadBackAndARefusedDaySendsNothing) {
   uint32_t id = 0;
   QZMESSAGE m = Done(ctx->DevReqTimingReboot(&id, &kSystemCam, 1, 6, "04:30"), id);
