@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <vector>
+
 #include "platform/plat_install_names.h"
 #include "platform/plat_proc_kill.h"
 #include "platform/plat_proc_table.h"
@@ -59,17 +61,11 @@ int Refused(const char* when, qint64 pid, const char* signal) {
   return LOCAL_SERVER_ERR_FAILED;
 }
 
-int StopServer(const QString& installDir, int termWaitMs, const char* when) {
-  qint64 pid = 0;
-  if (LocalServerReadPid(installDir, &pid) != 0) return LOCAL_SERVER_OK;  // nothing named: nothing to stop
+// Stops pid, which has passed CheckServerProcess: SIGTERM, the wait, then
+// SIGKILL once it is checked again.
+int StopCheckedServer(const QString& installDir, qint64 pid, int termWaitMs, const char* when) {
   bool gone = false;
-  int rc = CheckServerProcess(installDir, pid, &gone);
-  if (rc != 0) {
-    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: app.pid names pid %lld, not our local server; left alone\n",
-           when, (long long)pid);
-    return rc;
-  }
-  if (gone) return LOCAL_SERVER_OK;
+  int rc = LOCAL_SERVER_OK;
   int sent = g_sendSignal((int)pid, SIGTERM);
   if (sent == -2) return LOCAL_SERVER_OK;  // ended in between
   if (sent != 0) return Refused(when, pid, "SIGTERM");
@@ -85,6 +81,45 @@ int StopServer(const QString& installDir, int termWaitMs, const char* when) {
   QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: local server pid %lld did not end\n", when,
          (long long)pid);
   return LOCAL_SERVER_ERR_STILL_RUNNING;
+}
+
+// The process app.pid names, after the checks. *pid is set to it (0 when
+// app.pid names none).
+int CheckNamedServer(const QString& installDir, const char* when, qint64* pid, bool* gone) {
+  *pid = 0;
+  *gone = true;
+  if (LocalServerReadPid(installDir, pid) != 0) return LOCAL_SERVER_OK;  // nothing named: nothing to stop
+  const int rc = CheckServerProcess(installDir, *pid, gone);
+  if (rc != 0) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: app.pid names pid %lld, not our local server; left alone\n",
+           when, (long long)*pid);
+  }
+  return rc;
+}
+
+int StopServer(const QString& installDir, int termWaitMs, const char* when) {
+  qint64 pid = 0;
+  bool gone = true;
+  const int rc = CheckNamedServer(installDir, when, &pid, &gone);
+  if (rc != 0 || gone) return rc;
+  return StopCheckedServer(installDir, pid, termWaitMs, when);
+}
+
+// Stops this copy's own server: the processes of this user inside server/
+// that listen on port. 1 when there was none, else the worst result.
+int StopServersOnPort(const QString& installDir, int port, int termWaitMs, const char* when) {
+  std::vector<PlatProcEntry> table;
+  if (port <= 0 || PlatProcTableSnapshot(&table) != 0) return 1;
+  int result = 1;
+  for (const PlatProcEntry& entry : table) {
+    if (entry.uid != (unsigned)geteuid() || entry.exe.empty()) continue;
+    bool gone = false;
+    if (CheckServerProcess(installDir, entry.pid, &gone) != 0 || gone) continue;
+    if (PlatProcListensOnPort(entry.pid, port) != 1) continue;
+    const int rc = StopCheckedServer(installDir, entry.pid, termWaitMs, when);
+    if (result == 1 || rc != 0) result = rc;
+  }
+  return result;
 }
 
 }  // namespace
@@ -124,8 +159,28 @@ int LocalServerStart(const QString& installDir, int port) {
   return LOCAL_SERVER_OK;
 }
 
-int LocalServerStopAtQuit(const QString& installDir) {
-  return StopServer(installDir, kQuitWaitMs - kKillWaitMs, "quit");
+int LocalServerStopAtQuit(const QString& installDir, int port) {
+  // Copies of the tool in other sessions may run from the same
+  // installation, each with a server of its own on its own port, while
+  // app.pid names only the server that started last: stopping that one
+  // would end another copy's server and leave this copy's running for ever.
+  // So this copy's server is the one that listens on its port.
+  const int waitMs = kQuitWaitMs - kKillWaitMs;
+  const int own = StopServersOnPort(installDir, port, waitMs, "quit");
+  if (own != 1) return own;
+  // None listens on the port (yet, or any more): the one app.pid names,
+  // unless it already serves another port, which makes it another copy's.
+  qint64 pid = 0;
+  bool gone = true;
+  const int rc = CheckNamedServer(installDir, "quit", &pid, &gone);
+  if (rc != 0 || gone) return rc;
+  if (port > 0 && PlatProcListensOnPort((int)pid, 0) == 1) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE,
+           "CustoviaSystem:: quit: local server pid %lld serves another port, another copy's; left alone\n",
+           (long long)pid);
+    return LOCAL_SERVER_OK;
+  }
+  return StopCheckedServer(installDir, pid, waitMs, "quit");
 }
 
 void LocalServerSetSignalSenderForTest(LocalServerSignalSender sender) {

@@ -37,9 +37,14 @@ int LocalServerStopStale(const QString& installDir, int waitMs);
 // 0, or LOCAL_SERVER_ERR_FAILED when it cannot be started.
 int LocalServerStart(const QString& installDir, int port);
 
-// At quit: the same checks as the stale stop, SIGTERM and a short bounded
-// wait (at most 2000 ms), SIGKILL after. Results as LocalServerStopStale.
-int LocalServerStopAtQuit(const QString& installDir);
+// At quit: this copy's server, the process inside server/ that listens on
+// port (the port it was started with), whatever app.pid names: another
+// copy of the tool may run from the same installation with a server of its
+// own. When none listens there, the process app.pid names, unless that one
+// serves another port. The same checks as the stale stop, SIGTERM and a
+// short bounded wait (at most 2000 ms), SIGKILL after. Results as
+// LocalServerStopStale.
+int LocalServerStopAtQuit(const QString& installDir, int port);
 
 // Test seam: how the stops signal a process (SIGTERM, then SIGKILL). 0 sent,
 // -2 no such process, -1 refused (PlatProcTerminate's codes). Null puts
