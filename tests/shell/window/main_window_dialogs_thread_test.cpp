@@ -54,6 +54,7 @@
 #include "shell/startup/shell_start_resources.h"
 #include "shell/window/web_host_process.h"
 #include "tests/kit/read_file.h"
+#include "tests/kit/text_fit.h"
 #include "tests/kit/x_server.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/shell/window/main_window_install.h"
@@ -361,7 +362,10 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
   QFile sheet(QStringLiteral(":/VMSStylesheet.qss"));
   ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
   const QString oldSheet = qApp->styleSheet();
+  const QFont oldFont = qApp->font();
   qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  // The program's font, as its start sets it.
+  qApp->setFont(QFont(IPCStringConstant::tr("IPCAPP_FONT_NAME"), 10));
   const char* env = getenv("ORVEX_SCREENSHOT_DIR");
   const QString dir = env != nullptr && *env != '\0' ? QString::fromLocal8Bit(env) : QDir::currentPath() + "/shell-screenshots";
   ASSERT_TRUE(QDir().mkpath(dir));
@@ -386,6 +390,8 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
       if (!QTest::qWaitFor([&] { return (w = QApplication::activeModalWidget()) != nullptr && w->isVisible(); }, 5000))
         return;
       save(w, name);
+      const QStringList cut = kit::TextsThatDoNotFit(w);
+      EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ": " << cut.join(" | ").toStdString();
       shot = true;
       w->close();
     });
@@ -402,7 +408,7 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
     ASSERT_TRUE(language.load(ShellLanguageFile(i))) << i;
     kit::InstalledTranslator installed(&language);
     const QString name = QStringLiteral("system-settings-") + QString::fromLatin1(kShellLanguages[i].code);
-    QStringList unreadable;
+    QStringList unreadable, cut;
     int missing = -1;
     QTimer::singleShot(0, qApp, [&] {
       QWidget* w = nullptr;
@@ -410,10 +416,25 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
         return;
       save(w, name);
       missing = kit::MissingGlyphsUnder(w, &unreadable);
+      cut = kit::TextsThatDoNotFit(w);
       w->close();
     });
     window->slotShowSystemSettings();
     EXPECT_EQ(missing, 0) << name.toStdString() << ": " << unreadable.join(" | ").toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ": " << cut.join(" | ").toStdString();
+    // The title bar's drop-downs in the same language, each text whole.
+    const QString code = QString::fromLatin1(kShellLanguages[i].code);
+    window->slotShowCEF(0);
+    for (LoginServiceChangeWidget* menu : {window->UpdateHelpDropDown(), window->settingsDropDown()}) {
+      if (menu == window->UpdateHelpDropDown()) window->slotHelpButtonClick();
+      else window->slotSetButtonClick();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+      const QString menuName = (menu == window->UpdateHelpDropDown() ? "help-menu-" : "settings-menu-") + code;
+      save(menu, menuName);
+      const QStringList menuCut = kit::TextsThatDoNotFit(menu);
+      EXPECT_TRUE(menuCut.isEmpty()) << menuName.toStdString() << ": " << menuCut.join(" | ").toStdString();
+      menu->close();
+    }
   }
   modal("network-settings", [&] { window->slotShowNetrorkSettings(); });
   modal("software-version", [&] { window->slotHelpServiceChangeChecked(0); });
@@ -433,6 +454,7 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
   running.close();
   window->close();
   qApp->setStyleSheet(oldSheet);
+  qApp->setFont(oldFont);
 }
 
 // The embedded page is another program's window, which takes the mouse
