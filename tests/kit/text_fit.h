@@ -42,7 +42,8 @@ inline int TextWidthIn(const QString& text, const QFont& font) {
 // The room the widget's style leaves a button's text: for a push button
 // its contents rectangle (border and padding off), and never closer than
 // kButtonTextSideRoom to either edge; for a radio button or check box its
-// width less what the style adds to a text (indicator and spacing).
+// width less what the style adds to a text (indicator and spacing); for a
+// button that draws itself its width, kButtonTextSideRoom off each side.
 inline int ButtonTextRoom(QAbstractButton* b) {
   QStyleOptionButton option;
   option.initFrom(b);
@@ -51,7 +52,9 @@ inline int ButtonTextRoom(QAbstractButton* b) {
     const int contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
     return qMin(contents, b->width() - 2 * kButtonTextSideRoom);
   }
-  const QStyle::ContentsType type = qobject_cast<QRadioButton*>(b) != nullptr ? QStyle::CT_RadioButton : QStyle::CT_CheckBox;
+  const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
+  if (!radio && qobject_cast<QCheckBox*>(b) == nullptr) return b->width() - 2 * kButtonTextSideRoom;  // draws itself
+  const QStyle::ContentsType type = radio ? QStyle::CT_RadioButton : QStyle::CT_CheckBox;
   return b->width() - b->style()->sizeFromContents(type, &option, QSize(0, 0), b).width();
 }
 
