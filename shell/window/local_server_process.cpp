@@ -65,14 +65,13 @@ int Refused(const char* when, qint64 pid, const char* signal) {
 // SIGKILL once it is checked again.
 int StopCheckedServer(const QString& installDir, qint64 pid, int termWaitMs, const char* when) {
   bool gone = false;
-  int rc = LOCAL_SERVER_OK;
   int sent = g_sendSignal((int)pid, SIGTERM);
   if (sent == -2) return LOCAL_SERVER_OK;  // ended in between
   if (sent != 0) return Refused(when, pid, "SIGTERM");
   if (PlatProcWaitGone((int)pid, termWaitMs > 0 ? termWaitMs : 0) == 1) return LOCAL_SERVER_OK;
   // Checked once more: the pid must still be the same server before it is
   // killed outright.
-  rc = CheckServerProcess(installDir, pid, &gone);
+  const int rc = CheckServerProcess(installDir, pid, &gone);
   if (rc != 0 || gone) return rc;
   sent = g_sendSignal((int)pid, SIGKILL);
   if (sent == -2) return LOCAL_SERVER_OK;
@@ -106,18 +105,21 @@ int StopServer(const QString& installDir, int termWaitMs, const char* when) {
 }
 
 // Stops this copy's own server: the processes of this user inside server/
-// that listen on port. 1 when there was none, else the worst result.
-int StopServersOnPort(const QString& installDir, int port, int termWaitMs, const char* when) {
+// that listen on port; *found tells whether there was one. The first
+// failure, else 0.
+int StopServersOnPort(const QString& installDir, int port, int termWaitMs, const char* when, bool* found) {
+  *found = false;
   std::vector<PlatProcEntry> table;
-  if (port <= 0 || PlatProcTableSnapshot(&table) != 0) return 1;
-  int result = 1;
+  if (port <= 0 || PlatProcTableSnapshot(&table) != 0) return LOCAL_SERVER_OK;
+  int result = LOCAL_SERVER_OK;
   for (const PlatProcEntry& entry : table) {
     if (entry.uid != (unsigned)geteuid() || entry.exe.empty()) continue;
     bool gone = false;
     if (CheckServerProcess(installDir, entry.pid, &gone) != 0 || gone) continue;
     if (PlatProcListensOnPort(entry.pid, port) != 1) continue;
+    *found = true;
     const int rc = StopCheckedServer(installDir, entry.pid, termWaitMs, when);
-    if (result == 1 || rc != 0) result = rc;
+    if (result == LOCAL_SERVER_OK) result = rc;
   }
   return result;
 }
@@ -166,8 +168,9 @@ int LocalServerStopAtQuit(const QString& installDir, int port) {
   // would end another copy's server and leave this copy's running for ever.
   // So this copy's server is the one that listens on its port.
   const int waitMs = kQuitWaitMs - kKillWaitMs;
-  const int own = StopServersOnPort(installDir, port, waitMs, "quit");
-  if (own != 1) return own;
+  bool found = false;
+  const int own = StopServersOnPort(installDir, port, waitMs, "quit", &found);
+  if (found) return own;
   // None listens on the port (yet, or any more): the one app.pid names,
   // unless it already serves another port, which makes it another copy's.
   qint64 pid = 0;
