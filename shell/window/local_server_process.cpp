@@ -104,6 +104,26 @@ int StopServer(const QString& installDir, int termWaitMs, const char* when) {
   return StopCheckedServer(installDir, pid, termWaitMs, when);
 }
 
+// Whether another live process of this user runs the tool's program of
+// this installation; *pid is set to the first found.
+bool OtherToolCopyRuns(const QString& installDir, qint64* pid) {
+  const QString tool = QFileInfo(installDir + QStringLiteral("/" PLAT_INSTALL_TOOL_PROGRAM)).canonicalFilePath();
+  std::vector<PlatProcEntry> table;
+  if (tool.isEmpty() || PlatProcTableSnapshot(&table) != 0) return false;
+  static const std::string kDeleted = " (deleted)";
+  for (const PlatProcEntry& entry : table) {
+    if (entry.pid == (int)getpid() || entry.uid != (unsigned)geteuid() || entry.exe.empty()) continue;
+    std::string exe = entry.exe;
+    if (exe.size() > kDeleted.size() && exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+      exe.resize(exe.size() - kDeleted.size());
+    if (QFile::decodeName(QByteArray(exe.data(), (int)exe.size())) == tool) {
+      *pid = entry.pid;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Stops this copy's own server: the processes of this user inside server/
 // that listen on port; *found tells whether there was one. The first
 // failure, else 0.
@@ -140,6 +160,16 @@ int LocalServerReadPid(const QString& installDir, qint64* pid) {
 }
 
 int LocalServerStopStale(const QString& installDir, int waitMs) {
+  // Another copy of the tool from this installation (another session of
+  // this user) may run on the server app.pid names: stopping it would cut
+  // that copy off its page. Only a server no copy may still use is stale.
+  qint64 other = 0;
+  if (OtherToolCopyRuns(installDir, &other)) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE,
+           "CustoviaSystem:: stale server stop: another copy of the tool runs (pid %lld); its server is left alone\n",
+           (long long)other);
+    return LOCAL_SERVER_OK;
+  }
   return StopServer(installDir, waitMs, "stale server stop");
 }
 

@@ -24,7 +24,9 @@ int LocalServerReadPid(const QString& installDir, qint64* pid);
 
 // Stops a server left running by an earlier start: the process named in
 // app.pid, only when the pid is > 1, the process is this user's and its
-// executable (/proc/<pid>/exe, resolved) lies inside installDir/server/.
+// executable (/proc/<pid>/exe, resolved) lies inside installDir/server/,
+// and only while no other copy of the tool from this installation runs
+// (one may use that server; then 0 and nothing is stopped).
 // SIGTERM, a wait of up to waitMs, SIGKILL after. 0 when stopped or when
 // there is nothing to stop (no pid file, no such process);
 // LOCAL_SERVER_ERR_REFUSED when the checks fail, LOCAL_SERVER_ERR_STILL_RUNNING

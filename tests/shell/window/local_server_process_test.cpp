@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/startup/install_folder.h"
+#include "platform/plat_install_names.h"
 #include "shell/window/local_server_process.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/process_state.h"
@@ -339,6 +340,27 @@ TEST_F(LocalServerStandinTest, TwoCopiesFromOneInstallationEachStopTheirOwnServe
     EXPECT_FALSE(Answers(firstPort));
     EXPECT_FALSE(Answers(secondPort));
   }
+}
+
+// A later copy from the same installation leaves the server app.pid names
+// running while another copy of the tool runs from there (it may be that
+// copy's); once no other copy runs, the server is stale and stopped.
+TEST_F(LocalServerStandinTest, TheStaleStopLeavesTheServerOfAnotherRunningCopy) {
+  int port = 0;
+  const pid_t server = StartServer(&port);
+  ASSERT_GT(server, 1);
+  const std::string tool = Place("/bin/sleep", install_, PLAT_INSTALL_TOOL_PROGRAM);
+  // Reaped here, not at the fixture's end.
+  const pid_t other = Spawn(home_, tool, {"30"});
+  ASSERT_GT(other, 1);
+  ASSERT_TRUE(kit::Eventually([&] { return Running(other, "30"); }, 5000));
+  EXPECT_EQ(LocalServerStopStale(Q(install_), 5000), LOCAL_SERVER_OK);
+  EXPECT_TRUE(Alive(server));
+  EXPECT_TRUE(Answers(port));
+  Reap(other);
+  EXPECT_EQ(LocalServerStopStale(Q(install_), 5000), LOCAL_SERVER_OK);
+  EXPECT_FALSE(Alive(server));
+  ReapServer(server);
 }
 
 TEST_F(LocalServerProcessTest, StartWithoutAScriptOrWithABadPortFails) {
