@@ -6,12 +6,14 @@
 #                                         script and pages
 #   H5/webframehost                       the browser host
 #   licenses/                             the licence texts of what it ships
+#   orvex-config-tool.png                 the icon the menu entry names
 # and then writes what an installation leaves in the system (the uninstall
 # entry, the desktop entry, and with ORVEX_INSTALL_AUTOSTART=1 in the
 # environment the autostart entry) with orvex-install-entries.
 set(_dest ${ORVEX_INSTALL_PREFIX_FOLDER})
 set(_server ${_dest}/${ORVEX_INSTALL_SERVER_FOLDER})
 install(TARGETS orvex-config-tool uninstall RUNTIME DESTINATION ${_dest})
+install(FILES ${CMAKE_SOURCE_DIR}/shell/resources/start/${ORVEX_INSTALL_ICON_FILE} DESTINATION ${_dest})
 install(TARGETS orvex-local-server RUNTIME DESTINATION ${_server})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/standins/server/start.sh DESTINATION ${_server})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/standins/webapp/ DESTINATION ${_server}/webapp

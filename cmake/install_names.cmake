@@ -11,7 +11,7 @@ foreach(_line ${_orvex_name_lines})
   set(ORVEX_INSTALL_${_name} "${_value}")
 endforeach()
 foreach(_needed TOOL_PROGRAM UNINSTALL_PROGRAM SERVER_FOLDER SERVER_PROGRAM HOST_FOLDER HOST_PROGRAM
-        LICENSES_FOLDER PREFIX_FOLDER)
+        LICENSES_FOLDER PREFIX_FOLDER ICON_FILE)
   if(NOT DEFINED ORVEX_INSTALL_${_needed})
     message(FATAL_ERROR "platform/plat_install_names.h lacks PLAT_INSTALL_${_needed}")
   endif()

@@ -66,16 +66,19 @@ int PlatDesktopEntryDir(char* out, size_t size) {
   return PLAT_OK;
 }
 
-int PlatDesktopEntrySet(const char* fileName, const char* name, const char* program) {
+int PlatDesktopEntrySet(const char* fileName, const char* name, const char* program, const char* icon) {
   if (!ValidEntryFileName(fileName) || name == nullptr || !*name || PlatDesktopTextHasControl(name) || program == nullptr ||
       *program != '/' || PlatDesktopTextHasControl(program))
     return PLAT_ERR_FAILED;
+  const bool hasIcon = icon != nullptr && *icon != '\0';
+  if (hasIcon && (*icon != '/' || PlatDesktopTextHasControl(icon))) return PLAT_ERR_FAILED;
   const std::string folder = ApplicationsFolder();
   if (PlatPathMakeDirs(folder.c_str(), 0700) != 0) return PLAT_ERR_FAILED;
   std::string workdir = program;
   workdir.erase(workdir.rfind('/') == 0 ? 1 : workdir.rfind('/'));
   std::string text = "[Desktop Entry]\nType=Application\nName=" + EscapeValue(name) +
                      "\nExec=" + PlatDesktopExecValue(program) + "\nPath=" + EscapeValue(workdir) +
+                     (hasIcon ? "\nIcon=" + EscapeValue(icon) : std::string()) +
                      "\nTerminal=false\nCategories=Network;Settings;\n";
   const std::string path = folder + "/" + fileName;
   return PlatFileReplace(path.c_str(), (path + ".tmp").c_str(), text.data(), text.size(), 0644) == 0

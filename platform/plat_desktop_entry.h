@@ -22,10 +22,11 @@ bool PlatDesktopTextHasControl(const char* text);
 // The applications folder (not created here). 0 or PLAT_ERR_NO_ROOM.
 int PlatDesktopEntryDir(char* out, size_t size);
 // Writes (or replaces) <applications>/fileName, an application entry named
-// name that starts program in its own folder. fileName must end in
+// name that starts program in its own folder, shown with the image file
+// icon (an absolute path; nullptr or "" for none). fileName must end in
 // ".desktop" and hold no '/'; no value may hold control characters.
 // 0, or PLAT_ERR_FAILED.
-int PlatDesktopEntrySet(const char* fileName, const char* name, const char* program);
+int PlatDesktopEntrySet(const char* fileName, const char* name, const char* program, const char* icon);
 // Removes the entry; 0 also when there was none, PLAT_ERR_FAILED on a bad
 // name or a failed removal.
 int PlatDesktopEntryRemove(const char* fileName);

@@ -11,6 +11,7 @@
 //   <folder>/server/orvex-local-server   its program and the pid file it writes
 //   <folder>/H5/webframehost             the browser host
 //   <folder>/licenses/index.html         the licence texts
+//   <folder>/orvex-config-tool.png       the icon the menu entry names
 //
 // Keep each define on one line of the form #define NAME "text": the build
 // reads them with a pattern.
@@ -26,6 +27,9 @@
 #define PLAT_INSTALL_HOST_FOLDER "H5"
 #define PLAT_INSTALL_HOST_PROGRAM "webframehost"
 #define PLAT_INSTALL_LICENSES_FOLDER "licenses"
+// The program's icon for the applications menu, beside the program (so the
+// uninstaller's removal of the folder takes it too).
+#define PLAT_INSTALL_ICON_FILE "orvex-config-tool.png"
 // Where the folder goes under an installation prefix (cmake --install).
 #define PLAT_INSTALL_PREFIX_FOLDER "lib/orvex-config-tool"
 

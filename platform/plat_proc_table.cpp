@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 namespace {
 
 bool AllDigits(const char* s) {
@@ -41,7 +43,61 @@ bool ReadStat(int pid, PlatProcEntry* e) {
   return true;
 }
 
+// The inodes of the listening sockets on port in one of the kernel's
+// socket tables ("sl local_address rem_address st ... uid timeout inode").
+// false when the table cannot be read.
+bool ListeningInodes(const char* table, int port, std::set<unsigned long>* inodes) {
+  FILE* f = fopen(table, "re");
+  if (!f) return false;
+  char line[512];
+  if (!fgets(line, sizeof line, f)) {  // the heading
+    fclose(f);
+    return true;
+  }
+  while (fgets(line, sizeof line, f)) {
+    char local[64], remote[64];
+    unsigned state = 0, localPort = 0;
+    unsigned long inode = 0;
+    if (sscanf(line, " %*d: %63s %63s %x %*s %*s %*s %*u %*u %lu", local, remote, &state, &inode) != 4) continue;
+    const char* colon = strrchr(local, ':');
+    if (!colon || sscanf(colon + 1, "%x", &localPort) != 1) continue;
+    const unsigned kListen = 0x0A;
+    if (state == kListen && (port == 0 || (int)localPort == port) && inode != 0) inodes->insert(inode);
+  }
+  fclose(f);
+  return true;
+}
+
 }  // namespace
+
+int PlatProcListensOnPort(int pid, int port) {
+  if (pid <= 0 || port < 0 || port > 65535) return -1;
+  std::set<unsigned long> inodes;
+  const bool v4 = ListeningInodes("/proc/net/tcp", port, &inodes);
+  const bool v6 = ListeningInodes("/proc/net/tcp6", port, &inodes);
+  if (!v4 && !v6) return -1;
+  if (inodes.empty()) return 0;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/fd", pid);
+  DIR* d = opendir(path);
+  if (!d) return 0;
+  int found = 0;
+  while (struct dirent* de = readdir(d)) {
+    if (!AllDigits(de->d_name)) continue;
+    char fdPath[320], target[64];
+    snprintf(fdPath, sizeof fdPath, "%s/%s", path, de->d_name);
+    const ssize_t n = readlink(fdPath, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    unsigned long inode = 0;
+    if (sscanf(target, "socket:[%lu]", &inode) == 1 && inodes.count(inode)) {
+      found = 1;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
 
 int PlatProcTableRead(int pid, PlatProcEntry* e) {
   if (pid <= 0 || !e) return -1;

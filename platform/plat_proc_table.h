@@ -24,6 +24,11 @@ struct PlatProcEntry {
 int PlatProcTableSnapshot(std::vector<PlatProcEntry>* table);
 // One process. 0, or -2 when there is no such process, -1 on a bad pid.
 int PlatProcTableRead(int pid, PlatProcEntry* entry);
+// Whether process pid holds a TCP socket listening on port (IPv4 or IPv6,
+// any address; port 0: on any port), read from /proc/net/tcp{,6} and the process's open files:
+// 1 yes, 0 no (also when its files cannot be read: another user's, gone),
+// -1 on a bad pid or port or when the socket tables cannot be read.
+int PlatProcListensOnPort(int pid, int port);
 // The file name part of an executable path ("/a/b/tool.exe" gives
 // "tool.exe").
 std::string PlatProcExeName(const std::string& exe);

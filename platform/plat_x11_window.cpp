@@ -156,7 +156,42 @@ xcb_window_t Pick(xcb_connection_t* c, const std::vector<xcb_window_t>& found) {
   return pick != 0 ? pick : found[0];
 }
 
+// The window a _NET_SUPPORTING_WM_CHECK property on window names, or 0.
+xcb_window_t CheckWindowOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t check) {
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  xcb_window_t named = 0;
+  if (r != nullptr && r->type == XCB_ATOM_WINDOW && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+    named = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+  free(r);
+  return named;
+}
+
 }  // namespace
+
+int PlatX11WindowManagerRuns(const char* display) {
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(display, &screenNumber);
+  if (c == nullptr || xcb_connection_has_error(c)) {
+    if (c != nullptr) xcb_disconnect(c);
+    return PLAT_ERR_NOT_FOUND;
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+  int runs = 0;
+  static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, (uint16_t)(sizeof kCheck - 1), kCheck), nullptr);
+  if (it.rem > 0 && it.data != nullptr && atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+    // A manager that ended leaves the root's property behind: the window it
+    // names must still name itself.
+    const xcb_window_t named = CheckWindowOf(c, it.data->root, atom->atom);
+    runs = named != 0 && CheckWindowOf(c, named, atom->atom) == named ? 1 : 0;
+  }
+  free(atom);
+  xcb_disconnect(c);
+  return runs;
+}
 
 int PlatX11FindWindow(const char* display, const char* windowClass, const char* title, uint32_t* window) {
   if (windowClass == nullptr || title == nullptr || window == nullptr) return PLAT_ERR_FAILED;

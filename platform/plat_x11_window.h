@@ -17,3 +17,9 @@
 // there is no such window or no X server can be reached; PLAT_ERR_FAILED on
 // a null argument.
 int PlatX11FindWindow(const char* display, const char* windowClass, const char* title, uint32_t* window);
+
+// Whether a window manager runs on the display (null for $DISPLAY): one
+// that announces itself as the standard asks, _NET_SUPPORTING_WM_CHECK on
+// the root naming a window that names itself the same way. 1 yes, 0 no
+// (a bare X server), PLAT_ERR_NOT_FOUND when no X server can be reached.
+int PlatX11WindowManagerRuns(const char* display);

@@ -1947,8 +1947,9 @@ class IPCAPPCONTEXT {
   // ---- app database dev.db (ipc_app_context_lifecycle.cpp) ----
  public:
   IPCSqlite* GetSqlContext() { return &sqlContext; }
-  // dev.db of the data folder, opened with the preset folder set. 0, or -1
-  // (logged) when it cannot be opened.
+  // dev.db of the data folder, opened with the preset folder set. 0;
+  // IPC_ERR_STORE_NEWER when the file has a newer version's layout (left
+  // untouched); -1 (logged) when it cannot be opened otherwise.
   int32_t SetupIPCSqlContext();
   int32_t CleanupIPCSqlContext();
 

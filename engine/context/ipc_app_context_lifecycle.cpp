@@ -35,8 +35,9 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: No data folder, the context cannot start\n");
     return IPC_ERR;
   }
-  if (SetupIPCSqlContext() != 0) return IPC_ERR;
-  int32_t r = SetupComm();
+  int32_t r = SetupIPCSqlContext();
+  if (r != 0) return r;
+  r = SetupComm();
   if (r != 0) return r;
   if (SetupAppConfig() != 0) return IPC_ERR;
   if (GetDownloadCenterContext() == nullptr) SetupDownloadCenterContext(&sqlContext);
@@ -142,7 +143,9 @@ int32_t IPCAPPCONTEXT::SetupIPCSqlContext() {
   if (opened < 0) {
     sqlContext.Close();
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to init IPCSqlite!\n");
-    return IPC_ERR;
+    // A newer version's file is refused on purpose: the shell tells the user
+    // which file it is and that it stays as it was, not a bare failure.
+    return opened == IPCSQLITE_OPEN_NEWER ? IPC_ERR_STORE_NEWER : IPC_ERR;
   }
   // The engine runs on a store it can only read: what is stored shows, no
   // change is kept (GetSqlContext()->IsReadOnly() tells the shell).

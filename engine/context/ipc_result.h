@@ -28,4 +28,5 @@ enum IPCResult : int32_t {
   IPC_ERR_ACCOUNT_LIMIT = -20,   // too many account records
   IPC_ERR_LOGGED_IN = -21,       // already logged into this account
   IPC_ERR_PENDING = -26,         // a load of that list is already waiting to run
+  IPC_ERR_STORE_NEWER = -32,     // dev.db has a newer version's layout: left untouched, no start
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QShowEvent>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -140,6 +141,17 @@ bool LoginServiceChangeWidget::event(QEvent* e) {
     emit signalHideWidget();
   }
   return QDialog::event(e);
+}
+
+// Opened again after its owner came to the front, the menu would stay below
+// it where no window manager stacks a newly shown window on top (a bare X
+// server), and without activation it would never close on Escape or on a
+// click elsewhere, leaving its button checked: it raises and activates
+// itself each time it shows.
+void LoginServiceChangeWidget::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  raise();
+  activateWindow();
 }
 
 void LoginServiceChangeWidget::changeEvent(QEvent* e) {

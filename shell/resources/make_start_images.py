@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the start-up pictures of the shell into start/: the splash
 picture (820 x 420, the page colour with a green band), the product logo
-shown on it (148 x 99) and the window icon (IPCApp.ico, 32 x 32 and 16 x 16
-in one icon file). Plain shapes in the interface's colours; the outputs are
+shown on it (148 x 99), the window icon (IPCApp.ico, 32 x 32 and 16 x 16
+in one icon file) and the same icon as a 48 x 48 PNG for the applications
+menu's entry (orvex-config-tool.png, which the installation ships beside the
+program: desktops read PNG icons, not icon files). Plain shapes in the interface's colours; the outputs are
 kept in the source tree so a build needs no Python."""
 import importlib.util
 import os
@@ -45,10 +47,15 @@ def logo():
     c.png(out("Orvex_VMS", "OrvexConfigTool.png"))
 
 
-def icon_image(size):
+def icon_canvas(size):
     c = draw.Canvas(size, size)
     draw.disc(c, size / 2, size / 2, size / 2 - 0.5, PAGE)
     mark(c, size / 2, size / 2, size * 0.34)
+    return c
+
+
+def icon_image(size):
+    c = icon_canvas(size)
     # BITMAPINFOHEADER (height doubled for the mask), BGRA rows bottom-up,
     # then the 1-bit AND mask (all zero: the alpha channel decides).
     bmp = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
@@ -72,6 +79,7 @@ def icon():
         data += img
     with open(out("IPCApp.ico"), "wb") as f:
         f.write(data)
+    icon_canvas(48).png(out("orvex-config-tool.png"))
 
 
 if __name__ == "__main__":

@@ -85,9 +85,12 @@ void QZSingleApplication::_newLocalConnection() {
 }
 
 void QZSingleApplication::activateWindow() {
-  if (mainWindow == nullptr) return;
-  if (mainWindow->isMinimized()) mainWindow->showNormal();
-  mainWindow->show();
-  mainWindow->raise();
-  mainWindow->QWidget::activateWindow();
+  if (mainWindow != nullptr) BringToFront(mainWindow);
+}
+
+void QZSingleApplication::BringToFront(QWidget* window) {
+  if (window->isMinimized()) window->showNormal();
+  window->show();
+  window->raise();
+  window->QWidget::activateWindow();
 }

@@ -34,6 +34,9 @@ class QZSingleApplication : public QApplication {
   // Shows, raises and activates the stored main window (restored when
   // minimised); nothing without one.
   void activateWindow();
+  // What a later copy's hand-over does to the main window: shown, raised
+  // and activated (restored when minimised).
+  static void BringToFront(QWidget* window);
 
   QWidget* mainWindow = nullptr;
 

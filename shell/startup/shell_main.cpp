@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "platform/plat_install_names.h"
 #include "platform/plat_sysinfo.h"
 #include "shell/window/custovia_system.h"
@@ -86,10 +88,17 @@ int ShowRunningWarning() {
 }
 
 // A failed engine start: logged, told to the user, then the program ends.
-void ShowStartFailure(int32_t result) {
+// A device list of a newer version is refused on purpose: the user is told
+// which file it is and that it was left as it was, so that nothing looks
+// lost and a start of the newer version still finds it.
+void ShowStartFailure(int32_t result, IPCAPPCONTEXT* context) {
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: engine start failed: %d\n", result);
   QZWarningDialog dialog(nullptr, 2, false);
   QString message = IPCStringConstant::tr("IPCAPP_ENGINE_START_FAILED");
+  if (result == IPC_ERR_STORE_NEWER && context != nullptr) {
+    const QString file = QDir::cleanPath(QString::fromLocal8Bit(context->GetDataPath()) + QStringLiteral("/dev.db"));
+    message = IPCStringConstant::tr("IPCAPP_DEVICE_STORE_NEWER").arg(QDir::toNativeSeparators(file));
+  }
   dialog.setTexts(IPCStringConstant::tr("IPCAPP_NAME_CN"), message, QString());
   fprintf(stderr, "%s (%d)\n", message.toUtf8().constData(), result);
   fflush(stderr);
@@ -132,7 +141,7 @@ int RunFirstCopy() {
     ShowSetupFailure(failure);
     result = 1;
   } else if (started != 0) {
-    ShowStartFailure(started);
+    ShowStartFailure(started, context);
     result = 1;
   } else {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: engine started, local server port %d\n",

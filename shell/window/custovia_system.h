@@ -110,6 +110,7 @@ class CustoviaSystem : public QMainWindow, public QZAbstractBaseImpl, public Cus
   QLabel* snapshotLabel() const { return snapshot; }
   const QString& applicationFolder() const { return appFolder; }
   double displayScale() const { return scale; }
+  LoginServiceChangeWidget* settingsDropDown() const { return serviceChangeWidget; }
 
   // CustoviaUpdateHost.
   QWidget* UpdateDialogParent() override { return this; }
@@ -282,6 +283,10 @@ class CustoviaSystem : public QMainWindow, public QZAbstractBaseImpl, public Cus
   QString appFolder;
   QPointer<QWidget> webContainerWidget;
   bool firstPlacementDone = false;
+  // Maximised by the window itself, where no window manager does it (a
+  // bare X server), with the geometry the restore puts back.
+  bool selfMaximised = false;
+  QRect normalRect;
   bool shownOnce = false;
   double scale = 1.0;
   LoginServiceChangeWidget* helpChangeWidget = nullptr;

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "platform/plat_x11_window.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/custovia_system_frame_math.h"
 #include "shell/window/draw_pie.h"
@@ -119,20 +120,36 @@ void CustoviaSystem::mouseReleaseEvent(QMouseEvent* event) {
 
 void CustoviaSystem::mouseDoubleClickEvent(QMouseEvent* event) {
   if (topWidget->geometry().contains(event->pos()) && btnMin->isVisible()) {
-    if (isMaximized()) slotRestoreButtonClick();
+    if (isMaximized() || selfMaximised) slotRestoreButtonClick();
     else slotMaxButtonClick();
   }
   event->ignore();
 }
 
 void CustoviaSystem::slotMaxButtonClick() {
-  showMaximized();
+  // A maximise is a request to the window manager. On an X server without
+  // one nobody acts on it: the window stayed as it was while the button
+  // showed "restore". There the window takes the screen's free area itself.
+  QScreen* screen = windowHandle() != nullptr ? windowHandle()->screen() : nullptr;
+  if (screen != nullptr && QGuiApplication::platformName() == QLatin1String("xcb") &&
+      PlatX11WindowManagerRuns(nullptr) == 0) {
+    if (!selfMaximised) normalRect = geometry();
+    selfMaximised = true;
+    setGeometry(screen->availableGeometry());
+  } else {
+    showMaximized();
+  }
   btnMax->hide();
   btnRestore->show();
 }
 
 void CustoviaSystem::slotRestoreButtonClick() {
-  showNormal();
+  if (selfMaximised) {
+    selfMaximised = false;
+    setGeometry(normalRect);
+  } else {
+    showNormal();
+  }
   btnMax->show();
   btnRestore->hide();
 }

@@ -48,7 +48,7 @@ void CustoviaSystem::StartLocalServer() { OutsideStartLocalServer(appFolder); }
 void CustoviaSystem::slotRestartServer() {
   // A server still running is stopped first: the new one could not take
   // its port, and its app.pid would name the old process.
-  LocalServerStopAtQuit(appFolder);
+  LocalServerStopAtQuit(appFolder, ShellGlobalsRecord()->serverPort());
   StartLocalServer();
 }
 
@@ -248,7 +248,7 @@ void CustoviaSystem::StopOutsideProcesses() {
   SendCloseToPage();
   if (localSettingLayout != nullptr) RemoveWebContainer();
   const bool hostEnded = hostProcess->Terminate(timings.hostQuitWaitMs);
-  const int serverStopped = LocalServerStopAtQuit(appFolder);
+  const int serverStopped = LocalServerStopAtQuit(appFolder, ShellGlobalsRecord()->serverPort());
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: host ended %d, server stop %d\n", hostEnded ? 1 : 0,
          serverStopped);
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: outside processes stopped\n");

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <vector>
+
 #include "platform/plat_install_names.h"
 #include "platform/plat_proc_kill.h"
 #include "platform/plat_proc_table.h"
@@ -59,24 +61,17 @@ int Refused(const char* when, qint64 pid, const char* signal) {
   return LOCAL_SERVER_ERR_FAILED;
 }
 
-int StopServer(const QString& installDir, int termWaitMs, const char* when) {
-  qint64 pid = 0;
-  if (LocalServerReadPid(installDir, &pid) != 0) return LOCAL_SERVER_OK;  // nothing named: nothing to stop
+// Stops pid, which has passed CheckServerProcess: SIGTERM, the wait, then
+// SIGKILL once it is checked again.
+int StopCheckedServer(const QString& installDir, qint64 pid, int termWaitMs, const char* when) {
   bool gone = false;
-  int rc = CheckServerProcess(installDir, pid, &gone);
-  if (rc != 0) {
-    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: app.pid names pid %lld, not our local server; left alone\n",
-           when, (long long)pid);
-    return rc;
-  }
-  if (gone) return LOCAL_SERVER_OK;
   int sent = g_sendSignal((int)pid, SIGTERM);
   if (sent == -2) return LOCAL_SERVER_OK;  // ended in between
   if (sent != 0) return Refused(when, pid, "SIGTERM");
   if (PlatProcWaitGone((int)pid, termWaitMs > 0 ? termWaitMs : 0) == 1) return LOCAL_SERVER_OK;
   // Checked once more: the pid must still be the same server before it is
   // killed outright.
-  rc = CheckServerProcess(installDir, pid, &gone);
+  const int rc = CheckServerProcess(installDir, pid, &gone);
   if (rc != 0 || gone) return rc;
   sent = g_sendSignal((int)pid, SIGKILL);
   if (sent == -2) return LOCAL_SERVER_OK;
@@ -85,6 +80,68 @@ int StopServer(const QString& installDir, int termWaitMs, const char* when) {
   QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: local server pid %lld did not end\n", when,
          (long long)pid);
   return LOCAL_SERVER_ERR_STILL_RUNNING;
+}
+
+// The process app.pid names, after the checks. *pid is set to it (0 when
+// app.pid names none).
+int CheckNamedServer(const QString& installDir, const char* when, qint64* pid, bool* gone) {
+  *pid = 0;
+  *gone = true;
+  if (LocalServerReadPid(installDir, pid) != 0) return LOCAL_SERVER_OK;  // nothing named: nothing to stop
+  const int rc = CheckServerProcess(installDir, *pid, gone);
+  if (rc != 0) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "CustoviaSystem:: %s: app.pid names pid %lld, not our local server; left alone\n",
+           when, (long long)*pid);
+  }
+  return rc;
+}
+
+int StopServer(const QString& installDir, int termWaitMs, const char* when) {
+  qint64 pid = 0;
+  bool gone = true;
+  const int rc = CheckNamedServer(installDir, when, &pid, &gone);
+  if (rc != 0 || gone) return rc;
+  return StopCheckedServer(installDir, pid, termWaitMs, when);
+}
+
+// Whether another live process of this user runs the tool's program of
+// this installation; *pid is set to the first found.
+bool OtherToolCopyRuns(const QString& installDir, qint64* pid) {
+  const QString tool = QFileInfo(installDir + QStringLiteral("/" PLAT_INSTALL_TOOL_PROGRAM)).canonicalFilePath();
+  std::vector<PlatProcEntry> table;
+  if (tool.isEmpty() || PlatProcTableSnapshot(&table) != 0) return false;
+  static const std::string kDeleted = " (deleted)";
+  for (const PlatProcEntry& entry : table) {
+    if (entry.pid == (int)getpid() || entry.uid != (unsigned)geteuid() || entry.exe.empty()) continue;
+    std::string exe = entry.exe;
+    if (exe.size() > kDeleted.size() && exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+      exe.resize(exe.size() - kDeleted.size());
+    if (QFile::decodeName(QByteArray(exe.data(), (int)exe.size())) == tool) {
+      *pid = entry.pid;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Stops this copy's own server: the processes of this user inside server/
+// that listen on port; *found tells whether there was one. The first
+// failure, else 0.
+int StopServersOnPort(const QString& installDir, int port, int termWaitMs, const char* when, bool* found) {
+  *found = false;
+  std::vector<PlatProcEntry> table;
+  if (port <= 0 || PlatProcTableSnapshot(&table) != 0) return LOCAL_SERVER_OK;
+  int result = LOCAL_SERVER_OK;
+  for (const PlatProcEntry& entry : table) {
+    if (entry.uid != (unsigned)geteuid() || entry.exe.empty()) continue;
+    bool gone = false;
+    if (CheckServerProcess(installDir, entry.pid, &gone) != 0 || gone) continue;
+    if (PlatProcListensOnPort(entry.pid, port) != 1) continue;
+    *found = true;
+    const int rc = StopCheckedServer(installDir, entry.pid, termWaitMs, when);
+    if (result == LOCAL_SERVER_OK) result = rc;
+  }
+  return result;
 }
 
 }  // namespace
@@ -103,6 +160,16 @@ int LocalServerReadPid(const QString& installDir, qint64* pid) {
 }
 
 int LocalServerStopStale(const QString& installDir, int waitMs) {
+  // Another copy of the tool from this installation (another session of
+  // this user) may run on the server app.pid names: stopping it would cut
+  // that copy off its page. Only a server no copy may still use is stale.
+  qint64 other = 0;
+  if (OtherToolCopyRuns(installDir, &other)) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE,
+           "CustoviaSystem:: stale server stop: another copy of the tool runs (pid %lld); its server is left alone\n",
+           (long long)other);
+    return LOCAL_SERVER_OK;
+  }
   return StopServer(installDir, waitMs, "stale server stop");
 }
 
@@ -124,8 +191,29 @@ int LocalServerStart(const QString& installDir, int port) {
   return LOCAL_SERVER_OK;
 }
 
-int LocalServerStopAtQuit(const QString& installDir) {
-  return StopServer(installDir, kQuitWaitMs - kKillWaitMs, "quit");
+int LocalServerStopAtQuit(const QString& installDir, int port) {
+  // Copies of the tool in other sessions may run from the same
+  // installation, each with a server of its own on its own port, while
+  // app.pid names only the server that started last: stopping that one
+  // would end another copy's server and leave this copy's running for ever.
+  // So this copy's server is the one that listens on its port.
+  const int waitMs = kQuitWaitMs - kKillWaitMs;
+  bool found = false;
+  const int own = StopServersOnPort(installDir, port, waitMs, "quit", &found);
+  if (found) return own;
+  // None listens on the port (yet, or any more): the one app.pid names,
+  // unless it already serves another port, which makes it another copy's.
+  qint64 pid = 0;
+  bool gone = true;
+  const int rc = CheckNamedServer(installDir, "quit", &pid, &gone);
+  if (rc != 0 || gone) return rc;
+  if (port > 0 && PlatProcListensOnPort((int)pid, 0) == 1) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_NOTICE,
+           "CustoviaSystem:: quit: local server pid %lld serves another port, another copy's; left alone\n",
+           (long long)pid);
+    return LOCAL_SERVER_OK;
+  }
+  return StopCheckedServer(installDir, pid, waitMs, "quit");
 }
 
 void LocalServerSetSignalSenderForTest(LocalServerSignalSender sender) {

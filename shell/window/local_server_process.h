@@ -24,7 +24,9 @@ int LocalServerReadPid(const QString& installDir, qint64* pid);
 
 // Stops a server left running by an earlier start: the process named in
 // app.pid, only when the pid is > 1, the process is this user's and its
-// executable (/proc/<pid>/exe, resolved) lies inside installDir/server/.
+// executable (/proc/<pid>/exe, resolved) lies inside installDir/server/,
+// and only while no other copy of the tool from this installation runs
+// (one may use that server; then 0 and nothing is stopped).
 // SIGTERM, a wait of up to waitMs, SIGKILL after. 0 when stopped or when
 // there is nothing to stop (no pid file, no such process);
 // LOCAL_SERVER_ERR_REFUSED when the checks fail, LOCAL_SERVER_ERR_STILL_RUNNING
@@ -37,9 +39,14 @@ int LocalServerStopStale(const QString& installDir, int waitMs);
 // 0, or LOCAL_SERVER_ERR_FAILED when it cannot be started.
 int LocalServerStart(const QString& installDir, int port);
 
-// At quit: the same checks as the stale stop, SIGTERM and a short bounded
-// wait (at most 2000 ms), SIGKILL after. Results as LocalServerStopStale.
-int LocalServerStopAtQuit(const QString& installDir);
+// At quit: this copy's server, the process inside server/ that listens on
+// port (the port it was started with), whatever app.pid names: another
+// copy of the tool may run from the same installation with a server of its
+// own. When none listens there, the process app.pid names, unless that one
+// serves another port. The same checks as the stale stop, SIGTERM and a
+// short bounded wait (at most 2000 ms), SIGKILL after. Results as
+// LocalServerStopStale.
+int LocalServerStopAtQuit(const QString& installDir, int port);
 
 // Test seam: how the stops signal a process (SIGTERM, then SIGKILL). 0 sent,
 // -2 no such process, -1 refused (PlatProcTerminate's codes). Null puts

@@ -67,7 +67,7 @@ CustoviaOutsideStart::CustoviaOutsideStart(const MainWindowTimings& windowTiming
 CustoviaOutsideStart::~CustoviaOutsideStart() {
   if (taken) return;
   const bool hostEnded = host->Terminate(timings.hostQuitWaitMs);
-  const int serverStopped = LocalServerStopAtQuit(folder);
+  const int serverStopped = LocalServerStopAtQuit(folder, ShellGlobalsRecord()->serverPort());
   QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: host ended %d, server stop %d\n", hostEnded ? 1 : 0,
          serverStopped);
   delete host;

@@ -5,7 +5,8 @@
 //   - the product's uninstall entry (registry stand-in, 32-bit view, as the
 //     installer is a 32-bit program) with InstallLocation, DisplayName and
 //     UninstallString;
-//   - the desktop entry of the tool in the user's applications menu;
+//   - the desktop entry of the tool in the user's applications menu, with
+//     the icon the installation shipped beside the program;
 //   - with --autostart, the entry that starts the tool with the session.
 //
 //   orvex-install-entries --folder <installation folder> [--autostart]
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
     ok &= SetText(key, PLAT_INSTALL_DISPLAY_NAME_VALUE, PLAT_INSTALL_PRODUCT_NAME);
     ok &= SetText(key, PLAT_INSTALL_UNINSTALL_STRING_VALUE, folder + "/" PLAT_INSTALL_UNINSTALL_PROGRAM);
   }
-  if (PlatDesktopEntrySet(PLAT_INSTALL_DESKTOP_ENTRY, PLAT_INSTALL_PRODUCT_NAME, tool.c_str()) != 0) {
+  const std::string icon = folder + "/" PLAT_INSTALL_ICON_FILE;
+  if (PlatDesktopEntrySet(PLAT_INSTALL_DESKTOP_ENTRY, PLAT_INSTALL_PRODUCT_NAME, tool.c_str(),
+                          stat(icon.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? icon.c_str() : nullptr) != 0) {
     fprintf(stderr, "orvex-install-entries: the desktop entry could not be written\n");
     ok = false;
   }

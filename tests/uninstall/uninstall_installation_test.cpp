@@ -115,6 +115,13 @@ TEST_F(Installation, CmakeInstallLaysOutTheFolderAndTheUninstallerRemovesAllOfIt
   const std::string entry = std::string(dir) + "/" PLAT_INSTALL_DESKTOP_ENTRY;
   EXPECT_NE(kit::ReadFile(entry).find("Exec=\"" + folder_ + "/" PLAT_INSTALL_TOOL_PROGRAM "\""), std::string::npos)
       << kit::ReadFile(entry);
+  // The entry names an icon the installation holds: a PNG image.
+  const std::string entryText = kit::ReadFile(entry);
+  const size_t iconKey = entryText.find("\nIcon=");
+  ASSERT_NE(iconKey, std::string::npos) << entryText;
+  const std::string icon = entryText.substr(iconKey + 6, entryText.find('\n', iconKey + 6) - iconKey - 6);
+  EXPECT_EQ(icon, folder_ + "/" PLAT_INSTALL_ICON_FILE);
+  EXPECT_EQ(kit::ReadFile(icon).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << icon;
   char program[4096];
   ASSERT_EQ(PlatAutostartGet(PLAT_INSTALL_AUTOSTART_NAME, program, sizeof program), 0);
   EXPECT_EQ(std::string(program), folder_ + "/" PLAT_INSTALL_TOOL_PROGRAM);

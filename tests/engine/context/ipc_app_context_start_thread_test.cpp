@@ -6,8 +6,10 @@
 // same folder finding what the first stored; failed starts; the edges of
 // the mode switch; the built-in service token kept out of the log.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "engine/requests/qzwcommhlipcmsgalarm.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "tests/kit/log_capture.h"
+#include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -201,6 +204,23 @@ TEST_F(ContextStart, AFailedStartStaysStoppedAndALaterStartRunsEveryStep) {
   EXPECT_EQ(ctx->IsStopped(), 1);
   EXPECT_EQ(ctx->GetDefaultCloudComm(), nullptr);
   ASSERT_EQ(rmdir((data.Path() + "/dev.db").c_str()), 0);
+
+  // dev.db of a newer version's layout: refused with its own code, so that
+  // the user is told why, and left byte for byte as it was.
+  {
+    const std::string path = data.Path() + "/dev.db";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE IPCDEVICE (id TEXT); PRAGMA user_version = 99;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    const std::string before = kit::ReadFile(path);
+    EXPECT_EQ(ctx->Start(0), IPC_ERR_STORE_NEWER);
+    EXPECT_EQ(ctx->IsStopped(), 1);
+    EXPECT_FALSE(ctx->GetSqlContext()->IsOpen());
+    EXPECT_EQ(kit::ReadFile(path), before);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
 
   // The app config store cannot be opened: dev.db and the request objects
   // stay, and the next start makes only what is missing.

@@ -6,6 +6,7 @@
 // and ends the program with a failure code.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include "shell/startup/qz_single_application.h"
+#include "tests/kit/read_file.h"
 #include "tests/shell/shell_qt_app.h"
 #include "tests/shell/tool_process.h"
 #include "vms-libs/runtime/qz_sqlite.h"
@@ -107,6 +109,29 @@ TEST_F(ProgramRunTest, FailedEngineStartIsReportedAndEndsTheProgram) {
   EXPECT_TRUE(tool.Log().contains("CustoviaSystem:: engine start failed: "));
   EXPECT_FALSE(tool.Log().contains("splash shown"));
   EXPECT_EQ(tool.StopWith(SIGTERM), 1);
+}
+
+// A device list of a newer version's layout is refused: the user reads
+// which file it is and that it was left untouched, not a bare failure, and
+// the file is as it was.
+TEST_F(ProgramRunTest, ANewerDeviceListIsNamedAndLeftUntouched) {
+  kit::ToolFolders folders("orvex-newer-");
+  ASSERT_TRUE(QDir().mkpath(folders.Data()));
+  const QString path = folders.Data() + "dev.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE IPCDEVICE (id TEXT); PRAGMA user_version = 99;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  const std::string before = kit::ReadFile(path.toStdString());
+  kit::ToolProcess tool(folders, folders.Runtime());
+  ASSERT_TRUE(tool.Start());
+  const QString told = QDir::cleanPath(path) + " was written by a newer version of Orvex Config Tool and has been left untouched";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool.Errors().contains(told); }, 30000))
+      << tool.Errors().toStdString() << tool.Log().toStdString();
+  EXPECT_TRUE(tool.Log().contains("CustoviaSystem:: engine start failed: -32"));
+  EXPECT_EQ(tool.StopWith(SIGTERM), 1);
+  EXPECT_EQ(kit::ReadFile(path.toStdString()), before);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/startup/install_folder.h"
+#include "platform/plat_install_names.h"
 #include "shell/window/local_server_process.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/process_state.h"
@@ -151,7 +152,7 @@ TEST_F(LocalServerProcessTest, NothingNamedOrNothingRunningIsNothingToStop) {
   WritePid("");
   EXPECT_EQ(LocalServerStopStale(Q(install_), 100), LOCAL_SERVER_OK);
   WritePid("not a pid\n");
-  EXPECT_EQ(LocalServerStopAtQuit(Q(install_)), LOCAL_SERVER_OK);
+  EXPECT_EQ(LocalServerStopAtQuit(Q(install_), 0), LOCAL_SERVER_OK);
   // A pid that has ended.
   pid_t ended = Spawn(home_, "/bin/true", {});
   ASSERT_GT(ended, 1);
@@ -178,7 +179,7 @@ TEST_F(LocalServerProcessTest, RefusesPidsThatAreNotOurServer) {
   for (pid_t pid : {outside, besides, viaLink}) {
     WritePid(std::to_string(pid) + "\n");
     EXPECT_EQ(LocalServerStopStale(Q(install_), 200), LOCAL_SERVER_ERR_REFUSED) << pid;
-    EXPECT_EQ(LocalServerStopAtQuit(Q(install_)), LOCAL_SERVER_ERR_REFUSED) << pid;
+    EXPECT_EQ(LocalServerStopAtQuit(Q(install_), 0), LOCAL_SERVER_ERR_REFUSED) << pid;
     EXPECT_TRUE(Alive(pid)) << pid;
   }
 }
@@ -201,7 +202,7 @@ TEST_F(LocalServerProcessTest, RefusesPidsThatNameNoSingleProcess) {
       for (int i = 0; i < 4; ++i) {
         WritePid(texts[i]);
         if (LocalServerStopStale(Q(install_), 200) != LOCAL_SERVER_ERR_REFUSED ||
-            LocalServerStopAtQuit(Q(install_)) != LOCAL_SERVER_ERR_REFUSED)
+            LocalServerStopAtQuit(Q(install_), 0) != LOCAL_SERVER_ERR_REFUSED)
           failed |= 1 << i;
       }
       _exit(failed);
@@ -301,10 +302,65 @@ TEST_F(LocalServerStandinTest, TheQuitStopIsBounded) {
   pid_t pid = StartServer(&port);
   ASSERT_GT(pid, 1);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(LocalServerStopAtQuit(Q(install_)), LOCAL_SERVER_OK);
+  EXPECT_EQ(LocalServerStopAtQuit(Q(install_), port), LOCAL_SERVER_OK);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
   EXPECT_FALSE(Alive(pid));
   ReapServer(pid);
+}
+
+// Two copies of the tool run from one installation (sessions of their own),
+// each with its server on its own port; app.pid names the server started
+// last. Each copy's quit ends its own server, in either order, and no
+// server is left running; a copy whose server is gone leaves the other
+// copy's alone.
+TEST_F(LocalServerStandinTest, TwoCopiesFromOneInstallationEachStopTheirOwnServer) {
+  for (bool firstQuitsFirst : {true, false}) {
+    int firstPort = 0, secondPort = 0;
+    const pid_t first = StartServer(&firstPort);
+    ASSERT_GT(first, 1);
+    // The second start overwrites app.pid once its server listens.
+    ASSERT_EQ(LocalServerStart(Q(install_), secondPort = standin::FreePort()), LOCAL_SERVER_OK);
+    qint64 second = 0;
+    ASSERT_TRUE(kit::Eventually(
+        [&] { return LocalServerReadPid(Q(install_), &second) == 0 && second != first && Answers(secondPort); }, 20000))
+        << kit::ReadFile(server_ + "/server.log");
+    ASSERT_TRUE(Answers(firstPort));
+    const int ports[2] = {firstQuitsFirst ? firstPort : secondPort, firstQuitsFirst ? secondPort : firstPort};
+    const pid_t pids[2] = {firstQuitsFirst ? first : (pid_t)second, firstQuitsFirst ? (pid_t)second : first};
+    EXPECT_EQ(LocalServerStopAtQuit(Q(install_), ports[0]), LOCAL_SERVER_OK);
+    EXPECT_FALSE(Alive(pids[0])) << firstQuitsFirst;
+    EXPECT_TRUE(Alive(pids[1])) << "the other copy's server was stopped; first quits first: " << firstQuitsFirst;
+    // The first copy's quit again, its server gone: the other's stays.
+    EXPECT_EQ(LocalServerStopAtQuit(Q(install_), ports[0]), LOCAL_SERVER_OK);
+    EXPECT_TRUE(Alive(pids[1])) << firstQuitsFirst;
+    EXPECT_EQ(LocalServerStopAtQuit(Q(install_), ports[1]), LOCAL_SERVER_OK);
+    EXPECT_FALSE(Alive(pids[1])) << firstQuitsFirst;
+    ReapServer(pids[0]);
+    ReapServer(pids[1]);
+    EXPECT_FALSE(Answers(firstPort));
+    EXPECT_FALSE(Answers(secondPort));
+  }
+}
+
+// A later copy from the same installation leaves the server app.pid names
+// running while another copy of the tool runs from there (it may be that
+// copy's); once no other copy runs, the server is stale and stopped.
+TEST_F(LocalServerStandinTest, TheStaleStopLeavesTheServerOfAnotherRunningCopy) {
+  int port = 0;
+  const pid_t server = StartServer(&port);
+  ASSERT_GT(server, 1);
+  const std::string tool = Place("/bin/sleep", install_, PLAT_INSTALL_TOOL_PROGRAM);
+  // Reaped here, not at the fixture's end.
+  const pid_t other = Spawn(home_, tool, {"30"});
+  ASSERT_GT(other, 1);
+  ASSERT_TRUE(kit::Eventually([&] { return Running(other, "30"); }, 5000));
+  EXPECT_EQ(LocalServerStopStale(Q(install_), 5000), LOCAL_SERVER_OK);
+  EXPECT_TRUE(Alive(server));
+  EXPECT_TRUE(Answers(port));
+  Reap(other);
+  EXPECT_EQ(LocalServerStopStale(Q(install_), 5000), LOCAL_SERVER_OK);
+  EXPECT_FALSE(Alive(server));
+  ReapServer(server);
 }
 
 TEST_F(LocalServerProcessTest, StartWithoutAScriptOrWithABadPortFails) {

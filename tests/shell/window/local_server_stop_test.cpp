@@ -97,7 +97,7 @@ TEST_F(LocalServerStopTest, ARefusedSignalIsReportedAndTheServerLeftAsItIs) {
     g_signals.clear();
     g_termAnswer = c.term;
     g_killAnswer = c.kill;
-    const int rc = c.quit ? LocalServerStopAtQuit(Install()) : LocalServerStopStale(Install(), 100);
+    const int rc = c.quit ? LocalServerStopAtQuit(Install(), 0) : LocalServerStopStale(Install(), 100);
     EXPECT_EQ(rc, c.expected) << c.name;
     EXPECT_EQ(g_signals, c.sent) << c.name;
     EXPECT_FALSE(kit::ProcessGone(child_)) << c.name;  // no signal reached it

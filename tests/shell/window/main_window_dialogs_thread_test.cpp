@@ -38,6 +38,8 @@
 #include "shell/startup/shell_language_table.h"
 #include "tests/kit/missing_glyphs.h"
 #include "tests/shell/shell_translator.h"
+#include "platform/plat_x11_window.h"
+#include "shell/startup/qz_single_application.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/custovia_system_frame_math.h"
 #include "shell/dialogs/exit_widget.h"
@@ -52,6 +54,8 @@
 #include "shell/startup/shell_start_resources.h"
 #include "shell/window/web_host_process.h"
 #include "tests/kit/read_file.h"
+#include "tests/kit/text_fit.h"
+#include "tests/kit/x_server.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/shell/window/main_window_install.h"
 #include "tests/shell/shell_english.h"
@@ -358,7 +362,10 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
   QFile sheet(QStringLiteral(":/VMSStylesheet.qss"));
   ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
   const QString oldSheet = qApp->styleSheet();
+  const QFont oldFont = qApp->font();
   qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  // The program's font, as its start sets it.
+  qApp->setFont(QFont(IPCStringConstant::tr("IPCAPP_FONT_NAME"), 10));
   const char* env = getenv("ORVEX_SCREENSHOT_DIR");
   const QString dir = env != nullptr && *env != '\0' ? QString::fromLocal8Bit(env) : QDir::currentPath() + "/shell-screenshots";
   ASSERT_TRUE(QDir().mkpath(dir));
@@ -383,6 +390,8 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
       if (!QTest::qWaitFor([&] { return (w = QApplication::activeModalWidget()) != nullptr && w->isVisible(); }, 5000))
         return;
       save(w, name);
+      const QStringList cut = kit::TextsThatDoNotFit(w);
+      EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ": " << cut.join(" | ").toStdString();
       shot = true;
       w->close();
     });
@@ -399,7 +408,7 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
     ASSERT_TRUE(language.load(ShellLanguageFile(i))) << i;
     kit::InstalledTranslator installed(&language);
     const QString name = QStringLiteral("system-settings-") + QString::fromLatin1(kShellLanguages[i].code);
-    QStringList unreadable;
+    QStringList unreadable, cut;
     int missing = -1;
     QTimer::singleShot(0, qApp, [&] {
       QWidget* w = nullptr;
@@ -407,10 +416,32 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
         return;
       save(w, name);
       missing = kit::MissingGlyphsUnder(w, &unreadable);
+      cut = kit::TextsThatDoNotFit(w);
       w->close();
     });
     window->slotShowSystemSettings();
     EXPECT_EQ(missing, 0) << name.toStdString() << ": " << unreadable.join(" | ").toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ": " << cut.join(" | ").toStdString();
+    // The title bar's drop-downs in the same language, each text whole.
+    const QString code = QString::fromLatin1(kShellLanguages[i].code);
+    window->slotShowCEF(0);
+    for (LoginServiceChangeWidget* menu : {window->UpdateHelpDropDown(), window->settingsDropDown()}) {
+      if (menu == window->UpdateHelpDropDown()) window->slotHelpButtonClick();
+      else window->slotSetButtonClick();
+      // Measured while it shows; an activation still on its way from the
+      // dialog's end may close it again (it closes when it loses the
+      // activation), so the picture is taken where it stayed.
+      ASSERT_TRUE(menu->isVisible());
+      const QString menuName = (menu == window->UpdateHelpDropDown() ? "help-menu-" : "settings-menu-") + code;
+      const QStringList menuCut = kit::TextsThatDoNotFit(menu);
+      EXPECT_TRUE(menuCut.isEmpty()) << menuName.toStdString() << ": " << menuCut.join(" | ").toStdString();
+      if (QTest::qWaitForWindowExposed(menu, 2000) && menu->isVisible()) {
+        QCoreApplication::processEvents();
+        const QPixmap picture = underX ? menu->screen()->grabWindow(menu->winId()) : menu->grab();
+        picture.save(dir + "/" + menuName + ".png");
+      }
+      menu->close();
+    }
   }
   modal("network-settings", [&] { window->slotShowNetrorkSettings(); });
   modal("software-version", [&] { window->slotHelpServiceChangeChecked(0); });
@@ -430,6 +461,7 @@ TEST_F(MainWindowTest, EveryDialogAUserCanOpenIsSavedAsAPicture) {
   running.close();
   window->close();
   qApp->setStyleSheet(oldSheet);
+  qApp->setFont(oldFont);
 }
 
 // The embedded page is another program's window, which takes the mouse
@@ -486,6 +518,82 @@ TEST_F(MainWindowTest, TitleBarDoubleClickAndScaleChange) {
   EXPECT_EQ(window->cursor().shape(), Qt::SizeFDiagCursor);
   window->UpdateFrameCursor(g.center());
   EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+  window->close();
+}
+
+// On an X server without a window manager (the tool's headless mode): the
+// title bar's drop-downs open above the window and take the keyboard, also
+// after a later copy's start has brought the window to the front; Escape
+// closes them and their button is released. The maximise button maximises
+// (the window takes the screen's free area) and the restore button puts it
+// back, where nobody else would act on the request. Runs as
+// DropDownsUnderX; elsewhere it skips.
+TEST_F(MainWindowTest, OnABareXServerTheDropDownsAndMaximiseWorkAfterASecondStart) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || display_.empty())
+    GTEST_SKIP() << "needs an X server of the test's own without a window manager";
+  EnvGuard display("DISPLAY", display_);
+  ASSERT_EQ(PlatX11WindowManagerRuns(nullptr), 0);
+  // Where a top-level window stands on the X server: the root's children
+  // go from the bottom to the top.
+  auto stacking = [&](QWidget* w) {
+    const std::vector<kit::XWindow> tops = kit::XTopLevels(display_);
+    for (size_t i = 0; i < tops.size(); ++i)
+      if (tops[i].id == static_cast<uint32_t>(w->winId())) return static_cast<int>(i);
+    return -1;
+  };
+  Build();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->slotShowCEF(0);
+  LoginServiceChangeWidget* help = window->UpdateHelpDropDown();
+  struct DropDown {
+    const char* name;
+    QPushButton* button;
+    std::function<void()> open;
+    QWidget* menu;
+  } dropDowns[] = {
+      {"help", window->btnHelp, [&] { window->slotHelpButtonClick(); }, help},
+      {"settings", window->btnSet, [&] { window->slotSetButtonClick(); }, window->settingsDropDown()},
+  };
+  for (int start = 1; start <= 3; ++start) {
+    if (start > 1) QZSingleApplication::BringToFront(window.get());  // a later copy's hand-over
+    for (const DropDown& d : dropDowns) {
+      SCOPED_TRACE(std::string(d.name) + ", start " + std::to_string(start));
+      d.open();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return d.menu->isVisible(); }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return stacking(d.menu) > stacking(window.get()); }, 5000))
+          << stacking(d.menu) << " below " << stacking(window.get());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return d.menu->isActiveWindow(); }, 5000));
+      EXPECT_TRUE(d.button->isChecked());
+      QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : QApplication::activeWindow();
+      ASSERT_NE(keys, nullptr);
+      QTest::keyClick(keys, Qt::Key_Escape);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !d.menu->isVisible(); }, 5000));
+      EXPECT_FALSE(d.button->isChecked());
+      d.menu->hide();
+    }
+  }
+  // Maximise and restore change the window, and the buttons follow.
+  const QRect normal = window->geometry();
+  const QRect screen = window->windowHandle()->screen()->availableGeometry();
+  ASSERT_NE(normal, screen);
+  window->btnMax->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screen; }, 5000)) << window->geometry().width();
+  EXPECT_TRUE(window->btnMax->isHidden());
+  EXPECT_FALSE(window->btnRestore->isHidden());
+  QZSingleApplication::BringToFront(window.get());
+  QTest::qWait(0);
+  EXPECT_EQ(window->geometry(), screen);
+  EXPECT_FALSE(window->btnRestore->isHidden());
+  window->btnRestore->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == normal; }, 5000));
+  EXPECT_FALSE(window->btnMax->isHidden());
+  EXPECT_TRUE(window->btnRestore->isHidden());
+  // A double click on the title bar does the same.
+  QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screen; }, 5000));
+  QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == normal; }, 5000));
   window->close();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/plat_self_copy.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/missing_glyphs.h"
+#include "tests/kit/text_fit.h"
 #include "tests/uninstall/ui/qt_app.h"
 #include "uninstall/ui/uninstall_main_dlg.h"
 #include "uninstall/ui/uninstall_msg_dlg.h"
@@ -110,6 +111,11 @@ TEST(Screenshot, EachDialogUnderXvfb) {
     dlg.SetScale(96);
     dlg.Create();
     const std::string name = "confirm-" + std::to_string(lang);
+    // Each button's text fits it, measured while the dialog shows.
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg, 5000)) << name;
+    const QStringList cut = kit::TextsThatDoNotFit(&dlg);
+    EXPECT_TRUE(cut.isEmpty()) << name << ": " << cut.join(" | ").toStdString();
     EXPECT_TRUE(Shoot(&dlg, name)) << name;
     EXPECT_EQ(kit::MissingGlyphsOf(dlg.Sentence()->Text(), dlg.Sentence()->font()), 0) << name;
     EXPECT_EQ(kit::MissingGlyphsOf(dlg.UninstallButton()->text(), dlg.UninstallButton()->font()), 0) << name;
