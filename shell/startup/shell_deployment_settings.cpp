@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 
+#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_device.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -35,3 +36,31 @@ int ApplyDeploymentSettingsFrom(const QString& path) {
 }
 
 int ApplyDeploymentSettings() { return ApplyDeploymentSettingsFrom(ShellDeploymentSettingsPath()); }
+
+int ApplyDeploymentUpdateSettingsFrom(const QString& path, IPCAPPCONTEXT* context) {
+  if (context == nullptr || !QFile::exists(path)) return 0;
+  QSettings settings(path, QSettings::IniFormat);
+  int set = 0;
+  const QString url = settings.value(QStringLiteral("update/url")).toString().trimmed();
+  if (!url.isEmpty()) {
+    if (context->SetDeviceApiCloudUrl(url.toUtf8().constData()) == 0) {
+      ++set;
+    } else {
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: deployment setting update/url refused\n");
+    }
+  }
+  // A list written with commas is read by QSettings as a list of texts.
+  const QString hosts = settings.value(QStringLiteral("update/allowed_hosts")).toStringList().join(QLatin1Char(','));
+  if (!hosts.trimmed().isEmpty()) {
+    if (context->SetUpdateHostAllowList(hosts.trimmed().toUtf8().constData()) == 0) {
+      ++set;
+    } else {
+      QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "CustoviaSystem:: deployment setting update/allowed_hosts refused\n");
+    }
+  }
+  return set;
+}
+
+int ApplyDeploymentUpdateSettings(IPCAPPCONTEXT* context) {
+  return ApplyDeploymentUpdateSettingsFrom(ShellDeploymentSettingsPath(), context);
+}

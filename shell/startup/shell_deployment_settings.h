@@ -8,8 +8,16 @@
 //   public_key_2 = ...
 // A key that is missing stays unset: encrypting a device password with it
 // then fails with a logged error instead of using a key of our own.
+//
+// Group [update], the update cloud the software validation, the version
+// check and the installer download go to:
+//   url = https://host[:port]/        (the engine's device-API cloud address)
+//   allowed_hosts = host1, host2:port (hosts a validation reply may move it to)
+// Without a url no update is ever found.
 #pragma once
 #include <QString>
+
+class IPCAPPCONTEXT;
 
 // The settings file in force.
 QString ShellDeploymentSettingsPath();
@@ -18,3 +26,8 @@ QString ShellDeploymentSettingsPath();
 // never by value.
 int ApplyDeploymentSettingsFrom(const QString& path);
 int ApplyDeploymentSettings();
+// Hands the [update] group of the file at path to the context
+// (SetDeviceApiCloudUrl, SetUpdateHostAllowList). The number of values set
+// (0..2); a value the context refuses is logged by its name.
+int ApplyDeploymentUpdateSettingsFrom(const QString& path, IPCAPPCONTEXT* context);
+int ApplyDeploymentUpdateSettings(IPCAPPCONTEXT* context);

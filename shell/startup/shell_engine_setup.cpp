@@ -128,6 +128,7 @@ int32_t SetupAppContext(ShellGlobals* globals, ShellSetupFailure* failure) {
     return failure->code;
   }
   ApplyDeploymentSettings();
+  ApplyDeploymentUpdateSettings(context);
   int32_t handed = 0;
   const int32_t texts = SendClientInfo(globals, &handed);
   if (texts != 0) QZWLog(QZWLOG_MOD_COMM, QZWLOG_NOTICE, "CustoviaSystem:: client information incomplete: %d\n", texts);

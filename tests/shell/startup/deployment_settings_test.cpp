@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QString>
 
+#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_device.h"
 #include "shell/startup/shell_deployment_settings.h"
 #include "tests/kit/rsa_key_pair.h"
@@ -74,6 +75,25 @@ TEST_F(DeploymentSettingsTest, MissingOrBrokenKeysStayUnset) {
   EXPECT_TRUE(Encrypts(0));
   EXPECT_EQ(IPCUtils::HasDevicePublicKey(1), 0);
   EXPECT_FALSE(Encrypts(1));
+}
+
+// The update cloud's address and the hosts a validation may move it to
+// come from the file's [update] group; a value the engine refuses leaves
+// what it had.
+TEST_F(DeploymentSettingsTest, UpdateAddressFromTheFile) {
+  IPCAPPCONTEXT context;
+  char hosts[IPC_UPDATE_ALLOW_LIST_BYTES];
+  QString path = Write("[update]\nurl=https://update.test.example:8443/\nallowed_hosts=a.test.example, b.test.example:9443\n");
+  EXPECT_EQ(ApplyDeploymentUpdateSettingsFrom(path, &context), 2);
+  EXPECT_STREQ(context.GetDeviceApiCloudUrl(), "https://update.test.example:8443/");
+  ASSERT_EQ(context.GetUpdateHostAllowList(hosts, sizeof(hosts)), 0);
+  EXPECT_STREQ(hosts, "a.test.example,b.test.example:9443");
+
+  EXPECT_EQ(ApplyDeploymentUpdateSettingsFrom(QString::fromStdString(tmp.Path()) + "/none.ini", &context), 0);
+  path = Write("[update]\nurl=" + std::string(2000, 'h') + "\n");
+  EXPECT_EQ(ApplyDeploymentUpdateSettingsFrom(path, &context), 0);
+  EXPECT_STREQ(context.GetDeviceApiCloudUrl(), "https://update.test.example:8443/");
+  EXPECT_EQ(ApplyDeploymentUpdateSettingsFrom(path, nullptr), 0);
 }
 
 }  // namespace
