@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/context/ipc_utils_device.h"
+#include "engine/context/ipc_utils_results.h"
+#include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/qzwcommhlipc_storage_records.h"
 #include "tests/engine/tasks/storage_e2e_kit.h"
 
@@ -28,7 +30,7 @@ std::string Recorder64() {
   for (int i = 1; i <= 64; ++i) {
     rows += std::string(i > 1 ? "," : "") + "{\"chn_info_" + std::to_string(i) + "\": {\"id\": \"" +
             std::to_string(i) + "\", \"name\": \"Cam " + std::to_string(i) +
-            "\", \"ip\": \"127.0.0.1\", \"online\": \"1\", \"record\": \"1\", \"capability\": \"0\"}}";
+            "\", \"ip\": \"127.0.0.1\", \"online\": \"1\", \"record\": \"on\", \"capability\": \"0\"}}";
   }
   return "{\"includes\": [\"modules/recorder\", \"recorder.json\"], \"modules\": {\"chm\": {\"chn_info\": [" + rows +
          "]}}, \"actions\": {\"chm\": {\"get_chn_info_by_page\": {\"_page_base\": 1}}}}";
@@ -234,6 +236,71 @@ TEST_F(ChmEndToEnd, TheSearchsListsAreKeptWithEveryKeyOfAnEntry) {
   EXPECT_EQ("8080", AsText(probe.port));
   EXPECT_EQ("probe-1", AsText(probe.uuid));
   EXPECT_EQ(0x020A0B000201ull, static_cast<uint64_t>(probe.mac));
+}
+
+// The recorder's channel report as its document gives it, every key of a
+// channel row: the model's channel records keep the row's state, camera MAC,
+// capability, name and manufacturer, and the row read through the request
+// object holds each value of the document, the recording switch by its
+// position in "off" "on", the address and the MAC as numbers.
+TEST_F(ChmEndToEnd, TheChannelReportKeepsEveryKeyOfTheRecordersRows) {
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmAddDevice(&id, 0, nullptr, &kNvr, 1));
+  ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  struct Row {
+    int index;
+    int32_t online, record, fps, stream, motionDet, resolution, passwdStrength;
+    uint64_t mac;
+    const char *capability, *previewPolicy, *name, *rate;
+  } rows[] = {
+      {0, 1, 1, 20, 0, 1, 7, 2, 0x020A0B000101ull, "smart_detection,ptz", "main", "Channel 1 camera", "4096"},
+      {1, 1, 0, 25, 1, 0, 5, 1, 0x020A0B000102ull, "smart_detection", "minor", "Channel 2 camera", "2048"},
+  };
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const int commId = ipc->GetChmChnInfo(queue, DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, 0));
+  ASSERT_GE(commId, 0);
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  ASSERT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+  ASSERT_EQ(2, ipc->GetChmChnInfoCount(commId));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.index);
+    QZWChmChnInfo_s info;
+    memset(&info, 0, sizeof(info));
+    ASSERT_EQ(0, ipc->OnGetChmChnInfo(commId, r.index, &info));
+    EXPECT_EQ(r.index + 1, info.id);
+    EXPECT_EQ(0x7F000001, info.ip);
+    EXPECT_EQ(80, info.port);
+    EXPECT_EQ(0, info.vender);
+    EXPECT_EQ(r.online, info.online);
+    EXPECT_EQ(r.record, info.record);
+    EXPECT_EQ(r.fps, info.fps);
+    EXPECT_EQ(r.stream, info.stream);
+    EXPECT_EQ(r.motionDet, info.motionDet);
+    EXPECT_EQ(r.resolution, info.resolution);
+    EXPECT_EQ(r.passwdStrength, info.passwdStrength);
+    EXPECT_EQ(r.mac, static_cast<uint64_t>(info.mac));
+    EXPECT_STREQ(r.capability, info.capability);
+    EXPECT_STREQ(r.previewPolicy, info.previewPolicy);
+    EXPECT_STREQ("private", info.connectProt);
+    EXPECT_STREQ("Private", info.manufacturers);
+    EXPECT_STREQ(r.name, info.name);
+    EXPECT_STREQ(r.rate, info.rate);
+    Locked([&](IPCDEVICE* d) {
+      IPCChannel* c = d->GetChannelList()->FindChannel(r.index);
+      EXPECT_NE(nullptr, c);
+      if (c == nullptr) return 0;
+      EXPECT_EQ(1, c->IsAdded());
+      EXPECT_EQ(r.online, c->GetOnline());
+      EXPECT_EQ(r.mac, c->GetMac());
+      EXPECT_STREQ(r.capability, c->GetCapabilityFlags());
+      EXPECT_STREQ(r.name, c->GetName());
+      EXPECT_STREQ("Private", c->GetManufacturer());
+      return 0;
+    }, nvr);
+  }
 }
 
 }  // namespace chm_tasks_test
