@@ -485,6 +485,50 @@ TEST_F(ImageSettings, AnOsdGetAsksTheDeviceWhateverItsSelector) {
   }
 }
 
+// A recorder's channel OSD as the recorder's document gives it: the font,
+// date and week sections of the channel, and the labels as the recorder's
+// JSON texts of its "label_info" field (texts URL-encoded). The get names
+// the channel's three sections and that field; the channel's record keeps
+// each value, a name by its position in the device's list.
+TEST_F(ImageSettings, ARecorderChannelsOsdIsReadFromTheRecordersLabelTexts) {
+  const int asked = Count("nvr", "\"OSD\"");
+  std::pair<int32_t, std::string> r =
+      Run([&](uint32_t* id) { return ctx->DevReqGetVideoOSDInfo(id, &kNvr, 0, 2, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Get OSD information successfully.", r.second);
+  ASSERT_EQ(asked + 1, Count("nvr", "\"OSD\""));
+  const std::string body = LastBody("nvr");
+  for (const char* section : {"chn1_font", "chn1_week", "chn1_date", "label_info"}) {
+    EXPECT_NE(std::string::npos, body.find(std::string("\"") + section + "\"")) << section << " in " << body;
+  }
+  EXPECT_EQ(std::string::npos, body.find("chn1_label_info")) << body;
+  VideoOSDInfo o = Model([&] {
+    VideoOSDInfo v;
+    memset(&v, 0, sizeof(v));
+    IPCChannel* c = nvr->GetRoutedChannel(0);
+    if (c != nullptr) memcpy(&v, c->GetVideoOSDInfo(), sizeof(v));
+    return v;
+  });
+  EXPECT_EQ(1, o.displayFlagT);  // tnb
+  EXPECT_EQ(0, o.displayFlagB);
+  EXPECT_EQ(0, o.colorType);  // auto
+  EXPECT_EQ(1, o.color);      // white
+  EXPECT_EQ(0, o.size);       // auto
+  EXPECT_EQ(1, o.date.enabled);
+  EXPECT_EQ(1, o.week.enabled);
+  struct Label {
+    int enabled, x, y;
+    const char* text;
+  } labels[] = {{1, 100, 9000, "Channel 1 camera"}, {0, 5000, 200, "Gate"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels[i].enabled, o.labels[i].enabled);
+    EXPECT_EQ(labels[i].x, o.labels[i].xCoor);
+    EXPECT_EQ(labels[i].y, o.labels[i].yCoor);
+    EXPECT_STREQ(labels[i].text, o.labelTexts[i]);
+  }
+}
+
 // A recorder channel's streams: the set and the get of channel index 0 go
 // the same way, to the channel's camera through the recorder, and the get
 // reads back what the set wrote.
