@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "engine/context/ipc_utils_device.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "engine/requests/qzwcommhlipc_system_records.h"
 #include "engine/requests/qzwcommhlipc_storage_records.h"
 #include "tests/engine/tasks/storage_e2e_kit.h"
 
@@ -300,6 +302,81 @@ TEST_F(ChmEndToEnd, TheChannelReportKeepsEveryKeyOfTheRecordersRows) {
       EXPECT_STREQ("Private", c->GetManufacturer());
       return 0;
     }, nvr);
+  }
+}
+
+// A channel camera's clock, daylight saving, timed reboot and login lock
+// asked through the recorder: each get reaches that channel's camera once,
+// and what the request object reads back is the camera's document, each
+// switch and name by its position in the device's list.
+TEST_F(ChmEndToEnd, AChannelCamerasSystemSettingsAreReadThroughTheRecorder) {
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const DeviceRoute channel1 = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 1);
+  struct Row {
+    const char* name;
+    std::function<int(RecordQueue*, DeviceRoute)> send;
+    std::function<void(int)> check;
+  } rows[] = {
+      {"clock", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetClockInfo(q, r); },
+       [&](int commId) {
+         QZWClockInfo_s c;
+         memset(&c, 0, sizeof(c));
+         EXPECT_EQ(0, ipc->OnGetClockInfo(commId, &c));
+         EXPECT_EQ(1, c.timingMode);  // manual
+         EXPECT_EQ(1767254401, c.secondsFrom1970);
+         EXPECT_STREQ("UTC-01:00", c.timezone);
+         EXPECT_STREQ("Atlantic/Azores", c.zoneId);
+         EXPECT_STREQ("time.test.example", c.server);
+         EXPECT_STREQ("2026-01-01 08:00:01", c.localTime);
+       }},
+      {"daylight saving", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetDSTInfo(q, r); },
+       [&](int commId) {
+         QZWDstConfig_s d;
+         memset(&d, 0, sizeof(d));
+         EXPECT_EQ(0, ipc->OnGetDSTInfo(commId, &d));
+         EXPECT_EQ(1, d.enabled);  // on
+         EXPECT_EQ(60, d.savings);
+         EXPECT_EQ(3, d.startMonth);
+         EXPECT_EQ(5, d.startWeek);
+         EXPECT_EQ(0, d.startDay);
+         EXPECT_EQ(1, d.startHour);
+         EXPECT_EQ(10, d.endMonth);
+         EXPECT_EQ(5, d.endWeek);
+         EXPECT_EQ(0, d.endDay);
+         EXPECT_EQ(2, d.endHour);
+         EXPECT_EQ(1, d.synced);
+       }},
+      {"timed reboot", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetTimingReboot(q, r); },
+       [&](int commId) {
+         QZWTimingReboot_s t;
+         memset(&t, 0, sizeof(t));
+         EXPECT_EQ(0, ipc->OnGetTimingReboot(commId, &t));
+         EXPECT_EQ(1, t.enabled);
+         EXPECT_EQ(7, t.day);
+         EXPECT_STREQ("04:30", t.time);
+       }},
+      {"login lock", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetUnusualDetection(q, r); },
+       [&](int commId) {
+         QZWLoginLock_s l;
+         memset(&l, 0, sizeof(l));
+         EXPECT_EQ(0, ipc->OnGetUnusualDetection(commId, &l));
+         EXPECT_EQ(1, l.enabled);
+         EXPECT_EQ(3, l.maxErrors);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const size_t before = peer->RequestsOf("nvr/ch1").size();
+    const int commId = r.send(queue, channel1);
+    ASSERT_GE(commId, 0);
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    ASSERT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+    EXPECT_EQ(IPC_OK, m.iParam0);
+    EXPECT_EQ(before + 1, peer->RequestsOf("nvr/ch1").size());
+    r.check(commId);
   }
 }
 
