@@ -529,6 +529,56 @@ TEST_F(ImageSettings, ARecorderChannelsOsdIsReadFromTheRecordersLabelTexts) {
   }
 }
 
+// A recorder's channel 2 scene as the recorder's document gives it under
+// chn2_common: the get asks the recorder itself for that section, and the
+// channel's record keeps each value, a name by its position in the
+// device's list.
+TEST_F(ImageSettings, ARecorderChannelsSceneKeepsEveryValueOfItsSection) {
+  const DeviceRef channel2{kNvrId, IPC_LIST_LOCAL, 1};
+  std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqGetImageOption(id, &channel2, 0, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_NE(std::string::npos, LastBody("nvr").find("\"chn2_common\"")) << LastBody("nvr");
+  ImageOptionInfo o = Model([&] {
+    ImageOptionInfo v;
+    memset(&v, 0, sizeof(v));
+    IPCChannel* c = nvr->GetChannelList()->FindChannel(1);
+    if (c != nullptr) memcpy(&v, c->GetImageOptions(), sizeof(v));
+    return v;
+  });
+  const struct {
+    const char* key;
+    int32_t want, got;
+  } rows[] = {
+      {"luma", 61, o.luma},
+      {"contrast", 62, o.contrast},
+      {"saturation", 63, o.saturation},
+      {"chroma", 64, o.chroma},
+      {"sharpness", 65, o.sharpness},
+      {"exp_type manual", 1, o.expType},
+      {"exp_level -1", 2, o.expLevel},
+      {"shutter 1/250", 5, o.shutter},
+      {"exp_gain", 400, o.expGain},
+      {"inf_type schedule", 1, o.infType},
+      {"inf_start_time", 64800, o.infStartTime},
+      {"inf_end_time", 21600, o.infEndTime},
+      {"inf_sensitivity", 6, o.infSensitivity},
+      {"inf_delay", 10, o.infDelay},
+      {"backlight wide_dynamic", 2, o.backlight},
+      {"wide_dynamic on", 1, o.wideDynamic},
+      {"wd_gain", 70, o.wdGain},
+      {"wb_type warm", 5, o.wbType},
+      {"wb_R_gain", 40, o.wbRGain},
+      {"wb_G_gain", 41, o.wbGGain},
+      {"wb_B_gain", 42, o.wbBGain},
+      {"smartwtl manual", 2, o.smartWtl},
+      {"smartwtl_digital_level", 80, o.smartWtlDigitalLevel},
+      {"smartir auto_ir_ae", 4, o.smartIr},
+      {"smartir_level", 90, o.smartIrLevel},
+      {"area_compensation custom", 6, o.areaCompensation},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.want, row.got) << row.key;
+}
+
 // A recorder channel's streams: the set and the get of channel index 0 go
 // the same way, to the channel's camera through the recorder, and the get
 // reads back what the set wrote.
