@@ -579,6 +579,59 @@ TEST_F(ImageSettings, ARecorderChannelsSceneKeepsEveryValueOfItsSection) {
   for (const auto& row : rows) EXPECT_EQ(row.want, row.got) << row.key;
 }
 
+// A channel camera's stream offer asked through the recorder: its
+// capability lists are kept as the camera gives them (the codec names as
+// 1 H.264 and 2 H.265), and its configuration ranges as the standard frame
+// rates (coded, 5 before 4) and bitrates within them.
+TEST_F(ImageSettings, AChannelCamerasStreamOfferIsReadThroughTheRecorder) {
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const DeviceRoute channel1 = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 1);
+  auto answered = [&](int commId) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    EXPECT_GE(commId, 0);
+    if (commId < 0) return false;
+    EXPECT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+    EXPECT_EQ(IPC_OK, m.iParam0);
+    return m.iParam0 == IPC_OK;
+  };
+  const size_t before = peer->RequestsOf("nvr/ch1").size();
+  int commId = ipc->GetVideoStreamCapability(queue, channel1);
+  ASSERT_TRUE(answered(commId));
+  VideoCapabilityInfo cap;
+  memset(&cap, 0, sizeof(cap));
+  EXPECT_EQ(0, ipc->OnGetVideoStreamCapability(commId, &cap, 0, channel1));
+  EXPECT_EQ(1, cap.codecs[0]);
+  EXPECT_EQ(2, cap.codecs[1]);
+  EXPECT_STREQ("1920*1080", cap.resolutions[0]);
+  EXPECT_STREQ("1280*720", cap.resolutions[1]);
+  EXPECT_STREQ("cbr", cap.bitrateTypes[0]);
+  EXPECT_STREQ("vbr", cap.bitrateTypes[1]);
+  const int32_t qualities[] = {1, 3, 5};
+  const int32_t rates[] = {65537, 65541, 65546, 65561};
+  const int64_t bitrates[] = {1024, 2048, 4096};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(qualities[i], cap.qualities[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rates[i], cap.frameRates[i]) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bitrates[i], cap.bitrates[i]) << i;
+
+  int passthrough = -1;
+  commId = ipc->GetVideoConf(queue, channel1, &passthrough);
+  ASSERT_TRUE(answered(commId));
+  VideoCapabilityInfo conf;
+  memset(&conf, 0, sizeof(conf));
+  EXPECT_EQ(0, ipc->OnGetVideoConf(commId, &conf, 0, channel1));
+  EXPECT_STREQ("1920*1080", conf.resolutions[0]);
+  EXPECT_STREQ("1280*720", conf.resolutions[1]);
+  const int standardRates[] = {1, 2, 5, 4, 8, 10, 15, 20, 25};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(65536 + standardRates[i], conf.frameRates[i]) << i;
+  const int64_t standardBitrates[] = {256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(standardBitrates[i], conf.bitrates[i]) << i;
+  EXPECT_EQ(0, conf.bitrates[9]);
+  EXPECT_EQ(before + 2, peer->RequestsOf("nvr/ch1").size());
+}
+
 // A recorder channel's streams: the set and the get of channel index 0 go
 // the same way, to the channel's camera through the recorder, and the get
 // reads back what the set wrote.
