@@ -380,4 +380,84 @@ TEST_F(ChmEndToEnd, AChannelCamerasSystemSettingsAreReadThroughTheRecorder) {
   }
 }
 
+// A channel camera's network side asked through the recorder: its WAN
+// status, its static address and its service ports, as the camera's
+// document gives them (addresses as numbers, first octet highest; names by
+// their position in the device's list).
+TEST_F(ChmEndToEnd, AChannelCamerasNetworkIsReadThroughTheRecorder) {
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const DeviceRoute channel2 = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 2, 1);
+  struct Row {
+    const char* name;
+    std::function<int(RecordQueue*, DeviceRoute)> send;
+    std::function<void(int)> check;
+  } rows[] = {
+      {"WAN status", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetWanStatus(q, r); },
+       [&](int commId) {
+         QZWWanStatus_s w;
+         memset(&w, 0, sizeof(w));
+         EXPECT_EQ(0, ipc->OnGetWanStatus(commId, &w));
+         EXPECT_EQ(0, w.errorCode);
+         EXPECT_EQ(100, w.downSpeed);
+         EXPECT_EQ(100, w.upSpeed);
+         EXPECT_EQ(1, w.proto);  // static
+         EXPECT_EQ(1, w.linkStatus);
+         EXPECT_EQ(0, w.pppoeLinkStatus);
+         EXPECT_EQ(0x020A0B000102LL, w.macaddr);
+         EXPECT_EQ(0x7F000001u, w.ipaddr);
+         EXPECT_EQ(0xFF000000u, w.netmask);
+         EXPECT_EQ(0x7F000001u, w.gateway);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(0x7F000036u, w.sndDns);
+         EXPECT_EQ(3600, w.upTime);
+         EXPECT_EQ(1, w.phyLinkStatus);
+       }},
+      {"static address", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetWanType(QZW_WAN_STATIC, q, r); },
+       [&](int commId) {
+         QZWWanStatic_s w;
+         memset(&w, 0, sizeof(w));
+         EXPECT_EQ(0, ipc->OnGetWanType(commId, QZW_WAN_STATIC, &w));
+         EXPECT_EQ(0x7F000001u, w.ipaddr);
+         EXPECT_EQ(0x7F000001u, w.facIpaddr);
+         EXPECT_EQ(0xFF000000u, w.netmask);
+         EXPECT_EQ(0x7F000001u, w.gateway);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(0x7F000036u, w.sndDns);
+         EXPECT_EQ(2, w.proto);    // static
+         EXPECT_EQ(1, w.wanType);  // static
+         EXPECT_EQ(1400, w.mtu);
+       }},
+      {"stream ports", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetCetPorts(q, r); },
+       [&](int commId) {
+         QZWDevicePorts_s p;
+         memset(&p, 0, sizeof(p));
+         EXPECT_EQ(0, ipc->OnGetCetPorts(commId, &p));
+         EXPECT_EQ(554, p.rtspPort);
+         EXPECT_EQ(8080, p.mediaPort);
+       }},
+      {"web port", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetUhttpdPort(q, r); },
+       [&](int commId) {
+         QZWDevicePorts_s p;
+         memset(&p, 0, sizeof(p));
+         EXPECT_EQ(0, ipc->OnGetUhttpdPort(commId, &p));
+         EXPECT_EQ(80, p.webPort);
+         EXPECT_EQ(0, p.httpsSupport);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const size_t before = peer->RequestsOf("nvr/ch2").size();
+    const int commId = r.send(queue, channel2);
+    ASSERT_GE(commId, 0);
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    ASSERT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+    EXPECT_EQ(IPC_OK, m.iParam0);
+    EXPECT_EQ(before + 1, peer->RequestsOf("nvr/ch2").size());
+    r.check(commId);
+  }
+}
+
 }  // namespace chm_tasks_test
