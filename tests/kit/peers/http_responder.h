@@ -67,6 +67,12 @@ struct HttpReply {
   bool silent = false;          // send nothing; hold the connection until the client goes
   bool drop = false;            // send nothing; close the connection at once
   bool endless = false;         // after the head, body bytes without end until the client goes
+  // A hostile peer: after the reply's bytes (raw or serialised), this text
+  // again and again until the client goes (e.g. header or trailer lines).
+  std::string endlessTail;
+  // A hostile peer: when >= 0, every byte goes out on its own with this
+  // pause (ms) after it, reply and endless tail alike.
+  int trickleMs = -1;
 };
 
 class HttpResponder {
