@@ -421,10 +421,11 @@ void HttpResponder::ServeConnection(KitStream& s) {
     if (rep.trickleMs >= 0 || !rep.endlessTail.empty()) {
       // Written a byte at a time when trickling, the tail without end: the
       // writes fail once the client has gone.
-      auto put = [&s, &rep](const std::string& text) {
+      auto put = [this, &s, &rep](const std::string& text) {
         if (rep.trickleMs < 0) return s.WriteAll(text.data(), text.size());
         for (char b : text) {
           if (!s.WriteAll(&b, 1)) return false;
+          trickled_.fetch_add(1);
           std::this_thread::sleep_for(std::chrono::milliseconds(rep.trickleMs));
         }
         return true;

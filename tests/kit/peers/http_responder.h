@@ -118,6 +118,8 @@ class HttpResponder {
   int DigestAccepted() const { return digestOk_.load(); }
   int DigestRejected() const { return digestBad_.load(); }
   const std::string& DigestNonce() const { return nonce_; }
+  // Bytes written so far by replies that trickle (HttpReply::trickleMs).
+  size_t BytesTrickled() const { return trickled_.load(); }
 
   // Serialises a reply (no splits): for tests that check wire bytes.
   static std::string Serialize(const HttpReply& reply, bool headRequest);
@@ -137,6 +139,7 @@ class HttpResponder {
   std::atomic<int> connectionNo_{0};
   std::atomic<int> digestOk_{0};
   std::atomic<int> digestBad_{0};
+  std::atomic<size_t> trickled_{0};
   size_t openLength_ = 0;
   std::string nonce_;
   std::string opaque_;
