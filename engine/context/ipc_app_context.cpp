@@ -83,9 +83,8 @@ int32_t IPCAPPCONTEXT::SetupThreads() {
 int32_t IPCAPPCONTEXT::SetupEventFlinger() {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupEventFlinger ********\n");
   flinger.SetQueueTable(&queueTable);
-  // With nothing to step the executor thread waits for work: a message for
-  // the flinger has to end that wait.
-  flinger.NotifyOnMessages(executor.GetWakeEvent());
+  // The registration makes the executor thread's wake event a notify target
+  // of the flinger's queues: a message ends that thread's wait for work.
   executor.RegisterExecutor(&flinger);
   return flinger.StartOnBaseThread();
 }

@@ -2,6 +2,7 @@
 // the key file they are sealed under.
 #include "engine/device/ipc_device_secret.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -24,6 +25,11 @@ namespace {
 const size_t kKeyTextBytes = IPC_SECRET_KEY_BYTES * 2;
 const size_t kPrefixBytes = sizeof(IPC_SECRET_PREFIX) - 1;
 const size_t kSealOverhead = IPC_SECRET_NONCE_BYTES + IPC_SECRET_TAG_BYTES;
+// mkstemp's six characters, from letters and digits.
+const char kTempSuffix[] = ".XXXXXX";
+const size_t kTempSuffixBytes = sizeof(kTempSuffix) - 1;
+// A key made while another tool swept its temporary file away is made again.
+const int32_t kCreateAttempts = 3;
 
 struct CipherFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -100,16 +106,72 @@ int32_t IPCDeviceSecrets::ReadKeyFile() {
   return 0;
 }
 
+namespace {
+
+// name is base, a dot and six letters or digits.
+bool IsTemporaryKeyName(const char* name, const std::string& base) {
+  if (strlen(name) != base.size() + kTempSuffixBytes || strncmp(name, base.c_str(), base.size()) != 0) return false;
+  const char* tail = name + base.size();
+  if (tail[0] != '.') return false;
+  for (size_t i = 1; i < kTempSuffixBytes; i++) {
+    const char c = tail[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void IPCDeviceSecrets::RemoveStaleTemporaryKeys() {
+  const size_t slash = keyPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : keyPath.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? keyPath : keyPath.substr(slash + 1);
+  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = fdopendir(dirFd);
+  if (dir == nullptr) {
+    close(dirFd);
+    return;
+  }
+  const uid_t me = geteuid();
+  for (struct dirent* e = readdir(dir); e != nullptr; e = readdir(dir)) {
+    if (!IsTemporaryKeyName(e->d_name, base)) continue;
+    struct stat st;
+    // Looked at and removed by name inside the folder: a symlink is never
+    // followed, and unlinkat removes the name, whatever it points at.
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) {
+      continue;
+    }
+    if (unlinkat(dirFd, e->d_name, 0) == 0) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCSqlite:: removed the stale temporary key file %s%s\n",
+             folder.c_str(), e->d_name);
+    }
+  }
+  closedir(dir);  // closes dirFd
+}
+
 // The key is written whole to a file of its own and only then linked under
 // its name, so a second tool starting at the same moment either finds the
-// whole key or makes the link first and this one reads that key.
+// whole key or makes the link first and this one reads that key. When the
+// second tool's sweep took the file away before the link, it is made again.
 int32_t IPCDeviceSecrets::CreateKeyFile() {
+  int32_t rc = -1;
+  for (int32_t attempt = 0; attempt < kCreateAttempts; attempt++) {
+    rc = CreateKeyFileOnce();
+    if (rc != 1) break;
+  }
+  return rc < 0 || rc == 1 ? -1 : rc;
+}
+
+// 0 made (or another tool's read), -1 failed, 1 the temporary file went
+// before it was linked.
+int32_t IPCDeviceSecrets::CreateKeyFileOnce() {
   unsigned char fresh[IPC_SECRET_KEY_BYTES];
   if (RAND_bytes(fresh, sizeof(fresh)) != 1) return -1;
   char text[kKeyTextBytes + 2];
   HexEncode(fresh, sizeof(fresh), text);
   text[kKeyTextBytes] = '\n';
-  std::string temp = keyPath + ".XXXXXX";
+  std::string temp = keyPath + kTempSuffix;
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());  // 0600
@@ -129,6 +191,7 @@ int32_t IPCDeviceSecrets::CreateKeyFile() {
   }
   OPENSSL_cleanse(fresh, sizeof(fresh));
   if (written && linkError == EEXIST) return ReadKeyFile();
+  if (written && linkError == ENOENT) return 1;
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: cannot make the key file %s: %s\n", keyPath.c_str(),
          strerror(written ? linkError : errno));
   return -1;
@@ -137,6 +200,7 @@ int32_t IPCDeviceSecrets::CreateKeyFile() {
 int32_t IPCDeviceSecrets::LoadKey(bool create) {
   if (loaded) return 0;
   if (keyPath.empty()) return -1;
+  RemoveStaleTemporaryKeys();
   int32_t rc = ReadKeyFile();
   if (rc == 1) return create ? CreateKeyFile() : -1;
   return rc;

@@ -73,6 +73,12 @@ class IPCDeviceSecrets {
   int32_t LoadKey(bool create);
   int32_t ReadKeyFile();
   int32_t CreateKeyFile();
+  int32_t CreateKeyFileOnce();
+  // Removes what a tool killed while making the key left beside it: files
+  // named as CreateKeyFile's temporary ones (the key file's name, a dot and
+  // six letters or digits), regular, ours, never through a symlink. Each
+  // holds a whole key in clear.
+  void RemoveStaleTemporaryKeys();
 
   std::string keyPath;
   unsigned char key[IPC_SECRET_KEY_BYTES];

@@ -45,7 +45,7 @@ enum IPCSqliteOpenResult : int32_t {
   IPCSQLITE_OPENED_READ_ONLY = 1,  // opened for reading: every save will fail
   IPCSQLITE_OPENED = 0,
   IPCSQLITE_OPEN_FAILED = -1,      // cannot be opened or read (not a database, locked)
-  IPCSQLITE_OPEN_FOREIGN = -2,     // another application's tables, none of ours
+  IPCSQLITE_OPEN_FOREIGN = -2,     // another application's tables: none of ours, or ours without their keys
   IPCSQLITE_OPEN_NEWER = -3,       // a layout above IPCSQLITE_LAYOUT_VERSION
 };
 
@@ -253,6 +253,7 @@ class IPCSqlite {
  private:
   int32_t Finish(int32_t rc);
   int32_t CheckFile(const char* path);
+  int32_t CheckOwnTableKeys(const char** table);
   // The rows of one table for a list, inside the caller's transaction.
   // removed gets the ids whose device row went (the device is in no stored
   // list any more).

@@ -3,7 +3,8 @@
 //
 // A file is looked at before the first write: one that SQLite cannot read
 // (not a database, locked), one of another application (tables, none of
-// them ours) or one of a newer layout is refused and left as it is, with
+// them ours, or a table of one of our names without its key columns) or
+// one of a newer layout is refused and left as it is, with
 // the reason and the file's path in the shipped log. A file that can only
 // be read is opened for reading and reported: the stored devices still
 // show, and every save fails (and is logged).
@@ -29,6 +30,44 @@ const char kOwnTablesSql[] =
     "'IPCChannelInfo', 'IPCSharerInfo', 'ServiceURL', 'IPCDOWNLOADEDFILEINFO', 'IPCDOWNLOADTASKINFO', "
     "'IPCEVIDENCEDOWNLOADTASKINFO', 'IPCVIDEODOWNLOADTASKINFO', 'IPCPRESETORDER', 'IPCPRESET', 'IPCDEVICEORDER', "
     "'QZNVRAM')";
+// The key columns each of those tables has had in every layout. A file that
+// holds a table of one of our names without them is another application's
+// (a name alone is easily shared), and every write would go to a table we
+// do not know: ALTER TABLE on it, new tables beside it, a new layout number.
+struct OwnTableKeys {
+  const char* table;
+  int32_t keyCount;
+  const char* keys[5];
+};
+const OwnTableKeys kOwnTableKeys[] = {
+    {"IPCSERVICEMESSAGE", 1, {"ID"}},
+    {"IPCMESSAGE", 1, {"ID"}},
+    {"IPCMESSAGEOPERATE", 1, {"ID"}},
+    {"IPCSHAREDID", 2, {"OwnerKorvatID", "SharerKorvatID"}},
+    {"IPCDEVICE", 1, {"DeviceID"}},
+    {"IPCDEVICEGROUP", 5, {"ListType", "DeviceID", "ChannelID", "GroupID", "ParentGroupID"}},
+    {"IPCLOCALALBUM", 1, {"Name"}},
+    {"IPCUSERACCOUNT", 1, {"Account"}},
+    {"SYSTEMUSERACCOUNT", 1, {"SystemUsername"}},
+    {"IPCDOWNLOADLIST", 1, {"FilePath"}},
+    {"IPCDeviceCapability", 1, {"DeviceID"}},
+    {"IPCChannelInfo", 2, {"DeviceID", "ChannelID"}},
+    {"IPCSharerInfo", 1, {"ShareID"}},
+    {"ServiceURL", 1, {"Service"}},
+    {"IPCDOWNLOADEDFILEINFO", 1, {"ID"}},
+    {"IPCDOWNLOADTASKINFO", 1, {"ID"}},
+    {"IPCEVIDENCEDOWNLOADTASKINFO", 1, {"ID"}},
+    {"IPCVIDEODOWNLOADTASKINFO", 1, {"ID"}},
+    {"IPCPRESETORDER", 3, {"DeviceID", "ChannelID", "PresetID"}},
+    {"IPCPRESET", 3, {"DeviceID", "ChannelID", "PresetID"}},
+    {"IPCDEVICEORDER", 2, {"DeviceID", "GroupID"}},
+    {"QZNVRAM", 1, {"QZKEY"}},
+};
+const int32_t kOwnTableKeysCount = static_cast<int32_t>(sizeof(kOwnTableKeys) / sizeof(kOwnTableKeys[0]));
+const char kTableExistsSql[] =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+const char kColumnExistsSql[] = "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE";
+
 // SQLite's own tables (sqlite_sequence, sqlite_stat1) say nothing of the owner.
 const char kAllTablesSql[] =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
@@ -43,6 +82,30 @@ int32_t IPCSqlite::ReadFileNumber(const char* sql, IPCSqliteRowReader reader, in
   return st.Run({}, reader, out);
 }
 
+// 0 when every table of ours the file holds has its key columns; else -1
+// with the first table that lacks one, or SQLite's failure, in *table.
+int32_t IPCSqlite::CheckOwnTableKeys(const char** table) {
+  *table = nullptr;
+  IPCSqliteStatement exists(this, kTableExistsSql);
+  IPCSqliteStatement column(this, kColumnExistsSql);
+  if (!exists.Ok() || !column.Ok()) return -1;
+  for (int32_t i = 0; i < kOwnTableKeysCount; i++) {
+    const OwnTableKeys& t = kOwnTableKeys[i];
+    int32_t present = 0;
+    if (exists.Run({IPCSqliteArg::Text(t.table)}, ReadCount, &present) != 0) return -1;
+    if (present == 0) continue;
+    for (int32_t k = 0; k < t.keyCount; k++) {
+      int32_t found = 0;
+      if (column.Run({IPCSqliteArg::Text(t.table), IPCSqliteArg::Text(t.keys[k])}, ReadCount, &found) != 0) return -1;
+      if (found == 0) {
+        *table = t.table;
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
 int32_t IPCSqlite::CheckFile(const char* path) {
   int32_t all = 0, own = 0, version = 0;
   // The first read of the file: where SQLite finds it is no database or
@@ -55,6 +118,18 @@ int32_t IPCSqlite::CheckFile(const char* path) {
   if (all > 0 && own == 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
            "IPCSqlite:: %s holds another application's tables, not the device store: left as it is\n", path);
+    return IPCSQLITE_OPEN_FOREIGN;
+  }
+  const char* foreign = nullptr;
+  if (CheckOwnTableKeys(&foreign) != 0) {
+    if (foreign == nullptr) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCSqlite:: cannot read %s: %s\n", path, sqlite3_errmsg(db));
+      return IPCSQLITE_OPEN_FAILED;
+    }
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
+           "IPCSqlite:: %s holds another application's tables (%s without its key columns), not the device store: "
+           "left as it is\n",
+           path, foreign);
     return IPCSQLITE_OPEN_FOREIGN;
   }
   if (version > IPCSQLITE_LAYOUT_VERSION) {

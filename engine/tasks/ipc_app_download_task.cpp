@@ -208,8 +208,10 @@ void APPNEWESTVERSIONDOWNLOADTASK::StartPass() {
     return Fail(DOWNLOAD_ERR_FILE);
   }
   pClient->ClearHeaders(0);
-  // No limit on the whole transfer; the transport's idle limit stays.
+  // No limit on the whole transfer (a large file on a slow line takes as
+  // long as it keeps coming); the transport's idle limit stays.
   pClient->SetRecvTimeout(-1);
+  pClient->SetResponseTimeLimit(QZ_HTTP_DEADLINE_NONE);
   if (pClient->SendRequest(QZ_HTTP_GET, path, nullptr, 0) != 0) return Fail(DOWNLOAD_ERR_NETWORK);
   SetDownloadState(DOWNLOAD_TRANSFER);
 }

@@ -4,10 +4,14 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include "shell/links/json_repeated_names.h"
+
 PageLinkMessage PageLinkMessageOf(const QString& text) {
   PageLinkMessage out;
+  const QByteArray utf8 = text.toUtf8();
+  if (JsonHasRepeatedName(utf8)) return out;
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return out;
   const QJsonObject m = doc.object();
   const QJsonValue name = m.value(QStringLiteral("message"));

@@ -4,10 +4,14 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "shell/links/json_repeated_names.h"
+
 namespace {
 
+// The patterns are anchored with \A and \z: PCRE's "$" also matches before
+// a final line feed, which would let "19.18.0.9\n" pass as an address.
 bool IsHostName(const QString& host) {
-  static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+  static const QRegularExpression label(QStringLiteral("\\A[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\z"));
   if (host.isEmpty() || host.size() > 253) return false;
   const QStringList labels = host.split(QLatin1Char('.'));
   // All-digit labels would make a malformed address pass as a name.
@@ -22,7 +26,7 @@ bool IsHostName(const QString& host) {
 }
 
 bool IsIpv4(const QString& text) {
-  static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+  static const QRegularExpression dotted(QStringLiteral("\\A(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\z"));
   const QRegularExpressionMatch m = dotted.match(text);
   if (!m.hasMatch()) return false;
   for (int i = 1; i <= 4; ++i) {
@@ -34,8 +38,10 @@ bool IsIpv4(const QString& text) {
 }  // namespace
 
 bool StatusParseObject(const QString& text, QJsonObject* out) {
+  const QByteArray utf8 = text.toUtf8();
+  if (JsonHasRepeatedName(utf8)) return false;
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
   *out = doc.object();
   return true;
@@ -66,6 +72,8 @@ QUrl StatusDevicePageUrl(const QString& ip, int64_t port) {
   url.setScheme(QStringLiteral("https"));
   url.setHost(ip);
   if (port != -1) url.setPort(static_cast<int>(port));
+  // A host QUrl would not take leaves it without one ("https://:3").
+  if (!url.isValid() || url.host().isEmpty()) return QUrl();
   return url;
 }
 

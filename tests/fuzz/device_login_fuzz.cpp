@@ -5,8 +5,9 @@
 // object sends through a comm engine of the built-in device schema whose
 // executor never runs: each input is put in as the reply of the method the
 // request made and parsed there. Every text read lands terminated within its
-// field, a key or nonce is taken whole or not at all, a key has no blanks,
-// and the encrypt type is at least 1.
+// field, a key or nonce is taken whole or not at all, a base64 key has no
+// blanks (a PEM key, "-----BEGIN ...", keeps the blanks of its armour
+// lines), and the encrypt type is at least 1.
 //
 // Input: one byte choosing the request (challenge, login, encryption info),
 // then the reply text.
@@ -31,9 +32,12 @@ namespace {
 fuzz::RequestRig<QZWCOMMHLIPC>* g_rig = nullptr;
 
 // A field the parser filled with 'x' before: untouched, or a whole text.
+// The reader gives the blanks of a base64 key back as the '+' they were;
+// a PEM key is kept as it came.
 void CheckText(const char* field, size_t size, bool base64) {
   fuzz::Terminated(field, size);
-  if (base64 && strchr(field, ' ') != nullptr) abort();
+  const bool pem = strncmp(field, "-----", 5) == 0;
+  if (base64 && !pem && strchr(field, ' ') != nullptr) abort();
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ QZ_HTTPCLIENT::QZ_HTTPCLIENT()
       chunkRemaining(0),
       chunkDecoded(0),
       chunkState(0),
+      trailerBytes_(0),
       headLength(0),
       fill(0),
       sent(0),
@@ -252,11 +253,18 @@ int QZ_HTTPCLIENT::SetResponseRing(ByteRing* ring) {
   return 0;
 }
 int QZ_HTTPCLIENT::SetResponseTimeLimit(int ms) {
-  responseLimitMs_ = ms > 0 ? ms : 0;
+  responseLimitMs_ = ms > 0 ? ms : (ms < 0 ? QZ_HTTP_DEADLINE_NONE : QZ_HTTP_DEADLINE_DEFAULT);
   return 0;
 }
 
-int QZ_HTTPCLIENT::ResponseLimitMs() const { return responseLimitMs_; }
+// The deadline in ms, 0 for none. Idle time and size alone would let a peer
+// that sends a byte now and then hold the request for ever.
+int64_t QZ_HTTPCLIENT::ResponseLimitMs() const {
+  if (responseLimitMs_ == QZ_HTTP_DEADLINE_NONE) return 0;
+  if (responseLimitMs_ > 0) return responseLimitMs_;
+  int64_t wait = recvTimeoutMs_ > 0 ? recvTimeoutMs_ : QZ_HTTP_RECV_TIMEOUT_MS;
+  return wait * QZ_HTTP_DEADLINE_FACTOR;
+}
 
 // ---------------------------------------------------------------------------
 // Request heads

@@ -18,8 +18,11 @@
 //
 // Parsing of what the server sends is bounded: header names of at most 127
 // and values of at most 1023 characters are kept (longer ones are cut),
-// response heads must fit the 1 MiB buffer, chunk-size lines are at most
-// 1024 bytes and sizes are overflow-checked. Redirects: at most 5 per
+// response heads must fit the 1 MiB buffer, and so must a head and the
+// trailer lines of its chunked body together; chunk-size lines are at most
+// 1024 bytes and sizes are overflow-checked. Every response also has a
+// deadline (SetResponseTimeLimit), so a peer that trickles bytes cannot
+// hold a request however slowly it sends. Redirects: at most 5 per
 // request; an absolute Location to another host reopens the connection
 // there; a redirected request keeps its in-memory body (a streamed body
 // cannot be replayed, so such a redirect fails). 1xx interim responses are
@@ -64,6 +67,11 @@ enum {
 #define QZ_HTTP_MAX_REDIRECTS 5
 #define QZ_HTTP_RECV_TIMEOUT_MS 20000  // the wait for a response, until set
 #define QZ_HTTP_IDLE_TIMEOUT_MS 20000  // the longest gap inside a response
+// A response's deadline, unless set: this many times the receive time-out
+// (QZ_HTTP_RECV_TIMEOUT_MS when the wait for it has no bound).
+#define QZ_HTTP_DEADLINE_FACTOR 10
+#define QZ_HTTP_DEADLINE_DEFAULT 0    // SetResponseTimeLimit: the factor's deadline
+#define QZ_HTTP_DEADLINE_NONE (-1)    // SetResponseTimeLimit: no deadline (downloads)
 
 extern const char* const QZ_HTTP_HEADER_NAMES[QZ_HTTP_HEADER_COUNT];
 
@@ -123,9 +131,11 @@ class QZ_HTTPCLIENT {
   int SetConnectTimeout(int ms);
   int SetSendTimeout(int ms);
   // Receiving: ms bounds the wait for a response's first byte (negative:
-  // no bound); from then on the response is bounded by its size and by the
-  // idle limit (QZ_HTTP_IDLE_TIMEOUT_MS between two receives), never by its
-  // total time, so a slow, steady response is read to its end.
+  // no bound); from then on the response is bounded by its size, by the
+  // idle limit (QZ_HTTP_IDLE_TIMEOUT_MS between two receives) and by its
+  // deadline (SetResponseTimeLimit), which by default is
+  // QZ_HTTP_DEADLINE_FACTOR times ms: a slow, steady response is read to
+  // its end when it ends within that.
   int SetRecvTimeout(int ms);
   int SetConnectRetries(int n);
   // The check of the server's key after each TLS handshake (not owned; null
@@ -134,9 +144,12 @@ class QZ_HTTPCLIENT {
   // of it is sent.
   void SetPeerKeyCheck(TlsPeerKeyCheck* check);
   int SetResponseRing(ByteRing* ring);
-  // The longest one response may take from its first byte to its end, so a
-  // server that keeps sending is stopped with NET_TIMEOUT: ms > 0, or 0 for
-  // no limit (the default: a response is bounded by size and idle time).
+  // The deadline: the longest one response may take from its first byte to
+  // its end, so a server that keeps sending, however slowly, is stopped with
+  // NET_TIMEOUT. ms > 0; QZ_HTTP_DEADLINE_DEFAULT (the default):
+  // QZ_HTTP_DEADLINE_FACTOR times the receive time-out; QZ_HTTP_DEADLINE_NONE:
+  // none, for a download that may take as long as it keeps coming (size and
+  // idle time still bound it). Kept for the client's later requests.
   int SetResponseTimeLimit(int ms);
 
   // Sending. Nothing goes out until Process.
@@ -214,7 +227,7 @@ class QZ_HTTPCLIENT {
   void ForgetResponse();
   int NoBodyByStatus() const;
   int ServerKeepsConnection() const;
-  int ResponseLimitMs() const;
+  int64_t ResponseLimitMs() const;
   void PrepareConnection();
   int CanReplay() const;
   int Replay();
@@ -247,6 +260,7 @@ class QZ_HTTPCLIENT {
   int chunkRemaining;
   int chunkDecoded;
   int chunkState;  // 0 size line, 1 data, 2 CRLF after data, 3 trailers, 4 done
+  int64_t trailerBytes_;  // trailer bytes of the current response so far
   int headLength;
   int64_t fill;
   int sent;
@@ -271,7 +285,7 @@ class QZ_HTTPCLIENT {
   int reused_;      // the request went out on a connection kept from before
   int replayed_;    // the request was sent again after such a connection failed
   int surplus_;     // bytes past the response's framing came: do not reuse
-  int responseLimitMs_;        // 0: none
+  int responseLimitMs_;        // as SetResponseTimeLimit took it
   uint64_t responseStartMs_;   // first byte of the current response, 0 before
   int recvTimeoutMs_;          // the wait for a response's first byte
   // Sets the transport's receive rule for the phase: the receive time-out

@@ -146,6 +146,7 @@ int QZ_HTTPCLIENT::GetLocalAddress(char* out, int size, int* outPort) {
 int QZ_HTTPCLIENT::ResetState() {
   deferBody = 0;
   chunkRemaining = chunkDecoded = chunkState = 0;
+  trailerBytes_ = 0;
   SetRecvState(HTTP_RECV_IDLE);
   digestTried = 0;
   keepAlive = 0;

@@ -187,6 +187,13 @@ int QZ_HTTPCLIENT::ChunkDecode(char* data, int length, int* decoded, int* rest) 
         break;
       }
       if (chunkState == 3) {
+        // Trailers are head lines after the body: together with the head
+        // they fit the head's bound, or lines without end are read for ever.
+        trailerBytes_ += lineLen + 2;
+        if (headLength + trailerBytes_ > kRespMax) {
+          result = NET_ERROR;
+          break;
+        }
         in += lineLen + 2;
         if (lineLen == 0) {
           chunkState = 4;  // end of trailers: the body is complete

@@ -59,11 +59,11 @@ int QZ_HTTPCLIENT::ServerKeepsConnection() const {
 
 int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
   *outCount = 0;
-  int limit = ResponseLimitMs();
+  int64_t limit = ResponseLimitMs();
   if (limit > 0 && responseStartMs_ != 0 &&
       PlatClockMonotonicMs() - responseStartMs_ > static_cast<uint64_t>(limit)) {
-    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response not complete within %d ms\n",
-           static_cast<void*>(this), limit);
+    QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): response not complete within %lld ms\n",
+           static_cast<void*>(this), static_cast<long long>(limit));
     Close();
     return NET_TIMEOUT;
   }
@@ -120,6 +120,7 @@ int QZ_HTTPCLIENT::ReadStep(char* buffer, int size, int* outCount) {
       chunkRemaining = 0;
       chunkDecoded = 0;
       chunkState = 0;
+      trailerBytes_ = 0;
       int first = static_cast<int>(fill - headLength);
       int chunked = IsChunked(responseHeaders[QZ_HTTP_HDR_TRANSFER_ENCODING]);
       int64_t expect = 0;

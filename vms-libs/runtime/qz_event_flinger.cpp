@@ -20,12 +20,32 @@ int32_t QZEventFlinger::AddQueue(int32_t queueNumber) {
   if (queueCount >= kMaxQueues) return -1;
   if (queueNumber < 0 || queueNumber >= RECORD_QUEUE_TABLE_SIZE) return -1;
   queueNumbers[queueCount++] = queueNumber;
+  // Watched after the registration: its messages wake the thread too.
+  NotifyEvent* wake = executorWake.load(std::memory_order_acquire);
+  RecordQueue* queue = (wake != nullptr && queueTable != nullptr) ? RecordQueueTableGet(queueNumber, queueTable) : nullptr;
+  if (queue != nullptr) RecordQueueAddNotify(wake, queue);
   return queueCount;
 }
 
 int32_t QZEventFlinger::SetQueueTable(RecordQueueTable* table) {
   queueTable = table;
+  NotifyEvent* wake = executorWake.load(std::memory_order_acquire);
+  if (wake != nullptr && table != nullptr) NotifyOnMessages(wake);
   return 0;
+}
+
+// A flinger in wait mode is woken only when the executor thread is: with
+// nothing else to step that thread waits for work, and a message on a
+// watched queue has to end that wait.
+int32_t QZEventFlinger::OnRegistered(NotifyEvent* wake) {
+  QZTASKEXECUTOR::OnRegistered(wake);
+  if (queueTable == nullptr) return 0;  // SetQueueTable adds the event
+  return NotifyOnMessages(wake);        // on -1 the registration is taken back, and the event with it
+}
+
+int32_t QZEventFlinger::OnUnregistered(NotifyEvent* wake) {
+  if (queueTable != nullptr) StopNotify(wake);
+  return QZTASKEXECUTOR::OnUnregistered(wake);
 }
 
 int32_t QZEventFlinger::NotifyOnMessages(NotifyEvent* event) {

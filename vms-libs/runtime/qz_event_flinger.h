@@ -38,10 +38,13 @@ class QZEventFlinger : public QZTASKEXECUTOR {
   // Makes event (the wake event of the executor thread this flinger is
   // registered with) a notify target of every watched queue in the table,
   // so a message ends that thread's wait for work; 0, or -1 when a queue has
-  // no free notify entry. Call it after SetQueueTable and the queues' set-up;
-  // StopNotify takes the event out again.
+  // no free notify entry. StopNotify takes the event out again. Registering
+  // with an executor thread does this itself (OnRegistered), also for a
+  // table or queue set after it; call it for a queue of the table made later.
   int32_t NotifyOnMessages(NotifyEvent* event);
   int32_t StopNotify(NotifyEvent* event);
+  int32_t OnRegistered(NotifyEvent* executorWake) override;
+  int32_t OnUnregistered(NotifyEvent* executorWake) override;
   int32_t SetMessageCallbacks(QZEventFlingerMessageCallback onMessage,
                               QZEventFlingerThreadCallback onThreadEnter,
                               QZEventFlingerThreadCallback onThreadExit, void* user);

@@ -254,18 +254,28 @@ int32_t QZEXECUTORTHREAD::RegisterExecutor(QZTASKEXECUTOR* executor) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# RegisterExecutor called from IsIdle, refused\n");
     return RT_ERROR;
   }
-  UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
   int32_t result = -1;
-  for (int32_t k = 0; k < kMaxExecutors; ++k) {
-    if (executors[k] == nullptr) {
-      executor->SetWaitMode(1);
-      executors[k] = executor;
-      result = 0;
-      break;
+  {
+    UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
+    for (int32_t k = 0; k < kMaxExecutors; ++k) {
+      if (executors[k] == nullptr) {
+        executor->SetWaitMode(1);
+        executors[k] = executor;
+        result = 0;
+        break;
+      }
     }
   }
-  if (result == 0) Wake();
-  return result;
+  if (result != 0) return result;
+  // Outside the executor lock: the hook may take the locks an IsIdle takes.
+  if (executor->OnRegistered(&wakeEvent) != 0) {
+    QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# %s cannot be woken by the executor thread, not registered\n",
+           executor->GetName());
+    UnregisterExecutor(executor);
+    return RT_ERROR;
+  }
+  Wake();
+  return 0;
 }
 
 int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
@@ -274,15 +284,18 @@ int32_t QZEXECUTORTHREAD::UnregisterExecutor(QZTASKEXECUTOR* executor) {
     QZWLog(QZWLOG_MOD_GENERAL, QZWLOG_ERROR, "#ERROR# UnregisterExecutor called from IsIdle, refused\n");
     return RT_ERROR;
   }
-  UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
   int32_t result = -1;
-  for (int32_t k = 0; k < kMaxExecutors; ++k) {
-    if (executors[k] == executor) {
-      executors[k] = nullptr;
-      result = 0;
-      break;
+  {
+    UtilMutexHold hold(lockExecutors ? &executorMutex : nullptr);
+    for (int32_t k = 0; k < kMaxExecutors; ++k) {
+      if (executors[k] == executor) {
+        executors[k] = nullptr;
+        result = 0;
+        break;
+      }
     }
   }
+  if (result == 0) executor->OnUnregistered(&wakeEvent);
   return result;
 }
 

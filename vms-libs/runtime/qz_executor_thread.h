@@ -89,11 +89,15 @@ class QZEXECUTORTHREAD {
   [[nodiscard]] int32_t LockExecutors();
   int32_t UnlockExecutors();
 
-  // Puts the executor in wait mode and into the lowest free entry; -1 when
-  // all five are taken, for null, or when called from inside an IsIdle.
+  // Puts the executor in wait mode and into the lowest free entry and gives
+  // it this thread's wake event (its OnRegistered: an event flinger makes
+  // the event a notify target of its queues, a changed tick period signals
+  // it); -1 when all five are taken, for null, when the executor cannot be
+  // woken (left unregistered), or when called from inside an IsIdle.
   // Wakes the thread, so an idle wait takes the new tick period into account.
   int32_t RegisterExecutor(QZTASKEXECUTOR* executor);
-  // 0, or -1 when no entry holds it (or from inside an IsIdle).
+  // 0, or -1 when no entry holds it (or from inside an IsIdle); the
+  // executor's OnUnregistered takes the wake event back.
   int32_t UnregisterExecutor(QZTASKEXECUTOR* executor);
 
   // 0 when no slot holds the request id. While one does: wait 0 gives

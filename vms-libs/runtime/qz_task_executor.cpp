@@ -88,7 +88,22 @@ int32_t QZTASKEXECUTOR::SetWaitMode(int32_t flag) {
 }
 
 int32_t QZTASKEXECUTOR::SetTickPeriod(int32_t ms) {
-  tickPeriodMs.store(ms, std::memory_order_relaxed);
+  const int32_t before = tickPeriodMs.exchange(ms, std::memory_order_relaxed);
+  // The executor thread may be waiting out the old period: it looks at the
+  // periods again once signalled.
+  NotifyEvent* wake = executorWake.load(std::memory_order_acquire);
+  if (before != ms && wake != nullptr) NotifyEventSignal(wake);
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::OnRegistered(NotifyEvent* wake) {
+  executorWake.store(wake, std::memory_order_release);
+  return 0;
+}
+
+int32_t QZTASKEXECUTOR::OnUnregistered(NotifyEvent* wake) {
+  NotifyEvent* expected = wake;
+  executorWake.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
   return 0;
 }
 

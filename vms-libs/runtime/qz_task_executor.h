@@ -60,7 +60,19 @@ class QZTASKEXECUTOR {
   // A flag of 0 with a sleep of 0 sets the sleep to 1 ms, so a poll-mode
   // executor never spins.
   int32_t SetWaitMode(int32_t flag);
+  // A changed period signals the executor thread this executor is
+  // registered with, so a wait it began under the old period ends and the
+  // new one counts at once (a shorter one is not held up by the old).
   int32_t SetTickPeriod(int32_t ms);
+
+  // QZEXECUTORTHREAD::RegisterExecutor calls OnRegistered with its wake
+  // event once the executor is in its table (outside its executor lock),
+  // UnregisterExecutor calls OnUnregistered once it is out; whatever the
+  // executor must do to be woken by that thread goes here. 0, or -1 when
+  // the executor cannot be woken that way (the registration is then taken
+  // back). Overrides call the base. Unregister before either object goes.
+  virtual int32_t OnRegistered(NotifyEvent* executorWake);
+  virtual int32_t OnUnregistered(NotifyEvent* executorWake);
   // 1 ms in the foreground; 100 ms (20 ms for the comm executor) in the
   // background.
   int32_t SetSleepTime(int32_t ms);
@@ -87,6 +99,9 @@ class QZTASKEXECUTOR {
   WaitEvent wakeEvent{};
   // 1 from a Wake until the next wait takes it; written under mutex.
   std::atomic<int32_t> wakePending{0};
+  // The wake event of the executor thread this executor is registered with,
+  // null while it is in none.
+  std::atomic<NotifyEvent*> executorWake{nullptr};
 
  private:
   static int64_t ThreadMain(void* argument);

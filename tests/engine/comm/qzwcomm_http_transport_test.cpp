@@ -17,6 +17,7 @@
 #include "platform/plat_clock.h"
 #include "platform/plat_socket.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/byte_ring.h"
 
@@ -418,6 +419,51 @@ TEST_F(HttpTransportTest, ReplyTimeOutThroughTheClock) {
   ASSERT_TRUE(q.Take(&m));
   EXPECT_EQ(id, m.iID);
   EXPECT_EQ(QZWCOMM_RESULT_TIMEOUT, m.iParam0);
+}
+
+// A device that answers a byte at a time without end holds no request
+// past its deadline: ten times the method's time-out, on the clock, from
+// the reply's first byte, although no gap comes near the idle limit.
+TEST_F(HttpTransportTest, AReplyTrickledWithoutEndStopsAtItsDeadline) {
+  auto schema = e2e::DeviceSchema();
+  kit::HttpResponder http;
+  http.OnAny([](const kit::HttpRequestSeen&) {
+    kit::HttpReply r;
+    r.raw = "HTTP/1.1 200 OK\r\n";
+    r.endlessTail = "X-Pad: a\r\n";
+    r.trickleMs = 1;
+    return r;
+  });
+  int port = http.StartPlain();
+  TestRequests dev(schema.get(), "127.0.0.1", port, 0x20002, 1);
+  QZWCOMMUNICATION* e = dev.Engine();
+  Queue q;
+  e->SetToken("S1");
+  PlatClockSetManual(1);
+  const int kTimeoutMs = 2000;
+  const uint64_t kDeadlineMs = static_cast<uint64_t>(kTimeoutMs) * QZ_HTTP_DEADLINE_FACTOR;
+  int id = e->CallMethodTyped(QZWCOMM_METHOD_GET, "sys", kTimeoutMs, &q.q, "system", -1);
+  ASSERT_TRUE(e2e::TickUntilTrue(e, [&]() { return http.BytesTrickled() > 0; }));
+  e2e::TickPasses(e, 2);  // the first byte is read: the deadline runs from here
+  const uint64_t start = PlatClockMonotonicMs();
+  // The clock moves 100 ms a pass, while the peer sends a byte every 1 ms.
+  bool ended = e2e::TickUntilTrue(
+      e,
+      [&]() {
+        if (q.Count() > 0) return true;
+        PlatClockAdvanceMs(100);
+        return PlatClockMonotonicMs() - start > 10 * kDeadlineMs;
+      },
+      20000);
+  ASSERT_TRUE(ended);
+  const uint64_t ran = PlatClockMonotonicMs() - start;
+  ASSERT_EQ(1, q.Count()) << "still running after " << ran << " ms on the clock";
+  RecordQueueHeader m;
+  ASSERT_TRUE(q.Take(&m));
+  EXPECT_EQ(id, m.iID);
+  EXPECT_EQ(QZWCOMM_RESULT_TIMEOUT, m.iParam0);
+  EXPECT_GE(ran, kDeadlineMs);
+  EXPECT_LT(ran, kDeadlineMs + static_cast<uint64_t>(kTimeoutMs));
 }
 
 TEST_F(HttpTransportTest, CancellingTheRunningMethodStopsIt) {

@@ -206,6 +206,19 @@ TEST(IPCSqliteSchemaTest, FilesNotOursOrNewerAreRefusedAndLeftAsTheyAre) {
          raw.Exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'kept');");
        },
        IPCSQLITE_OPEN_FOREIGN, "another application's tables"},
+      {"another application's table under one of our names",
+       [](const std::string& p) {
+         RawDb raw(p);
+         raw.Exec("CREATE TABLE IPCDEVICE(a TEXT, b TEXT); INSERT INTO IPCDEVICE VALUES ('x', 'y');");
+       },
+       IPCSQLITE_OPEN_FOREIGN, "(IPCDEVICE without its key columns)"},
+      {"one of our tables beside a foreign one under another of our names",
+       [](const std::string& p) {
+         RawDb raw(p);
+         raw.Exec(IPCSQL_CREATE_IPCDEVICE);
+         raw.Exec("CREATE TABLE IPCUSERACCOUNT(Login TEXT, Secret TEXT)");
+       },
+       IPCSQLITE_OPEN_FOREIGN, "(IPCUSERACCOUNT without its key columns)"},
       {"a newer layout",
        [](const std::string& p) {
          RawDb raw(p);

@@ -2,6 +2,7 @@
 // database, back after a restart, and read as empty (logged without the
 // value) when the seal does not open; never in clear in any file.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,13 @@ struct Folder {
   std::string db = dir.Path() + "/dev.db";
   std::string key = dir.Path() + "/" IPC_SECRET_KEY_FILE;
 };
+
+void WriteText(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(nullptr, f) << path;
+  fputs(text.c_str(), f);
+  fclose(f);
+}
 
 std::string Column(const std::string& db, const char* column) {
   RawDb raw(db);
@@ -183,6 +191,58 @@ TEST(IPCSqliteSecretTest, UnreadableStoredPasswordsReadEmpty) {
         << text;
     EXPECT_EQ(std::string::npos, text.find(kPassword));
     EXPECT_EQ(std::string::npos, text.find(IPC_SECRET_PREFIX));
+  }
+}
+
+// What a tool killed while it made the key leaves beside it (its temporary
+// file, holding the whole key) goes when the key is next made or read; only
+// regular files of our own under exactly that pattern, never a symlink's
+// target.
+TEST(IPCSqliteSecretTest, StaleTemporaryKeyFilesGoWhenTheKeyIsMadeOrRead) {
+  struct Entry {
+    const char* name;
+    char kind;  // 'f' file, 'l' symlink to a file outside, 'd' folder, 'o' another user's file
+    bool stays;
+  } entries[] = {
+      {IPC_SECRET_KEY_FILE ".Ab12Cd", 'f', false}, {IPC_SECRET_KEY_FILE ".zz9999", 'f', false},
+      {IPC_SECRET_KEY_FILE ".Ab12C", 'f', true},   {IPC_SECRET_KEY_FILE ".Ab12Cde", 'f', true},
+      {IPC_SECRET_KEY_FILE ".Ab_2Cd", 'f', true},  {IPC_SECRET_KEY_FILE "xAb12Cd", 'f', true},
+      {"dev.db.Ab12Cd", 'f', true},                {IPC_SECRET_KEY_FILE ".Sym123", 'l', true},
+      {IPC_SECRET_KEY_FILE ".Dir123", 'd', true},  {IPC_SECRET_KEY_FILE ".Oth123", 'o', true},
+  };
+  const char* const phases[] = {"made", "read"};
+  for (const char* phase : phases) {
+    SCOPED_TRACE(phase);
+    Folder f;
+    kit::TempDir outside("orvex-secret-outside-");
+    const std::string target = outside.Path() + "/kept";
+    WriteText(target, "not ours to remove");
+    if (strcmp(phase, "read") == 0) SaveOne(f.db, kUser, kPassword);  // the key exists
+    bool otherUser = geteuid() == 0;
+    for (const Entry& e : entries) {
+      const std::string path = f.dir.Path() + "/" + e.name;
+      if (e.kind == 'f' || e.kind == 'o') WriteText(path, "0123456789abcdef\n");
+      if (e.kind == 'l') {
+        ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
+      }
+      if (e.kind == 'd') {
+        ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+      }
+      if (e.kind == 'o' && otherUser) otherUser = chown(path.c_str(), 65534, 65534) == 0;
+    }
+    std::string user, password;
+    if (strcmp(phase, "made") == 0) SaveOne(f.db, kUser, kPassword);
+    LoadOne(f.db, &user, &password);
+    EXPECT_EQ(kPassword, password);
+    for (const Entry& e : entries) {
+      if (e.kind == 'o' && !otherUser) continue;  // ours after all: no other user to hand it to
+      struct stat st;
+      const std::string path = f.dir.Path() + "/" + e.name;
+      EXPECT_EQ(e.stays, lstat(path.c_str(), &st) == 0) << e.name;
+    }
+    EXPECT_EQ("not ours to remove", kit::ReadFile(target));
+    struct stat st;
+    EXPECT_EQ(0, stat(f.key.c_str(), &st));
   }
 }
 

@@ -4,6 +4,8 @@
 // test's own fills the connection while the task is held between two
 // passes; the pass after the hold takes many client steps' worth, and the
 // download still ends whole, with one progress message per percentage.
+// A slow, steady download is not cut by the deadline every other request
+// has.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/read_file.h"
+#include "vms-libs/runtime/http_client.h"
 
 namespace {
 
@@ -139,6 +142,25 @@ class FillingPeer {
   std::atomic<size_t> filled_{0};
 };
 
+// Moves the clock by stepMs each time a pass of the task took body bytes:
+// a download that comes slowly and steadily, a piece every stepMs.
+class ClockedDownload : public APPNEWESTVERSIONDOWNLOADTASK {
+ public:
+  ClockedDownload(int stepMs, uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* url,
+                  const char* targetFolder, const char* md5)
+      : APPNEWESTVERSIONDOWNLOADTASK(outRequestId, context, url, "/nonexistent-temp", targetFolder, md5),
+        stepMs_(stepMs) {}
+  int32_t Run() override {
+    int64_t before = GetReceived();
+    int32_t r = APPNEWESTVERSIONDOWNLOADTASK::Run();
+    if (GetReceived() > before) PlatClockAdvanceMs(static_cast<uint64_t>(stepMs_));
+    return r;
+  }
+
+ private:
+  int stepMs_;
+};
+
 class DownloadPassesTest : public taskkit::StartedEngine {
  protected:
   void TearDown() override {
@@ -208,6 +230,41 @@ TEST_F(DownloadPassesTest, OnePassTakesWhatTheConnectionHolds) {
   ASSERT_FALSE(progress.empty());
   for (size_t i = 1; i < progress.size(); ++i) EXPECT_LT(progress[i - 1], progress[i]);
   EXPECT_EQ(100, progress.back());
+}
+
+// A slow, steady download takes far longer than any request's deadline
+// (pieces closer than the idle limit, longer in all than ten times the
+// longest receive time-out): the download lifts the deadline and ends whole.
+TEST_F(DownloadPassesTest, ASlowSteadyDownloadIsNotCutByTheRequestDeadline) {
+  const int kPieces = 64;
+  const int kStepMs = 5000;
+  static_assert(kStepMs < QZ_HTTP_IDLE_TIMEOUT_MS, "each gap within the idle limit");
+  static_assert(static_cast<int64_t>(kPieces) * kStepMs >
+                    static_cast<int64_t>(QZ_HTTP_RECV_TIMEOUT_MS) * QZ_HTTP_DEADLINE_FACTOR,
+                "longer in all than a default deadline");
+  std::string body(static_cast<size_t>(kPieces) * 512, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = (char)((i * 2654435761u) >> 11);
+  kit::HttpResponder http;
+  http.OnAny([&body](const kit::HttpRequestSeen&) {
+    kit::HttpReply r;
+    r.body = body;
+    size_t head = kit::HttpResponder::Serialize(r, false).size() - body.size();
+    for (int i = 1; i < kPieces; ++i) r.splitAt.push_back(head + static_cast<size_t>(i) * 512);
+    r.splitPauseMs = 2;
+    return r;
+  });
+  int port = http.StartPlain();
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/download/Slow_Setup.exe";
+  std::string md5 = kit::KitMd5Hex(body);
+  PlatClockSetManual(1);
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->PostTask(new ClockedDownload(kStepMs, &id, ctx.get(), url.c_str(), target.Path().c_str(),
+                                                 md5.c_str()),
+                             1));
+  std::vector<QZMESSAGE> messages = WaitEnd(id);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(DOWNLOAD_MSG_DONE, messages.back().iParam0);
+  EXPECT_EQ(body, kit::ReadFile(target.Path() + "/Slow_Setup.exe"));
 }
 
 }  // namespace

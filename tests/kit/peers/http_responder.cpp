@@ -418,6 +418,24 @@ void HttpResponder::ServeConnection(KitStream& s) {
       return;
     }
     std::string bytes = Serialize(rep, req.method == "HEAD");
+    if (rep.trickleMs >= 0 || !rep.endlessTail.empty()) {
+      // Written a byte at a time when trickling, the tail without end: the
+      // writes fail once the client has gone.
+      auto put = [this, &s, &rep](const std::string& text) {
+        if (rep.trickleMs < 0) return s.WriteAll(text.data(), text.size());
+        for (char b : text) {
+          if (!s.WriteAll(&b, 1)) return false;
+          trickled_.fetch_add(1);
+          std::this_thread::sleep_for(std::chrono::milliseconds(rep.trickleMs));
+        }
+        return true;
+      };
+      if (!put(bytes)) return;
+      while (!rep.endlessTail.empty() && put(rep.endlessTail)) {
+      }
+      if (rep.endlessTail.empty()) s.Close(true);
+      return;
+    }
     size_t off = 0;
     for (size_t cut : rep.splitAt) {
       if (cut <= off || cut >= bytes.size()) continue;

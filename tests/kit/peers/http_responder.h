@@ -67,6 +67,12 @@ struct HttpReply {
   bool silent = false;          // send nothing; hold the connection until the client goes
   bool drop = false;            // send nothing; close the connection at once
   bool endless = false;         // after the head, body bytes without end until the client goes
+  // A hostile peer: after the reply's bytes (raw or serialised), this text
+  // again and again until the client goes (e.g. header or trailer lines).
+  std::string endlessTail;
+  // A hostile peer: when >= 0, every byte goes out on its own with this
+  // pause (ms) after it, reply and endless tail alike.
+  int trickleMs = -1;
 };
 
 class HttpResponder {
@@ -112,6 +118,8 @@ class HttpResponder {
   int DigestAccepted() const { return digestOk_.load(); }
   int DigestRejected() const { return digestBad_.load(); }
   const std::string& DigestNonce() const { return nonce_; }
+  // Bytes written so far by replies that trickle (HttpReply::trickleMs).
+  size_t BytesTrickled() const { return trickled_.load(); }
 
   // Serialises a reply (no splits): for tests that check wire bytes.
   static std::string Serialize(const HttpReply& reply, bool headRequest);
@@ -131,6 +139,7 @@ class HttpResponder {
   std::atomic<int> connectionNo_{0};
   std::atomic<int> digestOk_{0};
   std::atomic<int> digestBad_{0};
+  std::atomic<size_t> trickled_{0};
   size_t openLength_ = 0;
   std::string nonce_;
   std::string opaque_;

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "shell/links/ipc_web_socket_client.h"
+#include "shell/links/page_link_message.h"
 #include "shell/links/status_socket_message.h"
 #include "shell/links/web_socket_connect_widget.h"
 #include "tests/shell/links/local_server_link.h"
@@ -114,6 +115,64 @@ TEST(StatusSocketMessage, TopicsPortsAndAnswers) {
   EXPECT_EQ(StatusTopicOf(url).kind, StatusTopic::kRefusedWebAddress);
   EXPECT_EQ(StatusTopicOf(QJsonObject{{"topic", "other"}}).kind, StatusTopic::kNone);
   EXPECT_EQ(StatusTopicOf(QJsonObject{}).kind, StatusTopic::kNone);
+}
+
+// A frame that names one member twice is refused before Qt reads it (Qt 5
+// loses the memory of a replaced object or array value), also when the
+// names differ only in their escapes; one name in two objects is fine.
+TEST(StatusSocketMessage, FramesThatRepeatANameAreRefused) {
+  struct Case {
+    const char* frame;
+    bool parsed;
+  } cases[] = {
+      {"{\"topic\":\"t\",\"port\":{\"a\":1},\"port\":3}", false},
+      {"{\"port\":[1],\"port\":3}", false},
+      {"{\"port\":3,\"port\":3}", false},
+      {"{\"port\":3,\"p\\u006frt\":3}", false},
+      {"{\"a\":{\"x\":1,\"x\":2}}", false},
+      {"{\"a\":[{\"x\":1},{\"x\":2}],\"x\":{\"x\":3}}", true},
+      {"{\"a\":\"\\\"b\\\"\",\"b\":1}", true},
+      {"{\"port\":3,\"Port\":3}", true},
+  };
+  for (const Case& c : cases) {
+    QJsonObject m;
+    EXPECT_EQ(c.parsed, StatusParseObject(QString::fromUtf8(c.frame), &m)) << c.frame;
+  }
+  // The page link reads its messages the same way.
+  EXPECT_EQ(PageLinkMessage::kDownloadFile,
+            PageLinkMessageOf("{\"message\":\"downloadFile\",\"data\":{\"isCompleted\":true}}").kind);
+  EXPECT_EQ(PageLinkMessage::kNone,
+            PageLinkMessageOf("{\"message\":\"downloadFile\",\"data\":{\"isCompleted\":true},\"data\":{}}").kind);
+}
+
+// A device address is the whole text: nothing may follow it, not even a
+// final line feed, and a page without a host is never opened.
+TEST(StatusSocketMessage, DeviceAddressesAreWholeTexts) {
+  struct Case {
+    const char* ip;
+    const char* page;  // "" when refused
+  } cases[] = {
+      {"19.18.0.9", "https://19.18.0.9:3"},
+      {"cam.example", "https://cam.example:3"},
+      {"19.18.0.9\n", ""},
+      {"cam.example\n", ""},
+      {"cam\n.example", ""},
+      {"19.18.0.9\r\n", ""},
+      {"\n19.18.0.9", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    QJsonObject m{{"topic", "/topic/vms/v/device-forward"}, {"ip", QString::fromUtf8(c.ip)}, {"port", 3}};
+    const StatusTopic t = StatusTopicOf(m);
+    const QString page = QString::fromUtf8(c.page);
+    EXPECT_EQ(t.kind, page.isEmpty() ? StatusTopic::kRefusedDevicePage : StatusTopic::kDevicePage) << c.ip;
+    EXPECT_EQ(t.url.toString(), page) << c.ip;
+    QUrl direct = StatusDevicePageUrl(QString::fromUtf8(c.ip), 3);
+    EXPECT_EQ(direct.isValid(), !page.isEmpty()) << c.ip;
+    if (direct.isValid()) {
+      EXPECT_FALSE(direct.host().isEmpty()) << c.ip;
+    }
+  }
 }
 
 }  // namespace

@@ -157,28 +157,35 @@ TEST_F(HttpConnectionTest, ASlowSteadyResponseIsBoundedByIdleTimeNotTotalTime) {
     const char* what;
     int gapMs;    // clock time between two pieces
     int pauseMs;  // real time between two pieces: the client is waiting when the clock moves
+    int pieces;
+    int deadline;  // SetResponseTimeLimit
     int result;
   } cases[] = {
-      {"gaps below the idle limit, far longer in all than the time-out", QZ_HTTP_IDLE_TIMEOUT_MS - 5000, 5, NET_OK},
-      {"a gap above the idle limit", QZ_HTTP_IDLE_TIMEOUT_MS + 1000, 300, NET_TIMEOUT},
+      {"gaps below the idle limit, far longer in all than the time-out", QZ_HTTP_IDLE_TIMEOUT_MS - 5000, 5, 10,
+       QZ_HTTP_DEADLINE_DEFAULT, NET_OK},
+      {"a gap above the idle limit", QZ_HTTP_IDLE_TIMEOUT_MS + 1000, 300, 10, QZ_HTTP_DEADLINE_DEFAULT, NET_TIMEOUT},
+      {"longer in all than the deadline: stopped", QZ_HTTP_IDLE_TIMEOUT_MS - 5000, 5, 20, QZ_HTTP_DEADLINE_DEFAULT,
+       NET_TIMEOUT},
+      {"longer in all than the deadline, a download's lifted deadline", QZ_HTTP_IDLE_TIMEOUT_MS - 5000, 5, 20,
+       QZ_HTTP_DEADLINE_NONE, NET_OK},
   };
-  const int kPieces = 10;
-  const std::string body(kPieces * 64, 'b');
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    const std::string body(static_cast<size_t>(k.pieces) * 64, 'b');
     kit::HttpResponder http;
     http.OnAny([&body, k](const HttpRequestSeen&) {
       HttpReply r;
       r.body = body;
       std::string head = kit::HttpResponder::Serialize(r, false);
       size_t headBytes = head.size() - body.size();
-      for (int i = 1; i < kPieces; i++) r.splitAt.push_back(headBytes + static_cast<size_t>(i) * 64);
+      for (int i = 1; i < k.pieces; i++) r.splitAt.push_back(headBytes + static_cast<size_t>(i) * 64);
       r.splitPauseMs = k.pauseMs;
       return r;
     });
     int port = http.StartPlain();
     auto c = Client(port);
     c->SetRecvTimeout(QZ_HTTP_RECV_TIMEOUT_MS);
+    c->SetResponseTimeLimit(k.deadline);
     ASSERT_EQ(0, c->SendRequest(QZ_HTTP_GET, "/", nullptr, 0));
     int r = NET_AGAIN;
     int64_t seen = 0, advanced = 0;
@@ -205,14 +212,17 @@ TEST_F(HttpConnectionTest, AResponseThatNeverEndsIsStopped) {
   struct Case {
     const char* what;
     int recvTimeout;
-    int limit;       // 0: not set
+    int limit;       // QZ_HTTP_DEADLINE_DEFAULT: not set
     bool streamed;   // a streamed request: receiving never times out
-    int stoppedAfter;  // ms on the clock; 0: not stopped within 30 s
+    int stoppedAfter;  // ms on the clock; 0: not stopped within 300 s
   } cases[] = {
-      {"the receive time-out does not bound a response that keeps coming", 5000, 0, false, 0},
+      {"the deadline: ten times the receive time-out", 5000, QZ_HTTP_DEADLINE_DEFAULT, false,
+       5000 * QZ_HTTP_DEADLINE_FACTOR},
+      {"the deadline of an unbounded wait: ten times the default one", -1, QZ_HTTP_DEADLINE_DEFAULT, false,
+       QZ_HTTP_RECV_TIMEOUT_MS * QZ_HTTP_DEADLINE_FACTOR},
       {"the setting bounds a streamed request", 20000, 3000, true, 3000},
       {"the setting wins over the receive time-out", 20000, 1000, false, 1000},
-      {"downloads' idle rule: no bound", -1, 0, false, 0},
+      {"downloads lift the deadline: no bound", -1, QZ_HTTP_DEADLINE_NONE, false, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -226,7 +236,7 @@ TEST_F(HttpConnectionTest, AResponseThatNeverEndsIsStopped) {
     int port = http.StartPlain();
     auto c = Client(port);
     c->SetRecvTimeout(k.recvTimeout);
-    if (k.limit > 0) c->SetResponseTimeLimit(k.limit);
+    if (k.limit != QZ_HTTP_DEADLINE_DEFAULT) c->SetResponseTimeLimit(k.limit);
     ByteRing ring;
     ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 256, &ring));
     if (k.streamed) {
@@ -241,7 +251,7 @@ TEST_F(HttpConnectionTest, AResponseThatNeverEndsIsStopped) {
     int r = NET_AGAIN;
     int64_t bytes = 0;
     uint64_t start = 0;
-    for (int i = 0; i < 20000 && (r == NET_AGAIN || r > 0); ++i) {
+    for (int i = 0; i < 40000 && (r == NET_AGAIN || r > 0); ++i) {
       int got = 0;
       r = c->Process(buf, sizeof(buf), &got);
       if (got > 0) {
@@ -249,7 +259,7 @@ TEST_F(HttpConnectionTest, AResponseThatNeverEndsIsStopped) {
         bytes += got;
         PlatClockAdvanceMs(100);
       }
-      if (start != 0 && PlatClockMonotonicMs() - start > 30000) break;
+      if (start != 0 && PlatClockMonotonicMs() - start > 300000) break;
       if (got == 0 && r == NET_AGAIN) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GT(bytes, 0);

@@ -196,3 +196,94 @@ TEST(ExecutorIdle, PostFromAnotherThreadAsTheExecutorGoesToSleepIsDone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wait-mode executor that only counts its ticks.
+class TickCounting : public QZTASKEXECUTOR {
+ public:
+  ~TickCounting() override { StopAndJoin(); }
+  int32_t IsIdle() override { return 1; }
+  int32_t OnThreadEnter() override { return 0; }
+  int32_t Execute() override { return 0; }
+  int32_t OnTick() override {
+    ++ticks;
+    return 0;
+  }
+  int32_t OnThreadExit() override { return 0; }
+  const char* GetName() override { return "tick counting"; }
+  std::atomic<int> ticks{0};
+};
+
+// The executor thread waits for the next tick due under the period it last
+// saw: a shorter period set meanwhile counts at once, not after the old one
+// ran out (a minute here, far beyond the wait below).
+TEST(ExecutorIdle, AShortenedTickPeriodCountsAtOnce) {
+  QZEXECUTORTHREAD exec;
+  ASSERT_EQ(exec.Init(8, 1, 1), 0);
+  TickCounting ticking;
+  ticking.SetTickPeriod(60000);
+  ASSERT_EQ(exec.RegisterExecutor(&ticking), 0);
+  ASSERT_EQ(ticking.Start(), 0);
+  ASSERT_EQ(exec.Start(), 0);
+  // The first tick is due a minute after the start: the thread waits for it.
+  ASSERT_TRUE(Eventually([&] { return exec.GetIdleWaitCount() >= 1; }));
+  const int before = ticking.ticks.load();
+  ticking.SetTickPeriod(5);
+  EXPECT_TRUE(Eventually([&] { return ticking.ticks.load() >= before + 3; }, 2000));
+  EXPECT_EQ(exec.UnregisterExecutor(&ticking), 0);
+  ticking.Stop();
+  ticking.Join();
+  exec.Stop();
+  exec.Join();
+}
+
+// Registering a flinger is all it takes for its messages to end the
+// executor thread's wait: the registration makes the thread's wake event a
+// notify target of the watched queues (also of one watched after it), and
+// the unregistration takes it out again.
+TEST(ExecutorIdle, ARegisteredFlingerIsWokenByItsMessagesWithoutMore) {
+  QZEXECUTORTHREAD exec;
+  ASSERT_EQ(exec.Init(8, 1, 1), 0);
+  RecordQueue first{}, later{};
+  ASSERT_EQ(RecordQueueInit(1, 0, 16, 0, &first), 0);
+  ASSERT_EQ(RecordQueueInit(1, 0, 16, 0, &later), 0);
+  RecordQueueTable table{};
+  ASSERT_EQ(RecordQueueTableSet(&first, 3, &table), 3);
+  ASSERT_EQ(RecordQueueTableSet(&later, 4, &table), 4);
+  std::atomic<int> delivered{0};
+  QZEventFlinger flinger;
+  flinger.AddQueue(3);
+  flinger.SetQueueTable(&table);
+  flinger.SetMessageCallbacks(
+      [](int32_t, const RecordQueueHeader*, void* user) {
+        ++*static_cast<std::atomic<int>*>(user);
+        return 0;
+      },
+      nullptr, nullptr, &delivered);
+  ASSERT_EQ(exec.RegisterExecutor(&flinger), 0);
+  flinger.AddQueue(4);
+  ASSERT_EQ(flinger.StartOnBaseThread(), 0);
+  ASSERT_EQ(exec.Start(), 0);
+  RecordQueue* const queues[] = {&first, &later};
+  for (int round = 1; round <= 20; ++round) {
+    // Each delivery is followed by one more wait for work.
+    ASSERT_TRUE(Eventually([&] { return exec.GetIdleWaitCount() >= static_cast<uint64_t>(round); }))
+        << "round " << round;
+    ASSERT_EQ(RecordQueuePost(round, 0, 0, 0, 0, queues[round % 2]), 0);
+    ASSERT_TRUE(Eventually([&] { return delivered.load() == round; })) << "round " << round;
+  }
+  EXPECT_EQ(exec.UnregisterExecutor(&flinger), 0);
+  for (RecordQueue* q : queues) {
+    EXPECT_NE(exec.GetWakeEvent(), q->notify1);
+    EXPECT_NE(exec.GetWakeEvent(), q->notify2);
+  }
+  flinger.Stop();
+  flinger.Join();
+  exec.Stop();
+  exec.Join();
+  RecordQueueDestroy(&first);
+  RecordQueueDestroy(&later);
+}
+
+}  // namespace
