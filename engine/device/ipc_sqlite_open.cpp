@@ -120,6 +120,14 @@ int32_t IPCSqlite::CheckFile(const char* path) {
            "IPCSqlite:: %s holds another application's tables, not the device store: left as it is\n", path);
     return IPCSQLITE_OPEN_FOREIGN;
   }
+  // A newer version's layout may have changed the key columns it keeps: it
+  // is judged by its layout number alone, and left as it is either way.
+  if (version > IPCSQLITE_LAYOUT_VERSION) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
+           "IPCSqlite:: %s has layout %d, newer than this version's %d: left as it is\n", path, version,
+           IPCSQLITE_LAYOUT_VERSION);
+    return IPCSQLITE_OPEN_NEWER;
+  }
   const char* foreign = nullptr;
   if (CheckOwnTableKeys(&foreign) != 0) {
     if (foreign == nullptr) {
@@ -131,12 +139,6 @@ int32_t IPCSqlite::CheckFile(const char* path) {
            "left as it is\n",
            path, foreign);
     return IPCSQLITE_OPEN_FOREIGN;
-  }
-  if (version > IPCSQLITE_LAYOUT_VERSION) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
-           "IPCSqlite:: %s has layout %d, newer than this version's %d: left as it is\n", path, version,
-           IPCSQLITE_LAYOUT_VERSION);
-    return IPCSQLITE_OPEN_NEWER;
   }
   return 0;
 }
