@@ -40,6 +40,15 @@ stage "Source checks: include layers, ThreadSanitizer labels"
 ./scripts/check_layers.sh
 ./scripts/check_thread_labels.sh
 
+# Every file compiled once on its own, as a developer's plain tree does it
+# (GCC, no batches) and without the precompiled header of the test
+# programs, checked only (no code made): the trees below compile batches of
+# files and precompiled headers, in which a file's missing include does not
+# show. Like the source checks, a failure ends the run here, its errors at
+# the end of the log.
+stage "Compile check: every file on its own (GCC, no batches, no precompiled header)"
+./scripts/compile_check.sh build-check
+
 # The sanitizer trees are built with clang and linked with lld, with one test
 # program per folder and label: against GCC and one program per file that
 # halves their build, most of which is compiling and linking test programs.
