@@ -29,7 +29,7 @@ fi
 mapfile -t first < <(sed 's/^[0-9]*://' "$failed_log")
 # Each name whole ("Suite" or "Suite:program"), its regex characters escaped.
 pattern="$(printf '%s\n' "${first[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|')"
-echo "== ${#first[@]} suite(s) failed; they run once more: ${first[*]}"
+echo "${#first[@]} suite(s) failed; they run once more after the others: ${first[*]}"
 rm -f "$failed_log"
 (cd "$dir" && ctest --output-on-failure "$@" -R "^(${pattern})\$") || true
 declare -A again=()
