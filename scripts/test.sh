@@ -40,6 +40,15 @@ stage "Source checks: include layers, ThreadSanitizer labels"
 ./scripts/check_layers.sh
 ./scripts/check_thread_labels.sh
 
+# Every file compiled once on its own, as a developer's plain tree does it
+# (GCC, no batches) and without the precompiled header of the test
+# programs, checked only (no code made): the trees below compile batches of
+# files and precompiled headers, in which a file's missing include does not
+# show. Like the source checks, a failure ends the run here, its errors at
+# the end of the log.
+stage "Compile check: every file on its own (GCC, no batches, no precompiled header)"
+./scripts/compile_check.sh build-check
+
 # The sanitizer trees are built with clang and linked with lld, with one test
 # program per folder and label: against GCC and one program per file that
 # halves their build, most of which is compiling and linking test programs.
@@ -76,12 +85,17 @@ seed_test_times build-asan build-tsan
 stage "Shipped build (GCC, optimised, as scripts/run.sh builds it)"
 ./scripts/build.sh build-ship "${shipped_tree[@]}" -DORVEX_TEST_GROUPING=folder
 seed_test_times build-ship build-asan
-# A suite that fails here runs once more, its first output kept in the log:
-# one start-up case (a copy started right after a crashed one) has failed
-# only in this tree and only in whole CI runs, never when run again, and is
-# being tracked down; any other failure that passes on its second run shows
-# the same way in the log.
-(cd build-ship && ctest --output-on-failure -j "$test_jobs" --timeout 300 --repeat until-pass:2) || rc=1
+# A suite that fails here runs once more after the others, its first output
+# kept in the log (scripts/ctest_twice.sh): one start-up case (a copy started
+# right after a crashed one) has failed only in this tree and only in whole
+# CI runs, never when run again, and is being tracked down. Every suite that
+# failed its first run is named again at the end of the log, and one that
+# passed only its second run fails the run unless tests/known_flaky.txt
+# gives the reason it is known to.
+./scripts/ctest_twice.sh build-ship build-ship/second-run.txt -j "$test_jobs" --timeout 300 || rc=1
 
 stage "Done"
+if [ -s build-ship/second-run.txt ]; then
+  cat build-ship/second-run.txt
+fi
 exit $rc
