@@ -83,8 +83,8 @@ const ipckit::BuilderCase kStorageBuilders[] = {
        int idx[] = {0, 1};
        return d->SetRecordPlan(p, idx, 2, q, r);
      },
-     "{\"method\":\"set\",\"record_plan\":{\"chn1_channel\":{\"enabled\":\"1\",\"sunday\":[\"0800-0930:1\",\"0900-1030:1\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]},"
-     "\"chn2_channel\":{\"enabled\":\"0\",\"sunday\":[\"0000-0000:0\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]}}}"},
+     "{\"method\":\"set\",\"record_plan\":{\"chn1_channel\":{\"enabled\":\"on\",\"sunday\":[\"0800-0930:1\",\"0900-1030:1\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]},"
+     "\"chn2_channel\":{\"enabled\":\"off\",\"sunday\":[\"0000-0000:0\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]}}}"},
     {"record plan with a window past the day", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
        RecordPlanChannel p = StorageBuildersPlan(1, 1);
        p.days[0].windows[0].endHour = 25;
