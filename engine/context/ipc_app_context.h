@@ -1374,9 +1374,10 @@ class IPCAPPCONTEXT {
   // QZWWanDhcp_s, copied.
   int32_t DevReqSetDeviceWanStatic(uint32_t* outId, const IPCDeviceId* id, const void* settings);
   int32_t DevReqSetDeviceWanDHCP(uint32_t* outId, const IPCDeviceId* id, const void* settings);
-  // The batch network configuration of found devices sends nothing to
-  // them, so it is not offered: IPC_ERR and a log line, never a success
-  // for devices that were not changed.
+  // The batch network configuration sends nothing to the devices (no
+  // request carries the change): its task posts one failure result, never
+  // a success for devices that were not changed (ipc_batch_net_config_task.h).
+  // A null list or a count below 1: IPC_ERR_ARGUMENT, nothing posted.
   int32_t DevReqBatchSetNetConfig(uint32_t* outId, const char (*devices)[33], int32_t count, const char* startAddress,
                                   const char* netmask, const char* gateway);
   // The device's logs, executor tasks: clear the system log; the download
