@@ -578,3 +578,135 @@ TEST_F(AudioTasksEndToEnd, ARecordersChannelAudioFillsThatChannelInTwoRequests) 
 }
 
 }  // namespace audio_tasks_e2e_test
+
+namespace audio_tasks_e2e_test {
+
+// The camera's audio document as the device keeps it, read into the model:
+// every value is the document's, a switch or a name by its position in the
+// device's list. The camera is fresh for each test, so nothing another test
+// set stands in between.
+class AudioDocumentReadBack : public taskkit::StartedEngine {
+ protected:
+  void SetUp() override {
+    StartedEngine::SetUp();
+    own.AddDevice("cam", "camera.json");
+    ASSERT_TRUE(own.Start()) << own.Error();
+    cam = taskkit::ListServedDevice(ctx.get(), own.Port("cam"), kAudioCam, 0, kAudioCameraPassword);
+  }
+  void TearDown() override {
+    IPCDEVICE::Release(cam);
+    StartedEngine::TearDown();
+    own.Stop();
+  }
+  kit::DevicePeer own;
+  IPCDEVICE* cam = nullptr;
+};
+
+template <typename T>
+T BlockOf(const uint8_t* bytes) {
+  T out;
+  memcpy(&out, bytes, sizeof(out));
+  return out;
+}
+
+TEST_F(AudioDocumentReadBack, EachReaderKeepsTheDocumentsValues) {
+  struct Row {
+    const char* name;
+    std::function<int32_t(IPCAPPCONTEXT*, uint32_t*)> post;
+    std::function<void(IPCDEVICE*)> check;  // runs under the device-list lock
+  } rows[] = {
+      {"speaker and microphone", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioConfigInfo(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         AudioChannelConfig mic = BlockOf<AudioChannelConfig>(d->GetSettings()->micAudioConfig);
+         AudioChannelConfig speaker = BlockOf<AudioChannelConfig>(d->GetSettings()->speakerAudioConfig);
+         EXPECT_STREQ("8", mic.samplingRate);
+         EXPECT_EQ(1, mic.channels);
+         EXPECT_EQ(5, mic.encodeType);  // G711ulaw
+         EXPECT_EQ(0, mic.mute);
+         EXPECT_EQ(60, mic.volume);
+         EXPECT_EQ(1, mic.inputDeviceType);  // MicIn
+         EXPECT_EQ(1, mic.noiseCancelling);
+         EXPECT_EQ(64, mic.bitrate);
+         EXPECT_EQ(0, mic.echoCancelling);
+         EXPECT_EQ(0, speaker.mute);
+         EXPECT_EQ(50, speaker.volume);
+       }},
+      {"alarm clock plans", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioAlarmClockPlanList(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         QZArrayList<QZWAudioAlarmClockPlan_s>* plans = d->GetAudioAlarmClockPlanList();
+         ASSERT_EQ(2, plans->Count());
+         EXPECT_EQ(1, plans->Get(0)->planNumber);
+         EXPECT_EQ(1, plans->Get(0)->enabled);
+         EXPECT_STREQ("07:30", plans->Get(0)->time);
+         EXPECT_STREQ("1,4096", plans->Get(0)->audioLibId);
+         EXPECT_STREQ("open", plans->Get(0)->comment);
+         EXPECT_EQ(2, plans->Get(1)->planNumber);
+         EXPECT_EQ(0, plans->Get(1)->enabled);
+         EXPECT_STREQ("close", plans->Get(1)->comment);
+       }},
+      {"alarm clock capability",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioAlarmClockCapability(id, &kAudioCam); },
+       [](IPCDEVICE* d) { EXPECT_EQ(8, d->GetAudioAlarmClockMaxNum()); }},
+      {"greeter", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqLoadGreeterConfig(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         const IPCGreeterConfig& g = d->GetSettings()->greeter;
+         EXPECT_EQ(0, g.greeterEnabled);
+         GreeterMuteInfo mute = BlockOf<GreeterMuteInfo>(g.greeterMute);
+         EXPECT_EQ(1, mute.enabled);
+         EXPECT_EQ(30, mute.seconds);
+         EXPECT_EQ(2, mute.triggerTimes);
+         GreeterAudioInfo audio = BlockOf<GreeterAudioInfo>(g.greeterAudio);
+         EXPECT_EQ(4096, audio.enterAudioId);
+         EXPECT_EQ(50, audio.enterVolume);
+         EXPECT_EQ(4097, audio.leaveAudioId);
+         EXPECT_EQ(50, audio.leaveVolume);
+         GreeterLineInfo line = BlockOf<GreeterLineInfo>(g.greeterLine);
+         EXPECT_EQ(100, line.startPointX);
+         EXPECT_EQ(500, line.startPointY);
+         EXPECT_EQ(900, line.endPointX);
+         EXPECT_EQ(500, line.endPointY);
+         GreeterPlanInfo plan = BlockOf<GreeterPlanInfo>(g.greeterPlan);
+         EXPECT_EQ(8, plan.startHour);
+         EXPECT_EQ(0, plan.startMinute);
+         EXPECT_EQ(18, plan.endHour);
+         EXPECT_EQ(0, plan.endMinute);
+         EXPECT_EQ(1, plan.planValue);
+       }},
+      {"weather forecast", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetWeatherForecastInfo(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         EXPECT_EQ(0, d->GetSettings()->deviceConfig.weatherForecastEnabled);
+         EXPECT_STREQ("2988507", d->GetSettings()->deviceConfig.weatherForecastLocation);
+       }},
+      {"weather plans", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetWeatherForecastPlan(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         const IPCDeviceConfig& k = d->GetSettings()->deviceConfig;
+         ASSERT_EQ(2, k.weatherForecastPlanCount);
+         WeatherForecastPlanInfo first, second;
+         memcpy(&first, k.weatherForecastPlan[0].bytes, sizeof(first));
+         memcpy(&second, k.weatherForecastPlan[1].bytes, sizeof(second));
+         EXPECT_EQ(1, first.enabled);
+         EXPECT_STREQ("06:00", first.time);
+         EXPECT_EQ(1, first.type);
+         EXPECT_EQ(0, second.enabled);
+         EXPECT_STREQ("18:00", second.time);
+         EXPECT_EQ(2, second.type);
+       }},
+  };
+  // A camera with a speaker and a microphone.
+  taskkit::UnderListLock(ctx.get(), cam, [](IPCDEVICE* d) { return d->GetModuleSpec(-1)->audio = 3; });
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kAudioCameraPassword, 0, 1, 0));
+  ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(IPC_OK, r.post(ctx.get(), &id));
+    QZMESSAGE m = OneResult(id);
+    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+    taskkit::UnderListLock(ctx.get(), cam, [&](IPCDEVICE* d) {
+      r.check(d);
+      return 0;
+    });
+  }
+}
+
+}  // namespace audio_tasks_e2e_test
