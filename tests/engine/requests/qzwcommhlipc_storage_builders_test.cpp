@@ -62,10 +62,10 @@ const ipckit::BuilderCase kStorageBuilders[] = {
     {"card settings", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->GetSDCardConfig(q, r); },
      "{\"method\":\"get\",\"sd_manage\":{\"name\":[\"sd\"]}}"},
     {"loop on a card only", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetStorageLoopStatus(1, 0, 1, q, r); },
-     "{\"method\":\"set\",\"sd_manage\":{\"sd\":{\"loop\":\"1\"}}}"},
+     "{\"method\":\"set\",\"sd_manage\":{\"sd\":{\"loop\":\"on\"}}}"},
     {"loop with both flags goes to the disks",
      [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetStorageLoopStatus(0, 1, 1, q, r); },
-     "{\"method\":\"set\",\"harddisk_manage\":{\"harddisk\":{\"loop\":\"0\"}}}"},
+     "{\"method\":\"set\",\"harddisk_manage\":{\"harddisk\":{\"loop\":\"off\"}}}"},
     {"loop of 2 is refused", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetHarddiskLoop(2, q, r); },
      nullptr},
     {"record plans of the device and channel 3", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
