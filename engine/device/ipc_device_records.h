@@ -152,32 +152,39 @@ struct QZWMultiSensorLinkage_s {
   int32_t enabled;
 };
 
-// A camera added to a recorder, as its channel report gives it.
+// A recorder's channel-manager entries, as its search answer gives them:
+// every key of an entry, its texts up to 255 characters, the MAC as its
+// number and as text.
+#define QZW_CHM_ENTRY_TEXT_SIZE 256
+
+// A camera added to a recorder.
 struct QZWChmAddedDevice_s {
-  int32_t channelId;
-  int32_t port;
-  int32_t online;
-  int32_t connectProtocol;
-  uint64_t mac;
-  char uuid[68];
-  char ip[64];
-  char name[68];
-  char model[68];
-  char manufacturer[68];
+  int32_t id, authResult, connStatus, capability, vender, ifidx, online, addByUrl;
+  char name[QZW_CHM_ENTRY_TEXT_SIZE];
+  char alias[QZW_CHM_ENTRY_TEXT_SIZE];
+  char username[QZW_CHM_ENTRY_TEXT_SIZE];
+  char ciphertext[QZW_CHM_ENTRY_TEXT_SIZE];  // the camera's password as the recorder sealed it
+  char ip[QZW_CHM_ENTRY_TEXT_SIZE];
+  char passwdStrength[QZW_CHM_ENTRY_TEXT_SIZE];
+  char rtspProt[QZW_CHM_ENTRY_TEXT_SIZE];
+  char manufacturers[QZW_CHM_ENTRY_TEXT_SIZE];
+  char port[QZW_CHM_ENTRY_TEXT_SIZE];
+  char uuid[QZW_CHM_ENTRY_TEXT_SIZE];
+  int64_t mac;
+  char macText[QZW_CHM_ENTRY_TEXT_SIZE];
+  char connectProt[QZW_CHM_ENTRY_TEXT_SIZE];
 };
 
 // A camera that a recorder discovered on its network.
 struct QZWChmProbeDevice_s {
-  int32_t port;
-  int32_t added;
-  int32_t connectProtocol;
-  int32_t activated;
-  uint64_t mac;
-  char uuid[68];
-  char ip[64];
-  char name[68];
-  char model[68];
-  char manufacturer[68];
+  int32_t vender, ifidx, newDevice, factoryDefault, status;
+  char port[QZW_CHM_ENTRY_TEXT_SIZE];
+  char ip[QZW_CHM_ENTRY_TEXT_SIZE];
+  char uuid[QZW_CHM_ENTRY_TEXT_SIZE];
+  char name[QZW_CHM_ENTRY_TEXT_SIZE];
+  char connectProt[QZW_CHM_ENTRY_TEXT_SIZE];
+  int64_t mac;
+  char macText[QZW_CHM_ENTRY_TEXT_SIZE];
 };
 
 // Playing-device entry (144 bytes).

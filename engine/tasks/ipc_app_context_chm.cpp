@@ -1,7 +1,6 @@
 // The app context's channel-manager functions of a recorder: the request
 // functions of the channel-manager tasks (ipc_chm_tasks.h), and the readers
 // of the recorder's search: its state and the cameras it found.
-#include <stdlib.h>
 #include <string.h>
 
 #include <memory>
@@ -20,20 +19,39 @@ namespace {
 
 int32_t Bounded(int32_t n) { return n < 0 ? 0 : (n > IPC_CHM_REPORT_CHANNELS ? IPC_CHM_REPORT_CHANNELS : n); }
 
-// A camera the recorder has added, as the device record keeps it (its
-// alias stands in the model).
+// The MAC's text form beside its number.
+void MacText(char* out, size_t size, int64_t mac) {
+  char text[IPC_MAC_TEXT_BYTES] = "";
+  if (mac > 0 && IPCUtils::MacToText(text, mac) == 0) UtilCopyText(out, size, text);
+}
+
+// A camera the recorder has added, as the device record keeps it: every
+// key of the answer's entry.
 QZWChmAddedDevice_s AddedOf(const QZWChmAddedEntry_s& a) {
+  static_assert(sizeof(QZWChmAddedDevice_s::name) == sizeof(QZWChmAddedEntry_s::name), "the answer's texts whole");
   QZWChmAddedDevice_s d;
   memset(&d, 0, sizeof(d));
-  d.channelId = a.id;
+  d.id = a.id;
+  d.authResult = a.authResult;
+  d.connStatus = a.connStatus;
+  d.capability = a.capability;
+  d.vender = a.vender;
+  d.ifidx = a.ifidx;
   d.online = a.online;
-  d.port = atoi(a.port);
-  d.mac = (uint64_t)a.mac;
-  UtilCopyText(d.uuid, sizeof(d.uuid), a.uuid);
-  UtilCopyText(d.ip, sizeof(d.ip), a.ip);
+  d.addByUrl = a.addByUrl;
   UtilCopyText(d.name, sizeof(d.name), a.name);
-  UtilCopyText(d.model, sizeof(d.model), a.alias);
-  UtilCopyText(d.manufacturer, sizeof(d.manufacturer), a.manufacturers);
+  UtilCopyText(d.alias, sizeof(d.alias), a.alias);
+  UtilCopyText(d.username, sizeof(d.username), a.username);
+  UtilCopyText(d.ciphertext, sizeof(d.ciphertext), a.ciphertext);
+  UtilCopyText(d.ip, sizeof(d.ip), a.ip);
+  UtilCopyText(d.passwdStrength, sizeof(d.passwdStrength), a.passwdStrength);
+  UtilCopyText(d.rtspProt, sizeof(d.rtspProt), a.rtspProt);
+  UtilCopyText(d.manufacturers, sizeof(d.manufacturers), a.manufacturers);
+  UtilCopyText(d.port, sizeof(d.port), a.port);
+  UtilCopyText(d.uuid, sizeof(d.uuid), a.uuid);
+  d.mac = a.mac;
+  MacText(d.macText, sizeof(d.macText), a.mac);
+  UtilCopyText(d.connectProt, sizeof(d.connectProt), a.connectProt);
   return d;
 }
 
@@ -41,13 +59,18 @@ QZWChmAddedDevice_s AddedOf(const QZWChmAddedEntry_s& a) {
 QZWChmProbeDevice_s ProbedOf(const QZWChmProbeEntry_s& p) {
   QZWChmProbeDevice_s d;
   memset(&d, 0, sizeof(d));
-  d.added = p.newDevice != 0 ? 0 : 1;
-  d.activated = p.factoryDefault != 0 ? 0 : 1;
-  d.port = atoi(p.port);
-  d.mac = (uint64_t)p.mac;
-  UtilCopyText(d.uuid, sizeof(d.uuid), p.uuid);
+  d.vender = p.vender;
+  d.ifidx = p.ifidx;
+  d.newDevice = p.newDevice;
+  d.factoryDefault = p.factoryDefault;
+  d.status = p.status;
+  UtilCopyText(d.port, sizeof(d.port), p.port);
   UtilCopyText(d.ip, sizeof(d.ip), p.ip);
+  UtilCopyText(d.uuid, sizeof(d.uuid), p.uuid);
   UtilCopyText(d.name, sizeof(d.name), p.name);
+  UtilCopyText(d.connectProt, sizeof(d.connectProt), p.connectProt);
+  d.mac = p.mac;
+  MacText(d.macText, sizeof(d.macText), p.mac);
   return d;
 }
 
