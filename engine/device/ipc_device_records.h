@@ -152,39 +152,39 @@ struct QZWMultiSensorLinkage_s {
   int32_t enabled;
 };
 
-// A recorder's channel-manager entries, as its search answer gives them:
-// every key of an entry, its texts up to 255 characters, the MAC as its
-// number and as text.
-#define QZW_CHM_ENTRY_TEXT_SIZE 256
+// A recorder's list entries keep every text of its search answer at this
+// size, so a long camera name or alias is kept whole.
+#define IPC_CHM_TEXT_BYTES 256
 
-// A camera added to a recorder.
+// A camera added to a recorder, every key of its entry in the recorder's
+// search answer, and the MAC's text form beside its number.
 struct QZWChmAddedDevice_s {
   int32_t id, authResult, connStatus, capability, vender, ifidx, online, addByUrl;
-  char name[QZW_CHM_ENTRY_TEXT_SIZE];
-  char alias[QZW_CHM_ENTRY_TEXT_SIZE];
-  char username[QZW_CHM_ENTRY_TEXT_SIZE];
-  char ciphertext[QZW_CHM_ENTRY_TEXT_SIZE];  // the camera's password as the recorder sealed it
-  char ip[QZW_CHM_ENTRY_TEXT_SIZE];
-  char passwdStrength[QZW_CHM_ENTRY_TEXT_SIZE];
-  char rtspProt[QZW_CHM_ENTRY_TEXT_SIZE];
-  char manufacturers[QZW_CHM_ENTRY_TEXT_SIZE];
-  char port[QZW_CHM_ENTRY_TEXT_SIZE];
-  char uuid[QZW_CHM_ENTRY_TEXT_SIZE];
+  char name[IPC_CHM_TEXT_BYTES];
+  char alias[IPC_CHM_TEXT_BYTES];
+  char username[IPC_CHM_TEXT_BYTES];
+  char ciphertext[IPC_CHM_TEXT_BYTES];  // the recorder's cipher text, never a password in clear
+  char ip[IPC_CHM_TEXT_BYTES];
+  char passwdStrength[IPC_CHM_TEXT_BYTES];
+  char rtspProt[IPC_CHM_TEXT_BYTES];
+  char manufacturers[IPC_CHM_TEXT_BYTES];
+  char port[IPC_CHM_TEXT_BYTES];
+  char uuid[IPC_CHM_TEXT_BYTES];
   int64_t mac;
-  char macText[QZW_CHM_ENTRY_TEXT_SIZE];
-  char connectProt[QZW_CHM_ENTRY_TEXT_SIZE];
+  char macText[IPC_CHM_TEXT_BYTES];
+  char connectProt[IPC_CHM_TEXT_BYTES];
 };
 
-// A camera that a recorder discovered on its network.
+// A camera that a recorder's search found, every key of its entry.
 struct QZWChmProbeDevice_s {
   int32_t vender, ifidx, newDevice, factoryDefault, status;
-  char port[QZW_CHM_ENTRY_TEXT_SIZE];
-  char ip[QZW_CHM_ENTRY_TEXT_SIZE];
-  char uuid[QZW_CHM_ENTRY_TEXT_SIZE];
-  char name[QZW_CHM_ENTRY_TEXT_SIZE];
-  char connectProt[QZW_CHM_ENTRY_TEXT_SIZE];
+  char port[IPC_CHM_TEXT_BYTES];
+  char ip[IPC_CHM_TEXT_BYTES];
+  char uuid[IPC_CHM_TEXT_BYTES];
+  char name[IPC_CHM_TEXT_BYTES];
+  char connectProt[IPC_CHM_TEXT_BYTES];
   int64_t mac;
-  char macText[QZW_CHM_ENTRY_TEXT_SIZE];
+  char macText[IPC_CHM_TEXT_BYTES];
 };
 
 // Playing-device entry (144 bytes).

@@ -1,6 +1,7 @@
 // The app context's channel-manager functions of a recorder: the request
 // functions of the channel-manager tasks (ipc_chm_tasks.h), and the readers
 // of the recorder's search: its state and the cameras it found.
+#include <stdlib.h>
 #include <string.h>
 
 #include <memory>
@@ -19,16 +20,9 @@ namespace {
 
 int32_t Bounded(int32_t n) { return n < 0 ? 0 : (n > IPC_CHM_REPORT_CHANNELS ? IPC_CHM_REPORT_CHANNELS : n); }
 
-// The MAC's text form beside its number.
-void MacText(char* out, size_t size, int64_t mac) {
-  char text[IPC_MAC_TEXT_BYTES] = "";
-  if (mac > 0 && IPCUtils::MacToText(text, mac) == 0) UtilCopyText(out, size, text);
-}
-
-// A camera the recorder has added, as the device record keeps it: every
-// key of the answer's entry.
+// A camera the recorder has added, kept whole as its entry gives it, with
+// the MAC's text form beside its number.
 QZWChmAddedDevice_s AddedOf(const QZWChmAddedEntry_s& a) {
-  static_assert(sizeof(QZWChmAddedDevice_s::name) == sizeof(QZWChmAddedEntry_s::name), "the answer's texts whole");
   QZWChmAddedDevice_s d;
   memset(&d, 0, sizeof(d));
   d.id = a.id;
@@ -50,12 +44,12 @@ QZWChmAddedDevice_s AddedOf(const QZWChmAddedEntry_s& a) {
   UtilCopyText(d.port, sizeof(d.port), a.port);
   UtilCopyText(d.uuid, sizeof(d.uuid), a.uuid);
   d.mac = a.mac;
-  MacText(d.macText, sizeof(d.macText), a.mac);
+  IPCUtils::MacToText(d.macText, a.mac);
   UtilCopyText(d.connectProt, sizeof(d.connectProt), a.connectProt);
   return d;
 }
 
-// A camera the recorder's search found.
+// A camera the recorder's search found, kept whole the same way.
 QZWChmProbeDevice_s ProbedOf(const QZWChmProbeEntry_s& p) {
   QZWChmProbeDevice_s d;
   memset(&d, 0, sizeof(d));
@@ -70,7 +64,7 @@ QZWChmProbeDevice_s ProbedOf(const QZWChmProbeEntry_s& p) {
   UtilCopyText(d.name, sizeof(d.name), p.name);
   UtilCopyText(d.connectProt, sizeof(d.connectProt), p.connectProt);
   d.mac = p.mac;
-  MacText(d.macText, sizeof(d.macText), p.mac);
+  IPCUtils::MacToText(d.macText, p.mac);
   return d;
 }
 

@@ -136,7 +136,7 @@ int32_t IPCAPPCONTEXT::PeekUpnpcInfo(int32_t* status, IPCDEVICE* device, int32_t
 }
 
 int32_t IPCAPPCONTEXT::PeekQUMSConfig(int32_t* status, IPCDEVICE* device, int32_t commId) {
-  // The device's common module spec: its own when it is not multi-sensor.
+  // The device-wide spec: a camera's own, a recorder's or multi-sensor's common one.
   const ModuleSpecInfo* spec = device != nullptr ? device->GetModuleSpec(-1) : nullptr;
   const int32_t qums = spec != nullptr ? spec->qums_config : 0;
   return SystemPeek<QZWPlatformBind_s>(

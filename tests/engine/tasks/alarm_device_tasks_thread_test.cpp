@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/device/ipc_device_capability_table.h"
 #include "engine/requests/qzwcommhlipc_alarm_records.h"
 #include "engine/tasks/ipc_alarm_device_tasks.h"
 #include "engine/tasks/ipc_detect_settings_tasks.h"
@@ -55,7 +56,13 @@ TEST_F(AlarmTasksEndToEnd, EachSetReachesTheDeviceAndChangesOnlyWhatItSent) {
        [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetMsgAlarm(id, &kCam, 0, 1, 1, 0); },
        "{\"method\":\"set\",\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"light_alarm_enabled\":\"off\"}}}", "Success",
        "1,5,5,5,5,0"},
+      {"siren and light of a camera with both linkages",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetMsgAlarmSeparateMode(id, &kCam, 1, 0); },
+       "{\"method\":\"set\",\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"sound_alarm_enabled\":\"on\","
+       "\"light_alarm_enabled\":\"off\"}}}",
+       "Success", "1,5,5,5,1,0"},
   };
+  Locked([&] { cam->GetOwnModuleSpec()->msg_alarm_separate_list = IPC_ALARM_LIST_SOUND | IPC_ALARM_LIST_LIGHT; });
   for (const auto& c : cases) {
     uint32_t id = 0;
     ASSERT_EQ(IPC_OK, c.post(ctx.get(), &id)) << c.name;
@@ -126,6 +133,36 @@ TEST_F(AlarmTasksEndToEnd, AnArmingScheduleFromSegmentsReachesTheKindsModule) {
   ASSERT_EQ(IPC_OK, ctx->DevReqSetAlarmingScheduleBeans(&id, &kCam, 1, 0, 2, segments));
   EXPECT_EQ(IPC_ERR, OneResult(id).iParam0);
   EXPECT_TRUE(BodiesWith("msg_alarm_plan").empty());
+}
+
+// The channel alarm's week, once the device took it, is the model's too:
+// a camera with both linkages gets it as its sound and its light schedule.
+TEST_F(AlarmTasksEndToEnd, TheChannelAlarmsScheduleTheDeviceTookIsKeptInTheModel) {
+  Locked([&] {
+    cam->GetOwnModuleSpec()->msg_alarm_separate_list = IPC_ALARM_LIST_SOUND | IPC_ALARM_LIST_LIGHT;
+    memset(cam->GetMsgAlarmSoundSchedule(), 0, sizeof(DaySchedule) * IPC_WEEK_DAYS);
+    memset(cam->GetMsgAlarmLightSchedule(), 0, sizeof(DaySchedule) * IPC_WEEK_DAYS);
+  });
+  ScheduleSecondsSegment monday = {0, 8 * 3600, 12 * 3600, 1, 0};
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqSetAlarmingScheduleBeans(&id, &kCam, 1, 0, 1, &monday));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  EXPECT_EQ("Success", TextOf(m));
+  std::vector<std::string> sets = BodiesWith("msg_alarm_plan");
+  ASSERT_EQ(1u, sets.size());
+  EXPECT_NE(std::string::npos, sets[0].find("\"arming_schedule_sound\":{")) << sets[0];
+  EXPECT_NE(std::string::npos, sets[0].find("\"arming_schedule_light\":{")) << sets[0];
+  Locked([&] {
+    for (DaySchedule* week : {cam->GetMsgAlarmSoundSchedule(), cam->GetMsgAlarmLightSchedule()}) {
+      EXPECT_EQ(0, week[0].count);
+      ASSERT_EQ(1, week[1].count);
+      EXPECT_EQ(8, week[1].windows[0].startHour);
+      EXPECT_EQ(0, week[1].windows[0].startMinute);
+      EXPECT_EQ(12, week[1].windows[0].endHour);
+      EXPECT_EQ(0, week[1].windows[0].endMinute);
+    }
+  });
 }
 
 TEST_F(AlarmTasksEndToEnd, ADetectionsSwitchesChangeOnlyWhereTheDeviceHasThem) {

@@ -101,9 +101,50 @@ TEST_F(PushExecutorEndToEnd, TheDefenceSetIsOneRequestAndLeavesUnsentSwitchesAlo
   EXPECT_EQ(0, a.enabled);
 
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetDefenceConfig(&id, &kCam, nullptr, nullptr, nullptr, indexes, 1, nullptr));
-  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetDefenceConfig(&id, &kCam, on, nullptr, on, indexes, 1, nullptr));
   IPCDeviceId gone{kCamId + 1, IPC_LIST_LOCAL, -1};
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqSetDefenceConfig(&id, &gone, on, nullptr, nullptr, indexes, 1, nullptr));
+}
+
+// The group mode passes a lens-mask value per channel beside the push and
+// alarm values: after the combined set each listed channel that has a lens
+// mask gets its own set, and the task waits for their answers.
+TEST_F(PushExecutorEndToEnd, ALensMaskListIsSetWhereTheChannelHasOne) {
+  int32_t indexes[1] = {-1};
+  int32_t on[1] = {1};
+  int32_t off[1] = {0};
+  int32_t unset[1] = {-1};
+  const std::string maskOn = "{\"method\":\"set\",\"lens_mask\":{\"lens_mask_info\":{\"enabled\":\"on\"}}}";
+  const std::string maskOff = "{\"method\":\"set\",\"lens_mask\":{\"lens_mask_info\":{\"enabled\":\"off\"}}}";
+  struct Case {
+    const char* name;
+    int32_t lensMaskSpec;
+    const int32_t* push;
+    const int32_t* lensMask;
+    size_t pushSets;
+    const std::string* maskSet;  // null: none sent
+  } cases[] = {
+      {"the mask alone", 1, nullptr, on, 0, &maskOn},
+      {"push, then the mask", 1, on, off, 1, &maskOff},
+      {"a device without a lens mask", 0, nullptr, on, 0, nullptr},
+      {"a value below 0 leaves the mask alone", 1, on, unset, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    Locked([&] { cam->GetOwnModuleSpec()->lens_mask = c.lensMaskSpec; });
+    Mark();
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, ctx->DevReqSetDefenceConfig(&id, &kCam, c.push, nullptr, c.lensMask, indexes, 1, nullptr))
+        << c.name;
+    QZMESSAGE m = InternalResult(id);
+    EXPECT_EQ(IPC_OK, m.iParam0) << c.name;
+    EXPECT_EQ(c.pushSets, BodiesWith("msg_push").size()) << c.name;
+    std::vector<std::string> masks = BodiesWith("lens_mask");
+    if (c.maskSet == nullptr) {
+      EXPECT_TRUE(masks.empty()) << c.name;
+    } else {
+      ASSERT_EQ(1u, masks.size()) << c.name;
+      EXPECT_EQ(*c.maskSet, masks[0]) << c.name;
+    }
+  }
 }
 
 }  // namespace alarm_push_executor_test

@@ -194,6 +194,21 @@ TEST_F(DetectSettingsEndToEnd, LinesAreReplacedAndReadBack) {
   EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetLineCrossingDetection()->lines[1].direction; }));
 }
 
+// The motion load ends with a second module, the device's info, for the
+// number of motion rectangles the device keeps: the one combined get.
+TEST_F(DetectSettingsEndToEnd, TheMotionLoadAlsoAsksForTheDeviceInfo) {
+  Locked([](IPCDEVICE* d) { return d->GetMotionDetection()->mdRegNum = 0; });
+  const size_t before = Seen();
+  ASSERT_EQ(IPC_OK, Load(DETECT_MOTION));
+  std::vector<kit::DeviceRequestSeen> seen = peer_->RequestsOf("cam");
+  ASSERT_EQ(before + 1, seen.size());
+  const std::string& body = seen.back().body;
+  EXPECT_EQ(0u, body.find("{\"method\":\"get\",\"motion_detection\":")) << body;
+  EXPECT_NE(std::string::npos, body.find(",\"device_info\":{\"name\":[\"info\"]}}")) << body;
+  // The device's info says four rectangles.
+  EXPECT_EQ(4, Locked([](IPCDEVICE* d) { return d->GetMotionDetection()->mdRegNum; }));
+}
+
 TEST_F(DetectSettingsEndToEnd, TheAlarmReactionsOfMotionGoIntoItsEventAlarmRecord) {
   Locked([](IPCDEVICE* d) {
     memset(d->GetEventAlarmInfo(DETECT_MOTION), 0x7f, sizeof(EventAlarmInfo));
@@ -212,6 +227,73 @@ TEST_F(DetectSettingsEndToEnd, TheAlarmReactionsOfMotionGoIntoItsEventAlarmRecor
   EXPECT_EQ(1, words.words[4]);
   EXPECT_EQ(0, words.words[6]);
   EXPECT_EQ(1, words.words[7]);
+}
+
+// Each area kind's load keeps the device's reaction list (push, siren,
+// light) and, where the kind has one, its sensitivity.
+TEST_F(DetectSettingsEndToEnd, EachKindsLoadKeepsItsReactionListAndSensitivity) {
+  const int32_t kNotRead = -7;
+  struct Row {
+    int kind;
+    int32_t push, sound, light;
+    int32_t sensitivity;  // kNotRead: the kind has none
+  } rows[] = {
+      {DETECT_INTRUSION, 1, 0, 1, kNotRead},        {DETECT_PEOPLE, 1, 0, 1, 33},
+      {DETECT_LINE_CROSSING, 1, 0, 1, kNotRead},    {DETECT_REGION_ENTRANCE, 1, 0, 1, kNotRead},
+      {DETECT_REGION_EXITING, 1, 0, 1, kNotRead},   {DETECT_LOITERING, 1, 0, 1, kNotRead},
+      {DETECT_GATHERING, 0, 1, 0, kNotRead},        {DETECT_FAST_MOVING, 1, 0, 1, kNotRead},
+      {DETECT_PARKING, 0, 1, 1, kNotRead},          {DETECT_UNATTENDED_BAGGAGE, 1, 0, 1, kNotRead},
+      {DETECT_OBJECT_REMOVE, 1, 0, 1, kNotRead},    {DETECT_ABANDON_AND_TAKEN, 1, 0, 1, kNotRead},
+      {DETECT_DEFOCUS, 1, 0, 1, 34},                {DETECT_SCENE_CHANGE, 0, 0, 0, 35},
+      {DETECT_AUDIO_EXCEPTION, 1, 0, 1, kNotRead},  {DETECT_FACE, 1, 1, 0, 37},
+      {DETECT_VEHICLE, 1, 0, 1, 38},                {DETECT_CRY, 1, 0, 1, 49},
+  };
+  for (const Row& r : rows) {
+    Locked([&](IPCDEVICE* d) {
+      IPCDetectionAlarm* a = d->GetDetectionAlarm(r.kind);
+      a->notifyBits = a->soundAlarmEnabled = a->lightAlarmEnabled = kNotRead;
+      a->sensitivity = kNotRead;
+      return 0;
+    });
+    ASSERT_EQ(IPC_OK, Load(r.kind)) << r.kind;
+    IPCDetectionAlarm got = {};
+    Locked([&](IPCDEVICE* d) {
+      got = *d->GetDetectionAlarm(r.kind);
+      return 0;
+    });
+    EXPECT_EQ(r.push, got.notifyBits) << "kind " << r.kind;
+    EXPECT_EQ(r.sound, got.soundAlarmEnabled) << "kind " << r.kind;
+    EXPECT_EQ(r.light, got.lightAlarmEnabled) << "kind " << r.kind;
+    if (r.sensitivity != kNotRead) { EXPECT_EQ(r.sensitivity, got.sensitivity) << "kind " << r.kind; }
+  }
+}
+
+// Each kind's alarm record is the device's reaction list and its channel
+// alarm, word for word: alarm type, light type, channel siren, channel
+// light, push, record, the kind's siren, the kind's light.
+TEST_F(DetectSettingsEndToEnd, EachKindsAlarmRecordIsItsReactionListAndTheChannelAlarm) {
+  struct Row {
+    int kind;
+    int32_t words[8];
+  } rows[] = {
+      {DETECT_MOTION, {0, 0, 0, 0, 1, 1, 0, 1}},        {DETECT_TAMPER, {0, 0, 0, 0, 1, 0, 0, 1}},
+      {DETECT_INTRUSION, {0, 0, 0, 0, 1, 1, 0, 1}},     {DETECT_PEOPLE, {0, 0, 0, 0, 1, 1, 0, 1}},
+      {DETECT_LINE_CROSSING, {0, 0, 0, 0, 1, 0, 0, 1}},
+  };
+  for (const Row& r : rows) {
+    Locked([&](IPCDEVICE* d) {
+      memset(d->GetEventAlarmInfo(r.kind), 0x7f, sizeof(EventAlarmInfo));
+      return 0;
+    });
+    ASSERT_EQ(IPC_OK, Run([&](uint32_t* id) { return ctx->DevReqGetDetectionAlarmInfos(id, kCam, r.kind); }))
+        << r.kind;
+    EventAlarmInfo got = {};
+    Locked([&](IPCDEVICE* d) {
+      got = *d->GetEventAlarmInfo(r.kind);
+      return 0;
+    });
+    for (int w = 0; w < 8; ++w) EXPECT_EQ(r.words[w], got.words[w]) << "kind " << r.kind << " word " << w;
+  }
 }
 
 TEST_F(DetectSettingsEndToEnd, AKindsWeeklyScheduleGoesToItsModule) {

@@ -7,6 +7,7 @@
 // answer on the engine's clock and a device that is not listed.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,6 +285,58 @@ TEST_F(PtzEndToEnd, ToursAreListedAndReadByNumber) {
   EXPECT_EQ(1u, Bodies("\"tour_3\"").size());
   int32_t tooMany[QZW_TOUR_MAX + 1] = {};
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqGetSpecificTour(&id, &kPtzCam, kOwn, tooMany, QZW_TOUR_MAX + 1));
+}
+
+// A preset added on the device travels with its number; a device that
+// answers only its yes has taken it, and the channel's list is read from
+// the device again, the new preset with the others.
+TEST_F(PtzEndToEnd, APresetAddedOnTheDeviceCarriesItsNumberAndTheListIsReadAgain) {
+  ASSERT_TRUE(peer.SetFaults(R"([{"device": "cam", "kind": "reply", "match": "set_preset", "times": 0,
+                                  "reply": {"error_code": 0}}])"));
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqAddPreset(&id, &kPtzCam, kOwn, "Door", "", -1, nullptr, 0, 0));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  EXPECT_EQ("Add preset successfully", TextOf(m));
+  std::vector<kit::DeviceRequestSeen> seen = peer.RequestsOf("cam");
+  size_t set = seen.size();
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (seen[i].body.find("\"set_preset\"") != std::string::npos) set = i;
+  ASSERT_LT(set, seen.size()) << "no set_preset";
+  const std::string& body = seen[set].body;
+  size_t at = body.find("\"id\":\"");
+  ASSERT_NE(std::string::npos, at) << body;
+  int number = atoi(body.c_str() + at + 6);
+  EXPECT_GE(number, 1) << body;
+  EXPECT_LE(number, 300) << body;
+  EXPECT_NE(std::string::npos, body.find("\"name\":\"Door\"")) << body;
+  // The list comes again from the device after the add.
+  bool reread = false;
+  for (size_t i = set + 1; i < seen.size(); ++i)
+    reread = reread || seen[i].body.find("get_preset") != std::string::npos ||
+             seen[i].body.find("{\"method\":\"get\",\"preset\":") == 0;
+  EXPECT_TRUE(reread);
+  EXPECT_NE("", Presets());
+}
+
+// A successful read of the device's presets or tours carries the comm id
+// of its request in place of a text number: the caller reads the reply
+// with it. The lists are the device's.
+TEST_F(PtzEndToEnd, SuccessfulPresetAndTourReadsCarryTheirRequestsCommId) {
+  struct Case {
+    const char* name;
+    bool tours;
+  } cases[] = {{"the presets", false}, {"the tours", true}};
+  for (const Case& c : cases) {
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, c.tours ? ctx->DevReqGetTour(&id, &kPtzCam, kOwn) : ctx->DevReqGetPreset(&id, &kPtzCam, kOwn, 0))
+        << c.name;
+    QZMESSAGE m = OneResult(id);
+    EXPECT_EQ(IPC_OK, m.iParam0) << c.name;
+    EXPECT_GT(m.iParam1, 0) << c.name;
+  }
+  EXPECT_NE("", Presets());
+  EXPECT_EQ(2, Locked([](IPCDEVICE* d) { return d->GetTourList(0)->Count(); }));
 }
 
 TEST_F(PtzEndToEnd, EachTaskPostsOneResultWithItsText) {
