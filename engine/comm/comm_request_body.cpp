@@ -300,6 +300,19 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
   if (rootOut == nullptr || method == nullptr || engine == nullptr) return -1;
   *rootOut = nullptr;
   int count = method->iRequestCommNum;
+  if (count == 0 && engine->config != nullptr && (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0 &&
+      method->iMethodType == QZWCOMM_METHOD_GET) {
+    // A device's combined get that names no module (a device whose
+    // capabilities are not known yet) still goes out, as the bare get; the
+    // device's answer says what it makes of it.
+    *rootOut = cJSON_CreateObject();
+    if (*rootOut == nullptr || cJSON_AddStringToObject(*rootOut, "method", "get") == nullptr) {
+      cJSON_Delete(*rootOut);
+      *rootOut = nullptr;
+      return -1;
+    }
+    return 0;
+  }
   if (engine->config == nullptr || count <= 0 || count > QZWCOMM_MAX_METHOD_COMMS) {
     CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Comm is null, create json error\n", (void*)engine);
     return -1;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <regex>
 
 #include "engine/comm/comm_config.h"
@@ -14,6 +15,12 @@
 namespace {
 
 const size_t kUnicodeMaxBytes = 287;
+
+// No device takes a loopback address as its own; only a deployment whose
+// devices all live on this machine (the tests' stand-ins) allows one.
+std::atomic<int> loopbackHostsAllowed{0};
+
+bool IsLoopbackAllowed(uint32_t first) { return first == 127 && loopbackHostsAllowed.load() != 0; }
 
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -159,13 +166,13 @@ int32_t CheckAddress(uint32_t address, int32_t subtype) {
     case COMM_SUBTYPE_HOST:
       if (multicast) return COMM_CHECK_MULTICAST;
       if (reserved) return COMM_CHECK_RESERVED;
-      if (first != 0 && first != 127) return COMM_CHECK_VALID;
+      if ((first != 0 && first != 127) || IsLoopbackAllowed(first)) return COMM_CHECK_VALID;
       return address == 0 ? COMM_CHECK_ZERO : COMM_CHECK_INVALID;
     case COMM_SUBTYPE_HOST_OR_ZERO:
       if (address == 0) return COMM_CHECK_VALID;
       if (multicast) return COMM_CHECK_MULTICAST;
       if (reserved) return COMM_CHECK_RESERVED;
-      if (first == 0 || first == 127) return COMM_CHECK_INVALID;
+      if ((first == 0 || first == 127) && !IsLoopbackAllowed(first)) return COMM_CHECK_INVALID;
       return COMM_CHECK_VALID;
     case COMM_SUBTYPE_NETMASK: {
       if (address == 0) return COMM_CHECK_ZERO;
@@ -179,6 +186,8 @@ int32_t CheckAddress(uint32_t address, int32_t subtype) {
 }
 
 }  // namespace
+
+void CommSetLoopbackHostsAllowed(int32_t allowed) { loopbackHostsAllowed.store(allowed != 0 ? 1 : 0); }
 
 int32_t CommCheckIntValue(int32_t value, const CommEntry* entry) {
   if (!entry) return COMM_CHECK_NOT_FOUND;

@@ -32,6 +32,12 @@ enum {
   COMM_CHECK_ZERO = -15,
 };
 
+// A deployment setting, off by default: with it a device's own address
+// (and its gateway or DNS) may be a loopback address 127.x, as the devices
+// of a deployment that runs them all on this machine have. Set it before
+// any request is built.
+void CommSetLoopbackHostsAllowed(int32_t allowed);
+
 // Checks of one value against an entry (a null entry gives -1).
 int32_t CommCheckIntValue(int32_t value, const CommEntry* entry);
 int32_t CommCheckCharValue(const char* text, const CommEntry* entry);

@@ -1346,6 +1346,9 @@ class IPCAPPCONTEXT {
   int32_t DevReqSetDeviceWanPPPoEConnect(uint32_t* outId, const IPCDeviceId* id, int32_t operate);
   int32_t DevReqGetWifiConnectionInfo(uint32_t* outId, const IPCDeviceId* id);
   int32_t DevReqSetApPassword(uint32_t* outId, const IPCDeviceId* id, const char* key);
+  // The device's access point off: it leaves its Wi-Fi direct mode and the
+  // direct list (ipc_exit_wifi_direct_task.h).
+  int32_t DevReqExitWifiDirectMode(uint32_t* outId, const IPCDeviceId* id);
   int32_t DevReqGetFirewall(uint32_t* outId, const IPCDeviceId* id);
   int32_t DevReqSetFirewallStatus(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t filterMode);
   int32_t DevReqAddFirewallSection(uint32_t* outId, const IPCDeviceId* id, int32_t list, int32_t index,
@@ -1370,9 +1373,10 @@ class IPCAPPCONTEXT {
   // QZWWanDhcp_s, copied.
   int32_t DevReqSetDeviceWanStatic(uint32_t* outId, const IPCDeviceId* id, const void* settings);
   int32_t DevReqSetDeviceWanDHCP(uint32_t* outId, const IPCDeviceId* id, const void* settings);
-  // The batch network configuration of found devices sends nothing to
-  // them, so it is not offered: IPC_ERR and a log line, never a success
-  // for devices that were not changed.
+  // The batch network configuration sends nothing to the devices (no
+  // request carries the change): its task posts one failure result, never
+  // a success for devices that were not changed (ipc_batch_net_config_task.h).
+  // A null list or a count below 1: IPC_ERR_ARGUMENT, nothing posted.
   int32_t DevReqBatchSetNetConfig(uint32_t* outId, const char (*devices)[33], int32_t count, const char* startAddress,
                                   const char* netmask, const char* gateway);
   // The device's logs, executor tasks: clear the system log; the download
@@ -1580,6 +1584,13 @@ class IPCAPPCONTEXT {
   // without a version.
   int32_t CompareP2PSupportVersion(const IPCDeviceId* id, const char* version);
   int32_t CompareRelaySupportVersion(const IPCDeviceId* id, const char* version);
+  int32_t CompareDeviceStreamingSupportVersion(const IPCDeviceId* id, const char* version);
+  // The module spec's ssl_cer_version against the text, compared alike.
+  int32_t CompareDeviceSslCerVersion(const IPCDeviceId* id, const char* version);
+  // Stores tree as the list's group tree in dev.db (local 1: the local
+  // list, else the cloud's; replaced, not merged) and rebuilds that list's
+  // preview order; the save's result (IPC_ERR for a null tree).
+  int32_t SaveDeviceGroupTree(class IPCGroupTreeNode* tree, int32_t local);
   bool IsDeviceExist(const IPCDeviceId* id);
 
   // List copies: a copy of each entry appended to the caller's list, which
@@ -2133,6 +2144,8 @@ class IPCAPPCONTEXT {
   // cancel's result (the word is cleared).
   int32_t CancelLoadDeviceList(int32_t listType);
   int32_t VMSReqLoadVMSDeviceList(uint32_t* outId, const char* unused, int32_t value);
+  // A second entry of the same load, with the same behaviour.
+  int32_t VMSReqLoadVMSDeviceList2(uint32_t* outId, const char* unused, int32_t value);
   int32_t DevReqRemoveDevice(uint32_t* outId, const DeviceRef* ref);
   // count from 1 to IPC_DEVICE_BATCH_MAX; the refs are copied.
   int32_t DevReqRemoveDevices(uint32_t* outId, int32_t count, const DeviceRef* refs);

@@ -207,7 +207,9 @@ struct IPCWeatherPlan {
 #define IPC_DEVICE_STORAGES 3
 
 // One hard disk of a recorder or storage card of a camera, as the hd_info
-// reply gives it (144 bytes); the space texts are sizes with a unit.
+// reply gives it (144 bytes); the space texts are sizes with a unit, the
+// durations are seconds and the start time seconds since 1970, each of
+// them past what 32 bits hold on a large disk.
 struct IPCDiskEntry {
   char diskName[IPC_DISK_NAME_SIZE];
   int32_t rwAttr;
@@ -218,9 +220,9 @@ struct IPCDiskEntry {
   int32_t status;  // 2 and 3: in use
   int32_t detectStatus;
   int32_t type;
-  int32_t recordDuration;
-  int32_t recordFreeDuration;
-  char recordStartTime[IPC_DISK_SPACE_TEXT_SIZE];
+  int64_t recordDuration;
+  int64_t recordFreeDuration;
+  int64_t recordStartTime;
   int32_t loopRecordStatus;
   int32_t writeProtect;
 };

@@ -1183,6 +1183,14 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // info and leave the rest as it was; -1 for a null info, else 0.
   int GetDeviceInfo(RecordQueue* replyQueue, DeviceRoute route);
   int OnGetDeviceInfo(int commId, QZWDeviceBasicInfo_s* info);
+  // The system module's information (qzwcommhlipc_system_basic_info.cpp):
+  // get "system" "basic_info" (enabled 0 sends nothing: -1), whose channel
+  // count a recorder tells ("chan_amount"; the reader leaves amount as it
+  // was when the answer lacks it; -1 for a null amount, else 0); and get
+  // "system" "event_info_utility".
+  int GetSystemBasicInfo(int enabled, RecordQueue* replyQueue, DeviceRoute route);
+  int OnGetChanAmount(int commId, int* amount);
+  int GetEventInfoUtility(RecordQueue* replyQueue, DeviceRoute route);
   int OnGetManufacturerName(int commId, QZWDeviceBasicInfo_s* info);
   // A wireless bridge's link (qzwcommhlipc_system_cpe.cpp): the WDS link of
   // the chosen bands ("wlan_wds_*" and "wlan_wds_*_status") with the LAN

@@ -27,7 +27,8 @@ bool IsListed(IPCDeviceListContext* list, const IPCDeviceId& key) {
 
 // A record added by its address has no device id yet (-1): the list keys
 // devices by id, so a second one would collide with the first. It takes the
-// id from the MAC the device reports, and the model, type and name with it.
+// id from the MAC the device reports, and the model, firmware version, type
+// and name with it.
 // 0, or kAddNoIdentity (*sub the device's code when it refused).
 int32_t TakeIdentity(IPCAPPCONTEXT* context, int32_t* sub, IPCDEVICE* device, int32_t listType) {
   QZWDeviceBasicInfo_s info;
@@ -47,6 +48,8 @@ int32_t TakeIdentity(IPCAPPCONTEXT* context, int32_t* sub, IPCDEVICE* device, in
   QZWCOMMHLIPC* comm = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
   if (comm != nullptr) comm->SetPinnedDeviceId(info.mac);
   if (info.deviceModel[0] != '\0') device->SetDevModel(info.deviceModel);
+  // A firmware upgrade measures the restarted device against this version.
+  if (info.swVersion[0] != '\0') device->SetSwVersion(info.swVersion);
   // A type text outside the known ones keeps the kind the caller gave.
   if (IPCDeviceTypeTextToCode(info.deviceType) >= 0) device->SetTypeFromText(info.deviceType);
   const char* name = info.deviceAlias[0] != '\0' ? info.deviceAlias : info.deviceName;

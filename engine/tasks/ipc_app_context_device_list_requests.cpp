@@ -58,6 +58,10 @@ int32_t IPCAPPCONTEXT::VMSReqLoadVMSDeviceList(uint32_t* outId, const char* unus
   return r;
 }
 
+int32_t IPCAPPCONTEXT::VMSReqLoadVMSDeviceList2(uint32_t* outId, const char* unused, int32_t value) {
+  return VMSReqLoadVMSDeviceList(outId, unused, value);
+}
+
 int32_t IPCAPPCONTEXT::DevReqRemoveDevice(uint32_t* outId, const DeviceRef* ref) {
   if (ref == nullptr) return IPC_ERR_ARGUMENT;
   return PostTask(new IPCAPPREMOVEDEVICETASK(outId, this, *ref), 0);

@@ -196,6 +196,18 @@ int32_t IPCAPPCONTEXT::CompareRelaySupportVersion(const IPCDeviceId* id, const c
   return rc == IPC_ERR_NO_DEVICE ? 0 : rc;
 }
 
+int32_t IPCAPPCONTEXT::CompareDeviceStreamingSupportVersion(const IPCDeviceId* id, const char* version) {
+  if (version == nullptr) return 0;
+  int32_t rc = WithListedDevice(this, id, [&](IPCDEVICE* d) { return d->CompareStreamingSupportVersion(version); });
+  return rc == IPC_ERR_NO_DEVICE ? 0 : rc;
+}
+
+int32_t IPCAPPCONTEXT::CompareDeviceSslCerVersion(const IPCDeviceId* id, const char* version) {
+  if (version == nullptr) return 0;
+  int32_t rc = WithListedDevice(this, id, [&](IPCDEVICE* d) { return d->CompareSslCerVersion(version); });
+  return rc == IPC_ERR_NO_DEVICE ? 0 : rc;
+}
+
 bool IPCAPPCONTEXT::IsDeviceExist(const IPCDeviceId* id) {
   return ListedDeviceAnswers(this, id, [](IPCDEVICE*) { return true; });
 }

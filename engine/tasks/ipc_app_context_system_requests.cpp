@@ -7,6 +7,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
+#include "engine/tasks/ipc_batch_net_config_task.h"
 #include "engine/tasks/ipc_network_device_tasks.h"
 #include "engine/tasks/ipc_network_multicast_tasks.h"
 #include "engine/tasks/ipc_network_wan_tasks.h"
@@ -311,12 +312,11 @@ int32_t IPCAPPCONTEXT::DevReqSetDeviceWanDHCP(uint32_t* outId, const IPCDeviceId
   });
 }
 
-int32_t IPCAPPCONTEXT::DevReqBatchSetNetConfig(uint32_t* outId, const char (*)[33], int32_t count, const char*,
-                                               const char*, const char*) {
+int32_t IPCAPPCONTEXT::DevReqBatchSetNetConfig(uint32_t* outId, const char (*devices)[33], int32_t count,
+                                               const char*, const char*, const char*) {
   if (outId != nullptr) *outId = 0;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
-         "IPCAppContext:: batch network configuration of %d devices is not supported: nothing is sent\n", count);
-  return IPC_ERR;
+  if (devices == nullptr || count < 1) return IPC_ERR_ARGUMENT;
+  return PostTask(new IPCAPPDEVBATCHSETNETCONFIGTASK(outId, this, count), 0);
 }
 
 int32_t IPCAPPCONTEXT::DevReqCleanLog(uint32_t* outId, const IPCDeviceId* id) {

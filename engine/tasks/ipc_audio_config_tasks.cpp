@@ -20,13 +20,6 @@ void UseTexts(int32_t* success, int32_t* failure, int32_t* timeout, const int32_
   *timeout = texts[2];
 }
 
-// The model keeps each direction as bytes of the record's layout.
-AudioChannelConfig Stored(const uint8_t (&bytes)[sizeof(AudioChannelConfig)]) {
-  AudioChannelConfig c;
-  memcpy(&c, bytes, sizeof(c));
-  return c;
-}
-
 }  // namespace
 
 IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::IPCAPPDEVGETAUDIOCONFIGVOLUMETASK(uint32_t* outId, IPCAPPCONTEXT* context,
@@ -52,13 +45,12 @@ int32_t IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::OnResponse() {
       iErrorCode = IPC_ERR;
       return;
     }
-    IPCDeviceSettings* s = device->GetSettings();
-    AudioChannelConfig storedMic = Stored(s->micAudioConfig);
-    AudioChannelConfig storedSpeaker = Stored(s->speakerAudioConfig);
-    storedMic.volume = mic.volume;
-    storedSpeaker.volume = speaker.volume;
-    device->SetMicAudioConfig(&storedMic);
-    device->SetSpeakerAudioConfig(&storedSpeaker);
+    // The volume controls of both sides are drawn from the capability
+    // block; the speaker and microphone settings keep what their own read
+    // stored.
+    AudioCapabilityInfo* cap = device->GetAudioCapability();
+    cap->microphone[AUDIO_CAP_MIC_VOLUME] = mic.volume;
+    cap->speaker[AUDIO_CAP_SPEAKER_VOLUME] = speaker.volume;
   });
   return iErrorCode;
 }
@@ -107,11 +99,8 @@ int32_t IPCAPPDEVSETMICROPHONEVOLUMETASK::Send() {
 
 int32_t IPCAPPDEVSETMICROPHONEVOLUMETASK::OnResponse() {
   if (iErrorCode != IPC_OK) return iErrorCode;
-  Locked([&] {
-    AudioChannelConfig c = Stored(device->GetSettings()->micAudioConfig);
-    c.volume = volume;
-    device->SetMicAudioConfig(&c);
-  });
+  // The volume control is drawn from the capability block, as the volume read keeps it.
+  Locked([&] { device->GetAudioCapability()->microphone[AUDIO_CAP_MIC_VOLUME] = volume; });
   return IPC_OK;
 }
 
@@ -128,11 +117,7 @@ int32_t IPCAPPDEVSETSPEAKERVOLUMETASK::Send() {
 
 int32_t IPCAPPDEVSETSPEAKERVOLUMETASK::OnResponse() {
   if (iErrorCode != IPC_OK) return iErrorCode;
-  Locked([&] {
-    AudioChannelConfig c = Stored(device->GetSettings()->speakerAudioConfig);
-    c.volume = volume;
-    device->SetSpeakerAudioConfig(&c);
-  });
+  Locked([&] { device->GetAudioCapability()->speaker[AUDIO_CAP_SPEAKER_VOLUME] = volume; });
   return IPC_OK;
 }
 

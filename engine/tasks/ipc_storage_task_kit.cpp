@@ -1,7 +1,6 @@
 // The storage task kit (ipc_storage_task_kit.h).
 #include "engine/tasks/ipc_storage_task_kit.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "engine/context/ipc_thread_task.h"
@@ -10,16 +9,6 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
-
-namespace {
-
-int32_t ClampToInt(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
 
 QZWCOMMHLIPC* IPCStorageRequestObject(IPCDEVICE* device) {
   return device != nullptr ? dynamic_cast<QZWCOMMHLIPC*>(device->GetComm()) : nullptr;
@@ -72,9 +61,9 @@ void IPCStorageCopyDisk(IPCDiskEntry* to, const HarddiskInfoEntry& from) {
   to->status = from.status;
   to->detectStatus = from.detectStatus;
   to->type = from.type;
-  to->recordDuration = ClampToInt(from.recordDuration);
-  to->recordFreeDuration = ClampToInt(from.recordFreeDuration);
-  snprintf(to->recordStartTime, sizeof(to->recordStartTime), "%lld", static_cast<long long>(from.recordStartTime));
+  to->recordDuration = from.recordDuration;
+  to->recordFreeDuration = from.recordFreeDuration;
+  to->recordStartTime = from.recordStartTime;
   to->loopRecordStatus = from.loopRecordStatus;
   to->writeProtect = from.writeProtect;
 }

@@ -62,10 +62,10 @@ const ipckit::BuilderCase kStorageBuilders[] = {
     {"card settings", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->GetSDCardConfig(q, r); },
      "{\"method\":\"get\",\"sd_manage\":{\"name\":[\"sd\"]}}"},
     {"loop on a card only", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetStorageLoopStatus(1, 0, 1, q, r); },
-     "{\"method\":\"set\",\"sd_manage\":{\"sd\":{\"loop\":\"1\"}}}"},
+     "{\"method\":\"set\",\"sd_manage\":{\"sd\":{\"loop\":\"on\"}}}"},
     {"loop with both flags goes to the disks",
      [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetStorageLoopStatus(0, 1, 1, q, r); },
-     "{\"method\":\"set\",\"harddisk_manage\":{\"harddisk\":{\"loop\":\"0\"}}}"},
+     "{\"method\":\"set\",\"harddisk_manage\":{\"harddisk\":{\"loop\":\"off\"}}}"},
     {"loop of 2 is refused", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->SetHarddiskLoop(2, q, r); },
      nullptr},
     {"record plans of the device and channel 3", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
@@ -83,8 +83,8 @@ const ipckit::BuilderCase kStorageBuilders[] = {
        int idx[] = {0, 1};
        return d->SetRecordPlan(p, idx, 2, q, r);
      },
-     "{\"method\":\"set\",\"record_plan\":{\"chn1_channel\":{\"enabled\":\"1\",\"sunday\":[\"0800-0930:1\",\"0900-1030:1\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]},"
-     "\"chn2_channel\":{\"enabled\":\"0\",\"sunday\":[\"0000-0000:0\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]}}}"},
+     "{\"method\":\"set\",\"record_plan\":{\"chn1_channel\":{\"enabled\":\"on\",\"sunday\":[\"0800-0930:1\",\"0900-1030:1\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]},"
+     "\"chn2_channel\":{\"enabled\":\"off\",\"sunday\":[\"0000-0000:0\"],\"monday\":[\"0000-0000:0\"],\"tuesday\":[\"0000-0000:0\"],\"wednesday\":[\"0000-0000:0\"],\"thursday\":[\"0000-0000:0\"],\"friday\":[\"0000-0000:0\"],\"saturday\":[\"0000-0000:0\"]}}}"},
     {"record plan with a window past the day", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
        RecordPlanChannel p = StorageBuildersPlan(1, 1);
        p.days[0].windows[0].endHour = 25;

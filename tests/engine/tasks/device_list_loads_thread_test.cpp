@@ -382,19 +382,26 @@ TEST_F(DeviceListLoads, AGroupLoadThatFailsDecidesTheCloudLoadsResult) {
   EXPECT_EQ(0, Lists()->GetListState(IPC_LIST_CLOUD));
 }
 
+// Both entries of the VMS list load behave alike; a load pending by one
+// refuses the other too.
 TEST_F(DeviceListLoads, TheVmsListLoadFreesItsStateWhenItRan) {
-  std::atomic<bool> open{false}, entered{false};
-  ASSERT_EQ(IPC_OK, ctx->PostTask(new ctxkit::GateTask(ctx.get(), &open, &entered), 0));
-  ASSERT_TRUE(kit::Eventually([&] { return entered.load(); }, 10000));
-  uint32_t first = 0, second = 0;
-  ASSERT_EQ(IPC_OK, ctx->VMSReqLoadVMSDeviceList(&first, nullptr, 0));
-  EXPECT_EQ((int32_t)first, Lists()->GetVMSLoadState());
-  EXPECT_EQ(IPC_ERR_PENDING, ctx->VMSReqLoadVMSDeviceList(&second, nullptr, 0));
-  open = true;
-  QZMESSAGE m = OneResult(first);
-  EXPECT_EQ(m.iParam0 == IPC_OK, TextOf(m) == kListLoadedText) << m.iParam0 << " " << TextOf(m);
-  EXPECT_EQ(0, Lists()->GetVMSLoadState());
-  EXPECT_TRUE(SawBroadcast(8));
+  using Load = int32_t (IPCAPPCONTEXT::*)(uint32_t*, const char*, int32_t);
+  const Load loads[] = {&IPCAPPCONTEXT::VMSReqLoadVMSDeviceList, &IPCAPPCONTEXT::VMSReqLoadVMSDeviceList2};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::atomic<bool> open{false}, entered{false};
+    ASSERT_EQ(IPC_OK, ctx->PostTask(new ctxkit::GateTask(ctx.get(), &open, &entered), 0));
+    ASSERT_TRUE(kit::Eventually([&] { return entered.load(); }, 10000));
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(IPC_OK, (ctx.get()->*loads[i])(&first, nullptr, 0));
+    EXPECT_EQ((int32_t)first, Lists()->GetVMSLoadState());
+    EXPECT_EQ(IPC_ERR_PENDING, (ctx.get()->*loads[1 - i])(&second, nullptr, 0));
+    open = true;
+    QZMESSAGE m = OneResult(first);
+    EXPECT_EQ(m.iParam0 == IPC_OK, TextOf(m) == kListLoadedText) << m.iParam0 << " " << TextOf(m);
+    EXPECT_EQ(0, Lists()->GetVMSLoadState());
+    EXPECT_TRUE(SawBroadcast(8));
+  }
 }
 
 }  // namespace device_list_loads_test

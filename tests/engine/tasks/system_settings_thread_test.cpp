@@ -544,13 +544,26 @@ TEST_F(SystemWanEndToEnd, APppoeSetCarriesItsPasswordToTheDeviceAndNowhereElse) 
   EXPECT_TRUE(text.find(kSecret) == std::string::npos);
 }
 
+// No request carries a batch change: nothing is sent, and the caller gets
+// the one result of the task, a failure with the text of one device or of
+// several.
 TEST_F(SystemWanEndToEnd, ABatchNetworkChangeSendsNothingAndIsNotASuccess) {
-  const char macs[1][33] = {"02-0A-0B-00-00-01"};
+  const char macs[2][33] = {"02-0A-0B-00-00-01", "02-0A-0B-00-00-02"};
+  struct Case {
+    int32_t count;
+    const char* text;
+  } cases[] = {{1, "Failed to set up the network."}, {2, "Failed to set network in batches."}};
+  for (const Case& c : cases) {
+    const size_t before = peer.RequestsOf("cam").size();
+    uint32_t id = 0;
+    QZMESSAGE m = Done(ctx->DevReqBatchSetNetConfig(&id, macs, c.count, "127.0.0.2", "255.0.0.0", "127.0.0.1"), id);
+    EXPECT_EQ(IPC_ERR, m.iParam0) << c.count;
+    EXPECT_EQ(c.text, TextOf(m));
+    EXPECT_EQ(before, peer.RequestsOf("cam").size());
+  }
   uint32_t id = 7;
-  const size_t before = peer.RequestsOf("cam").size();
-  EXPECT_EQ(IPC_ERR, ctx->DevReqBatchSetNetConfig(&id, macs, 1, "127.0.0.2", "255.0.0.0", "127.0.0.1"));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqBatchSetNetConfig(&id, macs, 0, "127.0.0.2", "255.0.0.0", "127.0.0.1"));
   EXPECT_EQ(0u, id);
-  EXPECT_EQ(before, peer.RequestsOf("cam").size());
 }
 
 }  // namespace

@@ -305,6 +305,57 @@ TEST_F(ManualUpgrade, TheFileGoesToTheDeviceAsOnePartNamedAfterItsLastPathElemen
   }
 }
 
+// A camera added by its address keeps the firmware version it reported
+// while it was added: the upgrade measures the restarted camera against
+// it, so one that comes back on its old firmware is no success.
+TEST_F(ManualUpgrade, AnAddedCameraIsMeasuredAgainstTheVersionItReportedWhenAdded) {
+  uint32_t add = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqAddDeviceByAddress(&add, IPC_LIST_LOCAL, "127.0.0.1", peer->Port("cam"), "admin",
+                                                  "Cam-pass-1", 0, 0, 0));
+  QZMESSAGE added = OneResult(add, 60000);
+  ASSERT_EQ(IPC_OK, added.iParam0) << TextOf(added);
+  const IPCDeviceId listed{added.llParam, IPC_LIST_LOCAL, -1};
+  ASSERT_NE(kCamId, listed.llDeviceId);
+  QZWDeviceBasicInfo_s info;
+  int32_t status = 0;
+  ASSERT_EQ(IPC_OK, ctx->DoGetDeviceBasicInfo(&status, &info, cam, kCam));
+  auto versionOf = [&] {
+    IPCDEVICE* d = nullptr;
+    std::string v;
+    if (ctx->HoldListedDevice(&listed, &d) == IPC_OK && d != nullptr) {
+      v = taskkit::UnderListLock(ctx.get(), d, [](IPCDEVICE* r) { return std::string(r->GetSwVersion()); });
+      IPCDEVICE::Release(d);
+    }
+    return v;
+  };
+  EXPECT_EQ(std::string(info.swVersion), versionOf());
+  const std::string path = WriteFile("cam.bin", "firmware");
+  struct Case {
+    const char* name;
+    const char* restart;  // what the upload's answer does to the camera
+    int32_t result;
+    const char* text;
+  } cases[] = {
+      {"back on its old firmware", R"("_restart_ms": 300)", -112,
+       "The network connection of the device is abnormal, please check."},
+      {"back on a new firmware", R"("_restart_ms": 300, "_restart_identity": {"sw_version": "1.0.5 Build 20260301"})",
+       0, "Upgrade firmware successfully."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(peer->SetFaults("[" +
+                                Reply("cam", "firmware_upload", 1, 1,
+                                      std::string(R"({"error_code": 0, "wait_time": 2, )") + c.restart + "}") +
+                                "]"));
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, ctx->DevReqManualUpgrade(&id, &listed, 1, path.c_str()));
+    QZMESSAGE m = Drive(id, {listed.llDeviceId})[0];
+    EXPECT_EQ(c.result, m.iParam0);
+    EXPECT_EQ(c.text, TextOf(m));
+  }
+  EXPECT_EQ("1.0.5 Build 20260301", versionOf());
+}
+
 TEST_F(ManualUpgrade, ANameTheHeaderCannotCarryIsRefusedBeforeAnyRequest) {
   uint32_t id = 0;
   for (const char* name : {"a\"b.bin", "a\rb.bin", "dir/"}) {

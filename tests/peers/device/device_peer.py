@@ -13,7 +13,9 @@ run.json (written by the test kit, tests/kit/peers/device_peer.h):
      "write_back": false}
 
 Every device has a plain HTTP port and, with "https" and a certificate on the
-command line, an HTTPS port; both bound on 127.0.0.1 only (0: any free port).
+command line, an HTTPS port; both bound on 127.0.0.1 only (0: any free port),
+or on another loopback address the device moved to (its fixture's
+"addresses").
 When every port is bound the ready file is written (atomically) with the ports,
 the pid and each device's public key, and the line "ready <path>" goes to
 stdout. SIGTERM ends the program. Nothing else is printed but, on stderr, a
@@ -34,6 +36,11 @@ A fixture (fixtures/camera.json and its kin; file names are relative to it):
     "channels"     channel number -> a recorder's channel device's fixture
     "cpe"          a bridge's far unit's fixture
     "replies", "codes", "password_encoder"   over defaults.json's, per device
+    "addresses"    the loopback addresses the device may take (default
+                   ["127.0.0.1"]); it listens on the first, and a set of
+                   "protocol" "static" whose "ipaddr" is another of them
+                   moves it there once answered: the same ports listen
+                   there from then on, and no longer on the old address
     "includes"     files or folders (every *.json in name order) laid under
                    the fixture: a settings family keeps its module documents
                    in a file of its own (fixtures/modules/<kind>/<family>.json)
@@ -384,6 +391,8 @@ class Device:
         self.attempts_left = self.max_attempts()
         self.servers = []
         self.closed = []  # (port, tls) of the ports a fault closed
+        self.addresses = [str(a) for a in self.fixture.get("addresses", ["127.0.0.1"])]
+        self.address = self.addresses[0]  # where the ports listen
         base = os.path.dirname(fixture_path)
         self.channels = {str(k): Device(peer, "%s/ch%s" % (name, k), os.path.join(base, v), defaults)
                          for k, v in self.fixture.get("channels", {}).items()}
@@ -396,6 +405,18 @@ class Device:
             yield from ch.all()
         if self.cpe:
             yield from self.cpe.all()
+
+    def moves_to(self, body, reply):
+        """The address a static WAN set that was taken moves the device to,
+        or None: one of its "addresses" other than the one it has."""
+        if not isinstance(body, dict) or body.get("method") != "set":
+            return None
+        if not isinstance(reply, dict) or reply.get("error_code") != 0:
+            return None
+        protocol = decoded(body.get("protocol"))
+        static = protocol.get("static") if isinstance(protocol, dict) else None
+        address = str(static.get("ipaddr", "")) if isinstance(static, dict) else ""
+        return address if address in self.addresses and address != self.address else None
 
     def max_attempts(self):
         return as_int(self.creds.get("max_attempts"), 10)
@@ -886,7 +907,7 @@ class Peer:
         self.entries = {d["name"]: d for d in config["devices"]}
 
     def listen(self, device, port, tls):
-        server = Server(("127.0.0.1", port), Handler)
+        server = Server((device.address, port), Handler)
         if tls:
             server.socket = self.tls.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
         server.peer = self
@@ -908,6 +929,22 @@ class Peer:
         self.faults.reload()
         write_atomic(self.config["ready"], json.dumps(ready, indent=2) + "\n")
         print("ready " + self.config["ready"], flush=True)
+
+    def move(self, device, address):
+        """The device's ports listen on address too; the listeners on the old
+        address are returned, for the caller to close."""
+        with self.ports_lock:
+            old, device.servers = device.servers, []
+            device.address = address
+            for s in old:
+                self.listen(device, s.server_address[1], s.tls)
+        return old
+
+    @staticmethod
+    def close_servers(servers):
+        for s in servers:
+            s.shutdown()
+            s.server_close()
 
     def close_ports(self, name):
         with self.ports_lock:
@@ -1035,6 +1072,13 @@ class Peer:
         if reply is None:
             h.close_connection = True
             return
+        # A device that takes a new address answers on the connection it
+        # was asked on, and by then listens on the new address only: a
+        # client that acts on the answer at once finds it there.
+        to = None if up else device.moves_to(body, reply)
+        if to:
+            h.close_connection = True
+            self.close_servers(self.move(device, to))
         self.send_reply(h, device, reply)
 
     @staticmethod
