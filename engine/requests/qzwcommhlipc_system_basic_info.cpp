@@ -12,9 +12,9 @@ const char kSystemModule[] = "system";
 const char kBasicInfoGroup[] = "basic_info";
 
 const DevRequestSpec kSystemBasicInfoSpec = {"GetSystemBasicInfo", QZWCOMM_METHOD_GET, kSystemModule, nullptr,
-                                             kBasicInfoGroup, devreq::kShort, nullptr, 0, 1, 0};
+                                             kBasicInfoGroup, devreq::kShort, DEV_NO_FIELDS, DEV_REQ_CHECKED};
 const DevRequestSpec kEventInfoUtilitySpec = {"GetEventInfoUtility", QZWCOMM_METHOD_GET, kSystemModule, nullptr,
-                                              "event_info_utility", devreq::kShort, nullptr, 0, 1, 0};
+                                              "event_info_utility", devreq::kShort, DEV_NO_FIELDS, DEV_REQ_CHECKED};
 
 }  // namespace
 
