@@ -603,7 +603,9 @@ class IPCAPPCONTEXT {
   // The device's status by QR code on the default cloud object, the bind in
   // the region its appServerUrl names, the cloud-list add, the default
   // group, and for a camera of cloud-storage version 2 its service
-  // information. With retry a bind the cloud refuses (-10) is tried again
+  // information. A record without a device id yet (made from the QR code
+  // alone) takes the MAC the cloud lists for the bound device as its id
+  // before the list add; without one it is not listed (-31). With retry a bind the cloud refuses (-10) is tried again
   // up to three times, kBindRetryPauseMs apart on the engine's clock; -7
   // once the cloud list holds IPC_LIST_DEVICE_LIMIT devices, before any
   // request. 0 or the first failing code.
