@@ -287,6 +287,9 @@ class IPCAPPCONTEXT {
   // The default cloud object's user name into size bytes (QZWCOMM_TEXT_SIZE
   // hold any), empty without one; -1 and an empty buffer when it does not fit.
   int32_t GetCloudUserName(char* buffer, size_t size);
+  // The session of the default cloud object is over (the cloud's expiry, as
+  // the forced-logout broadcast says): its token goes and it reads as not
+  // logged in (IsCloudLoggedIn 0) until the next sign-in.
   int32_t ClearDefaultCloudToken();
   int32_t ClearCloudUserName();
   // Fetches a new business token for "ipc.appService" on the cloud-service
