@@ -1,13 +1,16 @@
 // The state of other processes as /proc tells it, for tests that start
 // programs: whether one is gone, which processes live below one, and which
-// run a given program.
+// run a given program; and a signal only to a process below one.
 #pragma once
 #include <dirent.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +75,22 @@ inline std::vector<pid_t> ProcessesOf(const std::string& path) {
   }
   if (proc != nullptr) closedir(proc);
   return out;
+}
+
+// Signals pid only while it is a live process below ancestor, and says
+// whether it did. A pid read from a log or found a moment ago may name a
+// process that has ended since, its number then taken by another: the
+// process is held by a pidfd before the check, so the signal reaches the
+// process that was checked or none.
+inline bool SignalDescendant(pid_t ancestor, pid_t pid, int sig) {
+  if (pid <= 1 || ancestor <= 0) return false;
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return false;
+  const std::vector<pid_t> below = Descendants(ancestor);
+  const bool ours = std::find(below.begin(), below.end(), pid) != below.end();
+  const bool sent = ours && syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0;
+  close(pidfd);
+  return sent;
 }
 
 }  // namespace kit

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/context/ipc_error_message_stash.h"
 #include "engine/requests/qzwcommhlvms.h"
 #include "engine/tasks/ipc_forward_lane.h"
 #include "engine/tasks/ipc_local_server_tasks.h"
@@ -189,11 +190,24 @@ TEST_F(LocalServerTasks, ForwardsReachTheServerInPostingOrder) {
     ASSERT_EQ(0, ctx->AppReqMessageForward(&ids[(size_t)i], kVms, open, "web", "windowMode"));
     expected += open != 0 ? "1a" : "0a";
   }
+  // The engine keeps the texts of its last IPC_STASH_CAPACITY results
+  // (fewer than the forwards here): a text read after that many later
+  // results came is gone, and the stash says so rather than giving it. Each
+  // text still held is the result's own; the last one is always held.
   for (int i = 0; i < kForwards; ++i) {
     QZMESSAGE m;
     ASSERT_TRUE(log.WaitFor(ids[(size_t)i], &m, 20000)) << "forward " << i;
     EXPECT_EQ(0, m.iParam0) << "forward " << i;
-    EXPECT_EQ("Success", TextOf(m));
+    char text[IPC_STASH_TEXT_BYTES] = {};
+    int32_t code = -9;
+    const bool held = ctx->FetchErrorMessage(text, &code, nullptr, m.iParam1) == 0;
+    if (held) {
+      EXPECT_EQ(0, code) << "forward " << i;
+      EXPECT_STREQ("Success", text) << "forward " << i;
+    }
+    if (i == kForwards - 1) {
+      EXPECT_TRUE(held) << "the last result's text is gone";
+    }
   }
   EXPECT_EQ(expected, ForwardedModes());
   // The page is left with the last one.

@@ -21,6 +21,7 @@
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"
 #include "tests/engine/device/ipc_sqlite_kit.h"
+#include "tests/kit/other_user.h"
 
 namespace {
 
@@ -258,13 +259,12 @@ TEST(IPCSqliteSchemaTest, LockedFileIsRefusedWithItsPathInTheShippedLog) {
 // with an unprivileged user's rights, on files handed to that user.
 int RunUnprivileged(const std::vector<std::string>& paths, const std::function<int()>& body) {
   if (geteuid() != 0) return body();
-  const uid_t nobody = 65534;
   for (const std::string& p : paths)
-    if (chown(p.c_str(), nobody, nobody) != 0) return 100;
+    if (chown(p.c_str(), kit::kOtherUid, kit::kOtherGid) != 0) return 100;
   pid_t child = fork();
   if (child < 0) return 101;
   if (child == 0) {
-    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(102);
+    if (setgid(kit::kOtherGid) != 0 || setuid(kit::kOtherUid) != 0) _exit(102);
     _exit(body());
   }
   int status = 0;
@@ -273,6 +273,8 @@ int RunUnprivileged(const std::vector<std::string>& paths, const std::function<i
 }
 
 TEST(IPCSqliteSchemaTest, ReadOnlyFileOpensForReadingAndEverySaveFailsInTheShippedLog) {
+  const std::string refused = kit::OtherUserRefused();
+  if (geteuid() == 0 && !refused.empty()) GTEST_SKIP() << "root writes a read-only file, and " << refused;
   kit::TempDir dir("orvex-devdb-");
   std::string path = dir.Path() + "/dev.db";
   ASSERT_NO_FATAL_FAILURE(dbkit::WithDb(path, [](IPCSqlite& sql) {

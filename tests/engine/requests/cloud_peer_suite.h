@@ -2,6 +2,7 @@
 // trusted for loopback while the suite runs.
 #pragma once
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <cjson/cJSON.h>
 
@@ -41,6 +42,73 @@ inline bool SameJson(const std::string& a, const std::string& b) {
   cJSON_Delete(x);
   cJSON_Delete(y);
   return same;
+}
+
+// The default fixture with the named fixture file's documents: each list
+// of the file (accounts, cloud devices, listeners, ...) joins the default's
+// list of that name, an item with a "name" (a listener) in place of the
+// default's item of that name; any other value takes the place of the
+// default's. "" when either file is missing or broken.
+inline std::string DefaultFixtureWith(const std::string& name) {
+  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
+  cJSON* more = cJSON_Parse(kit::CloudPeer::FixtureText(name).c_str());
+  std::string out;
+  if (cJSON_IsObject(root) && cJSON_IsObject(more)) {
+    while (more->child != nullptr) {
+      cJSON* item = cJSON_DetachItemViaPointer(more, more->child);
+      cJSON* mine = cJSON_GetObjectItemCaseSensitive(root, item->string);
+      if (cJSON_IsArray(item) && cJSON_IsArray(mine)) {
+        while (item->child != nullptr) {
+          cJSON* entry = cJSON_DetachItemViaPointer(item, item->child);
+          const cJSON* name = cJSON_GetObjectItemCaseSensitive(entry, "name");
+          cJSON* same = nullptr;
+          cJSON* at = nullptr;
+          cJSON_ArrayForEach(at, mine) {
+            const cJSON* other = cJSON_GetObjectItemCaseSensitive(at, "name");
+            if (same == nullptr && cJSON_IsString(name) && cJSON_IsString(other) &&
+                strcmp(name->valuestring, other->valuestring) == 0) {
+              same = at;
+            }
+          }
+          if (same != nullptr) {
+            cJSON_ReplaceItemViaPointer(mine, same, entry);
+          } else {
+            cJSON_AddItemToArray(mine, entry);
+          }
+        }
+        cJSON_Delete(item);
+      } else if (mine != nullptr) {
+        cJSON_ReplaceItemViaPointer(root, mine, item);
+      } else {
+        cJSON_AddItemToObject(root, item->string, item);
+      }
+    }
+    char* text = cJSON_PrintUnformatted(root);
+    out = text != nullptr ? text : "";
+    cJSON_free(text);
+  }
+  cJSON_Delete(root);
+  cJSON_Delete(more);
+  return out;
+}
+
+// The address a listener's replies name it by: its advertised host in the
+// named fixture file when that gives one, else the loopback address.
+inline std::string AdvertisedUrl(const kit::CloudPeer& cloud, const std::string& fixture,
+                                 const std::string& listener) {
+  std::string host;
+  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText(fixture).c_str());
+  const cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(root, "listeners")) {
+    const cJSON* name = cJSON_GetObjectItemCaseSensitive(item, "name");
+    const cJSON* advertise = cJSON_GetObjectItemCaseSensitive(item, "advertise");
+    if (cJSON_IsString(name) && listener == name->valuestring && cJSON_IsString(advertise)) {
+      host = advertise->valuestring;
+    }
+  }
+  cJSON_Delete(root);
+  if (host.empty()) return cloud.Url(listener);
+  return "https://" + host + ":" + std::to_string(cloud.Port(listener));
 }
 
 }  // namespace cloudpeer

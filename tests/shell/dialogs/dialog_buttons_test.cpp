@@ -3,6 +3,7 @@
 // keeps (its loading overlay among them) lies over a button.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>

@@ -29,6 +29,7 @@
 #include "shell/links/my_web_socket_server.h"
 #include "shell/startup/shell_globals_qt.h"
 #include "shell/links/web_socket_connect_widget.h"
+#include "tests/kit/process_state.h"
 #include "tests/kit/read_file.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/x_suite.h"
@@ -318,7 +319,7 @@ TEST_P(PageLinkHostLeaveTest, APageThatLeavesAsksForTheHostOnce) {
   } else {
     const std::vector<pid_t> pages = HostProcessesWith(host_.Pid(), "--type=renderer");
     ASSERT_EQ(pages.size(), 1u) << Log();
-    kill(pages[0], SIGKILL);
+    ASSERT_TRUE(kit::SignalDescendant(host_.Pid(), pages[0], SIGKILL)) << "the page process left the host";
   }
   ASSERT_TRUE(Within(kHostWaitMs, [&] { return link_->pageCount() == 0; })) << Log();
   ASSERT_TRUE(Within(kHostWaitMs, [&] { return host.count() >= 1; }));

@@ -34,6 +34,7 @@
 #include "shell/update/setting_newest_version_download_finished_widget.h"
 #include "shell/update/setting_newest_version_download_widget.h"
 #include "shell/update/setting_version_update_widget.h"
+#include "tests/kit/other_user.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/test_pki.h"
 #include "tests/peers/update_cloud/update_cloud_client.h"
@@ -508,16 +509,20 @@ TEST_F(InstallerRunTest, EachCheckOfTheInstallStepRefusesOnItsOwn) {
   } cases[] = {
       {"a folder others can read", 0755, 0, 0, false, nullptr, kFolder},
       {"a folder the group can write", 0770, 0, 0, false, nullptr, kFolder},
-      {"a user-only folder of another user", 0700, 65534, 0, false, nullptr, kFolder},
-      {"an installer of another user", 0700, 0, 65534, false, nullptr, kOwner},
+      {"a user-only folder of another user", 0700, kit::kOtherUid, 0, false, nullptr, kFolder},
+      {"an installer of another user", 0700, 0, kit::kOtherUid, false, nullptr, kOwner},
       {"a link to the right installer", 0700, 0, 0, true, nullptr, nullptr},
       {"a wrong MD5, all else right", 0700, 0, 0, false, "0123456789abcdef0123456789abcdef", kMd5},
   };
   type = 4;
   ASSERT_NO_FATAL_FAILURE(Start({"--service", "https://127.0.0.1:" + std::to_string(port)}));
+  // The cases of another user's file need a user to hand the file to: the
+  // others still run without one, and the test then says what it left out.
+  const std::string refused = kit::OtherUserRefused();
+  std::string notRun;
   for (const Case& c : cases) {
-    if ((c.folderOwner != 0 || c.fileOwner != 0) && geteuid() != 0) {
-      printf("skipped \"%s\": another user's file needs root\n", c.name);
+    if ((c.folderOwner != 0 || c.fileOwner != 0) && !refused.empty()) {
+      notRun += std::string(notRun.empty() ? "" : ", ") + "\"" + c.name + "\"";
       continue;
     }
     QFile::remove(QString::fromStdString(marker));
@@ -572,6 +577,7 @@ TEST_F(InstallerRunTest, EachCheckOfTheInstallStepRefusesOnItsOwn) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(marker)); }, kWaitMs));
   EXPECT_EQ(kit::ReadFile(marker), Installer() + "\n");
   EXPECT_EQ(host->closes, 1);
+  if (!notRun.empty()) GTEST_SKIP() << "not run: " << notRun << ": " << refused;
 }
 
 // Changed after a finished download, before the user's Install: the file

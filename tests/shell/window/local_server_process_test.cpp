@@ -22,6 +22,7 @@
 #include "shell/startup/install_folder.h"
 #include "shell/window/local_server_process.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/other_user.h"
 #include "tests/kit/process_state.h"
 #include "tests/kit/peers/program_env.h"
 #include "tests/kit/read_file.h"
@@ -219,11 +220,12 @@ TEST_F(LocalServerProcessTest, RefusesPidsThatNameNoSingleProcess) {
 }
 
 TEST_F(LocalServerProcessTest, RefusesAnotherUsersProcessInsideServer) {
-  if (geteuid() != 0) GTEST_SKIP() << "starting a process of another user needs root";
+  const std::string refused = kit::OtherUserRefused();
+  if (!refused.empty()) GTEST_SKIP() << "starting a process of another user: " << refused;
   std::string sleeper = Place("/bin/sleep", server_, "orvex-local-server");
   chmod(tmp_.Path().c_str(), 0755);
   chmod(home_.Root().c_str(), 0755);
-  pid_t other = Child(sleeper, {"30"}, false, 65534);
+  pid_t other = Child(sleeper, {"30"}, false, kit::kOtherUid);
   ASSERT_TRUE(kit::Eventually([&] { return Running(other, "30"); }));
   WritePid(std::to_string(other) + "\n");
   EXPECT_EQ(LocalServerStopStale(Q(install_), 200), LOCAL_SERVER_ERR_REFUSED);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/process_state.h"
 #include "tests/kit/read_file.h"
 #include "tests/shell/window/main_window_install.h"
 #include "tests/shell/window/main_window_x.h"
@@ -241,7 +242,8 @@ TEST_F(MainWindowRunTest, StartsEmbedsRestartsAndQuitsUnderX) {
   // A host killed from outside is started again and embedded.
   const QList<qint64> hostsNow = NumbersAfter(tool.LastLog(), "browser host started: 1 pid ");
   ASSERT_EQ(hostsNow.size(), 5);
-  kill((pid_t)hostsNow.last(), SIGKILL);
+  ASSERT_TRUE(kit::SignalDescendant(static_cast<pid_t>(tool.process.processId()), (pid_t)hostsNow.last(), SIGKILL))
+      << "the host the log names last (pid " << hostsNow.last() << ") is no longer below the tool";
   ASSERT_TRUE(QTest::qWaitFor([&] { return tool.LastLog().count("host window embedded again") >= 5; }, 120000))
       << tool.LastLog().toStdString();
   const QList<qint64> hosts3 = NumbersAfter(tool.LastLog(), "browser host started: 1 pid ");

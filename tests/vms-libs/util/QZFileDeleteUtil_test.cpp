@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/kit/other_user.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/util/util_result.h"
 
@@ -83,7 +84,7 @@ int DeleteAsUser(const std::string& path) {
   if (geteuid() != 0) return QZFileDeleteUtil::DeleteFolderContents(path.c_str());
   pid_t pid = fork();
   if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    if (setgid(kit::kOtherGid) != 0 || setuid(kit::kOtherUid) != 0) _exit(99);
     int rc = QZFileDeleteUtil::DeleteFolderContents(path.c_str());
     _exit(rc == -1 ? 1 : (rc == 0 ? 0 : 98));
   }
@@ -95,6 +96,8 @@ int DeleteAsUser(const std::string& path) {
 }
 
 TEST_F(FolderDeleteTest, ReportsWhatRemained) {
+  const std::string refused = kit::OtherUserRefused();
+  if (geteuid() == 0 && !refused.empty()) GTEST_SKIP() << "root ignores folder permissions, and " << refused;
   Dir("target");
   File("target/a.txt");
   Dir("target/locked");
