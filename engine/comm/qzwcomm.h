@@ -508,7 +508,9 @@ class QZWCOMMUNICATION {
   // ---- Fields ----
   SequenceIdGenerator* sequenceGenerator;
   int32_t initialized;
-  int32_t loggedIn;
+  // Read from any thread (whether the account is signed in), written by the
+  // comm passes and by the engine's handler thread when a session ends.
+  std::atomic<int32_t> loggedIn;
   int32_t regionUnchanged;
   int32_t urlForwardMode;  // 0 none, 1 "/video" prefix, 2 cloud-access forward
   int32_t logLevel;
