@@ -189,6 +189,8 @@ int32_t IPCAPPCONTEXT::HandleAddDeviceToCloud(int32_t* outSubCode, int64_t* outD
       if (outDeviceId != nullptr) *outDeviceId = device->GetDeviceID();
       attempted = 1;
       result = AddDeviceToCloudByQRCode(&sub, device, retry, statisticsEventId);
+      // A record that had no id took the cloud's for the bound device.
+      if (outDeviceId != nullptr) *outDeviceId = device->GetDeviceID();
     }
     // A device that is not bound and listed stays in no list: the caller
     // never stores a half-added record.
