@@ -294,6 +294,14 @@ class QZWCOMMUNICATION {
   // registry's trust alone, as for the cloud). A refused key finishes the
   // method with QZWCOMM_RESULT_CERTIFICATE, nothing of it sent.
   void SetPeerKeyCheck(TlsPeerKeyCheck* check) { peerKeyCheck.store(check); }
+  // 1: every HTTPS server of this engine must present a certificate that
+  // verifies, also one given as an IP address that no trust entry names
+  // (the cloud's engines: they send account passwords and tokens and pin no
+  // key). A certificate it refuses finishes the method with
+  // QZWCOMM_RESULT_CERTIFICATE, nothing of it sent. 0, the default: the
+  // registry's rule for the host, and a refused certificate is a network
+  // failure.
+  void SetVerifiedTlsOnly(int on) { verifiedTlsOnly.store(on != 0 ? 1 : 0); }
   int Tick();
   int MethodExecuteStateMachine(CommMethod* method);
   int MethodExecuteSend(CommMethod* method, char* buffer);
@@ -527,7 +535,9 @@ class QZWCOMMUNICATION {
   // ---- Fields ----
   SequenceIdGenerator* sequenceGenerator;
   int32_t initialized;
-  int32_t loggedIn;
+  // Read from any thread (whether the account is signed in), written by the
+  // comm passes and by the engine's handler thread when a session ends.
+  std::atomic<int32_t> loggedIn;
   int32_t regionUnchanged;
   int32_t urlForwardMode;  // 0 none, 1 "/video" prefix, 2 cloud-access forward
   int32_t logLevel;
@@ -562,6 +572,7 @@ class QZWCOMMUNICATION {
   char platformInfoHost[QZWCOMM_TEXT_SIZE];
   std::atomic<int> commandClosePending;
   std::atomic<TlsPeerKeyCheck*> peerKeyCheck{nullptr};
+  std::atomic<int> verifiedTlsOnly{0};
 
  private:
   // The request builders of the URL and the V2-signed body read the

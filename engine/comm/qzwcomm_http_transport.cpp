@@ -192,6 +192,7 @@ int QZWCOMMUNICATION::HttpCreate(CommMethod* m) {
   if (IsHttps(this)) c->SetConnectRetries(kHttpsConnectRetries);
   // Set for every method: a pool client keeps no check from an earlier one.
   c->SetPeerKeyCheck(IsHttps(this) ? peerKeyCheck.load() : nullptr);
+  c->SetVerifiedPeerOnly(IsHttps(this) ? verifiedTlsOnly.load() : 0);
   c->SetConnectTimeout(m->timeout > 0 ? m->timeout : kConnectMs);
   c->SetRecvTimeout(m->timeout > 0 ? m->timeout : kRecvMs);
   c->SetSendTimeout(m->timeout > 0 ? m->timeout : kSendMs);
@@ -268,6 +269,8 @@ int QZWCOMMUNICATION::HttpRecv(CommMethod* method) {
   int result = QZWCOMM_RESULT_NETWORK;
   if (r == NET_TIMEOUT) result = QZWCOMM_RESULT_TIMEOUT;
   if (r == NET_TLS_PEER_KEY_REFUSED) result = QZWCOMM_RESULT_CERTIFICATE;
+  // An engine that asks for verified servers says why it sent nothing.
+  if (verifiedTlsOnly.load() != 0 && c->CertificateRefused() != 0) result = QZWCOMM_RESULT_CERTIFICATE;
   FinishMethod(method, result, 0);
   return QZWCOMM_EXECUTE_STATE_DONE;
 }

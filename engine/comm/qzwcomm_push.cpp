@@ -377,6 +377,7 @@ int QZWCOMMUNICATION::EnablePush(const char* pushHostText, int portNumber, Recor
 
 int64_t QZWCOMMUNICATION::PushReceiveThread(void* argument) {
   QZWCOMMUNICATION* e = static_cast<QZWCOMMUNICATION*>(argument);
+  e->push.client.SetVerifiedPeerOnly(e->verifiedTlsOnly.load());
   int r = e->push.client.Init(e->push.host, e->push.port, nullptr);
   UtilMutexHold hold(&e->queueMutex);
   if (e->push.initOutQueue != nullptr) e->PostResult(e->push.commId, e->push.initOutQueue, r, r);

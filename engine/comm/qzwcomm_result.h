@@ -12,7 +12,7 @@ enum QzwcommResult {
   QZWCOMM_RESULT_CANCELLED = -3,      // cancelled by the caller
   QZWCOMM_RESULT_RING_FULL = -4,      // media stream ring full: the owner drains it
   QZWCOMM_RESULT_NETWORK = -5,        // connect, TLS (a refused certificate too), send or receive failed
-  QZWCOMM_RESULT_CERTIFICATE = -6,    // the server's key is not the one pinned for it: nothing was sent
+  QZWCOMM_RESULT_CERTIFICATE = -6,    // the server's key is not the one pinned for it, or its certificate did not verify: nothing was sent
 };
 
 // "ok", "transfer done", "error", "time-out", "cancelled", "ring full",

@@ -287,6 +287,9 @@ class IPCAPPCONTEXT {
   // The default cloud object's user name into size bytes (QZWCOMM_TEXT_SIZE
   // hold any), empty without one; -1 and an empty buffer when it does not fit.
   int32_t GetCloudUserName(char* buffer, size_t size);
+  // The session of the default cloud object is over (the cloud's expiry, as
+  // the forced-logout broadcast says): its token goes and it reads as not
+  // logged in (IsCloudLoggedIn 0) until the next sign-in.
   int32_t ClearDefaultCloudToken();
   int32_t ClearCloudUserName();
   // Fetches a new business token for "ipc.appService" on the cloud-service
@@ -603,7 +606,9 @@ class IPCAPPCONTEXT {
   // The device's status by QR code on the default cloud object, the bind in
   // the region its appServerUrl names, the cloud-list add, the default
   // group, and for a camera of cloud-storage version 2 its service
-  // information. With retry a bind the cloud refuses (-10) is tried again
+  // information. A record without a device id yet (made from the QR code
+  // alone) takes the MAC the cloud lists for the bound device as its id
+  // before the list add; without one it is not listed (-31). With retry a bind the cloud refuses (-10) is tried again
   // up to three times, kBindRetryPauseMs apart on the engine's clock; -7
   // once the cloud list holds IPC_LIST_DEVICE_LIMIT devices, before any
   // request. 0 or the first failing code.

@@ -32,8 +32,12 @@ int32_t IPCAPPCONTEXT::HoldListedDevice(const IPCDeviceId* id, IPCDEVICE** out) 
   IPCDeviceListContext* list = deviceListContext;
   if (list == nullptr || id == nullptr || list->Lock() != 0) return IPC_ERR_NO_DEVICE;
   // The holder's reference, taken under the lock: the record outlives its
-  // removal from the list until the holder releases it.
-  *out = IPCDEVICE::Retain(list->FindDevice(nullptr, id, 0));
+  // removal from the list until the holder releases it. A rebind the
+  // record owes since earlier holders used it is made now, before it is
+  // handed out, when nobody holds it any more.
+  IPCDEVICE* found = list->FindDevice(nullptr, id, 0);
+  list->SettleOwedRebind(found);
+  *out = IPCDEVICE::Retain(found);
   list->Unlock();
   return *out != nullptr ? IPC_OK : IPC_ERR_NO_DEVICE;
 }

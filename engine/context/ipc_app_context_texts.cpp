@@ -184,7 +184,12 @@ int32_t IPCAPPCONTEXT::GetCloudUserName(char* buffer, size_t size) {
 
 int32_t IPCAPPCONTEXT::ClearDefaultCloudToken() {
   QZWCOMMHL* cloud = GetDefaultCloudComm();
-  if (cloud != nullptr) cloud->SetToken("");
+  if (cloud == nullptr) return 0;
+  // The comm passes read these fields: changed between passes.
+  const bool held = commExecutor.Lock() == 0;
+  cloud->SetToken("");
+  cloud->SetLoggedIn(0);
+  if (held) commExecutor.Unlock();
   return 0;
 }
 

@@ -91,8 +91,19 @@ int32_t IPCDeviceListContext::ReplaceDeviceComm(IPCDEVICE* record, const char* s
   return 0;
 }
 
-int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record) {
+int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record, int32_t ownHolds) {
   if (record == nullptr) return IPC_ERR;
+  // Holders take their reference under the device-list lock, which the
+  // caller holds: a record with no reference beyond the array's and the
+  // caller's is used by nobody now, nor can be before the lock is released.
+  if (deviceList.IndexOf(record) >= 0 && record->GetRefCount() > 1 + ownHolds) {
+    if (record->IsRebindPending() == 0)
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCDeviceListContext:: new request object of %lld owed: the record is held\n",
+             (long long)record->GetDeviceID());
+    record->SetRebindPending(1);
+    return 1;
+  }
+  record->SetRebindPending(0);
   char shareId[QZWCOMMHLIPC_TEXT_SIZE] = {};
   int32_t subDevice = -1;
   bool keptShare = false;
@@ -102,6 +113,11 @@ int32_t IPCDeviceListContext::RebindDevice(IPCDEVICE* record) {
     keptShare = true;
   }
   return ReplaceDeviceComm(record, keptShare ? shareId : nullptr, keptShare ? subDevice : -1);
+}
+
+int32_t IPCDeviceListContext::SettleOwedRebind(IPCDEVICE* record, int32_t ownHolds) {
+  if (record == nullptr || record->IsRebindPending() == 0) return 2;
+  return RebindDevice(record, ownHolds);
 }
 
 int32_t IPCDeviceListContext::BindShareWhenFree(IPCDEVICE* record, const char* shareId, int32_t subDevice) {
@@ -118,6 +134,9 @@ int32_t IPCDeviceListContext::BindShareWhenFree(IPCDEVICE* record, const char* s
     return 1;
   }
   record->SetShareBindPending(0);
+  // The new object is made for the record as it is now: an owed rebind
+  // is made with it.
+  record->SetRebindPending(0);
   return ReplaceDeviceComm(record, shareId, subDevice);
 }
 

@@ -222,8 +222,19 @@ class IPCDeviceListContext {
   // listed. 0.
   int32_t BindNewDevice(IPCDEVICE* record, const DeviceConnectInfo* info, const IPCDeviceId* id);
   // A new request object for a record read from dev.db or whose address
-  // changed, keeping the share info and login token of the old one. 0.
-  int32_t RebindDevice(IPCDEVICE* record);
+  // or cloud fields changed, keeping the share info and login token of the
+  // old one. As for the share bind below, a task that holds a record of the
+  // array may be using its object without the lock: while anyone beyond
+  // the array and the caller's own ownHolds references (which the caller
+  // vouches are not in use across the call) holds it, the object stays and
+  // the record owes the rebind (IPCDEVICE::IsRebindPending), made by
+  // SettleOwedRebind once it is free. Caller holds the device-list lock.
+  // 0 rebound, 1 owed, IPC_ERR for a null record.
+  int32_t RebindDevice(IPCDEVICE* record, int32_t ownHolds = 0);
+  // The owed rebind of a record of the array, when nobody but the array
+  // (and the caller's ownHolds) holds it now. Caller holds the device-list
+  // lock. 0 rebound, 1 still owed, 2 nothing owed.
+  int32_t SettleOwedRebind(IPCDEVICE* record, int32_t ownHolds = 0);
   // Binds a record made for a received share (not listed yet) to the
   // engine and makes its request object, which reaches the device by
   // passthrough for shareId and subDevice. 0.

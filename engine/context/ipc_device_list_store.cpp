@@ -72,7 +72,8 @@ int32_t IPCDeviceListContext::LoadFromDatabase() {
   }
   for (int32_t i = 0; i < loaded.Count(); i++) {
     IPCDEVICE* d = loaded.Get(i);
-    if (deviceList.AppendShared(d) == 0) RebindDevice(d);
+    // The loaded list's reference is the load's own.
+    if (deviceList.AppendShared(d) == 0) RebindDevice(d, 1);
   }
   {
     UtilMutexHold groups(&groupLock);

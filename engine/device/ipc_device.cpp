@@ -17,7 +17,8 @@ IPCDEVICE::IPCDEVICE()
       cloudComm(nullptr),
       commExecutor(nullptr),
       vmsTag(0),
-      shareBindPending(0) {
+      shareBindPending(0),
+      rebindPending(0) {
   memset(cpeWdsStatus, 0, sizeof(cpeWdsStatus));
   Reset();
 }
@@ -42,6 +43,7 @@ void IPCDEVICE::Release(IPCDEVICE* device) {
 int32_t IPCDEVICE::Reset() {
   memset(&state, 0, sizeof(state));
   shareBindPending = 0;
+  rebindPending = 0;
   faceListA.Clear();
   faceListB.Clear();
   closeupLinkages.Clear();

@@ -137,6 +137,11 @@ class IPCDEVICE {
   // Read and written under the device-list lock; a reset record owes none.
   int32_t IsShareBindPending() const { return shareBindPending; }
   void SetShareBindPending(int32_t flag) { shareBindPending = flag != 0 ? 1 : 0; }
+  // 1 while the record owes itself a new request object for its address or
+  // its cloud fields (IPCDeviceListContext::RebindDevice found it held).
+  // Read and written under the device-list lock; a reset record owes none.
+  int32_t IsRebindPending() const { return rebindPending; }
+  void SetRebindPending(int32_t flag) { rebindPending = flag != 0 ? 1 : 0; }
   // ---- Routes and region hosts (ipc_device_route.cpp) ----
   // The viaCloud value of a request of listType: lists 1 and 2 direct;
   // the cloud list through the cloud when forced, or when the device is in
@@ -967,4 +972,5 @@ class IPCDEVICE {
   QZWCOMMEXECUTOR* commExecutor;
   int32_t vmsTag;
   int32_t shareBindPending;
+  int32_t rebindPending;
 };

@@ -11,6 +11,9 @@
 
 QZWCommHLIPCMsgAlarm::QZWCommHLIPCMsgAlarm(CommConfig* schema, const char* host, int port) {
   pComm = new QZWCOMMUNICATION();
+  // A cloud engine: it sends the account's secrets and pins no key, so
+  // its servers' certificates must verify, also at an IP address.
+  pComm->SetVerifiedTlsOnly(1);
   if (pComm->Init(schema, host, port, "") != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "message-alarm request object: engine init failed\n");
   }

@@ -1,6 +1,7 @@
 // Adding a device to the cloud account by its QR code: the LAN connect, the
 // status request, the bind in the device's region (tried again on the
-// cloud's refusal), the cloud-list add, the default group and the service
+// cloud's refusal), the id of a record made from the QR code alone (from
+// the cloud's record of the bound device), the cloud-list add, the default group and the service
 // information of a cloud-storage camera. A device whose bind or cloud-list
 // add fails is left in no list.
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/ipc_utils_address.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
@@ -20,6 +22,7 @@
 #include "engine/requests/cloud_device_records.h"
 #include "engine/requests/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlcloudservice.h"
+#include "engine/requests/qzwcommhlipc.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/qz_data_clock_wait.h"
 #include "vms-libs/util/qzwlog.h"
@@ -97,6 +100,46 @@ int32_t ReadBind(QZWCOMMHLCLOUD* cloud, int32_t commId, char* cloudDeviceId) {
   return cloud->OnBindDeviceByQRCode(commId, cloudDeviceId);
 }
 
+// A record made from a QR code alone has no device id yet (-1): the list
+// keys devices by id, and a cloud request to the device names it in its
+// path. The bound device's MAC, as the cloud that now holds it lists it,
+// gives the id the account's next list load gives it too. 0, or
+// kAddNoIdentity (nothing read in time, refused, no MAC; *sub the cloud's
+// code when it refused).
+int32_t TakeCloudIdentity(IPCAPPCONTEXT* context, QZWCOMMHLCLOUD* cloud, int32_t* sub, IPCDEVICE* device) {
+  RecordQueue* answers = context->GetCommOutQueue(1);
+  const int32_t commId = cloud->GetDeviceInfo(device->GetCloudDeviceID(), answers);
+  int32_t result = IPC_ERR;
+  if (commId >= 1) {
+    QZMESSAGE m;
+    result = IPCUtils::WaitForTaskResult(sub, (uint32_t)commId, IPCAPPCONTEXT::kCloudStepWaitMs, &m, answers);
+  }
+  QZWCloudDeviceInfo_s info;
+  memset(&info, 0, sizeof(info));
+  if (result == IPC_OK) result = IPCUtils::MapCommError(cloud->OnGetDeviceInfo(commId, &info));
+  if (result != IPC_OK || info.deviceMac <= 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: ###### AddDeviceToCloudByQRCode no identity (%d)\n",
+           result);
+    if (result != IPC_ERR_SERVER && sub != nullptr) *sub = 0;
+    return IPCAPPCONTEXT::kAddNoIdentity;
+  }
+  const int64_t id = IPCUtils::MacToKey(info.deviceMac);
+  IPCDeviceListContext* list = context->GetDeviceListContext();
+  const bool locked = list != nullptr && list->Lock() == 0;
+  device->SetDeviceID(id);
+  device->SetMacFromDeviceID(info.deviceMac);
+  // The request object was made for the id-less record: its cloud route
+  // and the key it pins go by the id from now on.
+  QZWCOMMHLIPC* comm = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
+  if (comm != nullptr) {
+    comm->SetVmsDeviceId(id);
+    comm->SetPinnedDeviceId(id);
+  }
+  if (device->GetDevModel()[0] == '\0' && info.deviceModel[0] != '\0') device->SetDevModel(info.deviceModel);
+  if (locked) list->Unlock();
+  return IPC_OK;
+}
+
 // The storage service of channel 0 of a bound camera, stored in the
 // cloud-service context. 0, or the first failing step's code.
 int32_t FetchServiceInfo(IPCAPPCONTEXT* context, const char* cloudDeviceId) {
@@ -146,6 +189,8 @@ int32_t IPCAPPCONTEXT::HandleAddDeviceToCloud(int32_t* outSubCode, int64_t* outD
       if (outDeviceId != nullptr) *outDeviceId = device->GetDeviceID();
       attempted = 1;
       result = AddDeviceToCloudByQRCode(&sub, device, retry, statisticsEventId);
+      // A record that had no id took the cloud's for the bound device.
+      if (outDeviceId != nullptr) *outDeviceId = device->GetDeviceID();
     }
     // A device that is not bound and listed stays in no list: the caller
     // never stores a half-added record.
@@ -249,6 +294,9 @@ int32_t IPCAPPCONTEXT::AddDeviceToCloudByQRCode(int32_t* outSubCode, IPCDEVICE* 
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: ###### AddDeviceToCloudByQRCode onbind error\n");
     } else {
       device->SetCloudDeviceID(cloudId);
+      if (device->GetDeviceID() < 0) result = TakeCloudIdentity(this, chosen, &sub, device);
+    }
+    if (result == IPC_OK) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ###### AddDeviceToCloudByQRCode device mac = %s\n",
              device->GetMac());
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO,

@@ -44,7 +44,8 @@ int32_t IPCAPPBROADCASTTASK::Run() {
     // A new sign-in (the one re-login after an expiry) replaced the session
     // this broadcast was posted for: nothing of the new one is dropped.
     if (pContext->IsSessionRenewedSinceExpiry()) return 0;
-    // The session is gone: forget who was logged in and the token it had.
+    // The session is gone: forget who was logged in and the token it had;
+    // the engine reads as signed out from here.
     pContext->ClearCloudUserName();
     pContext->ClearDefaultCloudToken();
   }

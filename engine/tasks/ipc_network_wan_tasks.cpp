@@ -14,27 +14,30 @@ namespace {
 
 enum { kStepSet = 11, kStepAsk = 12, kStepRelease = 13, kStepRebound = 14 };
 
-// Under the device-list lock: the address, a new request object, online.
-int32_t RebindTo(IPCAPPCONTEXT* context, IPCDEVICE* device, int32_t listType, uint32_t address) {
+// Under the device-list lock: the address, a new request object (owed
+// while another task holds the record; ownHolds are the caller's own
+// references, not in use across the call), online.
+int32_t RebindTo(IPCAPPCONTEXT* context, IPCDEVICE* device, int32_t listType, uint32_t address, int32_t ownHolds) {
   char text[IPC_IPV4_TEXT_BYTES] = "";
   if (address == 0 || IPCUtils::Ipv4IntToText(address, text) != 0) return IPC_ERR;
   IPCDeviceListContext* list = context->GetDeviceListContext();
   if (list == nullptr || list->Lock() != 0) return IPC_ERR;
   device->SetIP(text);
-  int32_t r = list->RebindDevice(device);
-  if (r == 0) device->SetListOnline(1, listType);
+  int32_t r = list->RebindDevice(device, ownHolds);
+  if (r >= 0) device->SetListOnline(1, listType);
   list->Unlock();
-  return r == 0 ? IPC_OK : IPC_ERR;
+  return r >= 0 ? IPC_OK : IPC_ERR;
 }
 
 }  // namespace
 
 IPCAppDevRebindAddressTask::IPCAppDevRebindAddressTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
-                                                       const DeviceRef& ref, uint32_t a)
-    : IPCSystemLocalTask(outRequestId, context, ref), address(a) {}
+                                                       const DeviceRef& ref, uint32_t a, int32_t waitingHolds)
+    : IPCSystemLocalTask(outRequestId, context, ref), address(a), waiting(waitingHolds) {}
 
 int32_t IPCAppDevRebindAddressTask::ApplyLocal() {
-  return iErrorCode = RebindTo(pContext, device, deviceRef.iListType, address);
+  // This task's own reference, and those of the tasks that wait for it.
+  return iErrorCode = RebindTo(pContext, device, deviceRef.iListType, address, 1 + waiting);
 }
 
 IPCAppDevSetDeviceWanStaticTask::IPCAppDevSetDeviceWanStaticTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
@@ -47,7 +50,8 @@ int32_t IPCAppDevSetDeviceWanStaticTask::Send() {
 }
 
 int32_t IPCAppDevSetDeviceWanStaticTask::OnResponse() {
-  if (iErrorCode == IPC_OK) iErrorCode = RebindTo(pContext, device, deviceRef.iListType, settings.ipaddr);
+  // The task's own reference: it is done with the old object.
+  if (iErrorCode == IPC_OK) iErrorCode = RebindTo(pContext, device, deviceRef.iListType, settings.ipaddr, 1);
   return 0;
 }
 
@@ -73,8 +77,10 @@ int32_t IPCAppDevSetDeviceWanDHCPTask::Send(int32_t step) {
       // The rebind runs on the handler thread; its result is this step's
       // answer.
       uint32_t id = 0;
+      // This task waits for it, sending nothing meanwhile: its reference
+      // does not put the rebind off.
       IPCAppDevRebindAddressTask* task = new IPCAppDevRebindAddressTask(
-          &id, pContext, DeviceRef{pDevice->GetDeviceID(), iListType, -1}, settings.ipv4);
+          &id, pContext, DeviceRef{pDevice->GetDeviceID(), iListType, -1}, settings.ipv4, 1);
       task->SetOutQueue(pContext->GetAppOutQueue(1));
       if (pContext->PostTask(task, 0) != IPC_OK) return IPC_ERR;
       iLoginRequestId = (int32_t)id;

@@ -21,16 +21,19 @@
 #define IPC_IPV4_ADDRESS_TEXT_BYTES 16
 
 // Handler thread: the record's address becomes address, its request object
-// is made again for it, and it is online in its list. Result on the queue
-// the creator sets.
+// is made again for it (owed while a task other than this one and the
+// waitingHolds tasks that wait for it holds the record:
+// IPCDeviceListContext::RebindDevice), and it is online in its list.
+// Result on the queue the creator sets.
 class IPCAppDevRebindAddressTask : public IPCSystemLocalTask {
  public:
   IPCAppDevRebindAddressTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const DeviceRef& ref,
-                             uint32_t address);
+                             uint32_t address, int32_t waitingHolds);
   int32_t ApplyLocal() override;
 
  private:
   uint32_t address;
+  int32_t waiting;
 };
 
 class IPCAppDevSetDeviceWanStaticTask : public IPCSystemRemoteTask {

@@ -166,6 +166,16 @@ void QZ_HTTPCLIENT::SetPeerKeyCheck(TlsPeerKeyCheck* check) {
   if (tls != nullptr) tls->SetPeerKeyCheck(check);
 }
 
+void QZ_HTTPCLIENT::SetVerifiedPeerOnly(int on) {
+  QZ_SSLCLIENT* tls = dynamic_cast<QZ_SSLCLIENT*>(transport);
+  if (tls != nullptr) tls->SetVerifiedPeerOnly(on);
+}
+
+int QZ_HTTPCLIENT::CertificateRefused() const {
+  const QZ_SSLCLIENT* tls = dynamic_cast<const QZ_SSLCLIENT*>(transport);
+  return tls != nullptr ? tls->CertificateRefused() : 0;
+}
+
 QZ_HTTPSCLIENT::QZ_HTTPSCLIENT() { InitTransport(); }
 QZ_HTTPSCLIENT::~QZ_HTTPSCLIENT() = default;
 QZ_TCPCLIENT* QZ_HTTPSCLIENT::CreateTransport() { return new QZ_SSLCLIENT(); }

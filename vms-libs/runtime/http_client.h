@@ -143,6 +143,11 @@ class QZ_HTTPCLIENT {
   // refused key fails the request with NET_TLS_PEER_KEY_REFUSED before any
   // of it is sent.
   void SetPeerKeyCheck(TlsPeerKeyCheck* check);
+  // The TLS transport's verified-peer rule and certificate refusal
+  // (ssl_client.h); a plain HTTP client ignores the one and reads 0 for the
+  // other.
+  void SetVerifiedPeerOnly(int on);
+  int CertificateRefused() const;
   int SetResponseRing(ByteRing* ring);
   // The deadline: the longest one response may take from its first byte to
   // its end, so a server that keeps sending, however slowly, is stopped with

@@ -6,6 +6,7 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -39,14 +40,25 @@ QZ_SSLCLIENT::~QZ_SSLCLIENT() {
   ssl_ = nullptr;
 }
 
+void QZ_SSLCLIENT::SetVerifiedPeerOnly(int on) {
+  on = on != 0 ? 1 : 0;
+  if (on == verifiedOnly_) return;
+  verifiedOnly_ = on;
+  // The SSL object was made under the other rule: the next Init makes a
+  // new one, also for the same target.
+  Close();
+  if (ssl_ != nullptr) SSL_free(ssl_);
+  ssl_ = nullptr;
+}
+
 int QZ_SSLCLIENT::Init(const char* hostOrUrl, int port, const char* serverName) {
   startTime = 0;
-  if (hostOrUrl != nullptr && IsSameTarget(hostOrUrl, port)) return 0;
+  if (ssl_ != nullptr && hostOrUrl != nullptr && IsSameTarget(hostOrUrl, port)) return 0;
   int r = QZ_TCPCLIENT::Init(hostOrUrl, port, serverName);
   if (r != 0) return r;
   if (ssl_ != nullptr) SSL_free(ssl_);
   UtilCopyText(serverName_, sizeof(serverName_), serverName);
-  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port);
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port, verifiedOnly_);
   if (ssl_ == nullptr) {
     QZWLog(QZWLOG_MOD_NET, QZWLOG_ERROR, "NetClient(0x%p): new open ssl failed\n", static_cast<void*>(this));
     return NET_ERROR;
@@ -117,7 +129,7 @@ int QZ_SSLCLIENT::RestartHandshake() {
   Close();
   if (QZ_TCPCLIENT::Init(savedHost, savedPort, nullptr) != 0) return NET_ERROR;
   if (ssl_ != nullptr) SSL_free(ssl_);
-  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port);
+  ssl_ = SslContextRegistry::Instance()->NewSsl(host, serverName_, port, verifiedOnly_);
   return ssl_ != nullptr ? NET_AGAIN : NET_ERROR;
 }
 
@@ -144,6 +156,7 @@ int QZ_SSLCLIENT::ConnectSocket() {
     int r = QZ_TCPCLIENT::ConnectSocket();
     if (r != 0) return r;
     SSL_set_fd(ssl_, socket);
+    certificateRefused_ = 0;
     SetTlsState(TLS_STATE_HANDSHAKE);
     startTime = PlatClockMonotonicMs();
   }
@@ -165,6 +178,7 @@ int QZ_SSLCLIENT::ConnectSocket() {
     }
     if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return NET_AGAIN;
   }
+  const int refused = SSL_get_verify_result(ssl_) != X509_V_OK ? 1 : 0;
   if (connectRetries > 0) {
     connectRetries--;
     ERR_clear_error();
@@ -180,5 +194,6 @@ int QZ_SSLCLIENT::ConnectSocket() {
          static_cast<void*>(this), err, sysText, static_cast<int>(ERR_get_error()));
   ERR_clear_error();
   Close();
+  certificateRefused_ = refused;
   return NET_ERROR;
 }

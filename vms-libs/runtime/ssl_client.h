@@ -13,6 +13,12 @@
 // handed to it before the connection counts as up: a refused key closes the
 // connection with nothing sent and answers NET_TLS_PEER_KEY_REFUSED (no
 // retry: a new handshake would meet the same key).
+//
+// With a verified peer asked for (SetVerifiedPeerOnly), a host given as an
+// IP address that no trust entry names is verified against the system's
+// roots like a name, instead of being taken on its key alone. A handshake
+// whose certificate did not verify reads as NET_ERROR like any other failed
+// handshake; CertificateRefused tells it apart.
 #pragma once
 #include <stdint.h>
 
@@ -49,6 +55,12 @@ class QZ_SSLCLIENT : public QZ_TCPCLIENT {
   // Not owned; null (the default) for none. It stays for later targets of
   // this client (a redirect is checked against the same key).
   void SetPeerKeyCheck(TlsPeerKeyCheck* check) { peerKeyCheck_ = check; }
+  // 1: the server's certificate must verify (see above); 0, the default: the
+  // registry's rule for the host. Applies from the next Init of a target.
+  void SetVerifiedPeerOnly(int on);
+  // 1 when the last handshake failed because the server's certificate did
+  // not verify (chain, name or address), until the next handshake starts.
+  int CertificateRefused() const { return certificateRefused_; }
 
  private:
   // Every change of the TLS state goes through here (logged at debug level).
@@ -61,4 +73,6 @@ class QZ_SSLCLIENT : public QZ_TCPCLIENT {
   ssl_st* ssl_;   // owned; replaced by Init for another host
   char serverName_[128];
   TlsPeerKeyCheck* peerKeyCheck_;
+  int verifiedOnly_ = 0;
+  int certificateRefused_ = 0;
 };

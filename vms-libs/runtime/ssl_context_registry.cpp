@@ -234,7 +234,7 @@ SSL_CTX* SslContextRegistry::SystemContext() {
   return systemContext;
 }
 
-SSL* SslContextRegistry::NewSsl(const char* host, const char* serverName, int port) {
+SSL* SslContextRegistry::NewSsl(const char* host, const char* serverName, int port, int verifiedOnly) {
   if (host == nullptr) return nullptr;
   host = SkipScheme(host);
   SslRegistryEntry* entry = FindEntry(host, serverName);
@@ -244,7 +244,7 @@ SSL* SslContextRegistry::NewSsl(const char* host, const char* serverName, int po
   SSL_CTX* ctx = entry->context;
   int verify = 1;
   if (entry->acceptAll) {
-    if (isIp) {
+    if (isIp && verifiedOnly == 0) {
       verify = 0;  // devices and the local server: self-signed certificates
     } else {
       UtilMutexHold lock(&mutex);

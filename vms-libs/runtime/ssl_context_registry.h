@@ -18,7 +18,10 @@
 //   ones). A DNS name under such an entry is verified against the system's
 //   trusted roots with the host check. What stands in for the chain there is
 //   the client's peer-key check (tls_peer_key.h): the engine pins each
-//   device's key on first use.
+//   device's key on first use. A client that asks for a verified peer (the
+//   cloud's, which sends account passwords and has no pinned key) has an IP
+//   host there verified like a name: the system's roots, the certificate's
+//   IP entries.
 // - A serverName equal to a pattern (any case) picks that entry; the
 //   certificate must then carry a name covered by that pattern.
 //
@@ -56,8 +59,9 @@ class SslContextRegistry {
   // with server name indication and the trust rule above; null when no
   // entry covers the host. With a port above 0 it is offered the session
   // kept for the same host, port, server name and trust (Sessions()), and
-  // keeps the sessions it makes there.
-  ssl_st* NewSsl(const char* host, const char* serverName, int port = 0);
+  // keeps the sessions it makes there. verifiedOnly 1: an IP host under an
+  // entry without CA text is verified too (see above).
+  ssl_st* NewSsl(const char* host, const char* serverName, int port = 0, int verifiedOnly = 0);
   ssl_st* NewSslForHost(const char* host) { return NewSsl(host, nullptr); }
   // The entry that NewSsl would use, or null.
   SslRegistryEntry* FindEntry(const char* host, const char* serverName);

@@ -160,7 +160,11 @@ TEST_F(ContextComm, QueryStringFollowsTheIdentity) {
 using reqtest::Json;
 
 TEST_F(ContextComm, LanguageSwitchReloadsEveryTableWhileRequestsRun) {
-  SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
+  // The peer's trust entry, ahead of the context's catch-all: a cloud object
+  // takes no certificate that does not verify, also at an IP address.
+  SslContextRegistry::Instance()->ResetForTest();
+  ASSERT_EQ(0, SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str()));
+  ASSERT_EQ(0, SslContextRegistry::Instance()->AddDomain("*", ""));
   kit::TestCert leaf = kit::TestPki::Shared().MakeLeaf("update.test", {"IP:127.0.0.1"});
   kit::HttpResponder peer;
   peer.OnAny([](const kit::HttpRequestSeen&) {

@@ -164,6 +164,9 @@ struct AddCase {
   int32_t result;
   int32_t records;    // records in the array afterwards
   int64_t updatedId;  // the record that carries the added state
+  // A cloud-list record without a cloud id listed beforehand (its id), 0
+  // for none.
+  int64_t cloudWithoutId = 0;
 };
 
 TEST(DeviceListAdd, TableOfCases) {
@@ -175,6 +178,8 @@ TEST(DeviceListAdd, TableOfCases) {
       {"cloud id of a listed device, merged", IPC_LIST_CLOUD, 99, "cloud-21", "", 1, 0, 2, 99},
       {"code of a local device, merged", IPC_LIST_CLOUD, 98, "cloud-new", kCodeOtherTail, 0, 0, 2, 98},
       {"known id in another list", IPC_LIST_CLOUD, 20, "cloud-20", "", 0, 0, 2, 20},
+      // An empty cloud id names no device: the two are not the same one.
+      {"two cloud records without a cloud id", IPC_LIST_CLOUD, 97, "", "", 0, 0, 4, 97, 22},
   };
   dbkit::OpenDb db;  // one file for all cases: a new one costs a second
   for (const AddCase& c : cases) {
@@ -183,6 +188,9 @@ TEST(DeviceListAdd, TableOfCases) {
     list.SetDatabase(&db.sql);
     ASSERT_EQ(0, list.GetDeviceList()->Append(NewDevice(20, IPC_LIST_LOCAL, 1, "", kCode)));
     ASSERT_EQ(0, list.GetDeviceList()->Append(NewDevice(21, IPC_LIST_CLOUD, 1, "cloud-21")));
+    if (c.cloudWithoutId != 0) {
+      ASSERT_EQ(0, list.GetDeviceList()->Append(NewDevice(c.cloudWithoutId, IPC_LIST_CLOUD, 1, "")));
+    }
     IPCDEVICE* prepared = NewDevice(c.id, c.type, 1, c.cloudId, c.qr);
     prepared->SetAlias("prepared");
     IPCDeviceId id = Id(c.id, c.type);

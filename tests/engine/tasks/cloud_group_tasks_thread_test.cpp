@@ -188,6 +188,9 @@ TEST_F(GroupRoad, ASessionExpiryIsAnsweredByOneNewSignIn) {
   } const cases[] = {
       {R"({"rules": [{"comm": "getDeviceGroupList", "fault": "session_expired", "times": 1}]})", 0, 0, 2},
       {R"({"rules": [{"comm": "getDeviceGroupList", "fault": "session_expired"}]})", -10, -20651, 2},
+      // The cloud's other code for a login it no longer accepts.
+      {R"({"rules": [{"comm": "getDeviceGroupList", "fault": "error", "code": -20652, "times": 1}]})", 0, 0, 2},
+      {R"({"rules": [{"comm": "getDeviceGroupList", "fault": "error", "code": -20652}]})", -10, -20652, 2},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(cloud.SetFaults(c.faults));

@@ -12,6 +12,7 @@
 
 #include "engine/context/app_log_service_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_utils_results.h"
 #include "engine/device/ipc_group_tree.h"
 #include "engine/device/ipc_sqlite.h"
 #include "platform/plat_clock.h"
@@ -154,6 +155,36 @@ TEST_F(CloudRoadTest, LogoutEndsEverySessionAndWipesThePassword) {
   // The log service went with the session.
   EXPECT_EQ(ctx->GetLogServiceContext(), nullptr);
   EXPECT_EQ(ctx->TakeLogServiceTask(), -1);
+}
+
+// A request the cloud refuses with either of its codes for a login it no
+// longer accepts: the forced-logout broadcast says the session ended, and
+// the engine reads as signed out from then on.
+TEST_F(CloudRoadTest, ASessionExpiryEndsTheSessionAsItsBroadcastSays) {
+  bool first = true;
+  for (int32_t code : {-20651, -20652}) {
+    // A context of its own for each: the broadcast goes once a minute.
+    if (!first) {
+      StopEngine();
+      StartEngine();
+    }
+    first = false;
+    ASSERT_EQ(Login().iParam0, 0) << code;
+    ASSERT_TRUE(CloudListLoaded()) << code;
+    ASSERT_EQ(ctx->IsCloudLoggedIn(), 1) << code;
+    ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "updateAuthorityData", "fault": "error", "code": )" +
+                                std::to_string(code) + "}]}"));
+    uint32_t id = 0;
+    const char* ids[] = {"8000000000000000000000000000000000000001"};
+    ASSERT_EQ(ctx->CloudReqUpdateAuthorityData(&id, ids, 1), 0);
+    QZMESSAGE m;
+    ASSERT_EQ(IPCUtils::WaitForResult(id, 30000, &m, ctx->GetAppOutQueue(1)), 0) << code;
+    EXPECT_EQ(m.iParam0, -10) << code;
+    EXPECT_EQ((int32_t)m.llParam, code);
+    EXPECT_TRUE(kit::Eventually([&] { return ctx->IsCloudLoggedIn() == 0; }, 20000)) << code;
+    EXPECT_EQ(Token(ctx->CommObjects().defaultCloud), "") << code;
+    ASSERT_TRUE(cloud.ClearFaults());
+  }
 }
 
 TEST_F(CloudRoadTest, ALogoutTheCloudNeverAnswersEndsTheSessionAfterItsWait) {

@@ -48,6 +48,9 @@ const char kQrCode[] = "QZ1CAMFREE000000021000";
 const char kCloudId[] = "8000000000000000000000000000000000000021";
 const char kRegionHost[] = "euw1.cloud.test";
 const int64_t kCamId = 0x020A0B000001;
+// The MAC the cloud lists for the camera (the fixture's "deviceMac"): the id
+// of a device added by its QR code alone.
+const int64_t kCloudMac = 2242560000001;
 
 // The default fixture with the Europe listener named by a host of its
 // region and the camera of the stand-in device as a cloud device nobody
@@ -66,6 +69,13 @@ std::string Fixture() {
      "deviceName": "Front door", "alias": "", "fwId": "FW-C220", "hwId": "HW-C220", "deviceMac": 2242560000001,
      "deviceHwVer": "1.0", "status": 1, "region": "euw1", "qrCode": ")" + kDeviceCode + R"(",
      "localPassword": ")" + kCamPassword + R"("},)");
+  const std::string end = "\"bizPages\"";
+  at = f.find(end);
+  if (at == std::string::npos) return std::string();
+  // What the camera answers through the cloud, to the login's challenge and
+  // to the login itself: the keyed encoding, the root group.
+  f.insert(at, R"("vmsReplies": {"2242560000001": "{\"error_code\": 0, \"user_group\": \"root\", \"data\": {\"encrypt_type\": [\"1\"]}}"},
+  )");
   return f;
 }
 
@@ -167,12 +177,12 @@ class CloudBindEndToEnd : public ::testing::Test {
     IPCDEVICE::Release(d);
     return true;
   }
-  int64_t DbRows() {
+  int64_t DbRows(int64_t deviceId = kCamId) {
     sqlite3* db = nullptr;
     int64_t n = -1;
     if (sqlite3_open_v2((tmp.Path() + "/dev.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
       sqlite3_stmt* st = nullptr;
-      const std::string sql = "SELECT count(*) FROM IPCDEVICE WHERE DeviceID = " + std::to_string(kCamId);
+      const std::string sql = "SELECT count(*) FROM IPCDEVICE WHERE DeviceID = " + std::to_string(deviceId);
       if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
         n = sqlite3_column_int64(st, 0);
       sqlite3_finalize(st);
@@ -269,6 +279,50 @@ TEST_F(CloudBindEndToEnd, ADeviceIsBoundInItsRegionListedStoredAndPlacedInTheDef
   ASSERT_EQ(1u, services.size());
   EXPECT_TRUE(services[0].body.find(kCloudId) != std::string::npos);
   EXPECT_EQ(std::string::npos, capture.Text().find(kCamPassword)) << "the device's password was logged";
+}
+
+// The add by QR code alone: the record the task makes has no id and no
+// address the engine reaches, so the id comes from the cloud that now holds
+// the device, and the connect goes to that device through the cloud.
+TEST_F(CloudBindEndToEnd, AQrCodeAddTakesTheBoundDevicesIdFromTheCloudAndConnectsToThatDevice) {
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->DevReqAddDeviceByQRCode(&id, kQrCode, "admin", kCamPassword, "", 1, 0, 0));
+  QZMESSAGE result;
+  ASSERT_TRUE(kit::Eventually(
+      [&] {
+        for (const auto& d : log->All())
+          if ((uint32_t)d.message.iID == id) {
+            result = d.message;
+            return true;
+          }
+        return false;
+      },
+      60000))
+      << "no result of the add";
+  EXPECT_EQ(IPC_OK, result.iParam0);
+  EXPECT_EQ(kCloudMac, result.llParam) << "the found device's id";
+  std::vector<kit::CloudRequest> infos = RequestsOf("getDeviceInfo");
+  ASSERT_FALSE(infos.empty());
+  EXPECT_EQ(kCloudId, infos.back().BodyValue("params.deviceId"));
+  EXPECT_EQ("euw1", infos.back().listener);  // the region that holds it
+  const std::string path = "/api/v1/app/vms//devices/" + std::to_string(kCloudMac);
+  std::vector<std::string> carried;
+  for (const kit::CloudRequest& r : cloud.Requests()) {
+    EXPECT_EQ(std::string::npos, r.path.find("/devices/-1")) << r.path;
+    if (r.path == path) carried.push_back(r.BodyValue("param"));
+  }
+  // The challenge, then the login with the typed user.
+  ASSERT_EQ(2u, carried.size());
+  EXPECT_EQ(R"({"method":"do","login":{}})", carried[0]);
+  EXPECT_NE(std::string::npos, carried[1].find(R"("username":"admin")")) << carried[1];
+  EXPECT_EQ(std::string::npos, carried[1].find(kCamPassword));
+  IPCDEVICE* listed = nullptr;
+  const IPCDeviceId key{kCloudMac, IPC_LIST_CLOUD, -1};
+  ASSERT_EQ(IPC_OK, ctx->HoldListedDevice(&key, &listed));
+  EXPECT_STREQ(kCloudId, listed->GetCloudDeviceID());
+  IPCDEVICE::Release(listed);
+  EXPECT_EQ(1, DbRows(kCloudMac));
+  EXPECT_TRUE(InDefaultGroup());
 }
 
 TEST_F(CloudBindEndToEnd, ARefusedBindIsTriedFourTimesInAll3sApartWithANewStatusEachTime) {
