@@ -52,10 +52,13 @@ class WanStaticEndToEnd : public taskkit::StartedEngine {
     peer.AddDevice("cam", "camera-moves.json");
     ASSERT_TRUE(peer.Start()) << peer.Error();
     cam = taskkit::ListServedDevice(ctx.get(), peer.Port("cam"), kWanCam, 0, "Cam-pass-1");
+    // The list alone holds the record, as for a device the user added: a
+    // record someone else holds keeps its request object until it is free,
+    // and the move to the new address would wait for the test's own hold.
+    if (cam != nullptr) IPCDEVICE::Release(cam);
   }
   void TearDown() override {
     CommSetLoopbackHostsAllowed(0);
-    if (cam != nullptr) IPCDEVICE::Release(cam);
     StartedEngine::TearDown();
     peer.Stop();
   }
@@ -69,7 +72,7 @@ class WanStaticEndToEnd : public taskkit::StartedEngine {
   }
 
   kit::DevicePeer peer;
-  IPCDEVICE* cam = nullptr;
+  IPCDEVICE* cam = nullptr;  // the list holds it
 };
 
 QZWWanStatic_s StaticAddress(const char* address) {
