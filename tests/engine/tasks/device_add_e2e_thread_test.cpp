@@ -235,6 +235,27 @@ TEST_F(DeviceAddEndToEnd, AnAddByAddressThroughItsTaskIsLoadedAndLoggedInToAfter
   IPCDEVICE::Release(loaded);
 }
 
+// The settings load of a camera just added: its combined get goes out
+// whatever the camera's capabilities are yet, and the status string says
+// what the answer filled.
+TEST_F(DeviceAddEndToEnd, TheSettingsLoadOfACameraJustAddedAsksTheCamera) {
+  const AddResult added = AddByAddress("cam", kCamPassword);
+  ASSERT_EQ(IPC_OK, added.code) << added.text;
+  const IPCDeviceId key{added.id, IPC_LIST_LOCAL, -1};
+  const size_t before = peer.RequestsOf("cam").size();
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqLoadSettings(&id, &key));
+  QZMESSAGE m = OneResult(id, 60000);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  std::vector<kit::DeviceRequestSeen> seen = peer.RequestsOf("cam");
+  ASSERT_GT(seen.size(), before) << "the load sent nothing";
+  EXPECT_TRUE(taskkit::Has(seen[before].body, "\"method\":\"get\""));
+  const std::string status(m.acText);
+  ASSERT_EQ(63u, status.size());
+  EXPECT_EQ('0', status[0]) << "the combined get was answered: " << status;
+  EXPECT_NE(std::string(63, '1'), status);
+}
+
 TEST_F(DeviceAddEndToEnd, TwoCamerasAddedByAddressAreListedUnderTheIdsOfTheirMacs) {
   const AddResult first = AddByAddress("cam", kCamPassword);
   ASSERT_EQ(IPC_OK, first.code) << first.text;

@@ -453,3 +453,59 @@ TEST_F(ImageSettings, ExecutorSetsChangeTheDeviceAndTheModelAndReadBack) {
 }
 
 }  // namespace image_settings_test
+
+namespace image_settings_test {
+
+// The selector only tells the reader what to take from the answer: every
+// selector asks the device.
+TEST_F(ImageSettings, AnOsdGetAsksTheDeviceWhateverItsSelector) {
+  for (int32_t selector : {0, 1}) {
+    SCOPED_TRACE(selector);
+    const int asked = Count("cam", "\"OSD\"");
+    std::pair<int32_t, std::string> r =
+        Run([&](uint32_t* id) { return ctx->DevReqGetVideoOSDInfo(id, &kCam, 0, selector, 0); });
+    EXPECT_EQ(IPC_OK, r.first) << r.second;
+    EXPECT_EQ("Get OSD information successfully.", r.second);
+    EXPECT_EQ(asked + 1, Count("cam", "\"OSD\""));
+    EXPECT_NE(std::string::npos, LastBody("cam").find("\"method\":\"get\"")) << LastBody("cam");
+  }
+}
+
+// A recorder channel's streams: the set and the get of channel index 0 go
+// the same way, to the channel's camera through the recorder, and the get
+// reads back what the set wrote.
+TEST_F(ImageSettings, ARecorderChannelsStreamSetAndGetAgree) {
+  const VideoStreamInfo mainStream = Stream(2, "2560*1440", 3072), minorStream = Stream(1, "640*360", 384);
+  const size_t before = peer->RequestsOf("nvr/ch1").size();
+  std::pair<int32_t, std::string> r =
+      Run([&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kNvr, 0, &mainStream, &minorStream, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  std::vector<kit::DeviceRequestSeen> seen = peer->RequestsOf("nvr/ch1");
+  ASSERT_EQ(before + 1, seen.size()) << "the set reaches the channel's camera";
+  EXPECT_EQ("forward", seen.back().via);
+  EXPECT_NE(std::string::npos, seen.back().body.find("\"method\":\"set\"")) << seen.back().body;
+  EXPECT_NE(std::string::npos, seen.back().body.find("\"bitrate\":\"3072\"")) << seen.back().body;
+
+  Model([&] {
+    VideoStreamInfo none;
+    memset(&none, 0, sizeof(none));
+    nvr->SetMainStreamInfo(&none);
+    nvr->GetChannelList()->FindChannel(0)->SetMainStreamInfo(&none);
+    return 0;
+  });
+  const DeviceRef channel1{kNvrId, IPC_LIST_LOCAL, 0};
+  r = Run([&](uint32_t* id) { return ctx->DevReqGetVideoInfo(id, &channel1, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  seen = peer->RequestsOf("nvr/ch1");
+  ASSERT_EQ(before + 2, seen.size()) << "the get reaches the channel's camera";
+  EXPECT_EQ("forward", seen.back().via);
+  EXPECT_NE(std::string::npos, seen.back().body.find("\"method\":\"get\"")) << seen.back().body;
+  // Read into the channel's record or the recorder's, the streams are those set.
+  EXPECT_TRUE(Model([&] {
+    VideoStreamInfo s;
+    memcpy(&s, nvr->GetChannelList()->FindChannel(0)->GetMainStreamInfo(), sizeof(s));
+    return s.bitrate == 3072 || nvr->GetMainStreamInfo().bitrate == 3072;
+  }));
+}
+
+}  // namespace image_settings_test

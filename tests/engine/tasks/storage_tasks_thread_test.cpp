@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/context/ipc_result.h"
@@ -63,6 +66,85 @@ TEST_F(StorageTasksEndToEnd, CamerasReadTheirCardsAndRecordersTheirLocalDisks) {
   EXPECT_EQ(3, Locked([](IPCDEVICE* d) { return d->GetHarddiskCount(); }, nvr));
   EXPECT_EQ("nas1", Disk(nvr, false, 1));
   EXPECT_EQ(864000, Locked([](IPCDEVICE* d) { return d->GetHardDisk(0)->recordDuration; }, nvr));
+}
+
+// A number of the disk record as a 64-bit value, whether the record keeps
+// it as a number or as its decimal text.
+template <typename T>
+int64_t DiskNumber(const T& v, std::true_type) { return static_cast<int64_t>(v); }
+template <typename T>
+int64_t DiskNumber(const T& v, std::false_type) { return strtoll(v, nullptr, 10); }
+template <typename T>
+int64_t DiskNumber(const T& v) { return DiskNumber(v, std::is_integral<T>()); }
+
+// One disk row as a device sends it: every key of a disk, the texts at the
+// longest the record keeps (31 and 15 characters), the durations and the
+// start time past 32 bits.
+std::string FullDiskRow(const char* section, int n, const char* name, const char* status, const char* type) {
+  return std::string("{\"") + section + "_" + std::to_string(n) + "\":{\"disk_name\":\"" + name +
+         "\",\"rw_attr\":\"r\",\"free_space\":\"118.23456789 GB\",\"total_space\":\"127.99999999 GB\","
+         "\"video_free_space\":\"118.23456789 GB\",\"video_total_space\":\"127.99999999 GB\",\"status\":\"" +
+         status + "\",\"detect_status\":\"low_speed\",\"type\":\"" + type +
+         "\",\"record_duration\":\"5000000000\",\"record_free_duration\":\"4294967297\","
+         "\"record_start_time\":\"4102444800\",\"loop_record_status\":\"on\",\"write_protect\":\"off\"}}";
+}
+
+struct FullDiskCase {
+  const char* name;
+  bool recorder;         // the recorder's disks, else the camera's card
+  bool hardDiskTable;    // read into the hard-disk table, else the storage record
+  const char* module;
+  const char* section;
+  const char* status;    // the row's status name
+  int32_t statusIndex;   // its position in the status list
+};
+
+const FullDiskCase kFullDiskCases[] = {
+    {"a camera's card", false, false, "sd_manage", "sd_info", "data_error", 9},
+    {"a recorder's local disk", true, false, "harddisk_manage", "hd_info", "hibernation", 10},
+    {"a recorder's disk table", true, true, "harddisk_manage", "hd_info", "hibernation", 10},
+};
+
+TEST_F(StorageTasksEndToEnd, EveryKeyOfADiskRowIsReadAtItsFullSize) {
+  const std::string name(31, 'd');
+  for (const FullDiskCase& c : kFullDiskCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(peer->SetFaults(std::string(R"([{"device": ")") + (c.recorder ? "nvr" : "cam") +
+                                R"(", "kind": "reply", "match": ")" + c.section +
+                                R"(", "reply": {"error_code": 0, ")" + c.module + R"(": {")" + c.section + R"(": [)" +
+                                FullDiskRow(c.section, 1, name.c_str(), c.status, "local") + "]}}}]"));
+    IPCDEVICE* device = c.recorder ? nvr : cam;
+    const DeviceRef* ref = c.recorder ? &kNvr : &kCam;
+    QZMESSAGE m = Run([&](uint32_t* id) {
+      return c.hardDiskTable ? ctx->DevReqGetHardDiskInfo(id, ref) : ctx->DevReqGetSDCardInfo(id, ref);
+    });
+    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+    EXPECT_EQ(1, Locked([&](IPCDEVICE* d) { return c.hardDiskTable ? d->GetHarddiskCount() : d->GetStorageCount(); },
+                        device));
+    IPCDiskEntry e;
+    memset(&e, 0, sizeof(e));
+    Locked([&](IPCDEVICE* d) {
+      e = *(c.hardDiskTable ? d->GetHardDisk(0) : d->GetStorage(0));
+      return 0;
+    }, device);
+    EXPECT_EQ(name, e.diskName);
+    EXPECT_EQ(1, e.rwAttr);
+    EXPECT_STREQ("118.23456789 GB", e.freeSpace);
+    EXPECT_STREQ("127.99999999 GB", e.totalSpace);
+    EXPECT_STREQ("118.23456789 GB", e.videoFreeSpace);
+    EXPECT_STREQ("127.99999999 GB", e.videoTotalSpace);
+    EXPECT_EQ(c.statusIndex, e.status);
+    if (!c.recorder) continue;  // a card's reader takes the five keys a card has
+    EXPECT_EQ(4, e.detectStatus);
+    EXPECT_EQ(0, e.type);
+    EXPECT_TRUE((std::is_same<decltype(e.recordDuration), int64_t>::value)) << "a duration is a 64-bit number";
+    EXPECT_TRUE((std::is_same<decltype(e.recordStartTime), int64_t>::value)) << "a start time is a 64-bit number";
+    EXPECT_EQ(5000000000LL, DiskNumber(e.recordDuration));
+    EXPECT_EQ(4294967297LL, DiskNumber(e.recordFreeDuration));
+    EXPECT_EQ(4102444800LL, DiskNumber(e.recordStartTime));
+    EXPECT_EQ(1, e.loopRecordStatus);
+    EXPECT_EQ(0, e.writeProtect);
+  }
 }
 
 TEST_F(StorageTasksEndToEnd, ADiskListLongerThanTheTableIsRefusedAndTheTableKept) {
@@ -199,7 +281,7 @@ TEST_F(StorageTasksEndToEnd, ARecordPlanIsSetOnTheCameraAndReadBack) {
   EXPECT_EQ(IPC_OK, m.iParam0);
   EXPECT_EQ("Set recording schedule successfully.", TextOf(m));
   std::string body = LastBody("cam");
-  EXPECT_TRUE(taskkit::Has(body, "\"chn1_channel\":{\"enabled\":\"1\",\"sunday\":[\"0800-1200:1\",\"1300-2400:2\"]"))
+  EXPECT_TRUE(taskkit::Has(body, "\"chn1_channel\":{\"enabled\":\"on\",\"sunday\":[\"0800-1200:1\",\"1300-2400:2\"]"))
       << body;
   EXPECT_TRUE(taskkit::Has(body, "\"wednesday\":[\"0000-2400:1\"]")) << body;
   EXPECT_EQ(2, Locked([](IPCDEVICE* d) { return d->GetRecordPlan()->days[0].count; }, cam));
@@ -219,6 +301,52 @@ TEST_F(StorageTasksEndToEnd, ARecordPlanIsSetOnTheCameraAndReadBack) {
   ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "code", "code": -40106, "match": "record_plan"}])"));
   m = Run([&](uint32_t* id) { return ctx->DevReqRecordPlan(id, &kCam, 0, 0); });
   EXPECT_EQ(IPC_ERR_SERVER, m.iParam0);
+}
+
+// The plan's switch travels as the device's names "off" and "on", both
+// ways: the model keeps 0 and 1.
+TEST_F(StorageTasksEndToEnd, TheRecordPlansSwitchTravelsAsOffAndOn) {
+  // The suite's camera keeps what an earlier set wrote: each read is
+  // answered with a plan of its own.
+  auto plan = [](const char* enabled) {
+    return std::string(R"([{"device": "cam", "kind": "reply", "match": "record_plan", "reply": {"error_code": 0, )"
+                       R"("record_plan": {"chn1_channel": {"enabled": ")") + enabled +
+           R"(", "sunday": ["0800-1200:1"], "monday": ["0000-2400:2"], "tuesday": ["0000-0000:0"],)"
+           R"( "wednesday": ["0000-0000:0"], "thursday": ["0000-0000:0"], "friday": ["0000-0000:0"],)"
+           R"( "saturday": ["0000-0000:0"]}}}}])";
+  };
+  struct Case {
+    const char* enabled;  // the camera's name of its switch
+    int32_t kept;         // what the model then keeps
+  } reads[] = {{"on", 1}, {"off", 0}};
+  for (const Case& c : reads) {
+    SCOPED_TRACE(c.enabled);
+    ASSERT_TRUE(peer->SetFaults(plan(c.enabled)));
+    Locked([&](IPCDEVICE* d) {
+      IPCRecordPlan other;
+      memset(&other, 0, sizeof(other));
+      other.enabled = 1 - c.kept;
+      d->SetRecordPlan(&other);
+      return 0;
+    }, cam);
+    QZMESSAGE m = Run([&](uint32_t* id) { return ctx->DevReqGetRecordPlan(id, &kCam, 0, 1); });
+    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+    EXPECT_EQ(c.kept, Locked([](IPCDEVICE* d) { return d->GetRecordPlan()->enabled; }, cam));
+    EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetRecordPlan()->days[0].count; }, cam));
+  }
+  ASSERT_TRUE(peer->SetFaults("[]"));
+  const IPCRecordPlanSegment sunday[] = {{7, 8 * 3600, 12 * 3600, 0, 1}};
+  struct Set {
+    int32_t enabled;
+    const char* sent;
+  } sets[] = {{1, "\"enabled\":\"on\""}, {0, "\"enabled\":\"off\""}};
+  for (const Set& c : sets) {
+    QZMESSAGE m = Run([&](uint32_t* id) { return ctx->DevReqSetRecordPlan(id, &kCam, 0, 1, sunday, c.enabled); });
+    EXPECT_EQ(IPC_OK, m.iParam0) << c.sent;
+    std::string body = LastBody("cam");
+    EXPECT_TRUE(taskkit::Has(body, c.sent)) << body;
+    EXPECT_EQ(c.enabled, Locked([](IPCDEVICE* d) { return d->GetRecordPlan()->enabled; }, cam));
+  }
 }
 
 TEST_F(StorageTasksEndToEnd, ARecordPlanThatDoesNotFitTheWeekIsRefusedAndNothingSent) {
