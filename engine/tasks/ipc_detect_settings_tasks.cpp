@@ -112,6 +112,12 @@ int32_t IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
     MotionDetectionConfig* m = device->GetMotionDetection();
     m->notifyBits = push, m->soundAlarmEnabled = sound, m->lightAlarmEnabled = light;
     m->soundAlarmType = type, m->soundAlarmTimes = times;
+    // The device's info came in the same answer; a device that leaves
+    // md_reg_num out keeps the number the model had.
+    QZWDeviceBasicInfo_s info;
+    memset(&info, 0, sizeof(info));
+    info.mdRegNum = m->mdRegNum;
+    if (ipc->OnGetDeviceInfo(iCommRequestId, &info) == 0) device->SetMotionRegionNum(info.mdRegNum);
   } else if (kind == DETECT_TAMPER) {
     TamperDetectionConfig* t = device->GetTamperDetection();
     t->notifyBits = push, t->soundAlarmEnabled = sound, t->lightAlarmEnabled = light;
