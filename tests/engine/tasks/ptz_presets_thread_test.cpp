@@ -261,8 +261,9 @@ TEST_F(PtzEndToEnd, ToursAreListedAndReadByNumber) {
   ASSERT_EQ(IPC_OK, ctx->DevReqGetTour(&id, &kPtzCam, kOwn));
   QZMESSAGE m = OneResult(id);
   ASSERT_EQ(IPC_OK, m.iParam0);
-  // The result carries the request's comm id for the caller's own read.
-  EXPECT_GT(m.iParam1, 0);
+  // The result carries the request's comm id for the caller's own read,
+  // as its payload.
+  EXPECT_GT(m.llParam, 0);
   auto tours = [&] {
     return Locked([](IPCDEVICE* d) {
       std::string out;
