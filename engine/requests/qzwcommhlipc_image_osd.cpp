@@ -70,6 +70,13 @@ int QZWCOMMHLIPC::OnGetOSDPosition(int commId, OsdItemPosition* item, const char
   return result | r;
 }
 
+int QZWCOMMHLIPC::OnGetVideoOSDLabelCount(int commId, int plainSections, unsigned channelIndex) {
+  OsdSections s;
+  if (pComm == nullptr || !MakeSections(&s, plainSections, channelIndex)) return 0;
+  int n = pComm->GetGroupValueCount("x_coor", s.labels, commId, kOsd);
+  return n < 0 ? 0 : (n > IMAGE_OSD_LABELS ? IMAGE_OSD_LABELS : n);
+}
+
 int QZWCOMMHLIPC::OnGetVideoOSD(int commId, VideoOSDInfo* info, int plainSections, unsigned channelIndex,
                                 int labelCount) {
   if (info == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;
