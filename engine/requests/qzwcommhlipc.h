@@ -970,6 +970,9 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnGetVideoConf(int commId, VideoCapabilityInfo* info, int kind, DeviceRoute route);
   int SetVideoStream(const VideoStreamInfo* main, const VideoStreamInfo* minor, DeviceRoute route,
                      int smartCodecSupported, RecordQueue* replyQueue);
+  // A recorder channel's streams: on a route to the channel (forwarded) the
+  // camera's plain main and minor, as the get of that channel reads them;
+  // on a route to the recorder itself its chn<index + 1>_ sections.
   int SetNVRVideoStream(const VideoStreamInfo* main, const VideoStreamInfo* minor, unsigned channelIndex,
                         DeviceRoute route, int smartCodecSupported, RecordQueue* replyQueue);
   int SetVideoForceIframe(const char* streamType, RecordQueue* replyQueue, DeviceRoute route);

@@ -170,7 +170,7 @@ TEST_F(ImageSettings, ACameraSetChangesTheDeviceAndTheModelAndReadsBack) {
   EXPECT_EQ(4096, m.bitrate);
 }
 
-TEST_F(ImageSettings, ARecorderChannelsOsdRenamesTheChannelAndItsStreamsGoToTheRecorder) {
+TEST_F(ImageSettings, ARecorderChannelsOsdRenamesTheChannelAndItsStreamsGoThroughTheRecorder) {
   const VideoOSDInfo osd = Osd("Gate");
   std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqSetVideoOSDInfo(id, &kNvr, 1, 1, &osd, 0); });
   EXPECT_EQ(IPC_OK, r.first) << r.second;
@@ -197,8 +197,9 @@ TEST_F(ImageSettings, ARecorderChannelsOsdRenamesTheChannelAndItsStreamsGoToTheR
   const VideoStreamInfo mainStream = Stream(1, "1920*1080", 2048), minorStream = Stream(2, "640*360", 256);
   r = Run([&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kNvr, 0, &mainStream, &minorStream, 0); });
   EXPECT_EQ(IPC_OK, r.first) << r.second;
-  EXPECT_NE(std::string::npos, LastBody("nvr").find("\"chn1_main\":{\"frame_rate\":\"65556\",\"bitrate\":\"2048\""))
-      << LastBody("nvr");
+  // Forwarded to the channel's camera, which names its streams plainly.
+  EXPECT_NE(std::string::npos, LastBody("nvr/ch1").find("\"main\":{\"frame_rate\":\"65556\",\"bitrate\":\"2048\""))
+      << LastBody("nvr/ch1");
   VideoStreamInfo stored = Model([&] {
     VideoStreamInfo s;
     memcpy(&s, nvr->GetChannelList()->FindChannel(0)->GetMinorStreamInfo(), sizeof(s));
