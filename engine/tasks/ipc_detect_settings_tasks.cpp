@@ -124,6 +124,14 @@ int32_t IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
   } else if (alarm != nullptr) {
     alarm->notifyBits = push, alarm->soundAlarmEnabled = sound, alarm->lightAlarmEnabled = light;
     alarm->soundAlarmType = type, alarm->soundAlarmTimes = times;
+    // The kind's week came in the same answer; a day it leaves out keeps
+    // what the model had.
+    if (k->schedule == DETECT_SCHEDULE_COMBINED) {
+      WeeklySchedule week;
+      memcpy(week.days, alarm->armingSchedule, sizeof(week.days));
+      if (ipc->OnGetAlarmingSchedule(iCommRequestId, kind, &week, route) == 0)
+        memcpy(alarm->armingSchedule, week.days, sizeof(week.days));
+    }
   }
   // A region list that does not read leaves the stored one as it was.
   if (k->regions == DETECT_REGIONS_POLYGON) {
@@ -381,4 +389,22 @@ int32_t IPCAPPDevReqSetAlarmingScheduleBeansTask::Send() {
   });
 }
 
-int32_t IPCAPPDevReqSetAlarmingScheduleBeansTask::OnResponse() { return IPC_OK; }
+int32_t IPCAPPDevReqSetAlarmingScheduleBeansTask::OnResponse() {
+  if (iErrorCode != IPC_OK) return IPC_OK;
+  IPCDeviceListLock lock(pContext);
+  if (channelAlarm != 0) {
+    // The channel alarm's week went as the schedule of each linkage the
+    // device has: the model keeps it for each of them.
+    int32_t channel = deviceRef.iChannel;
+    if (device->IsSupportSoundAlarmLinkage(channel) != 0)
+      memcpy(device->GetMsgAlarmSoundSchedule(), schedule.days, sizeof(schedule.days));
+    if (device->IsSupportLightAlarmLinkage(channel) != 0)
+      memcpy(device->GetMsgAlarmLightSchedule(), schedule.days, sizeof(schedule.days));
+    return IPC_OK;
+  }
+  // Motion, tamper and defocus keep no arming schedule.
+  if (kind == DETECT_MOTION || kind == DETECT_TAMPER || kind == DETECT_DEFOCUS) return IPC_OK;
+  if (IPCDetectionAlarm* alarm = device->GetDetectionAlarm(kind))
+    memcpy(alarm->armingSchedule, schedule.days, sizeof(schedule.days));
+  return IPC_OK;
+}
