@@ -71,6 +71,7 @@ class QZWCommHLIPCMsgAlarm;
 struct QZWDeviceBasicInfo_s;
 struct ImageSwitchInfo;  // the image family's records (qzwcommhlipc_image_records.h)
 struct VideoOSDInfo;
+struct VideoForceIframeInfo;
 struct ImageOptionInfo;
 struct FlickerSettingInfo;
 struct CoverRegionInfo;
@@ -1244,6 +1245,10 @@ class IPCAPPCONTEXT {
   int32_t DevReqSetVideoStreamInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex,
                                    const IPCVideoStreamInfo* mainStream, const IPCVideoStreamInfo* minorStream,
                                    int32_t sync);
+  // A key frame at once on the record's stream (copied; a stream type that
+  // fills the record without its terminator is refused, IPC_ERR_ARGUMENT).
+  int32_t DevReqSetVideoForceIframe(uint32_t* outId, const DeviceRef* ref, const VideoForceIframeInfo* record,
+                                    int32_t sync);
   // The tuning of one scene kind (QZWCOMMHLIPC::ImageSceneName) of the
   // device or channel of ref.
   int32_t DevReqGetImageOption(uint32_t* outId, const DeviceRef* ref, int32_t sceneKind, int32_t sync);

@@ -510,3 +510,28 @@ TEST_F(ImageSettings, ARecorderChannelsStreamSetAndGetAgree) {
 }
 
 }  // namespace image_settings_test
+
+namespace image_settings_test {
+
+// A forced key frame goes to the device as its one command and changes
+// nothing in the model; a stream type that fills its record without an end
+// is refused before anything is posted.
+TEST_F(ImageSettings, AForcedKeyFrameIsAskedOfTheDevice) {
+  VideoForceIframeInfo record;
+  memset(&record, 0, sizeof(record));
+  snprintf(record.streamType, sizeof(record.streamType), "main");
+  std::pair<int32_t, std::string> r =
+      Run([&](uint32_t* id) { return ctx->DevReqSetVideoForceIframe(id, &kCam, &record, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Success", r.second);
+  EXPECT_EQ("{\"method\":\"do\",\"video\":{\"force_iframe\":{\"stream_type\":\"main\"}}}", LastBody("cam"));
+
+  const int sent = Count("cam", "force_iframe");
+  memset(record.streamType, 'm', sizeof(record.streamType));
+  uint32_t id = 0;
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetVideoForceIframe(&id, &kCam, &record, 0));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetVideoForceIframe(&id, &kCam, nullptr, 0));
+  EXPECT_EQ(sent, Count("cam", "force_iframe"));
+}
+
+}  // namespace image_settings_test
