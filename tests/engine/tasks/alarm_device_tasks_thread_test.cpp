@@ -56,7 +56,13 @@ TEST_F(AlarmTasksEndToEnd, EachSetReachesTheDeviceAndChangesOnlyWhatItSent) {
        [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetMsgAlarm(id, &kCam, 0, 1, 1, 0); },
        "{\"method\":\"set\",\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"light_alarm_enabled\":\"off\"}}}", "Success",
        "1,5,5,5,5,0"},
+      {"siren and light of a camera with both linkages",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetMsgAlarmSeparateMode(id, &kCam, 1, 0); },
+       "{\"method\":\"set\",\"msg_alarm\":{\"chn1_msg_alarm_info\":{\"sound_alarm_enabled\":\"on\","
+       "\"light_alarm_enabled\":\"off\"}}}",
+       "Success", "1,5,5,5,1,0"},
   };
+  Locked([&] { cam->GetOwnModuleSpec()->msg_alarm_separate_list = IPC_ALARM_LIST_SOUND | IPC_ALARM_LIST_LIGHT; });
   for (const auto& c : cases) {
     uint32_t id = 0;
     ASSERT_EQ(IPC_OK, c.post(ctx.get(), &id)) << c.name;

@@ -76,6 +76,24 @@ TEST_F(PushPlanEndToEnd, TwentyChannelsGoInBatchesOfEightEachStored) {
 }
 
 // Full plans are seven fields a channel: four channels a request.
+// One channel's plan alone takes the same road as a list of them.
+TEST_F(PushPlanEndToEnd, OneChannelsPlanIsSentAndStored) {
+  // A plan record is its six windows, the first in use.
+  QZWPlan_s plan[IPC_PLAN_PERIODS] = {};
+  plan[0] = QZWPlan_s{7, 30, 19, 0, 1};
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqSetMessagePushPlan(&id, &kCam, 1, plan, 1, 0));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  EXPECT_EQ("Set the notificiation alarming switch successfully.", TextOf(m));
+  EXPECT_EQ(std::vector<int>{1}, Batches());
+  std::vector<std::string> sets = BodiesWith("\"msg_push_plan\"");
+  ASSERT_EQ(1u, sets.size());
+  EXPECT_NE(std::string::npos, sets[0].find("\"chn1_msg_push_plan\":{")) << sets[0];
+  EXPECT_NE(std::string::npos, sets[0].find("\"enabled\":\"on\"")) << sets[0];
+  EXPECT_EQ(7, StoredStart());
+}
+
 TEST_F(PushPlanEndToEnd, FullPlansGoFourChannelsARequest) {
   for (int i = 0; i < kChannels; ++i) {
     counts[i] = IPC_PLAN_PERIODS;

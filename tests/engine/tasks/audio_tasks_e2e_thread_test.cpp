@@ -7,6 +7,7 @@
 // engine's clock) and a device that left its list; a recorder's channel
 // audio in two requests, and the weather forecast's plan maximum.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -83,6 +84,11 @@ class AudioTasksEndToEnd : public taskkit::StartedEngine {
     memcpy(&c, d->GetSettings()->micAudioConfig, sizeof(c));
     return c;
   }
+  static AudioChannelConfig Speaker(IPCDEVICE* d) {
+    AudioChannelConfig c;
+    memcpy(&c, d->GetSettings()->speakerAudioConfig, sizeof(c));
+    return c;
+  }
   static GreeterAudioInfo Audio(IPCDEVICE* d) {
     GreeterAudioInfo a;
     memcpy(&a, d->GetSettings()->greeter.greeterAudio, sizeof(a));
@@ -101,6 +107,7 @@ TEST_F(AudioTasksEndToEnd, EachSetReachesTheDeviceAndTheRecordWithOneResult) {
     const char* body;
     const char* text;
     std::function<bool(IPCDEVICE*)> kept;
+    const char* then = nullptr;  // a second request the task sends without awaiting it
   } cases[] = {
       {"ring tone",
        [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetRingTone(id, &kAudioCam, 2, 40); },
@@ -157,17 +164,156 @@ TEST_F(AudioTasksEndToEnd, EachSetReachesTheDeviceAndTheRecordWithOneResult) {
        [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetWeatherForecastPlan(id, &kAudioCam); },
        "{\"method\":\"get\",\"weather_forecast\":{\"table\":[\"plan\"]}}", "Success",
        [](IPCDEVICE* d) { return d->GetSettings()->deviceConfig.weatherForecastPlanCount == 2; }},
+      {"weather plans set",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         WeatherForecastPlanInfo plans[2];
+         memset(plans, 0, sizeof(plans));
+         plans[0].enabled = 1;
+         snprintf(plans[0].time, sizeof(plans[0].time), "06:45");
+         plans[0].type = 1;
+         snprintf(plans[1].time, sizeof(plans[1].time), "18:30");
+         plans[1].type = 2;
+         return c->DevReqSetWeatherForecastPlan(id, &kAudioCam, plans, 2);
+       },
+       "{\"method\":\"set\",\"weather_forecast\":{\"add_weather_forecast_plans\":{\"plan\":[{\"enabled\":\"on\","
+       "\"time\":\"06%3a45\",\"type\":\"1\"},{\"enabled\":\"off\",\"time\":\"18%3a30\",\"type\":\"2\"}]}}}",
+       "Success", [](IPCDEVICE* d) {
+         const IPCDeviceConfig& k = d->GetSettings()->deviceConfig;
+         WeatherForecastPlanInfo second;
+         memcpy(&second, k.weatherForecastPlan[1].bytes, sizeof(second));
+         return k.weatherForecastPlanCount == 2 && strcmp(second.time, "18:30") == 0 && second.type == 2;
+       }},
+      {"microphone settings",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         AudioChannelConfig mic;
+         memset(&mic, 0, sizeof(mic));
+         mic.encodeType = 5;
+         mic.volume = 45;
+         mic.inputDeviceType = 1;
+         mic.noiseCancelling = 1;
+         return c->DevReqSetMicAudioConfigInfo(id, &kAudioCam, &mic);
+       },
+       "{\"method\":\"set\",\"audio_config\":{\"microphone\":{\"encode_type\":\"G711ulaw\",\"mute\":\"off\","
+       "\"volume\":\"45\",\"noise_cancelling\":\"on\",\"echo_cancelling\":\"off\"}}}",
+       "Success", [](IPCDEVICE* d) { return Mic(d).volume == 45 && Mic(d).encodeType == 5 && Mic(d).noiseCancelling == 1; }},
+      {"speaker settings",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         AudioChannelConfig speaker;
+         memset(&speaker, 0, sizeof(speaker));
+         speaker.mute = 1;
+         speaker.volume = 35;
+         return c->DevReqSetSpeakerAudioConfigInfo(id, &kAudioCam, &speaker);
+       },
+       "{\"method\":\"set\",\"audio_config\":{\"speaker\":{\"mute\":\"on\",\"volume\":\"35\"}}}", "Success",
+       [](IPCDEVICE* d) { return Speaker(d).mute == 1 && Speaker(d).volume == 35; }},
+      // Where the volumes go: TheVolumesReadGoToTheAudioCapabilityBlock.
+      {"audio volumes read",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioConfigVolume(id, &kAudioCam); },
+       "{\"method\":\"get\",\"audio_config\":{\"name\":[\"speaker\",\"microphone\"]}}",
+       "Get audio configuration successfully.", [](IPCDEVICE*) { return true; }},
+      {"greeter line",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         const GreeterLineInfo line{120, 480, 880, 520};
+         return c->DevReqSetGreeterLine(id, &kAudioCam, &line);
+       },
+       "{\"method\":\"set\",\"greeter\":{\"chn1_greeter_line\":{\"start_point_x\":\"120\",\"start_point_y\":\"480\","
+       "\"end_point_x\":\"880\",\"end_point_y\":\"520\"}}}",
+       "Success", [](IPCDEVICE* d) {
+         GreeterLineInfo l;
+         memcpy(&l, d->GetSettings()->greeter.greeterLine, sizeof(l));
+         return l.startPointX == 120 && l.endPointY == 520;
+       }},
+      {"greeter mute",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         const GreeterMuteInfo mute{1, 30, 2};  // the document's own: the greeter load reads it later
+         return c->DevReqSetGreeterMute(id, &kAudioCam, &mute);
+       },
+       "{\"method\":\"set\",\"greeter\":{\"chn1_greeter_mute\":{\"enabled\":\"on\",\"seconds\":\"30\","
+       "\"trigger_times\":\"2\"}}}",
+       "Success", [](IPCDEVICE* d) {
+         GreeterMuteInfo m;
+         memcpy(&m, d->GetSettings()->greeter.greeterMute, sizeof(m));
+         return m.enabled == 1 && m.seconds == 30 && m.triggerTimes == 2;
+       }},
+      {"greeter plan",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         const GreeterPlanInfo plan{8, 0, 18, 0, 1};  // as the document has it, as above
+         return c->DevReqSetGreeterPlan(id, &kAudioCam, &plan, 1);
+       },
+       "{\"method\":\"set\",\"greeter\":{\"chn1_greeter_plan\":{\"enabled\":\"on\",\"greeter_plan_1\":"
+       "\"0800-1800%2c1\"}}}",
+       "Success", [](IPCDEVICE* d) {
+         GreeterPlanInfo p;
+         memcpy(&p, d->GetSettings()->greeter.greeterPlan, sizeof(p));
+         return p.startHour == 8 && p.endHour == 18 && p.planValue == 1;
+       }},
+      // The new volume is played at once, without an id: only "force".
+      {"greeter volume",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetGreeterVolume(id, &kAudioCam, 65); },
+       "{\"method\":\"set\",\"greeter\":{\"chn1_greeter_audio\":{\"enter_volume\":\"65\",\"leave_volume\":\"65\"}}}",
+       "Success", [](IPCDEVICE* d) { return Audio(d).enterVolume == 65 && Audio(d).leaveVolume == 65; },
+       "{\"method\":\"do\",\"greeter\":{\"test_audio\":{\"force\":\"1\"}}}"},
+      {"greeter test play",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqTestGreeterAudio(id, 4200, 0, &kAudioCam); },
+       "{\"method\":\"do\",\"greeter\":{\"test_audio\":{\"id\":\"4200\",\"force\":\"0\"}}}", "Success",
+       [](IPCDEVICE*) { return true; }},
+      {"alarm sound test play",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqTestUserDefAudioAlarm(id, &kAudioCam, 3, 1); },
+       "{\"method\":\"do\",\"usr_def_audio_alarm\":{\"test_audio\":{\"id\":\"3\",\"force\":\"1\"}}}", "Success",
+       [](IPCDEVICE*) { return true; }},
+      {"alarm clock plans read",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioAlarmClockPlanList(id, &kAudioCam); },
+       "{\"method\":\"get\",\"audio_alarm_clock\":{\"table\":[\"plan\"]}}", "Success",
+       [](IPCDEVICE* d) { return d->GetAudioAlarmClockPlanList()->Count() == 2; }},
+      {"alarm clock plan changed",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         QZWAudioAlarmClockPlan_s plan;
+         memset(&plan, 0, sizeof(plan));
+         plan.enabled = 1;
+         plan.planNumber = 2;
+         snprintf(plan.time, sizeof(plan.time), "20:15");
+         snprintf(plan.audioLibId, sizeof(plan.audioLibId), "1,4098");
+         snprintf(plan.comment, sizeof(plan.comment), "late");
+         return c->DevReqModifyAudioAlarmClockPlan(id, &kAudioCam, &plan);
+       },
+       "{\"method\":\"set\",\"audio_alarm_clock\":{\"plan_2\":{\"enabled\":\"on\",\"time\":\"20%3a15\","
+       "\"audio_lib_id\":\"1%2c4098\",\"comment\":\"late\"}}}",
+       "Success", [](IPCDEVICE* d) {
+         QZArrayList<QZWAudioAlarmClockPlan_s>* l = d->GetAudioAlarmClockPlanList();
+         for (int32_t i = 0; i < l->Count(); ++i) {
+           if (l->Get(i)->planNumber == 2) return l->Get(i)->enabled == 1 && strcmp(l->Get(i)->time, "20:15") == 0;
+         }
+         return false;
+       }},
   };
   for (const Case& c : cases) {
     size_t from = Seen();
     std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return c.post(ctx.get(), id); });
     EXPECT_EQ(IPC_OK, r.first) << c.name;
     EXPECT_EQ(c.text, r.second) << c.name;
+    const size_t sent = c.then != nullptr ? 2u : 1u;
+    if (c.then != nullptr) kit::Eventually([&] { return BodiesSince(from).size() >= sent; }, 10000);
     std::vector<std::string> bodies = BodiesSince(from);
-    ASSERT_EQ(1u, bodies.size()) << c.name;
+    ASSERT_EQ(sent, bodies.size()) << c.name;
     EXPECT_TRUE(bodies[0] == c.body) << c.name;
+    if (c.then != nullptr) { EXPECT_TRUE(bodies[1] == c.then) << c.name; }
     EXPECT_TRUE(Locked([&](IPCDEVICE* d) { return c.kept(d); })) << c.name;
   }
+}
+
+// The volume read keeps the two volumes in the audio capability block,
+// the words the volume controls of the two sides are drawn from.
+TEST_F(AudioTasksEndToEnd, TheVolumesReadGoToTheAudioCapabilityBlock) {
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "reply", "match": "audio_config", "reply": {"error_code": 0,
+      "audio_config": {"speaker": {"mute": "off", "volume": "35"}, "microphone": {"sampling_rate": "8",
+      "channels": "1", "encode_type": "G711ulaw", "mute": "off", "volume": "45", "input_device_type": "MicIn",
+      "noise_cancelling": "on", "bitrate": "64", "echo_cancelling": "off"}}}}])"));
+  std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqGetAudioConfigVolume(id, &kAudioCam); });
+  EXPECT_EQ(IPC_OK, r.first);
+  EXPECT_EQ("Get audio configuration successfully.", r.second);
+  EXPECT_EQ(45, Locked([](IPCDEVICE* d) { return d->GetAudioCapability()->microphone[AUDIO_CAP_MIC_VOLUME]; }));
+  EXPECT_EQ(35, Locked([](IPCDEVICE* d) { return d->GetAudioCapability()->speaker[AUDIO_CAP_SPEAKER_VOLUME]; }));
+  ASSERT_TRUE(peer->SetFaults("[]"));
 }
 
 TEST_F(AudioTasksEndToEnd, TheGreeterLoadRebuildsTheFilesWithTheBuiltInGreetings) {
@@ -429,6 +575,138 @@ TEST_F(AudioTasksEndToEnd, ARecordersChannelAudioFillsThatChannelInTwoRequests) 
   EXPECT_EQ(IPC_OK, OneResult(id).iParam0);
   EXPECT_EQ(from, Seen());
   IPCDEVICE::Release(nvr);
+}
+
+}  // namespace audio_tasks_e2e_test
+
+namespace audio_tasks_e2e_test {
+
+// The camera's audio document as the device keeps it, read into the model:
+// every value is the document's, a switch or a name by its position in the
+// device's list. The camera is fresh for each test, so nothing another test
+// set stands in between.
+class AudioDocumentReadBack : public taskkit::StartedEngine {
+ protected:
+  void SetUp() override {
+    StartedEngine::SetUp();
+    own.AddDevice("cam", "camera.json");
+    ASSERT_TRUE(own.Start()) << own.Error();
+    cam = taskkit::ListServedDevice(ctx.get(), own.Port("cam"), kAudioCam, 0, kAudioCameraPassword);
+  }
+  void TearDown() override {
+    IPCDEVICE::Release(cam);
+    StartedEngine::TearDown();
+    own.Stop();
+  }
+  kit::DevicePeer own;
+  IPCDEVICE* cam = nullptr;
+};
+
+template <typename T>
+T BlockOf(const uint8_t* bytes) {
+  T out;
+  memcpy(&out, bytes, sizeof(out));
+  return out;
+}
+
+TEST_F(AudioDocumentReadBack, EachReaderKeepsTheDocumentsValues) {
+  struct Row {
+    const char* name;
+    std::function<int32_t(IPCAPPCONTEXT*, uint32_t*)> post;
+    std::function<void(IPCDEVICE*)> check;  // runs under the device-list lock
+  } rows[] = {
+      {"speaker and microphone", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioConfigInfo(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         AudioChannelConfig mic = BlockOf<AudioChannelConfig>(d->GetSettings()->micAudioConfig);
+         AudioChannelConfig speaker = BlockOf<AudioChannelConfig>(d->GetSettings()->speakerAudioConfig);
+         EXPECT_STREQ("8", mic.samplingRate);
+         EXPECT_EQ(1, mic.channels);
+         EXPECT_EQ(5, mic.encodeType);  // G711ulaw
+         EXPECT_EQ(0, mic.mute);
+         EXPECT_EQ(60, mic.volume);
+         EXPECT_EQ(1, mic.inputDeviceType);  // MicIn
+         EXPECT_EQ(1, mic.noiseCancelling);
+         EXPECT_EQ(64, mic.bitrate);
+         EXPECT_EQ(0, mic.echoCancelling);
+         EXPECT_EQ(0, speaker.mute);
+         EXPECT_EQ(50, speaker.volume);
+       }},
+      {"alarm clock plans", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioAlarmClockPlanList(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         QZArrayList<QZWAudioAlarmClockPlan_s>* plans = d->GetAudioAlarmClockPlanList();
+         ASSERT_EQ(2, plans->Count());
+         EXPECT_EQ(1, plans->Get(0)->planNumber);
+         EXPECT_EQ(1, plans->Get(0)->enabled);
+         EXPECT_STREQ("07:30", plans->Get(0)->time);
+         EXPECT_STREQ("1,4096", plans->Get(0)->audioLibId);
+         EXPECT_STREQ("open", plans->Get(0)->comment);
+         EXPECT_EQ(2, plans->Get(1)->planNumber);
+         EXPECT_EQ(0, plans->Get(1)->enabled);
+         EXPECT_STREQ("close", plans->Get(1)->comment);
+       }},
+      {"alarm clock capability",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetAudioAlarmClockCapability(id, &kAudioCam); },
+       [](IPCDEVICE* d) { EXPECT_EQ(8, d->GetAudioAlarmClockMaxNum()); }},
+      {"greeter", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqLoadGreeterConfig(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         const IPCGreeterConfig& g = d->GetSettings()->greeter;
+         EXPECT_EQ(0, g.greeterEnabled);
+         GreeterMuteInfo mute = BlockOf<GreeterMuteInfo>(g.greeterMute);
+         EXPECT_EQ(1, mute.enabled);
+         EXPECT_EQ(30, mute.seconds);
+         EXPECT_EQ(2, mute.triggerTimes);
+         GreeterAudioInfo audio = BlockOf<GreeterAudioInfo>(g.greeterAudio);
+         EXPECT_EQ(4096, audio.enterAudioId);
+         EXPECT_EQ(50, audio.enterVolume);
+         EXPECT_EQ(4097, audio.leaveAudioId);
+         EXPECT_EQ(50, audio.leaveVolume);
+         GreeterLineInfo line = BlockOf<GreeterLineInfo>(g.greeterLine);
+         EXPECT_EQ(100, line.startPointX);
+         EXPECT_EQ(500, line.startPointY);
+         EXPECT_EQ(900, line.endPointX);
+         EXPECT_EQ(500, line.endPointY);
+         GreeterPlanInfo plan = BlockOf<GreeterPlanInfo>(g.greeterPlan);
+         EXPECT_EQ(8, plan.startHour);
+         EXPECT_EQ(0, plan.startMinute);
+         EXPECT_EQ(18, plan.endHour);
+         EXPECT_EQ(0, plan.endMinute);
+         EXPECT_EQ(1, plan.planValue);
+       }},
+      {"weather forecast", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetWeatherForecastInfo(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         EXPECT_EQ(0, d->GetSettings()->deviceConfig.weatherForecastEnabled);
+         EXPECT_STREQ("2988507", d->GetSettings()->deviceConfig.weatherForecastLocation);
+       }},
+      {"weather plans", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetWeatherForecastPlan(id, &kAudioCam); },
+       [](IPCDEVICE* d) {
+         const IPCDeviceConfig& k = d->GetSettings()->deviceConfig;
+         ASSERT_EQ(2, k.weatherForecastPlanCount);
+         WeatherForecastPlanInfo first, second;
+         memcpy(&first, k.weatherForecastPlan[0].bytes, sizeof(first));
+         memcpy(&second, k.weatherForecastPlan[1].bytes, sizeof(second));
+         EXPECT_EQ(1, first.enabled);
+         EXPECT_STREQ("06:00", first.time);
+         EXPECT_EQ(1, first.type);
+         EXPECT_EQ(0, second.enabled);
+         EXPECT_STREQ("18:00", second.time);
+         EXPECT_EQ(2, second.type);
+       }},
+  };
+  // A camera with a speaker and a microphone.
+  taskkit::UnderListLock(ctx.get(), cam, [](IPCDEVICE* d) { return d->GetModuleSpec(-1)->audio = 3; });
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kAudioCameraPassword, 0, 1, 0));
+  ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(IPC_OK, r.post(ctx.get(), &id));
+    QZMESSAGE m = OneResult(id);
+    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+    taskkit::UnderListLock(ctx.get(), cam, [&](IPCDEVICE* d) {
+      r.check(d);
+      return 0;
+    });
+  }
 }
 
 }  // namespace audio_tasks_e2e_test

@@ -8,6 +8,8 @@
 #include <string.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/context/ipc_utils_device.h"
@@ -170,6 +172,68 @@ TEST_F(ChmEndToEnd, TheSearchIsFollowedUntilItHasFinishedAndItsCamerasMerged) {
   EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetChmAddedDeviceList()->Count(); }, nvr));
   EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetChmProbeDeviceList()->Count(); }, nvr));
   EXPECT_EQ(8080, Locked([](IPCDEVICE* d) { return d->GetChmProbeDeviceList()->Get(0)->port; }, nvr));
+}
+
+// A text of a model record as a string, whether the record keeps it as a
+// text or as a number.
+template <typename T>
+std::string AsText(const T& v, std::true_type) { return std::to_string(v); }
+template <typename T>
+std::string AsText(const T& v, std::false_type) { return std::string(v); }
+template <typename T>
+std::string AsText(const T& v) { return AsText(v, std::is_integral<T>()); }
+
+// The texts a recorder gives of a camera it added that a model record may
+// or may not keep: empty when the record has no room for it.
+#define CHM_KEPT_TEXT(field)                                                              \
+  template <typename T, typename = void>                                                  \
+  struct Has_##field : std::false_type {};                                                \
+  template <typename T>                                                                   \
+  struct Has_##field<T, decltype((void)std::declval<T>().field, void())> : std::true_type {}; \
+  template <typename T>                                                                   \
+  std::string Kept_##field(const T& e) {                                                  \
+    if constexpr (Has_##field<T>::value) {                                                \
+      return AsText(e.field);                                                             \
+    } else {                                                                              \
+      return "";                                                                          \
+    }                                                                                     \
+  }
+CHM_KEPT_TEXT(alias)
+CHM_KEPT_TEXT(username)
+CHM_KEPT_TEXT(passwdStrength)
+CHM_KEPT_TEXT(rtspProt)
+#undef CHM_KEPT_TEXT
+
+// The recorder's lists after its search, every key of an entry given: the
+// model keeps each entry whole, texts of up to 255 characters and the MAC
+// as its number.
+TEST_F(ChmEndToEnd, TheSearchsListsAreKeptWithEveryKeyOfAnEntry) {
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmDiscoverDevice(&id, &kNvr));
+  ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  QZWChmAddedDevice_s added;
+  QZWChmProbeDevice_s probe;
+  memset(&added, 0, sizeof(added));
+  memset(&probe, 0, sizeof(probe));
+  ASSERT_EQ(2, Locked([&](IPCDEVICE* d) {
+              if (d->GetChmAddedDeviceList()->Count() != 1 || d->GetChmProbeDeviceList()->Count() != 1) return 0;
+              added = *d->GetChmAddedDeviceList()->Get(0);
+              probe = *d->GetChmProbeDeviceList()->Get(0);
+              return 2;
+            }, nvr));
+  EXPECT_EQ("Channel 1 camera on the loading bay of the north warehouse, second floor, east", std::string(added.name));
+  EXPECT_EQ("127.0.0.1", AsText(added.ip));
+  EXPECT_EQ("uuid-cam-1", AsText(added.uuid));
+  EXPECT_EQ("80", AsText(added.port));
+  EXPECT_EQ(0x020A0B000101ull, static_cast<uint64_t>(added.mac));
+  EXPECT_EQ("Loading bay", Kept_alias(added));
+  EXPECT_EQ("admin", Kept_username(added));
+  EXPECT_EQ("strong", Kept_passwdStrength(added));
+  EXPECT_EQ("auto", Kept_rtspProt(added));
+  EXPECT_EQ("Found camera", std::string(probe.name));
+  EXPECT_EQ("8080", AsText(probe.port));
+  EXPECT_EQ("probe-1", AsText(probe.uuid));
+  EXPECT_EQ(0x020A0B000201ull, static_cast<uint64_t>(probe.mac));
 }
 
 }  // namespace chm_tasks_test

@@ -229,6 +229,73 @@ TEST_F(DetectSettingsEndToEnd, TheAlarmReactionsOfMotionGoIntoItsEventAlarmRecor
   EXPECT_EQ(1, words.words[7]);
 }
 
+// Each area kind's load keeps the device's reaction list (push, siren,
+// light) and, where the kind has one, its sensitivity.
+TEST_F(DetectSettingsEndToEnd, EachKindsLoadKeepsItsReactionListAndSensitivity) {
+  const int32_t kNotRead = -7;
+  struct Row {
+    int kind;
+    int32_t push, sound, light;
+    int32_t sensitivity;  // kNotRead: the kind has none
+  } rows[] = {
+      {DETECT_INTRUSION, 1, 0, 1, kNotRead},        {DETECT_PEOPLE, 1, 0, 1, 33},
+      {DETECT_LINE_CROSSING, 1, 0, 1, kNotRead},    {DETECT_REGION_ENTRANCE, 1, 0, 1, kNotRead},
+      {DETECT_REGION_EXITING, 1, 0, 1, kNotRead},   {DETECT_LOITERING, 1, 0, 1, kNotRead},
+      {DETECT_GATHERING, 0, 1, 0, kNotRead},        {DETECT_FAST_MOVING, 1, 0, 1, kNotRead},
+      {DETECT_PARKING, 0, 1, 1, kNotRead},          {DETECT_UNATTENDED_BAGGAGE, 1, 0, 1, kNotRead},
+      {DETECT_OBJECT_REMOVE, 1, 0, 1, kNotRead},    {DETECT_ABANDON_AND_TAKEN, 1, 0, 1, kNotRead},
+      {DETECT_DEFOCUS, 1, 0, 1, 34},                {DETECT_SCENE_CHANGE, 0, 0, 0, 35},
+      {DETECT_AUDIO_EXCEPTION, 1, 0, 1, kNotRead},  {DETECT_FACE, 1, 1, 0, 37},
+      {DETECT_VEHICLE, 1, 0, 1, 38},                {DETECT_CRY, 1, 0, 1, 49},
+  };
+  for (const Row& r : rows) {
+    Locked([&](IPCDEVICE* d) {
+      IPCDetectionAlarm* a = d->GetDetectionAlarm(r.kind);
+      a->notifyBits = a->soundAlarmEnabled = a->lightAlarmEnabled = kNotRead;
+      a->sensitivity = kNotRead;
+      return 0;
+    });
+    ASSERT_EQ(IPC_OK, Load(r.kind)) << r.kind;
+    IPCDetectionAlarm got = {};
+    Locked([&](IPCDEVICE* d) {
+      got = *d->GetDetectionAlarm(r.kind);
+      return 0;
+    });
+    EXPECT_EQ(r.push, got.notifyBits) << "kind " << r.kind;
+    EXPECT_EQ(r.sound, got.soundAlarmEnabled) << "kind " << r.kind;
+    EXPECT_EQ(r.light, got.lightAlarmEnabled) << "kind " << r.kind;
+    if (r.sensitivity != kNotRead) { EXPECT_EQ(r.sensitivity, got.sensitivity) << "kind " << r.kind; }
+  }
+}
+
+// Each kind's alarm record is the device's reaction list and its channel
+// alarm, word for word: alarm type, light type, channel siren, channel
+// light, push, record, the kind's siren, the kind's light.
+TEST_F(DetectSettingsEndToEnd, EachKindsAlarmRecordIsItsReactionListAndTheChannelAlarm) {
+  struct Row {
+    int kind;
+    int32_t words[8];
+  } rows[] = {
+      {DETECT_MOTION, {0, 0, 0, 0, 1, 1, 0, 1}},        {DETECT_TAMPER, {0, 0, 0, 0, 1, 0, 0, 1}},
+      {DETECT_INTRUSION, {0, 0, 0, 0, 1, 1, 0, 1}},     {DETECT_PEOPLE, {0, 0, 0, 0, 1, 1, 0, 1}},
+      {DETECT_LINE_CROSSING, {0, 0, 0, 0, 1, 0, 0, 1}},
+  };
+  for (const Row& r : rows) {
+    Locked([&](IPCDEVICE* d) {
+      memset(d->GetEventAlarmInfo(r.kind), 0x7f, sizeof(EventAlarmInfo));
+      return 0;
+    });
+    ASSERT_EQ(IPC_OK, Run([&](uint32_t* id) { return ctx->DevReqGetDetectionAlarmInfos(id, kCam, r.kind); }))
+        << r.kind;
+    EventAlarmInfo got = {};
+    Locked([&](IPCDEVICE* d) {
+      got = *d->GetEventAlarmInfo(r.kind);
+      return 0;
+    });
+    for (int w = 0; w < 8; ++w) EXPECT_EQ(r.words[w], got.words[w]) << "kind " << r.kind << " word " << w;
+  }
+}
+
 TEST_F(DetectSettingsEndToEnd, AKindsWeeklyScheduleGoesToItsModule) {
   uint32_t id = 0;
   auto* task = new IPCAPPDevReqSetAlarmingScheduleBeansTask(&id, ctx.get(), kCam, DETECT_INTRUSION, 0);

@@ -33,6 +33,7 @@ TEST_F(GalleryTasks, SetsReadBackListsAndMapsEachWithOneResult) {
   const QZWPassengerFlowSetting_s line = {1, 1, 10, 20, 990, 980};
   const int32_t family[] = {0};
   const int32_t numbers[] = {41};
+  const int32_t deleted[] = {2};
   const Step steps[] = {
       {"cloud switch on", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetFaceGallerySwitch(id, &kCam, 1, 1); },
        "Success", R"({"method":"set","face_gallery":{"face_gallery":{"cloud_enabled":"1"}}})",
@@ -113,6 +114,36 @@ TEST_F(GalleryTasks, SetsReadBackListsAndMapsEachWithOneResult) {
          memcpy(&kept, this->cam->GetSettings()->passengerFlowInfo, sizeof(kept));
          list->Unlock();
          EXPECT_EQ(0, memcmp(&kept, &line, sizeof(kept)));
+       }},
+      {"comparison switched off",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetFaceComparisonStatus(id, &kCam, 1, 0, 1); }, "Success",
+       R"({"method":"set","face_comparison":{"face_comparison":{"enabled":"0"}}})",
+       [this](GalleryTasks*, const QZMESSAGE&) {
+         EXPECT_EQ(0, this->Word([](IPCDEVICE* d) { return d->GetDeviceConfig()->faceComparisonEnabled; }));
+         EXPECT_EQ(1, this->Word([](IPCDEVICE* d) { return d->GetFaceComparisonMode(); }));
+       }},
+      {"comparison by the black list",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetFaceComparisonStatus(id, &kCam, 0, 1, 0); }, "Success",
+       R"({"method":"set","face_comparison":{"face_comparison":{"mode":"0"}}})",
+       [this](GalleryTasks*, const QZMESSAGE&) {
+         EXPECT_EQ(0, this->Word([](IPCDEVICE* d) { return d->GetDeviceConfig()->faceComparisonEnabled; }));
+         EXPECT_EQ(0, this->Word([](IPCDEVICE* d) { return d->GetFaceComparisonMode(); }));
+       }},
+      {"the device's switch again",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetFaceComparisonStatus(id, &kCam, 1, 1, 1); }, "Success",
+       R"({"method":"set","face_comparison":{"face_comparison":{"enabled":"1"}}})", [](GalleryTasks*, const QZMESSAGE&) {}},
+      {"the device's mode again",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetFaceComparisonStatus(id, &kCam, 0, 1, 1); }, "Success",
+       R"({"method":"set","face_comparison":{"face_comparison":{"mode":"1"}}})", [](GalleryTasks*, const QZMESSAGE&) {}},
+      {"a white-list face deleted",
+       [&](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqDeleteFaceComparison(id, &kCam, 1, deleted, 1); },
+       "Success", R"({"method":"do","face_comparison":{"get_group_face":{"table":"white_list"}}})",
+       [this](GalleryTasks*, const QZMESSAGE&) {
+         std::vector<kit::DeviceRequestSeen> seen = peer->RequestsOf("cam");
+         ASSERT_GE(seen.size(), 2u);
+         EXPECT_EQ(R"({"method":"delete","face_comparison":{"name":["white_list_2"]}})", seen[seen.size() - 2].body);
+         // The list is the device's again, read after the delete.
+         EXPECT_EQ(2, this->Word([](IPCDEVICE* d) { return d->GetSettings()->faceComparison.faceCountB; }));
        }},
   };
   for (const Step& s : steps) {

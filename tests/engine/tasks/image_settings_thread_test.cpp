@@ -85,7 +85,21 @@ TEST_F(ImageSettings, ACameraSetChangesTheDeviceAndTheModelAndReadsBack) {
   };
   const VideoStreamInfo mainStream = Stream(2, "2560*1440", 4096), minorStream = Stream(1, "640*360", 512);
   const VideoOSDInfo osd = Osd("Porch");
+  ImageSwitchInfo all;
+  memset(&all, 0, sizeof(all));
+  all.switchMode = 2;
+  all.flipType = 3;
+  all.scheduleStartTime = 3600;
+  all.scheduleEndTime = 7200;
+  all.nightVisionMode = 1;
   const Case cases[] = {
+      // Every switch at once; the scene only where the device lists scenes.
+      {"every switch", [&](uint32_t* id) { return ctx->DevReqSetImageAllSwitch(id, &kCam, &all, 0); },
+       "{\"method\":\"set\",\"image\":{\"switch\":{\"switch_mode\":\"schedule_switch\",\"rotate_type\":"
+       "\"clockwise_90\",\"flip_type\":\"off\",\"schedule_start_time\":\"3600\",\"schedule_end_time\":\"7200\","
+       "\"night_vision_mode\":\"md_night_vision\"}}}",
+       "Set image switch configuration successfully.",
+       [&] { return CamSwitch().switchMode == 2 && CamSwitch().scheduleEndTime == 7200 && CamSwitch().flipType == 3; }},
       {"flip only", [&](uint32_t* id) { return ctx->DevReqSetImageSwitch(id, &kCam, 1, 1, 2, 0); },
        "{\"method\":\"set\",\"image\":{\"switch\":{\"flip_type\":\"up_and_down\"}}}",
        "Set image switch configuration successfully.",
@@ -532,6 +546,129 @@ TEST_F(ImageSettings, AForcedKeyFrameIsAskedOfTheDevice) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetVideoForceIframe(&id, &kCam, &record, 0));
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetVideoForceIframe(&id, &kCam, nullptr, 0));
   EXPECT_EQ(sent, Count("cam", "force_iframe"));
+}
+
+}  // namespace image_settings_test
+
+namespace image_settings_test {
+
+// The camera's image documents as the device keeps them, read into the
+// model: every value is the document's, a switch or a name by its position
+// in the device's list. The camera is fresh for the test.
+class ImageDocumentReadBack : public taskkit::StartedEngine {
+ protected:
+  void SetUp() override {
+    StartedEngine::SetUp();
+    own.AddDevice("cam", "camera.json");
+    ASSERT_TRUE(own.Start()) << own.Error();
+    cam = taskkit::ListServedDevice(ctx.get(), own.Port("cam"), kCam, 0, "Cam-pass-1");
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", "Cam-pass-1", 0, 1, 0));
+    ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  }
+  void TearDown() override {
+    IPCDEVICE::Release(cam);
+    StartedEngine::TearDown();
+    own.Stop();
+  }
+  kit::DevicePeer own;
+  IPCDEVICE* cam = nullptr;
+};
+
+TEST_F(ImageDocumentReadBack, EachReaderKeepsTheDocumentsValues) {
+  struct Row {
+    const char* name;
+    std::function<int32_t(IPCAPPCONTEXT*, uint32_t*)> post;
+    std::function<void(IPCDEVICE*)> check;  // runs under the device-list lock
+  } rows[] = {
+      {"image switches", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetImageSwitch(id, &kCam, 0); },
+       [](IPCDEVICE* d) {
+         ImageSwitchInfo s;
+         memcpy(&s, &d->GetSettings()->imageSwitchConfig, sizeof(s));
+         EXPECT_EQ(1, s.switchMode);  // auto_switch
+         EXPECT_EQ(3, s.rotateType);  // off
+         EXPECT_EQ(3, s.flipType);    // off
+         EXPECT_EQ(1, s.mainSceneMode);  // outdoor
+         EXPECT_EQ(3600, s.scheduleStartTime);
+         EXPECT_EQ(68400, s.scheduleEndTime);
+         EXPECT_EQ(3, s.nightVisionMode);  // auto
+         EXPECT_EQ(3, s.wtlIntensityLevel);
+         EXPECT_EQ(0, s.clearLicencePlateMode);
+       }},
+      {"the common scene", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetImageOption(id, &kCam, 0, 0); },
+       [](IPCDEVICE* d) {
+         ImageOptionInfo o;
+         memcpy(&o, d->GetSettings()->imageOptions, sizeof(o));
+         EXPECT_EQ(50, o.luma);
+         EXPECT_EQ(52, o.contrast);
+         EXPECT_EQ(45, o.saturation);
+         EXPECT_EQ(55, o.chroma);
+         EXPECT_EQ(48, o.sharpness);
+         EXPECT_EQ(0, o.expType);   // auto
+         EXPECT_EQ(5, o.expLevel);  // "2" of "-3" .. "3"
+         EXPECT_EQ(2, o.shutter);   // 1/100
+         EXPECT_EQ(320, o.expGain);
+         EXPECT_EQ(0, o.infType);
+         EXPECT_EQ(6, o.infSensitivity);
+         EXPECT_EQ(5, o.infDelay);
+         EXPECT_EQ(0, o.backlight);
+         EXPECT_EQ(0, o.wideDynamic);
+         EXPECT_EQ(50, o.wdGain);
+         EXPECT_EQ(6, o.wbType);  // manual
+         EXPECT_EQ(61, o.wbRGain);
+         EXPECT_EQ(0, o.smartWtl);  // auto_wtl
+         EXPECT_EQ(50, o.smartWtlDigitalLevel);
+         EXPECT_EQ(3, o.smartIr);  // auto_ir
+         EXPECT_EQ(70, o.smartIrLevel);
+         EXPECT_EQ(5, o.areaCompensation);  // middle
+       }},
+      {"streams", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetVideoInfo(id, &kCam, 0); },
+       [](IPCDEVICE* d) {
+         VideoStreamInfo m = d->GetMainStreamInfo();
+         EXPECT_EQ(1, m.codec);  // H264
+         EXPECT_STREQ("1920*1080", m.resolution);
+         EXPECT_STREQ("cbr", m.bitrateType);
+         EXPECT_EQ(3, m.quality);
+         EXPECT_EQ(2048, m.bitrate);
+       }},
+      {"OSD", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetVideoOSDInfo(id, &kCam, 0, 1, 0); },
+       [](IPCDEVICE* d) {
+         VideoOSDInfo o;
+         memcpy(&o, d->GetSettings()->osdInfo, sizeof(o));
+         EXPECT_EQ(1, o.displayFlagT);  // tnb
+         EXPECT_EQ(0, o.displayFlagB);
+         EXPECT_EQ(0, o.colorType);  // auto
+         EXPECT_EQ(1, o.color);      // white
+         EXPECT_EQ(0, o.size);       // auto
+         EXPECT_EQ(1, o.week.enabled);
+         EXPECT_EQ(120, o.week.xCoor);
+         EXPECT_EQ(40, o.week.yCoor);
+         EXPECT_EQ(1, o.date.enabled);
+         EXPECT_EQ(1, o.labels[0].enabled);
+         EXPECT_EQ(500, o.labels[0].yCoor);
+         EXPECT_STREQ("Front door", o.labelTexts[0]);
+       }},
+      {"multicast of the main stream", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetMulticast(id, &kCam, 0); },
+       [](IPCDEVICE* d) {
+         MulticastInfo mc;
+         memcpy(&mc, d->GetSettings()->multicast[0], sizeof(mc));
+         EXPECT_EQ(1, mc.enabled);
+         EXPECT_STREQ("239.1.2.3", mc.address);
+         EXPECT_EQ(5000, mc.port);
+         EXPECT_EQ(0, mc.random);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, r.post(ctx.get(), &id));
+    QZMESSAGE m = OneResult(id);
+    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+    taskkit::UnderListLock(ctx.get(), cam, [&](IPCDEVICE* d) {
+      r.check(d);
+      return 0;
+    });
+  }
 }
 
 }  // namespace image_settings_test

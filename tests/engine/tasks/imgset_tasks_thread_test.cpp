@@ -328,3 +328,31 @@ TEST_F(ImgsetTasks, AnAnswerThatDoesNotReadFailsTheTask) {
 }
 
 }  // namespace imgset_tasks_test
+
+namespace imgset_tasks_test {
+
+// A recorder channel's privacy cover: the recorder answers for its channel,
+// the regions and then the switch from its own cover list, into the
+// channel's record only.
+TEST_F(ImgsetTasks, ARecorderAnswersForItsChannelsCover) {
+  const IPCDeviceId channel2{kNvrId, IPC_LIST_LOCAL, 1};
+  std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqGetCoverRegionInfo(id, &channel2); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  CoverRegionInfo cover = Model([&] {
+    CoverRegionInfo c;
+    memcpy(&c, nvr->GetRoutedChannel(1)->GetCoverRegionInfo(), sizeof(c));
+    return c;
+  });
+  EXPECT_EQ(1, cover.enabled);  // the second entry of the recorder's list
+  EXPECT_EQ(2, cover.count);
+  EXPECT_EQ(10, cover.regions[0].x);
+  EXPECT_EQ(200, cover.regions[0].height);
+  EXPECT_EQ(400, cover.regions[1].x);
+  EXPECT_EQ(0, Model([&] {
+              CoverRegionInfo c;
+              memcpy(&c, nvr->GetRoutedChannel(0)->GetCoverRegionInfo(), sizeof(c));
+              return c.count;
+            }));
+}
+
+}  // namespace imgset_tasks_test

@@ -279,4 +279,47 @@ TEST_F(PtzPlanChannel, TheDisplayPollingIsSetAndKept) {
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqSetPollingConfig(&id, &gone, 1, 30));
 }
 
+// What a recorder's first channel camera answers for its motor, park, scan
+// tour and tour switch reaches the recorder's record, read from the
+// channel camera's documents.
+TEST_F(PtzPlanChannel, TheChannelCamerasPtzSettingsAreReadIntoTheRecordersRecord) {
+  const IPCDeviceId firstChannel{kNvrId, IPC_LIST_LOCAL, 0};
+  auto words = [&](const void* block, int n) {
+    return taskkit::UnderListLock(ctx.get(), nvr, [&](IPCDEVICE*) {
+      int32_t w[4] = {};
+      memcpy(w, block, sizeof(int32_t) * n);
+      std::string out;
+      for (int i = 0; i < n; ++i) out += (i > 0 ? "," : "") + std::to_string(w[i]);
+      return out;
+    });
+  };
+  IPCDeviceSettings* settings = nvr->GetSettings();
+  struct Row {
+    const char* name;
+    std::function<int32_t(uint32_t*)> post;
+    const char* asked;  // what the channel camera received
+    const void* block;
+    int words;
+    const char* kept;
+  } rows[] = {
+      {"motor status", [&](uint32_t* id) { return ctx->DevReqGetMotorStatus(id, &kNvr, 0); },
+       "{\"method\":\"get\",\"motor\":{\"name\":[\"status\"]}}", settings->motorStatus, 4, "10,5,3,3"},
+      {"park", [&](uint32_t* id) { return ctx->DevReqGetPark(id, &kNvr, 0); },
+       "{\"method\":\"get\",\"ptz\":{\"name\":[\"park_config\"]}}", settings->parkConfig, 2, "0,60"},
+      {"scan tour", [&](uint32_t* id) { return ctx->DevReqGetScanTour(id, &firstChannel); },
+       "{\"method\":\"get\",\"tour\":{\"name\":[\"scan_tour\"]}}", settings->scanTour, 4, "-180,180,0,1440"},
+      {"tour switch", [&](uint32_t* id) { return ctx->DevReqGetTourInfo(id, &firstChannel); },
+       "{\"method\":\"get\",\"tour\":{\"name\":[\"tour_info\"]}}", settings->tourInfo, 2, "0,0"},
+  };
+  for (const Row& r : rows) {
+    const size_t before = peer->RequestsOf("nvr/ch1").size();
+    std::pair<int32_t, std::string> got = Posted(r.post);
+    EXPECT_EQ(IPC_OK, got.first) << r.name << ": " << got.second;
+    std::vector<kit::DeviceRequestSeen> seen = peer->RequestsOf("nvr/ch1");
+    ASSERT_EQ(before + 1, seen.size()) << r.name;
+    EXPECT_EQ(r.asked, seen.back().body) << r.name;
+    EXPECT_EQ(r.kept, words(r.block, r.words)) << r.name;
+  }
+}
+
 }  // namespace ptz_plan_channel_test

@@ -320,8 +320,10 @@ TEST_F(PtzEndToEnd, APresetAddedOnTheDeviceCarriesItsNumberAndTheListIsReadAgain
   EXPECT_NE("", Presets());
 }
 
-// Every successful read of the device's presets and tours says so.
-TEST_F(PtzEndToEnd, SuccessfulPresetAndTourReadsSayTheyWorked) {
+// A successful read of the device's presets or tours carries the comm id
+// of its request in place of a text number: the caller reads the reply
+// with it. The lists are the device's.
+TEST_F(PtzEndToEnd, SuccessfulPresetAndTourReadsCarryTheirRequestsCommId) {
   struct Case {
     const char* name;
     bool tours;
@@ -332,9 +334,10 @@ TEST_F(PtzEndToEnd, SuccessfulPresetAndTourReadsSayTheyWorked) {
         << c.name;
     QZMESSAGE m = OneResult(id);
     EXPECT_EQ(IPC_OK, m.iParam0) << c.name;
-    EXPECT_EQ("Get preset successfully.", TextOf(m)) << c.name;
+    EXPECT_GT(m.iParam1, 0) << c.name;
   }
   EXPECT_NE("", Presets());
+  EXPECT_EQ(2, Locked([](IPCDEVICE* d) { return d->GetTourList(0)->Count(); }));
 }
 
 TEST_F(PtzEndToEnd, EachTaskPostsOneResultWithItsText) {

@@ -31,6 +31,15 @@ namespace storage_tasks_test {
 using storagekit::kCam;
 using storagekit::kNvr;
 
+// A number of the disk record as a 64-bit value, whether the record keeps
+// it as a number or as its decimal text.
+template <typename T>
+int64_t DiskNumber(const T& v, std::true_type) { return static_cast<int64_t>(v); }
+template <typename T>
+int64_t DiskNumber(const T& v, std::false_type) { return strtoll(v, nullptr, 10); }
+template <typename T>
+int64_t DiskNumber(const T& v) { return DiskNumber(v, std::is_integral<T>()); }
+
 class StorageTasksEndToEnd : public storagekit::StorageEngine {
  protected:
   // The model's plan emptied, so that only a read can fill it again.
@@ -58,24 +67,20 @@ TEST_F(StorageTasksEndToEnd, CamerasReadTheirCardsAndRecordersTheirLocalDisks) {
   EXPECT_EQ("{\"method\":\"get\",\"harddisk_manage\":{\"table\":[\"hd_info\"]}}", LastBody("nvr"));
   EXPECT_EQ(2, Locked([](IPCDEVICE* d) { return d->GetStorageCount(); }, nvr));
   EXPECT_EQ("sda", Disk(nvr, true, 0));
-  EXPECT_EQ("sdb", Disk(nvr, true, 1));
+  EXPECT_EQ("sata-disk-bay-3-of-the-recorder", Disk(nvr, true, 1));
 
   m = Run([&](uint32_t* id) { return ctx->DevReqGetHardDiskInfo(id, &kNvr); });
   EXPECT_EQ(IPC_OK, m.iParam0);
   EXPECT_EQ("Get storage information successfully.", TextOf(m));
   EXPECT_EQ(3, Locked([](IPCDEVICE* d) { return d->GetHarddiskCount(); }, nvr));
   EXPECT_EQ("nas1", Disk(nvr, false, 1));
-  EXPECT_EQ(864000, Locked([](IPCDEVICE* d) { return d->GetHardDisk(0)->recordDuration; }, nvr));
+  int64_t duration = 0;
+  Locked([&](IPCDEVICE* d) {
+    duration = DiskNumber(d->GetHardDisk(0)->recordDuration);
+    return 0;
+  }, nvr);
+  EXPECT_EQ(5000000000LL, duration);
 }
-
-// A number of the disk record as a 64-bit value, whether the record keeps
-// it as a number or as its decimal text.
-template <typename T>
-int64_t DiskNumber(const T& v, std::true_type) { return static_cast<int64_t>(v); }
-template <typename T>
-int64_t DiskNumber(const T& v, std::false_type) { return strtoll(v, nullptr, 10); }
-template <typename T>
-int64_t DiskNumber(const T& v) { return DiskNumber(v, std::is_integral<T>()); }
 
 // One disk row as a device sends it: every key of a disk, the texts at the
 // longest the record keeps (31 and 15 characters), the durations and the
@@ -162,7 +167,7 @@ TEST_F(StorageTasksEndToEnd, ADiskListLongerThanTheTableIsRefusedAndTheTableKept
   EXPECT_EQ(IPC_ERR, m.iParam0);
   EXPECT_EQ("Failed to get storage information.", TextOf(m));
   EXPECT_EQ(3, Locked([](IPCDEVICE* d) { return d->GetHarddiskCount(); }, nvr));
-  EXPECT_EQ("sdb", Disk(nvr, false, 2));
+  EXPECT_EQ("sata-disk-bay-3-of-the-recorder", Disk(nvr, false, 2));
   EXPECT_EQ("", Disk(nvr, false, 3));
 }
 
@@ -174,8 +179,8 @@ TEST_F(StorageTasksEndToEnd, LoopRecordingIsSwitchedOnTheCardsOrTheDisks) {
     int32_t loop;
     const char* body;
   } cases[] = {
-      {cam, &kCam, "cam", 0, "{\"method\":\"set\",\"sd_manage\":{\"sd\":{\"loop\":\"0\"}}}"},
-      {nvr, &kNvr, "nvr", 1, "{\"method\":\"set\",\"harddisk_manage\":{\"harddisk\":{\"loop\":\"1\"}}}"},
+      {cam, &kCam, "cam", 0, "{\"method\":\"set\",\"sd_manage\":{\"sd\":{\"loop\":\"off\"}}}"},
+      {nvr, &kNvr, "nvr", 1, "{\"method\":\"set\",\"harddisk_manage\":{\"harddisk\":{\"loop\":\"on\"}}}"},
   };
   for (const Case& c : cases) {
     QZMESSAGE m = Run([&](uint32_t* id) { return ctx->DevReqSetStorageLoopStatus(id, c.ref, c.loop); });

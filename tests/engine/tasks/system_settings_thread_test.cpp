@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <stdio.h>
+
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
+#include "engine/device/ipc_channel.h"
+#include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc_system_records.h"
 #include "platform/plat_clock.h"
@@ -124,6 +129,194 @@ TEST_F(SystemSettingsEndToEnd, TheFirewallIsReadChangedAndReadBack) {
   EXPECT_EQ("Failed", TextOf(m));
   EXPECT_EQ(before, Count("\"add\""));
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqDeleteFirewallSection(&id, &kSystemCam, gone, QZW_FIREWALL_BLACK, 17));
+}
+
+// One request function of the system and network settings: what the
+// camera received, the result's text and what the model keeps.
+struct SettingsRow {
+  const char* name;
+  std::function<int32_t(IPCAPPCONTEXT*, uint32_t*)> post;
+  const char* body;  // nullptr: the task asks nothing of the camera
+  const char* text;
+  std::function<bool(IPCDEVICE*)> kept;
+  bool reread = false;  // the lists may be read again, so that the model follows the camera
+};
+
+class SystemSettingsRows : public SystemSettingsEndToEnd {
+ protected:
+  void Check(const SettingsRow& c) {
+    SCOPED_TRACE(c.name);
+    // A session first, so each request goes out once.
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, Done(ctx->DevReqGetDeviceClockInfo(&id, &kSystemCam), id).iParam0);
+    const size_t before = peer.RequestsOf("cam").size();
+    QZMESSAGE m = Done(c.post(ctx.get(), &id), id);
+    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+    EXPECT_EQ(c.text, TextOf(m));
+    std::vector<kit::DeviceRequestSeen> seen = peer.RequestsOf("cam");
+    const size_t sent = seen.size() - before;
+    if (c.body == nullptr) {
+      EXPECT_EQ(0u, sent);
+    } else if (c.reread && sent == 2) {
+      EXPECT_TRUE(taskkit::Has(seen.back().body, "\"method\":\"get\""));
+    } else {
+      EXPECT_EQ(1u, sent);
+    }
+    if (c.body != nullptr && sent > 0) { EXPECT_TRUE(seen[before].body == c.body); }
+    EXPECT_TRUE(taskkit::UnderListLock(ctx.get(), cam, [&](IPCDEVICE* d) { return c.kept(d); }));
+  }
+};
+
+QZWPlatformBind_s Bound(IPCDEVICE* d) {
+  QZWPlatformBind_s b;
+  memcpy(&b, d->GetSettings()->platformBound, sizeof(b));
+  return b;
+}
+QZWUpnpcInfo_s Upnpc(IPCDEVICE* d) {
+  QZWUpnpcInfo_s u;
+  memcpy(&u, d->GetSettings()->upnpcInfo, sizeof(u));
+  return u;
+}
+
+const QZWFirewallEntry_s kEntry = {"127.0.0.12", "127.0.0.18", "blacklist_1", "lab-2"};
+
+const SettingsRow kSettingsRows[] = {
+    {"UPnP read", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetUpnpcInfo(id, &kSystemCam); },
+     "{\"method\":\"get\",\"upnpc\":{\"table\":[\"upnp_status\"],\"name\":[\"upnpc_info\"]}}", "Success",
+     [](IPCDEVICE* d) { return Upnpc(d).enabled == 1 && Upnpc(d).mode == 0; }},
+    {"UPnP set", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetUpnpcInfo(id, &kSystemCam, 1, 1); },
+     "{\"method\":\"set\",\"upnpc\":{\"upnpc_info\":{\"enabled\":\"on\",\"mode\":\"manual\"}}}", "Success",
+     [](IPCDEVICE* d) { return Upnpc(d).enabled == 1 && Upnpc(d).mode == 1; }},
+    {"uplink read", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetWifiConnectionInfo(id, &kSystemCam); },
+     "{\"method\":\"do\",\"network\":{\"get_connection_type\":\"null\"}}", "Success", [](IPCDEVICE* d) {
+       QZWConnectionInfo_s w;
+       memcpy(&w, d->GetWifiConnectionInfo(), sizeof(w));
+       return w.linkType == 1 && strcmp(w.ssid, "office-net") == 0 && w.rssi == 3;
+     }},
+    {"PPPoE connect", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetDeviceWanPPPoEConnect(id, &kSystemCam, 1); },
+     "{\"method\":\"do\",\"network\":{\"change_wan_status\":{\"proto\":\"0\",\"operate\":\"connect\"}}}", "Success",
+     [](IPCDEVICE*) { return true; }},
+    {"access point password",
+     [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetApPassword(id, &kSystemCam, "Ap-key-1234"); },
+     "{\"method\":\"set\",\"wlan\":{\"default_ap\":{\"key\":\"Ap-key-1234\"}}}", "Set Wi-Fi password successfully.",
+     [](IPCDEVICE*) { return true; }},
+    {"firewall entry", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetFirewallSection(id, &kSystemCam, &kEntry); },
+     "{\"method\":\"set\",\"firewall\":{\"blacklist_1\":{\"start_ip\":\"127.0.0.12\",\"end_ip\":\"127.0.0.18\","
+     "\"desc\":\"lab-2\"}}}",
+     "Success",
+     [](IPCDEVICE* d) {
+       static QZWFirewallConfig_s fw;
+       memcpy(&fw, d->GetFirewall(), sizeof(fw));
+       return fw.blacklistCount == 1 && strcmp(fw.blacklist[0].desc, "lab-2") == 0 &&
+              strcmp(fw.blacklist[0].startIp, "127.0.0.12") == 0;
+     },
+     true},
+    {"alias", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqModifyDeviceAlias(id, &kSystemCam, "Porch-2"); },
+     "{\"method\":\"set\",\"system\":{\"sys\":{\"dev_alias\":\"Porch-2\"}}}", "Modify device name successfully.",
+     [](IPCDEVICE* d) { return strcmp(d->GetAlias(), "Porch-2") == 0; }},
+    {"unbind", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqUnbind(id, &kSystemCam); },
+     "{\"method\":\"do\",\"cloud_config\":{\"unbind\":\"null\"}}", "Success", [](IPCDEVICE*) { return true; }},
+    // A setting of the tool: nothing goes to the camera; of the two
+    // channels, the one the camera does not report is hidden.
+    {"inactive channels hidden",
+     [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetIsHideInactiveChannel(id, &kSystemCam, 1); }, nullptr,
+     "Success", [](IPCDEVICE* d) {
+       return d->GetHideInactiveFor(IPC_LIST_LOCAL) == 1 && d->GetChannelsHidden()[1] == '1' &&
+              d->GetChannelsHidden()[0] == '0';
+     }},
+};
+
+TEST_F(SystemSettingsRows, EachRequestReachesTheCameraAndTheModelWithOneResult) {
+  taskkit::UnderListLock(ctx.get(), cam, [](IPCDEVICE* d) {
+    for (int32_t i = 0; i < 2; ++i) {
+      IPCChannel* c = new IPCChannel();
+      c->SetChannelId(i);
+      c->SetAdded(i == 0 ? 1 : 0);
+      if (d->GetChannelList()->Append(c) != 0) delete c;
+    }
+    return 0;
+  });
+  for (const SettingsRow& c : kSettingsRows) Check(c);
+}
+
+// The binding's switch travels as the device's names "off" and "on".
+TEST_F(SystemSettingsRows, ThePlatformBindingIsReadAndSetWithItsSwitchAsOffAndOn) {
+  taskkit::UnderListLock(ctx.get(), cam, [](IPCDEVICE* d) { return d->GetModuleSpec(-1)->qums_config = 1; });
+  static const QZWPlatformBind_s bind = {1, "vms.test.example", 7100, "m-2", "site"};
+  const SettingsRow rows[] = {
+      {"read", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetDevicePlatformBound(id, &kSystemCam, 1); },
+       "{\"method\":\"get\",\"qums_config\":{\"name\":[\"qums_info\"]}}", "Success", [](IPCDEVICE* d) {
+         QZWPlatformBind_s b = Bound(d);
+         return b.enable == 0 && strcmp(b.server, "platform.test.example") == 0 && b.port == 7000 &&
+                strcmp(b.mfrsId, "m-1") == 0;
+       }},
+      {"set", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqSetDevicePlatformBound(id, &kSystemCam, 1, &bind); },
+       "{\"method\":\"set\",\"qums_config\":{\"qums_info\":{\"enable\":\"on\",\"server\":\"vms.test.example\","
+       "\"port\":\"7100\",\"mfrs_id\":\"m-2\",\"comment\":\"site\"}}}",
+       "Success", [](IPCDEVICE* d) { return Bound(d).enable == 1 && Bound(d).port == 7100; }},
+  };
+  for (const SettingsRow& c : rows) Check(c);
+}
+
+// The camera's network and system documents as the device keeps them, read
+// into the model: addresses as numbers, the first octet highest; names by
+// their position in the device's list.
+TEST_F(SystemSettingsRows, TheDocumentsAreReadBackAsTheDeviceKeepsThem) {
+  const SettingsRow rows[] = {
+      {"static address",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetDeviceWanType(id, &kSystemCam, QZW_WAN_STATIC); },
+       "{\"method\":\"get\",\"protocol\":{\"name\":[\"static\"]}}", "Success", [](IPCDEVICE* d) {
+         QZWWanStatic_s w;
+         memcpy(&w, d->GetSettings()->wanType, sizeof(w));
+         EXPECT_EQ(0x7F000040u, w.ipaddr);
+         EXPECT_EQ(0x7F000040u, w.facIpaddr);
+         EXPECT_EQ(0xFFFFFF00u, w.netmask);
+         EXPECT_EQ(0x7F000001u, w.gateway);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(0x7F000036u, w.sndDns);
+         EXPECT_EQ(2, w.proto);    // static
+         EXPECT_EQ(1, w.wanType);  // static
+         EXPECT_EQ(1500, w.mtu);
+         return true;
+       }},
+      {"DHCP", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetDeviceWanType(id, &kSystemCam, QZW_WAN_DHCP); },
+       "{\"method\":\"get\",\"protocol\":{\"name\":[\"dhcp\"]}}", "Success", [](IPCDEVICE* d) {
+         QZWWanDhcp_s w;
+         memcpy(&w, d->GetSettings()->wanType, sizeof(w));
+         EXPECT_EQ(1, w.dnsMode);  // dynamic
+         EXPECT_STREQ("camera", w.hostname);
+         EXPECT_EQ(3, w.proto);    // dhcp
+         EXPECT_EQ(2, w.wanType);  // dhcp
+         EXPECT_EQ(1500, w.mtu);
+         return true;
+       }},
+      {"WAN status", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetDeviceNetStatus(id, &kSystemCam); },
+       "{\"method\":\"get\",\"network\":{\"name\":[\"wan_status\"]}}", "Success", [](IPCDEVICE* d) {
+         QZWWanStatus_s w;
+         memcpy(&w, d->GetSettings()->wanStatus, sizeof(w));
+         EXPECT_EQ(0, w.proto);  // dhcp
+         EXPECT_EQ(1, w.linkStatus);
+         EXPECT_EQ(0, w.pppoeLinkStatus);
+         EXPECT_EQ(0x020A0B000001LL, w.macaddr);
+         EXPECT_EQ(0x7F000001u, w.ipaddr);
+         EXPECT_EQ(0xFF000000u, w.netmask);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(86400, w.upTime);
+         EXPECT_EQ(1, w.phyLinkStatus);
+         return true;
+       }},
+      {"timed reboot", [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqGetRebootInfo(id, &kSystemCam); },
+       "{\"method\":\"get\",\"timing_reboot\":{\"name\":[\"reboot\"]}}", "Get scheduled reboot information successfully. ",
+       [](IPCDEVICE* d) {
+         QZWTimingReboot_s r;
+         memcpy(&r, d->GetSettings()->timingReboot, sizeof(r));
+         EXPECT_EQ(0, r.enabled);
+         EXPECT_EQ(0, r.day);
+         EXPECT_STREQ("03:00", r.time);
+         return true;
+       }},
+  };
+  for (const SettingsRow& c : rows) Check(c);
 }
 
 TEST_F(SystemSettingsEndToEnd, TheTimedRebootIsSetAndReadBackAndARefusedDaySendsNothing) {
