@@ -59,6 +59,9 @@ int32_t IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::OnResponse() {
     storedSpeaker.volume = speaker.volume;
     device->SetMicAudioConfig(&storedMic);
     device->SetSpeakerAudioConfig(&storedSpeaker);
+    // The volume controls of both sides are drawn from the capability block.
+    device->GetAudioCapability()->microphone[AUDIO_CAP_MIC_VOLUME] = mic.volume;
+    device->GetAudioCapability()->speaker[AUDIO_CAP_SPEAKER_VOLUME] = speaker.volume;
   });
   return iErrorCode;
 }
@@ -111,6 +114,7 @@ int32_t IPCAPPDEVSETMICROPHONEVOLUMETASK::OnResponse() {
     AudioChannelConfig c = Stored(device->GetSettings()->micAudioConfig);
     c.volume = volume;
     device->SetMicAudioConfig(&c);
+    device->GetAudioCapability()->microphone[AUDIO_CAP_MIC_VOLUME] = volume;
   });
   return IPC_OK;
 }
@@ -132,6 +136,7 @@ int32_t IPCAPPDEVSETSPEAKERVOLUMETASK::OnResponse() {
     AudioChannelConfig c = Stored(device->GetSettings()->speakerAudioConfig);
     c.volume = volume;
     device->SetSpeakerAudioConfig(&c);
+    device->GetAudioCapability()->speaker[AUDIO_CAP_SPEAKER_VOLUME] = volume;
   });
   return IPC_OK;
 }
