@@ -85,13 +85,14 @@ TEST_F(StorageTasksEndToEnd, CamerasReadTheirCardsAndRecordersTheirLocalDisks) {
 // One disk row as a device sends it: every key of a disk, the texts at the
 // longest the record keeps (31 and 15 characters), the durations and the
 // start time past 32 bits.
-std::string FullDiskRow(const char* section, int n, const char* name, const char* status, const char* type) {
+std::string FullDiskRow(const char* section, int n, const char* name, const char* status, const char* type,
+                        const char* startTime) {
   return std::string("{\"") + section + "_" + std::to_string(n) + "\":{\"disk_name\":\"" + name +
          "\",\"rw_attr\":\"r\",\"free_space\":\"118.23456789 GB\",\"total_space\":\"127.99999999 GB\","
          "\"video_free_space\":\"118.23456789 GB\",\"video_total_space\":\"127.99999999 GB\",\"status\":\"" +
          status + "\",\"detect_status\":\"low_speed\",\"type\":\"" + type +
          "\",\"record_duration\":\"5000000000\",\"record_free_duration\":\"4294967297\","
-         "\"record_start_time\":\"4102444800\",\"loop_record_status\":\"on\",\"write_protect\":\"off\"}}";
+         "\"record_start_time\":\"" + startTime + "\",\"loop_record_status\":\"on\",\"write_protect\":\"off\"}}";
 }
 
 struct FullDiskCase {
@@ -102,12 +103,16 @@ struct FullDiskCase {
   const char* section;
   const char* status;    // the row's status name
   int32_t statusIndex;   // its position in the status list
+  const char* startTime;  // the recording start the row gives
+  int64_t start;          // as a number
 };
 
 const FullDiskCase kFullDiskCases[] = {
-    {"a camera's card", false, false, "sd_manage", "sd_info", "data_error", 9},
-    {"a recorder's local disk", true, false, "harddisk_manage", "hd_info", "hibernation", 10},
-    {"a recorder's disk table", true, true, "harddisk_manage", "hd_info", "hibernation", 10},
+    {"a camera's card", false, false, "sd_manage", "sd_info", "data_error", 9, "4102444800", 4102444800LL},
+    {"a recorder's local disk", true, false, "harddisk_manage", "hd_info", "hibernation", 10, "4102444800", 4102444800LL},
+    {"a recorder's disk table", true, true, "harddisk_manage", "hd_info", "hibernation", 10, "4102444800", 4102444800LL},
+    {"the latest start a 64-bit number holds", true, true, "harddisk_manage", "hd_info", "normal", 2,
+     "9223372036854775807", 9223372036854775807LL},
 };
 
 TEST_F(StorageTasksEndToEnd, EveryKeyOfADiskRowIsReadAtItsFullSize) {
@@ -117,7 +122,7 @@ TEST_F(StorageTasksEndToEnd, EveryKeyOfADiskRowIsReadAtItsFullSize) {
     ASSERT_TRUE(peer->SetFaults(std::string(R"([{"device": ")") + (c.recorder ? "nvr" : "cam") +
                                 R"(", "kind": "reply", "match": ")" + c.section +
                                 R"(", "reply": {"error_code": 0, ")" + c.module + R"(": {")" + c.section + R"(": [)" +
-                                FullDiskRow(c.section, 1, name.c_str(), c.status, "local") + "]}}}]"));
+                                FullDiskRow(c.section, 1, name.c_str(), c.status, "local", c.startTime) + "]}}}]"));
     IPCDEVICE* device = c.recorder ? nvr : cam;
     const DeviceRef* ref = c.recorder ? &kNvr : &kCam;
     QZMESSAGE m = Run([&](uint32_t* id) {
@@ -146,7 +151,7 @@ TEST_F(StorageTasksEndToEnd, EveryKeyOfADiskRowIsReadAtItsFullSize) {
     EXPECT_TRUE((std::is_same<decltype(e.recordStartTime), int64_t>::value)) << "a start time is a 64-bit number";
     EXPECT_EQ(5000000000LL, DiskNumber(e.recordDuration));
     EXPECT_EQ(4294967297LL, DiskNumber(e.recordFreeDuration));
-    EXPECT_EQ(4102444800LL, DiskNumber(e.recordStartTime));
+    EXPECT_EQ(c.start, DiskNumber(e.recordStartTime));
     EXPECT_EQ(1, e.loopRecordStatus);
     EXPECT_EQ(0, e.writeProtect);
   }
