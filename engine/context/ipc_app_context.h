@@ -874,6 +874,10 @@ class IPCAPPCONTEXT {
                                        int32_t light);
   int32_t DevReqSetMsgPushEventTypeSwitch(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t kind);
   int32_t DevReqGetMsgPushPlan(uint32_t* outId, IPCDEVICE* device);
+  // The push, alarm and lens-mask values of the listed channels (-1 the
+  // device itself; count 1 to 257): a null list leaves its part unsent, all
+  // three null refuse the call. A given device record skips the look-up
+  // (executor thread, result on internal-appout).
   int32_t DevReqSetDefenceConfig(uint32_t* outId, const IPCDeviceId* id, const int32_t* pushValues,
                                  const int32_t* alarmValues, const int32_t* lensMaskValues, const int32_t* indexes,
                                  int32_t count, IPCDEVICE* device);
