@@ -136,7 +136,9 @@ int32_t IPCAPPCONTEXT::PeekUpnpcInfo(int32_t* status, IPCDEVICE* device, int32_t
 }
 
 int32_t IPCAPPCONTEXT::PeekQUMSConfig(int32_t* status, IPCDEVICE* device, int32_t commId) {
-  const int32_t qums = device != nullptr ? device->GetCommonModuleSpec()->qums_config : 0;
+  // The device-wide spec: a camera's own, a recorder's or multi-sensor's common one.
+  const ModuleSpecInfo* spec = device != nullptr ? device->GetModuleSpec(-1) : nullptr;
+  const int32_t qums = spec != nullptr ? spec->qums_config : 0;
   return SystemPeek<QZWPlatformBind_s>(
       this, status, device, SYSTEM_STATUS_OR, kQumsLines,
       [commId, qums](QZWCOMMHLIPC* ipc, QZWPlatformBind_s* r) { return ipc->OnGetPlatformBound(commId, r, qums); },

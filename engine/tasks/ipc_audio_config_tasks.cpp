@@ -52,16 +52,12 @@ int32_t IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::OnResponse() {
       iErrorCode = IPC_ERR;
       return;
     }
-    IPCDeviceSettings* s = device->GetSettings();
-    AudioChannelConfig storedMic = Stored(s->micAudioConfig);
-    AudioChannelConfig storedSpeaker = Stored(s->speakerAudioConfig);
-    storedMic.volume = mic.volume;
-    storedSpeaker.volume = speaker.volume;
-    device->SetMicAudioConfig(&storedMic);
-    device->SetSpeakerAudioConfig(&storedSpeaker);
-    // The volume controls of both sides are drawn from the capability block.
-    device->GetAudioCapability()->microphone[AUDIO_CAP_MIC_VOLUME] = mic.volume;
-    device->GetAudioCapability()->speaker[AUDIO_CAP_SPEAKER_VOLUME] = speaker.volume;
+    // The volume controls of both sides are drawn from the capability
+    // block; the speaker and microphone settings keep what their own read
+    // stored.
+    AudioCapabilityInfo* cap = device->GetAudioCapability();
+    cap->microphone[AUDIO_CAP_MIC_VOLUME] = mic.volume;
+    cap->speaker[AUDIO_CAP_SPEAKER_VOLUME] = speaker.volume;
   });
   return iErrorCode;
 }

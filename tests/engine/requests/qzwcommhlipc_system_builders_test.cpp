@@ -152,11 +152,11 @@ const ipckit::BuilderCase kSystemBuildersBuilders[] = {
     {"login lock read", B(GetUnusualDetection(q, r)), "{\"method\":\"get\",\"unusual_detection\":{\"name\":[\"login_error\"]}}"},
     {"platform binding, qums module",
      WITH(Bind(7000), SetPlatformBound(&rec, 1, q, r)),
-     "{\"method\":\"set\",\"qums_config\":{\"qums_info\":{\"enable\":\"1\",\"server\":\"platform.examp"
+     "{\"method\":\"set\",\"qums_config\":{\"qums_info\":{\"enable\":\"on\",\"server\":\"platform.examp"
      "le\",\"port\":\"7000\",\"mfrs_id\":\"m-7\",\"comment\":\"site\"}}}"},
     {"platform binding, flag clear is cloud config",
      WITH(Bind(7000), SetPlatformBound(&rec, 0, q, r)),
-     "{\"method\":\"set\",\"cloud_config\":{\"qums_info\":{\"enable\":\"1\",\"server\":\"platform.exam"
+     "{\"method\":\"set\",\"cloud_config\":{\"qums_info\":{\"enable\":\"on\",\"server\":\"platform.exam"
      "ple\",\"port\":\"7000\",\"mfrs_id\":\"m-7\",\"comment\":\"site\"}}}"},
     {"platform binding on port 1024",
      WITH(Bind(1024), SetPlatformBound(&rec, 1, q, r)),

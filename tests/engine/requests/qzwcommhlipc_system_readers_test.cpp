@@ -139,7 +139,7 @@ const ipckit::CheckCase kSystemReadersReaders[] = {
        EXPECT_EQ(7000, b.port);
      }},
     {"platform binding in cloud config", SEND(GetPlatformBound(0, q, kDirect)),
-     "{\"error_code\":0,\"cloud_config\":{\"qums_info\":{\"enable\":\"0\",\"server\":\"p.example\",\"port\":\"7000\","
+     "{\"error_code\":0,\"cloud_config\":{\"qums_info\":{\"enable\":\"off\",\"server\":\"p.example\",\"port\":\"7000\","
      "\"mfrs_id\":\"m\",\"comment\":\"c\"}}}",
      [](QZWCOMMHLIPC* d, int id) {
        QZWPlatformBind_s b = {};
