@@ -152,32 +152,39 @@ struct QZWMultiSensorLinkage_s {
   int32_t enabled;
 };
 
-// A camera added to a recorder, as its channel report gives it.
+// A recorder's list entries keep every text of its search answer at this
+// size, so a long camera name or alias is kept whole.
+#define IPC_CHM_TEXT_BYTES 256
+
+// A camera added to a recorder, every key of its entry in the recorder's
+// search answer, and the MAC's text form beside its number.
 struct QZWChmAddedDevice_s {
-  int32_t channelId;
-  int32_t port;
-  int32_t online;
-  int32_t connectProtocol;
-  uint64_t mac;
-  char uuid[68];
-  char ip[64];
-  char name[68];
-  char model[68];
-  char manufacturer[68];
+  int32_t id, authResult, connStatus, capability, vender, ifidx, online, addByUrl;
+  char name[IPC_CHM_TEXT_BYTES];
+  char alias[IPC_CHM_TEXT_BYTES];
+  char username[IPC_CHM_TEXT_BYTES];
+  char ciphertext[IPC_CHM_TEXT_BYTES];  // the recorder's cipher text, never a password in clear
+  char ip[IPC_CHM_TEXT_BYTES];
+  char passwdStrength[IPC_CHM_TEXT_BYTES];
+  char rtspProt[IPC_CHM_TEXT_BYTES];
+  char manufacturers[IPC_CHM_TEXT_BYTES];
+  char port[IPC_CHM_TEXT_BYTES];
+  char uuid[IPC_CHM_TEXT_BYTES];
+  int64_t mac;
+  char macText[IPC_CHM_TEXT_BYTES];
+  char connectProt[IPC_CHM_TEXT_BYTES];
 };
 
-// A camera that a recorder discovered on its network.
+// A camera that a recorder's search found, every key of its entry.
 struct QZWChmProbeDevice_s {
-  int32_t port;
-  int32_t added;
-  int32_t connectProtocol;
-  int32_t activated;
-  uint64_t mac;
-  char uuid[68];
-  char ip[64];
-  char name[68];
-  char model[68];
-  char manufacturer[68];
+  int32_t vender, ifidx, newDevice, factoryDefault, status;
+  char port[IPC_CHM_TEXT_BYTES];
+  char ip[IPC_CHM_TEXT_BYTES];
+  char uuid[IPC_CHM_TEXT_BYTES];
+  char name[IPC_CHM_TEXT_BYTES];
+  char connectProt[IPC_CHM_TEXT_BYTES];
+  int64_t mac;
+  char macText[IPC_CHM_TEXT_BYTES];
 };
 
 // Playing-device entry (144 bytes).

@@ -20,34 +20,51 @@ namespace {
 
 int32_t Bounded(int32_t n) { return n < 0 ? 0 : (n > IPC_CHM_REPORT_CHANNELS ? IPC_CHM_REPORT_CHANNELS : n); }
 
-// A camera the recorder has added, as the device record keeps it (its
-// alias stands in the model).
+// A camera the recorder has added, kept whole as its entry gives it, with
+// the MAC's text form beside its number.
 QZWChmAddedDevice_s AddedOf(const QZWChmAddedEntry_s& a) {
   QZWChmAddedDevice_s d;
   memset(&d, 0, sizeof(d));
-  d.channelId = a.id;
+  d.id = a.id;
+  d.authResult = a.authResult;
+  d.connStatus = a.connStatus;
+  d.capability = a.capability;
+  d.vender = a.vender;
+  d.ifidx = a.ifidx;
   d.online = a.online;
-  d.port = atoi(a.port);
-  d.mac = (uint64_t)a.mac;
-  UtilCopyText(d.uuid, sizeof(d.uuid), a.uuid);
-  UtilCopyText(d.ip, sizeof(d.ip), a.ip);
+  d.addByUrl = a.addByUrl;
   UtilCopyText(d.name, sizeof(d.name), a.name);
-  UtilCopyText(d.model, sizeof(d.model), a.alias);
-  UtilCopyText(d.manufacturer, sizeof(d.manufacturer), a.manufacturers);
+  UtilCopyText(d.alias, sizeof(d.alias), a.alias);
+  UtilCopyText(d.username, sizeof(d.username), a.username);
+  UtilCopyText(d.ciphertext, sizeof(d.ciphertext), a.ciphertext);
+  UtilCopyText(d.ip, sizeof(d.ip), a.ip);
+  UtilCopyText(d.passwdStrength, sizeof(d.passwdStrength), a.passwdStrength);
+  UtilCopyText(d.rtspProt, sizeof(d.rtspProt), a.rtspProt);
+  UtilCopyText(d.manufacturers, sizeof(d.manufacturers), a.manufacturers);
+  UtilCopyText(d.port, sizeof(d.port), a.port);
+  UtilCopyText(d.uuid, sizeof(d.uuid), a.uuid);
+  d.mac = a.mac;
+  IPCUtils::MacToText(d.macText, a.mac);
+  UtilCopyText(d.connectProt, sizeof(d.connectProt), a.connectProt);
   return d;
 }
 
-// A camera the recorder's search found.
+// A camera the recorder's search found, kept whole the same way.
 QZWChmProbeDevice_s ProbedOf(const QZWChmProbeEntry_s& p) {
   QZWChmProbeDevice_s d;
   memset(&d, 0, sizeof(d));
-  d.added = p.newDevice != 0 ? 0 : 1;
-  d.activated = p.factoryDefault != 0 ? 0 : 1;
-  d.port = atoi(p.port);
-  d.mac = (uint64_t)p.mac;
-  UtilCopyText(d.uuid, sizeof(d.uuid), p.uuid);
+  d.vender = p.vender;
+  d.ifidx = p.ifidx;
+  d.newDevice = p.newDevice;
+  d.factoryDefault = p.factoryDefault;
+  d.status = p.status;
+  UtilCopyText(d.port, sizeof(d.port), p.port);
   UtilCopyText(d.ip, sizeof(d.ip), p.ip);
+  UtilCopyText(d.uuid, sizeof(d.uuid), p.uuid);
   UtilCopyText(d.name, sizeof(d.name), p.name);
+  UtilCopyText(d.connectProt, sizeof(d.connectProt), p.connectProt);
+  d.mac = p.mac;
+  IPCUtils::MacToText(d.macText, p.mac);
   return d;
 }
 

@@ -68,6 +68,28 @@ DeviceRoute IPCDetectDeviceTask::Route() const {
 
 // ---- Loading one kind ----
 
+namespace {
+
+// The kind's switch section: its switch and, where it carries one, its
+// sensitivity (the digital one of people and cry, the plain one of defocus,
+// scene change, face and vehicle). Scene change is kept by the device
+// itself, under the plain section name. A reply value is read once, so the
+// two are read together; a section that does not read leaves both stored.
+void StoreSwitch(QZWCOMMHLIPC* ipc, const DetectKindRow* k, int32_t kind, int32_t commId, IPCDetectionAlarm* alarm,
+                 DeviceRoute route) {
+  if (kind == DETECT_SCENE_CHANGE) route = DeviceRouteOf(route.viaCloud, -1, -1);
+  int32_t enabled = alarm->enabled, sensitivity = alarm->sensitivity;
+  if (ipc->OnGetDetectionSwitch(kind, commId, &enabled, &sensitivity, route) != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAPPDeviceGetDetectionInfosTask:: switch of kind %d not read\n",
+           kind);
+    return;
+  }
+  alarm->enabled = enabled;
+  if (k->switchValue != DETECT_SWITCH_ONLY) alarm->sensitivity = sensitivity;
+}
+
+}  // namespace
+
 IPCAPPDeviceGetDetectionInfosTask::IPCAPPDeviceGetDetectionInfosTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                                      const DeviceRef& ref, int32_t kind)
     : IPCDetectDeviceTask(outRequestId, context, ref, kind, DETECT_TEXT_SUCCESS, DETECT_TEXT_FAILED,
@@ -97,8 +119,6 @@ int32_t IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
     pContext->PeekMotionDetRegionInfos(&status, device, iCommRequestId, route.channel);
   } else if (kind == DETECT_TAMPER) {
     pContext->PeekTamperDet(&status, device, iCommRequestId, route.channel);
-  } else {
-    pContext->PeekSmartDetections(&status, device, kind, iCommRequestId, route.channel);
   }
   IPCDeviceListLock lock(pContext);
   QZWCOMMHLIPC* ipc = Requests();
@@ -124,6 +144,7 @@ int32_t IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
   } else if (alarm != nullptr) {
     alarm->notifyBits = push, alarm->soundAlarmEnabled = sound, alarm->lightAlarmEnabled = light;
     alarm->soundAlarmType = type, alarm->soundAlarmTimes = times;
+    StoreSwitch(ipc, k, kind, iCommRequestId, alarm, route);
     // The kind's week came in the same answer; a day it leaves out keeps
     // what the model had.
     if (k->schedule == DETECT_SCHEDULE_COMBINED) {

@@ -155,10 +155,12 @@ int32_t PtzAddPresetPage(PtzPresetPager* pager, QZArrayList<IPCPRESET_s>* list, 
 
 void PtzDegreesToUnits(int32_t x, int32_t y, const PTZCapabilityInfo* capability, float* pan, float* tilt) {
   if (capability == nullptr) return;
-  float panEnd = x < 0 ? capability->position_pan_range.min : capability->position_pan_range.max;
-  float tiltEnd = y < 0 ? capability->position_tilt_range.min : capability->position_tilt_range.max;
-  double sx = x < 0 ? -1.0 : 1.0;
-  double sy = y < 0 ? -1.0 : 1.0;
-  if (pan != nullptr) *pan = (float)(x / (sx * 180.0) * panEnd);
-  if (tilt != nullptr) *tilt = (float)(y / (sy * 180.0) * tiltEnd);
+  // The pan input's sign alone picks both ends and the divisor's sign: the
+  // device's move is given in the half of its ranges the pan turns to.
+  const bool left = x < 0;
+  float panEnd = left ? capability->position_pan_range.min : capability->position_pan_range.max;
+  float tiltEnd = left ? capability->position_tilt_range.min : capability->position_tilt_range.max;
+  double s = left ? -1.0 : 1.0;
+  if (pan != nullptr) *pan = (float)(x / (s * 180.0) * panEnd);
+  if (tilt != nullptr) *tilt = (float)(y / (s * 180.0) * tiltEnd);
 }

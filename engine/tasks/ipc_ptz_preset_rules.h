@@ -70,7 +70,7 @@ int32_t PtzAddPresetPage(PtzPresetPager* pager, QZArrayList<IPCPRESET_s>* list, 
                          int32_t count, int32_t pageSize);
 
 // A move in degrees (x pan, y tilt, each -180..180) into PTZ units of the
-// capability's ranges: pan = x / (sx * 180) * P with sx the sign of x and P
-// the pan range's minimum for x < 0, else its maximum; tilt likewise with
-// the sign of y and the tilt range's end on y's side.
+// capability's ranges: pan = x / (s * 180) * P and tilt = y / (s * 180) * T,
+// with s the sign of x, and P and T the minima of the pan and tilt ranges
+// for x < 0, else their maxima (the pan's sign picks both).
 void PtzDegreesToUnits(int32_t x, int32_t y, const PTZCapabilityInfo* capability, float* pan, float* tilt);

@@ -171,7 +171,7 @@ TEST_F(ChmEndToEnd, TheSearchIsFollowedUntilItHasFinishedAndItsCamerasMerged) {
   EXPECT_EQ(1u, BodiesOf("nvr", "chm_device_discovery").size());
   EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetChmAddedDeviceList()->Count(); }, nvr));
   EXPECT_EQ(1, Locked([](IPCDEVICE* d) { return d->GetChmProbeDeviceList()->Count(); }, nvr));
-  EXPECT_EQ(8080, Locked([](IPCDEVICE* d) { return d->GetChmProbeDeviceList()->Get(0)->port; }, nvr));
+  EXPECT_EQ(0, Locked([](IPCDEVICE* d) { return strcmp("8080", d->GetChmProbeDeviceList()->Get(0)->port); }, nvr));
 }
 
 // A text of a model record as a string, whether the record keeps it as a

@@ -154,7 +154,7 @@ TEST_F(ModelQueries, TextsAreCopiedIntoTheCallersBuffer) {
 
 TEST_F(ModelQueries, ListsAreCopiedEntryByEntry) {
   QZWChmAddedDevice_s added{};
-  added.channelId = 2;
+  added.id = 2;
   added.mac = 0x0a0b0c0d0e0fULL;
   strcpy(added.ip, "192.0.2.7");
   recorder->GetChmAddedDeviceList()->AppendCopy(added);

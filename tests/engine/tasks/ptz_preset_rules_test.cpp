@@ -124,7 +124,7 @@ TEST(PtzPresetPages, PagesAddUpWithoutRepeatsAndEnd) {
   }
 }
 
-TEST(PtzDegrees, EachAxisByItsOwnSignAndRange) {
+TEST(PtzDegrees, BothEndsAndTheDivisorsSignByThePanAlone) {
   PTZCapabilityInfo cap;
   memset(&cap, 0, sizeof(cap));
   cap.position_pan_range = FloatRange{-170.0f, 170.0f};
@@ -133,14 +133,15 @@ TEST(PtzDegrees, EachAxisByItsOwnSignAndRange) {
     int32_t x, y;
     float pan, tilt;
   };
-  // Pan -90 of [-170, 170] is -85 whatever the tilt; tilt takes the end of
-  // its own side: +30 of 90 is 15, -30 of -30 is -5.
-  const Case cases[] = {{-90, 30, -85.0f, 15.0f},
+  // A pan to the left takes the minimum of both ranges and divides by
+  // -180: tilt +30 is 30 / -180 x -30 = 5; to the right both maxima, +180:
+  // tilt +30 of 90 is 15, -30 is -15.
+  const Case cases[] = {{-90, 30, -85.0f, 5.0f},
                         {90, 30, 85.0f, 15.0f},
-                        {90, -30, 85.0f, -5.0f},
+                        {90, -30, 85.0f, -15.0f},
                         {-90, -30, -85.0f, -5.0f},
                         {0, 0, 0.0f, 0.0f},
-                        {180, -180, 170.0f, -30.0f}};
+                        {180, -180, 170.0f, -90.0f}};
   for (const Case& c : cases) {
     float pan = 1e9f, tilt = 1e9f;
     PtzDegreesToUnits(c.x, c.y, &cap, &pan, &tilt);

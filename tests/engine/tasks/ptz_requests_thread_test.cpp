@@ -99,12 +99,10 @@ TEST_F(PtzRequestsEndToEnd, EachRequestReachesTheDeviceAndTheModelKeepsItsAnswer
          return Words(&s.xCoord, 4);
        },
        "10,-5,0,0"},
-      // The tilt takes its range end and sign from the tilt input, not the
-      // pan's: 30 degrees up of the 90 the head has up.
       {"a relative move in degrees", true,
        [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqMotorMoveBy(id, &kCam, kOwn, -90, 30); },
        "{\"method\":\"do\",\"ptz\":{\"relative_move\":{\"translation_pan\":\"-85.000000\",\"translation_tilt\":"
-       "\"15.000000\"}}}",
+       "\"5.000000\"}}}",
        "Move the relative position of the motor successfully.", nullptr, ""},
       {"a motor move", false,
        [](IPCAPPCONTEXT* c, uint32_t* id) { return c->DevReqMotorMoveBy(id, &kCam, kOwn, -90, 30); },
