@@ -20,13 +20,6 @@ void UseTexts(int32_t* success, int32_t* failure, int32_t* timeout, const int32_
   *timeout = texts[2];
 }
 
-// The model keeps each direction as bytes of the record's layout.
-AudioChannelConfig Stored(const uint8_t (&bytes)[sizeof(AudioChannelConfig)]) {
-  AudioChannelConfig c;
-  memcpy(&c, bytes, sizeof(c));
-  return c;
-}
-
 }  // namespace
 
 IPCAPPDEVGETAUDIOCONFIGVOLUMETASK::IPCAPPDEVGETAUDIOCONFIGVOLUMETASK(uint32_t* outId, IPCAPPCONTEXT* context,
@@ -106,12 +99,8 @@ int32_t IPCAPPDEVSETMICROPHONEVOLUMETASK::Send() {
 
 int32_t IPCAPPDEVSETMICROPHONEVOLUMETASK::OnResponse() {
   if (iErrorCode != IPC_OK) return iErrorCode;
-  Locked([&] {
-    AudioChannelConfig c = Stored(device->GetSettings()->micAudioConfig);
-    c.volume = volume;
-    device->SetMicAudioConfig(&c);
-    device->GetAudioCapability()->microphone[AUDIO_CAP_MIC_VOLUME] = volume;
-  });
+  // The volume control is drawn from the capability block, as the volume read keeps it.
+  Locked([&] { device->GetAudioCapability()->microphone[AUDIO_CAP_MIC_VOLUME] = volume; });
   return IPC_OK;
 }
 
@@ -128,12 +117,7 @@ int32_t IPCAPPDEVSETSPEAKERVOLUMETASK::Send() {
 
 int32_t IPCAPPDEVSETSPEAKERVOLUMETASK::OnResponse() {
   if (iErrorCode != IPC_OK) return iErrorCode;
-  Locked([&] {
-    AudioChannelConfig c = Stored(device->GetSettings()->speakerAudioConfig);
-    c.volume = volume;
-    device->SetSpeakerAudioConfig(&c);
-    device->GetAudioCapability()->speaker[AUDIO_CAP_SPEAKER_VOLUME] = volume;
-  });
+  Locked([&] { device->GetAudioCapability()->speaker[AUDIO_CAP_SPEAKER_VOLUME] = volume; });
   return IPC_OK;
 }
 
