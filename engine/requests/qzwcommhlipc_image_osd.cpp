@@ -1,13 +1,22 @@
 // The on-screen display of a camera or a recorder's channel: the font, the
 // date and week-day items and up to three text labels. A camera names its
 // sections plainly (chn<n>_ from channel 2), a recorder's channel always as
-// chn<n>_<section>.
+// chn<n>_<section>. A recorder gives its labels as JSON texts of its
+// "label_info" field, one object a label named chn<n>_label_info_<k>.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
+#include <cjson/cJSON.h>
+
 #include "engine/comm/qzwcomm.h"
+#include "engine/requests/device_request_table.h"
 #include "engine/requests/image_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "vms-libs/util/percent_codec.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
@@ -35,6 +44,64 @@ bool MakeSections(OsdSections* s, int plainSections, unsigned channelIndex) {
   return true;
 }
 
+// A coordinate of a recorder's label text: a decimal text within the
+// device's 0..10000, anything else 0.
+int32_t LabelCoordinate(const cJSON* object, const char* key) {
+  const char* text = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(object, key));
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  long v = strtol(text, &end, 10);
+  return end != text && v >= 0 && v <= 10000 ? (int32_t)v : 0;
+}
+
+// One label text of a recorder into label (its position) and labelText
+// (IMAGE_OSD_LABEL_TEXT_SIZE bytes, URL-decoded once, cut on a character
+// boundary) when its first member is named wanted; false otherwise.
+bool ReadRecorderLabel(const std::string& json, const char* wanted, OsdItemPosition* label, char* labelText) {
+  cJSON* root = cJSON_Parse(json.c_str());
+  bool taken = false;
+  const cJSON* first = root != nullptr ? root->child : nullptr;
+  if (first != nullptr && first->string != nullptr && strcmp(first->string, wanted) == 0 && cJSON_IsObject(first)) {
+    label->xCoor = LabelCoordinate(first, "x_coor");
+    label->yCoor = LabelCoordinate(first, "y_coor");
+    const char* enabled = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(first, "enabled"));
+    label->enabled = enabled != nullptr && strcmp(enabled, "on") == 0 ? 1 : 0;
+    const char* text = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(first, "text"));
+    std::string decoded(text != nullptr ? strlen(text) + 1 : 1, '\0');
+    if (text != nullptr) UrlDecode(text, &decoded[0]);
+    UtilCopyText(labelText, IMAGE_OSD_LABEL_TEXT_SIZE, decoded.c_str());
+    taken = true;
+  }
+  cJSON_Delete(root);
+  return taken;
+}
+
+// The recorder's label texts of channel n into the first labelCount labels,
+// in the device's order: label v is the first text after label v-1's that
+// names chn<n>_label_info_<v+1>; a text naming another is passed over. The
+// field keeps each text as the device wrote it, so the label text is
+// decoded once here. The OR of the reads.
+int ReadRecorderLabels(QZWCOMMUNICATION* comm, int commId, int n, int labelCount, VideoOSDInfo* info) {
+  char prefix[IMAGE_SECTION_SIZE];
+  snprintf(prefix, sizeof(prefix), "chn%d_label_info", n);
+  int result = 0;
+  const int count = comm->GetValueCount("label_info", commId, kOsd);
+  int v = 0;
+  for (int i = 0; i < count && v < labelCount; ++i) {
+    std::string stored;
+    result |= comm->GetValueStringAt(&stored, i, "label_info", commId, kOsd);
+    if (result < 0 || stored.find(prefix) == std::string::npos) continue;
+    // The field is kept as JSON: the text is its one string.
+    cJSON* item = cJSON_Parse(stored.c_str());
+    const char* text = cJSON_GetStringValue(item);
+    char wanted[IMAGE_SECTION_SIZE + 16];
+    snprintf(wanted, sizeof(wanted), "%s_%d", prefix, v + 1);
+    if (text != nullptr && ReadRecorderLabel(text, wanted, &info->labels[v], info->labelTexts[v])) ++v;
+    cJSON_Delete(item);
+  }
+  return result;
+}
+
 void SetItem(ImageValueWriter* w, const char* section, const OsdItemPosition& item, int row) {
   w->Int("x_coor", section, item.xCoor, row);
   w->Int("y_coor", section, item.yCoor, row);
@@ -53,8 +120,9 @@ int QZWCOMMHLIPC::GetVideoOSD(int cameraFlag, int channelIndex, RecordQueue* q, 
     route.channel = channelIndex + 1;
     snprintf(spec, sizeof(spec), "font week date label_info");
   } else {
+    // A recorder keeps the labels of all its channels in one field.
     int n = channelIndex + 1;
-    snprintf(spec, sizeof(spec), "chn%d_font chn%d_week chn%d_date chn%d_label_info", n, n, n, n);
+    snprintf(spec, sizeof(spec), "chn%d_font chn%d_week chn%d_date label_info", n, n, n);
   }
   return SendDeviceRequest(QZWCOMM_METHOD_GET, spec, QZWCOMMHLIPC_LONG_TIMEOUT_MS, kOsd, q, -1, route, nullptr,
                            nullptr, 0, outPassthroughId, 0, 0, 0);
@@ -93,6 +161,7 @@ int QZWCOMMHLIPC::OnGetVideoOSD(int commId, VideoOSDInfo* info, int plainSection
   result |= OnGetOSDPosition(commId, &info->date, s.date);
   result |= OnGetOSDPosition(commId, &info->week, s.week);
   if (labelCount > IMAGE_OSD_LABELS) labelCount = IMAGE_OSD_LABELS;
+  if (plainSections == 0) return result | ReadRecorderLabels(pComm, commId, (int)channelIndex + 1, labelCount, info);
   for (int i = 0; i < labelCount; ++i) {
     OsdItemPosition& label = info->labels[i];
     result |= pComm->GetGroupValueIntAt(&label.xCoor, i, "x_coor", s.labels, commId, kOsd);

@@ -311,7 +311,7 @@ const ImageBuilderCase kImageBuildersBuilders[] = {
     {"recorder channel OSD read", [](QZWCOMMHLIPC* d, RecordQueue* q) {
        return d->GetVideoOSD(0, 2, q, ipckit::kDirect, nullptr);
      },
-     "OSD", "{\"method\":\"get\",\"OSD\":{\"name\":[\"chn3_font\",\"chn3_week\",\"chn3_date\"],\"table\":[\"chn3_label_info\"]}}", 0},
+     "OSD", "{\"method\":\"get\",\"OSD\":{\"name\":[\"chn3_font\",\"chn3_week\",\"chn3_date\"],\"table\":[\"label_info\"]}}", 0},
     // Privacy cover and regions of interest.
     {"cover of a camera on channel 1 names no channel",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->SetCoverRegions(2, kRects, q, kImageBuildersCamera); }, "cover", "{\"method\":\"do\",\"cover\":{\"add_cover_regions\":{\"region_info\":[{\"x_coor\":\"1\",\"y_coor\":\"2\",\"width\":\"30\",\"height\":\"40\"},{\"x_coor\":\"5\",\"y_coor\":\"6\",\"width\":\"70\",\"height\":\"80\"}]}}}", 0},

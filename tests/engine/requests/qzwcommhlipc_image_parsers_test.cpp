@@ -218,18 +218,48 @@ const ipckit::ReplyCase kImageParsersParsers[] = {
      },
      "0:T1 B1 2 3 3 d1,11,12 w0,21,22 l1,31,32,Gate l0,41,42,Yard"},
     {"a label text longer than its field is cut on a character boundary",
-     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoOSD(0, 1, q, ipckit::kDirect, nullptr); },
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoOSD(1, 1, q, ipckit::kDirect, nullptr); },
      "{\"error_code\":0,\"OSD\":{\"chn2_font\":{\"display\":\"ntb\"},\"chn2_label_info\":[{\"chn2_label_info_1\":"
      "{\"enabled\":\"on\",\"text\":\"" + LongLabel() + "\",\"x_coor\":\"1\",\"y_coor\":\"2\"}}]}}",
      [](QZWCOMMHLIPC* d, int id) {
        VideoOSDInfo o = {};
        memset(o.labelTexts[1], 'k', sizeof(o.labelTexts[1]));
-       int r = d->OnGetVideoOSD(id, &o, 0, 1, 1);
+       int r = d->OnGetVideoOSD(id, &o, 1, 1, 1);
        return ipckit::Fmt("%s T%d B%d len%zu whole%d next%c", r < 0 ? "partial" : "read", o.displayFlagT,
                           o.displayFlagB, strlen(o.labelTexts[0]),
                           LongLabel().compare(0, strlen(o.labelTexts[0]), o.labelTexts[0]) == 0, o.labelTexts[1][0]);
      },
      "partial T0 B1 len126 whole1 nextk"},
+    {"a recorder's labels are its label texts of the channel, each text decoded once",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoOSD(0, 1, q, ipckit::kDirect, nullptr); },
+     "{\"error_code\":0,\"OSD\":{\"label_info\":["
+     "\"{\\\"chn2_label_info_1\\\":{\\\"x_coor\\\":\\\"10\\\",\\\"y_coor\\\":\\\"20000\\\",\\\"enabled\\\":\\\"on\\\","
+     "\\\"text\\\":\\\"Gate%20%2522A%2522\\\"}}\","
+     "\"{\\\"chn1_label_info_2\\\":{\\\"x_coor\\\":\\\"1\\\",\\\"y_coor\\\":\\\"1\\\",\\\"enabled\\\":\\\"on\\\","
+     "\\\"text\\\":\\\"Other\\\"}}\","
+     "\"{\\\"chn2_label_info_2\\\":{\\\"x_coor\\\":\\\"30\\\",\\\"y_coor\\\":\\\"40\\\",\\\"enabled\\\":\\\"off\\\","
+     "\\\"text\\\":\\\"Yard\\\"}}\"]}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       VideoOSDInfo o = {};
+       d->OnGetVideoOSD(id, &o, 0, 1, 2);
+       return ipckit::Fmt("l%d,%d,%d,%s l%d,%d,%d,%s", o.labels[0].enabled, o.labels[0].xCoor, o.labels[0].yCoor,
+                          o.labelTexts[0], o.labels[1].enabled, o.labels[1].xCoor, o.labels[1].yCoor, o.labelTexts[1]);
+     },
+     "l1,10,0,Gate %22A%22 l0,30,40,Yard"},
+    {"a recorder's label text out of order is passed over",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoOSD(0, 0, q, ipckit::kDirect, nullptr); },
+     "{\"error_code\":0,\"OSD\":{\"label_info\":["
+     "\"{\\\"chn1_label_info_2\\\":{\\\"x_coor\\\":\\\"2\\\",\\\"y_coor\\\":\\\"2\\\",\\\"enabled\\\":\\\"on\\\","
+     "\\\"text\\\":\\\"Second\\\"}}\","
+     "\"{\\\"chn1_label_info_1\\\":{\\\"x_coor\\\":\\\"1\\\",\\\"y_coor\\\":\\\"1\\\",\\\"enabled\\\":\\\"on\\\","
+     "\\\"text\\\":\\\"First\\\"}}\"]}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       VideoOSDInfo o = {};
+       snprintf(o.labelTexts[1], sizeof(o.labelTexts[1]), "kept");
+       d->OnGetVideoOSD(id, &o, 0, 0, 2);
+       return ipckit::Fmt("%s,%d %s", o.labelTexts[0], o.labels[0].xCoor, o.labelTexts[1]);
+     },
+     "First,1 kept"},
     {"cover: the device's count, four rectangles kept",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetCoverRegions(q, kImageParsersCamera); },
      "{\"error_code\":0,\"cover\":{\"cover\":{\"enabled\":\"on\"},\"region_info\":" +
