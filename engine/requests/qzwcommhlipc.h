@@ -993,8 +993,9 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // labelCount: at most IMAGE_OSD_LABELS labels are read; a label text is
   // cut to its field on a character boundary.
   int OnGetVideoOSD(int commId, VideoOSDInfo* info, int plainSections, unsigned channelIndex, int labelCount);
-  // How many labels the OSD answer holds, at most the record's three; 0
-  // for none.
+  // How many labels a camera's OSD answer holds, at most the record's
+  // three (0 for none); for a recorder's channel the record's three, whose
+  // texts are read while they last.
   int OnGetVideoOSDLabelCount(int commId, int plainSections, unsigned channelIndex);
   int SetVideoOSD(const VideoOSDInfo* info, int plainSections, unsigned channelIndex, RecordQueue* replyQueue,
                   DeviceRoute route, int* outPassthroughId, int labelCount);
