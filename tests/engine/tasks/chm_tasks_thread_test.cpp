@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/context/ipc_utils_device.h"
+#include "engine/context/ipc_utils_results.h"
+#include "engine/requests/qzwcommhlipc.h"
+#include "engine/requests/qzwcommhlipc_system_records.h"
 #include "engine/requests/qzwcommhlipc_storage_records.h"
 #include "tests/engine/tasks/storage_e2e_kit.h"
 
@@ -28,7 +32,7 @@ std::string Recorder64() {
   for (int i = 1; i <= 64; ++i) {
     rows += std::string(i > 1 ? "," : "") + "{\"chn_info_" + std::to_string(i) + "\": {\"id\": \"" +
             std::to_string(i) + "\", \"name\": \"Cam " + std::to_string(i) +
-            "\", \"ip\": \"127.0.0.1\", \"online\": \"1\", \"record\": \"1\", \"capability\": \"0\"}}";
+            "\", \"ip\": \"127.0.0.1\", \"online\": \"1\", \"record\": \"on\", \"capability\": \"0\"}}";
   }
   return "{\"includes\": [\"modules/recorder\", \"recorder.json\"], \"modules\": {\"chm\": {\"chn_info\": [" + rows +
          "]}}, \"actions\": {\"chm\": {\"get_chn_info_by_page\": {\"_page_base\": 1}}}}";
@@ -234,6 +238,226 @@ TEST_F(ChmEndToEnd, TheSearchsListsAreKeptWithEveryKeyOfAnEntry) {
   EXPECT_EQ("8080", AsText(probe.port));
   EXPECT_EQ("probe-1", AsText(probe.uuid));
   EXPECT_EQ(0x020A0B000201ull, static_cast<uint64_t>(probe.mac));
+}
+
+// The recorder's channel report as its document gives it, every key of a
+// channel row: the model's channel records keep the row's state, camera MAC,
+// capability, name and manufacturer, and the row read through the request
+// object holds each value of the document, the recording switch by its
+// position in "off" "on", the address and the MAC as numbers.
+TEST_F(ChmEndToEnd, TheChannelReportKeepsEveryKeyOfTheRecordersRows) {
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqChmAddDevice(&id, 0, nullptr, &kNvr, 1));
+  ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  struct Row {
+    int index;
+    int32_t online, record, fps, stream, motionDet, resolution, passwdStrength;
+    uint64_t mac;
+    const char *capability, *previewPolicy, *name, *rate;
+  } rows[] = {
+      {0, 1, 1, 20, 0, 1, 7, 2, 0x020A0B000101ull, "smart_detection,ptz", "main", "Channel 1 camera", "4096"},
+      {1, 1, 0, 25, 1, 0, 5, 1, 0x020A0B000102ull, "smart_detection", "minor", "Channel 2 camera", "2048"},
+  };
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const int commId = ipc->GetChmChnInfo(queue, DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, 0));
+  ASSERT_GE(commId, 0);
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  ASSERT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+  ASSERT_EQ(2, ipc->GetChmChnInfoCount(commId));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.index);
+    QZWChmChnInfo_s info;
+    memset(&info, 0, sizeof(info));
+    ASSERT_EQ(0, ipc->OnGetChmChnInfo(commId, r.index, &info));
+    EXPECT_EQ(r.index + 1, info.id);
+    EXPECT_EQ(0x7F000001, info.ip);
+    EXPECT_EQ(80, info.port);
+    EXPECT_EQ(0, info.vender);
+    EXPECT_EQ(r.online, info.online);
+    EXPECT_EQ(r.record, info.record);
+    EXPECT_EQ(r.fps, info.fps);
+    EXPECT_EQ(r.stream, info.stream);
+    EXPECT_EQ(r.motionDet, info.motionDet);
+    EXPECT_EQ(r.resolution, info.resolution);
+    EXPECT_EQ(r.passwdStrength, info.passwdStrength);
+    EXPECT_EQ(r.mac, static_cast<uint64_t>(info.mac));
+    EXPECT_STREQ(r.capability, info.capability);
+    EXPECT_STREQ(r.previewPolicy, info.previewPolicy);
+    EXPECT_STREQ("private", info.connectProt);
+    EXPECT_STREQ("Private", info.manufacturers);
+    EXPECT_STREQ(r.name, info.name);
+    EXPECT_STREQ(r.rate, info.rate);
+    Locked([&](IPCDEVICE* d) {
+      IPCChannel* c = d->GetChannelList()->FindChannel(r.index);
+      EXPECT_NE(nullptr, c);
+      if (c == nullptr) return 0;
+      EXPECT_EQ(1, c->IsAdded());
+      EXPECT_EQ(r.online, c->GetOnline());
+      EXPECT_EQ(r.mac, c->GetMac());
+      EXPECT_STREQ(r.capability, c->GetCapabilityFlags());
+      EXPECT_STREQ(r.name, c->GetName());
+      EXPECT_STREQ("Private", c->GetManufacturer());
+      return 0;
+    }, nvr);
+  }
+}
+
+// A channel camera's clock, daylight saving, timed reboot and login lock
+// asked through the recorder: each get reaches that channel's camera once,
+// and what the request object reads back is the camera's document, each
+// switch and name by its position in the device's list.
+TEST_F(ChmEndToEnd, AChannelCamerasSystemSettingsAreReadThroughTheRecorder) {
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const DeviceRoute channel1 = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 1);
+  struct Row {
+    const char* name;
+    std::function<int(RecordQueue*, DeviceRoute)> send;
+    std::function<void(int)> check;
+  } rows[] = {
+      {"clock", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetClockInfo(q, r); },
+       [&](int commId) {
+         QZWClockInfo_s c;
+         memset(&c, 0, sizeof(c));
+         EXPECT_EQ(0, ipc->OnGetClockInfo(commId, &c));
+         EXPECT_EQ(1, c.timingMode);  // manual
+         EXPECT_EQ(1767254401, c.secondsFrom1970);
+         EXPECT_STREQ("UTC-01:00", c.timezone);
+         EXPECT_STREQ("Atlantic/Azores", c.zoneId);
+         EXPECT_STREQ("time.test.example", c.server);
+         EXPECT_STREQ("2026-01-01 08:00:01", c.localTime);
+       }},
+      {"daylight saving", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetDSTInfo(q, r); },
+       [&](int commId) {
+         QZWDstConfig_s d;
+         memset(&d, 0, sizeof(d));
+         EXPECT_EQ(0, ipc->OnGetDSTInfo(commId, &d));
+         EXPECT_EQ(1, d.enabled);  // on
+         EXPECT_EQ(60, d.savings);
+         EXPECT_EQ(3, d.startMonth);
+         EXPECT_EQ(5, d.startWeek);
+         EXPECT_EQ(0, d.startDay);
+         EXPECT_EQ(1, d.startHour);
+         EXPECT_EQ(10, d.endMonth);
+         EXPECT_EQ(5, d.endWeek);
+         EXPECT_EQ(0, d.endDay);
+         EXPECT_EQ(2, d.endHour);
+         EXPECT_EQ(1, d.synced);
+       }},
+      {"timed reboot", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetTimingReboot(q, r); },
+       [&](int commId) {
+         QZWTimingReboot_s t;
+         memset(&t, 0, sizeof(t));
+         EXPECT_EQ(0, ipc->OnGetTimingReboot(commId, &t));
+         EXPECT_EQ(1, t.enabled);
+         EXPECT_EQ(7, t.day);
+         EXPECT_STREQ("04:30", t.time);
+       }},
+      {"login lock", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetUnusualDetection(q, r); },
+       [&](int commId) {
+         QZWLoginLock_s l;
+         memset(&l, 0, sizeof(l));
+         EXPECT_EQ(0, ipc->OnGetUnusualDetection(commId, &l));
+         EXPECT_EQ(1, l.enabled);
+         EXPECT_EQ(3, l.maxErrors);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const size_t before = peer->RequestsOf("nvr/ch1").size();
+    const int commId = r.send(queue, channel1);
+    ASSERT_GE(commId, 0);
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    ASSERT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+    EXPECT_EQ(IPC_OK, m.iParam0);
+    EXPECT_EQ(before + 1, peer->RequestsOf("nvr/ch1").size());
+    r.check(commId);
+  }
+}
+
+// A channel camera's network side asked through the recorder: its WAN
+// status, its static address and its service ports, as the camera's
+// document gives them (addresses as numbers, first octet highest; names by
+// their position in the device's list).
+TEST_F(ChmEndToEnd, AChannelCamerasNetworkIsReadThroughTheRecorder) {
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const DeviceRoute channel2 = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 2, 1);
+  struct Row {
+    const char* name;
+    std::function<int(RecordQueue*, DeviceRoute)> send;
+    std::function<void(int)> check;
+  } rows[] = {
+      {"WAN status", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetWanStatus(q, r); },
+       [&](int commId) {
+         QZWWanStatus_s w;
+         memset(&w, 0, sizeof(w));
+         EXPECT_EQ(0, ipc->OnGetWanStatus(commId, &w));
+         EXPECT_EQ(0, w.errorCode);
+         EXPECT_EQ(100, w.downSpeed);
+         EXPECT_EQ(100, w.upSpeed);
+         EXPECT_EQ(1, w.proto);  // static
+         EXPECT_EQ(1, w.linkStatus);
+         EXPECT_EQ(0, w.pppoeLinkStatus);
+         EXPECT_EQ(0x020A0B000102LL, w.macaddr);
+         EXPECT_EQ(0x7F000001u, w.ipaddr);
+         EXPECT_EQ(0xFF000000u, w.netmask);
+         EXPECT_EQ(0x7F000001u, w.gateway);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(0x7F000036u, w.sndDns);
+         EXPECT_EQ(3600, w.upTime);
+         EXPECT_EQ(1, w.phyLinkStatus);
+       }},
+      {"static address", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetWanType(QZW_WAN_STATIC, q, r); },
+       [&](int commId) {
+         QZWWanStatic_s w;
+         memset(&w, 0, sizeof(w));
+         EXPECT_EQ(0, ipc->OnGetWanType(commId, QZW_WAN_STATIC, &w));
+         EXPECT_EQ(0x7F000001u, w.ipaddr);
+         EXPECT_EQ(0x7F000001u, w.facIpaddr);
+         EXPECT_EQ(0xFF000000u, w.netmask);
+         EXPECT_EQ(0x7F000001u, w.gateway);
+         EXPECT_EQ(0x7F000035u, w.priDns);
+         EXPECT_EQ(0x7F000036u, w.sndDns);
+         EXPECT_EQ(2, w.proto);    // static
+         EXPECT_EQ(1, w.wanType);  // static
+         EXPECT_EQ(1400, w.mtu);
+       }},
+      {"stream ports", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetCetPorts(q, r); },
+       [&](int commId) {
+         QZWDevicePorts_s p;
+         memset(&p, 0, sizeof(p));
+         EXPECT_EQ(0, ipc->OnGetCetPorts(commId, &p));
+         EXPECT_EQ(554, p.rtspPort);
+         EXPECT_EQ(8080, p.mediaPort);
+       }},
+      {"web port", [&](RecordQueue* q, DeviceRoute r) { return ipc->GetUhttpdPort(q, r); },
+       [&](int commId) {
+         QZWDevicePorts_s p;
+         memset(&p, 0, sizeof(p));
+         EXPECT_EQ(0, ipc->OnGetUhttpdPort(commId, &p));
+         EXPECT_EQ(80, p.webPort);
+         EXPECT_EQ(0, p.httpsSupport);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const size_t before = peer->RequestsOf("nvr/ch2").size();
+    const int commId = r.send(queue, channel2);
+    ASSERT_GE(commId, 0);
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    ASSERT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+    EXPECT_EQ(IPC_OK, m.iParam0);
+    EXPECT_EQ(before + 1, peer->RequestsOf("nvr/ch2").size());
+    r.check(commId);
+  }
 }
 
 }  // namespace chm_tasks_test

@@ -486,6 +486,153 @@ TEST_F(ImageSettings, AnOsdGetAsksTheDeviceWhateverItsSelector) {
   }
 }
 
+// A recorder's channel OSD as the recorder's document gives it: the font,
+// date and week sections of the channel, and the labels as the recorder's
+// JSON texts of its "label_info" field (texts URL-encoded). The get names
+// the channel's three sections and that field; the channel's record keeps
+// each value, a name by its position in the device's list.
+TEST_F(ImageSettings, ARecorderChannelsOsdIsReadFromTheRecordersLabelTexts) {
+  const int asked = Count("nvr", "\"OSD\"");
+  std::pair<int32_t, std::string> r =
+      Run([&](uint32_t* id) { return ctx->DevReqGetVideoOSDInfo(id, &kNvr, 0, 2, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Get OSD information successfully.", r.second);
+  ASSERT_EQ(asked + 1, Count("nvr", "\"OSD\""));
+  const std::string body = LastBody("nvr");
+  for (const char* section : {"chn1_font", "chn1_week", "chn1_date", "label_info"}) {
+    EXPECT_NE(std::string::npos, body.find(std::string("\"") + section + "\"")) << section << " in " << body;
+  }
+  EXPECT_EQ(std::string::npos, body.find("chn1_label_info")) << body;
+  VideoOSDInfo o = Model([&] {
+    VideoOSDInfo v;
+    memset(&v, 0, sizeof(v));
+    IPCChannel* c = nvr->GetRoutedChannel(0);
+    if (c != nullptr) memcpy(&v, c->GetVideoOSDInfo(), sizeof(v));
+    return v;
+  });
+  EXPECT_EQ(1, o.displayFlagT);  // tnb
+  EXPECT_EQ(0, o.displayFlagB);
+  EXPECT_EQ(0, o.colorType);  // auto
+  EXPECT_EQ(1, o.color);      // white
+  EXPECT_EQ(0, o.size);       // auto
+  EXPECT_EQ(1, o.date.enabled);
+  EXPECT_EQ(1, o.week.enabled);
+  struct Label {
+    int enabled, x, y;
+    const char* text;
+  } labels[] = {{1, 100, 9000, "Channel 1 camera"}, {0, 5000, 200, "Gate"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels[i].enabled, o.labels[i].enabled);
+    EXPECT_EQ(labels[i].x, o.labels[i].xCoor);
+    EXPECT_EQ(labels[i].y, o.labels[i].yCoor);
+    EXPECT_STREQ(labels[i].text, o.labelTexts[i]);
+  }
+}
+
+// A recorder's channel 2 scene as the recorder's document gives it under
+// chn2_common: the get asks the recorder itself for that section, and the
+// channel's record keeps each value, a name by its position in the
+// device's list.
+TEST_F(ImageSettings, ARecorderChannelsSceneKeepsEveryValueOfItsSection) {
+  const DeviceRef channel2{kNvrId, IPC_LIST_LOCAL, 1};
+  std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqGetImageOption(id, &channel2, 0, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_NE(std::string::npos, LastBody("nvr").find("\"chn2_common\"")) << LastBody("nvr");
+  ImageOptionInfo o = Model([&] {
+    ImageOptionInfo v;
+    memset(&v, 0, sizeof(v));
+    IPCChannel* c = nvr->GetChannelList()->FindChannel(1);
+    if (c != nullptr) memcpy(&v, c->GetImageOptions(), sizeof(v));
+    return v;
+  });
+  const struct {
+    const char* key;
+    int32_t want, got;
+  } rows[] = {
+      {"luma", 61, o.luma},
+      {"contrast", 62, o.contrast},
+      {"saturation", 63, o.saturation},
+      {"chroma", 64, o.chroma},
+      {"sharpness", 65, o.sharpness},
+      {"exp_type manual", 1, o.expType},
+      {"exp_level -1", 2, o.expLevel},
+      {"shutter 1/250", 5, o.shutter},
+      {"exp_gain", 400, o.expGain},
+      {"inf_type schedule", 1, o.infType},
+      {"inf_start_time", 64800, o.infStartTime},
+      {"inf_end_time", 21600, o.infEndTime},
+      {"inf_sensitivity", 6, o.infSensitivity},
+      {"inf_delay", 10, o.infDelay},
+      {"backlight wide_dynamic", 2, o.backlight},
+      {"wide_dynamic on", 1, o.wideDynamic},
+      {"wd_gain", 70, o.wdGain},
+      {"wb_type warm", 5, o.wbType},
+      {"wb_R_gain", 40, o.wbRGain},
+      {"wb_G_gain", 41, o.wbGGain},
+      {"wb_B_gain", 42, o.wbBGain},
+      {"smartwtl manual", 2, o.smartWtl},
+      {"smartwtl_digital_level", 80, o.smartWtlDigitalLevel},
+      {"smartir auto_ir_ae", 4, o.smartIr},
+      {"smartir_level", 90, o.smartIrLevel},
+      {"area_compensation custom", 6, o.areaCompensation},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.want, row.got) << row.key;
+}
+
+// A channel camera's stream offer asked through the recorder: its
+// capability lists are kept as the camera gives them (the codec names as
+// 1 H.264 and 2 H.265), and its configuration ranges as the standard frame
+// rates (coded, 5 before 4) and bitrates within them.
+TEST_F(ImageSettings, AChannelCamerasStreamOfferIsReadThroughTheRecorder) {
+  QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(nvr->GetComm());
+  ASSERT_NE(nullptr, ipc);
+  RecordQueue* queue = ctx->GetCommOutQueue(1);
+  const DeviceRoute channel1 = DeviceRouteOf(DEVICE_ROUTE_DIRECT, 1, 1);
+  auto answered = [&](int commId) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    EXPECT_GE(commId, 0);
+    if (commId < 0) return false;
+    EXPECT_EQ(IPC_OK, IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, 15000, &m, queue));
+    EXPECT_EQ(IPC_OK, m.iParam0);
+    return m.iParam0 == IPC_OK;
+  };
+  const size_t before = peer->RequestsOf("nvr/ch1").size();
+  int commId = ipc->GetVideoStreamCapability(queue, channel1);
+  ASSERT_TRUE(answered(commId));
+  VideoCapabilityInfo cap;
+  memset(&cap, 0, sizeof(cap));
+  EXPECT_EQ(0, ipc->OnGetVideoStreamCapability(commId, &cap, 0, channel1));
+  EXPECT_EQ(1, cap.codecs[0]);
+  EXPECT_EQ(2, cap.codecs[1]);
+  EXPECT_STREQ("1920*1080", cap.resolutions[0]);
+  EXPECT_STREQ("1280*720", cap.resolutions[1]);
+  EXPECT_STREQ("cbr", cap.bitrateTypes[0]);
+  EXPECT_STREQ("vbr", cap.bitrateTypes[1]);
+  const int32_t qualities[] = {1, 3, 5};
+  const int32_t rates[] = {65537, 65541, 65546, 65561};
+  const int64_t bitrates[] = {1024, 2048, 4096};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(qualities[i], cap.qualities[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rates[i], cap.frameRates[i]) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bitrates[i], cap.bitrates[i]) << i;
+
+  int passthrough = -1;
+  commId = ipc->GetVideoConf(queue, channel1, &passthrough);
+  ASSERT_TRUE(answered(commId));
+  VideoCapabilityInfo conf;
+  memset(&conf, 0, sizeof(conf));
+  EXPECT_EQ(0, ipc->OnGetVideoConf(commId, &conf, 0, channel1));
+  EXPECT_STREQ("1920*1080", conf.resolutions[0]);
+  EXPECT_STREQ("1280*720", conf.resolutions[1]);
+  const int standardRates[] = {1, 2, 5, 4, 8, 10, 15, 20, 25};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(65536 + standardRates[i], conf.frameRates[i]) << i;
+  const int64_t standardBitrates[] = {256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(standardBitrates[i], conf.bitrates[i]) << i;
+  EXPECT_EQ(0, conf.bitrates[9]);
+  EXPECT_EQ(before + 2, peer->RequestsOf("nvr/ch1").size());
+}
+
 // A recorder channel's streams: the set and the get of channel index 0 go
 // the same way, to the channel's camera through the recorder, and the get
 // reads back what the set wrote.

@@ -313,6 +313,45 @@ TEST_F(StorageTasksEndToEnd, ARecordPlanIsSetOnTheCameraAndReadBack) {
   EXPECT_EQ(IPC_ERR_SERVER, m.iParam0);
 }
 
+// A recorder channel's recording plan as the recorder's document gives it
+// under chn2_channel: the get names that section only, and the model keeps
+// the switch by its position in "off" "on" and each window of each day (a
+// day without windows is the device's one window 00:00-00:00).
+TEST_F(StorageTasksEndToEnd, ARecorderChannelsPlanIsReadFromItsChannelSection) {
+  ForgetRecordPlan(nvr);
+  QZMESSAGE m = Run([&](uint32_t* id) { return ctx->DevReqGetRecordPlan(id, &kNvr, 1, 1); });
+  EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  EXPECT_EQ("{\"method\":\"get\",\"record_plan\":{\"name\":[\"chn2_channel\"]}}", LastBody("nvr"));
+  IPCRecordPlan plan;
+  memset(&plan, 0, sizeof(plan));
+  Locked([&](IPCDEVICE* d) {
+    memcpy(&plan, d->GetRecordPlan(), sizeof(plan));
+    return 0;
+  }, nvr);
+  EXPECT_EQ(1, plan.enabled);
+  const struct {
+    int day, count;
+    QZWPlan_s first;
+  } days[] = {
+      {0, 2, {0, 0, 6, 0, 1}},  {1, 1, {0, 0, 0, 0, 0}}, {2, 1, {0, 0, 0, 0, 0}}, {3, 1, {8, 30, 17, 45, 2}},
+      {4, 1, {0, 0, 0, 0, 0}}, {5, 1, {0, 0, 0, 0, 0}}, {6, 1, {0, 0, 0, 0, 0}},
+  };
+  for (const auto& d : days) {
+    SCOPED_TRACE(d.day);
+    EXPECT_EQ(d.count, plan.days[d.day].count);
+    const QZWPlan_s& w = plan.days[d.day].windows[0];
+    EXPECT_EQ(d.first.startHour, w.startHour);
+    EXPECT_EQ(d.first.startMinute, w.startMinute);
+    EXPECT_EQ(d.first.endHour, w.endHour);
+    EXPECT_EQ(d.first.endMinute, w.endMinute);
+    EXPECT_EQ(d.first.planValue, w.planValue);
+  }
+  const QZWPlan_s& late = plan.days[0].windows[1];
+  EXPECT_EQ(22, late.startHour);
+  EXPECT_EQ(24, late.endHour);
+  EXPECT_EQ(2, late.planValue);
+}
+
 // The plan's switch travels as the device's names "off" and "on", both
 // ways: the model keeps 0 and 1.
 TEST_F(StorageTasksEndToEnd, TheRecordPlansSwitchTravelsAsOffAndOn) {
