@@ -71,6 +71,7 @@ class QZWCommHLIPCMsgAlarm;
 struct QZWDeviceBasicInfo_s;
 struct ImageSwitchInfo;  // the image family's records (qzwcommhlipc_image_records.h)
 struct VideoOSDInfo;
+struct VideoForceIframeInfo;
 struct ImageOptionInfo;
 struct FlickerSettingInfo;
 struct CoverRegionInfo;
@@ -877,6 +878,10 @@ class IPCAPPCONTEXT {
                                        int32_t light);
   int32_t DevReqSetMsgPushEventTypeSwitch(uint32_t* outId, const IPCDeviceId* id, int32_t enabled, int32_t kind);
   int32_t DevReqGetMsgPushPlan(uint32_t* outId, IPCDEVICE* device);
+  // The push, alarm and lens-mask values of the listed channels (-1 the
+  // device itself; count 1 to 257): a null list leaves its part unsent, all
+  // three null refuse the call. A given device record skips the look-up
+  // (executor thread, result on internal-appout).
   int32_t DevReqSetDefenceConfig(uint32_t* outId, const IPCDeviceId* id, const int32_t* pushValues,
                                  const int32_t* alarmValues, const int32_t* lensMaskValues, const int32_t* indexes,
                                  int32_t count, IPCDEVICE* device);
@@ -1248,6 +1253,10 @@ class IPCAPPCONTEXT {
   int32_t DevReqSetVideoStreamInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex,
                                    const IPCVideoStreamInfo* mainStream, const IPCVideoStreamInfo* minorStream,
                                    int32_t sync);
+  // A key frame at once on the record's stream (copied; a stream type that
+  // fills the record without its terminator is refused, IPC_ERR_ARGUMENT).
+  int32_t DevReqSetVideoForceIframe(uint32_t* outId, const DeviceRef* ref, const VideoForceIframeInfo* record,
+                                    int32_t sync);
   // The tuning of one scene kind (QZWCOMMHLIPC::ImageSceneName) of the
   // device or channel of ref.
   int32_t DevReqGetImageOption(uint32_t* outId, const DeviceRef* ref, int32_t sceneKind, int32_t sync);

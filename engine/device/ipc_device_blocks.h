@@ -122,6 +122,9 @@ struct IPCDetectionAlarm {
   int32_t planEnabled;
   int32_t planCount;
   QZWPlan_s plan[IPC_PLAN_PERIODS];
+  // The kind's weekly arming schedule, Sunday first (kinds with one: 2 to
+  // 13 and 15 to 19).
+  DaySchedule armingSchedule[IPC_WEEK_DAYS];
 };
 
 // The seventeen area kinds share one layout.

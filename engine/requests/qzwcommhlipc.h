@@ -967,6 +967,9 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnGetVideoConf(int commId, VideoCapabilityInfo* info, int kind, DeviceRoute route);
   int SetVideoStream(const VideoStreamInfo* main, const VideoStreamInfo* minor, DeviceRoute route,
                      int smartCodecSupported, RecordQueue* replyQueue);
+  // A recorder channel's streams: on a route to the channel (forwarded) the
+  // camera's plain main and minor, as the get of that channel reads them;
+  // on a route to the recorder itself its chn<index + 1>_ sections.
   int SetNVRVideoStream(const VideoStreamInfo* main, const VideoStreamInfo* minor, unsigned channelIndex,
                         DeviceRoute route, int smartCodecSupported, RecordQueue* replyQueue);
   int SetVideoForceIframe(const char* streamType, RecordQueue* replyQueue, DeviceRoute route);
@@ -987,6 +990,10 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // labelCount: at most IMAGE_OSD_LABELS labels are read; a label text is
   // cut to its field on a character boundary.
   int OnGetVideoOSD(int commId, VideoOSDInfo* info, int plainSections, unsigned channelIndex, int labelCount);
+  // How many labels a camera's OSD answer holds, at most the record's
+  // three (0 for none); for a recorder's channel the record's three, whose
+  // texts are read while they last.
+  int OnGetVideoOSDLabelCount(int commId, int plainSections, unsigned channelIndex);
   int SetVideoOSD(const VideoOSDInfo* info, int plainSections, unsigned channelIndex, RecordQueue* replyQueue,
                   DeviceRoute route, int* outPassthroughId, int labelCount);
 

@@ -116,6 +116,9 @@ int QZWCOMMHLIPC::GetDetectionInfos(int kind, int soundAlarmInfo, const LinkageC
   if (fits && row->schedule == DETECT_SCHEDULE_COMBINED) fits = Append(&spec, "arming_schedule ");
   if (fits && notified) fits = Append(&spec, row->notify) && Append(&spec, " ");
   if (fits && soundAlarmInfo != 0) fits = Append(&spec, "sound_alarm_info ");
+  // Motion asks the device's info in the same get: its md_reg_num is how
+  // many rectangles the device keeps.
+  if (fits && kind == DETECT_MOTION) fits = Append(&spec, "[device_info info ");
   if (!fits) return QZWCOMMHLIPC_ERR;
   return SendDeviceRequest(QZWCOMM_METHOD_GET, spec.c_str(), QZWCOMMHLIPC_LONG_TIMEOUT_MS, nullptr, replyQueue, -1,
                            route);

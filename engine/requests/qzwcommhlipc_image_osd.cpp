@@ -138,6 +138,15 @@ int QZWCOMMHLIPC::OnGetOSDPosition(int commId, OsdItemPosition* item, const char
   return result | r;
 }
 
+int QZWCOMMHLIPC::OnGetVideoOSDLabelCount(int commId, int plainSections, unsigned channelIndex) {
+  OsdSections s;
+  if (pComm == nullptr || !MakeSections(&s, plainSections, channelIndex)) return 0;
+  // A recorder's label texts are taken while they last: the record's room.
+  if (plainSections == 0) return IMAGE_OSD_LABELS;
+  int n = pComm->GetGroupValueCount("x_coor", s.labels, commId, kOsd);
+  return n < 0 ? 0 : (n > IMAGE_OSD_LABELS ? IMAGE_OSD_LABELS : n);
+}
+
 int QZWCOMMHLIPC::OnGetVideoOSD(int commId, VideoOSDInfo* info, int plainSections, unsigned channelIndex,
                                 int labelCount) {
   if (info == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;

@@ -27,6 +27,11 @@
 // The stream type of a forced key frame, with its terminator.
 #define IMAGE_STREAM_TYPE_SIZE 32
 
+// A forced key frame: the stream that sends one at once ("main", "minor").
+struct VideoForceIframeInfo {
+  char streamType[IMAGE_STREAM_TYPE_SIZE];
+};
+
 // A builder that had nothing to send (an option kind without a key, a
 // stream the device does not have): negative so that no caller waits on it
 // as a comm id, and apart from the refusals (-1, and -2 of a value the

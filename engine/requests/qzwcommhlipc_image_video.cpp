@@ -163,12 +163,22 @@ int QZWCOMMHLIPC::SetNVRVideoStream(const VideoStreamInfo* main, const VideoStre
                                     DeviceRoute route, int smartCodecSupported, RecordQueue* q) {
   if (main == nullptr || minor == nullptr || !Terminated(*main) || !Terminated(*minor) || channelIndex >= 64)
     return QZWCOMMHLIPC_ERR;
-  // The recorder takes its channel's streams itself, by section name.
-  route.channel = -1;
   char mainSection[IMAGE_SECTION_SIZE];
   char minorSection[IMAGE_SECTION_SIZE];
-  snprintf(mainSection, sizeof(mainSection), "chn%u_main", channelIndex + 1);
-  snprintf(minorSection, sizeof(minorSection), "chn%u_minor", channelIndex + 1);
+  if (route.channel >= 0 && route.nvrForward != 0) {
+    // Forwarded to the channel's camera, which names its streams plainly:
+    // the forward carries the inner request as written, and the get of the
+    // same channel reads them from the camera the same way.
+    if (MakeChannelSectionName(mainSection, "main", route.channel, route.nvrForward) != 0 ||
+        MakeChannelSectionName(minorSection, "minor", route.channel, route.nvrForward) != 0)
+      return QZWCOMMHLIPC_ERR;
+  } else {
+    // Addressed to the recorder itself: it keeps its channels' streams
+    // under numbered sections.
+    route.channel = -1;
+    snprintf(mainSection, sizeof(mainSection), "chn%u_main", channelIndex + 1);
+    snprintf(minorSection, sizeof(minorSection), "chn%u_minor", channelIndex + 1);
+  }
   return SendStreams(this, pComm, mainSection, minorSection, *main, *minor, smartCodecSupported, kRecorderStreamSpec,
                      q, route);
 }

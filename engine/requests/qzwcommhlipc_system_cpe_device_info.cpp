@@ -40,8 +40,9 @@ int QZWCOMMHLIPC::GetDeviceInfo(RecordQueue* replyQueue, DeviceRoute route) {
 int QZWCOMMHLIPC::OnGetDeviceInfo(int commId, QZWDeviceBasicInfo_s* info) {
   if (info == nullptr) return QZWCOMMHLIPC_ERR;
   // Older devices leave some of these out: what was sent is kept, the rest
-  // stays as the caller had it.
-  DevReadReply(pComm, commId, nullptr, kInfoFields, sizeof(kInfoFields) / sizeof(kInfoFields[0]), info);
+  // stays as the caller had it. Read by the module's name: the motion load
+  // asks for it beside the detection's own module, in one answer.
+  DevReadReply(pComm, commId, kDeviceInfoComm, kInfoFields, sizeof(kInfoFields) / sizeof(kInfoFields[0]), info);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/qz_message.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"
@@ -59,7 +60,7 @@ int32_t IPCAlarmBatchTask::OnResponse(int32_t step) {
       iErrorCode = firstError;
       iSubCode = firstSubCode;
     }
-    return SetStep(-1);
+    return SetStep(iErrorCode == IPC_OK ? StepAfterBatches() : -1);
   }
   // The next batch starts clean; the failure is kept above.
   iErrorCode = IPC_OK;
@@ -107,6 +108,7 @@ int32_t IPCAppDevSetDefenceConfigTask::BatchLimit() {
 }
 
 int32_t IPCAppDevSetDefenceConfigTask::Send(int32_t step) {
+  if (step == kLensMaskStep && pDevice != nullptr) return lensMasksSent == 0 ? SendLensMasks() : TakeLensMaskAnswers();
   if (step != kStep || pDevice == nullptr) return kNoRequest;
   batchSize = std::min(channelCount - batchStart, BatchLimit());
   sent = 0;
@@ -157,4 +159,36 @@ int32_t IPCAppDevSetDefenceConfigTask::StoreBatch() {
     }
     return static_cast<int32_t>(IPC_OK);
   });
+}
+
+int32_t IPCAppDevSetDefenceConfigTask::SendLensMasks() {
+  lensMasksSent = 1;
+  Locked(pContext, [&] {
+    QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(pDevice->GetComm());
+    if (ipc == nullptr) return static_cast<int32_t>(IPC_ERR);
+    const int32_t viaCloud = pDevice->GetRouteViaCloud(iListType, 0);
+    const int32_t kind = pDevice->GetDeviceType();
+    for (int32_t i = 0; i < channelCount; ++i) {
+      const int32_t ch = channelIndexes[i];
+      if (lensMaskValues[i] < 0 || pDevice->IsSupportLensMask(iListType, ch) == 0) continue;
+      int32_t id = ipc->SetLensMask(lensMaskValues[i], CommAnswerQueue(), DeviceRouteOf(viaCloud, ChannelIndexToId(ch), kind));
+      if (id > 0) lensMaskIds[i] = id;
+    }
+    return static_cast<int32_t>(IPC_OK);
+  });
+  return kNoRequest;
+}
+
+int32_t IPCAppDevSetDefenceConfigTask::TakeLensMaskAnswers() {
+  bool pending = false;
+  for (int32_t i = 0; i < channelCount; ++i) {
+    if (lensMaskIds[i] == 0) continue;
+    pending = true;
+    QZMESSAGE m;
+    int32_t taken = TakeAnswer(static_cast<uint32_t>(lensMaskIds[i]), CommAnswerQueue(), &m);
+    if (taken < 0) return kNoRequest;  // the queue failed: the task is finished
+    if (taken == 1) lensMaskIds[i] = 0;
+  }
+  if (!pending) SetStep(-1);
+  return kNoRequest;
 }

@@ -115,8 +115,8 @@ int32_t IPCAPPCONTEXT::DevReqGetMsgPushPlan(uint32_t* outId, IPCDEVICE* device) 
 int32_t IPCAPPCONTEXT::DevReqSetDefenceConfig(uint32_t* outId, const IPCDeviceId* id, const int32_t* pushValues,
                                               const int32_t* alarmValues, const int32_t* lensMaskValues,
                                               const int32_t* indexes, int32_t count, IPCDEVICE* device) {
-  if (indexes == nullptr || count < 1 || count > IPC_DEFENCE_TASK_CHANNELS || lensMaskValues != nullptr ||
-      (pushValues == nullptr && alarmValues == nullptr)) {
+  if (indexes == nullptr || count < 1 || count > IPC_DEFENCE_TASK_CHANNELS ||
+      (pushValues == nullptr && alarmValues == nullptr && lensMaskValues == nullptr)) {
     return IPC_ERR_ARGUMENT;
   }
   IPCDEVICE* held = device;
@@ -127,8 +127,10 @@ int32_t IPCAPPCONTEXT::DevReqSetDefenceConfig(uint32_t* outId, const IPCDeviceId
   size_t n = static_cast<size_t>(count) * sizeof(int32_t);
   task->hasPush = pushValues != nullptr ? 1 : 0;
   task->hasAlarm = alarmValues != nullptr ? 1 : 0;
+  task->hasLensMask = lensMaskValues != nullptr ? 1 : 0;
   if (pushValues != nullptr) memcpy(task->pushValues, pushValues, n);
   if (alarmValues != nullptr) memcpy(task->alarmValues, alarmValues, n);
+  if (lensMaskValues != nullptr) memcpy(task->lensMaskValues, lensMaskValues, n);
   memcpy(task->channelIndexes, indexes, n);
   task->channelCount = count;
   task->SetOutQueue(GetAppOutQueue(1));

@@ -45,8 +45,11 @@ int32_t IPCAPPCONTEXT::PeekSmartDetections(int32_t* status, IPCDEVICE* device, i
   int32_t code = ipc->OnGetDetectionSwitch(kind, commId, &enabled, &sensitivity, PeekRoute(device, channel));
   if (Verdict(status, code, "motion_det") != IPC_OK) return IPC_ERR;
   alarm->enabled = enabled;
-  // Only cry keeps what its switch section says of its sensitivity.
-  if (kind == DETECT_CRY) alarm->sensitivity = sensitivity;
+  // The kinds whose switch section carries a sensitivity (defocus, scene
+  // change, face and vehicle their "sensitivity", people and cry their
+  // "digital_sensitivity") keep it; the others have none to keep.
+  const DetectKindRow* row = DetectKindOf(kind);
+  if (row != nullptr && row->switchValue != DETECT_SWITCH_ONLY) alarm->sensitivity = sensitivity;
   return IPC_OK;
 }
 

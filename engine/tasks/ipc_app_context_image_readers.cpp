@@ -81,9 +81,13 @@ int32_t IPCAPPCONTEXT::PeekOSDInfo(int32_t* subCode, IPCDEVICE* device, int32_t 
   });
   VideoOSDInfo osd;
   memset(&osd, 0, sizeof(osd));
-  // The selector names how many labels the caller shows; the record holds three.
-  const int32_t labels = selector > 0 && selector < IMAGE_OSD_LABELS ? selector : IMAGE_OSD_LABELS;
+  // The selector names how many labels the caller shows (the record holds
+  // three); any other selector takes the labels the answer holds, so a
+  // device with fewer labels than the record's room still reads.
   const int32_t camera = kind == IPC_KIND_CAMERA ? 1 : 0;
+  const int32_t labels = selector > 0 && selector <= IMAGE_OSD_LABELS
+                             ? selector
+                             : ipc->OnGetVideoOSDLabelCount(commId, camera, (unsigned)channel);
   int32_t r = ipc->OnGetVideoOSD(commId, &osd, camera, (unsigned)channel, labels);
   if (Parsed(subCode, r, "OSD Info") != IPC_OK) return IPC_ERR;
   return StoreLocked(this, [&] {

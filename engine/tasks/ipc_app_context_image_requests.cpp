@@ -107,6 +107,15 @@ int32_t IPCAPPCONTEXT::DevReqSetVideoStreamInfo(uint32_t* outId, const DeviceRef
   });
 }
 
+int32_t IPCAPPCONTEXT::DevReqSetVideoForceIframe(uint32_t* outId, const DeviceRef* ref,
+                                                 const VideoForceIframeInfo* record, int32_t sync) {
+  if (record == nullptr || memchr(record->streamType, '\0', sizeof(record->streamType)) == nullptr)
+    return IPC_ERR_ARGUMENT;
+  return PostImageTask<IPCAppSetVideoForceIframeTask>(this, outId, ref, sync, [&](IPCAppSetVideoForceIframeTask* t) {
+    memcpy(t->streamType, record->streamType, sizeof(t->streamType));
+  });
+}
+
 int32_t IPCAPPCONTEXT::DevReqGetImageOption(uint32_t* outId, const DeviceRef* ref, int32_t sceneKind, int32_t sync) {
   return PostImageTask<IPCAppDevGetImageOptonTask>(this, outId, ref, sync,
                                                    [&](IPCAppDevGetImageOptonTask* t) { t->sceneKind = sceneKind; });

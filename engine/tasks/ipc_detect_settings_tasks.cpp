@@ -132,6 +132,12 @@ int32_t IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
     MotionDetectionConfig* m = device->GetMotionDetection();
     m->notifyBits = push, m->soundAlarmEnabled = sound, m->lightAlarmEnabled = light;
     m->soundAlarmType = type, m->soundAlarmTimes = times;
+    // The device's info came in the same answer; a device that leaves
+    // md_reg_num out keeps the number the model had.
+    QZWDeviceBasicInfo_s info;
+    memset(&info, 0, sizeof(info));
+    info.mdRegNum = m->mdRegNum;
+    if (ipc->OnGetDeviceInfo(iCommRequestId, &info) == 0) device->SetMotionRegionNum(info.mdRegNum);
   } else if (kind == DETECT_TAMPER) {
     TamperDetectionConfig* t = device->GetTamperDetection();
     t->notifyBits = push, t->soundAlarmEnabled = sound, t->lightAlarmEnabled = light;
@@ -139,6 +145,14 @@ int32_t IPCAPPDeviceGetDetectionInfosTask::OnResponse() {
     alarm->notifyBits = push, alarm->soundAlarmEnabled = sound, alarm->lightAlarmEnabled = light;
     alarm->soundAlarmType = type, alarm->soundAlarmTimes = times;
     StoreSwitch(ipc, k, kind, iCommRequestId, alarm, route);
+    // The kind's week came in the same answer; a day it leaves out keeps
+    // what the model had.
+    if (k->schedule == DETECT_SCHEDULE_COMBINED) {
+      WeeklySchedule week;
+      memcpy(week.days, alarm->armingSchedule, sizeof(week.days));
+      if (ipc->OnGetAlarmingSchedule(iCommRequestId, kind, &week, route) == 0)
+        memcpy(alarm->armingSchedule, week.days, sizeof(week.days));
+    }
   }
   // A region list that does not read leaves the stored one as it was.
   if (k->regions == DETECT_REGIONS_POLYGON) {
@@ -347,53 +361,3 @@ int32_t IPCAPPDevSetLineCrossingDetectRegionInfosTask::OnResponse() {
   device->SetLineCrossingRegions(lines, count);
   return IPC_OK;
 }
-
-// ---- Weekly arming schedules ----
-
-IPCAPPDevReqSetAlarmingScheduleBeansTask::IPCAPPDevReqSetAlarmingScheduleBeansTask(uint32_t* outRequestId,
-                                                                                   IPCAPPCONTEXT* context,
-                                                                                   const DeviceRef& ref, int32_t kind,
-                                                                                   int32_t channelAlarm)
-    : IPCDetectDeviceTask(outRequestId, context, ref, kind, DETECT_TEXT_SUCCESS, DETECT_TEXT_FAILED,
-                          DETECT_TEXT_TIMEOUT),
-      channelAlarm(channelAlarm) {
-  memset(&schedule, 0, sizeof(schedule));
-}
-
-int32_t IPCAPPDevReqSetAlarmingScheduleBeansTask::SetAlarmingSchedule(int32_t count,
-                                                                      const ScheduleSecondsSegment* segments) {
-  const int32_t kDayEnd = 86400, kLastSecond = 86398;
-  if (count < 0 || (count > 0 && segments == nullptr)) return IPC_ERR;
-  // Checked whole first: a week is taken complete or not at all.
-  int32_t perDay[IPC_WEEK_DAYS] = {};
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t d = segments[i].weekday;
-    if (d < 0 || d >= IPC_WEEK_DAYS || ++perDay[d] > IPC_SCHEDULE_WINDOWS) return IPC_ERR;
-  }
-  WeeklySchedule week;
-  memset(&week, 0, sizeof(week));
-  for (int32_t i = 0; i < count; ++i) {
-    DaySchedule& day = week.days[segments[i].weekday];
-    int32_t start = segments[i].startSeconds > kLastSecond ? kDayEnd : segments[i].startSeconds;
-    int32_t end = segments[i].endSeconds > kLastSecond ? kDayEnd : segments[i].endSeconds;
-    QZWSchedule_s& w = day.windows[day.count++];
-    w.startHour = start / 3600;
-    w.startMinute = (start - w.startHour * 3600) / 60;
-    w.endHour = end / 3600;
-    w.endMinute = (end - w.endHour * 3600) / 60;
-  }
-  schedule = week;
-  return IPC_OK;
-}
-
-int32_t IPCAPPDevReqSetAlarmingScheduleBeansTask::Send() {
-  return SendLocked([this](QZWCOMMHLIPC* ipc, RecordQueue* queue, DeviceRoute route) {
-    if (channelAlarm == 0) return ipc->SetAlarmingSchedule(kind, &schedule, queue, route);
-    int32_t channel = deviceRef.iChannel;
-    return ipc->SetMsgAlarmArmingSchedule(device->IsSupportSoundAlarmLinkage(channel),
-                                          device->IsSupportLightAlarmLinkage(channel), &schedule, &schedule, queue,
-                                          route);
-  });
-}
-
-int32_t IPCAPPDevReqSetAlarmingScheduleBeansTask::OnResponse() { return IPC_OK; }

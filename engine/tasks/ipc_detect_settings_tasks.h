@@ -144,8 +144,10 @@ struct ScheduleSecondsSegment {
 };
 
 // A weekly arming schedule: a kind's own, or (channelAlarm non-zero) the
-// channel alarm's, sent as both its sound and its light schedule. The
-// device model keeps no weekly schedule, so a success stores nothing.
+// channel alarm's, sent as both its sound and its light schedule. What the
+// device took is the model's: the channel alarm's week as the schedule of
+// each linkage it went as, a kind's as that kind's (motion, tamper and
+// defocus keep none).
 class IPCAPPDevReqSetAlarmingScheduleBeansTask : public IPCDetectDeviceTask {
  public:
   IPCAPPDevReqSetAlarmingScheduleBeansTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const DeviceRef& ref,

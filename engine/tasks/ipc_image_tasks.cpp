@@ -251,6 +251,15 @@ int32_t IPCAppSetVideoStreamInfoTask::OnResponse() {
   });
 }
 
+IPCAppSetVideoForceIframeTask::IPCAppSetVideoForceIframeTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                             const DeviceRef& ref)
+    : IPCImageDeviceTask(outRequestId, context, ref, ENGINE_TEXT_SUCCESS, ENGINE_TEXT_FAILED, ENGINE_TEXT_TIMEOUT) {}
+
+int32_t IPCAppSetVideoForceIframeTask::Send() {
+  QZWCOMMHLIPC* ipc = Requests();
+  return ipc != nullptr ? ipc->SetVideoForceIframe(streamType, Answers(), DeviceOnlyRoute()) : IPC_ERR;
+}
+
 IPCAppDevGetVideoInfoTask::IPCAppDevGetVideoInfoTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                      const DeviceRef& ref)
     : IPCImageDeviceTask(outRequestId, context, ref, ENGINE_TEXT_SUCCESS, ENGINE_TEXT_FAILED, ENGINE_TEXT_TIMEOUT) {}

@@ -191,6 +191,15 @@ class IPCAppSetVideoStreamInfoTask : public IPCImageTextTask<IMAGE_TEXT_STREAM_S
   VideoStreamInfo minorStream{};
 };
 
+// A key frame at once on one stream of the device; nothing is stored.
+class IPCAppSetVideoForceIframeTask : public IPCImageDeviceTask {
+ public:
+  IPCAppSetVideoForceIframeTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const DeviceRef& ref);
+  int32_t Send() override;
+  int32_t OnResponse() override { return iErrorCode; }
+  char streamType[IMAGE_STREAM_TYPE_SIZE] = {};
+};
+
 // The scene-mode list flag of deviceRef's channel (the switch read's texts).
 class IPCAppDevGetImageCapabilityTask : public IPCImageTextTask<IMAGE_TEXT_SWITCH_GET> {
  public:

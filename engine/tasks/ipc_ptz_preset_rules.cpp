@@ -75,11 +75,15 @@ bool PtzIdListed(const int32_t* ids, int32_t count, int32_t id) {
   return false;
 }
 
-int32_t PtzLowestFreeLocalPresetId(const QZArrayList<IPCPRESET_s>* list) {
-  for (int32_t id = 1; id <= IPC_LOCAL_PRESET_MAX; ++id) {
+int32_t PtzLowestFreePresetId(const QZArrayList<IPCPRESET_s>* list, int32_t maxId) {
+  for (int32_t id = 1; id <= maxId; ++id) {
     if (!HoldsPreset(list, id)) return id;
   }
   return -1;
+}
+
+int32_t PtzLowestFreeLocalPresetId(const QZArrayList<IPCPRESET_s>* list) {
+  return PtzLowestFreePresetId(list, IPC_LOCAL_PRESET_MAX);
 }
 
 int32_t PtzPresetInsertPosition(const QZArrayList<IPCPRESET_s>* list, int32_t id) { return SmallerIds(list, id); }

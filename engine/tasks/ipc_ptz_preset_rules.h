@@ -25,8 +25,9 @@ struct PTZCapabilityInfo;
 // Whether id is one of the count ids.
 bool PtzIdListed(const int32_t* ids, int32_t count, int32_t id);
 
-// The lowest number 1..IPC_LOCAL_PRESET_MAX no preset of list uses; -1 when
-// all are taken.
+// The lowest number 1..maxId no preset of list uses; -1 when all are taken.
+int32_t PtzLowestFreePresetId(const QZArrayList<IPCPRESET_s>* list, int32_t maxId);
+// The same for the engine's own presets, 1..IPC_LOCAL_PRESET_MAX.
 int32_t PtzLowestFreeLocalPresetId(const QZArrayList<IPCPRESET_s>* list);
 // The place that keeps list in id order: the number of presets with a
 // smaller id.

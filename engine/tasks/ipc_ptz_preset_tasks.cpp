@@ -8,6 +8,8 @@
 
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_utils_results.h"
+#include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/requests/qzwcommhlipc.h"
@@ -96,10 +98,34 @@ IPCAPPDEVSETPRESETTASK::IPCAPPDEVSETPRESETTASK(uint32_t* outRequestId, IPCAPPCON
   UtilCopyText(this->picture, sizeof(this->picture), picture != nullptr ? picture : "");
 }
 
+int32_t IPCAPPDEVSETPRESETTASK::ReadDevicePresets() {
+  int32_t commId = SendOn(PTZ_ROUTE_FORCED, [&](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) {
+    return ipc->GetAllPresets(q, r);
+  });
+  if (commId < 1) return IPC_ERR;
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  int32_t r = IPCUtils::WaitForTaskResult(nullptr, (uint32_t)commId, kPresetListWaitMs, &m, pContext->GetCommOutQueue(1));
+  if (r != IPC_OK) return r;
+  return pContext->PeekPresets(nullptr, device, channelIndex, commId, sentRoute);
+}
+
 int32_t IPCAPPDEVSETPRESETTASK::Send() {
   if (!ptzpicture::Acceptable(pContext, picture)) {
     picture[0] = '\0';  // not ours: never moved nor removed
     return IPC_ERR;
+  }
+  // A new preset goes with a number of its own: the lowest the device's
+  // list leaves free, read first so that no preset of the device is
+  // overwritten. Without that list the device numbers it itself.
+  if (modify == 0 && presetId <= 0 && ReadDevicePresets() == IPC_OK) {
+    if (!LockList()) return IPC_ERR;
+    presetId = PtzLowestFreePresetId(device->GetPresetList(channelIndex), IPC_DEVICE_PRESET_MAX);
+    UnlockList();
+    if (presetId <= 0) {
+      iSubCode = IPC_PRESET_LIST_FULL;
+      return IPC_ERR;
+    }
   }
   return SendOn(PTZ_ROUTE_DEVICE, [&](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) {
     return ipc->SetPreset(presetId, name[0] != '\0' ? name : nullptr, savePtz, q, r);
@@ -109,11 +135,13 @@ int32_t IPCAPPDEVSETPRESETTASK::Send() {
 int32_t IPCAPPDEVSETPRESETTASK::OnResponse() {
   if (iErrorCode != 0) return 0;
   QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
+  // The device's answer may name the preset; one that only says yes took
+  // the number and name that were sent.
   int32_t id = presetId;
   char setName[QZW_PTZ_NAME_SIZE];
   UtilCopyText(setName, sizeof(setName), name);
   int32_t r = ipc != nullptr ? ipc->OnSetPreset(iCommRequestId, &id, setName, sizeof(setName)) : IPC_ERR;
-  if (r != 0 || id <= 0) {
+  if (ipc == nullptr || id <= 0) {
     iSubCode = r;
     iErrorCode = IPC_ERR;
     return 0;
@@ -133,6 +161,10 @@ int32_t IPCAPPDEVSETPRESETTASK::OnResponse() {
   }
   if (list != nullptr) pContext->GetSqlContext()->SavePresetOrder(list, device->GetDeviceID(), channelIndex);
   UnlockList();
+  // The device's list once more, the new preset in it as the device keeps
+  // it. The preset is made whatever this read gives.
+  if (modify == 0 && ReadDevicePresets() != IPC_OK)
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppHandler:: presets not read again after the add\n");
   return 0;
 }
 

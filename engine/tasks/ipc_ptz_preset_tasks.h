@@ -29,8 +29,11 @@ class IPCAPPDEVGETPRESETTASK : public IPCPtzRemoteTask {
   int32_t OnResponse() override;
 };
 
-// modify 1: an edit of presetId (its texts 325..327); 0: a new preset, the
-// device numbers it when presetId is -1 (texts 322..324).
+// modify 1: an edit of presetId (its texts 325..327); 0: a new preset
+// (texts 322..324). A new preset with presetId -1 takes the lowest number
+// the device's list, read just before, leaves free (the device numbers it
+// itself when that read fails); after the add the list is read again. A
+// device that answers only its yes took the number and name sent.
 class IPCAPPDEVSETPRESETTASK : public IPCPtzRemoteTask {
  public:
   IPCAPPDEVSETPRESETTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const DeviceRef& ref, int32_t channelIndex,
@@ -41,6 +44,13 @@ class IPCAPPDEVSETPRESETTASK : public IPCPtzRemoteTask {
   int32_t presetId, savePtz, modify;
   char name[QZW_PTZ_NAME_SIZE];
   char picture[IPC_PRESET_TEMP_PATH_SIZE];
+
+ private:
+  // How long the list read around an add waits for the device.
+  static constexpr int32_t kPresetListWaitMs = 15000;
+  // The device's presets of the channel into the model (a get and its
+  // answer, no lock held across the wait): 0 or the failure.
+  int32_t ReadDevicePresets();
 };
 
 class IPCAPPDEVGOTOPRESETTASK : public IPCPtzRemoteTask {

@@ -62,7 +62,10 @@ void IPCPtzRemoteTask::EndSend() {
 int32_t IPCPtzRemoteTask::ReportResult() {
   switch (extra) {
     case PTZ_EXTRA_COMM_ID:
-      return PostResultFormatted(texts.success, texts.failure, texts.timeout, 0, iCommRequestId, -1, nullptr);
+      // The comm id rides as the payload: as the value it would take the
+      // place of the result text's number, and the caller would read
+      // "Failed" for a success.
+      return PostResultFormatted(texts.success, texts.failure, texts.timeout, 1, -1, iCommRequestId, nullptr);
     case PTZ_EXTRA_RELAY:
       return PostResultFormatted(texts.success, texts.failure, texts.timeout, 2, -1, -1, acCloudIp);
     case PTZ_EXTRA_NONE:

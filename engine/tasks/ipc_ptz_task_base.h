@@ -22,8 +22,8 @@ struct RecordQueue;
 enum PtzRouteKind { PTZ_ROUTE_DEVICE = 0, PTZ_ROUTE_FORCED, PTZ_ROUTE_MODEL, PTZ_ROUTE_REF_CHANNEL, PTZ_ROUTE_DEVICE_ONLY };
 
 // What the result carries beside its text: nothing, the request's comm id
-// (the caller reads the reply with it), or the relay address of a request
-// that went through the cloud.
+// (as the payload, llParam: the caller reads the reply with it), or the
+// relay address of a request that went through the cloud.
 enum PtzResultExtra { PTZ_EXTRA_NONE = 0, PTZ_EXTRA_COMM_ID, PTZ_EXTRA_RELAY };
 
 struct PtzResultTexts {

@@ -212,7 +212,7 @@ const DetectBuildersBuilderCase kDetectBuildersBuilders[] = {
        return d->GetDetectionInfos(DETECT_MOTION, 0, &l, &p, q, r);
      },
      "{\"method\":\"get\",\"motion_detection\":{\"name\":[\"motion_det\",\"motion_notif_list\"],"
-     "\"table\":[\"region_info\"]}}"},
+     "\"table\":[\"region_info\"]},\"device_info\":{\"name\":[\"info\"]}}"},
     {"alarm get of motion on channel 1: its notify list, no channel alarm",
      [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute) {
        LinkageCapabilityInfo l = {1, 0, 0};

@@ -230,9 +230,11 @@ const ImageBuilderCase kImageBuildersBuilders[] = {
        return d->SetVideoStream(&a, &b, kImageBuildersCamera, 0, q);
      },
      "video", "{\"method\":\"set\",\"video\":{\"main\":{\"encode_type\":\"H264\",\"frame_rate\":\"65561\",\"bitrate\":\"2048\",\"bitrate_type\":\"vbr\",\"resolution\":\"1920%2a1080\",\"quality\":\"3\"},\"minor\":{\"encode_type\":\"H264\",\"frame_rate\":\"65561\",\"bitrate\":\"512\",\"bitrate_type\":\"vbr\",\"resolution\":\"640%2a360\",\"quality\":\"3\"}}}", 0},
-    {"streams of recorder channel 1 go to the recorder", [](QZWCOMMHLIPC* d, RecordQueue* q) {
+    // Addressed to the recorder itself (no channel on the route): its own
+    // numbered sections. A route to the channel forwards the plain ones.
+    {"streams of recorder channel 1 asked of the recorder itself", [](QZWCOMMHLIPC* d, RecordQueue* q) {
        VideoStreamInfo a = Stream(1, "1920*1080", 2048), b = Stream(2, "640*360", 512);
-       return d->SetNVRVideoStream(&a, &b, 0, DeviceRouteOf(0, 1, 1), 1, q);
+       return d->SetNVRVideoStream(&a, &b, 0, DeviceRouteOf(0, -1, 1), 1, q);
      },
      "video", "{\"method\":\"set\",\"video\":{\"chn1_main\":{\"frame_rate\":\"65561\",\"bitrate\":\"2048\",\"bitrate_type\":\"vbr\",\"resolution\":\"1920%2a1080\",\"quality\":\"3\",\"encode_type\":\"H264\",\"smart_codec\":\"on\"},\"chn1_minor\":{\"frame_rate\":\"65561\",\"bitrate\":\"512\",\"bitrate_type\":\"vbr\",\"resolution\":\"640%2a360\",\"quality\":\"3\",\"encode_type\":\"H265\"}}}", 0},
     {"a stream quality above 16 is refused", [](QZWCOMMHLIPC* d, RecordQueue* q) {

@@ -217,6 +217,17 @@ const ipckit::ReplyCase kImageParsersParsers[] = {
                           o.labelTexts[1]);
      },
      "0:T1 B1 2 3 3 d1,11,12 w0,21,22 l1,31,32,Gate l0,41,42,Yard"},
+    // What an OSD get whose selector names no count reads: the labels the
+    // camera's answer holds, the record's three for a recorder's texts.
+    {"the labels a camera's OSD answer holds, and a recorder's room",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoOSD(1, 0, q, ipckit::kDirect, nullptr); },
+     "{\"error_code\":0,\"OSD\":{\"font\":{\"display\":\"tb\"},\"label_info\":[{\"label_info_1\":{\"enabled\":"
+     "\"on\",\"text\":\"Gate\",\"x_coor\":\"31\",\"y_coor\":\"32\"}}]}}",
+     [](QZWCOMMHLIPC* d, int id) {
+       return ipckit::Fmt("camera %d, its second channel %d, recorder %d", d->OnGetVideoOSDLabelCount(id, 1, 0),
+                          d->OnGetVideoOSDLabelCount(id, 1, 1), d->OnGetVideoOSDLabelCount(id, 0, 0));
+     },
+     "camera 1, its second channel 0, recorder 3"},
     {"a label text longer than its field is cut on a character boundary",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoOSD(1, 1, q, ipckit::kDirect, nullptr); },
      "{\"error_code\":0,\"OSD\":{\"chn2_font\":{\"display\":\"ntb\"},\"chn2_label_info\":[{\"chn2_label_info_1\":"

@@ -306,6 +306,21 @@ TEST_F(DetectSettingsEndToEnd, AKindsWeeklyScheduleGoesToItsModule) {
   std::string body = peer_->RequestsOf("cam").back().body;
   EXPECT_NE(std::string::npos, body.find("\"intrusion_detection\":{\"arming_schedule\":"));
   EXPECT_NE(std::string::npos, body.find("\"monday\":\"%5b%220800-1200%22%5d\""));
+  // The model keeps the week the device took, and a load reads it back.
+  auto monday8to12 = [this] {
+    return Locked([](IPCDEVICE* d) {
+      const DaySchedule* week = d->GetDetectionAlarm(DETECT_INTRUSION)->armingSchedule;
+      const QZWSchedule_s& w = week[1].windows[0];
+      return week[1].count == 1 && w.startHour == 8 && w.startMinute == 0 && w.endHour == 12 && w.endMinute == 0;
+    });
+  };
+  EXPECT_TRUE(monday8to12());
+  Locked([](IPCDEVICE* d) {
+    memset(d->GetDetectionAlarm(DETECT_INTRUSION)->armingSchedule, 0, sizeof(DaySchedule) * IPC_WEEK_DAYS);
+    return 0;
+  });
+  ASSERT_EQ(IPC_OK, Load(DETECT_INTRUSION));
+  EXPECT_TRUE(monday8to12());
 }
 
 TEST_F(DetectSettingsEndToEnd, CallerCountsAboveTheRoomAreRefusedAndNothingIsPosted) {

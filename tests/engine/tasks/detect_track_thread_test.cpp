@@ -60,12 +60,12 @@ TEST_F(DetectTrackEndToEnd, TheTrackingSwitchIsSetAndReadBack) {
     *d->GetTargetTrackWords() = IPCDEVICE::TargetTrackWords{0, 0, 9};
     return 0;
   });
-  // A read's result carries its comm id in place of a text.
+  // A read's result carries its comm id as its payload, beside its text.
   uint32_t get = 0;
   ASSERT_EQ(IPC_OK, ctx->DevReqGetTargetTrackStatus(&get, &kCam));
   QZMESSAGE m = OneResult(get);
   EXPECT_EQ(IPC_OK, m.iParam0);
-  EXPECT_GT(m.iParam1, 0);
+  EXPECT_GT(m.llParam, 0);
   EXPECT_EQ(1, log.Count(get));
   EXPECT_EQ(1, Words().enabled);
   EXPECT_EQ(1, Words().peopleEnabled);

@@ -184,7 +184,7 @@ TEST_F(ImageSettings, ACameraSetChangesTheDeviceAndTheModelAndReadsBack) {
   EXPECT_EQ(4096, m.bitrate);
 }
 
-TEST_F(ImageSettings, ARecorderChannelsOsdRenamesTheChannelAndItsStreamsGoToTheRecorder) {
+TEST_F(ImageSettings, ARecorderChannelsOsdRenamesTheChannelAndItsStreamsGoThroughTheRecorder) {
   const VideoOSDInfo osd = Osd("Gate");
   std::pair<int32_t, std::string> r = Run([&](uint32_t* id) { return ctx->DevReqSetVideoOSDInfo(id, &kNvr, 1, 1, &osd, 0); });
   EXPECT_EQ(IPC_OK, r.first) << r.second;
@@ -211,8 +211,9 @@ TEST_F(ImageSettings, ARecorderChannelsOsdRenamesTheChannelAndItsStreamsGoToTheR
   const VideoStreamInfo mainStream = Stream(1, "1920*1080", 2048), minorStream = Stream(2, "640*360", 256);
   r = Run([&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kNvr, 0, &mainStream, &minorStream, 0); });
   EXPECT_EQ(IPC_OK, r.first) << r.second;
-  EXPECT_NE(std::string::npos, LastBody("nvr").find("\"chn1_main\":{\"frame_rate\":\"65556\",\"bitrate\":\"2048\""))
-      << LastBody("nvr");
+  // Forwarded to the channel's camera, which names its streams plainly.
+  EXPECT_NE(std::string::npos, LastBody("nvr/ch1").find("\"main\":{\"frame_rate\":\"65556\",\"bitrate\":\"2048\""))
+      << LastBody("nvr/ch1");
   VideoStreamInfo stored = Model([&] {
     VideoStreamInfo s;
     memcpy(&s, nvr->GetChannelList()->FindChannel(0)->GetMinorStreamInfo(), sizeof(s));
@@ -667,6 +668,31 @@ TEST_F(ImageSettings, ARecorderChannelsStreamSetAndGetAgree) {
     memcpy(&s, nvr->GetChannelList()->FindChannel(0)->GetMainStreamInfo(), sizeof(s));
     return s.bitrate == 3072 || nvr->GetMainStreamInfo().bitrate == 3072;
   }));
+}
+
+}  // namespace image_settings_test
+
+namespace image_settings_test {
+
+// A forced key frame goes to the device as its one command and changes
+// nothing in the model; a stream type that fills its record without an end
+// is refused before anything is posted.
+TEST_F(ImageSettings, AForcedKeyFrameIsAskedOfTheDevice) {
+  VideoForceIframeInfo record;
+  memset(&record, 0, sizeof(record));
+  snprintf(record.streamType, sizeof(record.streamType), "main");
+  std::pair<int32_t, std::string> r =
+      Run([&](uint32_t* id) { return ctx->DevReqSetVideoForceIframe(id, &kCam, &record, 0); });
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Success", r.second);
+  EXPECT_EQ("{\"method\":\"do\",\"video\":{\"force_iframe\":{\"stream_type\":\"main\"}}}", LastBody("cam"));
+
+  const int sent = Count("cam", "force_iframe");
+  memset(record.streamType, 'm', sizeof(record.streamType));
+  uint32_t id = 0;
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetVideoForceIframe(&id, &kCam, &record, 0));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqSetVideoForceIframe(&id, &kCam, nullptr, 0));
+  EXPECT_EQ(sent, Count("cam", "force_iframe"));
 }
 
 }  // namespace image_settings_test

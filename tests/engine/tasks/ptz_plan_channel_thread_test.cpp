@@ -62,7 +62,7 @@ class PtzPlanChannel : public gallerykit::GalleryTasks {
     return taskkit::UnderListLock(ctx.get(), cam, [&](IPCDEVICE*) { return get(); });
   }
   // The one result of what post posts: its code and text. A result that
-  // carries the request's comm id (iParam1) has no text.
+  // carries the request's comm id has it as its payload (llParam).
   std::pair<int32_t, std::string> Posted(const std::function<int32_t(uint32_t*)>& post, QZMESSAGE* out = nullptr) {
     QZMESSAGE m = Run(post);
     if (out != nullptr) *out = m;
@@ -197,7 +197,7 @@ TEST_F(PtzPlanChannel, EachTourTaskPostsOneResultWithItsText) {
     std::pair<int32_t, std::string> r = Posted(c.post, &m);
     EXPECT_EQ(c.code, r.first) << c.name << ": " << r.second;
     if (c.text != nullptr) { EXPECT_EQ(c.text, r.second) << c.name; }
-    if (c.text == nullptr && c.code == IPC_OK) { EXPECT_GT(m.iParam1, 0) << c.name; }
+    if (c.text == nullptr && c.code == IPC_OK) { EXPECT_GT(m.llParam, 0) << c.name; }
     ASSERT_TRUE(peer->SetFaults("[]"));
   }
   // The reads' own texts, where a result has one.
@@ -229,7 +229,7 @@ TEST_F(PtzPlanChannel, ARecorderMovesItsChannelCameraAndReadsItsPresets) {
   QZMESSAGE m;
   r = Posted([&](uint32_t* id) { return ctx->DevReqGetPreset(id, &kNvr, 0, 0); }, &m);
   EXPECT_EQ(IPC_OK, r.first) << r.second;
-  EXPECT_GT(m.iParam1, 0);
+  EXPECT_GT(m.llParam, 0);
   EXPECT_EQ("1:Gate 2:Lane 4:Factory", ChannelPresets(0));
   EXPECT_EQ("", ChannelPresets(1));
   // Read again: the list is replaced, not doubled.

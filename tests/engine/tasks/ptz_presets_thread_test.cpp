@@ -261,8 +261,9 @@ TEST_F(PtzEndToEnd, ToursAreListedAndReadByNumber) {
   ASSERT_EQ(IPC_OK, ctx->DevReqGetTour(&id, &kPtzCam, kOwn));
   QZMESSAGE m = OneResult(id);
   ASSERT_EQ(IPC_OK, m.iParam0);
-  // The result carries the request's comm id for the caller's own read.
-  EXPECT_GT(m.iParam1, 0);
+  // The result carries the request's comm id for the caller's own read,
+  // as its payload.
+  EXPECT_GT(m.llParam, 0);
   auto tours = [&] {
     return Locked([](IPCDEVICE* d) {
       std::string out;
@@ -319,9 +320,10 @@ TEST_F(PtzEndToEnd, APresetAddedOnTheDeviceCarriesItsNumberAndTheListIsReadAgain
   EXPECT_NE("", Presets());
 }
 
-// A successful read of the device's presets or tours carries the comm id
-// of its request in place of a text number: the caller reads the reply
-// with it. The lists are the device's.
+// A successful read of the device's presets or tours says so and carries
+// the comm id of its request as its payload: the caller reads the reply
+// with it, and the text's number stays where every result has it, so the
+// caller never reads "Failed" for a success. The lists are the device's.
 TEST_F(PtzEndToEnd, SuccessfulPresetAndTourReadsCarryTheirRequestsCommId) {
   struct Case {
     const char* name;
@@ -333,7 +335,8 @@ TEST_F(PtzEndToEnd, SuccessfulPresetAndTourReadsCarryTheirRequestsCommId) {
         << c.name;
     QZMESSAGE m = OneResult(id);
     EXPECT_EQ(IPC_OK, m.iParam0) << c.name;
-    EXPECT_GT(m.iParam1, 0) << c.name;
+    EXPECT_GT(m.llParam, 0) << c.name;
+    EXPECT_EQ("Get preset successfully.", TextOf(m)) << c.name;
   }
   EXPECT_NE("", Presets());
   EXPECT_EQ(2, Locked([](IPCDEVICE* d) { return d->GetTourList(0)->Count(); }));
