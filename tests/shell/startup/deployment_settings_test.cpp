@@ -1,7 +1,9 @@
+// orvex-test-label: tsan
 // The deployment's device keys: read from the settings file as PEM (its
 // line breaks written "\n") or as the bare Base64 body, handed to the
 // engine, and usable for a device password; a missing file or key leaves
-// the key unset, a broken one is refused.
+// the key unset, a broken one is refused. The update address comes from
+// the same file, into an engine context.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
