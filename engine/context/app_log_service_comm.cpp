@@ -2,7 +2,7 @@
 #include <new>
 
 #include "engine/context/app_log_service_context.h"
-#include "engine/requests/ipcappcommhllog.h"
+#include "engine/requests/app_update/ipcappcommhllog.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "engine/requests/log_service_records.h"
+#include "engine/requests/app_update/log_service_records.h"
 #include "vms-libs/util/mobile_info.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/record_queue.h"

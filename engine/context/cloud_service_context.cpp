@@ -10,8 +10,8 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
-#include "engine/requests/cloud_order_records.h"
-#include "engine/requests/qzwcommhlcloudorder.h"
+#include "engine/requests/cloud_services/cloud_order_records.h"
+#include "engine/requests/cloud_services/qzwcommhlcloudorder.h"
 #include "vms-libs/util/util_text_copy.h"
 
 CloudServiceContext::CloudServiceContext() { UtilMutexCreate(&lock); }

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/requests/cloud_service_records.h"
+#include "engine/requests/cloud_services/cloud_service_records.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/util_mutex.h"
 

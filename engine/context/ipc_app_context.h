@@ -42,11 +42,11 @@
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device_route.h"
 #include "engine/device/ipc_sqlite.h"
-#include "engine/requests/local_server_records.h"  // local-server utility requests
-#include "engine/requests/cloud_version_records.h"  // update road
-#include "engine/requests/qzwcommhlipc_audio_records.h"  // audio family
+#include "engine/requests/app_update/local_server_records.h"  // local-server utility requests
+#include "engine/requests/app_update/cloud_version_records.h"  // update road
+#include "engine/requests/audio_image/qzwcommhlipc_audio_records.h"  // audio family
 #include "engine/device/ipc_device_records.h"  // PTZ readers
-#include "engine/requests/qzwcommhlipc_ptz_records.h"  // PTZ readers
+#include "engine/requests/ptz_gallery/qzwcommhlipc_ptz_records.h"  // PTZ readers
 #include "vms-libs/runtime/qz_data_event.h"
 #include "vms-libs/util/mobile_info.h"
 #include "vms-libs/util/qzarraylist.h"

@@ -7,7 +7,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/requests/qzwcommhlcloud.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
-#include "engine/requests/cloud_request_util.h"
-#include "engine/requests/qzwcommhlcloud.h"
+#include "engine/requests/cloud_account/cloud_request_util.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_result.h"
-#include "engine/requests/qzwcommhlcloud.h"
-#include "engine/requests/qzwcommhlcloudservice.h"
-#include "engine/requests/qzwcommhlipcdm.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/requests/cloud_devices/qzwcommhlipcdm.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {

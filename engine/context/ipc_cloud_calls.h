@@ -11,7 +11,7 @@
 #include <stdint.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_service_records.h"
+#include "engine/requests/cloud_services/cloud_service_records.h"
 #include "vms-libs/util/record_queue.h"
 
 class QZWCOMMHL;

@@ -7,7 +7,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/device/ipc_sqlite.h"
-#include "engine/requests/qzwcommhlcloud.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/device/ipc_sqlite_records.h"  // IPCShareInfo, IPCSharePeriod
-#include "engine/requests/cloud_share_records.h"
+#include "engine/requests/sharing/cloud_share_records.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/util_mutex.h"
 

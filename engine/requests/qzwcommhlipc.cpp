@@ -8,7 +8,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/device/device_pin_check.h"
-#include "engine/requests/cloud_request_util.h"
+#include "engine/requests/cloud_account/cloud_request_util.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 

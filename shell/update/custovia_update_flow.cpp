@@ -11,8 +11,8 @@
 #include <QPushButton>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/requests/cloud_version_records.h"
-#include "engine/tasks/ipc_app_download_task.h"
+#include "engine/requests/app_update/cloud_version_records.h"
+#include "engine/tasks/app_update/ipc_app_download_task.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/dialogs/login_service_change_widget.h"
 #include "shell/widgets/qz_title_style_dialog.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 
-#include "engine/requests/cloud_version_records.h"
+#include "engine/requests/app_update/cloud_version_records.h"
 #include "shell/update/custovia_update_flow.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/widgets/qz_title_style_dialog.h"

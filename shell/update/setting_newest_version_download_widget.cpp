@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/requests/cloud_version_records.h"
+#include "engine/requests/app_update/cloud_version_records.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/dialogs/qz_warning_dialog.h"
 #include "shell/startup/shell_globals_qt.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/requests/cloud_version_records.h"
+#include "engine/requests/app_update/cloud_version_records.h"
 #include "shell/startup/ipc_string_constant.h"
 #include "shell/update/setting_version_check_widget.h"
 #include "shell/startup/shell_globals_qt.h"

@@ -16,7 +16,7 @@
 #include <QStackedWidget>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/requests/qzwcommhlvms.h"
+#include "engine/requests/app_update/qzwcommhlvms.h"
 #include "shell/dialogs/account_welcome_page_widget.h"
 #include "shell/startup/device_file_migration.h"
 #include "shell/dialogs/exit_widget.h"

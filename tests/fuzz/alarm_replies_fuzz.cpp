@@ -21,9 +21,9 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/alarm_request_table.h"
+#include "engine/requests/detect_alarm/alarm_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
-#include "engine/requests/qzwcommhlipc_alarm_records.h"
+#include "engine/requests/detect_alarm/qzwcommhlipc_alarm_records.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
 #include "tests/fuzz/fuzz_input.h"

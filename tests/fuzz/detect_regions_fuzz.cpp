@@ -15,7 +15,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/detect_kinds_table.h"
+#include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"

@@ -22,7 +22,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/device/module_spec_info.h"
-#include "engine/requests/qzwcommhlipc_imgset_records.h"
+#include "engine/requests/audio_image/qzwcommhlipc_imgset_records.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
 #include "tests/fuzz/fuzz_guarded.h"

@@ -24,7 +24,7 @@
 #include "engine/device/ipc_device_records.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/qzwcommhlipc.h"
-#include "engine/tasks/ipc_ptz_preset_rules.h"
+#include "engine/tasks/ptz_gallery/ipc_ptz_preset_rules.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_input.h"
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/requests/ipc_schedule_list.h"
+#include "engine/requests/detect_alarm/ipc_schedule_list.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

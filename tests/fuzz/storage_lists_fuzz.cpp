@@ -21,7 +21,7 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
-#include "engine/requests/qzwcommhlipc_storage_records.h"
+#include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_device_rig.h"
 #include "tests/fuzz/fuzz_guarded.h"

@@ -20,8 +20,8 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_version_records.h"
-#include "engine/requests/qzwcommhlcloud.h"
+#include "engine/requests/app_update/cloud_version_records.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "vms-libs/util/record_queue.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/tasks/ipc_upgrade_multipart.h"
+#include "engine/tasks/device/ipc_upgrade_multipart.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

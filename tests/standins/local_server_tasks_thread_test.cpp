@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/context/ipc_error_message_stash.h"
-#include "engine/requests/qzwcommhlvms.h"
+#include "engine/requests/app_update/qzwcommhlvms.h"
 #include "engine/tasks/ipc_forward_lane.h"
-#include "engine/tasks/ipc_local_server_tasks.h"
+#include "engine/tasks/app_update/ipc_local_server_tasks.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/standins/local_server_standin.h"

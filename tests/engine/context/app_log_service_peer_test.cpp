@@ -12,7 +12,7 @@
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/context/app_log_service_context.h"
-#include "engine/requests/qzwcommhlcloud.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "tests/engine/context/log_event_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"

@@ -21,7 +21,7 @@
 #include "engine/context/friend_list_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/share_list_context.h"
-#include "engine/requests/cloud_order_records.h"
+#include "engine/requests/cloud_services/cloud_order_records.h"
 #include "tests/engine/context/log_event_kit.h"
 #include "tests/kit/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/qzwcommhlipc.h"
-#include "engine/requests/qzwcommhlipc_ptz_records.h"
+#include "engine/requests/ptz_gallery/qzwcommhlipc_ptz_records.h"
 #include "tests/engine/requests/ipc_request_kit.h"
 
 namespace ipcfields {

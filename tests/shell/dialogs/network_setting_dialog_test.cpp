@@ -19,7 +19,7 @@
 #include <string>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/requests/qzwcommhlvms.h"
+#include "engine/requests/app_update/qzwcommhlvms.h"
 #include "shell/links/ipc_qt_event_bus.h"
 #include "shell/dialogs/network_setting_dialog.h"
 #include "shell/widgets/qz_combo_input_ip_line_edit.h"

@@ -30,7 +30,7 @@
 #include <string>
 
 #include "engine/context/ipc_app_context.h"
-#include "engine/requests/qzwcommhlvms.h"
+#include "engine/requests/app_update/qzwcommhlvms.h"
 #include "shell/widgets/qz_combo_list_delegate.h"
 #include "shell/links/ipc_qt_event_bus.h"
 #include "shell/dialogs/qz_toast_dialog.h"

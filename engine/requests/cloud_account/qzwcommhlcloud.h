@@ -1,0 +1,290 @@
+// QZWCOMMHLCLOUD: the request class of the cloud account module. Every cloud
+// account, device, sharing, push, service-address and software-version
+// request is one pair of members: a builder that fills typed values into the
+// owned engine and queues the request, returning its comm id at once, and a
+// parser that the caller runs after the engine has posted the result
+// message of that comm id, reading the reply into caller-owned records.
+//
+// Builders check their arguments first (a log line framed by eight stars and
+// -7, no comm id drawn), then draw a comm id, set the values, and queue only
+// when no setter failed. Parsers read each reply value once: a second read
+// of the same reply finds nothing.
+//
+// Threads: builders and parsers run on their caller's thread; the class
+// takes no lock of its own, the engine guards its queue and value pages.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/comm/qzwcommhl.h"
+#include "engine/requests/cloud_account/cloud_account_records.h"
+#include "engine/requests/cloud_devices/cloud_device_records.h"
+#include "engine/requests/device/cloud_firmware_records.h"
+#include "engine/requests/app_update/cloud_version_records.h"
+
+class CommConfig;
+struct RecordQueue;
+struct cJSON;
+
+// HTTPS pool with classic cloud app calls (token in the URL).
+#define QZWCOMMHLCLOUD_PROTOCOL 0x40004
+#define QZWCOMMHLCLOUD_TIMEOUT_MS 5000
+#define QZWCOMMHLCLOUD_CHECK_USER_TIMEOUT_MS 10000
+#define QZW_CLOUD_CHECK_MESSAGE_SIZE 512
+#define QZW_CLOUD_SEC_LEFT_SIZE 65
+
+class QZWCOMMHLCLOUD : public QZWCOMMHL {
+ public:
+  // Builds the engine and points it at host:port with the shared schema.
+  QZWCOMMHLCLOUD(CommConfig* schema, const char* host, int port);
+  ~QZWCOMMHLCLOUD() override;
+
+  // ---- Frame ----
+  // Re-points the engine (another region): 0, or -1 when the engine refuses.
+  [[nodiscard]] int Reinit(CommConfig* schema, const char* host, int port);
+  // Replaces the host and drops every pooled connection.
+  int SetHost(const char* host);
+  // The engine's host text, read in place.
+  const char* GetHostName();
+  // Clears the logged-in flag and the token.
+  int ResetLogin();
+
+  // A service address taken from a reply becomes the host only when it is an
+  // https URL of a plain host (optionally with a port, no path) that the
+  // allow-list names; allowList holds hosts or host:port entries separated
+  // by commas or blanks. The host and port (443 when the URL names none)
+  // replace the engine's; 0 when set, -1 (nothing changed) else.
+  int SetHostFromReply(const char* url, const char* allowList);
+
+  // ---- JSON number items read in their three forms ----
+  static double JsonNumberAsDouble(const cJSON* item);
+  static int JsonNumberAsInt(const cJSON* item);
+  static int64_t JsonNumberAsInt64(const cJSON* item);
+  // Index of the first text equal to text (case-sensitive), else -1.
+  static int IndexOfString(std::vector<std::string> list, const char* text);
+  // Splits text at '|' (empty pieces skipped) into at most capacity entries,
+  // each cut to its 256-character field. 0, or -1 for a null argument.
+  static int SplitStringList(char out[][QZWCOMMHL_LIST_ENTRY_SIZE], int* count, const char* text, int capacity);
+  // The index of the entry with the strictly greatest "versionCode" (absent
+  // counts as 0): even codes only with evenOnly, else odd positive ones.
+  // -1 for a null array or when none qualifies.
+  static int PickLatestVersion(const cJSON* array, int evenOnly);
+
+  // ---- Software validation and version requests ----
+  int ValidateForSoftware(const char* hwId, const char* oemId, RecordQueue* outQueue);
+  // "result"."serverUrlV2", else "result"."serverUrl", into out (288 bytes).
+  int OnValidateForSoftware(int commId, char* out);
+  int GetIntlFwList(const char* hwId, const char* oemId, const char* currentVersion, const char* locale,
+                    RecordQueue* outQueue);
+  int OnGetIntlFwList(int commId, QZWNewestVersionInfo_s* info);
+  int GetAppVersions(const char* appPackageName, const char* platform, const char* locale, int versionCode,
+                     RecordQueue* outQueue);
+  int OnGetAppVersions(int commId, QZWAppVersionInfo_s* info);
+  int GetNewestAppVersion(const char* appPackageName, const char* platform, const char* locale,
+                          RecordQueue* outQueue);
+  int OnGetNewestAppVersion(int commId, QZWAppVersionInfo_s* info);
+  // cloudUserName may be null (then not sent).
+  int GetNewestAppVersionWithPlatform(const char* appPackageName, int currentVersionCode, const char* platform,
+                                      const char* platformVersion, const char* cloudUserName,
+                                      RecordQueue* outQueue);
+  // As OnGetNewestAppVersion, with "upgradeLevel" as sent (-1 becomes 1000)
+  // and "md5".
+  int OnGetNewestAppVersionWithPlatform(int commId, QZWAppVersionInfo_s* info);
+  // count entries of configs (type, name, version) as "currentConfigs".
+  int GetMultiVersionConfig(const char* appType, const char* os, int version, const char* cloudUserName,
+                            const QZWVersionConfig_s* configs, int count, RecordQueue* outQueue);
+  // The reply's "configs" into at most capacity entries (more are not
+  // read); *count the entries written (0 when none). 0, or the first
+  // failing read.
+  int OnGetMultiVersionConfig(int commId, int* count, QZWVersionConfig_s* configs, int capacity);
+  // kind 0 the plug-in, 1 the PC client; any other kind -1, nothing queued.
+  int GetLatestSoftwareVersion(const char* vmsId, int kind, RecordQueue* outQueue);
+  // 0, or the first failing read of "latestSoftware" (the forced-upgrade
+  // reads do not count).
+  int OnGetLatestSoftwareVersion(QZWLatestSoftwareInfo_s* info, int commId);
+
+  // ---- VMS login ----
+  // "login" on "/api/v1/app/vms": username, password when given (null
+  // leaves it out), idmLoginType "IDM" (idm non-zero) or "KORVATID".
+  int Login(const char* username, const char* password, int idm, RecordQueue* outQueue);
+  // Login with that user name, no password and the default login type.
+  int LoginByUserName(const char* username, RecordQueue* outQueue);
+  // The context's form: idm as in Login; the app type and terminal id are
+  // not sent by this login (the classic calls name the account's
+  // terminals) and the two trailing numbers select nothing.
+  int Login(int idm, const char* username, const char* password, const char* appType, const char* terminalId,
+            RecordQueue* outQueue, int reserved2, int reserved3);
+  // "logout" with the user name the engine holds from the last login as
+  // "cloudUserName"; without one the account-name rule refuses it and
+  // nothing is sent. The engine drops its token once the request is on its
+  // way (the request itself still carries it).
+  int Logout(RecordQueue* outQueue);
+
+  // ---- Account requests (classic "do" calls; outcome in the result
+  // message unless a parser is named) ----
+  // The account-name setter tells an e-mail address from a mobile number;
+  // the builders that send "accountType" send 0 or 1 from it, and a name
+  // that is neither fails (-6) before anything is sent.
+  int Register(const char* email, const char* cloudPassword, const char* countryCode, RecordQueue* outQueue);
+  int ResendRegEmail(const char* email, RecordQueue* outQueue);
+  int GetRegVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
+                     RecordQueue* outQueue);
+  int CheckRegVeriCode(const char* cloudUserName, const char* veriCode, RecordQueue* outQueue);
+  int GetResetPasswordVeriCode(const char* cloudUserName, const char* appType, const char* terminalUUID,
+                               RecordQueue* outQueue);
+  int CheckResetPasswordVeriCode(const char* cloudUserName, const char* veriCode, RecordQueue* outQueue);
+  int ResetCloudPassword(const char* cloudUserName, const char* cloudPassword, const char* veriCode,
+                         RecordQueue* outQueue);
+  int GetResetPasswordEmail(const char* email, RecordQueue* outQueue);
+  int ModifyCloudPassword(const char* cloudUserName, const char* oldCloudPassword, const char* newCloudPassword,
+                          RecordQueue* outQueue);
+  int GetCloudAccountStatus(const char* cloudUserName, RecordQueue* outQueue);
+  // "status" (0, 1 or 2) into *status: 0, or -1 (status untouched) when the
+  // reply holds none or status is null.
+  int OnGetCloudAccountStatus(int commId, int* status);
+  int GetTerminalLoginLogs(RecordQueue* outQueue);
+  // The "loginLogs" entries into logs, which holds QZW_TERMINAL_LOGIN_LOG_MAX
+  // records (later entries are not read); *count the entries written. 0, or
+  // -1 for a null argument.
+  int OnGetTerminalLoginLogs(QZWTerminalLoginLog_s* logs, int* count, int commId);
+  int GetResetDeviceLocalPwdVC(const char* secretCode, const char* encryptedEmail, const char* locale,
+                               RecordQueue* outQueue);
+  int GetSpecDevConfVC(RecordQueue* outQueue);
+
+
+  // ---- Device requests (qzwcommhlcloud_devices.cpp): the devices bound to
+  // the account. Classic calls; the schema's rules judge every value
+  // (deviceId exactly 40 characters, index 0..256, limit 0..20), and a
+  // value that breaks one returns its code with nothing queued. List
+  // arguments hold at most QZW_CLOUD_DEVICE_LIST_MAX texts; a count of 0
+  // sends an empty list. Parsers leave what a reply lacks untouched. ----
+  // protocol and deviceType may be null (then not sent).
+  int GetDeviceList(const char* protocol, const char* deviceType, RecordQueue* outQueue);
+  // Entry index of the reply's "deviceList" into *device (the caller counts
+  // the entries: GetGroupValueCount("deviceId", "deviceList", ...)). This
+  // reply has no "appServerUrl" or "isSameRegion". 0, or -1 for a null
+  // record or an index outside the reply.
+  int OnGetDeviceList(int commId, int index, QZWCloudDeviceInfo_s* device);
+  // protocol may be null; types (typeCount texts) go out as
+  // "deviceTypeList" only when typeCount is above 0.
+  int GetDeviceListByPage(const char* protocol, const char* const* types, int typeCount, int index, int limit,
+                          RecordQueue* outQueue);
+  // The page's devices into devices (capacity records; later entries are
+  // not read), *count the entries written, then "totalNum" and
+  // "currentIndex" (each output may be null). 0, or -1 for a null array or
+  // count.
+  int OnGetDeviceListByPage(int commId, QZWCloudDeviceInfo_s* devices, int capacity, int* count, int* totalNum,
+                            int* currentIndex);
+  int GetDeviceInfo(const char* deviceId, RecordQueue* outQueue);
+  // The device keys at the reply's top level ("deviceId" is not read). 0, or
+  // -1 for a null record.
+  int OnGetDeviceInfo(int commId, QZWCloudDeviceInfo_s* device);
+  // isQRCode non-zero: "getDeviceStatusByQRCode" with "qrCode", else
+  // "getDeviceStatusByBarcode" with "barcode".
+  int GetDeviceStatus(const char* code, int isQRCode, RecordQueue* outQueue);
+  // "online" and "bindStatus", then "appServerUrl" (QZW_CLOUD_STATUS_URL_SIZE
+  // bytes) and "isSameRegion" when those outputs are given: 0, or -1 when a
+  // read found nothing (the bar-code reply has neither of the last two).
+  int OnGetDeviceStatus(int commId, int* online, int* bindStatus, char* appServerUrl, int* isSameRegion);
+  // With hasPassword the local password is required (null: -1, nothing
+  // queued) and judged by its rule; without, the no-check marker goes out
+  // in its place.
+  int Bind(const char* barcode, const char* localUserName, const char* localPassword, int hasPassword,
+           RecordQueue* outQueue);
+  int BindDeviceByQRCode(const char* qrCode, const char* localUserName, const char* localPassword, int hasPassword,
+                         RecordQueue* outQueue);
+  // The bound device's "deviceId" (of "bind" or "bindDeviceByQRCode") into
+  // deviceId (QZW_CLOUD_DEVICE_ID_TEXT_SIZE bytes). 0, or -1 for a null
+  // output, no id, or an id too long for the field (never cut: a cut id
+  // names another device).
+  int OnBindDeviceByQRCode(int commId, char* deviceId);
+  int UnbindDevice(const char* deviceId, const char* cloudUserName, RecordQueue* outQueue);
+  // The same for the account the engine signed in with.
+  int UnbindDevice(const char* deviceId, RecordQueue* outQueue);
+  int SetAlias(const char* deviceId, const char* alias, RecordQueue* outQueue);
+  int GetQRCodeByDeviceId(const char* deviceId, RecordQueue* outQueue);
+  // "qrCode" into qrCode (QZW_CLOUD_QR_CODE_SIZE bytes): 0, or -1 for a null
+  // output or no code.
+  int OnGetQRCodeByDeviceId(char* qrCode, int commId);
+  int GetLastOfflineTimeByDeviceList(const char* const* deviceIds, int count, RecordQueue* outQueue);
+  // The "offlineTimeList" entries, at most capacity of them: *count the
+  // entries read; errorCodes[i] each entry's "error_code" and, where that
+  // is 0, offlineTimes[i] its "offlineTime". 0, or -1 for a null argument
+  // or when a read found nothing.
+  int OnGetLastOfflineTimeByDeviceList(int commId, char (*offlineTimes)[QZW_CLOUD_OFFLINE_TIME_SIZE],
+                                       int* errorCodes, int capacity, int* count);
+  int CheckStorageSupport(const char* const* deviceIds, int count, RecordQueue* outQueue);
+  // Entry index of "statusList": "errorCode" and "deviceId"
+  // (QZW_CLOUD_DEVICE_ID_TEXT_SIZE bytes); with errorCode 0 also
+  // "isSupport", "storageVersion" when supported, and "reportTime" (a
+  // decimal text). 0, or -1 for a null output or when one of the first
+  // three reads found nothing.
+  int OnCheckStorageSupport(char* deviceId, int* isSupport, char* storageVersion, int64_t* reportTime,
+                            int* errorCode, int index, int commId);
+  // count addresses of ips, each cut to its 48-character field.
+  int GetIpInfo(const char (*ips)[QZW_IP_INFO_IP_SIZE], int count, RecordQueue* outQueue);
+  // The "ipInfoList" entries into infos (capacity records), *count the
+  // entries written. 0, or -1 for a null argument.
+  int OnGetIpInfo(QZWIpInfo_s* infos, int capacity, int* count, int commId);
+
+  // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
+  // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
+  // (the organization percent-encoded) with "username" and "password",
+  // 10 s. The comm id, or a negative error (nothing sent) for a path or a
+  // text that does not fit. The password is in the body only.
+  int CheckUserInfo(const char* organization, int64_t siteId, int64_t deviceId, const char* userName,
+                    const char* password, RecordQueue* outQueue);
+  // "message" (QZW_CLOUD_CHECK_MESSAGE_SIZE bytes) and "errorCode", and
+  // "remainTime" and "secLeft" (QZW_CLOUD_SEC_LEFT_SIZE) of "result", each
+  // when its output is given; the found outputs get 0 when that value was
+  // read, negative when absent (0 when not asked). The OR of the message
+  // and error code reads (0 when neither was asked).
+  int OnCheckUserInfo(int commId, char* message, int* errorCode, int* remainTime, char* secLeft, int* remainFound,
+                      int* secLeftFound);
+
+  // ---- device firmware and plug-in requests (qzwcommhlcloud_firmware*.cpp) ----
+  // firmware and plug-ins of a bound device: classic "do" calls (rows of
+  // cloud_firmware_table.h). A value that breaks its rule (deviceId 40
+  // characters, fwId 1..32, hwId 32, pluginId 1..18, version 1..16,
+  // property 0..1, indexStart and indexEnd 0..65535, category up to 32)
+  // returns its code with nothing queued. The replies of updateFw,
+  // getFwDownloadProgress and checkPluginUpdate are read from the result
+  // message only.
+  int GetFwList(const char* deviceId, const char* fwId, const char* hwId, RecordQueue* outQueue);
+  int UpdateFw(const char* fwId, const char* deviceId, RecordQueue* outQueue);
+  int GetFwDownloadProgress(const char* deviceId, RecordQueue* outQueue);
+  int GetDevicePluginsNum(const char* deviceId, RecordQueue* outQueue);
+  int GetDeviceInstalledPlugins(const char* deviceId, int indexStart, int indexEnd, RecordQueue* outQueue);
+  int GetDeviceCanUpdatePlugins(const char* deviceId, int indexStart, int indexEnd, RecordQueue* outQueue);
+  int GetDeviceNotInstalledPlugins(const char* deviceId, int indexStart, int indexEnd, RecordQueue* outQueue);
+  int GetPlugins(const char* deviceId, int indexStart, int indexEnd, const char* category, RecordQueue* outQueue);
+  int CheckPluginUpdate(const char* deviceId, const char* pluginId, const char* version, int property,
+                        RecordQueue* outQueue);
+  // Entry 0 of "fwList" into *info: -1 for a null record; 0 and the record
+  // untouched for an empty list; else the OR of the fwType, fwVer,
+  // fwReleaseDate, fwId, fwReleaseLog and spec reads (fwReleaseLogUrl and
+  // fwLocation are optional). Later entries are not read.
+  int OnGetFwList(int commId, QZWFwInfo_s* info);
+  // The five counts at the reply's top level: 0, or -1 for a null record.
+  int OnGetDevicePluginsNum(int commId, QZWPluginCounts_s* counts);
+  // Entry index of the reply's "list" into *plugin, each form with its own
+  // keys (the can-update list carries the not-installed keys). 0, or -1 for
+  // a null record; an index outside the list leaves the record untouched.
+  int OnGetDeviceInstalledPlugins(int commId, int index, QZWPluginInfo_s* plugin);
+  int OnGetDeviceNotInstalledPlugins(int commId, int index, QZWPluginInfo_s* plugin);
+  int OnGetPlugins(int commId, int index, QZWPluginInfo_s* plugin);
+  // The entries of the "list" of a reply of kind into plugins, at most
+  // capacity of them (later entries are not read): *count the entries
+  // read. 0, or -1 for a null argument or an unknown kind.
+  int OnGetPluginList(int commId, QZWPluginListKind kind, QZWPluginInfo_s* plugins, int capacity, int* count);
+  // ---- end device firmware and plug-in requests ----
+
+ protected:
+  // Argument check of the builders: logs the framed line naming the argument.
+  static bool CheckText(const char* text, const char* name);
+  // Reads a JSON-valued reply entry: 1 parsed into *out (caller deletes),
+  // 0 absent or not JSON (behaves as an empty object), -1 JSON null.
+  int ReadJsonEntry(const char* key, int commId, const char* comm, cJSON** out);
+};

@@ -1,0 +1,169 @@
+// QZWCommHLCloudService: the request class of the value-added cloud
+// services (cloud-storage packages, company share services, events, visitors,
+// visit and ring history, custom voices, friends and group sharing, the app
+// configuration, the business token and decryption keys). Its entries stand
+// at the root of the body and the comm name travels in the URL, with the
+// business token the cloud hands out for the account.
+//
+// This is the class frame: construction and re-pointing of the owned engine
+// on the cloud-service schema. The request families are members added
+// beside it.
+//
+// Threads: as every request class, the caller's; the engine guards itself.
+#pragma once
+#include <stdint.h>
+
+#include "engine/comm/qzwcommhl.h"
+
+#include "engine/requests/cloud_services/cloud_service_records.h"
+
+class CommConfig;
+struct RecordQueue;
+struct QZWServicePackageForm;
+struct QZWServicePackageArgs;
+
+// Business-service calls over the HTTPS pool.
+#define QZWCOMMHLCLOUDSERVICE_PROTOCOL 0x40400
+#define QZWCOMMHLCLOUDSERVICE_TIMEOUT_MS 5000
+
+#define QZW_BIZ_TOKEN_SIZE 64
+#define QZW_BIZ_URL_SIZE 256
+#define QZW_DECRYPT_KEY_SIZE 1024
+#define QZW_DECRYPT_IV_SIZE 256
+// The app configuration names one request asks for.
+#define QZW_CONFIG_NAMES_MAX 16
+// The package states a list request may filter by (0 unprobation .. 4
+// unused), each at most once.
+#define QZW_SERVICE_STATE_FILTER_MAX 5
+
+// The service kind selector: it picks a package request's path and the
+// kind-specific field its reply fills.
+enum QZWServiceKind {
+  QZW_SERVICE_KIND_STORAGE = 0,  // fileDuration
+  QZW_SERVICE_KIND_SHARE = 1,    // shareUserNum, watchUserNum (so is any other value)
+  QZW_SERVICE_KIND_WINDOW = 4    // windowNum; its requests name no device
+};
+
+// The device types a probation is opened for ("openProbationService").
+enum QZWProbationDeviceType {
+  QZW_PROBATION_CAMERA = 0,
+  QZW_PROBATION_RECORDER = 1,
+  QZW_PROBATION_NVD = 2,
+  QZW_PROBATION_DISPLAY = 3,
+  QZW_PROBATION_DOORBELL = 4
+};
+
+// The key that opens a recording's stream ("getDecryptKey" reply).
+struct QZWDecryptKey_s {
+  int32_t type;
+  char decryptKey[QZW_DECRYPT_KEY_SIZE];
+  char iv[QZW_DECRYPT_IV_SIZE];  // "extraParams"."iv"
+};
+
+class QZWCommHLCloudService : public QZWCOMMHL {
+ public:
+  QZWCommHLCloudService(CommConfig* schema, const char* host, int port);
+  ~QZWCommHLCloudService() override;
+
+  // Re-points the engine: 0, or -1 when the engine refuses.
+  [[nodiscard]] int Reinit(CommConfig* schema, const char* host, int port);
+
+  // ---- Business token, app configuration and decryption keys ----
+  // "getBizToken" on "biz/basicService/v1" with the account token in the
+  // URL; the comm id is drawn before the value is set, so that the value
+  // travels with the request.
+  int GetBizToken(const char* bizServiceId, RecordQueue* outQueue);
+  // "bizToken" (QZW_BIZ_TOKEN_SIZE), "expireIn" and "url"
+  // (QZW_BIZ_URL_SIZE): 0, or -1 when any is missing (those present are
+  // still copied). The caller hands the token to the engine (SetBizToken).
+  int OnGetBizToken(char* bizToken, int* expireIn, char* url, int commId);
+  // "getConfig" on "biz/appConfig/v1": count names (at most
+  // QZW_CONFIG_NAMES_MAX, else -1 and nothing queued) as "configNames".
+  int GetConfig(const char* ospf, int versionCode, const char* const* configNames, int count,
+                RecordQueue* outQueue);
+  // "configValues"."showMallConfig" (1 show the mall entry): 0 or -1.
+  int OnGetConfig(int* showMallConfig, int commId);
+  // "getDecryptKey" on "qcss/skm/v1".
+  int GetDecryptKey(const char* secretKeyId, RecordQueue* outQueue);
+  // "type", "decryptKey" and "extraParams"."iv" into key: 0, or -1 when any
+  // is missing.
+  int OnGetDecryptKey(QZWDecryptKey_s* key, int commId);
+
+  // ---- Service packages (qzwcommhlcloudservice_packages.cpp) ----
+  // The comm id, or -1 for a missing text argument (nothing queued) or the
+  // value check's negative code. The path and the values sent follow the
+  // kind: the window kind (4) sends no device, the storage kind (0) has
+  // its own paths, any other kind is the sharing kind.
+  int GetServiceInfo(const char* deviceId, int channelId, int kind, RecordQueue* outQueue);
+  // states: stateCount (0..QZW_SERVICE_STATE_FILTER_MAX) package states.
+  int GetServiceListByPage(const char* deviceId, int channelId, int start, int limit, const int* states,
+                           int stateCount, int kind, RecordQueue* outQueue);
+  int GetLatestPackageInfo(const char* deviceId, int channelId, RecordQueue* outQueue);
+  int GetPredictServiceEndTime(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int CheckProbation(const char* deviceId, int kind, RecordQueue* outQueue);
+  // deviceType (QZWProbationDeviceType) is sent for the storage kind only.
+  int OpenProbationService(const char* deviceId, int channelId, int deviceType, int kind, RecordQueue* outQueue);
+  int StartService(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int EnableService(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int DisableService(const char* deviceId, int channelId, const char* serviceId, RecordQueue* outQueue);
+  int TransferService(const char* destDeviceId, int destChannelId, const char* sourceDeviceId, int sourceChannelId,
+                      int kind, RecordQueue* outQueue);
+  // selector 0 asks the storage service, any other the sharing service.
+  int GetServiceTransferableDeviceListByPage(int start, int limit, int selector, RecordQueue* outQueue);
+  int GetUnbindDeviceListByPage(int start, int limit, RecordQueue* outQueue);
+
+  // ---- Service package replies (qzwcommhlcloudservice_package_replies.cpp) ----
+  // 0, or -1 when a value read is missing (what was read is kept). The
+  // product name is not sent: the cloud-service context fills it from its
+  // product table when it stores the record.
+  // The package's state; for a state without a usable package (0, 3, 5)
+  // nothing else but, for kind 1, the two user numbers; else the package
+  // with its kind's field, and the two times into remainTime and
+  // serviceEndTimestamp.
+  int OnGetServiceInfo(QZWCloudServiceInfo_s* record, int64_t* remainTime, int64_t* serviceEndTimestamp, int commId,
+                       int kind);
+  // The list parsers write at most capacity records, one per listed entry,
+  // and their number into *count; the reply's total into *total (-1 when
+  // the list reply has none). An entry after a failed read gets its state
+  // only, and an entry of state 0 nothing but its state.
+  int OnGetServiceListByPage(int* total, QZWCloudServiceInfo_s* records, int capacity, int* count, int commId,
+                             int kind);
+  int OnGetLatestPackageInfo(QZWCloudServiceInfo_s* record, int commId);
+  int OnGetPredictServiceEndTime(int64_t* serviceEndTimestamp, int commId);
+  // 1 when the device may still open a probation.
+  int OnCheckProbation(int* probation, int commId);
+  int OnGetServiceTransferableDeviceListByPage(int* total, QZWCloudStorageDeviceForServiceTransfer_s* records,
+                                               int capacity, int* count, int commId);
+  // The MAC is kept only while every read so far succeeded.
+  int OnGetUnbindDeviceListByPage(int* total, QZWCloudStorageUnbindDevice_s* records, int capacity, int* count,
+                                  int commId);
+
+  // ---- Face comparison (qzwcommhlcloudservice_visitors.cpp) ----
+  // "getComparisonType" on the face-album service: the comm id, or -1 for
+  // a null device id (nothing queued) or the value check's negative code.
+  int GetComparisonType(const char* deviceId, int channelId, RecordQueue* outQueue);
+  // "activeComparisonType" (the list whose visitors raise the visit alarm):
+  // 0, or -1 with *activeComparisonType untouched when the reply has none.
+  int OnGetComparisonType(int commId, int* activeComparisonType);
+  // "getVisitorListOfComparisonByPage" on the face-album service
+  // (visitorSel 0) or the visitor service: the page after sequenceId ("0"
+  // the first) of comparison list comparisonType (0 or 1), limit 1..50.
+  // -1 for a null sequence id or device id.
+  int GetVisitorListOfComparisonByPage(int visitorSel, int comparisonType, const char* sequenceId, int limit,
+                                       const char* deviceId, int channelId, RecordQueue* outQueue);
+  // At most capacity visitors of the page into records, their number into
+  // *count, and the cursor of the next page ("0" after the last) into
+  // nextSequenceId (QZW_VISITOR_SEQUENCE_ID_BYTES; empty when unreadable).
+  // 0, or -1 when a read failed (what was read is kept); a missing
+  // comparison list fails nothing.
+  int OnGetVisitorListOfComparisonByPage(int commId, char* nextSequenceId, QZWVisitor_s* records, int capacity,
+                                         int* count);
+
+ protected:
+  // The class's builder tail: the service path, DO, 5000 ms, no share id.
+  int QueueService(const char* path, const char* entries, RecordQueue* outQueue, const char* comm, int commId);
+  // The one builder of the package requests: sets the form's values that
+  // the kind sends, names them in the entries and queues the form's comm.
+  int QueuePackageForm(const QZWServicePackageForm& form, int kind, const QZWServicePackageArgs& args,
+                       RecordQueue* outQueue);
+};

@@ -1,0 +1,95 @@
+// orvex-test-label: tsan
+// The share capability task end to end through the started app context
+// against the stand-in camera: the fish-eye answer fills the model with its
+// loaded flag and one result with its text; a device error, and a device
+// that left its list while its task waits, each post exactly one result.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <utility>
+
+#include "engine/context/ipc_result.h"
+#include "engine/device/ipc_device.h"
+#include "engine/tasks/audio_image/ipc_imgset_fisheye_tasks.h"
+#include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/engine/tasks/served_pair_kit.h"
+#include "tests/kit/peers/device_peer.h"
+
+namespace imgset_fisheye_test {
+
+const IPCDeviceId kCam{0x50C7BF000211, IPC_LIST_LOCAL, -1};
+const IPCDeviceId kNvr{0x50C7BF000311, IPC_LIST_LOCAL, -1};
+
+class ShareCapability : public taskkit::ServedPairEngine {
+ protected:
+  ShareCapability() : ServedPairEngine(kCam, kNvr) {}
+  void SetUp() override {
+    ServedPairEngine::SetUp();
+    Model([&] {
+      cam->GetOwnModuleSpec()->fish_eye = 1;
+      memset(cam->GetFishEyeCapability(), 0, sizeof(FishEyeCapabilityInfo));
+      cam->GetLoadedFlags()[IPCAPPDevGetShareCapabilityTask::kLoadedFishEye] = 0;
+      return 0;
+    });
+  }
+  std::pair<int32_t, std::string> Share() {
+    return Run([&](uint32_t* id) { return ctx->DevReqGetShareCapability(id, cam, IPC_LIST_LOCAL, -1, 0); });
+  }
+  // The stored record as text, with the loaded flag.
+  std::string FishEye() {
+    return Model([&] {
+      const FishEyeCapabilityInfo* f = cam->GetFishEyeCapability();
+      char t[160];
+      snprintf(t, sizeof(t), "loaded%d set%d,%d top%d:%d,%d,%d wall%d:%d type%d cal%d r%.2f",
+               cam->GetLoadedFlags()[IPCAPPDevGetShareCapabilityTask::kLoadedFishEye], f->set_mode0, f->set_mode1,
+               f->top_display_count, f->top_display_mode[0], f->top_display_mode[1], f->top_display_mode[2],
+               f->wall_display_count, f->wall_display_mode[0], f->video_type_flag, f->center_calibration,
+               (double)f->radius);
+      return std::string(t);
+    });
+  }
+};
+
+TEST_F(ShareCapability, TheFishEyeAnswerFillsTheModelWithOneResult) {
+  std::pair<int32_t, std::string> r = Share();
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ("Success", r.second);
+  EXPECT_EQ(1, Count("cam", "\"fish_eye\":{\"name\":[\"capability\"]}"));
+  EXPECT_EQ("loaded1 set1,1 top3:1,2,4 wall1:3 type1 cal0 r0.45", FishEye());
+
+  // A lens the device does not offer is not asked.
+  Model([&] { return cam->GetOwnModuleSpec()->fish_eye = 0; });
+  const int asked = Count("cam", "\"fish_eye\"");
+  r = Share();
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ(asked, Count("cam", "\"fish_eye\""));
+}
+
+TEST_F(ShareCapability, ADeviceErrorFailsTheTaskAndTheModelStays) {
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "code", "code": -40106, "match": "fish_eye"}])"));
+  std::pair<int32_t, std::string> r = Share();
+  EXPECT_NE(IPC_OK, r.first);
+  EXPECT_EQ("Failed", r.second);
+  EXPECT_EQ("loaded0 set0,0 top0:0,0,0 wall0:0 type0 cal0 r0.00", FishEye());
+
+  uint32_t id = 0;
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqGetShareCapability(&id, nullptr, IPC_LIST_LOCAL, -1, 0));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqGetShareCapability(&id, cam, IPC_LIST_LOCAL, -2, 0));
+}
+
+TEST_F(ShareCapability, ADeviceThatLeftItsListEndsTheTaskWithOneResult) {
+  ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "no_answer", "times": 0}])"));
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqGetShareCapability(&id, cam, IPC_LIST_LOCAL, -1, 0));
+  Model([&] {
+    cam->SetListOnline(-1, IPC_LIST_LOCAL);
+    return 0;
+  });
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_ERR_CANCELLED, m.iParam0);
+  EXPECT_EQ(1, log.Count(id));
+  EXPECT_EQ("loaded0 set0,0 top0:0,0,0 wall0:0 type0 cal0 r0.00", FishEye());
+}
+
+}  // namespace imgset_fisheye_test
