@@ -167,25 +167,36 @@ xcb_window_t CheckWindowOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t 
   return named;
 }
 
-}  // namespace
-
-int PlatX11WindowManagerRuns(const char* display) {
+// A connection to display and the root window of its screen (0 when the
+// display names no such screen); null, with nothing to disconnect, when
+// the display cannot be reached.
+xcb_connection_t* ConnectToScreen(const char* display, xcb_window_t* root) {
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(display, &screenNumber);
   if (c == nullptr || xcb_connection_has_error(c)) {
     if (c != nullptr) xcb_disconnect(c);
-    return PLAT_ERR_NOT_FOUND;
+    return nullptr;
   }
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+  *root = it.rem > 0 && it.data != nullptr ? it.data->root : 0;
+  return c;
+}
+
+}  // namespace
+
+int PlatX11WindowManagerRuns(const char* display) {
+  xcb_window_t root = 0;
+  xcb_connection_t* c = ConnectToScreen(display, &root);
+  if (c == nullptr) return PLAT_ERR_NOT_FOUND;
   int runs = 0;
   static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
   xcb_intern_atom_reply_t* atom =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, (uint16_t)(sizeof kCheck - 1), kCheck), nullptr);
-  if (it.rem > 0 && it.data != nullptr && atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+  if (root != 0 && atom != nullptr && atom->atom != XCB_ATOM_NONE) {
     // A manager that ended leaves the root's property behind: the window it
     // names must still name itself.
-    const xcb_window_t named = CheckWindowOf(c, it.data->root, atom->atom);
+    const xcb_window_t named = CheckWindowOf(c, root, atom->atom);
     runs = named != 0 && CheckWindowOf(c, named, atom->atom) == named ? 1 : 0;
   }
   free(atom);
@@ -195,19 +206,13 @@ int PlatX11WindowManagerRuns(const char* display) {
 
 int PlatX11FindWindow(const char* display, const char* windowClass, const char* title, uint32_t* window) {
   if (windowClass == nullptr || title == nullptr || window == nullptr) return PLAT_ERR_FAILED;
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(display, &screenNumber);
-  if (c == nullptr || xcb_connection_has_error(c)) {
-    if (c != nullptr) xcb_disconnect(c);
-    return PLAT_ERR_NOT_FOUND;
-  }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
-  if (it.rem <= 0 || it.data == nullptr) {
+  xcb_window_t root = 0;
+  xcb_connection_t* c = ConnectToScreen(display, &root);
+  if (c == nullptr) return PLAT_ERR_NOT_FOUND;
+  if (root == 0) {
     xcb_disconnect(c);
     return PLAT_ERR_NOT_FOUND;
   }
-  xcb_window_t root = it.data->root;
   Atoms atoms = InternAtoms(c);
   Match match;
   std::vector<xcb_window_t> clients = ClientList(c, root, atoms);

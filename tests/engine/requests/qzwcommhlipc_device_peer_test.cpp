@@ -13,6 +13,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/requests/device_peer_suite.h"
 #include "tests/engine/requests/ipc_request_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/device_peer.h"
@@ -26,21 +27,16 @@ namespace {
 using ipckit::kDirect;
 
 
-class DeviceOverPeer : public ::testing::Test {
+class DeviceOverPeer : public DevicePeerSuite {
  protected:
   static void SetUpTestSuite() {
-    peer_ = new kit::DevicePeer();
-    peer_->AddDevice("cam", "camera.json");
-    peer_->AddDevice("fresh", "camera-unactivated.json");
-    peer_->AddDevice("nvr", "recorder.json");
-    started_ = peer_->Start();
-    if (!started_) error_ = peer_->Error();
+    StartPeer([](kit::DevicePeer* peer) {
+      peer->AddDevice("cam", "camera.json");
+      peer->AddDevice("fresh", "camera-unactivated.json");
+      peer->AddDevice("nvr", "recorder.json");
+      return true;
+    });
   }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(started_) << error_; }
 
   // The device object for a stand-in device, with a cloud comm pointed at
   // the same port (whose passthrough path the stand-in serves).
@@ -68,14 +64,7 @@ class DeviceOverPeer : public ::testing::Test {
     return text;
   }
 
-  static kit::DevicePeer* peer_;
-  static bool started_;
-  static std::string error_;
 };
-
-kit::DevicePeer* DeviceOverPeer::peer_ = nullptr;
-bool DeviceOverPeer::started_ = false;
-std::string DeviceOverPeer::error_;
 
 TEST_F(DeviceOverPeer, LoginTakesTheSessionAndLaterRequestsCarryIt) {
   auto o = For("cam");

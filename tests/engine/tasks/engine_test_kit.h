@@ -175,6 +175,23 @@ class StartedEngine : public ::testing::Test {
     return m;
   }
   std::string TextOf(const QZMESSAGE& m) { return ctxkit::StashedText(ctx.get(), m); }
+  // A read-back table: each row's request function (row.post) posts one
+  // task whose one result must be 0; then row.check reads the record of d
+  // under the device-list lock.
+  template <typename Rows>
+  void PostEachAndCheck(IPCDEVICE* d, const Rows& rows) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      uint32_t id = 0;
+      ASSERT_EQ(IPC_OK, r.post(ctx.get(), &id));
+      QZMESSAGE m = OneResult(id);
+      EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+      UnderListLock(ctx.get(), d, [&](IPCDEVICE* record) {
+        r.check(record);
+        return 0;
+      });
+    }
+  }
   // The comm result a task waits for, put on the first comm queue as the
   // executor would: the request's id, its result and the peer's own code.
   void Answer(int32_t commId, int32_t code, int32_t peerCode) {

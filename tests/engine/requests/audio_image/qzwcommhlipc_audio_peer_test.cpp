@@ -12,6 +12,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/requests/device_peer_suite.h"
 #include "tests/engine/requests/ipc_request_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/device_peer.h"
@@ -21,49 +22,32 @@ namespace {
 
 using ipckit::kDirect;
 
-class AudioOverRecorder : public ::testing::Test {
+class AudioOverRecorder : public DevicePeerSuite {
  protected:
   static void SetUpTestSuite() {
-    peer_ = new kit::DevicePeer();
-    peer_->AddDevice("nvr", "recorder.json");
-    started_ = peer_->Start();
-    if (!started_) error_ = peer_->Error();
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
+    StartPeer([](kit::DevicePeer* peer) {
+      peer->AddDevice("nvr", "recorder.json");
+      return true;
+    });
   }
   void SetUp() override {
-    ASSERT_TRUE(started_) << error_;
+    DevicePeerSuite::SetUp();
+    if (!started_) return;
     int port = peer_->Port("nvr");
     o_.reset(new ipckit::Objects(false, false, port, port));
     char keyed[64];
     EncodePasswordText("Nvr-pass-1", keyed);
     ASSERT_EQ(0, Result(o_->device->Login("admin", keyed, 1, &o_->replies.q, kDirect)));
   }
-  // Ticks the comm core until the reply of id is posted: the device's code,
-  // or 1 when none came.
-  int Result(int id) {
-    EXPECT_GT(id, 0);
-    if (id <= 0) return 1;
-    int code = 1;
-    EXPECT_EQ(0, reqtest::RunToResult(o_->device->GetComm(), &o_->replies, id, &code));
-    return code;
-  }
+  // The device's code for the reply of id on the recorder's object.
+  int Result(int id) { return DevicePeerSuite::Result(o_.get(), id); }
   static std::string LastBody(const char* device) {
     std::vector<kit::DeviceRequestSeen> seen = peer_->RequestsOf(device);
     return seen.empty() ? std::string() : seen.back().body;
   }
 
-  static kit::DevicePeer* peer_;
-  static bool started_;
-  static std::string error_;
   std::unique_ptr<ipckit::Objects> o_;
 };
-
-kit::DevicePeer* AudioOverRecorder::peer_ = nullptr;
-bool AudioOverRecorder::started_ = false;
-std::string AudioOverRecorder::error_;
 
 TEST_F(AudioOverRecorder, EachChannelsMicrophoneIsAskedAndReadUnderItsId) {
   QZWCOMMHLIPC* d = o_->device.get();

@@ -13,6 +13,7 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/requests/device_peer_suite.h"
 #include "tests/engine/requests/ipc_request_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/device_peer.h"
@@ -106,35 +107,15 @@ const PeerCase kCases[] = {
      "{\"method\":\"set\",\"cet\":{\"media_encrypt\":{\"enabled\":\"on\"}}}", nullptr, ""},
 };
 
-class CloudFirmwareOverPeer : public ::testing::TestWithParam<PeerCase> {
+class CloudFirmwareOverPeer : public DevicePeerSuiteOf<::testing::TestWithParam<PeerCase>> {
  protected:
   static void SetUpTestSuite() {
-    peer_ = new kit::DevicePeer();
-    peer_->AddDevice("cam", "camera.json");
-    started_ = peer_->Start();
-    if (!started_) error_ = peer_->Error();
+    StartPeer([](kit::DevicePeer* peer) {
+      peer->AddDevice("cam", "camera.json");
+      return true;
+    });
   }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(started_) << error_; }
-  static int Result(ipckit::Objects* o, int id) {
-    EXPECT_GT(id, 0);
-    if (id <= 0) return 1;
-    int code = 1;
-    EXPECT_EQ(0, reqtest::RunToResult(o->device->GetComm(), &o->replies, id, &code));
-    return code;
-  }
-
-  static kit::DevicePeer* peer_;
-  static bool started_;
-  static std::string error_;
 };
-
-kit::DevicePeer* CloudFirmwareOverPeer::peer_ = nullptr;
-bool CloudFirmwareOverPeer::started_ = false;
-std::string CloudFirmwareOverPeer::error_;
 
 TEST_P(CloudFirmwareOverPeer, TheBodyTheCameraGotAndItsAnswerRead) {
   const PeerCase& c = GetParam();

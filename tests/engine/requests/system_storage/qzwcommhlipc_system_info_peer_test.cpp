@@ -11,8 +11,8 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/requests/device_peer_suite.h"
 #include "tests/engine/requests/ipc_request_kit.h"
-#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/device_peer.h"
 #include "vms-libs/util/password_encoder.h"
 
@@ -20,25 +20,20 @@ namespace {
 
 using ipckit::kDirect;
 
-class SystemInfoOverPeer : public ::testing::Test {
+class SystemInfoOverPeer : public DevicePeerSuite {
  protected:
   static void SetUpTestSuite() {
-    peer_ = new kit::DevicePeer();
-    // The camera's system module also holds the section of its utilities'
-    // events, which the request names and which carries no fields of ours.
-    started_ = peer_->WriteFixture("camera-events.json",
-                                   R"({"includes": ["modules/camera", "camera.json"],)"
-                                   R"( "modules": {"system": {"event_info_utility": {}}}})");
-    peer_->AddDevice("cam", "camera-events.json");
-    peer_->AddDevice("nvr", "recorder.json");
-    started_ = started_ && peer_->Start();
-    if (!started_) error_ = peer_->Error();
+    StartPeer([](kit::DevicePeer* peer) {
+      // The camera's system module also holds the section of its utilities'
+      // events, which the request names and which carries no fields of ours.
+      bool written = peer->WriteFixture("camera-events.json",
+                                        R"({"includes": ["modules/camera", "camera.json"],)"
+                                        R"( "modules": {"system": {"event_info_utility": {}}}})");
+      peer->AddDevice("cam", "camera-events.json");
+      peer->AddDevice("nvr", "recorder.json");
+      return written;
+    });
   }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(started_) << error_; }
 
   // The device object of a stand-in device, logged in.
   std::unique_ptr<ipckit::Objects> LoggedIn(const char* device, const char* password) {
@@ -48,28 +43,11 @@ class SystemInfoOverPeer : public ::testing::Test {
     EXPECT_EQ(0, Result(o.get(), o->device->Login("admin", keyed, 1, &o->replies.q, kDirect)));
     return o;
   }
-  // Ticks the engine until the reply of id is posted: its code, or 1 when
-  // none came.
-  static int Result(ipckit::Objects* o, int id) {
-    EXPECT_GT(id, 0);
-    if (id <= 0) return 1;
-    int code = 1;
-    EXPECT_EQ(0, reqtest::RunToResult(o->device->GetComm(), &o->replies, id, &code));
-    return code;
-  }
   static std::string LastBody(const char* device) {
     std::vector<kit::DeviceRequestSeen> seen = peer_->RequestsOf(device);
     return seen.empty() ? "" : seen.back().body;
   }
-
-  static kit::DevicePeer* peer_;
-  static bool started_;
-  static std::string error_;
 };
-
-kit::DevicePeer* SystemInfoOverPeer::peer_ = nullptr;
-bool SystemInfoOverPeer::started_ = false;
-std::string SystemInfoOverPeer::error_;
 
 TEST_F(SystemInfoOverPeer, TheRecorderTellsItsChannelCount) {
   auto o = LoggedIn("nvr", "Nvr-pass-1");

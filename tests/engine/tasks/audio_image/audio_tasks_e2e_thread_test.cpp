@@ -703,16 +703,7 @@ TEST_F(AudioDocumentReadBack, EachReaderKeepsTheDocumentsValues) {
   uint32_t id = 0;
   ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kAudioCameraPassword, 0, 1, 0));
   ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    ASSERT_EQ(IPC_OK, r.post(ctx.get(), &id));
-    QZMESSAGE m = OneResult(id);
-    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
-    taskkit::UnderListLock(ctx.get(), cam, [&](IPCDEVICE* d) {
-      r.check(d);
-      return 0;
-    });
-  }
+  PostEachAndCheck(cam, rows);
 }
 
 }  // namespace audio_tasks_e2e_test

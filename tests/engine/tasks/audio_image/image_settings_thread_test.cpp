@@ -805,17 +805,7 @@ TEST_F(ImageDocumentReadBack, EachReaderKeepsTheDocumentsValues) {
          EXPECT_EQ(0, mc.random);
        }},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, r.post(ctx.get(), &id));
-    QZMESSAGE m = OneResult(id);
-    EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
-    taskkit::UnderListLock(ctx.get(), cam, [&](IPCDEVICE* d) {
-      r.check(d);
-      return 0;
-    });
-  }
+  PostEachAndCheck(cam, rows);
 }
 
 }  // namespace image_settings_test
