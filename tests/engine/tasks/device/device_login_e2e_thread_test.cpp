@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/context/ipc_utils_results.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
@@ -183,6 +184,28 @@ TEST_F(DeviceLoginEndToEnd, TheConnectStepReportsEachOutcomeWithItsText) {
 
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->ConnectDevice(&code, nullptr, IPC_LIST_LOCAL, text));
   EXPECT_STREQ("Device not found.", text);
+}
+
+// The login of a listed device by its id, and the connect step that logs
+// in with the record's own credentials (its result on internal-appout).
+TEST_F(DeviceLoginEndToEnd, TheLoginByIdAndTheConnectStepReachTheDevice) {
+  IPCDEVICE* cam = Listed("cam", 0x50C7BF000001, 0, kCameraPassword);
+  const IPCDeviceId ref{0x50C7BF000001, IPC_LIST_LOCAL, -1};
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqLoginById(&id, &ref, "admin", kCameraPassword, 0, 1));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  const size_t afterLogin = Logins("cam").size();
+  EXPECT_GE(afterLogin, 2u);
+  const IPCDeviceId gone{0x50C7BF0000FF, IPC_LIST_LOCAL, -1};
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqLoginById(&id, &gone, "admin", kCameraPassword, 0, 1));
+
+  ASSERT_EQ(IPC_OK, ctx->DevReqConnect(&id, cam, IPC_LIST_LOCAL));
+  QZMESSAGE c;
+  QZMessageClear(&c);
+  ASSERT_EQ(0, IPCUtils::WaitForResult(id, 20000, &c, ctx->GetAppOutQueue(1)));
+  EXPECT_EQ(0, c.iParam0);
+  EXPECT_GT(Logins("cam").size(), afterLogin);
 }
 
 TEST_F(DeviceLoginEndToEnd, AnOfflineCloudDeviceWhoseLoginFailsIsNeverListed) {
