@@ -110,12 +110,23 @@ def with_first_header(work, build):
             continue
         folder = os.path.join(os.path.abspath(build), "first-header-pch", str(n))
         os.makedirs(os.path.join(folder, os.path.dirname(PCH_HEADER)), exist_ok=True)
+        # A header of our own that includes the real one, not a link to it:
+        # GCC names a system header by its real path when that is shorter
+        # (-fcanonical-system-headers) and would then look for the
+        # precompiled form beside the original, never here. Precompiled from
+        # this stand-in, the real header is still read as a system header
+        # (found in its system folder), so its warnings stay out as well.
         link = os.path.join(folder, PCH_HEADER)
-        if not os.path.lexists(link):
-            os.symlink(header, link)
+        if os.path.islink(link):
+            os.unlink(link)
+        # Guarded, since a file's later headers include it again; from
+        # there the search goes on past this folder to the real header.
+        with open(link, "w") as f:
+            f.write("#ifndef ORVEX_CHECK_FIRST_HEADER\n#define ORVEX_CHECK_FIRST_HEADER\n"
+                    "#include_next <%s>\n#endif\n" % PCH_HEADER)
         compile_args = [a for a in key if a not in ("-fsyntax-only", "-c")]
         compile_args[1:1] = ["-x", "c++-header"]
-        made.append((compile_args + [header, "-o", link + ".gch"], folder, members))
+        made.append((compile_args + [link, "-o", link + ".gch"], folder, members))
     def make(item):
         args, folder, members = item
         return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).returncode == 0
