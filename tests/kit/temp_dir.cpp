@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "tests/kit/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>

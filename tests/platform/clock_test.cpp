@@ -1,6 +1,6 @@
-#include "platform/plat_clock.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/plat_clock.h"
 
 TEST(PlatClock, ManualClockMovesOnlyWhenAdvanced) {
   PlatClockSetManual(1);

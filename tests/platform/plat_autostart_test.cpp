@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_autostart.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 

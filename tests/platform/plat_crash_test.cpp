@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_crash.h"
 
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_debugger.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_display_scale.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>

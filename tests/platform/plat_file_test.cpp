@@ -1,10 +1,11 @@
 // orvex-test-label: tsan
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "platform/plat_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

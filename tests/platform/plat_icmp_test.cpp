@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_icmp.h"
 
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <string.h>
 

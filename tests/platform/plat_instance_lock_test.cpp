@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_instance_lock.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>

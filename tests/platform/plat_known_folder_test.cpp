@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_known_folder.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>

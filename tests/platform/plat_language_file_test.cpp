@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_language_file.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <fstream>

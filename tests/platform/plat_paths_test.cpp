@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_paths.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_proc_kill.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_proc_table.h"
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <limits.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

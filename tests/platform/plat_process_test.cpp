@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_process.h"
 
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>

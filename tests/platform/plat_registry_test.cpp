@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_registry.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

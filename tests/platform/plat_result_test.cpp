@@ -1,6 +1,6 @@
-#include "platform/plat_result.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/plat_result.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_self_copy.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

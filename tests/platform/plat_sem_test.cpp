@@ -1,6 +1,6 @@
-#include "platform/plat_sem.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/plat_sem.h"
 
 #include "platform/plat_winerr.h"
 #include "platform/plat_result.h"

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_shortcut.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>

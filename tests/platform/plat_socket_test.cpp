@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_socket.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>

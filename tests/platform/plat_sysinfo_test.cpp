@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_sysinfo.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 

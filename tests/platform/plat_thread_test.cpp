@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "platform/plat_thread.h"
 
-#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>

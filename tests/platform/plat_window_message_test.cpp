@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/plat_window_message.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 

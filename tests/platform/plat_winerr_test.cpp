@@ -1,8 +1,9 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "platform/plat_winerr.h"
 
 #include <errno.h>
-#include <gtest/gtest.h>
 
 #include <thread>
 

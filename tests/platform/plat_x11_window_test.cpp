@@ -2,6 +2,8 @@
 // The window finder against windows made in the test on an X server of its
 // own: names matched exactly, the window manager's client list, the walk
 // below frame windows, and no X server at all.
+#include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/plat_result.h"
 #include "platform/plat_x11_window.h"

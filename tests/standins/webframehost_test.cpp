@@ -5,8 +5,9 @@
 // tool's page link, the local web application from an HTTPS responder under
 // the one certificate the host trusts, and a clean stop on SIGTERM. Each
 // test starts the host once (Chromium's start is slow).
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
 #include <sys/stat.h>
 
 #include <memory>

@@ -1,6 +1,6 @@
-#include "uninstall/picture_gif_walker.h"
-
 #include <gtest/gtest.h>
+
+#include "uninstall/picture_gif_walker.h"
 
 #include "tests/uninstall/gif_writer.h"
 

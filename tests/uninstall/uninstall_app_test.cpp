@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "uninstall/uninstall_app.h"
-
 #include <gtest/gtest.h>
+
+#include "uninstall/uninstall_app.h"
 
 #include "platform/plat_instance_lock.h"
 #include "platform/plat_window_message.h"

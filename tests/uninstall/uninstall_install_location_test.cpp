@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "uninstall/uninstall_install_location.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 

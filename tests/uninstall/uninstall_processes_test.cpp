@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "uninstall/uninstall_processes.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "uninstall/uninstall_recordings.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "tests/uninstall/sandbox.h"

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "uninstall/uninstall_safe_delete.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "uninstall/uninstall_texts.h"
-
 #include <gtest/gtest.h>
+
+#include "uninstall/uninstall_texts.h"
 
 #include <string>
 

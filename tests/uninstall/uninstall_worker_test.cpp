@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "uninstall/uninstall_worker.h"
-
 #include <gtest/gtest.h>
+
+#include "uninstall/uninstall_worker.h"
 
 #include <functional>
 #include <map>

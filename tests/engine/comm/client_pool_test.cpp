@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "engine/comm/client_pool.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/comm/client_pool.h"
 
 #include <atomic>
 #include <set>

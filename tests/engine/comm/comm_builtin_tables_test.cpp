@@ -1,6 +1,6 @@
-#include "engine/comm/comm_builtin_tables.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/comm/comm_builtin_tables.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_config.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
 

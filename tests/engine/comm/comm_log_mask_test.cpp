@@ -1,6 +1,6 @@
-#include "engine/comm/comm_log_mask.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/comm/comm_log_mask.h"
 
 #include <string>
 

@@ -4,9 +4,10 @@
 // entries as cJSON_GetObjectItem matches them one entry at a time. Each is
 // checked against a plain walk of the schema's records over names that are
 // there, case variants, cut and extended names, and names that are not.
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_name_index.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <cjson/cJSON.h>

@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_reply_parse.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_reply_store.h"
 
-#include <gtest/gtest.h>
 #include <stdint.h>
 
 #include <cjson/cJSON.h>

@@ -1,9 +1,10 @@
 // orvex-test-label: tsan
 // Request bodies: envelopes per comm type and protocol, value forms, device
 // method rules, tables, push and ring frames, query strings.
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_request_body.h"
 
-#include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
 

@@ -1,8 +1,9 @@
 // Request URLs and protocol headers per protocol bit, token safety, URL
 // length, the signed URLs and the V2 request signature.
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_request_url.h"
 
-#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/sha.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "engine/comm/qzwcomm.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <cjson/cJSON.h>

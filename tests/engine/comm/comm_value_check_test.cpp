@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_value_check.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_value_page.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 

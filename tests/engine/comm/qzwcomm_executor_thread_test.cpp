@@ -2,9 +2,9 @@
 // The comm executor: engine slots and their rules, the pause after slow
 // push passes, and a device request driven end to end on the executor's
 // own thread (woken by an executor thread) to its result message.
-#include "engine/comm/qzwcomm_executor.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/comm/qzwcomm_executor.h"
 
 #include <chrono>
 #include <memory>

@@ -3,9 +3,9 @@
 // The executor runs in wait mode with no executor thread at all, so nothing
 // else ever wakes it: a request from another thread still runs to its
 // result, and the executor goes back to its wait afterwards.
-#include "engine/comm/qzwcomm_executor.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/comm/qzwcomm_executor.h"
 
 #include <thread>
 

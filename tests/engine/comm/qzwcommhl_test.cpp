@@ -1,8 +1,8 @@
 // The request class base: ids, forward modes, the list join, JSON path
 // walks and the data-code helpers over the owned engine.
-#include "engine/comm/qzwcommhl.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/comm/qzwcommhl.h"
 
 #include <cjson/cJSON.h>
 

@@ -1,9 +1,10 @@
 // The app config store on a real appconfig.db: life, cached values, the
 // window scope and its prefix, window sets and entries, the deletion and
 // saving of window keys, and key parts taken from outside text.
+#include <gtest/gtest.h>
+
 #include "engine/context/app_config_store.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -1,9 +1,10 @@
 // The log-service context over a recording stand-in of the log request
 // object: registration, the switch and mobile-info queries, which events
 // are kept, the upload with its resends, and the removal of activities.
+#include <gtest/gtest.h>
+
 #include "engine/context/app_log_service_context.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -2,9 +2,10 @@
 // the service list's paging counts, the event lists with their look-ups,
 // the calendar merge, the device and company-share lists, and the visitors
 // of the two comparison lists.
+#include <gtest/gtest.h>
+
 #include "engine/context/cloud_service_context.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

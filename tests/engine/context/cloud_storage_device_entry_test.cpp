@@ -1,7 +1,8 @@
 // Cloud-storage entries filled from device records and copied.
+#include <gtest/gtest.h>
+
 #include "engine/context/cloud_storage_device_entry.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

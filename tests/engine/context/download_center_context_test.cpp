@@ -1,7 +1,7 @@
 // The download-centre context over a real dev.db, and its task states.
-#include "engine/context/download_center_context.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/context/download_center_context.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,10 @@
 // orvex-test-label: tsan
 // The engine message tables against their data files, the bounds of the
 // look-ups, the format texts and a language switch under readers.
+#include <gtest/gtest.h>
+
 #include "engine/context/engine_messages.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 

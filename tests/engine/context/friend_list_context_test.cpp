@@ -1,8 +1,9 @@
 // The friend list: display order, reply entries, alias edits and the
 // locked alias look-up.
+#include <gtest/gtest.h>
+
 #include "engine/context/friend_list_context.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

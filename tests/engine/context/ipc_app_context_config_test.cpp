@@ -4,9 +4,10 @@
 // its default, keys of accounts and Wi-Fi networks, the firmware reminder
 // on the clock seam, window pruning against the device list, a second
 // start finding what the first stored, and keys set from several threads.
+#include <gtest/gtest.h>
+
 #include "engine/context/ipc_app_context.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <filesystem>

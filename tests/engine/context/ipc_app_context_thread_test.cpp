@@ -2,9 +2,10 @@
 // The engine context with its real threads: out queues, dispatch and its
 // refusals, result messages of every type through the event flinger, the
 // mode switch, task progress, result texts and the error stash.
+#include <gtest/gtest.h>
+
 #include "engine/context/ipc_app_context.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
 

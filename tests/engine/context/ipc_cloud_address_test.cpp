@@ -1,9 +1,9 @@
 // Cloud address splits, the regional-host allow-list and the routing of an
 // application-server address to its region. The address texts here are
 // inputs of the checks only; nothing connects to them.
-#include "engine/context/ipc_cloud_address.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/context/ipc_cloud_address.h"
 
 #include <string>
 

@@ -1,8 +1,9 @@
 // The engine's event flinger without its thread: which queues it watches,
 // how many messages a pass hands on, and its idle test.
+#include <gtest/gtest.h>
+
 #include "engine/context/ipc_event_flinger.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <vector>

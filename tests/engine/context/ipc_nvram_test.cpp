@@ -1,9 +1,10 @@
 // The engine's store files on real SQLite files: protected keys, strict
 // reads of values that do not decrypt, the key pair, and the climb to
 // layout version 4 from files of earlier layouts.
+#include <gtest/gtest.h>
+
 #include "engine/context/ipc_nvram.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "engine/context/ipc_out_queues.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/context/ipc_out_queues.h"
 
 #include <string.h>
 

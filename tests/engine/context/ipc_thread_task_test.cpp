@@ -1,6 +1,6 @@
-#include "engine/context/ipc_thread_task.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/context/ipc_thread_task.h"
 
 #include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"

@@ -1,7 +1,8 @@
 // IPv4, MAC and text helpers, channel names and the local port probe.
+#include <gtest/gtest.h>
+
 #include "engine/context/ipc_utils_address.h"
 
-#include <gtest/gtest.h>
 #include <limits.h>
 #include <string.h>
 

@@ -1,7 +1,8 @@
 // Device model types, onboarding codes and device password encryption.
+#include <gtest/gtest.h>
+
 #include "engine/context/ipc_utils_device.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

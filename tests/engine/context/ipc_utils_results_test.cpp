@@ -1,8 +1,8 @@
 // orvex-test-label: tsan
 // Waiting for results by id and the code mappings.
-#include "engine/context/ipc_utils_results.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/context/ipc_utils_results.h"
 
 #include <atomic>
 #include <chrono>

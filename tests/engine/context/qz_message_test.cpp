@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "engine/context/qz_message.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

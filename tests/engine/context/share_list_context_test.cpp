@@ -2,9 +2,10 @@
 // cloud share records (owner shares take the listed device's values),
 // replacement and removal, the look-ups and groupings, weekly periods and
 // the request numbers.
+#include <gtest/gtest.h>
+
 #include "tests/engine/context/share_list_kit.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -1,9 +1,10 @@
 // orvex-test-label: tsan
 // The two locks of the share lists and the device lists, taken from
 // several threads in their one order.
+#include <gtest/gtest.h>
+
 #include "tests/engine/context/share_list_kit.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <thread>

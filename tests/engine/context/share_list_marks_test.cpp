@@ -1,8 +1,9 @@
 // The share marks of the device records, from the owner list and the
 // received list, and the link of a social share.
+#include <gtest/gtest.h>
+
 #include "tests/engine/context/share_list_kit.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

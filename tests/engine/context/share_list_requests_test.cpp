@@ -1,8 +1,9 @@
 // The share requests made from a share and its listed device: the intimate
 // share's fields and the social share's relay servers and stream addresses.
+#include <gtest/gtest.h>
+
 #include "tests/engine/context/share_list_kit.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

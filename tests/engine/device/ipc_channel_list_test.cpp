@@ -1,8 +1,9 @@
 // Channel records and channel lists: lookup, rebuild with and without the
 // replace flag, merge, upload plans and the channel id rule.
+#include <gtest/gtest.h>
+
 #include "engine/device/ipc_channel_list.h"
 
-#include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
 

@@ -2,9 +2,10 @@
 // list-state words and the LAN mark; the route of a key on cameras and
 // recorders and what the request object makes of it (forwarding, channel
 // sections, passthrough); the region hosts and their settings.
+#include <gtest/gtest.h>
+
 #include "engine/device/ipc_device_route.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>

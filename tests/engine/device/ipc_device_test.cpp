@@ -1,8 +1,9 @@
 // The device record: defaults, reset, the copy's keep/replace matrix, the
 // getters with a rule, region copies, list edits and the request object.
+#include <gtest/gtest.h>
+
 #include "engine/device/ipc_device.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>

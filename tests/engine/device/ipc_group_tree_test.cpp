@@ -1,7 +1,8 @@
 // Group tree nodes: counting, removal, detaching, searches, names and keys.
+#include <gtest/gtest.h>
+
 #include "engine/device/ipc_group_tree.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -1,7 +1,8 @@
 // Opening and closing dev.db: the tables of layout 15, the version rules,
 // long and unusable paths, and a close that SQLite refuses.
-#include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>

@@ -7,9 +7,10 @@
 // the posted login where the wait and the resend are under test), the
 // device check, offline marking, cancel, and exactly one result in every
 // path.
+#include <gtest/gtest.h>
+
 #include "engine/tasks/ipc_base_executor_task.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <functional>

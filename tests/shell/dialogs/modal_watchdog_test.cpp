@@ -1,7 +1,8 @@
 // The watchdog over modal dialogs nobody answers: such a dialog is closed
 // and fails the running test; one the test answers in time is left alone.
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <gtest/gtest-spi.h>
 
 #include <QDialog>
 #include <QTimer>

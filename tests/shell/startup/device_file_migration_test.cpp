@@ -1,6 +1,8 @@
 // The device file's move from the old-named installation folder beside the
 // current one: copied and verified before anything is removed, nothing
 // lost when the copy fails, nothing done from the old-named folder itself.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +11,6 @@
 #include <QFileInfo>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "shell/startup/device_file_migration.h"
 #include "tests/kit/temp_dir.h"

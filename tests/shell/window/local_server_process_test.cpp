@@ -2,6 +2,8 @@
 // or quitting server is stopped (never a program outside server/, never
 // pid 0 or 1, never another user's process), and the stand-in server
 // started from a test installation whose path holds blanks.
+#include <gtest/gtest.h>
+
 #include <errno.h>
 #include <sched.h>
 #include <signal.h>
@@ -16,8 +18,6 @@
 
 #include <chrono>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "shell/startup/install_folder.h"
 #include "platform/plat_install_names.h"

@@ -4,6 +4,8 @@
 // check and the signal is stopped. The refusal is staged through the
 // stops' signal seam: a test run by root could never see one. The server
 // is a child process of the test, inside the installation's server/.
+#include <gtest/gtest.h>
+
 #include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,8 +17,6 @@
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "shell/window/local_server_process.h"
 #include "tests/kit/eventually.h"

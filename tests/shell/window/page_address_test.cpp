@@ -1,5 +1,7 @@
 // The page address, the save folder's form, the dated download folder and
 // the one-member JSON text the page messages carry.
+#include <gtest/gtest.h>
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,6 @@
 #include <QJsonObject>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "shell/window/page_address.h"
 #include "tests/kit/temp_dir.h"

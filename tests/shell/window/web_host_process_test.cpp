@@ -1,6 +1,8 @@
 // The browser host's child process: started with no arguments and the
 // tool's environment, stopped with a bounded wait (killed when it ignores
 // the request), and heard when it ends by itself.
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@
 
 #include <chrono>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "shell/window/web_host_process.h"
 #include "tests/kit/eventually.h"

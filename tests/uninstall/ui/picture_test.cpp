@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "uninstall/ui/picture_ex.h"
-
 #include <gtest/gtest.h>
+
+#include "uninstall/ui/picture_ex.h"
 
 #include <chrono>
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/qzdownloader/qz_download_task.h"
 
-#include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "vms-libs/qzdownloader/qz_downloader.h"
 
-#include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/fec_group_encoder.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>

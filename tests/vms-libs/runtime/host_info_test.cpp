@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "vms-libs/runtime/host_info.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/runtime/host_info.h"
 
 #include <chrono>
 #include <string>

@@ -2,9 +2,10 @@
 // What becomes of a connection: HTTP/1.0 servers, kept-alive connections
 // the server ended, requests lost on a reused connection, and responses
 // that never end.
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/http_client.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <atomic>

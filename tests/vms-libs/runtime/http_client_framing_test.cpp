@@ -2,9 +2,10 @@
 // Where a response ends and what of it is body: statuses without a body,
 // bytes past the framing, PUT and POST responses, streamed requests, and
 // what is left of a response once a later request fails.
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/http_client.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <chrono>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/icmp_client.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/nvram_key_pair.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 

@@ -1,6 +1,7 @@
 // orvex-test-label: tsan
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <stdio.h>

@@ -1,6 +1,7 @@
 // orvex-test-label: tsan
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
 
 #include <stdio.h>
 #include <stdlib.h>

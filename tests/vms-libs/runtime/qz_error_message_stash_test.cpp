@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/qz_error_message_stash.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/qz_event_flinger.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <atomic>

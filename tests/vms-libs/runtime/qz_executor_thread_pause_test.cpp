@@ -4,8 +4,9 @@
 // record on a queue that notifies the thread, or a ready socket of a task.
 // The "ended" cases run with a pause of a minute, so a task that moves at
 // all shows that something other than the pause's end moved it.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/qz_file_cache.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 

@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "vms-libs/runtime/qz_handler_thread.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/runtime/qz_handler_thread.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/qz_sqlite.h"
 
-#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 

@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "vms-libs/runtime/qz_task_executor.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/runtime/qz_task_executor.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "vms-libs/runtime/reed_solomon_codec.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/runtime/reed_solomon_codec.h"
 
 #include <random>
 #include <vector>

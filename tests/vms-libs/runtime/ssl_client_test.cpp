@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/ssl_client.h"
 
-#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <chrono>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/ssl_context_registry.h"
 
-#include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
 #include "tests/kit/peers/loopback_tls_server.h"

@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/ssl_session_cache.h"
 
-#include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
 #include <chrono>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/runtime/tcp_server_client.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include "platform/plat_clock.h"

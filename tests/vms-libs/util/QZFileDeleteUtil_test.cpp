@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/QZFileDeleteUtil.h"
 
 #include <dirent.h>
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

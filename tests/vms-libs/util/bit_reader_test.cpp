@@ -1,6 +1,6 @@
-#include "vms-libs/util/bit_reader.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/bit_reader.h"
 
 namespace {
 

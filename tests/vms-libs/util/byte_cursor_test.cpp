@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/byte_cursor.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -1,6 +1,6 @@
-#include "vms-libs/util/crc.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/crc.h"
 
 #include "vms-libs/util/util_result.h"
 

@@ -1,6 +1,6 @@
-#include "vms-libs/util/device_capability_util.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/device_capability_util.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/hex_codec.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include "vms-libs/util/util_result.h"

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/matrix_util.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <vector>

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/md5.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/mobile_info.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 namespace {

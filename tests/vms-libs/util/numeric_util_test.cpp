@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/numeric_util.h"
 
-#include <gtest/gtest.h>
 #include <math.h>
 
 #include <algorithm>

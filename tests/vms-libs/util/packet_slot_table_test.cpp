@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/packet_slot_table.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>

@@ -1,6 +1,6 @@
-#include "vms-libs/util/qzarraylist.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/qzarraylist.h"
 
 #include <string.h>
 

@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/qzwlog.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/rb_tree.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <random>

@@ -1,7 +1,8 @@
 // orvex-test-label: tsan
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/record_queue.h"
 
-#include <gtest/gtest.h>
 #include <stddef.h>
 #include <string.h>
 

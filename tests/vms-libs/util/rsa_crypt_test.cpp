@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/rsa_crypt.h"
 
-#include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>

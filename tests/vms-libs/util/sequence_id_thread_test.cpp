@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "vms-libs/util/sequence_id.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/sequence_id.h"
 
 #include <algorithm>
 #include <thread>

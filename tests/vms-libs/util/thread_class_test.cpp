@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "vms-libs/util/thread_class.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/thread_class.h"
 
 #include <atomic>
 #include <string>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/typed_ring.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/util_file.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "vms-libs/util/util_result.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/util_result.h"
 
 namespace {
 

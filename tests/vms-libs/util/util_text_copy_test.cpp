@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/util_text_copy.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include "vms-libs/util/util_result.h"

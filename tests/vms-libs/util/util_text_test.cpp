@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/util_text.h"
 
 #include <cjson/cJSON.h>
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "vms-libs/util/util_time.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>

@@ -1,6 +1,6 @@
-#include "vms-libs/util/util_validate.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/util_validate.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
-#include "vms-libs/util/worker_pool.h"
-
 #include <gtest/gtest.h>
+
+#include "vms-libs/util/worker_pool.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,8 +1,9 @@
 // The cloud request class frame and its pure helpers: number forms, list
 // split and search, the version chooser, and the service-address check.
+#include <gtest/gtest.h>
+
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <cjson/cJSON.h>

@@ -6,9 +6,10 @@
 // download still ends whole, with one progress message per percentage.
 // A slow, steady download is not cut by the deadline every other request
 // has.
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -3,10 +3,11 @@
 // the stand-in update cloud: progress and done with the file moved into its
 // folder and its MD5 checked, every failure with nothing left behind, a
 // cancel in the middle of the transfer, and the file names it will write.
+#include <gtest/gtest.h>
+
 #include "engine/tasks/app_update/ipc_app_download_task.h"
 
 #include <ctype.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>

@@ -3,8 +3,9 @@
 // edge cases, broadcasts and the session-expired debounce (manual clock),
 // the server check against a loopback listener and a closed port, the
 // endpoint test against a TLS acceptor with a test CA, deleting files.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <sys/socket.h>

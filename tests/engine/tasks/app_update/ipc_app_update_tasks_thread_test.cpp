@@ -2,9 +2,10 @@
 // The validation and newest-installer tasks end to end: posted to a started
 // context's executor thread, their requests carried by the comm executor
 // over HTTPS to loopback update-cloud responders, one result message each.
+#include <gtest/gtest.h>
+
 #include "engine/tasks/app_update/ipc_app_update_tasks.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

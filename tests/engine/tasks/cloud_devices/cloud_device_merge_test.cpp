@@ -3,9 +3,10 @@
 // records), the record
 // made of an answered device, and the merge into list type 0 of a device
 // list of its own (new, changed, vanished and shared-in devices, the cap).
+#include <gtest/gtest.h>
+
 #include "engine/tasks/cloud_devices/ipc_cloud_device_merge.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 

@@ -3,8 +3,9 @@
 // sign-in loads it, a failing list fetch is reported as the failure, and a
 // cloud device is unbound and leaves the list (a binding the cloud no
 // longer knows counts as unbound; any other refusal leaves the device).
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
 
 #include <string>
 #include <vector>

@@ -7,13 +7,14 @@
 // device does not answer its connect; a batch's first
 // failing sub-result as its code; and a cancelled update that ends its
 // connects with it and leaves none of their results behind.
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

@@ -5,9 +5,10 @@
 // check, refusals with the device's reason, the password kept only after a
 // typed login succeeded, the offline mark, the time-out on the manual
 // clock, a device that leaves its list, and exactly one result each time.
+#include <gtest/gtest.h>
+
 #include "engine/tasks/device/ipc_device_login_task.h"
 
-#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>

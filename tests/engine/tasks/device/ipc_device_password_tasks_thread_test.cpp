@@ -6,9 +6,9 @@
 // has-password mark moves only on a code that was read), and the key
 // looked up again under the lock (a device that left its list ends the
 // task with -13), with exactly one result each time.
-#include "engine/tasks/device/ipc_device_password_tasks.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/tasks/device/ipc_device_password_tasks.h"
 
 #include <string>
 #include <vector>

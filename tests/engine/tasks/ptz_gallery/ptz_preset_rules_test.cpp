@@ -1,9 +1,10 @@
 // The rules of the preset, tour and movement tasks: local preset numbers
 // and order, removals, the device's preset pages, the pictures a task may
 // touch, and degrees into PTZ units.
+#include <gtest/gtest.h>
+
 #include "engine/tasks/ptz_gallery/ipc_ptz_preset_rules.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -6,8 +6,9 @@
 // address while the old one no longer answers. A loopback address is a
 // device's own only where the deployment allows it (the stand-in lives
 // on loopback); without that setting it is refused and nothing is sent.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <string.h>
 #include <sys/socket.h>
