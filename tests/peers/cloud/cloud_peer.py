@@ -65,9 +65,13 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   the URL) gets the same answer. Later calls may carry the session as
   "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, not
   checked) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
-  cookie text on to its other request objects as their token. Other comms
-  under "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0,
-  "result": {}} or the fixture's "vmsReplies"[comm].
+  cookie text on to its other request objects as their token. The VMS
+  REST API itself (the fixture's "vmsRoutes": organisations, launch, sites
+  and regions, favorites, views, evidences, alarms, cloud storage, device
+  passwords, configuration) is cloud_vms.py; the fixture "vms" holds it,
+  with the launched instance's listener "vms1". Other comms under
+  "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0, "result": {}}
+  or the fixture's "vmsReplies"[comm].
 * Cloud service: POST "/<service path>/<comm>", the entries at the root.
   "getBizToken" carries "?token=<session>" and gives result {"bizToken",
   "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
@@ -118,7 +122,13 @@ before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 TLS session the client resumed) on a TLS connection's first request, "" on
 the others and on plain HTTP. A device's local password in a classic body
 is recorded as "***"; "masked" then says, by dotted path, what it was:
-"no-check" (the fixture's "noCheckPassword" marker) or "given".
+"no-check" (the fixture's "noCheckPassword" marker) or "given". A VMS
+body's "password" and "devicePassword" are recorded so too, "masked" giving
+"sha256:" and the hex SHA-256 of the value.
+
+A fixture may include others ("include": ["default"], by name, from the
+fixtures folder beside this program): its own keys win, listeners are
+joined by name.
 
 Fault script (JSON, re-read whenever the file changes; a change restarts
 the counts): {"rules": [{"path", "comm", "listener", "nth", "times",
@@ -139,6 +149,9 @@ rule's (absent: any); "nth" picks the nth matching request only (from 1),
                    leaves or the program ends ("ms" > 0: at most that long,
                    then the connection closes without an answer)
   close            the connection closes without an answer
+  launch_failed    a VMS launch status of status 3 ("code": failedCode,
+                   "url": its vmsCloudUrl when given; cloud_vms.py)
+  launch_stuck     a VMS launch status of status 1 (still launching)
 """
 
 import argparse
