@@ -122,9 +122,9 @@ before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 TLS session the client resumed) on a TLS connection's first request, "" on
 the others and on plain HTTP. A device's local password in a classic body
 is recorded as "***"; "masked" then says, by dotted path, what it was:
-"no-check" (the fixture's "noCheckPassword" marker) or "given". A VMS
-body's "password" and "devicePassword" are recorded so too, "masked" giving
-"sha256:" and the hex SHA-256 of the value.
+"no-check" (the fixture's "noCheckPassword" marker) or "given". The
+"password" and "devicePassword" of a request to a VMS route are recorded so
+too, "masked" giving "sha256:" and the hex SHA-256 of the value.
 
 A fixture may include others ("include": ["default"], by name, from the
 fixtures folder beside this program): its own keys win, listeners are
@@ -559,7 +559,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  % (type(e).__name__, tb.tb_lineno, comm))
                 reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
                               code=-1)
-        recorded, masked = masked_body(cloud, api, body, text)
+        recorded, masked = masked_body(cloud, hit, body, text)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],
@@ -683,9 +683,9 @@ def refuse(api, code, text, extra=None):
     return Reply(body, code=code)
 
 
-def masked_body(cloud, api, body, text):
+def masked_body(cloud, hit, body, text):
     """The body as the record keeps it, and what its masked values were."""
-    vms = cloud_vms.masked_body(body) if api == "vms" else None
+    vms = cloud_vms.masked_body(body) if hit is not None else None
     if vms is not None:
         return json.dumps(vms[0]), vms[1]
     params = body.get("params") if isinstance(body, dict) else None

@@ -40,8 +40,8 @@ Actions, the few routes that change the server's state:
   tempkey       issues a temporary key of the session's account ("{tempkey}"
                 in the answer), good for one temporary-key login.
   tempkeylogin  opens a new session for a temporary key the request carries
-                (as its session cookie or token, a "tempKey" header, or a
-                "tempKey" body entry); an unknown or used key is refused.
+                (as its session cookie, bare or "VMS_SID=<key>", or token,
+                a "tempKey" header, or a "tempKey" body entry); an unknown or used key is refused.
                 The answer names the new session ("{session:token}").
   logout        ends the session.
 
@@ -204,6 +204,9 @@ def carried_tempkey(token, headers, body):
         return headers["tempKey"]
     if isinstance(body.get("tempKey"), str):
         return body["tempKey"]
+    for part in (headers.get("Cookie") or "").split(";"):
+        if part.strip() and "=" not in part:
+            return part.strip()
     token = token or ""
     return token[len(SESSION_COOKIE):] if token.startswith(SESSION_COOKIE) else token
 

@@ -1,0 +1,457 @@
+// The stand-in VMS server (cloud_vms.py, the fixture "vms") driven by
+// libcurl alone: the session it asks of every call, the routes and the
+// values their replies carry, the launch and its status sequence with the
+// launched instance on a listener of its own, the temporary-key login, the
+// scripted launch faults and a missing answer, what the record keeps.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <cjson/cJSON.h>
+
+#include "tests/peers/cloud/cloud_curl.h"
+
+namespace {
+
+using namespace cloudtest;
+
+// A value of a JSON text by dotted path whose numeric parts index arrays
+// ("result.0.siteId"): a text as it is, a number in decimal, true/false,
+// "null"; "[n]" for an array of n elements; "<absent>" when missing.
+std::string At(const std::string& json, const std::string& dotted) {
+  cJSON* root = cJSON_Parse(json.c_str());
+  const cJSON* at = root;
+  size_t from = 0;
+  while (at != nullptr && !dotted.empty()) {
+    size_t dot = dotted.find('.', from);
+    const std::string key = dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+    if (cJSON_IsArray(at) && !key.empty() && key.find_first_not_of("0123456789") == std::string::npos)
+      at = cJSON_GetArrayItem(at, std::stoi(key));
+    else
+      at = cJSON_IsObject(at) ? cJSON_GetObjectItemCaseSensitive(at, key.c_str()) : nullptr;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  std::string out = "<absent>";
+  if (cJSON_IsString(at)) {
+    out = at->valuestring;
+  } else if (cJSON_IsNumber(at)) {
+    char num[64];
+    snprintf(num, sizeof(num), "%.17g", at->valuedouble);
+    out = num;
+  } else if (cJSON_IsBool(at)) {
+    out = cJSON_IsTrue(at) ? "true" : "false";
+  } else if (cJSON_IsNull(at)) {
+    out = "null";
+  } else if (cJSON_IsArray(at)) {
+    out = "[" + std::to_string(cJSON_GetArraySize(at)) + "]";
+  } else if (cJSON_IsObject(at)) {
+    out = "{}";
+  }
+  cJSON_Delete(root);
+  return out;
+}
+
+// A text of exactly n characters that names itself, as the fixture writes
+// texts at (and over) their field sizes.
+std::string Sized(const std::string& tag, size_t n) {
+  std::string text = tag + "-" + std::to_string(n) + "-";
+  text.append(n, 'x');
+  return text.substr(0, n);
+}
+
+std::string Sha256Hex(const std::string& text) {
+  unsigned char md[32];
+  unsigned int n = 0;
+  EVP_Digest(text.data(), text.size(), md, &n, EVP_sha256(), nullptr);
+  char hex[65];
+  for (unsigned int i = 0; i < n; ++i) snprintf(hex + 2 * i, 3, "%02x", md[i]);
+  return std::string(hex, 2 * n);
+}
+
+class CloudPeerVmsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cloud_.Start(kit::CloudPeer::FixtureText("vms"))) << cloud_.Error();
+    SignIn();
+  }
+
+  // The VMS sign-in: a new session, its cookie and CSRF token kept.
+  void SignIn() {
+    Answer a = Post(cloud_, cloud_.Url() + "/api/v1/app/vms/login",
+                    std::string("{\"username\":\"") + kUser + "\",\"password\":\"" + kPassword +
+                        "\",\"idmLoginType\":\"KORVATID\"}");
+    ASSERT_EQ(At(a.body, "errorCode"), "0");
+    token_ = At(a.body, "result.token");
+    csrf_ = At(a.body, "result.csrfToken");
+    ASSERT_EQ(token_.size(), 32u);
+  }
+
+  // The three headers the VMS REST transport adds once it holds a session.
+  std::vector<std::string> Session() const {
+    return {"Cookie: VMS_SID=" + token_, "CSRF-TOKEN: " + csrf_, "SourceType: vms_pc_client"};
+  }
+  Answer Call(const std::string& verb, const std::string& path, const std::string& body = "{}",
+              const std::string& listener = "main") {
+    return Send(cloud_, verb, cloud_.Url(listener) + path, body, Session());
+  }
+  // The launched instance by the name its launch status gives.
+  std::string InstanceUrl() const { return "https://vms1.cloud.test:" + std::to_string(cloud_.Port("vms1")); }
+  std::vector<std::string> ResolveInstance() const {
+    return {"vms1.cloud.test:" + std::to_string(cloud_.Port("vms1")) + ":127.0.0.1"};
+  }
+
+  kit::CloudPeer cloud_;
+  std::string token_, csrf_;
+};
+
+TEST_F(CloudPeerVmsTest, EveryRouteWantsTheSessionAndTheSessionsCsrfToken) {
+  const std::string path = "/api/v1/app/vms/org-1/sites/get-roots";
+  const struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    std::string query;
+    long status;
+    const char* code;
+  } cases[] = {
+      {"cookie, token and source", Session(), "", 200, "0"},
+      {"cookie alone", {"Cookie: VMS_SID=" + token_}, "", 200, "0"},
+      {"session as the query token", {}, "?token=VMS_SID=" + token_, 200, "0"},
+      {"no session", {}, "", 200, "-20651"},
+      {"an unknown session", {"Cookie: VMS_SID=0123456789abcdef0123456789abcdef"}, "", 200, "-20651"},
+      {"another session's CSRF token", {"Cookie: VMS_SID=" + token_, "CSRF-TOKEN: " + token_}, "", 403, "-40103"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer a = Send(cloud_, "POST", cloud_.Url() + path + c.query, "{}", c.headers);
+    EXPECT_EQ(a.status, c.status);
+    EXPECT_EQ(At(a.body, "errorCode"), c.code);
+    const kit::CloudRequest r = cloud_.Requests().back();
+    EXPECT_EQ(r.api, "vms");
+    EXPECT_EQ(r.comm, "get-roots");
+    EXPECT_EQ(std::to_string(r.code), c.code);
+  }
+  const kit::CloudRequest first = cloud_.Requests()[1];
+  EXPECT_EQ(first.Header("SourceType"), "vms_pc_client");
+  EXPECT_EQ(first.Header("CSRF-TOKEN"), csrf_);
+
+  // After the logout the same cookie opens nothing.
+  EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/logout").body, "errorCode"), "0");
+  EXPECT_EQ(At(Call("POST", path).body, "errorCode"), "-20651");
+}
+
+// Each route answers at the URL its request builder forms (path, "/", comm
+// name) with the verb of its row; the values are those of the reply tables.
+TEST_F(CloudPeerVmsTest, EachRouteAnswersItsRequestWithTheReplyTablesValues) {
+  const struct Case {
+    const char* verb;
+    const char* path;
+    const char* body;
+    const char* comm;
+    std::vector<std::pair<std::string, std::string>> values;
+  } cases[] = {
+      {"POST", "/api/v1/app/vms/getUserVmsList", "{}", "getUserVmsList",
+       {{"result.vmsInfoList", "[5]"}, {"result.vmsInfoList.0.vmsType", "cloud"},
+        {"result.vmsInfoList.0.dst.enable", "true"}, {"result.vmsInfoList.0.dst.end.minute", "30"},
+        {"result.vmsInfoList.1.vmsName", Sized("vmsName", 127)}, {"result.vmsInfoList.1.dst", "<absent>"},
+        {"result.vmsInfoList.2.vmsType", "CLOUD"}, {"result.vmsInfoList.2.dst.start.serial", "<absent>"},
+        {"result.vmsInfoList.3.vmsId", "4004"}, {"result.vmsInfoList.3.vmsType", "5"},
+        {"result.vmsInfoList.4.url", Sized("url", 128)}}},
+      {"GET", "/api/v1/app/vms/org-1/users/currentUser", "", "currentUser",
+       {{"errorCode", "0"}, {"message", "success"}, {"result.roleName", "Administrator"}}},
+      {"GET", "/api/v1/app/vms/org-edge/users/currentUser", "", "currentUser", {{"result.roleName", "null"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/12/users/get-permissions", "{}", "get-permissions",
+       {{"result.roleName", "Viewer"}, {"result.roleId", "<absent>"}}},
+      {"GET", "/api/v1/vms/korvatIds/info", "", "info", {{"errorCode", "0"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/get-roots", "{}", "get-roots",
+       {{"result", "[3]"}, {"result.0.siteId", "7"}, {"result.0.hasChildren", "true"},
+        {"result.1.siteName", Sized("siteName", 127)}, {"result.1.roleType", Sized("roleType", 399)},
+        {"result.1.timeZone", Sized("timeZone", 447)}, {"result.2.siteId", "9000000000001"}}},
+      {"POST", "/api/v1/app/vms/org-edge/sites/get-roots", "{}", "get-roots", {{"result.1.roleType", "<absent>"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/get-children", "{\"siteId\":7}", "get-children",
+       {{"result", "[2]"}, {"result.1.siteId", "72"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/get-children", "{\"siteId\":8}", "get-children", {{"result", "[0]"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/get-forest", "{\"role\":\"ADMIN\"}", "get-forest",
+       {{"result.subs", "[4]"}, {"result.subs.0.ipcs.1.name", Sized("name", 127)},
+        {"result.subs.0.subs.1.ipcs.0.pid", "<absent>"}, {"result.subs.1.id", "<absent>"},
+        {"result.subs.2.id", "7"}, {"result.subs.3.nvrs.0.name", Sized("name", 128)}}},
+      {"POST", "/api/v1/app/vms/org-1/video/siteDeviceTree", "{}", "siteDeviceTree",
+       {{"result.subs.0.devNum", "12"}, {"result.subs.0.subs.1.devNum", "<absent>"}}},
+      {"POST", "/api/v1/app/vms/org-1/video/siteDeviceTree", "{\"searchValue\":\"nothing\"}", "siteDeviceTree",
+       {{"result", "null"}}},
+      {"POST", "/api/v1/app/vms/org-1/projects/1/regions/regionRoots?hideEmpty=true", "{}",
+       "regionRoots?hideEmpty=true", {{"result", "[3]"}, {"result.2.regionName", Sized("regionName", 127)}}},
+      {"POST", "/api/v1/app/vms/org-1/projects/1/regions/12/regionChildren?hideEmpty=true", "{}",
+       "regionChildren?hideEmpty=true", {{"result.0.parentId", "12"}}},
+      {"POST", "/api/v1/app/vms/org-1/devices/deviceNumInRegionList", "{\"ids\":[1,11,12]}", "deviceNumInRegionList",
+       {{"result", "[3]"}, {"result.1.deviceNum", "4"}}},
+      {"POST", "/api/v1/app/vms/org-1/favorites/getRootFavorites", "{}", "getRootFavorites",
+       {{"result.1.name", Sized("name", 127)}, {"result.2.id", "9000000000103"}}},
+      {"POST", "/api/v1/app/vms/org-1/favoritesDevice/addFavoritesDevice", "{\"favoritesId\":101}",
+       "addFavoritesDevice",
+       {{"totalNum", "3"}, {"failNum", "1"}, {"list.1.name", Sized("name", 131)}, {"list.2.errorCode", "-30103"}}},
+      {"POST", "/api/v1/app/vms/org-1/favoritesDevice/getDeviceInFavoritesToJson", "{\"id\":101}",
+       "getDeviceInFavoritesToJson",
+       {{"result.0.parentOnlineStatus", "ONLINE"}, {"result.1.onlineStatus", "online"},
+        {"result.1.parentOnlineStatus", "<absent>"}}},
+      {"POST", "/api/v1/app/vms/org-1/views/getViewPage", "{\"page\":{\"size\":2,\"number\":1}}", "getViewPage",
+       {{"result.page.number", "1"}, {"result.page.totalElements", "3"}, {"result.page.totalPages", "2"},
+        {"result.content.0.id", "503"}}},
+      {"POST", "/api/v1/app/vms/org-1/views/getViewPage", "{\"page\":{\"number\":9}}", "getViewPage",
+       {{"result.page", "<absent>"}, {"result.content.0.type", "<absent>"}}},
+      {"POST", "/api/v1/app/vms/org-1/evidences/getEvidenceDetail", "{\"id\":5002}", "getEvidenceDetail",
+       {{"result.name", Sized("name", 64)}, {"result.tags", Sized("tags", 511)},
+        {"result.fileList.0.fileKey", Sized("fileKey", 255)}, {"result.fileList.0.fileSize", "4294967296"}}},
+      {"POST", "/api/v1/app/vms/org-1/evidences/getEvidencePage", "{\"page\":{\"size\":2,\"number\":0}}",
+       "getEvidencePage",
+       {{"result.page.first", "true"}, {"result.page.last", "false"}, {"result.page.totalElements", "3"},
+        {"result.content", "[2]"}}},
+      {"POST", "/api/v1/app/vms/org-1/evidences/getEvidencePage", "{\"page\":{\"number\":9}}", "getEvidencePage",
+       {{"result.page", "<absent>"}}},
+      {"POST", "/api/v1/app/vms/org-edge/evidences/getPredefinedTag", "{}", "getPredefinedTag",
+       {{"result.1.type", "type"}}},
+      {"POST", "/api/v1/app/vms/org-1/alarm-messages/alarm-messages-page", "{\"page\":{\"size\":2,\"number\":0}}",
+       "alarm-messages-page",
+       {{"result.content.0.id", "9007199254740993"}, {"result.content.1.time", "1000"},
+        {"result.content.1.startTime", "<absent>"}, {"result.content.1.resources.0", "null"},
+        {"result.page.totalElements", "5"}, {"result.page.first", "true"}}},
+      {"POST", "/api/v1/app/vms/org-1/alarm-messages/unread-num", "{}", "unread-num", {{"result", "12884901890"}}},
+      {"POST", "/api/v1/app/vms/org-empty/alarm-events/get-types", "{}", "get-types", {{"result", "[0]"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/7/video/replay/localTimelineQuery",
+       "{\"page\":{\"size\":7000,\"number\":0},\"query\":{\"deviceId\":301}}", "localTimelineQuery",
+       {{"result.page.totalElements", "2"}, {"result.content.0.eventTypeList.1", "4097"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/7/video/replay/detail", "{\"deviceId\":999,\"uuid\":\"x\"}", "detail",
+       {{"result.deviceId", "999"}}},
+      {"POST", "/api/v1/vms/org-1/sites/7/video/replay/detail", "{\"uuid\":\"clip-empty\"}", "video/replay/detail",
+       {{"result.index", "[0]"}}},
+      {"POST", "/api/v1/vms/org-1/sites/7/devices/301/get-channel-video-result", "{}", "get-channel-video-result",
+       {{"result.userId", "77"}, {"result.resultList.0.vedio_types.1", "2"}}},
+      {"POST", "/api/v1/app/vms/org-1/sites/7/devices/301/getScheduleImagesList", "{}", "getScheduleImagesList",
+       {{"result.Index", "5"}, {"result.imageList.2.startTime", "<absent>"}}},
+      {"POST", "/api/v1/app/vms/org-1/configs/getRelayServerUrl", "{\"serverType\":\"STUN\",\"deviceId\":301}",
+       "getRelayServerUrl", {{"result.port", "3478"}, {"result.ssl", "false"}, {"result.deviceUrl", "true"}}},
+      {"GET", "/api/v1/app/vms/org-1/configs/getServerComponent?isPersonal=true", "",
+       "getServerComponent?isPersonal=true",
+       {{"result.componentList.1.name", Sized("name", 255)}, {"result.componentList.2.version", "<absent>"}}},
+      {"POST", "/api/v1/app/vms/org-1/configs/getLatestSoftwareVersion", "{\"type\":\"PC_CLIENT\"}",
+       "getLatestSoftwareVersion",
+       {{"latestSoftware.versionCode", "520"}, {"latestForceUpgradeSoftware.version", "5.0.0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.verb) + " " + c.path + " " + c.body);
+    Answer a = Call(c.verb, c.path, c.body);
+    EXPECT_EQ(a.status, 200);
+    for (const auto& v : c.values) EXPECT_EQ(At(a.body, v.first), v.second) << v.first;
+    const kit::CloudRequest r = cloud_.Requests().back();
+    EXPECT_EQ(r.comm, c.comm);
+    EXPECT_EQ(r.method, c.verb);
+  }
+}
+
+TEST_F(CloudPeerVmsTest, AnUnexpectedVerbOrATwiceUsedPathIsNoRoute) {
+  // The status request is a GET: a POST to it is refused as such.
+  Answer wrong = Call("POST", "/api/v1/vms/cloud-access/org-1/getLaunchStatus");
+  EXPECT_EQ(wrong.status, 405);
+  EXPECT_EQ(cloud_.Requests().back().comm, "getLaunchStatus");
+  // The path alone names the launch (one POST route has it); it does not
+  // name the site requests, three routes of one path.
+  EXPECT_EQ(At(Call("POST", "/api/v1/vms/cloud-access/org-5/launch").body, "errorCode"), "-30001");
+  EXPECT_EQ(cloud_.Requests().back().comm, "startLaunch");
+  Call("POST", "/api/v1/app/vms/org-1/sites");
+  EXPECT_EQ(cloud_.Requests().back().comm, "sites");
+  // The comm's own query is part of its URL.
+  Call("POST", "/api/v1/app/vms/org-1/projects/1/regions/regionRoots");
+  EXPECT_EQ(cloud_.Requests().back().comm, "regionRoots");
+}
+
+// An id is read from its one path segment, percent-decoded: an encoded "/"
+// or "?" stays inside it and re-targets nothing.
+TEST_F(CloudPeerVmsTest, APercentEncodedIdStaysOneSegment) {
+  Answer a = Call("GET", "/api/v1/app/vms/org%2F..%3F1/users/currentUser");
+  EXPECT_EQ(At(a.body, "result.roleName"), "Operator");
+  EXPECT_EQ(cloud_.Requests().back().comm, "currentUser");
+  EXPECT_EQ(cloud_.Requests().back().path, "/api/v1/app/vms/org%2F..%3F1/users/currentUser");
+  // Unencoded, a "/" in the id makes another path, which no route has.
+  EXPECT_EQ(At(Call("GET", "/api/v1/app/vms/org/1/users/currentUser").body, "result.roleName"), "<absent>");
+}
+
+TEST_F(CloudPeerVmsTest, ALaunchReportsItsStatusSequenceAndEachLaunchStartsItAgain) {
+  const std::string status = "/api/v1/vms/cloud-access/org-1/getLaunchStatus";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(At(Call("POST", "/api/v1/vms/cloud-access/org-1/launch/startLaunch").body, "errorCode"), "0");
+    Answer first = Call("GET", status);
+    EXPECT_EQ(At(first.body, "result.status"), "1");
+    EXPECT_EQ(At(first.body, "result.vmsCloudUrl"), "<absent>");
+    for (int again = 0; again < 2; ++again) {
+      Answer ready = Call("GET", status);
+      EXPECT_EQ(At(ready.body, "result.status"), "2");
+      EXPECT_EQ(At(ready.body, "result.vmsCloudUrl"), InstanceUrl());
+    }
+  }
+  const struct Case {
+    const char* vmsId;
+    const char* status;
+    const char* failedCode;
+    std::string url;
+  } cases[] = {
+      {"org-3", "2", "<absent>", ""},
+      {"org-4", "5", "<absent>", "<absent>"},
+      {"org-7", "3", "-30007", InstanceUrl()},
+      {"org-8", "3", "-30008", "<absent>"},
+      {"org-9", "2", "<absent>", "http://vms1.cloud.test:" + std::to_string(cloud_.Port("vms1"))},
+      {"org-other", "1", "<absent>", "<absent>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vmsId);
+    Answer a = Call("GET", std::string("/api/v1/vms/cloud-access/") + c.vmsId + "/getLaunchStatus");
+    EXPECT_EQ(At(a.body, "result.status"), c.status);
+    EXPECT_EQ(At(a.body, "result.failedCode"), c.failedCode);
+    EXPECT_EQ(At(a.body, "result.vmsCloudUrl"), c.url);
+  }
+}
+
+// The launched instance answers on its own listener by the name its
+// status gave, through the cloud-access forwarder: one instance for org-1,
+// two for org-2; the cloud's own listener forwards too.
+TEST_F(CloudPeerVmsTest, TheLaunchedInstanceListsItselfThroughTheForwarder) {
+  const struct Case {
+    const char* vmsId;
+    const char* count;
+    const char* firstId;
+  } cases[] = {{"org-1", "[1]", "org-1"}, {"org-2", "[2]", "org-2"}, {"org-empty", "[0]", "<absent>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vmsId);
+    const std::string path = std::string("/api/v1/vms/cloud-access/") + c.vmsId + "/forward/api/v1/app/vms/getUserVmsList";
+    Answer a = Send(cloud_, "POST", InstanceUrl() + path, "{}", Session(), 10000, ResolveInstance());
+    ASSERT_EQ(a.result, CURLE_OK) << curl_easy_strerror(a.result);
+    EXPECT_EQ(At(a.body, "result.vmsInfoList"), c.count);
+    EXPECT_EQ(At(a.body, "result.vmsInfoList.0.vmsId"), c.firstId);
+    const kit::CloudRequest r = cloud_.Requests().back();
+    EXPECT_EQ(r.listener, "vms1");
+    EXPECT_EQ(r.comm, "getUserVmsList");
+    EXPECT_EQ(r.Header("Host"), "vms1.cloud.test:" + std::to_string(cloud_.Port("vms1")));
+    EXPECT_EQ(At(Call("POST", path).body, "result.vmsInfoList"), c.count);
+    EXPECT_EQ(cloud_.Requests().back().listener, "main");
+  }
+  // The temporary key comes through the forwarder too.
+  Answer key = Send(cloud_, "GET", InstanceUrl() + "/api/v1/vms/cloud-access/org-1/forward/api/v1/vms/tempkey", "",
+                    Session(), 10000, ResolveInstance());
+  EXPECT_EQ(At(key.body, "result").size(), 32u);
+}
+
+TEST_F(CloudPeerVmsTest, ScriptedLaunchFaultsFailItOrHoldItAtLaunching) {
+  const std::string status = "/api/v1/vms/cloud-access/org-1/getLaunchStatus";
+  const struct Case {
+    const char* rule;
+    const char* fault;
+    const char* status;
+    const char* failedCode;
+    std::string url;
+  } cases[] = {
+      {R"({"comm":"getLaunchStatus","fault":"launch_failed","code":-20002,"url":"{url:vms1}"})", "launch_failed",
+       "3", "-20002", InstanceUrl()},
+      {R"({"comm":"getLaunchStatus","fault":"launch_failed","code":-20003})", "launch_failed", "3", "-20003",
+       "<absent>"},
+      {R"({"comm":"getLaunchStatus","fault":"launch_stuck"})", "launch_stuck", "1", "<absent>", "<absent>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_TRUE(cloud_.SetFaults(std::string("{\"rules\":[") + c.rule + "]}"));
+    for (int again = 0; again < 2; ++again) {
+      Answer a = Call("GET", status);
+      EXPECT_EQ(At(a.body, "errorCode"), "0");
+      EXPECT_EQ(At(a.body, "result.status"), c.status);
+      EXPECT_EQ(At(a.body, "result.failedCode"), c.failedCode);
+      EXPECT_EQ(At(a.body, "result.vmsCloudUrl"), c.url);
+    }
+    EXPECT_EQ(cloud_.Requests().back().fault, c.fault);
+  }
+}
+
+TEST_F(CloudPeerVmsTest, ASessionExpiresOrAnAnswerComesLateOrNever) {
+  const std::string path = "/api/v1/app/vms/org-1/alarm-messages/unread-num";
+  ASSERT_TRUE(cloud_.SetFaults(R"({"rules":[{"comm":"unread-num","nth":1,"fault":"session_expired"}]})"));
+  EXPECT_EQ(At(Call("POST", path).body, "errorCode"), "-20651");
+  EXPECT_EQ(At(Call("POST", path).body, "errorCode"), "-20651") << "the session stays ended";
+
+  SignIn();
+  ASSERT_TRUE(cloud_.SetFaults(R"({"rules":[{"comm":"unread-num","fault":"delay","ms":300},)"
+                               R"({"comm":"get-types","fault":"hold"}]})"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(At(Call("POST", path).body, "result"), "12884901890");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  Answer never = Send(cloud_, "POST", cloud_.Url() + "/api/v1/app/vms/org-1/alarm-events/get-types", "{}", Session(),
+                      500);
+  EXPECT_EQ(never.result, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(cloud_.Requests().back().status, 0);
+  EXPECT_EQ(cloud_.Requests().back().fault, "hold");
+}
+
+// The temporary key of a session opens one new session on the organisation;
+// its reply's type is what the temporary-key reader tells QEMS by.
+TEST_F(CloudPeerVmsTest, ATemporaryKeyOpensOneSession) {
+  const struct Case {
+    const char* vmsId;
+    const char* type;
+    const char* carry;
+  } cases[] = {{"org-1", "VMS", "cookie"}, {"org-q", "QEMS", "header"}, {"org-qs", "QEMS ", "bare cookie"},
+               {"org-nt", "<absent>", "body"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vmsId);
+    const std::string key = At(Call("GET", "/api/v1/vms/tempkey", "").body, "result");
+    ASSERT_EQ(key.size(), 32u);
+    std::vector<std::string> headers;
+    std::string body = "{}";
+    if (std::string(c.carry) == "cookie") headers = {"Cookie: VMS_SID=" + key};
+    if (std::string(c.carry) == "bare cookie") headers = {"Cookie: " + key};
+    if (std::string(c.carry) == "header") headers = {"tempKey: " + key};
+    if (std::string(c.carry) == "body") body = "{\"tempKey\":\"" + key + "\"}";
+    const std::string url = cloud_.Url() + "/api/v1/app/vms/" + c.vmsId + "/tempkeylogin";
+    Answer login = Send(cloud_, "POST", url, body, headers);
+    EXPECT_EQ(At(login.body, "errorCode"), "0");
+    EXPECT_EQ(At(login.body, "result.type"), c.type);
+    const std::string session = At(login.body, "result.sessionId");
+    ASSERT_EQ(session.size(), 32u);
+    EXPECT_NE(session, token_);
+    Answer roots = Send(cloud_, "POST", cloud_.Url() + "/api/v1/app/vms/org-1/sites/get-roots", "{}",
+                        {"Cookie: VMS_SID=" + session, "CSRF-TOKEN: " + At(login.body, "result.csrfToken")});
+    EXPECT_EQ(At(roots.body, "result"), "[3]");
+    EXPECT_EQ(At(Send(cloud_, "POST", url, body, headers).body, "errorCode"), "-20651") << "a key serves once";
+  }
+  EXPECT_EQ(At(Send(cloud_, "POST", cloud_.Url() + "/api/v1/app/vms/org-1/tempkeylogin", "{}", {}).body, "errorCode"),
+            "-20651");
+}
+
+// A secret of a VMS body never reaches the record; its digest does.
+TEST_F(CloudPeerVmsTest, TheRecordKeepsADigestOfEachPasswordNotThePassword) {
+  const struct Case {
+    const char* path;
+    const char* key;
+    const char* secret;
+  } cases[] = {
+      {"/api/v1/app/vms/org-1/sites/7/devices/302/checkUserInfo", "password", "Device-pass-9"},
+      {"/api/v1/app/vms/org-1/sites/7/devices/302/cloud/reset", "password", "New-pass-10"},
+      {"/api/v1/app/vms/org-1/sites/7/devices/updateDevicePassword", "devicePassword", "Kept-pass-11"},
+      {"/api/v1/app/vms/org-1/evidences/deleteEvidences", "password", "Account-pass-12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string body = std::string("{\"username\":\"admin\",\"deviceId\":302,\"") + c.key + "\":\"" + c.secret +
+                             "\"}";
+    Answer a = Call("POST", c.path, body);
+    EXPECT_EQ(a.status, 200);
+    const kit::CloudRequest r = cloud_.Requests().back();
+    EXPECT_EQ(r.body.find(c.secret), std::string::npos);
+    EXPECT_EQ(r.BodyValue(c.key), "***");
+    EXPECT_EQ(r.BodyValue("username"), "admin");
+    EXPECT_EQ(r.masked.at(c.key), "sha256:" + Sha256Hex(c.secret));
+  }
+}
+
+}  // namespace
