@@ -55,6 +55,7 @@ Faults (the fault script of cloud_peer.py, besides its own kinds):
 import hashlib
 import json
 import secrets
+import sys
 import threading
 import urllib.parse
 
@@ -215,9 +216,46 @@ def refuse(code, text, status=200):
     return {"errorCode": code, "message": text}, status, code
 
 
+class Call:
+    """What the answer of a matched request needs beyond its route."""
+
+    def __init__(self, listener, verb, query, headers, body, rule, token):
+        self.listener = listener
+        self.verb = verb
+        self.query = query
+        self.headers = headers
+        self.body = body
+        self.rule = rule
+        self.fault = rule.get("fault") if rule else None
+        self.token = token
+
+
 def answer(cloud, hit, call):
-    """(body, HTTP status, result code) of a matched VMS request; call holds
-    listener, verb, query, headers, body, token and fault of the request."""
+    """(body, HTTP status, result code) of a matched VMS request. A shape the
+    server did not expect (a fixture's or a request's) still gets an
+    answer, and a line that names the kind and place only."""
+    try:
+        return answer_route(cloud, hit, call)
+    except (KeyError, TypeError, ValueError, AttributeError) as e:
+        tb = e.__traceback__
+        while tb.tb_next is not None:
+            tb = tb.tb_next
+        sys.stderr.write("cloud peer: %s at line %d answering %s\n" % (type(e).__name__, tb.tb_lineno, hit.comm))
+        return refuse(-1, "the stand-in VMS server could not answer", 500)
+
+
+def answer_route(cloud, hit, call):
+    # The scripted faults every API of the stand-in cloud knows.
+    rule = call.rule or {}
+    if call.fault == "error":
+        return refuse(int(rule.get("code", -1)), "scripted refusal")
+    if call.fault == "status":
+        return {}, int(rule.get("status", 500)), 0
+    if call.fault == "session_expired":
+        s = cloud.session_of(call.token)
+        if s is not None:
+            cloud.end_session(s)
+        return refuse(cloud.codes["sessionExpired"], "login is no longer valid")
     route = hit.route
     listeners = route.spec.get("listeners")
     if listeners and call.listener not in listeners:
@@ -246,7 +284,6 @@ def answer(cloud, hit, call):
         names["tempkey"] = cloud.vms.issue_tempkey(session["account"])
     if action == "logout":
         cloud.end_session(session)
-    rule = call.rule or {}
     if call.fault == "launch_failed":
         result = {"status": 3, "failedCode": int(rule.get("code", -1))}
         if rule.get("url") is not None:
@@ -258,6 +295,15 @@ def answer(cloud, hit, call):
         body = fill(cloud.expand(cloud.vms._pick(hit, cloud.vms._value(hit, call.query, call.body))), names)
     code = body.get("errorCode", 0) if isinstance(body, dict) else 0
     return body, 200, code if isinstance(code, int) and not isinstance(code, bool) else 0
+
+
+def recorded(body, text, masked):
+    """The record's body text and masks of a matched request: its secrets
+    masked besides what the stand-in cloud masks itself."""
+    mine = masked_body(body)
+    if mine is None:
+        return text, masked
+    return json.dumps(mine[0]), dict(masked, **mine[1])
 
 
 def masked_body(body):
