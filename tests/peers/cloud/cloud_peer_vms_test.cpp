@@ -4,7 +4,6 @@
 // launched instance on a listener of its own, the temporary-key login, the
 // scripted launch faults and a missing answer, what the record keeps.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <stdio.h>
 
 #include <chrono>
@@ -14,6 +13,8 @@
 
 #include <cjson/cJSON.h>
 
+#include "tests/kit/peers/json_fields.h"
+#include "tests/kit/peers/peer_digest.h"
 #include "tests/peers/cloud/cloud_curl.h"
 
 namespace {
@@ -37,22 +38,15 @@ std::string At(const std::string& json, const std::string& dotted) {
     if (dot == std::string::npos) break;
     from = dot + 1;
   }
-  std::string out = "<absent>";
-  if (cJSON_IsString(at)) {
-    out = at->valuestring;
-  } else if (cJSON_IsNumber(at)) {
-    char num[64];
-    snprintf(num, sizeof(num), "%.17g", at->valuedouble);
-    out = num;
-  } else if (cJSON_IsBool(at)) {
-    out = cJSON_IsTrue(at) ? "true" : "false";
-  } else if (cJSON_IsNull(at)) {
+  std::string out = kit::JsonScalar(at);
+  if (at == nullptr)
+    out = "<absent>";
+  else if (cJSON_IsNull(at))
     out = "null";
-  } else if (cJSON_IsArray(at)) {
+  else if (cJSON_IsArray(at))
     out = "[" + std::to_string(cJSON_GetArraySize(at)) + "]";
-  } else if (cJSON_IsObject(at)) {
+  else if (cJSON_IsObject(at))
     out = "{}";
-  }
   cJSON_Delete(root);
   return out;
 }
@@ -63,15 +57,6 @@ std::string Sized(const std::string& tag, size_t n) {
   std::string text = tag + "-" + std::to_string(n) + "-";
   text.append(n, 'x');
   return text.substr(0, n);
-}
-
-std::string Sha256Hex(const std::string& text) {
-  unsigned char md[32];
-  unsigned int n = 0;
-  EVP_Digest(text.data(), text.size(), md, &n, EVP_sha256(), nullptr);
-  char hex[65];
-  for (unsigned int i = 0; i < n; ++i) snprintf(hex + 2 * i, 3, "%02x", md[i]);
-  return std::string(hex, 2 * n);
 }
 
 class CloudPeerVmsTest : public ::testing::Test {
@@ -475,7 +460,7 @@ TEST_F(CloudPeerVmsTest, TheRecordKeepsADigestOfEachPasswordNotThePassword) {
     EXPECT_EQ(r.body.find(c.secret), std::string::npos);
     EXPECT_EQ(r.BodyValue(c.key), "***");
     EXPECT_EQ(r.BodyValue("username"), "admin");
-    EXPECT_EQ(r.masked.at(c.key), "sha256:" + Sha256Hex(c.secret));
+    EXPECT_EQ(r.masked.at(c.key), "sha256:" + kit::PeerSha256Hex(c.secret));
   }
 }
 

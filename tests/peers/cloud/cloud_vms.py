@@ -69,13 +69,13 @@ SESSION_COOKIE = "VMS_SID="
 
 
 class Route:
-    def __init__(self, spec):
-        self.spec = spec
-        self.comm = spec["comm"]
-        self.verb = spec.get("verb", "POST").upper()
+    def __init__(self, row):
+        self.row = row
+        self.comm = row["comm"]
+        self.verb = row.get("verb", "POST").upper()
         name, _, comm_query = self.comm.partition("?")
         self.comm_query = dict(urllib.parse.parse_qsl(comm_query, keep_blank_values=True))
-        self.base = [s for s in spec["path"].split("/") if s]
+        self.base = [s for s in row["path"].split("/") if s]
         self.full = self.base + [s for s in name.split("/") if s]
 
     def fit(self, segments, template):
@@ -145,7 +145,7 @@ class Vms:
     # -- answers ----------------------------------------------------------
 
     def _value(self, hit, query, body):
-        by = hit.route.spec.get("by")
+        by = hit.route.row.get("by")
         if not by:
             return ""
         kind, _, name = by.partition(".")
@@ -161,13 +161,13 @@ class Vms:
         return "" if at is None else str(at)
 
     def _pick(self, hit, value):
-        spec = hit.route.spec
-        replies = spec.get("replies", {})
-        chosen = replies.get(value, spec.get("reply", DEFAULT_REPLY))
+        row = hit.route.row
+        replies = row.get("replies", {})
+        chosen = replies.get(value, row.get("reply", DEFAULT_REPLY))
         with self.lock:
-            for comm in spec.get("restarts", []):
+            for comm in row.get("restarts", []):
                 self.turns.pop((comm, value), None)
-            if spec.get("sequence") and isinstance(chosen, list):
+            if row.get("sequence") and isinstance(chosen, list):
                 if not chosen:
                     return DEFAULT_REPLY
                 turn = self.turns.get((hit.comm, value), 0)
@@ -257,20 +257,20 @@ def answer_route(cloud, hit, call):
             cloud.end_session(s)
         return refuse(cloud.codes["sessionExpired"], "login is no longer valid")
     route = hit.route
-    listeners = route.spec.get("listeners")
+    listeners = route.row.get("listeners")
     if listeners and call.listener not in listeners:
         return refuse(cloud.codes["unknownMethod"], "no such call here", 404)
     if call.verb.upper() != route.verb:
         return refuse(cloud.codes["badRequest"], "method not allowed", 405)
     names = {"path:" + k: str(v) for k, v in hit.values.items()}
-    action = route.spec.get("action")
+    action = route.row.get("action")
     session = None
     if action == "tempkeylogin":
         account = cloud.vms.take_tempkey(carried_tempkey(call.token, call.headers, call.body))
         if account is None:
             return refuse(cloud.codes["sessionExpired"], "the temporary key is not valid")
         session = cloud.open_session(account)
-    elif not route.spec.get("open"):
+    elif not route.row.get("open"):
         session = cloud.session_of(call.token)
         if session is None:
             return refuse(cloud.codes["sessionExpired"], "login is no longer valid")
