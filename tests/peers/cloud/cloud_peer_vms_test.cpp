@@ -125,6 +125,30 @@ TEST_F(CloudPeerVmsTest, EveryRouteWantsTheSessionAndTheSessionsCsrfToken) {
   EXPECT_EQ(first.Header("SourceType"), "vms_pc_client");
   EXPECT_EQ(first.Header("CSRF-TOKEN"), csrf_);
 
+  // Strict, the server wants both headers with a cookie; the query token
+  // (another request object's) stays enough.
+  std::string strict = kit::CloudPeer::FixtureText("vms");
+  strict.insert(strict.find('{') + 1, "\"vmsStrictHeaders\": true,");
+  kit::CloudPeer other;
+  ASSERT_TRUE(other.Start(strict)) << other.Error();
+  const std::string login = std::string("{\"username\":\"") + kUser + "\",\"password\":\"" + kPassword + "\"}";
+  Answer signedIn = Post(other, other.Url() + "/api/v1/app/vms/login", login);
+  const std::string t = At(signedIn.body, "result.token"), x = At(signedIn.body, "result.csrfToken");
+  const struct Strict {
+    std::vector<std::string> headers;
+    std::string query;
+    long status;
+  } strictCases[] = {
+      {{"Cookie: VMS_SID=" + t, "CSRF-TOKEN: " + x, "SourceType: vms_pc_client"}, "", 200},
+      {{"Cookie: VMS_SID=" + t, "CSRF-TOKEN: " + x}, "", 403},
+      {{"Cookie: VMS_SID=" + t, "SourceType: vms_pc_client"}, "", 403},
+      {{}, "?token=VMS_SID=" + t, 200},
+  };
+  for (const Strict& c : strictCases) {
+    SCOPED_TRACE(c.headers.size());
+    EXPECT_EQ(Send(other, "POST", other.Url() + path + c.query, "{}", c.headers).status, c.status);
+  }
+
   // After the logout the same cookie opens nothing.
   EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/logout").body, "errorCode"), "0");
   EXPECT_EQ(At(Call("POST", path).body, "errorCode"), "-20651");

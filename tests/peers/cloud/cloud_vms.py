@@ -33,7 +33,10 @@ Session: a route is refused with the cloud's "login no longer valid" code
 unless the request carries a live session (the VMS_SID cookie of the login,
 or the same text as "?token="), but for "open" routes. A "CSRF-TOKEN" header
 that differs from the session's token is refused with "badCsrf" (HTTP 403);
-the cookie, the token and the "SourceType" header stay in the record.
+with the fixture's "vmsStrictHeaders" true, so is a request whose session
+comes as a cookie without "CSRF-TOKEN" or "SourceType" (the headers the VMS
+REST transport adds to every request once it holds a session). The
+cookie, the token and the headers stay in the record.
 A request whose verb is not the route's is answered HTTP 405.
 
 Actions, the few routes that change the server's state:
@@ -114,6 +117,7 @@ def split_forward(segments):
 class Vms:
     def __init__(self, fixture):
         self.routes = [Route(r) for r in fixture.get("vmsRoutes", []) if isinstance(r, dict)]
+        self.strict = bool(fixture.get("vmsStrictHeaders"))
         self.lock = threading.Lock()
         self.turns = {}  # (comm, value) -> replies given so far
         self.tempkeys = {}  # key -> account
@@ -275,8 +279,10 @@ def answer_route(cloud, hit, call):
         if session is None:
             return refuse(cloud.codes["sessionExpired"], "login is no longer valid")
         csrf = call.headers.get("CSRF-TOKEN")
-        if csrf is not None and csrf != session["csrf"]:
-            return refuse(cloud.codes["badCsrf"], "the CSRF token does not match", 403)
+        strict = cloud.vms.strict and (call.headers.get("Cookie") or "").strip() != ""
+        if (csrf is not None and csrf != session["csrf"]) or (
+                strict and (csrf is None or not call.headers.get("SourceType"))):
+            return refuse(cloud.codes["badCsrf"], "the CSRF token or the source type is wrong or missing", 403)
     if session is not None:
         names["session:token"] = session["token"]
         names["session:csrf"] = session["csrf"]
