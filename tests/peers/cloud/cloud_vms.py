@@ -27,7 +27,8 @@ of replies in turn for each value, the last one repeating; a route naming
 same value (a new launch starts its status sequence again). Fixture texts
 may name the program's listeners ("{url:vms1}", Cloud.expand) and, in an
 answer, the request's session ("{session:token}", "{session:csrf}"), its
-path values ("{path:vmsId}") and a temporary key ("{tempkey}").
+path values ("{path:vmsId}") and a temporary key ("{tempkey}"). A long list
+is written as a repeat row (see repeated()).
 
 Session: a route is refused with the cloud's "login no longer valid" code
 unless the request carries a live session (the VMS_SID cookie of the login,
@@ -57,6 +58,7 @@ Faults (the fault script of cloud_peer.py, besides its own kinds):
 
 import hashlib
 import json
+import re
 import secrets
 import sys
 import threading
@@ -191,6 +193,32 @@ class Vms:
             return self.tempkeys.pop(key, None)
 
 
+REPEAT_MARK = re.compile(r"\{i(?:\+(\d+))?\}")
+
+
+def repeated(value, i=None):
+    """A reply with its repeat rows made: a list item {"repeat": n, "item":
+    x} stands for n copies of x, number i (from 1) in each; in a copy a text
+    that is "{i}" or "{i+K}" alone becomes the number i (+ K), and such a
+    mark inside a longer text becomes its digits."""
+    if isinstance(value, str) and i is not None:
+        whole = REPEAT_MARK.fullmatch(value)
+        if whole:
+            return i + int(whole.group(1) or 0)
+        return REPEAT_MARK.sub(lambda m: str(i + int(m.group(1) or 0)), value)
+    if isinstance(value, list):
+        out = []
+        for item in value:
+            if isinstance(item, dict) and isinstance(item.get("repeat"), int) and "item" in item:
+                out.extend(repeated(item["item"], n) for n in range(1, item["repeat"] + 1))
+            else:
+                out.append(repeated(item, i))
+        return out
+    if isinstance(value, dict):
+        return {k: repeated(v, i) for k, v in value.items()}
+    return value
+
+
 def fill(value, names):
     """The answer's per-request placeholders filled in."""
     if isinstance(value, str):
@@ -298,7 +326,8 @@ def answer_route(cloud, hit, call):
     elif call.fault == "launch_stuck":
         body = {"errorCode": 0, "message": "success", "result": {"status": 1}}
     else:
-        body = fill(cloud.expand(cloud.vms._pick(hit, cloud.vms._value(hit, call.query, call.body))), names)
+        picked = cloud.vms._pick(hit, cloud.vms._value(hit, call.query, call.body))
+        body = fill(cloud.expand(repeated(picked)), names)
     code = body.get("errorCode", 0) if isinstance(body, dict) else 0
     return body, 200, code if isinstance(code, int) and not isinstance(code, bool) else 0
 
