@@ -49,6 +49,16 @@ Actions, the few routes that change the server's state:
                 The answer names the new session ("{session:token}").
   logout        ends the session.
 
+The fixture "vms" (fixtures/vms.json, laid over "default") names its
+organisations by what they show: org-1 the ordinary records (texts at
+their field sizes among them), org-edge records with missing or odd keys,
+org-empty empty lists, org-over texts one over their field sizes, org-many
+lists of 310 records; org-1 .. org-11 each end a launch their own way (the
+status sequence of getLaunchStatus), and the launched instance is the
+listener "vms1", named vms1.cloud.test in the status. Pages go by the
+request's page number: 0 and 1 the pages of a list, a higher one empty, 9
+a page without its page object.
+
 Faults (the fault script of cloud_peer.py, besides its own kinds):
   launch_failed  a launch status of status 3 with "code" as failedCode and,
                  when the rule gives "url" (a fixture text), that as
