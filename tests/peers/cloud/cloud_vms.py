@@ -56,8 +56,8 @@ org-empty empty lists, org-over texts one over their field sizes, org-many
 lists of 310 records; org-1 .. org-11 each end a launch their own way (the
 status sequence of getLaunchStatus), and the launched instance is the
 listener "vms1", named vms1.cloud.test in the status. Pages go by the
-request's page number from 0; after a list's last page come an empty page
-and one with some page keys missing, and page 9 has no page object.
+request's page number from 0; after a list's last page comes an empty page
+or one with some page keys missing, and page 9 has no page object.
 
 Faults (the fault script of cloud_peer.py, besides its own kinds):
   launch_failed  a launch status of status 3 with "code" as failedCode and,
