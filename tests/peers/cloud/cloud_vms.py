@@ -10,9 +10,10 @@ Fixture ("vmsRoutes"): a list of routes, each
 path, "/" and the comm name, the comm name's own query ("?hideEmpty=true")
 travelling in the URL's query. A URL that is a route's path alone (the app
 transport leaves the comm name out) is taken as that route when exactly one
-route of that verb has the path and the path ends in a fixed segment. Every path may come through the launched
-instance's forwarder: "/api/v1/vms/cloud-access/<vmsId>/forward" before the
-route's path, the id then being the value "path.forward" ("" otherwise).
+route of that verb has the path and the path ends in a fixed segment. Every
+path may come through the launched instance's forwarder:
+"/api/v1/vms/cloud-access/<vmsId>/forward" before the route's path, the id
+then being the value "path.forward" ("" otherwise).
 Each "{name}" is read percent-decoded from its one raw segment, so an
 encoded "/" stays inside the id.
 
@@ -45,8 +46,9 @@ Actions, the few routes that change the server's state:
                 in the answer), good for one temporary-key login.
   tempkeylogin  opens a new session for a temporary key the request carries
                 (as its session cookie, bare or "VMS_SID=<key>", or token,
-                a "tempKey" header, or a "tempKey" body entry); an unknown or used key is refused.
-                The answer names the new session ("{session:token}").
+                a "tempKey" header, or a "tempKey" body entry); an unknown
+                or used key is refused. The answer names the new session
+                ("{session:token}").
   logout        ends the session.
 
 The fixture "vms" (fixtures/vms.json, laid over "default") names its
