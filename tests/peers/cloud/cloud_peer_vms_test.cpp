@@ -470,6 +470,37 @@ TEST_F(CloudPeerVmsTest, ATemporaryKeyOpensOneSession) {
             "-20651");
 }
 
+// A batch deletion takes its alarms out of later lists and pages of the
+// organisation; a batch mark leaves them in, read; a refused one changes
+// nothing, and another organisation keeps its own.
+TEST_F(CloudPeerVmsTest, BatchDeletionAndMarkingChangeWhatLaterListsHold) {
+  const std::string list = "/api/v1/app/vms/org-1/alarm-messages/alarm-messages-list";
+  const std::string page = "/api/v1/app/vms/org-1/alarm-messages/alarm-messages-page";
+  const std::string first = "{\"page\":{\"size\":2,\"number\":0}}";
+  ASSERT_EQ(At(Call("POST", list).body, "result"), "[4]");
+  EXPECT_EQ(At(Call("POST", list).body, "result.1.readMark"), "0");
+
+  EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/org-1/alarm-messages/read-mark", "{\"ids\":[8001]}").body,
+               "errorCode"), "0");
+  EXPECT_EQ(At(Call("POST", list).body, "result.1.id"), "8001");
+  EXPECT_EQ(At(Call("POST", list).body, "result.1.readMark"), "1");
+  EXPECT_EQ(At(Call("POST", page, first).body, "result.content.1.readMark"), "1");
+
+  EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/org-1/alarm-messages/batch-delete",
+                    "{\"ids\":[9007199254740993,8003]}").body, "errorCode"), "0");
+  Answer after = Call("POST", list);
+  EXPECT_EQ(At(after.body, "result"), "[2]");
+  EXPECT_EQ(At(after.body, "result.0.id"), "8001");
+  EXPECT_EQ(At(Call("POST", page, first).body, "result.content"), "[1]");
+  EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/org-2/alarm-messages/alarm-messages-list").body, "result"), "[4]");
+
+  const std::string refused = "/api/v1/app/vms/org-refused/alarm-messages/";
+  EXPECT_EQ(At(Call("POST", refused + "batch-delete", "{\"ids\":[8001]}").body, "errorCode"), "-30301");
+  EXPECT_EQ(At(Call("POST", refused + "read-mark", "{\"ids\":[8001]}").body, "errorCode"), "-30302");
+  EXPECT_EQ(At(Call("POST", refused + "alarm-messages-list").body, "result"), "[4]");
+  EXPECT_EQ(At(Call("POST", refused + "alarm-messages-list").body, "result.1.readMark"), "0");
+}
+
 // A secret of a VMS body never reaches the record; its digest does.
 TEST_F(CloudPeerVmsTest, TheRecordKeepsADigestOfEachPasswordNotThePassword) {
   const struct Case {

@@ -50,6 +50,13 @@ Actions, the few routes that change the server's state:
                 or used key is refused. The answer names the new session
                 ("{session:token}").
   logout        ends the session.
+  hide          when answered with errorCode 0: the ids the request names ("ids": "body.ids", as "by"
+                names a value) leave the record set "set" of the
+                organisation (path value vmsId): later answers of a route
+                whose "sets" name that set ({"alarms": "id"}: its records
+                are the list items with that key) leave those records out.
+  mark          as hide, but the named records stay, their keys set as
+                "mark" says ({"readMark": 1}). Page objects stay as written.
 
 The fixture "vms" (fixtures/vms.json, laid over "default") names its
 organisations by what they show: org-1 the ordinary records (texts at
@@ -135,6 +142,8 @@ class Vms:
         self.lock = threading.Lock()
         self.turns = {}  # (comm, value) -> replies given so far
         self.tempkeys = {}  # key -> account
+        self.hidden = {}  # (set, vmsId) -> ids as texts
+        self.marked = {}  # (set, vmsId) -> {id as text: keys to set}
 
     def match(self, path, query, verb):
         """The Hit of a request path ("/a/b", repeated slashes read as one),
@@ -193,6 +202,35 @@ class Vms:
                 return chosen[min(turn, len(chosen) - 1)]
         return chosen
 
+    def change_set(self, hit, body):
+        """A hide or mark action: the request's ids join the set's hidden
+        or marked records of the organisation."""
+        row = hit.route.row
+        at = body
+        for key in row.get("ids", "body.ids").partition(".")[2].split("."):
+            at = at.get(key) if isinstance(at, dict) else None
+        ids = [str(v) for v in at] if isinstance(at, list) else []
+        where = (row.get("set", ""), str(hit.values.get("vmsId", "")))
+        with self.lock:
+            if row.get("action") == "hide":
+                self.hidden.setdefault(where, set()).update(ids)
+            else:
+                marks = self.marked.setdefault(where, {})
+                for i in ids:
+                    marks.setdefault(i, {}).update(row.get("mark", {}))
+
+    def apply_sets(self, hit, value):
+        """An answer with the hidden records of its sets left out and the
+        marked ones changed."""
+        sets = hit.route.row.get("sets", {})
+        vms_id = str(hit.values.get("vmsId", ""))
+        with self.lock:
+            views = [(key, self.hidden.get((name, vms_id), set()), self.marked.get((name, vms_id), {}))
+                     for name, key in sets.items()]
+        for key, hidden, marks in views:
+            value = changed(value, key, hidden, marks)
+        return value
+
     def issue_tempkey(self, account):
         key = secrets.token_hex(16)
         with self.lock:
@@ -228,6 +266,24 @@ def repeated(value, i=None):
         return out
     if isinstance(value, dict):
         return {k: repeated(v, i) for k, v in value.items()}
+    return value
+
+
+def changed(value, key, hidden, marks):
+    """value without the list items whose key is hidden, marked ones set."""
+    if isinstance(value, list):
+        out = []
+        for item in value:
+            if isinstance(item, dict) and key in item:
+                ident = str(item[key])
+                if ident in hidden:
+                    continue
+                if ident in marks:
+                    item = dict(item, **marks[ident])
+            out.append(changed(item, key, hidden, marks))
+        return out
+    if isinstance(value, dict):
+        return {k: changed(v, key, hidden, marks) for k, v in value.items()}
     return value
 
 
@@ -339,9 +395,13 @@ def answer_route(cloud, hit, call):
         body = {"errorCode": 0, "message": "success", "result": {"status": 1}}
     else:
         picked = cloud.vms._pick(hit, cloud.vms._value(hit, call.query, call.body))
-        body = fill(cloud.expand(repeated(picked)), names)
+        body = fill(cloud.expand(cloud.vms.apply_sets(hit, repeated(picked))), names)
     code = body.get("errorCode", 0) if isinstance(body, dict) else 0
-    return body, 200, code if isinstance(code, int) and not isinstance(code, bool) else 0
+    code = code if isinstance(code, int) and not isinstance(code, bool) else 0
+    # A refused deletion or marking changes nothing.
+    if action in ("hide", "mark") and code == 0:
+        cloud.vms.change_set(hit, call.body)
+    return body, 200, code
 
 
 def recorded(body, text, masked):
