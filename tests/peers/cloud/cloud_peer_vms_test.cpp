@@ -1,99 +1,24 @@
 // The stand-in VMS server (cloud_vms.py, the fixture "vms") driven by
 // libcurl alone: the session it asks of every call, the routes and the
-// values their replies carry, the launch and its status sequence with the
-// launched instance on a listener of its own, the temporary-key login, the
-// scripted launch faults and a missing answer, what the record keeps.
+// values their replies carry, how a path names its route and its ids, what
+// the record keeps of a secret.
 #include <gtest/gtest.h>
-#include <stdio.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <cjson/cJSON.h>
-
-#include "tests/kit/peers/json_fields.h"
+#include "tests/kit/peers/cloud_peer.h"
 #include "tests/kit/peers/peer_digest.h"
 #include "tests/peers/cloud/cloud_curl.h"
+#include "tests/peers/cloud/cloud_vms_suite.h"
 
 namespace {
 
 using namespace cloudtest;
-
-// A value of a JSON text by dotted path whose numeric parts index arrays
-// ("result.0.siteId"): a text as it is, a number in decimal, true/false,
-// "null"; "[n]" for an array of n elements; "<absent>" when missing.
-std::string At(const std::string& json, const std::string& dotted) {
-  cJSON* root = cJSON_Parse(json.c_str());
-  const cJSON* at = root;
-  size_t from = 0;
-  while (at != nullptr && !dotted.empty()) {
-    size_t dot = dotted.find('.', from);
-    const std::string key = dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-    if (cJSON_IsArray(at) && !key.empty() && key.find_first_not_of("0123456789") == std::string::npos)
-      at = cJSON_GetArrayItem(at, std::stoi(key));
-    else
-      at = cJSON_IsObject(at) ? cJSON_GetObjectItemCaseSensitive(at, key.c_str()) : nullptr;
-    if (dot == std::string::npos) break;
-    from = dot + 1;
-  }
-  std::string out = kit::JsonScalar(at);
-  if (at == nullptr)
-    out = "<absent>";
-  else if (cJSON_IsNull(at))
-    out = "null";
-  else if (cJSON_IsArray(at))
-    out = "[" + std::to_string(cJSON_GetArraySize(at)) + "]";
-  else if (cJSON_IsObject(at))
-    out = "{}";
-  cJSON_Delete(root);
-  return out;
-}
-
-// A text of exactly n characters that names itself, as the fixture writes
-// texts at (and over) their field sizes.
-std::string Sized(const std::string& tag, size_t n) {
-  std::string text = tag + "-" + std::to_string(n) + "-";
-  text.append(n, 'x');
-  return text.substr(0, n);
-}
-
-class CloudPeerVmsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(cloud_.Start(kit::CloudPeer::FixtureText("vms"))) << cloud_.Error();
-    SignIn();
-  }
-
-  // The VMS sign-in: a new session, its cookie and CSRF token kept.
-  void SignIn() {
-    Answer a = Post(cloud_, cloud_.Url() + "/api/v1/app/vms/login",
-                    std::string("{\"username\":\"") + kUser + "\",\"password\":\"" + kPassword +
-                        "\",\"idmLoginType\":\"KORVATID\"}");
-    ASSERT_EQ(At(a.body, "errorCode"), "0");
-    token_ = At(a.body, "result.token");
-    csrf_ = At(a.body, "result.csrfToken");
-    ASSERT_EQ(token_.size(), 32u);
-  }
-
-  // The three headers the VMS REST transport adds once it holds a session.
-  std::vector<std::string> Session() const {
-    return {"Cookie: VMS_SID=" + token_, "CSRF-TOKEN: " + csrf_, "SourceType: vms_pc_client"};
-  }
-  Answer Call(const std::string& verb, const std::string& path, const std::string& body = "{}",
-              const std::string& listener = "main") {
-    return Send(cloud_, verb, cloud_.Url(listener) + path, body, Session());
-  }
-  // The launched instance by the name its launch status gives.
-  std::string InstanceUrl() const { return "https://vms1.cloud.test:" + std::to_string(cloud_.Port("vms1")); }
-  std::vector<std::string> ResolveInstance() const {
-    return {"vms1.cloud.test:" + std::to_string(cloud_.Port("vms1")) + ":127.0.0.1"};
-  }
-
-  kit::CloudPeer cloud_;
-  std::string token_, csrf_;
-};
+using vmstest::At;
+using vmstest::CloudPeerVmsTest;
+using vmstest::Sized;
 
 TEST_F(CloudPeerVmsTest, EveryRouteWantsTheSessionAndTheSessionsCsrfToken) {
   const std::string path = "/api/v1/app/vms/org-1/sites/get-roots";
@@ -320,185 +245,6 @@ TEST_F(CloudPeerVmsTest, APercentEncodedIdStaysOneSegment) {
   EXPECT_EQ(cloud_.Requests().back().path, "/api/v1/app/vms/org%2F..%3F1/users/currentUser");
   // Unencoded, a "/" in the id makes another path, which no route has.
   EXPECT_EQ(At(Call("GET", "/api/v1/app/vms/org/1/users/currentUser").body, "result.roleName"), "<absent>");
-}
-
-TEST_F(CloudPeerVmsTest, ALaunchReportsItsStatusSequenceAndEachLaunchStartsItAgain) {
-  const std::string status = "/api/v1/vms/cloud-access/org-1/getLaunchStatus";
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    EXPECT_EQ(At(Call("POST", "/api/v1/vms/cloud-access/org-1/launch/startLaunch").body, "errorCode"), "0");
-    Answer first = Call("GET", status);
-    EXPECT_EQ(At(first.body, "result.status"), "1");
-    EXPECT_EQ(At(first.body, "result.vmsCloudUrl"), "<absent>");
-    for (int again = 0; again < 2; ++again) {
-      Answer ready = Call("GET", status);
-      EXPECT_EQ(At(ready.body, "result.status"), "2");
-      EXPECT_EQ(At(ready.body, "result.vmsCloudUrl"), InstanceUrl());
-    }
-  }
-  const struct Case {
-    const char* vmsId;
-    const char* status;
-    const char* failedCode;
-    std::string url;
-  } cases[] = {
-      {"org-3", "2", "<absent>", ""},
-      {"org-4", "5", "<absent>", "<absent>"},
-      {"org-7", "3", "-30007", InstanceUrl()},
-      {"org-8", "3", "-30008", "<absent>"},
-      {"org-9", "2", "<absent>", "http://vms1.cloud.test:" + std::to_string(cloud_.Port("vms1"))},
-      {"org-other", "1", "<absent>", "<absent>"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.vmsId);
-    Answer a = Call("GET", std::string("/api/v1/vms/cloud-access/") + c.vmsId + "/getLaunchStatus");
-    EXPECT_EQ(At(a.body, "result.status"), c.status);
-    EXPECT_EQ(At(a.body, "result.failedCode"), c.failedCode);
-    EXPECT_EQ(At(a.body, "result.vmsCloudUrl"), c.url);
-  }
-}
-
-// The launched instance answers on its own listener by the name its
-// status gave, through the cloud-access forwarder: one instance for org-1,
-// two for org-2; the cloud's own listener forwards too.
-TEST_F(CloudPeerVmsTest, TheLaunchedInstanceListsItselfThroughTheForwarder) {
-  const struct Case {
-    const char* vmsId;
-    const char* count;
-    const char* firstId;
-  } cases[] = {{"org-1", "[1]", "org-1"}, {"org-2", "[2]", "org-2"}, {"org-empty", "[0]", "<absent>"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.vmsId);
-    const std::string path = std::string("/api/v1/vms/cloud-access/") + c.vmsId + "/forward/api/v1/app/vms/getUserVmsList";
-    Answer a = Send(cloud_, "POST", InstanceUrl() + path, "{}", Session(), 10000, ResolveInstance());
-    ASSERT_EQ(a.result, CURLE_OK) << curl_easy_strerror(a.result);
-    EXPECT_EQ(At(a.body, "result.vmsInfoList"), c.count);
-    EXPECT_EQ(At(a.body, "result.vmsInfoList.0.vmsId"), c.firstId);
-    const kit::CloudRequest r = cloud_.Requests().back();
-    EXPECT_EQ(r.listener, "vms1");
-    EXPECT_EQ(r.comm, "getUserVmsList");
-    EXPECT_EQ(r.Header("Host"), "vms1.cloud.test:" + std::to_string(cloud_.Port("vms1")));
-    EXPECT_EQ(At(Call("POST", path).body, "result.vmsInfoList"), c.count);
-    EXPECT_EQ(cloud_.Requests().back().listener, "main");
-  }
-  // The temporary key comes through the forwarder too.
-  Answer key = Send(cloud_, "GET", InstanceUrl() + "/api/v1/vms/cloud-access/org-1/forward/api/v1/vms/tempkey", "",
-                    Session(), 10000, ResolveInstance());
-  EXPECT_EQ(At(key.body, "result").size(), 32u);
-}
-
-TEST_F(CloudPeerVmsTest, ScriptedLaunchFaultsFailItOrHoldItAtLaunching) {
-  const std::string status = "/api/v1/vms/cloud-access/org-1/getLaunchStatus";
-  const struct Case {
-    const char* rule;
-    const char* fault;
-    const char* status;
-    const char* failedCode;
-    std::string url;
-  } cases[] = {
-      {R"({"comm":"getLaunchStatus","fault":"launch_failed","code":-20002,"url":"{url:vms1}"})", "launch_failed",
-       "3", "-20002", InstanceUrl()},
-      {R"({"comm":"getLaunchStatus","fault":"launch_failed","code":-20003})", "launch_failed", "3", "-20003",
-       "<absent>"},
-      {R"({"comm":"getLaunchStatus","fault":"launch_stuck"})", "launch_stuck", "1", "<absent>", "<absent>"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule);
-    ASSERT_TRUE(cloud_.SetFaults(std::string("{\"rules\":[") + c.rule + "]}"));
-    for (int again = 0; again < 2; ++again) {
-      Answer a = Call("GET", status);
-      EXPECT_EQ(At(a.body, "errorCode"), "0");
-      EXPECT_EQ(At(a.body, "result.status"), c.status);
-      EXPECT_EQ(At(a.body, "result.failedCode"), c.failedCode);
-      EXPECT_EQ(At(a.body, "result.vmsCloudUrl"), c.url);
-    }
-    EXPECT_EQ(cloud_.Requests().back().fault, c.fault);
-  }
-}
-
-TEST_F(CloudPeerVmsTest, ASessionExpiresOrAnAnswerComesLateOrNever) {
-  const std::string path = "/api/v1/app/vms/org-1/alarm-messages/unread-num";
-  ASSERT_TRUE(cloud_.SetFaults(R"({"rules":[{"comm":"unread-num","nth":1,"fault":"session_expired"}]})"));
-  EXPECT_EQ(At(Call("POST", path).body, "errorCode"), "-20651");
-  EXPECT_EQ(At(Call("POST", path).body, "errorCode"), "-20651") << "the session stays ended";
-
-  SignIn();
-  ASSERT_TRUE(cloud_.SetFaults(R"({"rules":[{"comm":"unread-num","fault":"delay","ms":300},)"
-                               R"({"comm":"get-types","fault":"hold"}]})"));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(At(Call("POST", path).body, "result"), "12884901890");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-  Answer never = Send(cloud_, "POST", cloud_.Url() + "/api/v1/app/vms/org-1/alarm-events/get-types", "{}", Session(),
-                      500);
-  EXPECT_EQ(never.result, CURLE_OPERATION_TIMEDOUT);
-  EXPECT_EQ(cloud_.Requests().back().status, 0);
-  EXPECT_EQ(cloud_.Requests().back().fault, "hold");
-}
-
-// The temporary key of a session opens one new session on the organisation;
-// its reply's type is what the temporary-key reader tells QEMS by.
-TEST_F(CloudPeerVmsTest, ATemporaryKeyOpensOneSession) {
-  const struct Case {
-    const char* vmsId;
-    const char* type;
-    const char* carry;
-  } cases[] = {{"org-1", "VMS", "cookie"}, {"org-q", "QEMS", "header"}, {"org-qs", "QEMS ", "bare cookie"},
-               {"org-nt", "<absent>", "body"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.vmsId);
-    const std::string key = At(Call("GET", "/api/v1/vms/tempkey", "").body, "result");
-    ASSERT_EQ(key.size(), 32u);
-    std::vector<std::string> headers;
-    std::string body = "{}";
-    if (std::string(c.carry) == "cookie") headers = {"Cookie: VMS_SID=" + key};
-    if (std::string(c.carry) == "bare cookie") headers = {"Cookie: " + key};
-    if (std::string(c.carry) == "header") headers = {"tempKey: " + key};
-    if (std::string(c.carry) == "body") body = "{\"tempKey\":\"" + key + "\"}";
-    const std::string url = cloud_.Url() + "/api/v1/app/vms/" + c.vmsId + "/tempkeylogin";
-    Answer login = Send(cloud_, "POST", url, body, headers);
-    EXPECT_EQ(At(login.body, "errorCode"), "0");
-    EXPECT_EQ(At(login.body, "result.type"), c.type);
-    const std::string session = At(login.body, "result.sessionId");
-    ASSERT_EQ(session.size(), 32u);
-    EXPECT_NE(session, token_);
-    Answer roots = Send(cloud_, "POST", cloud_.Url() + "/api/v1/app/vms/org-1/sites/get-roots", "{}",
-                        {"Cookie: VMS_SID=" + session, "CSRF-TOKEN: " + At(login.body, "result.csrfToken")});
-    EXPECT_EQ(At(roots.body, "result"), "[3]");
-    EXPECT_EQ(At(Send(cloud_, "POST", url, body, headers).body, "errorCode"), "-20651") << "a key serves once";
-  }
-  EXPECT_EQ(At(Send(cloud_, "POST", cloud_.Url() + "/api/v1/app/vms/org-1/tempkeylogin", "{}", {}).body, "errorCode"),
-            "-20651");
-}
-
-// A batch deletion takes its alarms out of later lists and pages of the
-// organisation; a batch mark leaves them in, read; a refused one changes
-// nothing, and another organisation keeps its own.
-TEST_F(CloudPeerVmsTest, BatchDeletionAndMarkingChangeWhatLaterListsHold) {
-  const std::string list = "/api/v1/app/vms/org-1/alarm-messages/alarm-messages-list";
-  const std::string page = "/api/v1/app/vms/org-1/alarm-messages/alarm-messages-page";
-  const std::string first = "{\"page\":{\"size\":2,\"number\":0}}";
-  ASSERT_EQ(At(Call("POST", list).body, "result"), "[4]");
-  EXPECT_EQ(At(Call("POST", list).body, "result.1.readMark"), "0");
-
-  EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/org-1/alarm-messages/read-mark", "{\"ids\":[8001]}").body,
-               "errorCode"), "0");
-  EXPECT_EQ(At(Call("POST", list).body, "result.1.id"), "8001");
-  EXPECT_EQ(At(Call("POST", list).body, "result.1.readMark"), "1");
-  EXPECT_EQ(At(Call("POST", page, first).body, "result.content.1.readMark"), "1");
-
-  EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/org-1/alarm-messages/batch-delete",
-                    "{\"ids\":[9007199254740993,8003]}").body, "errorCode"), "0");
-  Answer after = Call("POST", list);
-  EXPECT_EQ(At(after.body, "result"), "[2]");
-  EXPECT_EQ(At(after.body, "result.0.id"), "8001");
-  EXPECT_EQ(At(Call("POST", page, first).body, "result.content"), "[1]");
-  EXPECT_EQ(At(Call("POST", "/api/v1/app/vms/org-2/alarm-messages/alarm-messages-list").body, "result"), "[4]");
-
-  const std::string refused = "/api/v1/app/vms/org-refused/alarm-messages/";
-  EXPECT_EQ(At(Call("POST", refused + "batch-delete", "{\"ids\":[8001]}").body, "errorCode"), "-30301");
-  EXPECT_EQ(At(Call("POST", refused + "read-mark", "{\"ids\":[8001]}").body, "errorCode"), "-30302");
-  EXPECT_EQ(At(Call("POST", refused + "alarm-messages-list").body, "result"), "[4]");
-  EXPECT_EQ(At(Call("POST", refused + "alarm-messages-list").body, "result.1.readMark"), "0");
 }
 
 // A secret of a VMS body never reaches the record; its digest does.

@@ -29,7 +29,7 @@ same value (a new launch starts its status sequence again). Fixture texts
 may name the program's listeners ("{url:vms1}", Cloud.expand) and, in an
 answer, the request's session ("{session:token}", "{session:csrf}"), its
 path values ("{path:vmsId}") and a temporary key ("{tempkey}"). A long list
-is written as a repeat row (see repeated()).
+is written as a repeat row (cloud_vms_replies.py).
 
 Session: a route is refused with the cloud's "login no longer valid" code
 unless the request carries a live session (the VMS_SID cookie of the login,
@@ -75,19 +75,18 @@ Faults (the fault script of cloud_peer.py, besides its own kinds):
   launch_stuck   a launch status of status 1 (still launching).
 """
 
-import hashlib
-import json
-import re
 import secrets
 import sys
 import threading
 import urllib.parse
 
+# cloud_peer.py reaches the record's masking (recorded) through this module.
+from cloud_vms_replies import changed, fill, recorded, repeated  # noqa: F401
+
 # The cloud-access forwarder through which a launched instance is reached.
 FORWARD_HEAD = ("api", "v1", "vms", "cloud-access")
 FORWARD_TAIL = "forward"
 DEFAULT_REPLY = {"errorCode": 0, "message": "success", "result": {}}
-SECRET_KEYS = ("password", "devicePassword")
 # The session cookie's name, as the VMS login sets it.
 SESSION_COOKIE = "VMS_SID="
 
@@ -243,63 +242,6 @@ class Vms:
             return self.tempkeys.pop(key, None)
 
 
-REPEAT_MARK = re.compile(r"\{i(?:\+(\d+))?\}")
-
-
-def repeated(value, i=None):
-    """A reply with its repeat rows made: a list item {"repeat": n, "item":
-    x} stands for n copies of x, number i (from 1) in each; in a copy a text
-    that is "{i}" or "{i+K}" alone becomes the number i (+ K), and such a
-    mark inside a longer text becomes its digits."""
-    if isinstance(value, str) and i is not None:
-        whole = REPEAT_MARK.fullmatch(value)
-        if whole:
-            return i + int(whole.group(1) or 0)
-        return REPEAT_MARK.sub(lambda m: str(i + int(m.group(1) or 0)), value)
-    if isinstance(value, list):
-        out = []
-        for item in value:
-            if isinstance(item, dict) and isinstance(item.get("repeat"), int) and "item" in item:
-                out.extend(repeated(item["item"], n) for n in range(1, item["repeat"] + 1))
-            else:
-                out.append(repeated(item, i))
-        return out
-    if isinstance(value, dict):
-        return {k: repeated(v, i) for k, v in value.items()}
-    return value
-
-
-def changed(value, key, hidden, marks):
-    """value without the list items whose key is hidden, marked ones set."""
-    if isinstance(value, list):
-        out = []
-        for item in value:
-            if isinstance(item, dict) and key in item:
-                ident = str(item[key])
-                if ident in hidden:
-                    continue
-                if ident in marks:
-                    item = dict(item, **marks[ident])
-            out.append(changed(item, key, hidden, marks))
-        return out
-    if isinstance(value, dict):
-        return {k: changed(v, key, hidden, marks) for k, v in value.items()}
-    return value
-
-
-def fill(value, names):
-    """The answer's per-request placeholders filled in."""
-    if isinstance(value, str):
-        for name, text in names.items():
-            value = value.replace("{%s}" % name, text)
-        return value
-    if isinstance(value, list):
-        return [fill(v, names) for v in value]
-    if isinstance(value, dict):
-        return {k: fill(v, names) for k, v in value.items()}
-    return value
-
-
 def carried_tempkey(token, headers, body):
     if headers.get("tempKey"):
         return headers["tempKey"]
@@ -402,29 +344,3 @@ def answer_route(cloud, hit, call):
     if action in ("hide", "mark") and code == 0:
         cloud.vms.change_set(hit, call.body)
     return body, 200, code
-
-
-def recorded(body, text, masked):
-    """The record's body text and masks of a matched request: its secrets
-    masked besides what the stand-in cloud masks itself."""
-    mine = masked_body(body)
-    if mine is None:
-        return text, masked
-    return json.dumps(mine[0]), dict(masked, **mine[1])
-
-
-def masked_body(body):
-    """A VMS body with its secrets ("password", "devicePassword" at the root)
-    as "***", and what each was: "sha256:" and the hex SHA-256 of its UTF-8
-    text, so that a test can check the value sent without the record (or a
-    failure message) showing it; None when the body holds none."""
-    if not isinstance(body, dict) or not any(k in body for k in SECRET_KEYS):
-        return None
-    kept = dict(body)
-    masked = {}
-    for key in SECRET_KEYS:
-        if key in body:
-            text = body[key] if isinstance(body[key], str) else json.dumps(body[key])
-            masked[key] = "sha256:" + hashlib.sha256(text.encode("utf-8")).hexdigest()
-            kept[key] = "***"
-    return kept, masked
