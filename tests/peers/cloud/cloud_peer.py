@@ -63,8 +63,8 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   The same login posted to "/" (the app protocol sends every login there)
   or to "/api/v1/app/vms" itself (the entries at the root, no comm name in
   the URL) gets the same answer. Later calls may carry the session as
-  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, not
-  checked) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
+  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, and checked
+  on the VMS routes only) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
   cookie text on to its other request objects as their token. The VMS
   REST API itself (the fixture's "vmsRoutes": organisations, launch, sites
   and regions, favorites, views, evidences, alarms, cloud storage, device
