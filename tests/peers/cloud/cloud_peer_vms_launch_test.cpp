@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <cjson/cJSON.h>
+
 #include "tests/kit/peers/cloud_peer.h"
 #include "tests/peers/cloud/cloud_curl.h"
 #include "tests/peers/cloud/cloud_vms_suite.h"
@@ -197,6 +199,39 @@ TEST_F(CloudPeerVmsLaunchTest, BatchDeletionAndMarkingChangeWhatLaterListsHold) 
   EXPECT_EQ(At(Call("POST", refused + "read-mark", "{\"ids\":[8001]}").body, "errorCode"), "-30302");
   EXPECT_EQ(At(Call("POST", refused + "alarm-messages-list").body, "result"), "[4]");
   EXPECT_EQ(At(Call("POST", refused + "alarm-messages-list").body, "result.1.readMark"), "0");
+}
+
+// A route a fixture gives listeners is served there alone: a test can tell
+// that a request went to the launched instance and not to the cloud.
+TEST_F(CloudPeerVmsLaunchTest, ARouteGivenListenersIsServedThereAlone) {
+  cJSON* fixture = cJSON_Parse(kit::CloudPeer::FixtureText("vms").c_str());
+  cJSON* route = nullptr;
+  cJSON_ArrayForEach(route, cJSON_GetObjectItemCaseSensitive(fixture, "vmsRoutes")) {
+    const char* comm = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(route, "comm"));
+    if (comm != nullptr && std::string(comm) == "get-roots") {
+      cJSON* only = cJSON_AddArrayToObject(route, "listeners");
+      cJSON_AddItemToArray(only, cJSON_CreateString("vms1"));
+    }
+  }
+  char* text = cJSON_PrintUnformatted(fixture);
+  const std::string json = text;
+  cJSON_free(text);
+  cJSON_Delete(fixture);
+  kit::CloudPeer cloud;
+  ASSERT_TRUE(cloud.Start(json)) << cloud.Error();
+  Answer login = Post(cloud, cloud.Url() + "/api/v1/app/vms/login",
+                      std::string("{\"username\":\"") + kUser + "\",\"password\":\"" + kPassword + "\"}");
+  const std::vector<std::string> session = {"Cookie: VMS_SID=" + At(login.body, "result.token")};
+  const std::string path = "/api/v1/app/vms/org-1/sites/get-roots";
+  Answer cloudSide = Send(cloud, "POST", cloud.Url() + path, "{}", session);
+  EXPECT_EQ(cloudSide.status, 404);
+  Answer instance = Send(cloud, "POST", cloud.Url("vms1") + path, "{}", session);
+  EXPECT_EQ(instance.status, 200);
+  EXPECT_EQ(At(instance.body, "result"), "[3]");
+  EXPECT_EQ(cloud.Requests().back().listener, "vms1");
+  // The other routes stay served everywhere.
+  EXPECT_EQ(Send(cloud, "POST", cloud.Url() + "/api/v1/app/vms/org-1/sites/get-children", "{\"siteId\":7}",
+                 session).status, 200);
 }
 
 }  // namespace
