@@ -63,11 +63,17 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   The same login posted to "/" (the app protocol sends every login there)
   or to "/api/v1/app/vms" itself (the entries at the root, no comm name in
   the URL) gets the same answer. Later calls may carry the session as
-  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, not
-  checked) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
-  cookie text on to its other request objects as their token. Other comms
-  under "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0,
-  "result": {}} or the fixture's "vmsReplies"[comm].
+  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, and checked
+  on the VMS routes only) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
+  cookie text on to its other request objects as their token. The VMS
+  REST API itself (the fixture's "vmsRoutes": organisations, launch, sites
+  and regions, favorites, views, evidences, alarms, cloud storage, device
+  passwords, configuration) is cloud_vms.py, which also tells its session
+  check, its record of secrets and its launch faults; the fixture "vms"
+  (laid over "default" by "extends": see extended()) holds it, with the
+  launched instance's listener "vms1". Other comms under "/api/v1/app/vms"
+  ("logout", ...) answer {"errorCode": 0, "result": {}} or the fixture's
+  "vmsReplies"[comm].
 * Cloud service: POST "/<service path>/<comm>", the entries at the root.
   "getBizToken" carries "?token=<session>" and gives result {"bizToken",
   "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
@@ -139,6 +145,8 @@ rule's (absent: any); "nth" picks the nth matching request only (from 1),
                    leaves or the program ends ("ms" > 0: at most that long,
                    then the connection closes without an answer)
   close            the connection closes without an answer
+  launch_failed    a VMS launch status of status 3 (cloud_vms.py)
+  launch_stuck     a VMS launch status of status 1 (cloud_vms.py)
 """
 
 import argparse
@@ -156,6 +164,7 @@ import time
 import urllib.parse
 
 import cloud_devices
+import cloud_vms
 
 DEFAULT_CODES = {
     "wrongPassword": -20601,
@@ -169,6 +178,7 @@ DEFAULT_CODES = {
     "noDevice": -20507,
     "boundElsewhere": -20506,
     "wrongLocalPassword": -20505,
+    "badCsrf": -40103,
 }
 
 # The session cookie's name, as the VMS login sets it.
@@ -193,6 +203,7 @@ class Cloud:
             group["devices"] = cloud_devices.expand(g.get("devices", []))
             self.groups.setdefault(g.get("account", ""), []).append(group)
         self.devices = cloud_devices.Devices(fixture, self.codes)
+        self.vms = cloud_vms.Vms(fixture)
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -314,6 +325,14 @@ class Cloud:
                     extra["regionUrl"] = self.url_of_listener(home)
             return 0, session, extra
 
+    def open_session(self, name):
+        """A new live session of the account (the VMS temporary-key login)."""
+        with self.lock:
+            token = secrets.token_hex(16)
+            session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
+            self.sessions[token] = session
+            return session
+
     def session_of(self, token):
         if not token:
             return None
@@ -379,9 +398,11 @@ class Cloud:
 
     def expand(self, value):
         """Fixture texts may name the program's own listeners:
-        "{host:aps1}", "{port:aps1}"."""
+        "{host:aps1}", "{port:aps1}", "{url:vms1}" (as url_of_listener)."""
         if isinstance(value, str):
             for name, port in self.ports.items():
+                if "{url:%s}" % name in value:
+                    value = value.replace("{url:%s}" % name, self.url_of_listener(name))
                 value = value.replace("{port:%s}" % name, str(port))
                 value = value.replace("{host:%s}" % name, self.hosts[name])
             return value
@@ -509,11 +530,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except ValueError:
             body = None
         api, comm = classify(path, body)
+        hit = cloud.vms.match(path, query, self.command) if comm != "login" else None
+        if hit is not None:
+            api, comm = "vms", hit.comm
         rule = cloud.pick_fault(self.server.name, path, comm)
         fault = rule.get("fault") if rule else None
         if not isinstance(body, dict):
             reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
+        elif hit is not None:
+            call = cloud_vms.Call(self.server.name, self.command, query, self.headers, body, rule,
+                                  session_token(query, self.headers))
+            reply_body, status, code = cloud_vms.answer(cloud, hit, call)
+            reply = Reply(reply_body, status=status, code=code)
         else:
             try:
                 reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
@@ -529,6 +558,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
                               code=-1)
         recorded, masked = masked_body(cloud, body, text)
+        if hit is not None:
+            recorded, masked = cloud_vms.recorded(body, recorded, masked)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],
@@ -977,6 +1008,40 @@ def answer_log(cloud, comm, token):
 
 # -- program ----------------------------------------------------------------
 
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def extended(fixture):
+    """A fixture with "extends": <name> laid over fixtures/<name>.json: its
+    lists follow the base's (a listed item named like a base item, by
+    "name" or "cloudUserName" or "deviceId", replaces it), its objects are
+    merged into the base's one level deep, other values replace."""
+    name = fixture.pop("extends", None) if isinstance(fixture, dict) else None
+    if not name or "/" in name or name.startswith("."):
+        return fixture
+    with open(os.path.join(FIXTURES, name + ".json"), encoding="utf-8") as f:
+        base = extended(json.load(f))
+    for key, value in fixture.items():
+        old = base.get(key)
+        if isinstance(old, list) and isinstance(value, list):
+            def ident(item):
+                if not isinstance(item, dict):
+                    return None
+                for k in ("name", "cloudUserName", "deviceId"):
+                    if k in item:
+                        return (k, item[k])
+                return None
+            mine = {ident(v) for v in value} - {None}
+            base[key] = [o for o in old if ident(o) is None or ident(o) not in mine] + value
+        elif isinstance(old, dict) and isinstance(value, dict):
+            merged = dict(old)
+            merged.update(value)
+            base[key] = merged
+        else:
+            base[key] = value
+    return base
+
+
 def write_ready(path, cloud):
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
@@ -996,7 +1061,7 @@ def main():
     parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
-        fixture = json.load(f)
+        fixture = extended(json.load(f))
     cloud = Cloud(fixture, args.records, args.faults)
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.minimum_version = ssl.TLSVersion.TLSv1_2
