@@ -1,15 +1,14 @@
 // Starting the stand-in Wi-Fi test server and reading back its record.
 #include "tests/kit/peers/wifi_peer.h"
 
+#include <cjson/cJSON.h>
 #include <errno.h>
+#include <openssl/sha.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <cjson/cJSON.h>
-#include <openssl/sha.h>
 
 #include "tests/kit/peers/json_fields.h"
 #include "tests/kit/peers/python_program.h"
@@ -88,13 +87,14 @@ bool WifiPeer::Start(int timeoutMs) {
       !WriteWholeFile(dir_ + "/key.pem", leaf.keyPem) || !WriteWholeFile(dir_ + "/requests.jsonl", "")) {
     return Fail("cannot write the stand-in Wi-Fi server's files into " + dir_);
   }
-  std::vector<std::string> words = {python, ScriptPath(), "--config", dir_ + "/run.json",
-                                    "--cert", dir_ + "/cert.pem", "--key", dir_ + "/key.pem"};
+  std::vector<std::string> words = {python,   ScriptPath(),       "--config", dir_ + "/run.json",
+                                    "--cert", dir_ + "/cert.pem", "--key",    dir_ + "/key.pem"};
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
   pid_ = StartProgram(words, env.Envp(), std::string(), dir_ + "/stderr.txt", "--parent");
   if (pid_ < 0) return Fail(std::string("fork failed: ") + strerror(errno));
   int status = 0;
-  switch (WaitUntilReady(&pid_, [this] { return ReadReady(); }, timeoutMs, kPollMs, &status)) {
+  switch (WaitUntilReady(
+      &pid_, [this] { return ReadReady(); }, timeoutMs, kPollMs, &status)) {
     case kReady:
       return true;
     case kEnded:

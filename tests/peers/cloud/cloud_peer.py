@@ -45,7 +45,10 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   - "requestUrl" (type): "all" gives the service-address table of the
     host's region (stun, new-ca-relay, new-ca-relays, relay, relays,
     relayMaster, storage, hls, stat, deviceManager, msg, msgPush, wifi,
-    msgAlarm, models); another type gives {"url": that entry}.
+    msgAlarm, models); another type gives {"url": that entry}. The "wifi"
+    entry names the stand-in Wi-Fi test server (tests/peers/wifi): the
+    fixture's "peers" gives its host and port ({"wifi": {"host", "port"}}),
+    and "--peer wifi=<host>:<port>" the ones of the server a test started.
   - "requestPlatformInfo": the fixture's "platformInfo".
   - a signed-in call named in the fixture's "deviceReplies" ({comm:
     {deviceId: result}}): the result kept for the call's "deviceId", or
@@ -195,6 +198,10 @@ class Cloud:
         self.devices = cloud_devices.Devices(fixture, self.codes)
         self.ports = {}
         self.hosts = {}
+        # Other stand-ins the service addresses name: {name: [host, port]},
+        # the fixture's "peers" unless the command line gives them.
+        self.peers = {k: [str(v.get("host", "127.0.0.1")), int(v.get("port", 0))]
+                      for k, v in fixture.get("peers", {}).items()}
         self.lock = threading.Lock()
         self.record_lock = threading.Lock()
         self.seq = 0
@@ -379,11 +386,15 @@ class Cloud:
 
     def expand(self, value):
         """Fixture texts may name the program's own listeners:
-        "{host:aps1}", "{port:aps1}"."""
+        "{host:aps1}", "{port:aps1}", and the other stand-ins of "peers"
+        the same way ("{host:wifi}", "{port:wifi}")."""
         if isinstance(value, str):
             for name, port in self.ports.items():
                 value = value.replace("{port:%s}" % name, str(port))
                 value = value.replace("{host:%s}" % name, self.hosts[name])
+            for name, (host, port) in self.peers.items():
+                value = value.replace("{port:%s}" % name, str(port))
+                value = value.replace("{host:%s}" % name, host)
             return value
         if isinstance(value, list):
             return [self.expand(v) for v in value]
@@ -994,10 +1005,16 @@ def main():
     parser.add_argument("--records", required=True)
     parser.add_argument("--faults", required=True)
     parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
+    parser.add_argument("--peer", action="append", default=[], metavar="NAME=HOST:PORT",
+                        help="where another stand-in the service addresses name listens")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
     cloud = Cloud(fixture, args.records, args.faults)
+    for given in args.peer:
+        name, _, where = given.partition("=")
+        host, _, port = where.rpartition(":")
+        cloud.peers[name] = [host, int(port)]
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.minimum_version = ssl.TLSVersion.TLSv1_2
     tls.load_cert_chain(args.cert, args.key)
