@@ -52,7 +52,9 @@ class DevicePeerOnboardTest : public ::testing::Test {
                                                 {"router", "router.json"},
                                                 {"open", "router-open.json"},
                                                 {"hidden", "camera-onboard-hidden.json"},
-                                                {"newspec", "router-new-spec.json"}};
+                                                {"newspec", "router-new-spec.json"},
+                                                {"v10", "bridge-v10.json"},
+                                                {"nowait", "bridge-scan-no-wait.json"}};
   kit::DevicePeer peer_;
 };
 
@@ -110,6 +112,10 @@ TEST_F(DevicePeerOnboardTest, ConnectStatusAdvancesPerRequest) {
 
 TEST_F(DevicePeerOnboardTest, ExitsItsAccessPointAndTakesAStaticAddress) {
   const std::string ds = Session("cam", kOnboardPassword);
+  // What it is, by either kind of the question.
+  JsonPtr info = Ask("cam", ds, R"({"method":"get","device_info":{"name":["info"]},"system":{"name":["basic"]}})");
+  EXPECT_EQ("C-230W", TextAt(info.get(), {"device_info", "info", "device_model"}));
+  EXPECT_EQ("New camera", TextAt(info.get(), {"system", "basic", "dev_name"}));
   EXPECT_EQ(0,
             IntAt(Ask("cam", ds, R"({"method":"do","wlan":{"set_ap_status":{"status":"0"}}})").get(), {"error_code"}));
   JsonPtr set = Ask("cam", ds,
@@ -205,13 +211,17 @@ TEST_F(DevicePeerOnboardTest, BridgeVersionsOfTheVariants) {
   struct Case {
     const char* device;
     const char* version;
-  } cases[] = {{"br", "2.3"}, {"old", "0.9"}};
+  } cases[] = {{"br", "2.3"}, {"old", "0.9"}, {"v10", "1.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
     JsonPtr r =
         Ask(c.device, Session(c.device, kBridgePassword), R"({"method":"get","function":{"name":["module_spec"]}})");
     EXPECT_EQ(c.version, TextAt(r.get(), {"function", "module_spec", "cpe_version"}));
   }
+  // A scan that asks for no wait at all.
+  JsonPtr scan = Far("nowait", Session("nowait", kBridgePassword),
+                     R"({"method":"do","wireless":{"wlan_motor_start_scan_5g":"null"}})");
+  EXPECT_EQ(0, IntAt(scan.get(), {"wait_time"}));
   // The onboarding variants take the onboarding login's user name only.
   JsonPtr admin = Ask("br", "/", LoginBody("admin", 1, Encode(peer_, kBridgePassword)));
   EXPECT_EQ(-2500, IntAt(admin.get(), {"error_code"}));
