@@ -1,14 +1,15 @@
 // Starting the stand-in Wi-Fi test server and reading back its record.
 #include "tests/kit/peers/wifi_peer.h"
 
-#include <cjson/cJSON.h>
 #include <errno.h>
-#include <openssl/sha.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+
+#include <cjson/cJSON.h>
+#include <openssl/sha.h>
 
 #include "tests/kit/peers/json_fields.h"
 #include "tests/kit/peers/python_program.h"

@@ -5,20 +5,19 @@
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/bio.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "tests/kit/peers/tls_client_context.h"
 #include "tests/kit/peers/wifi_peer.h"
 
 namespace wifitest {
@@ -38,13 +37,7 @@ class WifiClient {
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
-    ctx_ = SSL_CTX_new(TLS_client_method());
-    BIO* bio = BIO_new_mem_buf(caPem.data(), static_cast<int>(caPem.size()));
-    X509* ca = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    if (ca != nullptr) X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx_), ca);
-    X509_free(ca);
-    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    ctx_ = kit::NewVerifyingClientContext(caPem);
     ssl_ = SSL_new(ctx_);
     SSL_set_tlsext_host_name(ssl_, kit::WifiPeer::kHostName);
     SSL_set1_host(ssl_, kit::WifiPeer::kHostName);

@@ -2,6 +2,7 @@
 // server a test started, and a measurement there carries the session token
 // the cloud gave; without a server the row keeps the default host and port.
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <string>

@@ -1,8 +1,6 @@
 // The stand-in Wi-Fi test server against a plain TLS client: the request
 // line and its status, an upload whose speed comes back line by line, the
 // record (never the token), and a certificate a careful client refuses.
-#include "tests/kit/peers/wifi_peer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "tests/kit/peers/whole_file.h"
+#include "tests/kit/peers/wifi_peer.h"
 #include "tests/peers/wifi/wifi_client.h"
 
 namespace {
