@@ -49,6 +49,12 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
     entry names the stand-in Wi-Fi test server (tests/peers/wifi): the
     fixture's "peers" gives its host and port ({"wifi": {"host", "port"}}),
     and "--peer wifi=<host>:<port>" the ones of the server a test started.
+* Device passthrough: POST "/api/v1/app/vms/<org>/devices/<number>" of a
+  signed-in session, with "--peer device=<host>:<port>" given, goes on
+  unchanged to the stand-in device program there (tests/peers/device, which
+  answers the passthrough form by the device number) and its answer comes
+  back as it is; a signed-out one is refused with -20651, an unreachable
+  device with "noDevice". Without that peer the path is a VMS comm.
   - "requestPlatformInfo": the fixture's "platformInfo".
   - a signed-in call named in the fixture's "deviceReplies" ({comm:
     {deviceId: result}}): the result kept for the call's "deviceId", or
@@ -145,6 +151,7 @@ rule's (absent: any); "nth" picks the nth matching request only (from 1),
 """
 
 import argparse
+import http.client
 import http.server
 import json
 import os
@@ -173,6 +180,11 @@ DEFAULT_CODES = {
     "boundElsewhere": -20506,
     "wrongLocalPassword": -20505,
 }
+
+# A device request carried by the cloud, and how long its relay to the
+# stand-in device may take (the engine waits 15 s for it).
+DEVICE_PASSTHROUGH = re.compile(r"^/api/v1/app/vms/[^/]*/devices/-?\d+$")
+RELAY_TIMEOUT_S = 20
 
 # The session cookie's name, as the VMS login sets it.
 SESSION_COOKIE = "VMS_SID="
@@ -711,6 +723,8 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
     params = body.get("params") if isinstance(body.get("params"), dict) else {}
     if api == "account":
         return answer_account(cloud, listener, comm, params, token, fault)
+    if api == "vms" and DEVICE_PASSTHROUGH.match(path) and "device" in cloud.peers:
+        return relay_to_device(cloud, path, body, token)
     if api == "vms":
         return answer_vms(cloud, listener, comm, body, token, fault)
     if api == "service":
@@ -824,6 +838,32 @@ def answer_devices(cloud, comm, params, name):
     if code != 0:
         return refuse("account", code, "the device call was refused")
     return ok("account", result)
+
+
+def relay_to_device(cloud, path, body, token):
+    """A device request the cloud carries to a device ("passthrough"): for
+    a signed-in session, the body goes on unchanged to the stand-in device
+    program named by the peer "device" (the same path; it answers the
+    passthrough form itself, by the device number), and its answer comes
+    back as it is."""
+    if cloud.session_of(token) is None:
+        return refuse("vms", cloud.codes["sessionExpired"], "login is no longer valid")
+    host, port = cloud.peers["device"]
+    if not host.startswith("127."):
+        return refuse("vms", cloud.codes["noDevice"], "the device is not reachable")  # loopback only
+    conn = http.client.HTTPConnection(host, port, timeout=RELAY_TIMEOUT_S)
+    try:
+        conn.request("POST", path, body=json.dumps(body), headers={"Content-Type": "application/json"})
+        answer_text = conn.getresponse().read().decode("utf-8", "replace")
+        reply = json.loads(answer_text)
+    except (OSError, ValueError, http.client.HTTPException):
+        return refuse("vms", cloud.codes["noDevice"], "the device is not reachable")
+    finally:
+        conn.close()
+    if not isinstance(reply, dict):
+        return refuse("vms", cloud.codes["noDevice"], "the device is not reachable")
+    code = reply.get("error_code", reply.get("errorCode", 0))
+    return Reply(reply, code=code if isinstance(code, int) else 0)
 
 
 def answer_vms(cloud, listener, comm, body, token, fault):
