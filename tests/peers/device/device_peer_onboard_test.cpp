@@ -118,12 +118,21 @@ TEST_F(DevicePeerOnboardTest, ExitsItsAccessPointAndTakesAStaticAddress) {
   EXPECT_EQ("New camera", TextAt(info.get(), {"system", "basic", "dev_name"}));
   EXPECT_EQ(0,
             IntAt(Ask("cam", ds, R"({"method":"do","wlan":{"set_ap_status":{"status":"0"}}})").get(), {"error_code"}));
-  JsonPtr set = Ask("cam", ds,
-                    R"({"method":"set","protocol":{"wan":{"wan_type":"static"},)"
-                    R"("static":{"ipaddr":"127.0.0.5","netmask":"255.0.0.0"}}})");
-  EXPECT_EQ(0, IntAt(set.get(), {"error_code"}));
-  // The next request finds the camera at its new address only.
-  EXPECT_EQ(0, devwire::Post(peer_.Port("cam"), ds, kConnectStatus).status);
+  // The address as dotted text or as its 32-bit number, first octet highest.
+  struct Case {
+    const char* device;
+    const char* ipaddr;
+  } cases[] = {{"cam", R"("127.0.0.5")"}, {"wrong", "2130706437"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const std::string session = Session(c.device, kOnboardPassword);
+    JsonPtr set = Ask(c.device, session,
+                      std::string(R"({"method":"set","protocol":{"wan":{"wan_type":"static"},"static":{"ipaddr":)") +
+                          c.ipaddr + R"(,"netmask":"255.0.0.0"}}})");
+    EXPECT_EQ(0, IntAt(set.get(), {"error_code"}));
+    // The next request finds the camera at its new address only.
+    EXPECT_EQ(0, devwire::Post(peer_.Port(c.device), session, kConnectStatus).status);
+  }
 }
 
 // ---- the bridge ----
