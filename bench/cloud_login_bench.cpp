@@ -38,8 +38,16 @@ const int32_t kProgress = 100;
 const char kUser[] = "installer@cloud.test";
 const char kPassword[] = "Installer-pass-1";
 
+// The stand-in's CA for the loopback address, registered before any context
+// is made: a context registers its catch-all entry as it is constructed,
+// and a later entry for an address it covers is refused.
+bool TrustLoopback(const kit::CloudPeer& cloud) {
+  return SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud.CaPem().c_str()) == 0;
+}
+
 struct Setup {
   kit::CloudPeer cloud;
+  const bool trusted = TrustLoopback(cloud);
   loginbench::Folder folder;
   loginbench::Engine engine{kProgress};
   bool ok = false;
@@ -49,7 +57,10 @@ struct Setup {
       fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
       return;
     }
-    SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud.CaPem().c_str());
+    if (!trusted) {
+      fprintf(stderr, "the loopback address could not take the stand-in's CA\n");
+      return;
+    }
     const std::string main = cloud.Url("main");
     ok = engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) {
       return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
