@@ -236,6 +236,12 @@ void BM_CloudLogin(benchmark::State& state) {
   state.counters["curl_kept_median_ms"] = k.medianUs / 1000.0;
   state.counters["curl_quickack_median_ms"] = f.medianUs / 1000.0;
   state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
+  // The stand-in's own cost per request, beside the ratio: the floor is
+  // libcurl's replay over kept connections, whose time is almost all the
+  // stand-in's answering (an upper bound of it), so a slow stand-in shows
+  // here as a floor the engine cannot go under.
+  state.counters["standin_per_request_ms"] =
+      steps.empty() ? 0.0 : std::min(k.medianUs, f.medianUs) / 1000.0 / (double)steps.size();
   // New TLS connections a login opens, by how their session began.
   state.counters["engine_full_handshakes"] = (double)fullHandshakes / (double)std::max<size_t>(ours.size(), 1);
   state.counters["engine_resumed_handshakes"] = (double)resumedHandshakes / (double)std::max<size_t>(ours.size(), 1);

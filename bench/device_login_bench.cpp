@@ -9,6 +9,13 @@
 //
 // The devices offer the keyed login only, so the libcurl side can send the
 // engine's own recorded bodies again (a sealed login's nonce is good once).
+//
+// The stand-in device is a Python program whose own cost per exchange hides
+// much of the engine's; BM_LoginAndGetFixedPeer runs the same pair against
+// a fixed-reply C++ peer on loopback (the test kit's HTTP responder) that
+// answers the engine's recorded bodies with the stand-in's recorded
+// replies, the engine and libcurl (a connection per request, and one kept)
+// against it, pair by pair, with the peer's own cost per request beside.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdio.h>
@@ -28,6 +35,7 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/ipc_base_device_task.h"
 #include "tests/kit/peers/device_peer.h"
+#include "tests/kit/peers/http_responder.h"
 
 namespace {
 
@@ -91,13 +99,14 @@ struct Setup {
     peer.Stop();
   }
   // A record of the local list pointed at a served device.
-  IPCDEVICE* List(const std::string& name, int64_t id) {
+  IPCDEVICE* List(const std::string& name, int64_t id) { return ListAt(peer.Port(name), id); }
+  IPCDEVICE* ListAt(int port, int64_t id) {
     IPCDeviceListContext* list = engine.Context().GetDeviceListContext();
     if (list == nullptr) return nullptr;
     IPCDEVICE* d = new IPCDEVICE();
     DeviceConnectInfo info;
     memset(&info, 0, sizeof(info));
-    info.httpPort = peer.Port(name);
+    info.httpPort = port;
     snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
     snprintf(info.username, sizeof(info.username), "admin");
     snprintf(info.password, sizeof(info.password), "%s", kPassword);
@@ -221,6 +230,104 @@ void BM_LoginAndGet(benchmark::State& state) {
   state.counters["median_ratio_fresh"] = f.medianUs > 0 ? a.medianUs / f.medianUs : 0.0;
 }
 
+// The replies the stand-in gives to the engine's recorded bodies, taken
+// with libcurl: the challenge's, the login's (with the token the get's path
+// carries) and the get's.
+struct Replies {
+  std::string challenge, login, get, token;
+};
+
+bool RecordReplies(const Recorded& bodies, Replies* out) {
+  CURL* h = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  const std::string base = "http://127.0.0.1:" + std::to_string(S().peer.Port(Name(0)));
+  bool ok = loginbench::Post(h, base + "/", bodies.challenge, headers, &out->challenge, true) == 200 &&
+            loginbench::Post(h, base + "/", bodies.login, headers, &out->login, true) == 200;
+  out->token = loginbench::JsonText(out->login, "stok");
+  if (ok && !out->token.empty()) {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+    ok = loginbench::Post(h, base + "/stok=" + out->token + "/ds", bodies.get, headers, &out->get, true) == 200;
+  } else {
+    ok = false;
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  return ok && out->get.find("\"dev_alias\"") != std::string::npos;
+}
+
+kit::HttpReply JsonReply(const std::string& body) {
+  kit::HttpReply r;
+  r.headers.push_back({"Content-Type", "application/json"});
+  r.body = body;
+  return r;
+}
+
+void BM_LoginAndGetFixedPeer(benchmark::State& state) {
+  if (!S().ok) return state.SkipWithError("no stand-in device or engine");
+  Recorded bodies;
+  Replies replies;
+  if (!EnginePair() || !LastPair(Name(0), &bodies) || !RecordReplies(bodies, &replies)) {
+    return state.SkipWithError("engine login and get, or their replies, failed");
+  }
+  kit::HttpResponder fixed;
+  const std::string getPath = "/stok=" + replies.token + "/ds";
+  fixed.OnAny([&](const kit::HttpRequestSeen& r) {
+    if (r.path == "/" && r.body == bodies.challenge) return JsonReply(replies.challenge);
+    if (r.path == "/" && r.body == bodies.login) return JsonReply(replies.login);
+    if (r.path == getPath && r.body == bodies.get) return JsonReply(replies.get);
+    kit::HttpReply refused;
+    refused.status = 404;
+    return refused;
+  });
+  const int port = fixed.StartPlain();
+  if (port <= 0) return state.SkipWithError("the fixed-reply peer did not start");
+  const int64_t fixedId = kFirstId + kDevices;
+  if (S().ListAt(port, fixedId) == nullptr) return state.SkipWithError("no record for the fixed-reply peer");
+  IPCDEVICE* device = S().records.back();
+  IPCAPPCONTEXT& ctx = S().engine.Context();
+  auto enginePair = [&] {
+    uint32_t id = 0;
+    if (ctx.DevReqLogin(&id, device, IPC_LIST_LOCAL, "admin", kPassword, 0, 1, 0) != IPC_OK || !Ok(id)) return false;
+    if (ctx.PostTask(new SectionGetTask(&id, &ctx, DeviceRef{fixedId, IPC_LIST_LOCAL, -1}), 0) != 0) return false;
+    return Ok(id);
+  };
+  CURL* h = curl_easy_init();
+  curl_slist* headers = JsonHeaders();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  std::vector<int64_t> ours, fresh, kept;
+  bool failed = !enginePair();
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs && !failed; ++i) {
+      int64_t t0 = benchlat::NowNs();
+      failed = !enginePair();
+      int64_t t1 = benchlat::NowNs();
+      failed = failed || !CurlPair(h, headers, base, bodies, true);
+      int64_t t2 = benchlat::NowNs();
+      failed = failed || !CurlPair(h, headers, base, bodies, false);
+      ours.push_back(t1 - t0);
+      fresh.push_back(t2 - t1);
+      kept.push_back(benchlat::NowNs() - t2);
+    }
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  fixed.Stop();
+  if (failed) return state.SkipWithError("a login or get against the fixed-reply peer failed");
+  benchlat::Stats a = benchlat::Summarise(ours), f = benchlat::Summarise(fresh), k = benchlat::Summarise(kept);
+  state.counters["engine_median_us"] = a.medianUs;
+  state.counters["engine_min_us"] = a.minUs;
+  state.counters["engine_max_us"] = a.maxUs;
+  state.counters["curl_fresh_median_us"] = f.medianUs;
+  state.counters["curl_kept_median_us"] = k.medianUs;
+  state.counters["curl_kept_min_us"] = k.minUs;
+  state.counters["curl_kept_max_us"] = k.maxUs;
+  // The peer's own cost per request is at most libcurl's kept-connection
+  // time per request (three requests a pair).
+  state.counters["peer_per_request_us"] = k.medianUs / 3.0;
+  state.counters["median_ratio_kept"] = k.medianUs > 0 ? a.medianUs / k.medianUs : 0.0;
+  state.counters["median_ratio_fresh"] = f.medianUs > 0 ? a.medianUs / f.medianUs : 0.0;
+}
+
 void BM_HundredLogins(benchmark::State& state) {
   if (!S().ok) return state.SkipWithError("no stand-in device or engine");
   // One engine login of a device gives the bodies every device is sent.
@@ -266,6 +373,7 @@ void BM_HundredLogins(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoginAndGet)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginAndGetFixedPeer)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredLogins)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
