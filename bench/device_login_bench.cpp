@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,13 +138,16 @@ bool Ok(uint32_t id) {
   return S().engine.WaitFor(id, &m) && m.iParam0 == IPC_OK;
 }
 
-bool EnginePair() {
+// The login of the listed device of that id, then its get.
+bool EnginePairOn(IPCDEVICE* device, int64_t deviceId) {
   uint32_t id = 0;
-  if (!Login(0, &id) || !Ok(id)) return false;
   IPCAPPCONTEXT& ctx = S().engine.Context();
-  if (ctx.PostTask(new SectionGetTask(&id, &ctx, DeviceRef{kFirstId, IPC_LIST_LOCAL, -1}), 0) != 0) return false;
+  if (ctx.DevReqLogin(&id, device, IPC_LIST_LOCAL, "admin", kPassword, 0, 1, 0) != IPC_OK || !Ok(id)) return false;
+  if (ctx.PostTask(new SectionGetTask(&id, &ctx, DeviceRef{deviceId, IPC_LIST_LOCAL, -1}), 0) != 0) return false;
   return Ok(id);
 }
+
+bool EnginePair() { return EnginePairOn(S().records[0], kFirstId); }
 
 // The engine's own bodies of one pair, read from the device's record.
 struct Recorded {
@@ -187,6 +191,30 @@ bool CurlPair(CURL* h, curl_slist* headers, const std::string& base, const Recor
 
 curl_slist* JsonHeaders() { return curl_slist_append(nullptr, "Content-Type: application/json"); }
 
+// Times of the pairs, each in ns.
+struct PairTimes {
+  std::vector<int64_t> ours, fresh, kept;
+};
+
+// kPairs pairs in a row, each the engine's, then libcurl's with a
+// connection per request, then libcurl's on a kept one, so a change of the
+// machine's load falls on all three; false at the first that fails.
+bool TimePairs(const std::function<bool()>& enginePair, CURL* h, curl_slist* headers, const std::string& base,
+               const Recorded& bodies, PairTimes* times) {
+  for (int i = 0; i < kPairs; ++i) {
+    int64_t t0 = benchlat::NowNs();
+    if (!enginePair()) return false;
+    int64_t t1 = benchlat::NowNs();
+    if (!CurlPair(h, headers, base, bodies, true)) return false;
+    int64_t t2 = benchlat::NowNs();
+    if (!CurlPair(h, headers, base, bodies, false)) return false;
+    times->ours.push_back(t1 - t0);
+    times->fresh.push_back(t2 - t1);
+    times->kept.push_back(benchlat::NowNs() - t2);
+  }
+  return true;
+}
+
 void BM_LoginAndGet(benchmark::State& state) {
   if (!S().ok) return state.SkipWithError("no stand-in device or engine");
   Recorded bodies;
@@ -200,21 +228,12 @@ void BM_LoginAndGet(benchmark::State& state) {
   ack.Enable(h, true);
   curl_slist* headers = JsonHeaders();
   const std::string base = "http://127.0.0.1:" + std::to_string(S().peer.Port(Name(0)));
-  std::vector<int64_t> ours, fresh, kept;
+  PairTimes times;
   bool failed = false;
-  for (auto _ : state) {
-    for (int i = 0; i < kPairs && !failed; ++i) {
-      int64_t t0 = benchlat::NowNs();
-      failed = !EnginePair();
-      int64_t t1 = benchlat::NowNs();
-      failed = failed || !CurlPair(h, headers, base, bodies, true);
-      int64_t t2 = benchlat::NowNs();
-      failed = failed || !CurlPair(h, headers, base, bodies, false);
-      ours.push_back(t1 - t0);
-      fresh.push_back(t2 - t1);
-      kept.push_back(benchlat::NowNs() - t2);
-    }
-  }
+  for (auto _ : state) failed = failed || !TimePairs(EnginePair, h, headers, base, bodies, &times);
+  std::vector<int64_t>& ours = times.ours;
+  std::vector<int64_t>& fresh = times.fresh;
+  std::vector<int64_t>& kept = times.kept;
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   if (failed) return state.SkipWithError("a login or get failed");
@@ -284,36 +303,19 @@ void BM_LoginAndGetFixedPeer(benchmark::State& state) {
   const int64_t fixedId = kFirstId + kDevices;
   if (S().ListAt(port, fixedId) == nullptr) return state.SkipWithError("no record for the fixed-reply peer");
   IPCDEVICE* device = S().records.back();
-  IPCAPPCONTEXT& ctx = S().engine.Context();
-  auto enginePair = [&] {
-    uint32_t id = 0;
-    if (ctx.DevReqLogin(&id, device, IPC_LIST_LOCAL, "admin", kPassword, 0, 1, 0) != IPC_OK || !Ok(id)) return false;
-    if (ctx.PostTask(new SectionGetTask(&id, &ctx, DeviceRef{fixedId, IPC_LIST_LOCAL, -1}), 0) != 0) return false;
-    return Ok(id);
-  };
+  auto enginePair = [&] { return EnginePairOn(device, fixedId); };
   CURL* h = curl_easy_init();
   curl_slist* headers = JsonHeaders();
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  std::vector<int64_t> ours, fresh, kept;
+  PairTimes times;
   bool failed = !enginePair();
-  for (auto _ : state) {
-    for (int i = 0; i < kPairs && !failed; ++i) {
-      int64_t t0 = benchlat::NowNs();
-      failed = !enginePair();
-      int64_t t1 = benchlat::NowNs();
-      failed = failed || !CurlPair(h, headers, base, bodies, true);
-      int64_t t2 = benchlat::NowNs();
-      failed = failed || !CurlPair(h, headers, base, bodies, false);
-      ours.push_back(t1 - t0);
-      fresh.push_back(t2 - t1);
-      kept.push_back(benchlat::NowNs() - t2);
-    }
-  }
+  for (auto _ : state) failed = failed || !TimePairs(enginePair, h, headers, base, bodies, &times);
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   fixed.Stop();
   if (failed) return state.SkipWithError("a login or get against the fixed-reply peer failed");
-  benchlat::Stats a = benchlat::Summarise(ours), f = benchlat::Summarise(fresh), k = benchlat::Summarise(kept);
+  benchlat::Stats a = benchlat::Summarise(times.ours), f = benchlat::Summarise(times.fresh),
+                  k = benchlat::Summarise(times.kept);
   state.counters["engine_median_us"] = a.medianUs;
   state.counters["engine_min_us"] = a.minUs;
   state.counters["engine_max_us"] = a.maxUs;
