@@ -27,6 +27,11 @@ void Get(QZ_HTTPCLIENT* c, int port) {
 
 bool Connected(QZ_HTTPCLIENT* c) { return c->GetTransport()->HasSocket() != 0; }
 
+// A pool made of type and count with expiry on or off.
+bool Made(ClientPool* pool, int type, int count, int expiry) {
+  return pool->Init(type, count) == 0 && pool->SetExpiryEnabled(expiry) == 0;
+}
+
 class ClientPoolTest : public ::testing::Test {
  protected:
   void SetUp() override { PlatClockSetManual(1); }
@@ -152,8 +157,7 @@ TEST_F(ClientPoolPeerTest, ResetClosesLentClientsWhichStayBusy) {
 // connections, and any pool of another kind, stay where they are.
 TEST_F(ClientPoolPeerTest, AdoptsOnlyTheIdleKeptConnectionsOfAPoolOfItsKind) {
   ClientPool old;
-  ASSERT_EQ(0, old.Init(CLIENT_POOL_TYPE_HTTP, 3));
-  old.SetExpiryEnabled(1);
+  ASSERT_TRUE(Made(&old, CLIENT_POOL_TYPE_HTTP, 3, 1));
   QZ_HTTPCLIENT* idle = old.GetAvaliableClient();
   QZ_HTTPCLIENT* lent = old.GetAvaliableClient();
   QZ_HTTPCLIENT* later = old.GetAvaliableClient();
@@ -167,18 +171,15 @@ TEST_F(ClientPoolPeerTest, AdoptsOnlyTheIdleKeptConnectionsOfAPoolOfItsKind) {
 
   // Of another kind: a plain pool without expiry, another type, not made.
   ClientPool noExpiry;
-  ASSERT_EQ(0, noExpiry.Init(CLIENT_POOL_TYPE_HTTP, 3));
-  noExpiry.SetExpiryEnabled(0);
+  ASSERT_TRUE(Made(&noExpiry, CLIENT_POOL_TYPE_HTTP, 3, 0));
   ClientPool otherType;
-  ASSERT_EQ(0, otherType.Init(CLIENT_POOL_TYPE_HTTPS, 3));
-  otherType.SetExpiryEnabled(1);
+  ASSERT_TRUE(Made(&otherType, CLIENT_POOL_TYPE_HTTPS, 3, 1));
   ClientPool unmade;
   unmade.SetExpiryEnabled(1);
   for (ClientPool* taker : {&noExpiry, &otherType, &unmade}) EXPECT_EQ(0, taker->AdoptIdleClients(&old));
 
   ClientPool fresh;
-  ASSERT_EQ(0, fresh.Init(CLIENT_POOL_TYPE_HTTP, 3));
-  fresh.SetExpiryEnabled(1);
+  ASSERT_TRUE(Made(&fresh, CLIENT_POOL_TYPE_HTTP, 3, 1));
   EXPECT_EQ(1, fresh.AdoptIdleClients(&old));
   EXPECT_EQ(0, fresh.AdoptIdleClients(&old));  // nothing left to take
   // The one taken goes on over its connection, lent first.
@@ -194,15 +195,13 @@ TEST_F(ClientPoolPeerTest, AdoptsOnlyTheIdleKeptConnectionsOfAPoolOfItsKind) {
 
   // A pool whose reset is pending gives nothing.
   ClientPool reset;
-  ASSERT_EQ(0, reset.Init(CLIENT_POOL_TYPE_HTTP, 1));
-  reset.SetExpiryEnabled(1);
+  ASSERT_TRUE(Made(&reset, CLIENT_POOL_TYPE_HTTP, 1, 1));
   QZ_HTTPCLIENT* c = reset.GetAvaliableClient();
   Get(c, port);
   reset.RecycleClient(c);
   reset.ResetConnections();
   ClientPool after;
-  ASSERT_EQ(0, after.Init(CLIENT_POOL_TYPE_HTTP, 1));
-  after.SetExpiryEnabled(1);
+  ASSERT_TRUE(Made(&after, CLIENT_POOL_TYPE_HTTP, 1, 1));
   EXPECT_EQ(0, after.AdoptIdleClients(&reset));
 }
 
