@@ -281,28 +281,51 @@ kit::HttpReply JsonReply(const std::string& body) {
   return r;
 }
 
-void BM_LoginAndGetFixedPeer(benchmark::State& state) {
-  if (!S().ok) return state.SkipWithError("no stand-in device or engine");
+// The fixed-reply peer with the listed device pointed at it, made once a
+// run (repetitions reuse it, so the device's session stays with it); null
+// when it cannot be made.
+struct FixedPeer {
   Recorded bodies;
   Replies replies;
-  if (!EnginePair() || !LastPair(Name(0), &bodies) || !RecordReplies(bodies, &replies)) {
-    return state.SkipWithError("engine login and get, or their replies, failed");
-  }
-  kit::HttpResponder fixed;
-  const std::string getPath = "/stok=" + replies.token + "/ds";
-  fixed.OnAny([&](const kit::HttpRequestSeen& r) {
-    if (r.path == "/" && r.body == bodies.challenge) return JsonReply(replies.challenge);
-    if (r.path == "/" && r.body == bodies.login) return JsonReply(replies.login);
-    if (r.path == getPath && r.body == bodies.get) return JsonReply(replies.get);
+  std::string getPath;
+  kit::HttpResponder http;
+  int port = 0;
+  int64_t deviceId = kFirstId + kDevices;
+  IPCDEVICE* device = nullptr;
+};
+
+FixedPeer* TheFixedPeer() {
+  static std::unique_ptr<FixedPeer> made;
+  static bool tried = false;
+  if (tried) return made.get();
+  tried = true;
+  std::unique_ptr<FixedPeer> p(new FixedPeer());
+  if (!EnginePair() || !LastPair(Name(0), &p->bodies) || !RecordReplies(p->bodies, &p->replies)) return nullptr;
+  p->getPath = "/stok=" + p->replies.token + "/ds";
+  FixedPeer* f = p.get();
+  p->http.OnAny([f](const kit::HttpRequestSeen& r) {
+    if (r.path == "/" && r.body == f->bodies.challenge) return JsonReply(f->replies.challenge);
+    if (r.path == "/" && r.body == f->bodies.login) return JsonReply(f->replies.login);
+    if (r.path == f->getPath && r.body == f->bodies.get) return JsonReply(f->replies.get);
     kit::HttpReply refused;
     refused.status = 404;
     return refused;
   });
-  const int port = fixed.StartPlain();
-  if (port <= 0) return state.SkipWithError("the fixed-reply peer did not start");
-  const int64_t fixedId = kFirstId + kDevices;
-  if (S().ListAt(port, fixedId) == nullptr) return state.SkipWithError("no record for the fixed-reply peer");
-  IPCDEVICE* device = S().records.back();
+  p->port = p->http.StartPlain();
+  if (p->port <= 0 || S().ListAt(p->port, p->deviceId) == nullptr) return nullptr;
+  p->device = S().records.back();
+  made = std::move(p);
+  return made.get();
+}
+
+void BM_LoginAndGetFixedPeer(benchmark::State& state) {
+  if (!S().ok) return state.SkipWithError("no stand-in device or engine");
+  FixedPeer* fixed = TheFixedPeer();
+  if (fixed == nullptr) return state.SkipWithError("the fixed-reply peer or its recorded exchange failed");
+  const Recorded& bodies = fixed->bodies;
+  const int port = fixed->port;
+  IPCDEVICE* device = fixed->device;
+  const int64_t fixedId = fixed->deviceId;
   auto enginePair = [&] { return EnginePairOn(device, fixedId); };
   CURL* h = curl_easy_init();
   curl_slist* headers = JsonHeaders();
@@ -312,7 +335,6 @@ void BM_LoginAndGetFixedPeer(benchmark::State& state) {
   for (auto _ : state) failed = failed || !TimePairs(enginePair, h, headers, base, bodies, &times);
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
-  fixed.Stop();
   if (failed) return state.SkipWithError("a login or get against the fixed-reply peer failed");
   benchlat::Stats a = benchlat::Summarise(times.ours), f = benchlat::Summarise(times.fresh),
                   k = benchlat::Summarise(times.kept);
