@@ -23,7 +23,7 @@ inline int64_t NowNs() {
 }
 
 struct Stats {
-  double medianUs = 0, p99Us = 0;
+  double medianUs = 0, p99Us = 0, minUs = 0, maxUs = 0;
 };
 
 // Sorts ns in place; zeros when nothing was measured.
@@ -33,6 +33,8 @@ inline Stats Summarise(std::vector<int64_t>& ns) {
   std::sort(ns.begin(), ns.end());
   s.medianUs = static_cast<double>(ns[ns.size() / 2]) / 1000.0;
   s.p99Us = static_cast<double>(ns[(ns.size() * 99) / 100]) / 1000.0;
+  s.minUs = static_cast<double>(ns.front()) / 1000.0;
+  s.maxUs = static_cast<double>(ns.back()) / 1000.0;
   return s;
 }
 

@@ -38,8 +38,16 @@ const int32_t kProgress = 100;
 const char kUser[] = "installer@cloud.test";
 const char kPassword[] = "Installer-pass-1";
 
+// The stand-in's CA for the loopback address, registered before any context
+// is made: a context registers its catch-all entry as it is constructed,
+// and a later entry for an address it covers is refused.
+bool TrustLoopback(const kit::CloudPeer& cloud) {
+  return SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud.CaPem().c_str()) == 0;
+}
+
 struct Setup {
   kit::CloudPeer cloud;
+  const bool trusted = TrustLoopback(cloud);
   loginbench::Folder folder;
   loginbench::Engine engine{kProgress};
   bool ok = false;
@@ -49,7 +57,10 @@ struct Setup {
       fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
       return;
     }
-    SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud.CaPem().c_str());
+    if (!trusted) {
+      fprintf(stderr, "the loopback address could not take the stand-in's CA\n");
+      return;
+    }
     const std::string main = cloud.Url("main");
     ok = engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) {
       return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
@@ -225,6 +236,12 @@ void BM_CloudLogin(benchmark::State& state) {
   state.counters["curl_kept_median_ms"] = k.medianUs / 1000.0;
   state.counters["curl_quickack_median_ms"] = f.medianUs / 1000.0;
   state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
+  // The stand-in's own cost per request, beside the ratio: the floor is
+  // libcurl's replay over kept connections, whose time is almost all the
+  // stand-in's answering (an upper bound of it), so a slow stand-in shows
+  // here as a floor the engine cannot go under.
+  state.counters["standin_per_request_ms"] =
+      steps.empty() ? 0.0 : std::min(k.medianUs, f.medianUs) / 1000.0 / (double)steps.size();
   // New TLS connections a login opens, by how their session began.
   state.counters["engine_full_handshakes"] = (double)fullHandshakes / (double)std::max<size_t>(ours.size(), 1);
   state.counters["engine_resumed_handshakes"] = (double)resumedHandshakes / (double)std::max<size_t>(ours.size(), 1);

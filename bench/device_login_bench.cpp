@@ -9,12 +9,20 @@
 //
 // The devices offer the keyed login only, so the libcurl side can send the
 // engine's own recorded bodies again (a sealed login's nonce is good once).
+//
+// The stand-in device is a Python program whose own cost per exchange hides
+// much of the engine's; BM_LoginAndGetFixedPeer runs the same pair against
+// a fixed-reply C++ peer on loopback (the test kit's HTTP responder) that
+// answers the engine's recorded bodies with the stand-in's recorded
+// replies, the engine and libcurl (a connection per request, and one kept)
+// against it, pair by pair, with the peer's own cost per request beside.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +36,7 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/ipc_base_device_task.h"
 #include "tests/kit/peers/device_peer.h"
+#include "tests/kit/peers/http_responder.h"
 
 namespace {
 
@@ -91,13 +100,14 @@ struct Setup {
     peer.Stop();
   }
   // A record of the local list pointed at a served device.
-  IPCDEVICE* List(const std::string& name, int64_t id) {
+  IPCDEVICE* List(const std::string& name, int64_t id) { return ListAt(peer.Port(name), id); }
+  IPCDEVICE* ListAt(int port, int64_t id) {
     IPCDeviceListContext* list = engine.Context().GetDeviceListContext();
     if (list == nullptr) return nullptr;
     IPCDEVICE* d = new IPCDEVICE();
     DeviceConnectInfo info;
     memset(&info, 0, sizeof(info));
-    info.httpPort = peer.Port(name);
+    info.httpPort = port;
     snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
     snprintf(info.username, sizeof(info.username), "admin");
     snprintf(info.password, sizeof(info.password), "%s", kPassword);
@@ -128,13 +138,16 @@ bool Ok(uint32_t id) {
   return S().engine.WaitFor(id, &m) && m.iParam0 == IPC_OK;
 }
 
-bool EnginePair() {
+// The login of the listed device of that id, then its get.
+bool EnginePairOn(IPCDEVICE* device, int64_t deviceId) {
   uint32_t id = 0;
-  if (!Login(0, &id) || !Ok(id)) return false;
   IPCAPPCONTEXT& ctx = S().engine.Context();
-  if (ctx.PostTask(new SectionGetTask(&id, &ctx, DeviceRef{kFirstId, IPC_LIST_LOCAL, -1}), 0) != 0) return false;
+  if (ctx.DevReqLogin(&id, device, IPC_LIST_LOCAL, "admin", kPassword, 0, 1, 0) != IPC_OK || !Ok(id)) return false;
+  if (ctx.PostTask(new SectionGetTask(&id, &ctx, DeviceRef{deviceId, IPC_LIST_LOCAL, -1}), 0) != 0) return false;
   return Ok(id);
 }
+
+bool EnginePair() { return EnginePairOn(S().records[0], kFirstId); }
 
 // The engine's own bodies of one pair, read from the device's record.
 struct Recorded {
@@ -178,6 +191,30 @@ bool CurlPair(CURL* h, curl_slist* headers, const std::string& base, const Recor
 
 curl_slist* JsonHeaders() { return curl_slist_append(nullptr, "Content-Type: application/json"); }
 
+// Times of the pairs, each in ns.
+struct PairTimes {
+  std::vector<int64_t> ours, fresh, kept;
+};
+
+// kPairs pairs in a row, each the engine's, then libcurl's with a
+// connection per request, then libcurl's on a kept one, so a change of the
+// machine's load falls on all three; false at the first that fails.
+bool TimePairs(const std::function<bool()>& enginePair, CURL* h, curl_slist* headers, const std::string& base,
+               const Recorded& bodies, PairTimes* times) {
+  for (int i = 0; i < kPairs; ++i) {
+    int64_t t0 = benchlat::NowNs();
+    if (!enginePair()) return false;
+    int64_t t1 = benchlat::NowNs();
+    if (!CurlPair(h, headers, base, bodies, true)) return false;
+    int64_t t2 = benchlat::NowNs();
+    if (!CurlPair(h, headers, base, bodies, false)) return false;
+    times->ours.push_back(t1 - t0);
+    times->fresh.push_back(t2 - t1);
+    times->kept.push_back(benchlat::NowNs() - t2);
+  }
+  return true;
+}
+
 void BM_LoginAndGet(benchmark::State& state) {
   if (!S().ok) return state.SkipWithError("no stand-in device or engine");
   Recorded bodies;
@@ -191,21 +228,12 @@ void BM_LoginAndGet(benchmark::State& state) {
   ack.Enable(h, true);
   curl_slist* headers = JsonHeaders();
   const std::string base = "http://127.0.0.1:" + std::to_string(S().peer.Port(Name(0)));
-  std::vector<int64_t> ours, fresh, kept;
+  PairTimes times;
   bool failed = false;
-  for (auto _ : state) {
-    for (int i = 0; i < kPairs && !failed; ++i) {
-      int64_t t0 = benchlat::NowNs();
-      failed = !EnginePair();
-      int64_t t1 = benchlat::NowNs();
-      failed = failed || !CurlPair(h, headers, base, bodies, true);
-      int64_t t2 = benchlat::NowNs();
-      failed = failed || !CurlPair(h, headers, base, bodies, false);
-      ours.push_back(t1 - t0);
-      fresh.push_back(t2 - t1);
-      kept.push_back(benchlat::NowNs() - t2);
-    }
-  }
+  for (auto _ : state) failed = failed || !TimePairs(EnginePair, h, headers, base, bodies, &times);
+  std::vector<int64_t>& ours = times.ours;
+  std::vector<int64_t>& fresh = times.fresh;
+  std::vector<int64_t>& kept = times.kept;
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   if (failed) return state.SkipWithError("a login or get failed");
@@ -218,6 +246,109 @@ void BM_LoginAndGet(benchmark::State& state) {
   state.counters["median_ratio"] = floorUs > 0 ? a.medianUs / floorUs : 0.0;
   // Against libcurl with the engine's own connection use (one a request):
   // device requests go without keep-alive, so this is the like-for-like one.
+  state.counters["median_ratio_fresh"] = f.medianUs > 0 ? a.medianUs / f.medianUs : 0.0;
+}
+
+// The replies the stand-in gives to the engine's recorded bodies, taken
+// with libcurl: the challenge's, the login's (with the token the get's path
+// carries) and the get's.
+struct Replies {
+  std::string challenge, login, get, token;
+};
+
+bool RecordReplies(const Recorded& bodies, Replies* out) {
+  CURL* h = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  const std::string base = "http://127.0.0.1:" + std::to_string(S().peer.Port(Name(0)));
+  bool ok = loginbench::Post(h, base + "/", bodies.challenge, headers, &out->challenge, true) == 200 &&
+            loginbench::Post(h, base + "/", bodies.login, headers, &out->login, true) == 200;
+  out->token = loginbench::JsonText(out->login, "stok");
+  if (ok && !out->token.empty()) {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+    ok = loginbench::Post(h, base + "/stok=" + out->token + "/ds", bodies.get, headers, &out->get, true) == 200;
+  } else {
+    ok = false;
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  return ok && out->get.find("\"dev_alias\"") != std::string::npos;
+}
+
+kit::HttpReply JsonReply(const std::string& body) {
+  kit::HttpReply r;
+  r.headers.push_back({"Content-Type", "application/json"});
+  r.body = body;
+  return r;
+}
+
+// The fixed-reply peer with the listed device pointed at it, made once a
+// run (repetitions reuse it, so the device's session stays with it); null
+// when it cannot be made.
+struct FixedPeer {
+  Recorded bodies;
+  Replies replies;
+  std::string getPath;
+  kit::HttpResponder http;
+  int port = 0;
+  int64_t deviceId = kFirstId + kDevices;
+  IPCDEVICE* device = nullptr;
+};
+
+FixedPeer* TheFixedPeer() {
+  static std::unique_ptr<FixedPeer> made;
+  static bool tried = false;
+  if (tried) return made.get();
+  tried = true;
+  std::unique_ptr<FixedPeer> p(new FixedPeer());
+  if (!EnginePair() || !LastPair(Name(0), &p->bodies) || !RecordReplies(p->bodies, &p->replies)) return nullptr;
+  p->getPath = "/stok=" + p->replies.token + "/ds";
+  FixedPeer* f = p.get();
+  p->http.OnAny([f](const kit::HttpRequestSeen& r) {
+    if (r.path == "/" && r.body == f->bodies.challenge) return JsonReply(f->replies.challenge);
+    if (r.path == "/" && r.body == f->bodies.login) return JsonReply(f->replies.login);
+    if (r.path == f->getPath && r.body == f->bodies.get) return JsonReply(f->replies.get);
+    kit::HttpReply refused;
+    refused.status = 404;
+    return refused;
+  });
+  p->port = p->http.StartPlain();
+  if (p->port <= 0 || S().ListAt(p->port, p->deviceId) == nullptr) return nullptr;
+  p->device = S().records.back();
+  made = std::move(p);
+  return made.get();
+}
+
+void BM_LoginAndGetFixedPeer(benchmark::State& state) {
+  if (!S().ok) return state.SkipWithError("no stand-in device or engine");
+  FixedPeer* fixed = TheFixedPeer();
+  if (fixed == nullptr) return state.SkipWithError("the fixed-reply peer or its recorded exchange failed");
+  const Recorded& bodies = fixed->bodies;
+  const int port = fixed->port;
+  IPCDEVICE* device = fixed->device;
+  const int64_t fixedId = fixed->deviceId;
+  auto enginePair = [&] { return EnginePairOn(device, fixedId); };
+  CURL* h = curl_easy_init();
+  curl_slist* headers = JsonHeaders();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  PairTimes times;
+  bool failed = !enginePair();
+  for (auto _ : state) failed = failed || !TimePairs(enginePair, h, headers, base, bodies, &times);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  if (failed) return state.SkipWithError("a login or get against the fixed-reply peer failed");
+  benchlat::Stats a = benchlat::Summarise(times.ours), f = benchlat::Summarise(times.fresh),
+                  k = benchlat::Summarise(times.kept);
+  state.counters["engine_median_us"] = a.medianUs;
+  state.counters["engine_min_us"] = a.minUs;
+  state.counters["engine_max_us"] = a.maxUs;
+  state.counters["curl_fresh_median_us"] = f.medianUs;
+  state.counters["curl_kept_median_us"] = k.medianUs;
+  state.counters["curl_kept_min_us"] = k.minUs;
+  state.counters["curl_kept_max_us"] = k.maxUs;
+  // The peer's own cost per request is at most libcurl's kept-connection
+  // time per request (three requests a pair).
+  state.counters["peer_per_request_us"] = k.medianUs / 3.0;
+  state.counters["median_ratio_kept"] = k.medianUs > 0 ? a.medianUs / k.medianUs : 0.0;
   state.counters["median_ratio_fresh"] = f.medianUs > 0 ? a.medianUs / f.medianUs : 0.0;
 }
 
@@ -266,6 +397,7 @@ void BM_HundredLogins(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoginAndGet)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginAndGetFixedPeer)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredLogins)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

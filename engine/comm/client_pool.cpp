@@ -185,6 +185,36 @@ void ClientPool::ResetConnections() {
   if (on != 0) resetPending_.store(1);
 }
 
+int ClientPool::AdoptIdleClients(ClientPool* from) {
+  if (from == nullptr || from == this) return 0;
+  // A pending reset says the kept connections are stale: nothing to take.
+  if (from->resetPending_.load() != 0) return 0;
+  ApplyPendingReset();
+  // Only this call holds two pools' locks, always the giver's first.
+  UtilMutexHold give(&from->lock_);
+  UtilMutexHold take(&lock_);
+  if (iExpiryEnabled == 0 || from->iExpiryEnabled == 0 || iClientType != from->iClientType || pClients == nullptr ||
+      from->pClients == nullptr || pllExpiry == nullptr || from->pllExpiry == nullptr) {
+    return 0;
+  }
+  int64_t now = NowMs();
+  int moved = 0;
+  int slot = 0;
+  for (int i = 0; i < from->iPoolSize; ++i) {
+    if (from->pClients[i] == nullptr || from->piBusy[i] != 0 || from->pllExpiry[i] <= now) continue;
+    while (slot < iPoolSize && (pClients[slot] != nullptr || piBusy[slot] != 0)) ++slot;
+    if (slot >= iPoolSize) break;
+    pClients[slot] = from->pClients[i];
+    pllExpiry[slot] = from->pllExpiry[i];
+    from->pClients[i] = nullptr;
+    from->pllExpiry[i] = 0;
+    Log(QZWLOG_INFO, "(0x%p): ClientPool adopt %d from %p, %p\n", (const void*)this, slot, (const void*)from,
+        (void*)pClients[slot]);
+    ++moved;
+  }
+  return moved;
+}
+
 int ClientPool::SetLogLevel(int level) {
   iLogLevel = level;
   return 0;

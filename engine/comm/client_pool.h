@@ -52,6 +52,13 @@ class ClientPool {
   int RecycleClient(QZ_HTTPCLIENT* client);
   int ExpireClients();
   void ResetConnections();
+  // Moves the idle clients of from whose connections are still kept (their
+  // idle time not over, no reset pending) into slots of this pool that hold
+  // no client yet, each with its expiry time, so that a request object made
+  // anew for the same server goes on over the connections of the one it
+  // replaces. Both pools keep connections (expiry on, same type); from must
+  // no longer be driven (its engine unregistered). The number moved.
+  int AdoptIdleClients(ClientPool* from);
   int SetLogLevel(int level);
 
   int GetPoolSize() const { return iPoolSize; }

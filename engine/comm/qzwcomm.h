@@ -202,6 +202,10 @@ class QZWCOMMUNICATION {
   int CancelMethod(int iCommID);
   int CancelPassthroughMethod(QZWCOMMUNICATION* engine);
   void ResetConnections();
+  // Takes over the kept idle connections of old when it serves the same
+  // server (host, port and server name); old must no longer be run by an
+  // executor. The number of connections taken.
+  int AdoptConnectionsOf(QZWCOMMUNICATION* old);
   void ExpireQueues();
   // The first submitted method in block and slot order, or null.
   CommMethod* GetSubmittedMethod();

@@ -46,6 +46,14 @@ int QZWCOMMUNICATION::SetServer(const char* hostText, int portNumber, const char
   return 0;
 }
 
+int QZWCOMMUNICATION::AdoptConnectionsOf(QZWCOMMUNICATION* old) {
+  if (old == nullptr || old == this || old->port != port || strcmp(old->host, host) != 0 ||
+      strcmp(old->serverName, serverName) != 0) {
+    return 0;
+  }
+  return clientPool.AdoptIdleClients(&old->clientPool);
+}
+
 int QZWCOMMUNICATION::SetHost(const char* hostText) {
   if (hostText == nullptr) return -1;
   CopyCut(host, sizeof(host), hostText);

@@ -27,6 +27,11 @@ void Get(QZ_HTTPCLIENT* c, int port) {
 
 bool Connected(QZ_HTTPCLIENT* c) { return c->GetTransport()->HasSocket() != 0; }
 
+// A pool made of type and count with expiry on or off.
+bool Made(ClientPool* pool, int type, int count, int expiry) {
+  return pool->Init(type, count) == 0 && pool->SetExpiryEnabled(expiry) == 0;
+}
+
 class ClientPoolTest : public ::testing::Test {
  protected:
   void SetUp() override { PlatClockSetManual(1); }
@@ -145,6 +150,59 @@ TEST_F(ClientPoolPeerTest, ResetClosesLentClientsWhichStayBusy) {
   EXPECT_EQ(1, pool.IsBusy(0));
   EXPECT_EQ(0, pool.RecycleClient(lent));
   EXPECT_EQ(0, pool.BusyCount());
+}
+
+// A pool made anew for the same server takes the idle connections of the
+// one it replaces, each with its idle time left; lent, expired and reset
+// connections, and any pool of another kind, stay where they are.
+TEST_F(ClientPoolPeerTest, AdoptsOnlyTheIdleKeptConnectionsOfAPoolOfItsKind) {
+  ClientPool old;
+  ASSERT_TRUE(Made(&old, CLIENT_POOL_TYPE_HTTP, 3, 1));
+  QZ_HTTPCLIENT* idle = old.GetAvaliableClient();
+  QZ_HTTPCLIENT* lent = old.GetAvaliableClient();
+  QZ_HTTPCLIENT* later = old.GetAvaliableClient();
+  Get(idle, port);
+  Get(lent, port);
+  Get(later, port);
+  old.RecycleClient(idle);
+  PlatClockAdvanceMs(15000);
+  old.RecycleClient(later);  // idle for 20 s from here
+  PlatClockAdvanceMs(5000);  // the first one's idle time is over
+
+  // Of another kind: a plain pool without expiry, another type, not made.
+  ClientPool noExpiry;
+  ASSERT_TRUE(Made(&noExpiry, CLIENT_POOL_TYPE_HTTP, 3, 0));
+  ClientPool otherType;
+  ASSERT_TRUE(Made(&otherType, CLIENT_POOL_TYPE_HTTPS, 3, 1));
+  ClientPool unmade;
+  unmade.SetExpiryEnabled(1);
+  for (ClientPool* taker : {&noExpiry, &otherType, &unmade}) EXPECT_EQ(0, taker->AdoptIdleClients(&old));
+
+  ClientPool fresh;
+  ASSERT_TRUE(Made(&fresh, CLIENT_POOL_TYPE_HTTP, 3, 1));
+  EXPECT_EQ(1, fresh.AdoptIdleClients(&old));
+  EXPECT_EQ(0, fresh.AdoptIdleClients(&old));  // nothing left to take
+  // The one taken goes on over its connection, lent first.
+  EXPECT_EQ(later, fresh.GetAvaliableClient());
+  EXPECT_TRUE(Connected(later));
+  Get(later, port);
+  EXPECT_EQ(3, http.Connections());
+  EXPECT_EQ(0, fresh.RecycleClient(later));
+  // The old pool keeps the rest and frees them as before.
+  EXPECT_EQ(lent, old.pClients[1]);
+  EXPECT_EQ(idle, old.pClients[0]);
+  EXPECT_EQ(nullptr, old.pClients[2]);
+
+  // A pool whose reset is pending gives nothing.
+  ClientPool reset;
+  ASSERT_TRUE(Made(&reset, CLIENT_POOL_TYPE_HTTP, 1, 1));
+  QZ_HTTPCLIENT* c = reset.GetAvaliableClient();
+  Get(c, port);
+  reset.RecycleClient(c);
+  reset.ResetConnections();
+  ClientPool after;
+  ASSERT_TRUE(Made(&after, CLIENT_POOL_TYPE_HTTP, 1, 1));
+  EXPECT_EQ(0, after.AdoptIdleClients(&reset));
 }
 
 TEST_F(ClientPoolTest, RequestThreadsResetAndRecycleWhileTheExecutorLends) {

@@ -266,3 +266,36 @@ TEST_F(CloudRoadTest, ABackgroundLoginSignsInButLeavesTablesTreeAndGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device-management requests the stand-in recorded from index from on.
+std::vector<kit::CloudRequest> DmRequestsSince(const std::vector<kit::CloudRequest>& all, size_t from) {
+  std::vector<kit::CloudRequest> out;
+  for (size_t i = from; i < all.size(); ++i) {
+    if (all[i].api == "dm") out.push_back(all[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each sign-in rebuilds the device-management object on its host; on the
+// same host the new object goes on over the connections the old one kept,
+// so a second sign-in opens no new TLS connection for them, and the object
+// still carries the session.
+TEST_F(CloudRoadTest, ASecondSignInKeepsTheDeviceManagementConnections) {
+  ASSERT_EQ(Login().iParam0, 0);
+  ASSERT_TRUE(CloudListLoaded());
+  std::vector<kit::CloudRequest> first = cloud.Requests();
+  std::vector<kit::CloudRequest> firstDm = DmRequestsSince(first, 0);
+  ASSERT_FALSE(firstDm.empty());
+  EXPECT_NE(firstDm[0].handshake, "");  // the first of a new connection
+
+  ASSERT_EQ(Login().iParam0, 0);
+  ASSERT_TRUE(CloudListLoaded());
+  std::vector<kit::CloudRequest> secondDm = DmRequestsSince(cloud.Requests(), first.size());
+  ASSERT_FALSE(secondDm.empty());
+  for (const kit::CloudRequest& r : secondDm) EXPECT_EQ(r.handshake, "") << r.comm << " came on a new connection";
+  EXPECT_EQ(Token(ctx->CommObjects().dm), Token(ctx->CommObjects().defaultCloud));
+}
