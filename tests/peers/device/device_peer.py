@@ -33,6 +33,7 @@ A fixture (fixtures/camera.json and its kin; file names are relative to it):
     "modules"      module -> section -> fields; a list section is an array
     "actions"      module -> do command -> the answer (a template)
     "uploads"      upload path -> the answer
+    "set_answers"  module -> section -> the answer of a set of it
     "channels"     channel number -> a recorder's channel device's fixture
     "cpe"          a bridge's far unit's fixture
     "replies", "codes", "password_encoder"   over defaults.json's, per device
@@ -43,7 +44,9 @@ A fixture (fixtures/camera.json and its kin; file names are relative to it):
                    there from then on, and no longer on the old address
     "includes"     files or folders (every *.json in name order) laid under
                    the fixture: a settings family keeps its module documents
-                   in a file of its own (fixtures/modules/<kind>/<family>.json)
+                   in a file of its own (fixtures/modules/<kind>/<family>.json); a fixture
+                   file included whole (with its own includes) makes a
+                   variant of it
 
 Wire forms, as the device request object sends them:
 - POST /stok=<token>/ds with {"method": "get"|"set"|"add"|"delete"|"do"|
@@ -121,6 +124,12 @@ Readings chosen where the text leaves the device's side open:
   argument for the start, "_page_count" another for the count, and
   "_page_by" a row field: the page then starts at the first row whose field
   is at least the start.
+- A do command sent as a field of another section ({"null": {"<command>":
+  "null"}}, as a list of commands is sent) is answered by the action of the
+  command's name when the section's own name has none.
+- An action, or a section a get names, holding "_sequence": [answers] gives
+  a different answer at each request, in order (device_steps.py): a status
+  that advances as the device makes progress.
 - A file posted to "/stok=<token><url>" (the firmware upload to the "url" a
   do answered) is answered from the fixture's "uploads" by <url>.
 - An answer (a fixture's action or upload, or a fault's reply) with
@@ -175,6 +184,8 @@ import traceback
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import device_steps
+
 ROW_NAME = re.compile(r"^(.*)_(\d+)$")
 STOK_PATH = re.compile(r"^/stok=([^/]*)/ds/?$")
 UPLOAD_PATH = re.compile(r"^/stok=([^/]*)(/.+)$")
@@ -191,7 +202,8 @@ def load_json(path):
 
 def load_fixture(path):
     """A fixture with its "includes" laid under it: the fixture's own values
-    win, and a later include wins over an earlier one."""
+    win, and a later include wins over an earlier one. An included file may
+    name includes of its own (a variant of a whole fixture)."""
     own = load_json(path)
     base = os.path.dirname(path)
     out = {}
@@ -203,7 +215,7 @@ def load_fixture(path):
         elif not os.path.exists(where):
             continue  # a family with no documents for this kind yet
         for f in files:
-            out = laid_over(out, load_json(f))
+            out = laid_over(out, load_fixture(f))
     return laid_over(out, own)
 
 
@@ -387,6 +399,7 @@ class Device:
         if key_file:
             self.key = DeviceKey(os.path.join(os.path.dirname(fixture_path), key_file))
         self.sessions = {}
+        self.steps = device_steps.Steps()  # where each answer sequence stands
         self.nonce = None
         self.attempts_left = self.max_attempts()
         self.servers = []
@@ -577,18 +590,18 @@ class Device:
             keys = [k for k, v in asked.items() if k not in ("name", "table") and v == []] \
                 if isinstance(asked, dict) else []
             if not wanted and not keys:
-                out[name] = copy.deepcopy(self.modules.get(name, {}))
+                out[name] = self.steps.current(name, self.modules.get(name, {}))
                 continue
             found = {}
             for key in keys:
                 if key not in self.modules.get(name, {}):
                     return self.error(self.codes["unknown_section"])
-                found[key] = copy.deepcopy(self.modules[name][key])
+                found[key] = copy.deepcopy(self.steps.pick((name, key), self.modules[name][key]))
             for section in wanted:
                 value = self.section(name, section)
                 if value is None:
                     return self.error(self.codes["unknown_section"])
-                found[section] = copy.deepcopy(value)
+                found[section] = copy.deepcopy(self.steps.pick((name, section), value))
             out[name] = found
         return out
 
@@ -609,6 +622,22 @@ class Device:
         return self.reply("ok")
 
     def set(self, body):
+        """A set of the named sections; answered {"error_code": 0}, or by the
+        fixture's "set_answers" (module -> section -> answer) for the first
+        section named that has one (a device that tells how long the change
+        takes)."""
+        answers = self.fixture.get("set_answers", {})
+
+        def answer_of(reply):
+            if reply.get("error_code") != 0:
+                return reply
+            for name, content in body.items():
+                for section in (content if name != "method" and isinstance(content, dict) else {}):
+                    own = answers.get(name, {}).get(section)
+                    if own is not None:
+                        return substitute(own, {"device": self.name})
+            return reply
+
         def change(module, content):
             for section, fields in decoded(content).items():
                 rows, i = self.find_row(module, section)
@@ -621,7 +650,7 @@ class Device:
                 else:
                     return self.error(self.codes["unknown_section"])
             return None
-        return self.each_module(body, change)
+        return answer_of(self.each_module(body, change))
 
     def add(self, body):
         def change(module, content):
@@ -659,17 +688,30 @@ class Device:
             actions = self.fixture.get("actions", {}).get(name)
             if name not in self.modules and actions is None:
                 return self.error(self.codes["unknown_module"])
-            for member in (content if isinstance(content, dict) else {}):
+            for member in self.action_names(content):
                 if actions and member in actions:
-                    action = substitute(actions[member], {"device": self.name})
+                    action = self.steps.pick((name, member), substitute(actions[member], {"device": self.name}))
                     if isinstance(action, dict) and "_page_of" in action:
-                        return self.page(name, action, content[member])
+                        return self.page(name, action, content.get(member))
                     if isinstance(action, dict) and "_replace_list" in action:
-                        return self.replace_list(name, action, content[member])
+                        return self.replace_list(name, action, content.get(member))
                     if isinstance(action, dict) and "_replace_lists" in action:
-                        return self.replace_lists(name, action, content[member])
+                        return self.replace_lists(name, action, content.get(member))
                     return action
         return out
+
+    @staticmethod
+    def action_names(content):
+        """The members of a do's content that may name an action, in order:
+        each member, then the members of an object member (a command sent
+        as a field of section "null": {"null": {"<command>": "null"}})."""
+        if not isinstance(content, dict):
+            return []
+        names = list(content)
+        for value in content.values():
+            if isinstance(value, dict):
+                names += [k for k in value if k not in names]
+        return names
 
     def page(self, module, action, args):
         """A do that pages through a list section: rows "index" (from 0) to
