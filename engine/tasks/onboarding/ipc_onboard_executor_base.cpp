@@ -31,6 +31,7 @@ void IPCOnboardExecutorTask::PostProgress(int64_t payload) {
   QZMessageClear(&m);
   m.iID = static_cast<int32_t>(uiRequestID);
   m.iParam0 = iErrorCode;
+  m.iParam1 = -1;
   m.llParam = payload;
   if (QZMessageSend(&m, GetOutQueue()) != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutor:: onboarding progress of 0x%08x not posted\n",

@@ -50,7 +50,8 @@ class IPCOnboardExecutorTask : public IPCSimpleBaseExecutorTask {
   // (taken on first use). Null when there is none.
   IPCDEVICE* Target();
   QZWCOMMHLIPC* Requests();
-  // A bare message on the out queue: request id, the current result, payload.
+  // A bare message on the out queue: request id, the current result,
+  // payload, and no stashed text (-1).
   void PostProgress(int64_t payload);
   static uint64_t NowMs();
   // 0 -- 100: elapsed of total, 100 for a total of 0 (nothing to wait for).
@@ -166,7 +167,7 @@ class IPCAPPONBOARDCONNECTWIFITASK : public IPCOnboardExecutorTask {
 // while it is still joining, 0 joined, below 0 refused (a wrong key, a
 // network it cannot reach). The status is stored in the onboarding context
 // as the device gave it, and the result tells the three apart: 0 joined,
-// -10 with the status as sub-code refused, -2 still joining when the
+// -1 with the status as sub-code refused, -2 still joining when the
 // onboarding wait ran out. The final message carries the status as value.
 class IPCAPPONBOARDGETCONNECTSTATUSTASK : public IPCOnboardExecutorTask {
  public:
@@ -174,7 +175,7 @@ class IPCAPPONBOARDGETCONNECTSTATUSTASK : public IPCOnboardExecutorTask {
   // No status read yet.
   static constexpr int32_t kNoStatus = INT32_MIN;
   // Between two asks, so that a device that is joining is not flooded.
-  static constexpr uint64_t kPollGapMs = 1000;
+  static constexpr uint64_t kPollGapMs = 250;
   // The lifetime for an onboarding wait: the wait, at least the default.
   static int32_t LifetimeFor(int32_t waitSeconds);
 

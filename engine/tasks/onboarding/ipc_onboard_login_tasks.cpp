@@ -89,7 +89,9 @@ int32_t IPCAPPONBOARDLOGINTASK::OnResponse(int32_t step) {
       return SetStep(-1);
     }
     iSubCode = ipc->OnGetModuleSpec(iCommRequestId, Target()->GetModuleSpec(-1), "module_spec", -1, 1);
-    if (iSubCode != 0 || Target()->CheckCpeVersion() == 0) {
+    // The version check is a bridge's: a camera names no bridge version.
+    const bool bridge = Target()->GetModuleSpec(-1)->cpe_version[0] != '\0';
+    if (iSubCode != 0 || (bridge && Target()->CheckCpeVersion() == 0)) {
       iErrorCode = IPC_ERR_VERSION_LOW;
       return SetStep(-1);
     }

@@ -256,7 +256,7 @@ int32_t IPCAPPONBOARDGETCONNECTSTATUSTASK::OnResponse(int32_t step) {
       if (read == 0) return SetStep(-1);
       if (read < 0) {
         // The device refused the network: no success, whatever the answer's code.
-        iErrorCode = IPC_ERR_SERVER;
+        iErrorCode = IPC_ERR;
         iSubCode = read;
         return SetStep(-1);
       }
@@ -273,5 +273,5 @@ int32_t IPCAPPONBOARDGETCONNECTSTATUSTASK::OnResponse(int32_t step) {
 }
 
 int32_t IPCAPPONBOARDGETCONNECTSTATUSTASK::OnStop() {
-  return PostResultFormatted(435, 436, 437, -1, status != kNoStatus ? status : -1, -1, nullptr);
+  return PostResultFormatted(435, 436, 437, -1, -1, -1, nullptr);
 }
