@@ -25,7 +25,6 @@ const int32_t kMarkOffline = 1;
 const int32_t kNotPrepared = 0;
 // The new address is static.
 const int kWanStatic = 1;
-const int kEncryptType = 1;
 
 void Wipe(char* text, size_t size) {
   volatile char* p = text;
@@ -81,7 +80,14 @@ int32_t IPCAPPONBOARDLOGINTASK::Send(int32_t step) {
 }
 
 int32_t IPCAPPONBOARDLOGINTASK::OnResponse(int32_t step) {
-  if (step == kStepLogin) return SetStep(iErrorCode == IPC_OK ? kStepModuleSpec : -1);
+  if (step == kStepLogin) {
+    if (iErrorCode != IPC_OK) return SetStep(-1);
+    // The record keeps what logged in, as a listed device's does: a later
+    // login (after an address change) uses it.
+    Target()->SetUsername(user);
+    Target()->SetPassword(password);
+    return SetStep(kStepModuleSpec);
+  }
   QZWCOMMHLIPC* ipc = Requests();
   if (step == kStepModuleSpec) {
     if (iErrorCode != IPC_OK || ipc == nullptr) {
@@ -151,13 +157,20 @@ int32_t IPCAPPONBOARDMODIFYIPTASK::Send(int32_t step) {
                                CommAnswerQueue(), route);
   }
   if (NowMs() - changeMs <= kReloginWaitMs) return kNoRequest;
-  char u[IPC_ONBOARD_USER_BYTES] = {};
-  char p[IPC_ONBOARD_PASSWORD_BYTES] = {};
-  ipc->GetUserName(u);
-  ipc->GetPassword(p);
-  int32_t id = ipc->Login(u, p, kEncryptType, CommAnswerQueue(), route);
-  Wipe(p, sizeof(p));
-  return id;
+  // The same user name and password again, through the device login,
+  // which asks the device for its challenge and never sends the password
+  // in a weaker form than the device offers.
+  IPCDEVICE* d = Target();
+  uint32_t loginId = 0;
+  if (pContext->DevReqLogin(&loginId, d, iListType, d->GetUsername(), d->GetPassword(), kSyncLogin, kMarkOffline,
+                            kNotPrepared) != IPC_OK ||
+      loginId == 0) {
+    iErrorCode = IPC_ERR;
+    SetStep(-1);
+    return kNoRequest;
+  }
+  iLoginRequestId = (int32_t)loginId;
+  return kNoRequest;
 }
 
 int32_t IPCAPPONBOARDMODIFYIPTASK::OnResponse(int32_t step) {

@@ -10,7 +10,9 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/comm/comm_value_check.h"
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"
@@ -193,6 +195,38 @@ TEST_F(OnboardCameraEndToEnd, ASlowReplyLengthensTheStatusWaitToItsWholeSeconds)
   ASSERT_EQ(IPC_OK, ctx->DevReqOnboardGetConnectStatus(&id));
   QZMESSAGE m = OneResult(id, 40000);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+}
+
+TEST_F(OnboardCameraEndToEnd, TheNewAddressIsTakenAndLoggedInAgainAfterItsWait) {
+  Onboard("cam");
+  // The device's port at its new address is a setting (80 on a real
+  // network); here the stand-in's own port.
+  ASSERT_EQ(IPC_ERR_ARGUMENT, IPCAPPONBOARDMODIFYIPTASK::SetDevicePort(0));
+  ASSERT_EQ(0, IPCAPPONBOARDMODIFYIPTASK::SetDevicePort(peer.Port("cam")));
+  // The stand-in's new address is a loopback one, which devices take only in tests.
+  CommSetLoopbackHostsAllowed(1);
+  const size_t before = peer.RequestsOf("cam").size();
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqOnboardModifyIp(&id, "127.0.0.5", "255.0.0.0", 0, nullptr));
+  // The address is taken at once; the second login only after 15 s, which
+  // the default lifetime of 15 s would not allow.
+  ASSERT_TRUE(kit::Eventually([&] { return Asked("cam", "static") > 0; }, 10000));
+  // Nothing is on its way while the task waits: the engine's clock moves on.
+  PlatClockSetManual(1);
+  QZMESSAGE m;
+  ASSERT_TRUE(taskkit::ResultOnceTheClockRunsOut(log, id, &m, 40));
+  EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  EXPECT_EQ("Success", TextOf(m));
+  std::vector<kit::DeviceRequestSeen> seen = peer.RequestsOf("cam");
+  ASSERT_GT(seen.size(), before + 1);
+  EXPECT_TRUE(taskkit::Has(seen.back().body, "login")) << seen.back().body;
+  EXPECT_EQ(IPCAPPONBOARDMODIFYIPTASK::kLifetimeSeconds > 15 + 15, true);
+  IPCAPPONBOARDMODIFYIPTASK::SetDevicePort(80);
+  CommSetLoopbackHostsAllowed(0);
+  // With the device flag the device must be listed.
+  const IPCDeviceId absent{0x020A0B0000FFLL, IPC_LIST_LOCAL, -1};
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqOnboardModifyIp(&id, "127.0.0.5", "255.0.0.0", 1, &absent));
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqOnboardModifyIp(&id, "127.0.0.5", "255.0.0.0", 1, nullptr));
 }
 
 }  // namespace
