@@ -4,6 +4,7 @@
 // aimed at a loopback port, and the app context's onboarding code rules
 // (each field both ways), its code store and its first-use creation.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
