@@ -175,6 +175,10 @@ bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
                                     "--ready", ready,
                                     "--records", dir_ + "/records.jsonl",
                                     "--faults", dir_ + "/faults.json"};
+  for (const auto& peer : peers_) {
+    words.push_back("--peer");
+    words.push_back(peer.first + "=" + peer.second);
+  }
   // Python writes no byte-code beside the script in the source tree.
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
   // The program ends with the process --parent names (appended at the start).

@@ -19,11 +19,15 @@
 // groups "-1" and "g-shop"), 13800000000 / Mobile-pass-2, europe@cloud.test /
 // Europe-pass-3 (region euw1: a sign-in elsewhere is sent there) and
 // locked@cloud.test (locked), many@cloud.test / Many-pass-5 (45 cloud devices
-// made by a fixture rule, and the group "g-large" of 300), the cloud devices
+// made by a fixture rule, and the group "g-large" of 300), router@cloud.test /
+// Router-pass-6 (21 routers of type WIRELESSROUTER, the maker's router
+// "...0401" of type SMARTROUTER with MAC 02-0A-0B-20-00-00 and a camera), the cloud devices
 // of installer@cloud.test (a camera, a recorder of region euw1, an offline
 // camera), a device nobody holds (QR code "QRFREE000000010", bar code
 // "BCFREE000010", local password Local-pass-1) and one the mobile account
-// holds (QR code "QRTAKEN00000011"), the service-address table of each region, the
+// holds (QR code "QRTAKEN00000011"), the service-address table of each region
+// (its "wifi" entry names the stand-in Wi-Fi test server SetPeer gives, else
+// wifi.cloud.test:8085), the
 // business service "ipc.appService", the app configuration, the replies of
 // some cloud-service comms (a camera's service package, its face service's
 // comparison type 1 and, for either comparison list, the visitors "vis-1"
@@ -90,6 +94,12 @@ class CloudPeer {
 
   // Another program file to start (the helper's own test of a missing one).
   void UseScript(const std::string& path) { script_ = path; }
+  // Where another stand-in that the service addresses name listens (the
+  // Wi-Fi test server: "wifi", kit::WifiPeer), before Start; the fixture's
+  // "peers" give the default.
+  void SetPeer(const std::string& name, const std::string& host, int port) {
+    peers_[name] = host + ":" + std::to_string(port);
+  }
 
   // Starts the program with fixtureJson (empty: the default fixture) and
   // waits at most timeoutMs for its ports. false with Error() when python3
@@ -133,6 +143,7 @@ class CloudPeer {
   std::map<std::string, int> ports_;
   std::map<std::string, std::string> hosts_;
   std::map<std::string, bool> tls_;
+  std::map<std::string, std::string> peers_;  // name -> "host:port"
   std::string error_;
 };
 

@@ -23,9 +23,9 @@ namespace kit {
 
 namespace {
 
-const int kPollMs = 10;
-const int kStopGraceMs = 5000;
-const size_t kErrorTail = 2000;
+const int kWifiPollMs = 10;
+const int kWifiStopGraceMs = 5000;
+const size_t kWifiErrorTail = 2000;
 
 std::string Settings(const std::string& dir, const std::vector<std::string>& tokens, int status, int intervalMs,
                      bool silent) {
@@ -67,7 +67,7 @@ bool WifiPeer::Fail(const std::string& why) {
   error_ = why;
   std::string tail;
   if (ReadWholeFile(dir_ + "/stderr.txt", &tail) && !tail.empty()) {
-    error_ += "; its error output: " + (tail.size() > kErrorTail ? tail.substr(tail.size() - kErrorTail) : tail);
+    error_ += "; its error output: " + (tail.size() > kWifiErrorTail ? tail.substr(tail.size() - kWifiErrorTail) : tail);
   }
   Stop();
   return false;
@@ -88,13 +88,14 @@ bool WifiPeer::Start(int timeoutMs) {
       !WriteWholeFile(dir_ + "/key.pem", leaf.keyPem) || !WriteWholeFile(dir_ + "/requests.jsonl", "")) {
     return Fail("cannot write the stand-in Wi-Fi server's files into " + dir_);
   }
-  std::vector<std::string> words = {python, ScriptPath(), "--config", dir_ + "/run.json",
-                                    "--cert", dir_ + "/cert.pem", "--key", dir_ + "/key.pem"};
+  std::vector<std::string> words = {python,   ScriptPath(),       "--config", dir_ + "/run.json",
+                                    "--cert", dir_ + "/cert.pem", "--key",    dir_ + "/key.pem"};
   ProgramEnv env(home_, {{"PYTHONDONTWRITEBYTECODE", "1"}, {"PYTHONUNBUFFERED", "1"}});
   pid_ = StartProgram(words, env.Envp(), std::string(), dir_ + "/stderr.txt", "--parent");
   if (pid_ < 0) return Fail(std::string("fork failed: ") + strerror(errno));
   int status = 0;
-  switch (WaitUntilReady(&pid_, [this] { return ReadReady(); }, timeoutMs, kPollMs, &status)) {
+  switch (WaitUntilReady(
+      &pid_, [this] { return ReadReady(); }, timeoutMs, kWifiPollMs, &status)) {
     case kReady:
       return true;
     case kEnded:
@@ -115,7 +116,7 @@ bool WifiPeer::ReadReady() {
 }
 
 void WifiPeer::Stop() {
-  StopProgram(&pid_, kStopGraceMs);
+  StopProgram(&pid_, kWifiStopGraceMs);
   port_ = 0;
 }
 
@@ -165,7 +166,7 @@ bool WifiPeer::WaitForEnded(size_t n, int timeoutMs) const {
     for (const WifiMeasurement& m : Measurements()) ended += m.ended.empty() ? 0 : 1;
     if (ended >= n) return true;
     if (SteadyMs() >= end) return false;
-    SleepForMs(kPollMs);
+    SleepForMs(kWifiPollMs);
   }
 }
 

@@ -29,15 +29,15 @@ namespace kit {
 // One connection as the server recorded it; ended is "" while it is open.
 struct WifiMeasurement {
   int seq = 0;
-  std::string sni;        // the name the client asked for, "" for none
+  std::string sni;  // the name the client asked for, "" for none
   int tokenLength = 0;
   std::string tokenSha256;  // lower-case hex, "" for no token
   int tokenKnown = -1;      // 1 listed, 0 not, -1 no list was given
   int mode = -1, seconds = -1;
-  int status = 0;           // the status line answered
-  long long bytes = 0;      // upload bytes received
+  int status = 0;                 // the status line answered
+  long long bytes = 0;            // upload bytes received
   std::vector<long long> speeds;  // the speed lines sent, bytes per second
-  std::string ended;        // "client", "duration", "refused", "error"
+  std::string ended;              // "client", "duration", "refused", "error"
 };
 
 class WifiPeer {

@@ -45,7 +45,16 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   - "requestUrl" (type): "all" gives the service-address table of the
     host's region (stun, new-ca-relay, new-ca-relays, relay, relays,
     relayMaster, storage, hls, stat, deviceManager, msg, msgPush, wifi,
-    msgAlarm, models); another type gives {"url": that entry}.
+    msgAlarm, models); another type gives {"url": that entry}. The "wifi"
+    entry names the stand-in Wi-Fi test server (tests/peers/wifi): the
+    fixture's "peers" gives its host and port ({"wifi": {"host", "port"}}),
+    and "--peer wifi=<host>:<port>" the ones of the server a test started.
+* Device passthrough: POST "/api/v1/app/vms/<org>/devices/<number>" of a
+  signed-in session, with "--peer device=<host>:<port>" given, goes on
+  unchanged to the stand-in device program there (tests/peers/device, which
+  answers the passthrough form by the device number) and its answer comes
+  back as it is; a signed-out one is refused with -20651, an unreachable
+  device with "noDevice". Without that peer the path is a VMS comm.
   - "requestPlatformInfo": the fixture's "platformInfo".
   - a signed-in call named in the fixture's "deviceReplies" ({comm:
     {deviceId: result}}): the result kept for the call's "deviceId", or
@@ -142,6 +151,7 @@ rule's (absent: any); "nth" picks the nth matching request only (from 1),
 """
 
 import argparse
+import http.client
 import http.server
 import json
 import os
@@ -171,6 +181,11 @@ DEFAULT_CODES = {
     "wrongLocalPassword": -20505,
 }
 
+# A device request carried by the cloud, and how long its relay to the
+# stand-in device may take (the engine waits 15 s for it).
+DEVICE_PASSTHROUGH = re.compile(r"^/api/v1/app/vms/[^/]*/devices/-?\d+$")
+RELAY_TIMEOUT_S = 20
+
 # The session cookie's name, as the VMS login sets it.
 SESSION_COOKIE = "VMS_SID="
 # The largest request body read; a longer one ends the connection.
@@ -195,6 +210,10 @@ class Cloud:
         self.devices = cloud_devices.Devices(fixture, self.codes)
         self.ports = {}
         self.hosts = {}
+        # Other stand-ins the service addresses name: {name: [host, port]},
+        # the fixture's "peers" unless the command line gives them.
+        self.peers = {k: [str(v.get("host", "127.0.0.1")), int(v.get("port", 0))]
+                      for k, v in fixture.get("peers", {}).items()}
         self.lock = threading.Lock()
         self.record_lock = threading.Lock()
         self.seq = 0
@@ -379,11 +398,15 @@ class Cloud:
 
     def expand(self, value):
         """Fixture texts may name the program's own listeners:
-        "{host:aps1}", "{port:aps1}"."""
+        "{host:aps1}", "{port:aps1}", and the other stand-ins of "peers"
+        the same way ("{host:wifi}", "{port:wifi}")."""
         if isinstance(value, str):
             for name, port in self.ports.items():
                 value = value.replace("{port:%s}" % name, str(port))
                 value = value.replace("{host:%s}" % name, self.hosts[name])
+            for name, (host, port) in self.peers.items():
+                value = value.replace("{port:%s}" % name, str(port))
+                value = value.replace("{host:%s}" % name, host)
             return value
         if isinstance(value, list):
             return [self.expand(v) for v in value]
@@ -700,6 +723,8 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
     params = body.get("params") if isinstance(body.get("params"), dict) else {}
     if api == "account":
         return answer_account(cloud, listener, comm, params, token, fault)
+    if api == "vms" and DEVICE_PASSTHROUGH.match(path) and "device" in cloud.peers:
+        return relay_to_device(cloud, path, body, token)
     if api == "vms":
         return answer_vms(cloud, listener, comm, body, token, fault)
     if api == "service":
@@ -813,6 +838,32 @@ def answer_devices(cloud, comm, params, name):
     if code != 0:
         return refuse("account", code, "the device call was refused")
     return ok("account", result)
+
+
+def relay_to_device(cloud, path, body, token):
+    """A device request the cloud carries to a device ("passthrough"): for
+    a signed-in session, the body goes on unchanged to the stand-in device
+    program named by the peer "device" (the same path; it answers the
+    passthrough form itself, by the device number), and its answer comes
+    back as it is."""
+    if cloud.session_of(token) is None:
+        return refuse("vms", cloud.codes["sessionExpired"], "login is no longer valid")
+    host, port = cloud.peers["device"]
+    if not host.startswith("127."):
+        return refuse("vms", cloud.codes["noDevice"], "the device is not reachable")  # loopback only
+    conn = http.client.HTTPConnection(host, port, timeout=RELAY_TIMEOUT_S)
+    try:
+        conn.request("POST", path, body=json.dumps(body), headers={"Content-Type": "application/json"})
+        answer_text = conn.getresponse().read().decode("utf-8", "replace")
+        reply = json.loads(answer_text)
+    except (OSError, ValueError, http.client.HTTPException):
+        return refuse("vms", cloud.codes["noDevice"], "the device is not reachable")
+    finally:
+        conn.close()
+    if not isinstance(reply, dict):
+        return refuse("vms", cloud.codes["noDevice"], "the device is not reachable")
+    code = reply.get("error_code", reply.get("errorCode", 0))
+    return Reply(reply, code=code if isinstance(code, int) else 0)
 
 
 def answer_vms(cloud, listener, comm, body, token, fault):
@@ -994,10 +1045,16 @@ def main():
     parser.add_argument("--records", required=True)
     parser.add_argument("--faults", required=True)
     parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
+    parser.add_argument("--peer", action="append", default=[], metavar="NAME=HOST:PORT",
+                        help="where another stand-in the service addresses name listens")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
     cloud = Cloud(fixture, args.records, args.faults)
+    for given in args.peer:
+        name, _, where = given.partition("=")
+        host, _, port = where.rpartition(":")
+        cloud.peers[name] = [host, int(port)]
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.minimum_version = ssl.TLSVersion.TLSv1_2
     tls.load_cert_chain(args.cert, args.key)

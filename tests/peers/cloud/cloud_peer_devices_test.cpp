@@ -70,6 +70,27 @@ TEST_F(CloudPeerDevicesTest, AGeneratedAccountIsReadPageByPage) {
   EXPECT_NE(group.body.find("\"deviceNumber\": 300"), std::string::npos) << group.body;
 }
 
+TEST_F(CloudPeerDevicesTest, TheRouterAccountListsItsRoutersOfBothTypesOverTwoPages) {
+  const std::string token = SignInAs("router@cloud.test", "Router-pass-6");
+  const std::string types = "\"deviceTypeList\":[\"WIRELESSROUTER\",\"SMARTROUTER\"]";
+  const struct Case {
+    int index, rows;
+  } pages[] = {{0, 20}, {20, 2}};
+  for (const Case& p : pages) {
+    Answer a = Call(token, "getDeviceListByPage",
+                    "{" + types + ",\"index\":" + std::to_string(p.index) + ",\"limit\":20}");
+    EXPECT_EQ(Rows(a.body, "deviceList"), p.rows) << p.index;
+    EXPECT_EQ(Value(a.body, "result.totalNum"), "22") << p.index;  // the camera of the account is not one
+  }
+  // The maker's router the onboarding camera joins is the last one, its MAC
+  // 02-0A-0B-20-00-00 as a number.
+  Answer last = Call(token, "getDeviceListByPage", "{" + types + ",\"index\":21,\"limit\":1}");
+  EXPECT_NE(last.body.find("\"deviceId\": \"8000000000000000000000000000000000000401\""), std::string::npos)
+      << last.body;
+  EXPECT_NE(last.body.find("\"deviceMac\": 2242159575040"), std::string::npos) << last.body;
+  EXPECT_NE(last.body.find("\"deviceType\": \"SMARTROUTER\""), std::string::npos) << last.body;
+}
+
 TEST_F(CloudPeerDevicesTest, TheRegionalListenersAnswerForTheSameSession) {
   const std::string token = SignIn();
   for (const char* listener : {"main", "euw1", "aps1", "use1"}) {

@@ -40,14 +40,21 @@ class DevicePeerOnboardTest : public ::testing::Test {
     return Parse(TextAt(r.get(), {"content"}));
   }
 
-  static constexpr const char* kDevices[][2] = {
-      {"cam", "camera-onboard.json"},         {"wrong", "camera-onboard-wrong-key.json"},
-      {"nolink", "camera-onboard-no-link.json"}, {"slow", "camera-onboard-slow.json"},
-      {"crowd", "camera-onboard-crowded.json"}, {"br", "bridge-onboard.json"},
-      {"stuck", "bridge-search-stuck.json"},  {"fails", "bridge-search-fails.json"},
-      {"old", "bridge-v09.json"},             {"router", "router.json"},
-      {"open", "router-open.json"},           {"hidden", "camera-onboard-hidden.json"},
-      {"newspec", "router-new-spec.json"}};
+  static constexpr const char* kDevices[][2] = {{"cam", "camera-onboard.json"},
+                                                {"wrong", "camera-onboard-wrong-key.json"},
+                                                {"nolink", "camera-onboard-no-link.json"},
+                                                {"slow", "camera-onboard-slow.json"},
+                                                {"crowd", "camera-onboard-crowded.json"},
+                                                {"br", "bridge-onboard.json"},
+                                                {"stuck", "bridge-search-stuck.json"},
+                                                {"fails", "bridge-search-fails.json"},
+                                                {"old", "bridge-v09.json"},
+                                                {"router", "router.json"},
+                                                {"open", "router-open.json"},
+                                                {"hidden", "camera-onboard-hidden.json"},
+                                                {"newspec", "router-new-spec.json"},
+                                                {"v10", "bridge-v10.json"},
+                                                {"nowait", "bridge-scan-no-wait.json"}};
   kit::DevicePeer peer_;
 };
 
@@ -91,21 +98,26 @@ TEST_F(DevicePeerOnboardTest, ConnectStatusAdvancesPerRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
     const std::string ds = Session(c.device, kOnboardPassword);
-    JsonPtr sent = Ask(c.device, ds,
-                       R"({"method":"do","onboarding":{"connect":{"ssid":"home-net","password":"x","auth":"3"}}})");
+    JsonPtr sent =
+        Ask(c.device, ds, R"({"method":"do","onboarding":{"connect":{"ssid":"home-net","password":"x","auth":"3"}}})");
     EXPECT_EQ(0, IntAt(sent.get(), {"error_code"}));
     EXPECT_EQ(c.connectTime, TextAt(sent.get(), {"onboarding", "connect_time"}));
     EXPECT_EQ("02-0A-0B-00-03-01", TextAt(sent.get(), {"onboarding", "mac"}));
     std::vector<int> seen;
-    for (size_t i = 0; i < c.statuses.size(); ++i) seen.push_back(IntAt(Ask(c.device, ds, kConnectStatus).get(), {"status"}));
+    for (size_t i = 0; i < c.statuses.size(); ++i)
+      seen.push_back(IntAt(Ask(c.device, ds, kConnectStatus).get(), {"status"}));
     EXPECT_EQ(c.statuses, seen);
   }
 }
 
 TEST_F(DevicePeerOnboardTest, ExitsItsAccessPointAndTakesAStaticAddress) {
   const std::string ds = Session("cam", kOnboardPassword);
-  EXPECT_EQ(0, IntAt(Ask("cam", ds, R"({"method":"do","wlan":{"set_ap_status":{"status":"0"}}})").get(),
-                     {"error_code"}));
+  // What it is, by either kind of the question.
+  JsonPtr info = Ask("cam", ds, R"({"method":"get","device_info":{"name":["info"]},"system":{"name":["basic"]}})");
+  EXPECT_EQ("C-230W", TextAt(info.get(), {"device_info", "info", "device_model"}));
+  EXPECT_EQ("New camera", TextAt(info.get(), {"system", "basic", "dev_name"}));
+  EXPECT_EQ(0,
+            IntAt(Ask("cam", ds, R"({"method":"do","wlan":{"set_ap_status":{"status":"0"}}})").get(), {"error_code"}));
   JsonPtr set = Ask("cam", ds,
                     R"({"method":"set","protocol":{"wan":{"wan_type":"static"},)"
                     R"("static":{"ipaddr":"127.0.0.5","netmask":"255.0.0.0"}}})");
@@ -125,21 +137,30 @@ TEST_F(DevicePeerOnboardTest, BridgeAnswersTheLinkRequestsThroughItsFarUnit) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"link settings", R"({"method":"set","wireless":{"wlan_wds_5g":{"ssid":"site-a-5G","key":"k","encryption":"1",)"
-                        R"("enable":"1","locktoap":"0","auto_distance":"1"}}})",
-       {"wait_time"}, ""},
-      {"distance", R"({"method":"set","wireless":{"wlan_wds_2g":{"auto_distance":"0","ack_number":"40"},)"
-                   R"("wlan_wds_5g":{"auto_distance":"0","ack_number":"40"}}})",
-       {"error_code"}, ""},
+      {"link settings",
+       R"({"method":"set","wireless":{"wlan_wds_5g":{"ssid":"site-a-5G","key":"k","encryption":"1",)"
+       R"("enable":"1","locktoap":"0","auto_distance":"1"}}})",
+       {"wait_time"},
+       ""},
+      {"distance",
+       R"({"method":"set","wireless":{"wlan_wds_2g":{"auto_distance":"0","ack_number":"40"},)"
+       R"("wlan_wds_5g":{"auto_distance":"0","ack_number":"40"}}})",
+       {"error_code"},
+       ""},
       {"start motor scan", R"({"method":"do","wireless":{"wlan_motor_start_scan_5g":"null"}})", {"wait_time"}, ""},
-      {"stop motor scan", R"({"method":"do","wireless":{"null":{"wlan_motor_stop_scan_5g":"null"}}})",
-       {"error_code"}, ""},
+      {"stop motor scan",
+       R"({"method":"do","wireless":{"null":{"wlan_motor_stop_scan_5g":"null"}}})",
+       {"error_code"},
+       ""},
       {"motor search", R"({"method":"do","wireless":{"null":{"wlan_motor_search_5g":"null"}}})", {"wait_time"}, ""},
-      {"motor scan list", R"({"method":"get","wireless":{"name":["wlan_motor_scan_5g"]}})",
-       {"wireless", "wlan_motor_scan_5g"}, ""},
+      {"motor scan list",
+       R"({"method":"get","wireless":{"name":["wlan_motor_scan_5g"]}})",
+       {"wireless", "wlan_motor_scan_5g"},
+       ""},
       {"link and LAN status",
        R"({"method":"get","wireless":{"name":["wlan_wds_5g","wlan_wds_5g_status"]},"network":{"name":["lan"]}})",
-       {"wireless", "wlan_wds_5g_status", "conn_time"}, "3600"},
+       {"wireless", "wlan_wds_5g_status", "conn_time"},
+       "3600"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +200,9 @@ TEST_F(DevicePeerOnboardTest, AntennaSearchResultAdvancesPerRequest) {
     EXPECT_EQ("-50243", TextAt(whole.get(), {"wireless", "motor_search_result_5g", "monitor_search_res"}));
     std::vector<std::string> seen;
     for (size_t i = 0; i < c.results.size(); ++i)
-      seen.push_back(TextAt(Far(c.device, ds, R"({"method":"get","wireless":{"name":["motor_search_result_5g"]}})").get(),
-                            {"wireless", "motor_search_result_5g", "monitor_search_res"}));
+      seen.push_back(
+          TextAt(Far(c.device, ds, R"({"method":"get","wireless":{"name":["motor_search_result_5g"]}})").get(),
+                 {"wireless", "motor_search_result_5g", "monitor_search_res"}));
     EXPECT_EQ(c.results, seen);
   }
 }
@@ -189,12 +211,17 @@ TEST_F(DevicePeerOnboardTest, BridgeVersionsOfTheVariants) {
   struct Case {
     const char* device;
     const char* version;
-  } cases[] = {{"br", "2.3"}, {"old", "0.9"}};
+  } cases[] = {{"br", "2.3"}, {"old", "0.9"}, {"v10", "1.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    JsonPtr r = Ask(c.device, Session(c.device, kBridgePassword), R"({"method":"get","function":{"name":["module_spec"]}})");
+    JsonPtr r =
+        Ask(c.device, Session(c.device, kBridgePassword), R"({"method":"get","function":{"name":["module_spec"]}})");
     EXPECT_EQ(c.version, TextAt(r.get(), {"function", "module_spec", "cpe_version"}));
   }
+  // A scan that asks for no wait at all.
+  JsonPtr scan = Far("nowait", Session("nowait", kBridgePassword),
+                     R"({"method":"do","wireless":{"wlan_motor_start_scan_5g":"null"}})");
+  EXPECT_EQ(0, IntAt(scan.get(), {"wait_time"}));
   // The onboarding variants take the onboarding login's user name only.
   JsonPtr admin = Ask("br", "/", LoginBody("admin", 1, Encode(peer_, kBridgePassword)));
   EXPECT_EQ(-2500, IntAt(admin.get(), {"error_code"}));
@@ -218,17 +245,18 @@ TEST_F(DevicePeerOnboardTest, RouterAnswersItsWifiSettingsThroughThePassthrough)
     EXPECT_EQ(c.ssid, TextAt(in.get(), {"wireless", "wlan_host_2g", "ssid"}));
     EXPECT_EQ(c.key, TextAt(in.get(), {"wireless", "wlan_host_2g", "key"}));
     EXPECT_EQ(c.steering, TextAt(in.get(), {"wireless", "wlan_bs", "bs_enable"}));
-    JsonPtr spec = Parse(TextAt(Ask(c.device, "/api/v1/app/vms/org-1/devices/" + std::to_string(c.vmsId),
-                                    "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") +
-                                        ",\"timeout\":15000}")
-                                    .get(),
-                                {"result"}));
+    JsonPtr spec = Parse(TextAt(
+        Ask(c.device, "/api/v1/app/vms/org-1/devices/" + std::to_string(c.vmsId),
+            "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + ",\"timeout\":15000}")
+            .get(),
+        {"result"}));
     EXPECT_EQ(c.steering, TextAt(spec.get(), {"function", "module_spec", "wlan_bs"}));
   }
   // A router of the newer capability section only refuses the older one.
   const std::string path = "/api/v1/app/vms/org-1/devices/1405";
   JsonPtr old = Parse(TextAt(
-      Ask("newspec", path, "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + "}").get(),
+      Ask("newspec", path, "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + "}")
+          .get(),
       {"result"}));
   EXPECT_EQ(-40106, IntAt(old.get(), {"error_code"}));
   JsonPtr newer = Parse(TextAt(

@@ -54,9 +54,10 @@ class Steps:
                 return step
         return steps[-1]
 
-    def pick(self, key, value):
+    def pick(self, key, value, advance=True):
         """value as it is, or when it is a sequence the answer of this
-        request of it (key names the action or section), advancing it."""
+        request of it (key names the action or section), advancing it
+        unless advance is false (where it stands)."""
         if not is_sequence(value):
             return value
         steps = value[SEQUENCE]
@@ -64,23 +65,13 @@ class Steps:
             return {}
         with self.lock:
             n = self.counts.get(key, 0)
-            self.counts[key] = n + 1
-        return _without_times(self._at(steps, n))
-
-    def peek(self, key, value):
-        """The answer a sequence stands at, without advancing it."""
-        if not is_sequence(value):
-            return value
-        steps = value[SEQUENCE]
-        if not steps:
-            return {}
-        with self.lock:
-            n = self.counts.get(key, 0)
+            if advance:
+                self.counts[key] = n + 1
         return _without_times(self._at(steps, n))
 
     def current(self, module_name, module):
         """A copy of a module with each sequence section at its answer."""
         if not isinstance(module, dict):
             return copy.deepcopy(module)
-        return {k: (self.peek((module_name, k), v) if is_sequence(v) else copy.deepcopy(v))
+        return {k: (self.pick((module_name, k), v, advance=False) if is_sequence(v) else copy.deepcopy(v))
                 for k, v in module.items()}

@@ -11,13 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <string>
+
+#include "tests/kit/peers/tls_client_context.h"
 
 namespace devwire {
 
@@ -42,13 +41,7 @@ class Connection {
       return;
     }
     if (caPem.empty()) return;
-    ctx_ = SSL_CTX_new(TLS_client_method());
-    BIO* bio = BIO_new_mem_buf(caPem.data(), static_cast<int>(caPem.size()));
-    X509* ca = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    if (ca != nullptr) X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx_), ca);
-    X509_free(ca);
-    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    ctx_ = kit::NewVerifyingClientContext(caPem);
     ssl_ = SSL_new(ctx_);
     SSL_set1_host(ssl_, "127.0.0.1");
     SSL_set_fd(ssl_, fd_);
