@@ -17,7 +17,7 @@ namespace {
 
 // The code text check's answer for a text that is no code but exactly as
 // long as the longest code text read.
-const int32_t kCodeTextFull = 2;
+const int32_t kOnboardCodeTextFull = 2;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ ONBOARD_CODE_FIELD(GetOnboardCodeNeedsPassword, IPCUtils::OnboardCodeNeedsPasswo
 int32_t IPCAPPCONTEXT::CheckOnboardCodeText(const char* text) {
   if (text == nullptr) return -1;
   if (IPCUtils::CheckOnboardCode(text) == 0) return 1;
-  return strnlen(text, IPC_ONBOARD_CODE_TEXT_MAX + 1) == IPC_ONBOARD_CODE_TEXT_MAX ? kCodeTextFull : -1;
+  return strnlen(text, IPC_ONBOARD_CODE_TEXT_MAX + 1) == IPC_ONBOARD_CODE_TEXT_MAX ? kOnboardCodeTextFull : -1;
 }
 
 int32_t IPCAPPCONTEXT::MapWifiType(int32_t type) {

@@ -21,19 +21,19 @@
 namespace {
 
 // A secret's bytes cleared so that the compiler cannot drop the store.
-void Wipe(char* text, size_t size) {
+void OnboardWipe(char* text, size_t size) {
   volatile char* p = text;
   for (size_t i = 0; i < size; ++i) p[i] = 0;
 }
 
-bool SameAccessPoint(const WifiApInfo& a, const WifiApInfo& b) {
+bool OnboardSameAccessPoint(const WifiApInfo& a, const WifiApInfo& b) {
   return a.bssid == b.bssid && strncmp(a.ssid, b.ssid, sizeof(a.ssid)) == 0;
 }
 
 // The router's request object reaches the router through the cloud: its
 // host is no address of its own.
-const char kRouterHost[] = "0.0.0.0";
-const int kRouterPort = 80;
+const char kOnboardRouterHost[] = "0.0.0.0";
+const int kOnboardRouterPort = 80;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ IPCONBOARDCONTEXT::~IPCONBOARDCONTEXT() {
   CloseBroadcastClient();
   DropRouterComm();
   ResetOnboard();
-  Wipe(wifiKey, sizeof(wifiKey));
+  OnboardWipe(wifiKey, sizeof(wifiKey));
   IPCDEVICE::Release(device);
 }
 
@@ -94,7 +94,7 @@ int32_t IPCONBOARDCONTEXT::StartOnboard(const char* address, int32_t port, int32
   UtilCopyText(setup.qrCode, sizeof(setup.qrCode), device->GetQRCode());
   const IPCDeviceId none = {-1, -1, -1};
   int32_t r = context->SetupOnboardDevice(device, &setup, &none);
-  Wipe(setup.password, sizeof(setup.password));
+  OnboardWipe(setup.password, sizeof(setup.password));
   return r;
 }
 
@@ -140,7 +140,7 @@ int32_t IPCONBOARDCONTEXT::AddScannedWifiList(int32_t count, const WifiApInfo* e
   int32_t dropped = 0;
   for (int32_t i = 0; i < count; ++i) {
     bool held = false;
-    for (int32_t k = 0; k < scannedCount && !held; ++k) held = SameAccessPoint(scanned[k], entries[i]);
+    for (int32_t k = 0; k < scannedCount && !held; ++k) held = OnboardSameAccessPoint(scanned[k], entries[i]);
     if (held) continue;
     if (scannedCount >= IPC_ONBOARD_SCAN_CAPACITY) {
       ++dropped;
@@ -172,7 +172,7 @@ int32_t IPCONBOARDCONTEXT::GetScannedWifiCount() {
 }
 
 int32_t IPCONBOARDCONTEXT::ClearScannedWifiList() {
-  for (int32_t i = 0; i < scannedCount; ++i) Wipe(scanned[i].password, sizeof(scanned[i].password));
+  for (int32_t i = 0; i < scannedCount; ++i) OnboardWipe(scanned[i].password, sizeof(scanned[i].password));
   scannedCount = 0;
   return 0;
 }
@@ -195,7 +195,7 @@ void IPCONBOARDCONTEXT::SortScannedWifiList(WifiApInfo* entries, int32_t count) 
 
 int32_t IPCONBOARDCONTEXT::SetWifiTexts(const char* ssid, const char* key) {
   UtilCopyText(wifiSsid, sizeof(wifiSsid), ssid != nullptr ? ssid : "");
-  Wipe(wifiKey, sizeof(wifiKey));
+  OnboardWipe(wifiKey, sizeof(wifiKey));
   UtilCopyText(wifiKey, sizeof(wifiKey), key != nullptr ? key : "");
   return 0;
 }
@@ -260,7 +260,7 @@ int32_t IPCONBOARDCONTEXT::SetRouterAddress(const char* text) {
   if (routerComm == nullptr) {
     QZWCOMMHL* cloud = context->GetDefaultCloudComm();
     routerComm = new QZWCOMMHLIPC(cloud != nullptr ? cloud->GetComm() : nullptr, context->GetIPCCommConfig(),
-                                  kRouterHost, kRouterPort, QZWCOMMHLIPC_PROTOCOL_HTTP);
+                                  kOnboardRouterHost, kOnboardRouterPort, QZWCOMMHLIPC_PROTOCOL_HTTP);
     context->GetCommExecutor()->RegisterComm(routerComm->GetComm());
   }
   routerComm->SetDeviceID(routerDeviceId);

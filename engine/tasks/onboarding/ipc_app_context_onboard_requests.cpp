@@ -12,41 +12,41 @@
 
 namespace {
 
-const int32_t kHandler = 0;
-const int32_t kExecutor = 1;
+const int32_t kOnbRequestHandler = 0;
+const int32_t kOnbRequestExecutor = 1;
 
 }  // namespace
 
 int32_t IPCAPPCONTEXT::DevReqOnboardGetWanStatus(uint32_t* outId) {
-  return PostTask(new IPCAPPONBOARDGETWANSTATUSTASK(outId, this), kHandler);
+  return PostTask(new IPCAPPONBOARDGETWANSTATUSTASK(outId, this), kOnbRequestHandler);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardScanWifi(uint32_t* outId) {
-  return PostTask(new IPCAPPONBOARDSCANWIFITASK(outId, this), kHandler);
+  return PostTask(new IPCAPPONBOARDSCANWIFITASK(outId, this), kOnbRequestHandler);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardSendWifiInfo(uint32_t* outId, const WifiApInfo* entry) {
   if (entry == nullptr) return IPC_ERR_ARGUMENT;
-  return PostTask(new IPCAPPONBOARDSENDWIFIINFOTASK(outId, this, *entry), kHandler);
+  return PostTask(new IPCAPPONBOARDSENDWIFIINFOTASK(outId, this, *entry), kOnbRequestHandler);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardStopScan(uint32_t* outId) {
-  return PostTask(new IPCAPPONBOARDSTOPSCANTASK(outId, this), kHandler);
+  return PostTask(new IPCAPPONBOARDSTOPSCANTASK(outId, this), kOnbRequestHandler);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardModifyDevName(uint32_t* outId, const char* name) {
   // A cut name would be another name.
   if (name == nullptr || strnlen(name, IPC_ONBOARD_NAME_BYTES) >= IPC_ONBOARD_NAME_BYTES) return IPC_ERR_ARGUMENT;
-  return PostTask(new IPCAPPONBOARDMODIFYDEVNAMETASK(outId, this, name), kHandler);
+  return PostTask(new IPCAPPONBOARDMODIFYDEVNAMETASK(outId, this, name), kOnbRequestHandler);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardModifyDistance(uint32_t* outId, int32_t autoDistance, int32_t ackNumber) {
-  return PostTask(new IPCAPPONBOARDMODIFYDISTANCETASK(outId, this, autoDistance, ackNumber), kHandler);
+  return PostTask(new IPCAPPONBOARDMODIFYDISTANCETASK(outId, this, autoDistance, ackNumber), kOnbRequestHandler);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardConnectWifi(uint32_t* outId, const WifiApInfo* entry) {
   if (entry == nullptr) return IPC_ERR_ARGUMENT;
-  return PostTask(new IPCAPPONBOARDCONNECTWIFITASK(outId, this, *entry), kExecutor);
+  return PostTask(new IPCAPPONBOARDCONNECTWIFITASK(outId, this, *entry), kOnbRequestExecutor);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardLogin(uint32_t* outId, const char* user, const char* password,
@@ -61,7 +61,7 @@ int32_t IPCAPPCONTEXT::DevReqOnboardLogin(uint32_t* outId, const char* user, con
   if (useDefault != 0 && CopyOnboardDefaultPassword(probe, sizeof(probe)) != 0) return IPC_ERR_ARGUMENT;
   volatile char* p = probe;
   for (size_t i = 0; i < sizeof(probe); ++i) p[i] = 0;
-  return PostTask(new IPCAPPONBOARDLOGINTASK(outId, this, user, password, useDefault), kExecutor);
+  return PostTask(new IPCAPPONBOARDLOGINTASK(outId, this, user, password, useDefault), kOnbRequestExecutor);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardModifyIp(uint32_t* outId, const char* address, const char* netmask,
@@ -78,7 +78,7 @@ int32_t IPCAPPCONTEXT::DevReqOnboardModifyIp(uint32_t* outId, const char* addres
   }
   // The task holds the record itself.
   int32_t r = PostTask(
-      new IPCAPPONBOARDMODIFYIPTASK(outId, this, device, listType, address, netmask, deviceFlag), kExecutor);
+      new IPCAPPONBOARDMODIFYIPTASK(outId, this, device, listType, address, netmask, deviceFlag), kOnbRequestExecutor);
   IPCDEVICE::Release(device);
   return r;
 }
@@ -89,9 +89,9 @@ int32_t IPCAPPCONTEXT::DevReqOnboardGetConnectStatus(uint32_t* outId) {
   // The device said how long it takes to join: the task lives that long.
   task->SetTimeout(
       IPCAPPONBOARDGETCONNECTSTATUSTASK::LifetimeFor(onboard != nullptr ? onboard->GetWaitSeconds() : 0));
-  return PostTask(task, kExecutor);
+  return PostTask(task, kOnbRequestExecutor);
 }
 
 int32_t IPCAPPCONTEXT::DevReqOnboardCpeScanWifi(uint32_t* outId) {
-  return PostTask(new IPCAPPONBOARDCPESCANWIFITASK(outId, this), kExecutor);
+  return PostTask(new IPCAPPONBOARDCPESCANWIFITASK(outId, this), kOnbRequestExecutor);
 }

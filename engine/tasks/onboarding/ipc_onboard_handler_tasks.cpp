@@ -14,22 +14,22 @@
 
 namespace {
 
-const IPCOnboardTexts kGenericTexts = {537, 538, 540};
-const IPCOnboardTexts kScanTexts = {429, 430, 431};
-const IPCOnboardTexts kSendWifiTexts = {432, 433, 434};
+const IPCOnboardTexts kOnbHandlerGenericTexts = {537, 538, 540};
+const IPCOnboardTexts kOnbHandlerScanTexts = {429, 430, 431};
+const IPCOnboardTexts kOnbHandlerSendWifiTexts = {432, 433, 434};
 
 // The onboarding device is always asked directly, never through the cloud.
-const DeviceRoute kDirectRoute = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
+const DeviceRoute kOnbHandlerDirectRoute = DeviceRouteOf(DEVICE_ROUTE_DIRECT, -1, -1);
 
 // Bridge requests go to the 5 GHz band only.
-const int kNo2g = 0;
-const int kUse5g = 1;
+const int kOnbHandlerNo2g = 0;
+const int kOnbHandlerUse5g = 1;
 
 // Device kinds whose Wi-Fi key goes out encrypted under their own key.
-const int32_t kKindCamera = 0;
-const int32_t kKindRecorder = 1;
+const int32_t kOnbHandlerKindCamera = 0;
+const int32_t kOnbHandlerKindRecorder = 1;
 
-void WipeKey(WifiApInfo* entry) {
+void OnbHandlerWipeKey(WifiApInfo* entry) {
   volatile char* p = entry->password;
   for (size_t i = 0; i < sizeof(entry->password); ++i) p[i] = 0;
 }
@@ -55,21 +55,21 @@ RecordQueue* IPCOnboardRemoteTask::Answers() const { return pContext->GetCommOut
 // ---- WAN status ----
 
 IPCAPPONBOARDGETWANSTATUSTASK::IPCAPPONBOARDGETWANSTATUSTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context)
-    : IPCOnboardRemoteTask(outRequestId, context, kGenericTexts) {}
+    : IPCOnboardRemoteTask(outRequestId, context, kOnbHandlerGenericTexts) {}
 
 int32_t IPCAPPONBOARDGETWANSTATUSTASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
-  return ipc != nullptr ? ipc->GetWanStatus(Answers(), kDirectRoute) : IPC_ERR;
+  return ipc != nullptr ? ipc->GetWanStatus(Answers(), kOnbHandlerDirectRoute) : IPC_ERR;
 }
 
 // ---- Wi-Fi scan ----
 
 IPCAPPONBOARDSCANWIFITASK::IPCAPPONBOARDSCANWIFITASK(uint32_t* outRequestId, IPCAPPCONTEXT* context)
-    : IPCOnboardRemoteTask(outRequestId, context, kScanTexts) {}
+    : IPCOnboardRemoteTask(outRequestId, context, kOnbHandlerScanTexts) {}
 
 int32_t IPCAPPONBOARDSCANWIFITASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
-  return ipc != nullptr ? ipc->ScanWifi(Answers(), kDirectRoute) : IPC_ERR;
+  return ipc != nullptr ? ipc->ScanWifi(Answers(), kOnbHandlerDirectRoute) : IPC_ERR;
 }
 
 int32_t IPCAPPONBOARDSCANWIFITASK::OnResponse() {
@@ -102,21 +102,21 @@ int32_t IPCAPPONBOARDSCANWIFITASK::OnResponse() {
 
 IPCAPPONBOARDSENDWIFIINFOTASK::IPCAPPONBOARDSENDWIFIINFOTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                              const WifiApInfo& e)
-    : IPCOnboardRemoteTask(outRequestId, context, kSendWifiTexts), entry(e) {}
+    : IPCOnboardRemoteTask(outRequestId, context, kOnbHandlerSendWifiTexts), entry(e) {}
 
-IPCAPPONBOARDSENDWIFIINFOTASK::~IPCAPPONBOARDSENDWIFIINFOTASK() { WipeKey(&entry); }
+IPCAPPONBOARDSENDWIFIINFOTASK::~IPCAPPONBOARDSENDWIFIINFOTASK() { OnbHandlerWipeKey(&entry); }
 
 int32_t IPCAPPONBOARDSENDWIFIINFOTASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
   if (ipc == nullptr) return IPC_ERR;
   WifiApInfo sent = entry;
   const int32_t kind = device->GetDeviceType();
-  if (sent.password[0] != '\0' && (kind == kKindCamera || kind == kKindRecorder)) {
+  if (sent.password[0] != '\0' && (kind == kOnbHandlerKindCamera || kind == kOnbHandlerKindRecorder)) {
     char cipher[IPC_DEVICE_CIPHER_BYTES] = {};
     const int32_t length = (int32_t)strnlen(sent.password, sizeof(sent.password));
-    int32_t r = kind == kKindCamera ? IPCUtils::RsaEncryptWithDeviceKey(sent.password, length, cipher)
+    int32_t r = kind == kOnbHandlerKindCamera ? IPCUtils::RsaEncryptWithDeviceKey(sent.password, length, cipher)
                                     : IPCUtils::RsaEncryptWithDeviceKey2(sent.password, length, cipher);
-    WipeKey(&sent);
+    OnbHandlerWipeKey(&sent);
     if (r < 0) {
       // Never the key in the clear to a device that decrypts it.
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppHandler:: Wi-Fi key not encrypted for kind %d, not sent\n",
@@ -125,8 +125,8 @@ int32_t IPCAPPONBOARDSENDWIFIINFOTASK::Send() {
     }
     UtilCopyText(sent.password, sizeof(sent.password), cipher);
   }
-  int32_t id = ipc->SendWifiInfo(&sent, Answers(), kDirectRoute);
-  WipeKey(&sent);
+  int32_t id = ipc->SendWifiInfo(&sent, Answers(), kOnbHandlerDirectRoute);
+  OnbHandlerWipeKey(&sent);
   return id;
 }
 
@@ -148,31 +148,31 @@ int32_t IPCAPPONBOARDSENDWIFIINFOTASK::OnResponse() {
 // ---- the bridge's motor scan stop, the name, the link distance ----
 
 IPCAPPONBOARDSTOPSCANTASK::IPCAPPONBOARDSTOPSCANTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context)
-    : IPCOnboardRemoteTask(outRequestId, context, kGenericTexts) {}
+    : IPCOnboardRemoteTask(outRequestId, context, kOnbHandlerGenericTexts) {}
 
 int32_t IPCAPPONBOARDSTOPSCANTASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
-  return ipc != nullptr ? ipc->CPEStopMotorScan(kNo2g, kUse5g, Answers(), kDirectRoute) : IPC_ERR;
+  return ipc != nullptr ? ipc->CPEStopMotorScan(kOnbHandlerNo2g, kOnbHandlerUse5g, Answers(), kOnbHandlerDirectRoute) : IPC_ERR;
 }
 
 IPCAPPONBOARDMODIFYDEVNAMETASK::IPCAPPONBOARDMODIFYDEVNAMETASK(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                                const char* text)
-    : IPCOnboardRemoteTask(outRequestId, context, kGenericTexts) {
+    : IPCOnboardRemoteTask(outRequestId, context, kOnbHandlerGenericTexts) {
   UtilCopyText(name, sizeof(name), text != nullptr ? text : "");
 }
 
 int32_t IPCAPPONBOARDMODIFYDEVNAMETASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
   // Form 0: the alias ("dev_alias" of "sys").
-  return ipc != nullptr ? ipc->SetDeviceAlias(0, name, Answers(), kDirectRoute) : IPC_ERR;
+  return ipc != nullptr ? ipc->SetDeviceAlias(0, name, Answers(), kOnbHandlerDirectRoute) : IPC_ERR;
 }
 
 IPCAPPONBOARDMODIFYDISTANCETASK::IPCAPPONBOARDMODIFYDISTANCETASK(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                                  int32_t a, int32_t n)
-    : IPCOnboardRemoteTask(outRequestId, context, kGenericTexts), autoDistance(a), ackNumber(n) {}
+    : IPCOnboardRemoteTask(outRequestId, context, kOnbHandlerGenericTexts), autoDistance(a), ackNumber(n) {}
 
 int32_t IPCAPPONBOARDMODIFYDISTANCETASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
-  return ipc != nullptr ? ipc->CPESetWdsDistance(autoDistance, ackNumber, kNo2g, kUse5g, Answers(), kDirectRoute)
+  return ipc != nullptr ? ipc->CPESetWdsDistance(autoDistance, ackNumber, kOnbHandlerNo2g, kOnbHandlerUse5g, Answers(), kOnbHandlerDirectRoute)
                         : IPC_ERR;
 }

@@ -15,18 +15,18 @@
 namespace {
 
 // The user name a new onboarding device takes.
-const char kOnboardUser[] = "login";
+const char kOnbLoginUser[] = "login";
 // Results of the two reads after the login.
-const int32_t kModuleSpecFailed = -126;
-const int32_t kSystemFailed = -127;
+const int32_t kOnbLoginModuleSpecFailed = -126;
+const int32_t kOnbLoginSystemFailed = -127;
 // The login's report flag and the password's form (not prepared).
-const int32_t kSyncLogin = 1;
-const int32_t kMarkOffline = 1;
-const int32_t kNotPrepared = 0;
+const int32_t kOnbLoginSync = 1;
+const int32_t kOnbLoginMarkOffline = 1;
+const int32_t kOnbLoginNotPrepared = 0;
 // The new address is static.
-const int kWanStatic = 1;
+const int kOnbLoginWanStatic = 1;
 
-void Wipe(char* text, size_t size) {
+void OnbLoginWipe(char* text, size_t size) {
   volatile char* p = text;
   for (size_t i = 0; i < size; ++i) p[i] = 0;
 }
@@ -38,11 +38,11 @@ void Wipe(char* text, size_t size) {
 IPCAPPONBOARDLOGINTASK::IPCAPPONBOARDLOGINTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* u,
                                                const char* p, int32_t flag)
     : IPCOnboardExecutorTask(outRequestId, context, nullptr, IPC_LIST_LOCAL), useDefault(flag) {
-  UtilCopyText(user, sizeof(user), u != nullptr && u[0] != '\0' ? u : kOnboardUser);
+  UtilCopyText(user, sizeof(user), u != nullptr && u[0] != '\0' ? u : kOnbLoginUser);
   if (flag == 0 && p != nullptr) UtilCopyText(password, sizeof(password), p);
 }
 
-IPCAPPONBOARDLOGINTASK::~IPCAPPONBOARDLOGINTASK() { Wipe(password, sizeof(password)); }
+IPCAPPONBOARDLOGINTASK::~IPCAPPONBOARDLOGINTASK() { OnbLoginWipe(password, sizeof(password)); }
 
 int32_t IPCAPPONBOARDLOGINTASK::OnStart() {
   if (useDefault != 0 && pContext->CopyOnboardDefaultPassword(password, sizeof(password)) != 0) {
@@ -64,8 +64,8 @@ int32_t IPCAPPONBOARDLOGINTASK::Send(int32_t step) {
   }
   if (step == kStepLogin) {
     uint32_t loginId = 0;
-    if (pContext->DevReqLogin(&loginId, Target(), IPC_LIST_LOCAL, user, password, kSyncLogin, kMarkOffline,
-                              kNotPrepared) != IPC_OK ||
+    if (pContext->DevReqLogin(&loginId, Target(), IPC_LIST_LOCAL, user, password, kOnbLoginSync, kOnbLoginMarkOffline,
+                              kOnbLoginNotPrepared) != IPC_OK ||
         loginId == 0) {
       iErrorCode = IPC_ERR;
       SetStep(-1);
@@ -91,7 +91,7 @@ int32_t IPCAPPONBOARDLOGINTASK::OnResponse(int32_t step) {
   QZWCOMMHLIPC* ipc = Requests();
   if (step == kStepModuleSpec) {
     if (iErrorCode != IPC_OK || ipc == nullptr) {
-      iErrorCode = kModuleSpecFailed;
+      iErrorCode = kOnbLoginModuleSpecFailed;
       return SetStep(-1);
     }
     iSubCode = ipc->OnGetModuleSpec(iCommRequestId, Target()->GetModuleSpec(-1), "module_spec", -1, 1);
@@ -104,12 +104,12 @@ int32_t IPCAPPONBOARDLOGINTASK::OnResponse(int32_t step) {
     return SetStep(kStepSystem);
   }
   if (iErrorCode != IPC_OK || ipc == nullptr) {
-    iErrorCode = kSystemFailed;
+    iErrorCode = kOnbLoginSystemFailed;
     return SetStep(-1);
   }
   memset(&sys, 0, sizeof(sys));
   iSubCode = ipc->OnGetSystemSys(iCommRequestId, &sys, 1);
-  iErrorCode = iSubCode != 0 ? kSystemFailed : IPC_OK;
+  iErrorCode = iSubCode != 0 ? kOnbLoginSystemFailed : IPC_OK;
   return SetStep(-1);
 }
 
@@ -153,7 +153,7 @@ int32_t IPCAPPONBOARDMODIFYIPTASK::Send(int32_t step) {
     return kNoRequest;
   }
   if (step == kStepModify) {
-    return ipc->ModifyStaticIP(kWanStatic, IPCUtils::Ipv4TextToInt(address), IPCUtils::Ipv4TextToInt(netmask),
+    return ipc->ModifyStaticIP(kOnbLoginWanStatic, IPCUtils::Ipv4TextToInt(address), IPCUtils::Ipv4TextToInt(netmask),
                                CommAnswerQueue(), route);
   }
   if (NowMs() - changeMs <= kReloginWaitMs) return kNoRequest;
@@ -162,8 +162,8 @@ int32_t IPCAPPONBOARDMODIFYIPTASK::Send(int32_t step) {
   // in a weaker form than the device offers.
   IPCDEVICE* d = Target();
   uint32_t loginId = 0;
-  if (pContext->DevReqLogin(&loginId, d, iListType, d->GetUsername(), d->GetPassword(), kSyncLogin, kMarkOffline,
-                            kNotPrepared) != IPC_OK ||
+  if (pContext->DevReqLogin(&loginId, d, iListType, d->GetUsername(), d->GetPassword(), kOnbLoginSync, kOnbLoginMarkOffline,
+                            kOnbLoginNotPrepared) != IPC_OK ||
       loginId == 0) {
     iErrorCode = IPC_ERR;
     SetStep(-1);

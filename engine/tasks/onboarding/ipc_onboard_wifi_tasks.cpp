@@ -14,15 +14,15 @@
 
 namespace {
 
-const int kNo2g = 0;
-const int kUse5g = 1;
-const int kIs2g = 0;
-const int kIs5g = 1;
-const int32_t kMotorList = 1;
-const int32_t kFreshList = 0;
+const int kOnbWifiNo2g = 0;
+const int kOnbWifiUse5g = 1;
+const int kOnbWifiIs2g = 0;
+const int kOnbWifiIs5g = 1;
+const int32_t kOnbWifiMotorList = 1;
+const int32_t kOnbWifiFreshList = 0;
 
 // A scan list entry as the onboarding context keeps it.
-WifiApInfo ToWifiEntry(const QZWCPEScanEntry_s& e) {
+WifiApInfo OnbWifiEntry(const QZWCPEScanEntry_s& e) {
   WifiApInfo a{};
   UtilCopyText(a.ssid, sizeof(a.ssid), e.ssid);
   a.bssid = e.bssid;
@@ -31,7 +31,7 @@ WifiApInfo ToWifiEntry(const QZWCPEScanEntry_s& e) {
   return a;
 }
 
-uint64_t Seconds(int32_t s) { return s > 0 ? (uint64_t)s * 1000u : 0; }
+uint64_t OnbWifiMs(int32_t s) { return s > 0 ? (uint64_t)s * 1000u : 0; }
 
 }  // namespace
 
@@ -57,27 +57,27 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::Send(int32_t step) {
     SetStep(-1);
     return kNoRequest;
   }
-  if (step == kStepStart) return ipc->CPEStartMotorScan(kNo2g, kUse5g, CommAnswerQueue(), route);
-  if (step == kStepMotorList) return ipc->CPEGetMotorScanResult(kNo2g, kUse5g, CommAnswerQueue(), route);
+  if (step == kStepStart) return ipc->CPEStartMotorScan(kOnbWifiNo2g, kOnbWifiUse5g, CommAnswerQueue(), route);
+  if (step == kStepMotorList) return ipc->CPEGetMotorScanResult(kOnbWifiNo2g, kOnbWifiUse5g, CommAnswerQueue(), route);
   // A fresh list at most every 3 s.
   if (NowMs() - lastFreshMs < kFreshGapMs) return kNoRequest;
   lastFreshMs = NowMs();
-  return ipc->CPEGetFreshScanList(kNo2g, kUse5g, CommAnswerQueue(), route);
+  return ipc->CPEGetFreshScanList(kOnbWifiNo2g, kOnbWifiUse5g, CommAnswerQueue(), route);
 }
 
 int32_t IPCAPPONBOARDCPESCANWIFITASK::StoreList(int32_t motorScan) {
   QZWCOMMHLIPC* ipc = Requests();
   IPCONBOARDCONTEXT* onboard = pContext->GetOnboardContext();
   if (ipc == nullptr || onboard == nullptr) return 0;
-  int32_t count = ipc->CPEScanListCount(iCommRequestId, motorScan, kIs2g);
+  int32_t count = ipc->CPEScanListCount(iCommRequestId, motorScan, kOnbWifiIs2g);
   // The context keeps no more than its capacity: the rest is not read.
   if (count > IPC_ONBOARD_SCAN_CAPACITY) count = IPC_ONBOARD_SCAN_CAPACITY;
   if (count > 0) {
     QZWCPEScanEntry_s* entries = new QZWCPEScanEntry_s[count]();
-    iSubCode = ipc->OnCPEGetScanList(entries, count, motorScan, kIs2g, iCommRequestId);
+    iSubCode = ipc->OnCPEGetScanList(entries, count, motorScan, kOnbWifiIs2g, iCommRequestId);
     if (iSubCode == 0) {
       WifiApInfo* list = new WifiApInfo[count]();
-      for (int32_t i = 0; i < count; ++i) list[i] = ToWifiEntry(entries[i]);
+      for (int32_t i = 0; i < count; ++i) list[i] = OnbWifiEntry(entries[i]);
       onboard->Lock();
       onboard->ClearScannedWifiList();
       onboard->AddScannedWifiList(count, list);
@@ -86,7 +86,7 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::StoreList(int32_t motorScan) {
     }
     delete[] entries;
   }
-  PostProgress(Percent(NowMs() - scanStartMs, Seconds(scanWaitSeconds)));
+  PostProgress(Percent(NowMs() - scanStartMs, OnbWifiMs(scanWaitSeconds)));
   return count;
 }
 
@@ -105,12 +105,12 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::OnResponse(int32_t step) {
   }
   if (step == kStepMotorList) {
     if (iErrorCode != IPC_OK) return SetStep(-1);
-    StoreList(kMotorList);
+    StoreList(kOnbWifiMotorList);
     lastFreshMs = NowMs();
     return SetStep(kStepFreshList);
   }
-  if (iErrorCode == IPC_OK && StoreList(kFreshList) == 0) return SetStep(-1);
-  if (NowMs() - scanStartMs < Seconds(scanWaitSeconds)) {
+  if (iErrorCode == IPC_OK && StoreList(kOnbWifiFreshList) == 0) return SetStep(-1);
+  if (NowMs() - scanStartMs < OnbWifiMs(scanWaitSeconds)) {
     iErrorCode = IPC_OK;
     return SetStep(kStepFreshList);
   }
@@ -152,17 +152,17 @@ int32_t IPCAPPONBOARDCONNECTWIFITASK::Send(int32_t step) {
     QZWCPEWdsSettings_s settings{};
     UtilCopyText(settings.ssid, sizeof(settings.ssid), ap.ssid);
     UtilCopyText(settings.key, sizeof(settings.key), ap.password);
-    int32_t id = ipc->CPESetWdsConfig(&settings, kUse5g, CommAnswerQueue(), route);
+    int32_t id = ipc->CPESetWdsConfig(&settings, kOnbWifiUse5g, CommAnswerQueue(), route);
     volatile char* p = settings.key;
     for (size_t i = 0; i < sizeof(settings.key); ++i) p[i] = 0;
     return id;
   }
   if (step == kStepLinkWait) {
-    if (NowMs() - stepStartMs >= Seconds(linkWaitSeconds)) SetStep(kStepSearch);
+    if (NowMs() - stepStartMs >= OnbWifiMs(linkWaitSeconds)) SetStep(kStepSearch);
     return kNoRequest;
   }
-  if (step == kStepSearch) return ipc->CPEMotorSearch(kNo2g, kUse5g, CommAnswerQueue(), route);
-  return ipc->CPEGetMotorSearchResult(kNo2g, kUse5g, CommAnswerQueue(), route);
+  if (step == kStepSearch) return ipc->CPEMotorSearch(kOnbWifiNo2g, kOnbWifiUse5g, CommAnswerQueue(), route);
+  return ipc->CPEGetMotorSearchResult(kOnbWifiNo2g, kOnbWifiUse5g, CommAnswerQueue(), route);
 }
 
 bool IPCAPPONBOARDCONNECTWIFITASK::ReadWait(int32_t* seconds) {
@@ -190,14 +190,14 @@ int32_t IPCAPPONBOARDCONNECTWIFITASK::OnResponse(int32_t step) {
   }
   int32_t value = 0;
   QZWCOMMHLIPC* ipc = Requests();
-  iSubCode = ipc != nullptr ? ipc->OnCPEGetMotorSearchResult(&value, kIs5g, iCommRequestId) : IPC_ERR;
+  iSubCode = ipc != nullptr ? ipc->OnCPEGetMotorSearchResult(&value, kOnbWifiIs5g, iCommRequestId) : IPC_ERR;
   if (iSubCode != 0) {
     iErrorCode = IPC_ERR;
     return SetStep(-1);
   }
   iSubCode = value;
   if (value == QZW_CPE_SEARCH_RUNNING) {
-    if (NowMs() - stepStartMs < Seconds(searchWaitSeconds)) {
+    if (NowMs() - stepStartMs < OnbWifiMs(searchWaitSeconds)) {
       PostProgress(Percent(NowMs() - stepStartMs, kProgressSpanMs));
       return SetStep(kStepSearchResult);
     }
@@ -263,7 +263,7 @@ int32_t IPCAPPONBOARDGETCONNECTSTATUSTASK::OnResponse(int32_t step) {
     }
   }
   const int32_t waitSeconds = onboard != nullptr ? onboard->GetWaitSeconds() : 0;
-  if (NowMs() - startMs < Seconds(waitSeconds)) {
+  if (NowMs() - startMs < OnbWifiMs(waitSeconds)) {
     iErrorCode = IPC_OK;
     return SetStep(kStepStatus);
   }

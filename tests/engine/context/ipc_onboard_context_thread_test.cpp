@@ -18,7 +18,7 @@
 
 namespace {
 
-WifiApInfo Ap(const char* ssid, int64_t bssid, int32_t rssi) {
+WifiApInfo OnbAp(const char* ssid, int64_t bssid, int32_t rssi) {
   WifiApInfo a{};
   snprintf(a.ssid, sizeof(a.ssid), "%s", ssid);
   a.bssid = bssid;
@@ -67,7 +67,7 @@ TEST(OnboardContext, WifiTextsNullReadsEmptyAndLongOnesAreCut) {
 
 TEST(OnboardContext, TheScannedListIsOrderedByStrengthAndBounded) {
   IPCONBOARDCONTEXT onboard;
-  WifiApInfo two[] = {Ap("weak", 1, -70), Ap("strong", 2, -40)};
+  WifiApInfo two[] = {OnbAp("weak", 1, -70), OnbAp("strong", 2, -40)};
   onboard.Lock();
   EXPECT_EQ(2, onboard.AddScannedWifiList(2, two));
   // The same access point again is no new entry.
@@ -81,7 +81,7 @@ TEST(OnboardContext, TheScannedListIsOrderedByStrengthAndBounded) {
   EXPECT_EQ(-70, out[1].rssi);
   // More than the list holds: the list stops at its capacity.
   static WifiApInfo many[IPC_ONBOARD_SCAN_CAPACITY + 6];
-  for (int i = 0; i < IPC_ONBOARD_SCAN_CAPACITY + 6; ++i) many[i] = Ap("ap", 100 + i, -90 + i % 50);
+  for (int i = 0; i < IPC_ONBOARD_SCAN_CAPACITY + 6; ++i) many[i] = OnbAp("ap", 100 + i, -90 + i % 50);
   onboard.Lock();
   onboard.ClearScannedWifiList();
   EXPECT_EQ(IPC_ONBOARD_SCAN_CAPACITY, onboard.AddScannedWifiList(IPC_ONBOARD_SCAN_CAPACITY + 6, many));
@@ -140,14 +140,14 @@ TEST(OnboardContext, ThePackedBandKey) {
 
 // ---- the app context's onboarding codes ----
 
-struct CodeCase {
+struct OnbCodeCase {
   const char* code;
   int32_t brand, bandClass, modelDigit, kind, needsPassword;
 };
 
 TEST(OnboardCodes, EachFieldOfTheOnboardingDevicesCode) {
   // "QZ1" + 16-character id + model digit, kind letter, band, flag.
-  const CodeCase cases[] = {
+  const OnbCodeCase cases[] = {
       {"QZ10123456789ABCDEF6000", 1, 0, 6, 1, -1},
       {"QZ10123456789ABCDEF7x5x", 1, 1, 7, 4, 0},
       {"QZ10123456789ABCDEF8x9x", 1, 2, 8, 3, 0},
@@ -160,7 +160,7 @@ TEST(OnboardCodes, EachFieldOfTheOnboardingDevicesCode) {
       {"QZ10123456789ABCDEF600", -1, -1, -1, -1, -1},
   };
   IPCAPPCONTEXT ctx;
-  for (const CodeCase& c : cases) {
+  for (const OnbCodeCase& c : cases) {
     SCOPED_TRACE(c.code);
     ctx.GetOnboardContext()->GetOnboardDevice()->SetQRCode(c.code);
     EXPECT_EQ(c.brand, ctx.GetOnboardCodeBrand());

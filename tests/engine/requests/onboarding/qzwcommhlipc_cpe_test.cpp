@@ -22,7 +22,7 @@ using ipckit::kDirect;
 
 // The inner request a forward to the far unit carries, URL-decoded; the
 // body itself when it is no forward.
-std::string Inner(const std::string& body) {
+std::string CpeOnbFarRequest(const std::string& body) {
   cJSON* root = cJSON_Parse(body.c_str());
   if (root == nullptr) return body;
   cJSON* content = cJSON_GetObjectItemCaseSensitive(root, "content");
@@ -44,7 +44,7 @@ std::string Inner(const std::string& body) {
   return out;
 }
 
-struct BuildCase {
+struct CpeOnbBuildCase {
   const char* name;
   std::function<int(QZWCOMMHLIPC*)> build;
   const char* comm;   // the comm the near unit receives; null: refused, nothing queued
@@ -54,7 +54,7 @@ struct BuildCase {
 TEST(CpeOnboardingRequests, EachBuilderAndWhatTheFarUnitReceives) {
   static const QZWCPEWdsSettings_s open = {"far-link", ""};
   static const QZWCPEWdsSettings_s keyed = {"far-link", "link-key-1"};
-  const BuildCase cases[] = {
+  const CpeOnbBuildCase cases[] = {
       {"WDS link, open, 5 GHz",
        [](QZWCOMMHLIPC* d) { return d->CPESetWdsConfig(&open, 1, nullptr, kDirect); }, "forward",
        R"({"method":"set","wireless":{"wlan_wds_5g":{"ssid":"far-link","encryption":"0","enable":"1","locktoap":"0","auto_distance":"1"}}})"},
@@ -94,7 +94,7 @@ TEST(CpeOnboardingRequests, EachBuilderAndWhatTheFarUnitReceives) {
        nullptr, nullptr},
       {"connect status", [](QZWCOMMHLIPC* d) { return d->GetConnectStatus(nullptr, kDirect); }, "onboarding", R"({"method":"do","onboarding":{"get_connect_status":{}}})"},
   };
-  for (const BuildCase& c : cases) {
+  for (const CpeOnbBuildCase& c : cases) {
     SCOPED_TRACE(c.name);
     ipckit::Objects o(false, false);
     const int id = c.build(o.device.get());
@@ -108,12 +108,12 @@ TEST(CpeOnboardingRequests, EachBuilderAndWhatTheFarUnitReceives) {
     ASSERT_GT(id, 0);
     ASSERT_TRUE(queued);
     EXPECT_EQ(c.comm, q.comm);
-    EXPECT_EQ(c.inner, Inner(q.body));
+    EXPECT_EQ(c.inner, CpeOnbFarRequest(q.body));
   }
 }
 
 // One answer holding both bands' lists, the search results and a wait.
-const char kWirelessAnswer[] =
+const char kCpeOnbWirelessAnswer[] =
     R"({"error_code": 0, "wireless": {)"
     R"("wlan_motor_scan_2g": [{"wlan_motor_scan_2g_1": {"ssid": "far-2g", "bssid": "02-0A-0B-20-00-01",)"
     R"( "encryption": "1", "rssi": "-61", "snr": "20", "noise": "-90", "signal": "55", "tdma_enable": "0",)"
@@ -124,10 +124,10 @@ const char kWirelessAnswer[] =
     R"( "rssi": "-77", "snr": "9", "noise": "-92", "signal": "30", "tdma_enable": "0", "device_name": ""}}],)"
     R"( "motor_search_result_5g": {"monitor_search_res": "-50243"},)"
     R"( "motor_search_result_2g": {"monitor_search_res": "0"}}})";
-const char kAllLists[] =
+const char kCpeOnbAllLists[] =
     "wlan_motor_scan_2g wlan_motor_scan_5g motor_search_result_2g motor_search_result_5g";
 
-struct ScanRead {
+struct CpeOnbScanRead {
   const char* name;
   int is2g;
   int count;
@@ -138,17 +138,17 @@ struct ScanRead {
 };
 
 TEST(CpeOnboardingRequests, TheScanListOfEachBandAndTheSearchAndWaitReads) {
-  const ScanRead cases[] = {
+  const CpeOnbScanRead cases[] = {
       {"2.4 GHz list (band flag set)", 1, 1, "far-2g", 0x020A0B200001LL, -61, 0, "B-2"},
       {"5 GHz list, a hidden network last", 0, 2, "far-5a", 0x020A0B500001LL, -52, 1, ""},
   };
-  for (const ScanRead& c : cases) {
+  for (const CpeOnbScanRead& c : cases) {
     SCOPED_TRACE(c.name);
     ipckit::Objects o(false, false);
     const int id =
-        o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, kAllLists, 15000, "wireless", &o.replies.q, -1, kDirect);
+        o.device->SendDeviceRequest(QZWCOMM_METHOD_GET, kCpeOnbAllLists, 15000, "wireless", &o.replies.q, -1, kDirect);
     ASSERT_GT(id, 0);
-    ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, kWirelessAnswer));
+    ASSERT_EQ(5, ipckit::Answer(o.device->GetComm(), id, kCpeOnbWirelessAnswer));
     ASSERT_EQ(c.count, o.device->CPEScanListCount(id, 1, c.is2g));
     QZWCPEScanEntry_s entries[2] = {};
     EXPECT_EQ(0, o.device->OnCPEGetScanList(entries, c.count, 1, c.is2g, id));

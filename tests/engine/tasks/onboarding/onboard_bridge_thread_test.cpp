@@ -22,24 +22,24 @@
 
 namespace {
 
-const char kBridgePassword[] = "Bridge-pass-1";
+const char kOnbBridgePassword[] = "Bridge-pass-1";
 
-#define SCAN_ROW(list, n, ssid, mac, rssi)                                                          \
+#define ONB_FAR_SCAN_ROW(list, n, ssid, mac, rssi)                                                          \
   "{\"" list "_" #n "\": {\"ssid\": \"" ssid "\", \"bssid\": \"" mac "\", \"encryption\": \"1\"," \
   " \"rssi\": \"" rssi "\", \"snr\": \"20\", \"noise\": \"-95\", \"signal\": \"50\","             \
   " \"tdma_enable\": \"1\", \"device_name\": \"B-5\"}}"
-const char kFarHex[] =
+const char kOnbFarHex[] =
     "{\"includes\": [\"bridge-far.json\"], \"modules\": {\"wireless\": {"
-    "\"wlan_motor_scan_5g\": [" SCAN_ROW("wlan_motor_scan_5g", 1, "site-a-5G", "02-0A-0B-30-50-01", "-52") ", "
-    SCAN_ROW("wlan_motor_scan_5g", 2, "site-b-5G", "02-0A-0B-30-50-02", "-77") ", "
-    SCAN_ROW("wlan_motor_scan_5g", 3, "site-d-5G", "02-0A-0B-30-50-03", "-88") "],"
-    "\"wlan_fresh_scanlist_5g\": [" SCAN_ROW("wlan_fresh_scanlist_5g", 1, "site-a-5G", "02-0A-0B-30-50-01", "-50") ", "
-    SCAN_ROW("wlan_fresh_scanlist_5g", 2, "site-c-5G", "02-0A-0B-30-50-04", "-60") "]}}}";
-#undef SCAN_ROW
-const char kFarHexEmpty[] =
+    "\"wlan_motor_scan_5g\": [" ONB_FAR_SCAN_ROW("wlan_motor_scan_5g", 1, "site-a-5G", "02-0A-0B-30-50-01", "-52") ", "
+    ONB_FAR_SCAN_ROW("wlan_motor_scan_5g", 2, "site-b-5G", "02-0A-0B-30-50-02", "-77") ", "
+    ONB_FAR_SCAN_ROW("wlan_motor_scan_5g", 3, "site-d-5G", "02-0A-0B-30-50-03", "-88") "],"
+    "\"wlan_fresh_scanlist_5g\": [" ONB_FAR_SCAN_ROW("wlan_fresh_scanlist_5g", 1, "site-a-5G", "02-0A-0B-30-50-01", "-50") ", "
+    ONB_FAR_SCAN_ROW("wlan_fresh_scanlist_5g", 2, "site-c-5G", "02-0A-0B-30-50-04", "-60") "]}}}";
+#undef ONB_FAR_SCAN_ROW
+const char kOnbFarHexEmpty[] =
     "{\"includes\": [\"test-far-hex.json\"], \"modules\": {\"wireless\": {\"wlan_fresh_scanlist_5g\": []}}}";
-const char kBridgeHex[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex.json\"}";
-const char kBridgeHexEmpty[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex-empty.json\"}";
+const char kOnbBridgeHex[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex.json\"}";
+const char kOnbBridgeHexEmpty[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex-empty.json\"}";
 
 class OnboardBridgeEndToEnd : public taskkit::StartedEngine {
  protected:
@@ -48,10 +48,10 @@ class OnboardBridgeEndToEnd : public taskkit::StartedEngine {
     // The shared far unit names its scanned access points by MAC texts
     // that are no hex ("30-5G-01"), which a MAC field cannot hold: these
     // tests' own far unit lists the same networks under hex MACs.
-    ASSERT_TRUE(peer.WriteFixture("test-far-hex.json", kFarHex));
-    ASSERT_TRUE(peer.WriteFixture("test-far-hex-empty.json", kFarHexEmpty));
-    ASSERT_TRUE(peer.WriteFixture("test-bridge-hex.json", kBridgeHex));
-    ASSERT_TRUE(peer.WriteFixture("test-bridge-hex-empty.json", kBridgeHexEmpty));
+    ASSERT_TRUE(peer.WriteFixture("test-far-hex.json", kOnbFarHex));
+    ASSERT_TRUE(peer.WriteFixture("test-far-hex-empty.json", kOnbFarHexEmpty));
+    ASSERT_TRUE(peer.WriteFixture("test-bridge-hex.json", kOnbBridgeHex));
+    ASSERT_TRUE(peer.WriteFixture("test-bridge-hex-empty.json", kOnbBridgeHexEmpty));
     for (const char* const* d : kDevices) peer.AddDevice(d[0], d[1]);
     ASSERT_TRUE(peer.Start()) << peer.Error();
   }
@@ -64,7 +64,7 @@ class OnboardBridgeEndToEnd : public taskkit::StartedEngine {
   void Onboard(const char* device) {
     ASSERT_EQ(0, ctx->StartOnboard("127.0.0.1", peer.Port(device), 0));
     uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, "login", kBridgePassword, 0));
+    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, "login", kOnbBridgePassword, 0));
     QZMESSAGE m = OneResult(id);
     ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   }
@@ -121,7 +121,7 @@ TEST_F(OnboardBridgeEndToEnd, TheLoginHoldsABridgeToVersionOnePointZero) {
     SCOPED_TRACE(c.device);
     ASSERT_EQ(0, ctx->StartOnboard("127.0.0.1", peer.Port(c.device), 0));
     uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, "login", kBridgePassword, 0));
+    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, "login", kOnbBridgePassword, 0));
     QZMESSAGE m = OneResult(id);
     EXPECT_EQ(c.result, m.iParam0) << TextOf(m);
     if (c.result == IPC_OK) {
@@ -176,7 +176,7 @@ TEST_F(OnboardBridgeEndToEnd, AnEmptyFreshListEndsTheScanAtOnceWithTheMotorListK
   EXPECT_EQ(-52, list[0].rssi);
 }
 
-struct ConnectCase {
+struct OnbConnectCase {
   const char* device;
   const char* ssid;
   int32_t result, subCode;
@@ -184,13 +184,13 @@ struct ConnectCase {
 };
 
 TEST_F(OnboardBridgeEndToEnd, TheLinkAndThePartnerSearchToSuccessToNoEndAndToAFailure) {
-  const ConnectCase cases[] = {
+  const OnbConnectCase cases[] = {
       {"br", "site-a-5G", IPC_OK, 0, 1},
       {"br", "", IPC_OK, 0, 0},
       {"stuck", "site-a-5G", IPC_ERR_TIMEOUT, -50243, 1},
       {"fails", "site-a-5G", IPC_ERR_SERVER, -50240, 1},
   };
-  for (const ConnectCase& c : cases) {
+  for (const OnbConnectCase& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " " + c.ssid);
     Onboard(c.device);
     const size_t linksBefore = FarAsked(c.device, "wlan_wds_5g").size();

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kOnboardPassword[] = "Onboard-pass-15";
+const char kOnbCameraPassword[] = "Onboard-pass-15";
 
 class OnboardCameraEndToEnd : public taskkit::StartedEngine {
  protected:
@@ -43,7 +43,7 @@ class OnboardCameraEndToEnd : public taskkit::StartedEngine {
   void Onboard(const char* device) {
     ASSERT_EQ(0, ctx->StartOnboard("127.0.0.1", peer.Port(device), 0));
     uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, nullptr, kOnboardPassword, 0));
+    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, nullptr, kOnbCameraPassword, 0));
     QZMESSAGE m = OneResult(id);
     ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   }
@@ -65,7 +65,7 @@ constexpr const char* OnboardCameraEndToEnd::kDevices[][2];
 TEST_F(OnboardCameraEndToEnd, TheLoginReadsTheSystemRecordWithTheUsersPassword) {
   ASSERT_EQ(0, ctx->StartOnboard("127.0.0.1", peer.Port("cam"), 0));
   uint32_t id = 0;
-  ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, nullptr, kOnboardPassword, 0));
+  ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, nullptr, kOnbCameraPassword, 0));
   QZMESSAGE m = OneResult(id);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   // Kind 4: the payload is quickset_done of system.sys, the text "1" for
@@ -85,13 +85,13 @@ TEST_F(OnboardCameraEndToEnd, TheFactoryPasswordIsADeploymentSettingNeverBuiltIn
   // Nothing set: the ask for the factory password is refused, no task.
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->DevReqOnboardLogin(&id, nullptr, nullptr, 1));
   EXPECT_EQ(0, Asked("cam", "login"));
-  ASSERT_EQ(0, ctx->SetOnboardDefaultPassword(kOnboardPassword));
+  ASSERT_EQ(0, ctx->SetOnboardDefaultPassword(kOnbCameraPassword));
   ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, nullptr, nullptr, 1));
   QZMESSAGE m = OneResult(id);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   EXPECT_STREQ("0", m.acText);
   // The password reaches neither the log nor the stash.
-  for (const auto& d : log.All()) EXPECT_EQ(nullptr, strstr(d.message.acText, kOnboardPassword));
+  for (const auto& d : log.All()) EXPECT_EQ(nullptr, strstr(d.message.acText, kOnbCameraPassword));
 }
 
 TEST_F(OnboardCameraEndToEnd, TheScanIsKeptByStrengthAndBoundedByTheListsCapacity) {
@@ -133,7 +133,7 @@ TEST_F(OnboardCameraEndToEnd, TheScanIsKeptByStrengthAndBoundedByTheListsCapacit
 
 // The network sent, then the status followed: the reply's wait, the
 // status and the result each case gives.
-struct StatusCase {
+struct OnbStatusCase {
   const char* device;
   int32_t replyMs, waitSeconds;
   int32_t result, subCode, status;
@@ -141,12 +141,12 @@ struct StatusCase {
 };
 
 TEST_F(OnboardCameraEndToEnd, TheStatusIsFollowedToSuccessToARefusedKeyAndToTheEndOfTheWait) {
-  const StatusCase cases[] = {
+  const OnbStatusCase cases[] = {
       {"cam", 3, 1, IPC_OK, 0, 0, "Get Wi-Fi connection status successfully."},
       {"wrong", 3, 1, IPC_ERR, -1, -1, "Failed to get Wi-Fi connection status."},
       {"nolink", 3, 1, IPC_ERR_TIMEOUT, 0, 1, "Timeout: get Wi-Fi connection status."},
   };
-  for (const StatusCase& c : cases) {
+  for (const OnbStatusCase& c : cases) {
     SCOPED_TRACE(c.device);
     Onboard(c.device);
     WifiApInfo ap{};
