@@ -39,6 +39,26 @@ void IPCOnboardExecutorTask::PostProgress(int64_t payload) {
   }
 }
 
+int32_t IPCOnboardExecutorTask::NoRequestObject() {
+  iErrorCode = IPC_ERR;
+  SetStep(-1);
+  return kNoRequest;
+}
+
+int32_t IPCOnboardExecutorTask::PostDeviceLogin(const char* user, const char* password) {
+  // The result comes to internal-appout for this task; a refused login
+  // marks the device offline; the password goes in its clear form, which
+  // the device login turns into what the device asks for.
+  const int32_t sync = 1, markOffline = 1, prepared = 0;
+  uint32_t loginId = 0;
+  if (pContext->DevReqLogin(&loginId, Target(), iListType, user, password, sync, markOffline, prepared) != IPC_OK ||
+      loginId == 0) {
+    return NoRequestObject();
+  }
+  iLoginRequestId = (int32_t)loginId;
+  return kNoRequest;
+}
+
 uint64_t IPCOnboardExecutorTask::NowMs() { return PlatClockMonotonicMs(); }
 
 int64_t IPCOnboardExecutorTask::Percent(uint64_t elapsedMs, uint64_t totalMs) {

@@ -56,6 +56,13 @@ class IPCOnboardExecutorTask : public IPCSimpleBaseExecutorTask {
   static uint64_t NowMs();
   // 0 -- 100: elapsed of total, 100 for a total of 0 (nothing to wait for).
   static int64_t Percent(uint64_t elapsedMs, uint64_t totalMs);
+  // What Send gives when there is no request object: result -1, finish,
+  // nothing sent.
+  int32_t NoRequestObject();
+  // Posts the device login sub-task (its result on internal-appout) and
+  // waits for it; a login that cannot be posted finishes the task with -1.
+  // What Send gives in both cases.
+  int32_t PostDeviceLogin(const char* user, const char* password);
 
   DeviceRoute route;
 

@@ -19,10 +19,6 @@ const char kOnbLoginUser[] = "login";
 // Results of the two reads after the login.
 const int32_t kOnbLoginModuleSpecFailed = -126;
 const int32_t kOnbLoginSystemFailed = -127;
-// The login's report flag and the password's form (not prepared).
-const int32_t kOnbLoginSync = 1;
-const int32_t kOnbLoginMarkOffline = 1;
-const int32_t kOnbLoginNotPrepared = 0;
 // The new address is static.
 const int kOnbLoginWanStatic = 1;
 
@@ -57,23 +53,8 @@ int32_t IPCAPPONBOARDLOGINTASK::OnStart() {
 
 int32_t IPCAPPONBOARDLOGINTASK::Send(int32_t step) {
   QZWCOMMHLIPC* ipc = Requests();
-  if (ipc == nullptr) {
-    iErrorCode = IPC_ERR;
-    SetStep(-1);
-    return kNoRequest;
-  }
-  if (step == kStepLogin) {
-    uint32_t loginId = 0;
-    if (pContext->DevReqLogin(&loginId, Target(), IPC_LIST_LOCAL, user, password, kOnbLoginSync, kOnbLoginMarkOffline,
-                              kOnbLoginNotPrepared) != IPC_OK ||
-        loginId == 0) {
-      iErrorCode = IPC_ERR;
-      SetStep(-1);
-      return kNoRequest;
-    }
-    iLoginRequestId = (int32_t)loginId;
-    return kNoRequest;
-  }
+  if (ipc == nullptr) return NoRequestObject();
+  if (step == kStepLogin) return PostDeviceLogin(user, password);
   if (step == kStepModuleSpec) return ipc->GetModuleSpec(CommAnswerQueue(), route);
   if (step == kStepSystem) return ipc->GetSysSection(CommAnswerQueue(), route);
   return kNoRequest;
@@ -147,11 +128,7 @@ int32_t IPCAPPONBOARDMODIFYIPTASK::OnStart() { return SetStep(kStepModify); }
 
 int32_t IPCAPPONBOARDMODIFYIPTASK::Send(int32_t step) {
   QZWCOMMHLIPC* ipc = Requests();
-  if (ipc == nullptr) {
-    iErrorCode = IPC_ERR;
-    SetStep(-1);
-    return kNoRequest;
-  }
+  if (ipc == nullptr) return NoRequestObject();
   if (step == kStepModify) {
     return ipc->ModifyStaticIP(kOnbLoginWanStatic, IPCUtils::Ipv4TextToInt(address), IPCUtils::Ipv4TextToInt(netmask),
                                CommAnswerQueue(), route);
@@ -160,17 +137,7 @@ int32_t IPCAPPONBOARDMODIFYIPTASK::Send(int32_t step) {
   // The same user name and password again, through the device login,
   // which asks the device for its challenge and never sends the password
   // in a weaker form than the device offers.
-  IPCDEVICE* d = Target();
-  uint32_t loginId = 0;
-  if (pContext->DevReqLogin(&loginId, d, iListType, d->GetUsername(), d->GetPassword(), kOnbLoginSync, kOnbLoginMarkOffline,
-                            kOnbLoginNotPrepared) != IPC_OK ||
-      loginId == 0) {
-    iErrorCode = IPC_ERR;
-    SetStep(-1);
-    return kNoRequest;
-  }
-  iLoginRequestId = (int32_t)loginId;
-  return kNoRequest;
+  return PostDeviceLogin(Target()->GetUsername(), Target()->GetPassword());
 }
 
 int32_t IPCAPPONBOARDMODIFYIPTASK::OnResponse(int32_t step) {

@@ -52,11 +52,7 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::OnStart() {
 
 int32_t IPCAPPONBOARDCPESCANWIFITASK::Send(int32_t step) {
   QZWCOMMHLIPC* ipc = Requests();
-  if (ipc == nullptr) {
-    iErrorCode = IPC_ERR;
-    SetStep(-1);
-    return kNoRequest;
-  }
+  if (ipc == nullptr) return NoRequestObject();
   if (step == kStepStart) return ipc->CPEStartMotorScan(kOnbWifiNo2g, kOnbWifiUse5g, CommAnswerQueue(), route);
   if (step == kStepMotorList) return ipc->CPEGetMotorScanResult(kOnbWifiNo2g, kOnbWifiUse5g, CommAnswerQueue(), route);
   // A fresh list at most every 3 s.
@@ -143,11 +139,7 @@ int32_t IPCAPPONBOARDCONNECTWIFITASK::OnStart() {
 
 int32_t IPCAPPONBOARDCONNECTWIFITASK::Send(int32_t step) {
   QZWCOMMHLIPC* ipc = Requests();
-  if (ipc == nullptr) {
-    iErrorCode = IPC_ERR;
-    SetStep(-1);
-    return kNoRequest;
-  }
+  if (ipc == nullptr) return NoRequestObject();
   if (step == kStepLink) {
     QZWCPEWdsSettings_s settings{};
     UtilCopyText(settings.ssid, sizeof(settings.ssid), ap.ssid);
@@ -230,11 +222,7 @@ int32_t IPCAPPONBOARDGETCONNECTSTATUSTASK::OnStart() {
 int32_t IPCAPPONBOARDGETCONNECTSTATUSTASK::Send(int32_t step) {
   (void)step;
   QZWCOMMHLIPC* ipc = Requests();
-  if (ipc == nullptr) {
-    iErrorCode = IPC_ERR;
-    SetStep(-1);
-    return kNoRequest;
-  }
+  if (ipc == nullptr) return NoRequestObject();
   if (asked && NowMs() - lastAskMs < kPollGapMs) return kNoRequest;
   asked = true;
   lastAskMs = NowMs();

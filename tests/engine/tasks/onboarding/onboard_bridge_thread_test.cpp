@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/context/ipc_onboard_context.h"
@@ -17,6 +18,7 @@
 #include "engine/device/ipc_device.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/engine/tasks/onboarding/onboard_test_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/device_peer.h"
 
@@ -41,33 +43,24 @@ const char kOnbFarHexEmpty[] =
 const char kOnbBridgeHex[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex.json\"}";
 const char kOnbBridgeHexEmpty[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex-empty.json\"}";
 
-class OnboardBridgeEndToEnd : public taskkit::StartedEngine {
+class OnboardBridgeEndToEnd : public onbkit::OnboardEndToEnd {
  protected:
-  void SetUp() override {
-    StartedEngine::SetUp();
-    // The shared far unit names its scanned access points by MAC texts
-    // that are no hex ("30-5G-01"), which a MAC field cannot hold: these
-    // tests' own far unit lists the same networks under hex MACs.
-    ASSERT_TRUE(peer.WriteFixture("test-far-hex.json", kOnbFarHex));
-    ASSERT_TRUE(peer.WriteFixture("test-far-hex-empty.json", kOnbFarHexEmpty));
-    ASSERT_TRUE(peer.WriteFixture("test-bridge-hex.json", kOnbBridgeHex));
-    ASSERT_TRUE(peer.WriteFixture("test-bridge-hex-empty.json", kOnbBridgeHexEmpty));
-    for (const char* const* d : kDevices) peer.AddDevice(d[0], d[1]);
-    ASSERT_TRUE(peer.Start()) << peer.Error();
+  // The shared far unit names its scanned access points by MAC texts that
+  // are no hex ("30-5G-01"), which a MAC field cannot hold: these tests'
+  // own far unit lists the same networks under hex MACs.
+  std::vector<std::pair<std::string, std::string>> LocalFixtures() const override {
+    return {{"test-far-hex.json", kOnbFarHex},
+            {"test-far-hex-empty.json", kOnbFarHexEmpty},
+            {"test-bridge-hex.json", kOnbBridgeHex},
+            {"test-bridge-hex-empty.json", kOnbBridgeHexEmpty}};
   }
-  void TearDown() override {
-    PlatClockSetManual(0);
-    StartedEngine::TearDown();
-    peer.Stop();
+  std::vector<std::pair<std::string, std::string>> Devices() const override {
+    return {{"br", "bridge-onboard.json"},        {"v09", "bridge-v09.json"},
+            {"v10", "bridge-v10.json"},           {"stuck", "bridge-search-stuck.json"},
+            {"fails", "bridge-search-fails.json"}, {"hex", "test-bridge-hex.json"},
+            {"hexempty", "test-bridge-hex-empty.json"}};
   }
-  // The onboarding device aimed at one bridge and logged in.
-  void Onboard(const char* device) {
-    ASSERT_EQ(0, ctx->StartOnboard("127.0.0.1", peer.Port(device), 0));
-    uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, "login", kOnbBridgePassword, 0));
-    QZMESSAGE m = OneResult(id);
-    ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
-  }
+  void Onboard(const char* device) { OnboardEndToEnd::Onboard(device, "login", kOnbBridgePassword); }
   // The final result of id (the progress messages before it carry no
   // stashed text) and the progress payloads in order.
   QZMESSAGE FinalOf(uint32_t id, std::vector<int64_t>* progress, int ms = 40000) {
@@ -92,24 +85,9 @@ class OnboardBridgeEndToEnd : public taskkit::StartedEngine {
     return final;
   }
   std::vector<kit::DeviceRequestSeen> FarAsked(const char* device, const char* what) {
-    std::vector<kit::DeviceRequestSeen> seen;
-    for (const kit::DeviceRequestSeen& r : peer.RequestsOf(std::string(device) + "/cpe")) {
-      if (taskkit::Has(r.body, what)) seen.push_back(r);
-    }
-    return seen;
+    return Seen(std::string(device) + "/cpe", what);
   }
-  static constexpr const char* kDevices[][2] = {{"br", "bridge-onboard.json"},
-                                                {"v09", "bridge-v09.json"},
-                                                {"v10", "bridge-v10.json"},
-                                                {"stuck", "bridge-search-stuck.json"},
-                                                {"fails", "bridge-search-fails.json"},
-                                                {"empty", "bridge-fresh-empty.json"},
-                                                {"hex", "test-bridge-hex.json"},
-                                                {"hexempty", "test-bridge-hex-empty.json"}};
-  kit::DevicePeer peer;
 };
-
-constexpr const char* OnboardBridgeEndToEnd::kDevices[][2];
 
 TEST_F(OnboardBridgeEndToEnd, TheLoginHoldsABridgeToVersionOnePointZero) {
   struct Case {

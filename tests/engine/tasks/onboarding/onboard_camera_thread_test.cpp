@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/comm/comm_value_check.h"
@@ -20,6 +21,7 @@
 #include "engine/tasks/onboarding/ipc_onboard_executor_tasks.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
+#include "tests/engine/tasks/onboarding/onboard_test_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/device_peer.h"
 
@@ -27,40 +29,18 @@ namespace {
 
 const char kOnbCameraPassword[] = "Onboard-pass-15";
 
-class OnboardCameraEndToEnd : public taskkit::StartedEngine {
+class OnboardCameraEndToEnd : public onbkit::OnboardEndToEnd {
  protected:
-  void SetUp() override {
-    StartedEngine::SetUp();
-    for (const char* const* d : kDevices) peer.AddDevice(d[0], d[1]);
-    ASSERT_TRUE(peer.Start()) << peer.Error();
+  std::vector<std::pair<std::string, std::string>> Devices() const override {
+    return {{"cam", "camera-onboard.json"},
+            {"wrong", "camera-onboard-wrong-key.json"},
+            {"nolink", "camera-onboard-no-link.json"},
+            {"slow", "camera-onboard-slow.json"},
+            {"crowd", "camera-onboard-crowded.json"}};
   }
-  void TearDown() override {
-    PlatClockSetManual(0);
-    StartedEngine::TearDown();
-    peer.Stop();
-  }
-  // The onboarding device aimed at one stand-in and logged in.
-  void Onboard(const char* device) {
-    ASSERT_EQ(0, ctx->StartOnboard("127.0.0.1", peer.Port(device), 0));
-    uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardLogin(&id, nullptr, kOnbCameraPassword, 0));
-    QZMESSAGE m = OneResult(id);
-    ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
-  }
-  int Asked(const char* device, const char* what) {
-    int n = 0;
-    for (const kit::DeviceRequestSeen& r : peer.RequestsOf(device)) n += taskkit::Has(r.body, what) ? 1 : 0;
-    return n;
-  }
-  static constexpr const char* kDevices[][2] = {{"cam", "camera-onboard.json"},
-                                                {"wrong", "camera-onboard-wrong-key.json"},
-                                                {"nolink", "camera-onboard-no-link.json"},
-                                                {"slow", "camera-onboard-slow.json"},
-                                                {"crowd", "camera-onboard-crowded.json"}};
-  kit::DevicePeer peer;
+  void Onboard(const char* device) { OnboardEndToEnd::Onboard(device, nullptr, kOnbCameraPassword); }
+  int Asked(const char* device, const char* what) { return (int)Seen(device, what).size(); }
 };
-
-constexpr const char* OnboardCameraEndToEnd::kDevices[][2];
 
 TEST_F(OnboardCameraEndToEnd, TheLoginReadsTheSystemRecordWithTheUsersPassword) {
   ASSERT_EQ(0, ctx->StartOnboard("127.0.0.1", peer.Port("cam"), 0));
