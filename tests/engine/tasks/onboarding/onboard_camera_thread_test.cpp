@@ -17,6 +17,7 @@
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"
+#include "engine/context/ipc_utils_device.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/onboarding/ipc_onboard_executor_tasks.h"
 #include "platform/plat_clock.h"
@@ -207,6 +208,48 @@ TEST_F(OnboardCameraEndToEnd, TheNewAddressIsTakenAndLoggedInAgainAfterItsWait) 
   const IPCDeviceId absent{0x020A0B0000FFLL, IPC_LIST_LOCAL, -1};
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqOnboardModifyIp(&id, "127.0.0.5", "255.0.0.0", 1, &absent));
   EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqOnboardModifyIp(&id, "127.0.0.5", "255.0.0.0", 1, nullptr));
+}
+
+TEST_F(OnboardCameraEndToEnd, AWifiKeyGoesToACameraOrARecorderOnlyEncryptedUnderItsKindsKey) {
+  const char kKey[] = "home-net-key-1";
+  struct Case {
+    const char* name;
+    int32_t kind;
+    int32_t keySlot;  // the device key set, -1 none
+    int32_t result;
+  } cases[] = {
+      {"camera, no device key: not sent", 0, -1, IPC_ERR},
+      {"camera, its key", 0, 0, IPC_OK},
+      {"recorder, the second key", 1, 1, IPC_OK},
+      {"recorder, only the camera's key: not sent", 1, 0, IPC_ERR},
+  };
+  Onboard("cam");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IPCUtils::SetDevicePublicKey(0, nullptr);
+    IPCUtils::SetDevicePublicKey(1, nullptr);
+    if (c.keySlot >= 0) {
+      ASSERT_EQ(0, IPCUtils::SetDevicePublicKey(c.keySlot, peer.PublicKeyBase64("cam").c_str()));
+    }
+    ctx->GetOnboardContext()->GetOnboardDevice()->SetDeviceType(c.kind);
+    const size_t before = Seen("cam", "\"connect\"").size();
+    WifiApInfo ap{};
+    strcpy(ap.ssid, "home-net");
+    strcpy(ap.password, kKey);
+    ap.auth = 3;
+    ap.encryption = 2;
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, ctx->DevReqOnboardSendWifiInfo(&id, &ap));
+    QZMESSAGE m = OneResult(id);
+    EXPECT_EQ(c.result, m.iParam0) << TextOf(m);
+    std::vector<kit::DeviceRequestSeen> sent = Seen("cam", "\"connect\"");
+    EXPECT_EQ(c.result == IPC_OK ? before + 1 : before, sent.size());
+    for (const auto& r : sent) EXPECT_FALSE(taskkit::Has(r.body, kKey)) << r.body;
+  }
+  IPCUtils::SetDevicePublicKey(0, nullptr);
+  IPCUtils::SetDevicePublicKey(1, nullptr);
+  // The key reaches no message either.
+  for (const auto& d : log.All()) EXPECT_EQ(nullptr, strstr(d.message.acText, kKey));
 }
 
 }  // namespace
