@@ -118,7 +118,6 @@ class IPCAPPONBOARDMODIFYIPTASK : public IPCOnboardExecutorTask {
   static std::atomic<int32_t> devicePort;
   char address[IPC_ONBOARD_IP_TEXT_BYTES] = {};
   char netmask[IPC_ONBOARD_IP_TEXT_BYTES] = {};
-  uint8_t deviceFlag = 0;
   uint64_t changeMs = 0;
 };
 

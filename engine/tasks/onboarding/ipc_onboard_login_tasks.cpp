@@ -115,8 +115,9 @@ IPCAPPONBOARDMODIFYIPTASK::IPCAPPONBOARDMODIFYIPTASK(uint32_t* outRequestId, IPC
                                                      IPCDEVICE* device, int32_t listType, const char* a,
                                                      const char* m, int32_t flag)
     : IPCOnboardExecutorTask(outRequestId, context, flag != 0 ? device : nullptr,
-                             flag != 0 ? listType : IPC_LIST_LOCAL),
-      deviceFlag(flag != 0 ? 1 : 0) {
+                             flag != 0 ? listType : IPC_LIST_LOCAL) {
+  // With the device flag the task works on its own (listed) device, else
+  // on the onboarding device (Target).
   UtilCopyText(address, sizeof(address), a != nullptr ? a : "");
   UtilCopyText(netmask, sizeof(netmask), m != nullptr ? m : "");
   // The second login comes more than 15 s after the change: the default
