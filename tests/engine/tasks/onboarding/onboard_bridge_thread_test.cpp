@@ -41,6 +41,11 @@ const char kOnbFarHex[] =
 const char kOnbFarHexEmpty[] =
     "{\"includes\": [\"test-far-hex.json\"], \"modules\": {\"wireless\": {\"wlan_fresh_scanlist_5g\": []}}}";
 const char kOnbBridgeHex[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex.json\"}";
+// The shared no-wait variant's answer over the hex far unit.
+const char kOnbFarHexNoWait[] =
+    "{\"includes\": [\"test-far-hex.json\"], \"actions\": {\"wireless\": {\"wlan_motor_start_scan_5g\":"
+    " {\"error_code\": 0, \"wait_time\": 0}}}}";
+const char kOnbBridgeHexNoWait[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex-no-wait.json\"}";
 const char kOnbBridgeHexEmpty[] = "{\"includes\": [\"bridge-onboard.json\"], \"cpe\": \"test-far-hex-empty.json\"}";
 
 class OnboardBridgeEndToEnd : public onbkit::OnboardEndToEnd {
@@ -52,13 +57,15 @@ class OnboardBridgeEndToEnd : public onbkit::OnboardEndToEnd {
     return {{"test-far-hex.json", kOnbFarHex},
             {"test-far-hex-empty.json", kOnbFarHexEmpty},
             {"test-bridge-hex.json", kOnbBridgeHex},
-            {"test-bridge-hex-empty.json", kOnbBridgeHexEmpty}};
+            {"test-bridge-hex-empty.json", kOnbBridgeHexEmpty},
+            {"test-far-hex-no-wait.json", kOnbFarHexNoWait},
+            {"test-bridge-hex-no-wait.json", kOnbBridgeHexNoWait}};
   }
   std::vector<std::pair<std::string, std::string>> Devices() const override {
     return {{"br", "bridge-onboard.json"},        {"v09", "bridge-v09.json"},
             {"v10", "bridge-v10.json"},           {"stuck", "bridge-search-stuck.json"},
             {"fails", "bridge-search-fails.json"}, {"hex", "test-bridge-hex.json"},
-            {"hexempty", "test-bridge-hex-empty.json"}};
+            {"hexempty", "test-bridge-hex-empty.json"}, {"nowait", "test-bridge-hex-no-wait.json"}};
   }
   void Onboard(const char* device) { OnboardEndToEnd::Onboard(device, "login", kOnbBridgePassword); }
   // The final result of id (the progress messages before it carry no
@@ -152,6 +159,23 @@ TEST_F(OnboardBridgeEndToEnd, AnEmptyFreshListEndsTheScanAtOnceWithTheMotorListK
   ASSERT_EQ(3, n);
   EXPECT_STREQ("site-a-5G", list[0].ssid);
   EXPECT_EQ(-52, list[0].rssi);
+}
+
+TEST_F(OnboardBridgeEndToEnd, AScanThatAsksForNoWaitReportsItsProgressWholeAndEnds) {
+  Onboard("nowait");
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqOnboardCpeScanWifi(&id));
+  std::vector<int64_t> progress;
+  QZMESSAGE m = FinalOf(id, &progress);
+  EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  // Nothing left to wait for is all of it: 100, never a division by 0.
+  ASSERT_FALSE(progress.empty());
+  for (int64_t p : progress) EXPECT_EQ(100, p);
+  EXPECT_EQ(1u, FarAsked("nowait", "wlan_fresh_scanlist_5g").size());
+  WifiApInfo list[8] = {};
+  int32_t n = 0;
+  ASSERT_EQ(0, ctx->GetOnboardWifiList(list, 8, &n));
+  EXPECT_EQ(2, n);
 }
 
 struct OnbConnectCase {
