@@ -138,6 +138,22 @@ TEST(OnboardContext, ThePackedBandKey) {
   EXPECT_EQ((24 + 0 + 0) << 12, IPCAPPCONTEXT::ComputeOnboardValue(2, 0, 0));
 }
 
+TEST(OnboardContext, TheRouterIdIsKeptAndNoRouterObjectIsMadeWithoutACloudSession) {
+  IPCAPPCONTEXT ctx;
+  IPCONBOARDCONTEXT* onboard = ctx.GetOnboardContext();
+  ASSERT_NE(nullptr, onboard);
+  EXPECT_EQ(0, onboard->SetRouterAddress(nullptr));
+  EXPECT_STREQ("", onboard->GetRouterDeviceId());
+  ASSERT_EQ(0, onboard->SetRouterAddress("8000000000000000000000000000000000000401"));
+  EXPECT_STREQ("8000000000000000000000000000000000000401", onboard->GetRouterDeviceId());
+  // Signed out: the router is reached through the cloud only, so no
+  // request object for it.
+  EXPECT_EQ(nullptr, onboard->GetRouterComm());
+  const std::string longId(80, '7');
+  onboard->SetRouterAddress(longId.c_str());
+  EXPECT_EQ(std::string(IPC_ONBOARD_ROUTER_ID_BYTES - 1, '7'), onboard->GetRouterDeviceId());
+}
+
 // ---- the app context's onboarding codes ----
 
 struct OnbCodeCase {
