@@ -281,6 +281,16 @@ def as_int(value, default):
         return default
 
 
+def dotted(value):
+    """An IPv4 address as dotted text: given so, or as its 32-bit number
+    (first octet highest, as a number or its decimal text)."""
+    text = str(value)
+    if text.isdigit() and 0 <= int(text) <= 0xFFFFFFFF:
+        n = int(text)
+        return "%d.%d.%d.%d" % (n >> 24, (n >> 16) & 255, (n >> 8) & 255, n & 255)
+    return text
+
+
 def compact(obj):
     return json.dumps(obj, separators=(",", ":"))
 
@@ -428,7 +438,7 @@ class Device:
             return None
         protocol = decoded(body.get("protocol"))
         static = protocol.get("static") if isinstance(protocol, dict) else None
-        address = str(static.get("ipaddr", "")) if isinstance(static, dict) else ""
+        address = dotted(static.get("ipaddr", "")) if isinstance(static, dict) else ""
         return address if address in self.addresses and address != self.address else None
 
     def max_attempts(self):

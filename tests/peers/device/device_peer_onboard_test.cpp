@@ -52,7 +52,7 @@ class DevicePeerOnboardTest : public ::testing::Test {
                                                 {"router", "router.json"},
                                                 {"open", "router-open.json"},
                                                 {"hidden", "camera-onboard-hidden.json"},
-                                                {"newspec", "router-new-spec.json"},
+                                                {"newer", "router-newer-caps.json"},
                                                 {"v10", "bridge-v10.json"},
                                                 {"nowait", "bridge-scan-no-wait.json"}};
   kit::DevicePeer peer_;
@@ -118,12 +118,21 @@ TEST_F(DevicePeerOnboardTest, ExitsItsAccessPointAndTakesAStaticAddress) {
   EXPECT_EQ("New camera", TextAt(info.get(), {"system", "basic", "dev_name"}));
   EXPECT_EQ(0,
             IntAt(Ask("cam", ds, R"({"method":"do","wlan":{"set_ap_status":{"status":"0"}}})").get(), {"error_code"}));
-  JsonPtr set = Ask("cam", ds,
-                    R"({"method":"set","protocol":{"wan":{"wan_type":"static"},)"
-                    R"("static":{"ipaddr":"127.0.0.5","netmask":"255.0.0.0"}}})");
-  EXPECT_EQ(0, IntAt(set.get(), {"error_code"}));
-  // The next request finds the camera at its new address only.
-  EXPECT_EQ(0, devwire::Post(peer_.Port("cam"), ds, kConnectStatus).status);
+  // The address as dotted text or as its 32-bit number, first octet highest.
+  struct Case {
+    const char* device;
+    const char* ipaddr;
+  } cases[] = {{"cam", R"("127.0.0.5")"}, {"wrong", "2130706437"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const std::string session = Session(c.device, kOnboardPassword);
+    JsonPtr set = Ask(c.device, session,
+                      std::string(R"({"method":"set","protocol":{"wan":{"wan_type":"static"},"static":{"ipaddr":)") +
+                          c.ipaddr + R"(,"netmask":"255.0.0.0"}}})");
+    EXPECT_EQ(0, IntAt(set.get(), {"error_code"}));
+    // The next request finds the camera at its new address only.
+    EXPECT_EQ(0, devwire::Post(peer_.Port(c.device), session, kConnectStatus).status);
+  }
 }
 
 // ---- the bridge ----
@@ -245,22 +254,21 @@ TEST_F(DevicePeerOnboardTest, RouterAnswersItsWifiSettingsThroughThePassthrough)
     EXPECT_EQ(c.ssid, TextAt(in.get(), {"wireless", "wlan_host_2g", "ssid"}));
     EXPECT_EQ(c.key, TextAt(in.get(), {"wireless", "wlan_host_2g", "key"}));
     EXPECT_EQ(c.steering, TextAt(in.get(), {"wireless", "wlan_bs", "bs_enable"}));
-    JsonPtr spec = Parse(TextAt(
+    JsonPtr caps = Parse(TextAt(
         Ask(c.device, "/api/v1/app/vms/org-1/devices/" + std::to_string(c.vmsId),
             "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + ",\"timeout\":15000}")
             .get(),
         {"result"}));
-    EXPECT_EQ(c.steering, TextAt(spec.get(), {"function", "module_spec", "wlan_bs"}));
+    EXPECT_EQ(c.steering, TextAt(caps.get(), {"function", "module_spec", "wlan_bs"}));
   }
   // A router of the newer capability section only refuses the older one.
   const std::string path = "/api/v1/app/vms/org-1/devices/1405";
   JsonPtr old = Parse(TextAt(
-      Ask("newspec", path, "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + "}")
-          .get(),
+      Ask("newer", path, "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + "}").get(),
       {"result"}));
   EXPECT_EQ(-40106, IntAt(old.get(), {"error_code"}));
   JsonPtr newer = Parse(TextAt(
-      Ask("newspec", path, "{\"param\":" + Quote(R"({"method":"get","function":{"name":["new_module_spec"]}})") + "}")
+      Ask("newer", path, "{\"param\":" + Quote(R"({"method":"get","function":{"name":["new_module_spec"]}})") + "}")
           .get(),
       {"result"}));
   EXPECT_EQ("1", TextAt(newer.get(), {"function", "new_module_spec", "wlan_bs"}));
