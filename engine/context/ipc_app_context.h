@@ -2393,6 +2393,9 @@ class IPCAPPCONTEXT {
   int32_t CheckOnboardSsid(const char* value, char* messageOut);
   int32_t CheckOnboardWifiPassword(const char* password, int32_t encryption, char* messageOut);
   static int32_t ComputeOnboardValue(int32_t kind, int32_t a, int32_t b);
+  // (mode, two values, code): the code's device id taken and the context's
+  // checksum run, which holds no rule of its own yet. 0; -1 for a null code.
+  int32_t CheckOnboardCodeChecksum(int32_t mode, int32_t a, int32_t b, const char* code);
   // The factory password of new onboarding devices is a deployment
   // setting: none is built in, and a login that asks for it without one
   // set is refused. Copied (at most 64 characters), wiped at clean-up.

@@ -7,6 +7,7 @@
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"
+#include "engine/context/ipc_utils_device.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/util_text_copy.h"
@@ -152,4 +153,15 @@ int32_t IPCAPPCONTEXT::CheckOnboardWifiPassword(const char* password, int32_t en
 
 int32_t IPCAPPCONTEXT::ComputeOnboardValue(int32_t kind, int32_t a, int32_t b) {
   return IPCONBOARDCONTEXT::PackBandKey(kind, a, b);
+}
+
+int32_t IPCAPPCONTEXT::CheckOnboardCodeChecksum(int32_t mode, int32_t a, int32_t b, const char* code) {
+  (void)mode;
+  (void)a;
+  (void)b;
+  IPCONBOARDCONTEXT* onboard = GetOnboardContext();
+  if (onboard == nullptr || code == nullptr) return IPC_ERR;
+  char id[IPC_ONBOARD_ID_BYTES] = {};
+  OnboardCodeToId(id, code);
+  return onboard->ComputeCodeChecksum();
 }

@@ -136,6 +136,9 @@ TEST(OnboardContext, ThePackedBandKey) {
   EXPECT_EQ((20 + 1 + 2) << 12, IPCONBOARDCONTEXT::PackBandKey(1, 1, 2));
   EXPECT_EQ((24 + 3 + 4) << 12, IPCONBOARDCONTEXT::PackBandKey(0, 3, 4));
   EXPECT_EQ((24 + 0 + 0) << 12, IPCAPPCONTEXT::ComputeOnboardValue(2, 0, 0));
+  IPCAPPCONTEXT ctx;
+  EXPECT_EQ(0, ctx.CheckOnboardCodeChecksum(1, 2, 3, "QZ10123456789ABCDEF6000"));
+  EXPECT_EQ(-1, ctx.CheckOnboardCodeChecksum(1, 2, 3, nullptr));
 }
 
 TEST(OnboardContext, TheRouterIdIsKeptAndNoRouterObjectIsMadeWithoutACloudSession) {
