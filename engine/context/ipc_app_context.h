@@ -2351,4 +2351,73 @@ class IPCAPPCONTEXT {
   char acSessionAccount[IPC_CLOUD_ACCOUNT_BYTES] = {};
   char acSessionPassword[IPC_CLOUD_ACCOUNT_BYTES] = {};
   // ---- end cloud login road ----
+  // ---- onboarding (context: ipc_app_context_onboard*.cpp; requests: engine/tasks/onboarding/) ----
+ public:
+  // The onboarding context, made on first use (never null once made; null
+  // only when it cannot be made). Freed by Stop and by the destructor.
+  class IPCONBOARDCONTEXT* GetOnboardContext();
+  int32_t SetupOnboardContext();
+  int32_t CleanupOnboardContext();
+  // The onboarding device's code fields (IPCUtils rules); -1 for a code
+  // that is no onboarding code.
+  virtual int32_t GetOnboardCodeBrand();
+  virtual int32_t GetOnboardCodeBandClass();
+  virtual int32_t GetOnboardCodeModelDigit();
+  virtual int32_t GetOnboardCodeDeviceKind();
+  virtual int32_t GetOnboardCodeNeedsPassword();
+  // -1 for null; 1 for a valid code; 2 for another text of exactly 256
+  // characters; else -1.
+  virtual int32_t CheckOnboardCodeText(const char* text);
+  // 5 and 15 give 0, 6 and 16 give 1, any other -1.
+  virtual int32_t MapWifiType(int32_t type);
+  // Gives the onboarding device a fresh request object (with the device
+  // schema, so that its builders check their values) on the set-up's port
+  // and address, and the set-up's texts. 0, or -1 for a null argument.
+  virtual int32_t SetupOnboardDevice(IPCDEVICE* device, const struct IPCOnboardSetup* setup,
+                                     const IPCDeviceId* key);
+  // Accessors of the onboarding context (ipc_app_context_onboard.cpp).
+  int32_t StartOnboard(const char* address, int32_t httpPort, int32_t httpsSupport);
+  // fromId 1: text is a device id, upper-cased and made into a code. -1
+  // (the stored code kept) when the result is no acceptable code text.
+  int32_t SetOnboardCode(const char* text, int32_t fromId);
+  // code: IPC_ONBOARD_CODE_TEXT_BYTES.
+  int32_t GetOnboardCodeAndMode(char* code, int32_t* mode);
+  int32_t GetOnboardConnectStatus(int32_t* status);
+  // macText: IPC_MAC_TEXT_BYTES.
+  int32_t GetOnboardReply(int32_t* word, int32_t* waitMs, char* macText);
+  int32_t GetOnboardWifiList(struct WifiApInfo* out, int32_t capacity, int32_t* count);
+  int32_t GetOnboardDeviceState(int32_t* online, int32_t* state, int32_t* kind, int32_t* subType);
+  int32_t GetOnboardDevicePassword(char* out, size_t size);
+  int32_t SetOnboardDevicePassword(const char* password);
+  int32_t SetOnboardDeviceServer(const char* host, int32_t port);
+  int32_t CheckOnboardSsid(const char* value, char* messageOut);
+  int32_t CheckOnboardWifiPassword(const char* password, int32_t encryption, char* messageOut);
+  static int32_t ComputeOnboardValue(int32_t kind, int32_t a, int32_t b);
+  // (mode, two values, code): the code's device id taken and the context's
+  // checksum run, which holds no rule of its own yet. 0; -1 for a null code.
+  int32_t CheckOnboardCodeChecksum(int32_t mode, int32_t a, int32_t b, const char* code);
+  // The factory password of new onboarding devices is a deployment
+  // setting: none is built in, and a login that asks for it without one
+  // set is refused. Copied (at most 64 characters), wiped at clean-up.
+  int32_t SetOnboardDefaultPassword(const char* password);
+  int32_t CopyOnboardDefaultPassword(char* out, size_t size);
+  // Request functions (engine/tasks/onboarding/ipc_app_context_onboard_requests.cpp).
+  int32_t DevReqOnboardGetWanStatus(uint32_t* outId);
+  int32_t DevReqOnboardScanWifi(uint32_t* outId);
+  int32_t DevReqOnboardSendWifiInfo(uint32_t* outId, const struct WifiApInfo* entry);
+  int32_t DevReqOnboardStopScan(uint32_t* outId);
+  int32_t DevReqOnboardModifyDevName(uint32_t* outId, const char* name);
+  int32_t DevReqOnboardModifyDistance(uint32_t* outId, int32_t autoDistance, int32_t ackNumber);
+  int32_t DevReqOnboardConnectWifi(uint32_t* outId, const struct WifiApInfo* entry);
+  int32_t DevReqOnboardLogin(uint32_t* outId, const char* user, const char* password, int32_t useDefault);
+  int32_t DevReqOnboardModifyIp(uint32_t* outId, const char* address, const char* netmask, int32_t deviceFlag,
+                                const IPCDeviceId* id);
+  int32_t DevReqOnboardGetConnectStatus(uint32_t* outId);
+  int32_t DevReqOnboardCpeScanWifi(uint32_t* outId);
+
+ protected:
+  std::mutex onboardMutex;
+  class IPCONBOARDCONTEXT* onboardContext = nullptr;
+  char acOnboardDefaultPassword[65] = {};
+  // ---- end onboarding ----
 };

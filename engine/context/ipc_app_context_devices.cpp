@@ -42,12 +42,6 @@ int32_t IPCAPPCONTEXT::HoldListedDevice(const IPCDeviceId* id, IPCDEVICE** out) 
   return *out != nullptr ? IPC_OK : IPC_ERR_NO_DEVICE;
 }
 
-// The onboarding device belongs to the onboarding context, which keeps it
-// out of the device list; without that context there is none.
-int32_t IPCAPPCONTEXT::HoldOnboardDevice(IPCDEVICE** out) {
-  if (out != nullptr) *out = nullptr;
-  return IPC_ERR;
-}
 
 int32_t IPCAPPCONTEXT::MarkListedDeviceOffline(IPCDEVICE* device, int32_t listType) {
   IPCDeviceListContext* list = deviceListContext;

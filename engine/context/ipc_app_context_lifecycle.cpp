@@ -82,6 +82,9 @@ int32_t IPCAPPCONTEXT::Stop() {
   // the share lists mark, the device records before the request objects
   // whose engines carry their forwarded requests.
   CleanupDataContexts();
+  // The onboarding device's and the router's engines go before the request
+  // objects the router's rides on.
+  CleanupOnboardContext();
   CleanupDeviceListContext();
   CleanupComm();
   CleanupDownloadCenterContext();
@@ -168,6 +171,7 @@ void IPCAPPCONTEXT::ReleaseOnDestroy() {
   // cloud-service one at login); the threads have ended, so nobody uses
   // them now.
   CleanupDataContexts();
+  CleanupOnboardContext();
   CleanupDeviceListContext();
   if (!IsStopped()) {
     CleanupDownloadCenterContext();

@@ -86,7 +86,10 @@ int QZWCOMMHLIPC::SendTableRequest(const DevRequestSpec& spec, const DevFieldVal
   }
   return SendDeviceRequest(
       spec.method, fieldSpec, spec.timeout, spec.module, replyQueue, commId, route,
-      DevSendOptions().Passthrough(outPassthroughId).AltDeviceId((spec.flags & DEV_REQ_ALT_DEVICE_ID) != 0));
+      DevSendOptions()
+          .Passthrough(outPassthroughId)
+          .AltDeviceId((spec.flags & DEV_REQ_ALT_DEVICE_ID) != 0)
+          .ToCpe((spec.flags & DEV_REQ_CPE) != 0));
 }
 
 int DevReadText(QZWCOMMUNICATION* e, int commId, const char* comm, const char* key, const char* group, int instance,

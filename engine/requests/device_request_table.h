@@ -32,6 +32,7 @@ enum DevRequestFlag : unsigned {
   DEV_REQ_UNCHECKED = 0u,
   DEV_REQ_CHECKED = 1u,        // a refused value refuses the request, nothing sent
   DEV_REQ_ALT_DEVICE_ID = 2u,  // the passthrough names the alternate device id (when it has one)
+  DEV_REQ_CPE = 4u,            // wrapped as a forward to a bridge's far unit
 };
 
 struct DevRequestSpec {

@@ -1211,6 +1211,39 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnCPEGetWdsConfig(struct QZWCPEWdsConfig_s* config, int is5g, int commId);
   int OnCPEGetWdsStatus(struct QZWCPEWdsStatus_s* status, int is5g, int commId);
   int OnCPEGetLanInfo(struct QZWCPELanInfo_s* lan, int commId);
+  // A bridge's onboarding (engine/requests/onboarding/qzwcommhlipc_cpe*.cpp):
+  // the WDS link to its partner and its distance, the motorised antenna's
+  // scan (start, stop, the motor list, the fresh list) and partner search,
+  // forwarded to the far unit. The band builders name 2.4 GHz before 5 GHz
+  // and refuse a call that chooses neither (QZWCOMMHLIPC_ERR), except the
+  // search, which sends its empty list. A value the schema refuses returns
+  // the negative OR, nothing sent.
+  int CPESetWdsConfig(const struct QZWCPEWdsSettings_s* settings, int use5g, RecordQueue* replyQueue,
+                      DeviceRoute route);
+  int CPESetWdsDistance(int autoDistance, int ackNumber, int use2g, int use5g, RecordQueue* replyQueue,
+                        DeviceRoute route);
+  int CPEStartMotorScan(int use2g, int use5g, RecordQueue* replyQueue, DeviceRoute route);
+  int CPEStopMotorScan(int use2g, int use5g, RecordQueue* replyQueue, DeviceRoute route);
+  int CPEMotorSearch(int use2g, int use5g, RecordQueue* replyQueue, DeviceRoute route);
+  int CPEGetMotorScanResult(int use2g, int use5g, RecordQueue* replyQueue, DeviceRoute route);
+  int CPEGetFreshScanList(int use2g, int use5g, RecordQueue* replyQueue, DeviceRoute route);
+  int CPEGetMotorSearchResult(int use2g, int use5g, RecordQueue* replyQueue, DeviceRoute route);
+  // The entries of a list (motorScan: the motor list, else the fresh one;
+  // is2g: the 2.4 GHz one, else 5 GHz), counted by their "bssid" values.
+  int CPEScanListCount(int commId, int motorScan, int is2g);
+  // Rows 0..count-1 into entries: the OR of all reads but the "ssid" ones;
+  // -1 for a null array or a negative count.
+  int OnCPEGetScanList(struct QZWCPEScanEntry_s* entries, int count, int motorScan, int is2g, int commId);
+  int OnCPEGetMotorSearchResult(int* value, int is5g, int commId);
+  // The answer's top-level "wait_time" (seconds), after a connect, a scan
+  // or another command.
+  int OnCPEConnectWaitTime(int* seconds, int commId);
+  int OnCPEScanWaitTime(int* seconds, int commId);
+  int OnCPEWaitTime(int* seconds, int commId);
+  // The onboarding device's connection status while it joins the network
+  // (do "onboarding" "get_connect_status"), and its read ("status").
+  int GetConnectStatus(RecordQueue* replyQueue, DeviceRoute route);
+  int OnGetConnectStatus(int commId, int* status);
   // ---- end system, time, logs, network and names, ports, reboot and clock ----
 
   // ---- storage, record plans and recorder channel management (qzwcommhlipc_storage*.cpp) ----
