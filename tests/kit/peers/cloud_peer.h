@@ -55,7 +55,7 @@ struct CloudRequest {
   std::string method, path, body;
   std::map<std::string, std::string> query;
   std::map<std::string, std::string> headers;
-  std::string api;   // "account", "vms", "service", "dm", "log", "unknown"
+  std::string api;   // "account", "vms", "service", "dm", "log", "order", "unknown"
   std::string comm;  // the method or comm name the peer read
   int status = 0;    // HTTP status answered, 0 when none was (hold, close)
   int code = 0;      // the result code answered (0: success)

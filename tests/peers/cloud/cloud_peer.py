@@ -77,7 +77,12 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   named in the fixture's "bizPages" ({comm: {"by": key, "replies": {value:
   result}}}) the reply of the request's value of that key (a paging cursor;
   {} for a value not listed); other comms the fixture's "bizReplies"[comm]
-  or {}. Key "error_code".
+  or {}. Key "error_code". A service path named in the fixture's
+  "bizRoutes", and the event comms of "qcss/index/v1" when the fixture has
+  "cloudEvents", are answered as cloud_routes.py tells.
+* Orders: POST "/<shop>/order?timespan=..&signature=..", {"method",
+  "params"} with the account token in params "token": see cloud_routes.py
+  ("orderRoutes", "orderSalt"). Key "error_code".
 * Device management: POST "/app?token=<t>", {"method", "params"}; reply
   {"error_code", "result"}: getDeviceGroupList {"deviceGroupList": [...]},
   addDeviceGroup {"deviceGroupId"}, deleteDeviceGroup, setDeviceGroupName,
@@ -156,6 +161,7 @@ import time
 import urllib.parse
 
 import cloud_devices
+import cloud_routes
 
 DEFAULT_CODES = {
     "wrongPassword": -20601,
@@ -169,6 +175,7 @@ DEFAULT_CODES = {
     "noDevice": -20507,
     "boundElsewhere": -20506,
     "wrongLocalPassword": -20505,
+    "badSignature": -40102,
 }
 
 # The session cookie's name, as the VMS login sets it.
@@ -193,6 +200,7 @@ class Cloud:
             group["devices"] = cloud_devices.expand(g.get("devices", []))
             self.groups.setdefault(g.get("account", ""), []).append(group)
         self.devices = cloud_devices.Devices(fixture, self.codes)
+        self.events = cloud_routes.Events(fixture)
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -419,6 +427,8 @@ def classify(path, body):
         return "log", {"/stat": "activity_event", "/querySwitch": "query_switch",
                        "/queryMobileInfo": "query_mobileInfo"}[path]
     if isinstance(body, dict) and isinstance(body.get("method"), str):
+        if cloud_routes.order_shop(path) is not None:
+            return "order", body["method"]
         if path == "/app":
             return "dm", body["method"]
         return "account", body["method"]
@@ -687,6 +697,8 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
     if fault == "status":
         return Reply({}, status=int(rule.get("status", 500)), code=0)
     token = session_token(query, headers)
+    if api == "order" and isinstance(body.get("params"), dict):
+        token = str(body["params"].get("token", ""))
     if fault == "session_expired":
         s = cloud.session_of(token)
         if s is not None:
@@ -703,11 +715,13 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
     if api == "vms":
         return answer_vms(cloud, listener, comm, body, token, fault)
     if api == "service":
-        return answer_service(cloud, comm, query, body, token)
+        return answer_service(cloud, comm, path, query, body, token)
     if api == "dm":
         return answer_dm(cloud, comm, params, token)
     if api == "log":
         return answer_log(cloud, comm, token)
+    if api == "order":
+        return answer_order(cloud, comm, path, query, params)
     reply = refuse("account", cloud.codes["unknownMethod"], "no such call")
     reply.status = 404
     return reply
@@ -827,7 +841,26 @@ def answer_vms(cloud, listener, comm, body, token, fault):
     return ok("vms", cloud.expand(cloud.fixture.get("vmsReplies", {}).get(comm, {})))
 
 
-def answer_service(cloud, comm, query, body, token):
+def routed(api, cloud, route, entries):
+    result = cloud.expand(cloud_routes.pick(route, entries))
+    if isinstance(result, dict) and "refuse" in result:
+        return refuse(api, int(result["refuse"]), "refused by the fixture")
+    return ok(api, result)
+
+
+def answer_order(cloud, comm, path, query, params):
+    unsigned = cloud_routes.order_signed(cloud.fixture, query)
+    if unsigned:
+        return refuse("order", cloud.codes[unsigned], "the order call is not signed")
+    if comm not in cloud_routes.ORDER_OPEN and cloud.session_of(params.get("token", "")) is None:
+        return refuse("order", cloud.codes["sessionExpired"], "login is no longer valid")
+    route = cloud_routes.order_route(cloud.fixture, cloud_routes.order_shop(path), comm)
+    if route is None:
+        return refuse("order", cloud.codes["unknownMethod"], "no such method")
+    return routed("order", cloud, route, params)
+
+
+def answer_service(cloud, comm, path, query, body, token):
     if comm == "getBizToken":
         session = cloud.session_of(token)
         if session is None:
@@ -840,6 +873,12 @@ def answer_service(cloud, comm, query, body, token):
         return refuse("service", cloud.codes["bizExpired"], "business token expired or does not exist")
     if comm == "getConfig":
         return ok("service", {"configValues": cloud.expand(cloud.fixture.get("appConfig", {}))})
+    route = cloud_routes.biz_route(cloud.fixture, path)
+    if route is not None:
+        return routed("service", cloud, route, body)
+    if cloud.events.serves(path, comm):
+        code, result = cloud.events.answer(comm, body, cloud.codes)
+        return ok("service", result) if code == 0 else refuse("service", code, "the event call was refused")
     paged = cloud.fixture.get("bizPages", {}).get(comm)
     if paged is not None:
         value = str(body.get(paged.get("by", ""), ""))
