@@ -82,7 +82,7 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   "cloudEvents", are answered as cloud_routes.py tells.
 * Orders: POST "/<shop>/order?timespan=..&signature=..", {"method",
   "params"} with the account token in params "token": see cloud_routes.py
-  ("orderRoutes", "orderSalt"). Key "error_code".
+  ("orderRoutes", "orderSalt"). Key "errCode", the values in "result".
 * Device management: POST "/app?token=<t>", {"method", "params"}; reply
   {"error_code", "result"}: getDeviceGroupList {"deviceGroupList": [...]},
   addDeviceGroup {"deviceGroupId"}, deleteDeviceGroup, setDeviceGroupName,
@@ -645,6 +645,8 @@ def ok(api, result=None, extra=None):
         body = {"errCode": 0}
     elif api == "vms":
         body = {"errorCode": 0, "message": "success", "result": result if result is not None else {}}
+    elif api == "order":
+        body = {"errCode": 0, "result": result if result is not None else {}}
     else:
         body = {"error_code": 0, "result": result if result is not None else {}}
     body.update(extra or {})
@@ -656,6 +658,8 @@ def refuse(api, code, text, extra=None):
         body = {"errCode": code, "errMsg": text}
     elif api == "vms":
         body = {"errorCode": code, "message": text}
+    elif api == "order":
+        body = {"errCode": code, "msg": text}
     else:
         body = {"error_code": code, "msg": text}
     body.update(extra or {})

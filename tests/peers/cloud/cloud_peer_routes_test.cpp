@@ -264,7 +264,7 @@ TEST_F(CloudPeerOrderTest, AnOrderCallIsSignedAndCarriesALiveToken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Answer a = Order(c.shop, c.comm, c.params, c.signature);
-    EXPECT_EQ(Value(a.body, "error_code"), c.code) << a.body;
+    EXPECT_EQ(Value(a.body, "errCode"), c.code) << a.body;
   }
   std::vector<kit::CloudRequest> seen = cloud_.Requests();
   EXPECT_EQ(seen.back().api, "order");
@@ -272,7 +272,7 @@ TEST_F(CloudPeerOrderTest, AnOrderCallIsSignedAndCarriesALiveToken) {
   EXPECT_EQ(seen.back().Query("timespan"), "1797724800123");
   // Unsigned: refused as a bad request.
   Answer bare = Post(cloud_, cloud_.Url() + "/cloudstorage/order", Classic("getById", own));
-  EXPECT_EQ(Value(bare.body, "error_code"), "-40101");
+  EXPECT_EQ(Value(bare.body, "errCode"), "-40101");
 }
 
 TEST_F(CloudPeerOrderTest, AShopsOwnRouteAndTheOrderListByCursorAndState) {

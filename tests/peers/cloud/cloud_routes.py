@@ -50,7 +50,7 @@ name has none):
 
 Orders: POST "/<shop>/order?timespan=<ms>&signature=<hex>" (shop
 "cloudstorage", "paidshare", "vippreview", or none: "/order"), body
-{"method": <comm>, "params": {...}}, reply {"error_code", "result"}. The
+{"method": <comm>, "params": {...}}, reply {"errCode", "result"}. The
 account token travels as params "token" and must be a live session but
 for getProductById, buildInMallDisplay and searchInvoiceInfoByCompany.
 Without "timespan" or "signature" the call is refused as a bad request;
