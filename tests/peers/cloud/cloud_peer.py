@@ -55,6 +55,19 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
     getDeviceListByPage, getDeviceInfo, the status, bind, unbind, alias,
     QR-code, offline-time, storage-support and address calls): see
     cloud_devices.py, which also tells the fixture's "cloudDevices".
+  - a signed-in call named in the fixture's "recordCalls" (shares,
+    notifications, feedback, device messages on "/api/v1" and "/api/v2"):
+    a call over a set of records; see cloud_records.py, which also tells
+    the fixture's "recordSets" and "recordCalls". The cloud service's
+    comms named there are served the same way, for the account of the
+    business token.
+* Password recovery ("/app/security?timespan=..&signature=..") and
+  alarm-push binding ("/msg-alarm/app?token=.."): see cloud_side_services.py
+  (fixture "findPassword" and "msgAlarm").
+* A file of the fixture's "files" ({path: text}): any verb on that path
+  answers the text as it is (a configuration file a reply names by URL).
+* A fixture with "extends": <name> is laid over fixtures/<name>.json (see
+  extended()), so a family's fixture holds only what it adds.
 * VMS login (REST form): POST <any path ending in "/login">, the entries at
   the root: {"username", "password", "idmLoginType"}. Reply with the header
   "Set-Cookie: VMS_SID=<t>; Path=/; Secure; HttpOnly" and {"errorCode": 0,
@@ -162,6 +175,8 @@ import urllib.parse
 
 import cloud_devices
 import cloud_routes
+import cloud_records
+import cloud_side_services
 
 DEFAULT_CODES = {
     "wrongPassword": -20601,
@@ -175,7 +190,12 @@ DEFAULT_CODES = {
     "noDevice": -20507,
     "boundElsewhere": -20506,
     "wrongLocalPassword": -20505,
-    "badSignature": -40102,
+    "orderBadSignature": -40102,
+    "noRecord": -20680,
+    "noPhone": -20610,
+    "wrongCode": -20611,
+    "badSignature": -20612,
+    "timespan": -5,
 }
 
 # The session cookie's name, as the VMS login sets it.
@@ -201,6 +221,8 @@ class Cloud:
             self.groups.setdefault(g.get("account", ""), []).append(group)
         self.devices = cloud_devices.Devices(fixture, self.codes)
         self.events = cloud_routes.Events(fixture)
+        self.record_sets = cloud_records.Records(fixture, self.codes, set(self.accounts))
+        self.side = cloud_side_services.SideServices(fixture, self.codes)
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -377,6 +399,11 @@ class Cloud:
             b = self.biz.get(token or "")
             return b is not None and b["alive"] and time.monotonic() < b["until"]
 
+    def biz_account(self, token):
+        with self.lock:
+            b = self.biz.get(token or "")
+            return b["account"] if b is not None else ""
+
     def revoke_biz(self, token):
         with self.lock:
             b = self.biz.get(token or "")
@@ -414,11 +441,12 @@ class Cloud:
 class Reply:
     """What a handler answers: HTTP status, JSON body, extra headers."""
 
-    def __init__(self, body, status=200, headers=None, code=0):
+    def __init__(self, body, status=200, headers=None, code=0, raw=None):
         self.body = body
         self.status = status
         self.headers = headers or []
         self.code = code
+        self.raw = raw  # bytes sent as they are (a file), in place of body
 
 
 def classify(path, body):
@@ -429,6 +457,8 @@ def classify(path, body):
     if isinstance(body, dict) and isinstance(body.get("method"), str):
         if cloud_routes.order_shop(path) is not None:
             return "order", body["method"]
+        if path in cloud_side_services.PATHS:
+            return cloud_side_services.PATHS[path], body["method"]
         if path == "/app":
             return "dm", body["method"]
         return "account", body["method"]
@@ -567,9 +597,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if fault == "delay":
             cloud.stopping.wait(int(rule.get("ms", 0)) / 1000.0)
-        data = json.dumps(reply.body).encode("utf-8")
+        data = reply.raw if reply.raw is not None else json.dumps(reply.body).encode("utf-8")
         self.send_response(reply.status)
-        self.send_header("Content-Type", "application/json;charset=UTF-8")
+        self.send_header("Content-Type", "application/octet-stream" if reply.raw is not None
+                         else "application/json;charset=UTF-8")
         self.send_header("Content-Length", str(len(data)))
         for name, value in reply.headers:
             self.send_header(name, value)
@@ -666,19 +697,32 @@ def refuse(api, code, text, extra=None):
     return Reply(body, code=code)
 
 
+# Secrets a body may carry besides a bind's local password, by dotted path:
+# the password of a social share.
+NESTED_SECRETS = ("params.shareData.password", "shareData.password")
+
+
 def masked_body(cloud, body, text):
     """The body as the record keeps it, and what its masked values were."""
-    params = body.get("params") if isinstance(body, dict) else None
-    if not isinstance(params, dict) or not any(k in params for k in cloud_devices.SECRET_PARAMS):
+    if not isinstance(body, dict):
         return text, {}
-    kept = dict(body)
-    kept["params"] = dict(params)
+    kept = json.loads(json.dumps(body))
     masked = {}
-    for key in cloud_devices.SECRET_PARAMS:
-        if key in params:
-            masked["params." + key] = cloud.devices.password_kind(params[key])
-            kept["params"][key] = "***"
-    return json.dumps(kept), masked
+    params = kept.get("params")
+    if isinstance(params, dict):
+        for key in cloud_devices.SECRET_PARAMS:
+            if key in params:
+                masked["params." + key] = cloud.devices.password_kind(params[key])
+                params[key] = "***"
+    for dotted in NESTED_SECRETS:
+        *parents, last = dotted.split(".")
+        node = kept
+        for p in parents:
+            node = node.get(p) if isinstance(node, dict) else None
+        if isinstance(node, dict) and last in node:
+            node[last] = "***"
+            masked[dotted] = "given"
+    return (json.dumps(kept), masked) if masked else (text, {})
 
 
 def session_token(query, headers):
@@ -700,6 +744,11 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
         return refuse(api, int(rule.get("code", -1)), "scripted refusal")
     if fault == "status":
         return Reply({}, status=int(rule.get("status", 500)), code=0)
+    # A file the fixture serves ("files": {path: text}), e.g. a published
+    # configuration file a reply names by URL.
+    files = cloud.fixture.get("files", {})
+    if path in files:
+        return Reply(None, raw=cloud.expand(files[path]).encode("utf-8"))
     token = session_token(query, headers)
     if api == "order" and isinstance(body.get("params"), dict):
         token = str(body["params"].get("token", ""))
@@ -726,6 +775,8 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
         return answer_log(cloud, comm, token)
     if api == "order":
         return answer_order(cloud, comm, path, query, params)
+    if api in ("findpwd", "msgalarm"):
+        return answer_side(cloud, api, comm, params, query, token)
     reply = refuse("account", cloud.codes["unknownMethod"], "no such call")
     reply.status = 404
     return reply
@@ -799,6 +850,8 @@ def answer_account(cloud, listener, comm, params, token, fault):
         return ok("account", table if kind == "all" else {"url": table.get(kind, "")})
     if comm == "requestPlatformInfo":
         return ok("account", cloud.expand(cloud.fixture.get("platformInfo", {})))
+    if cloud.record_sets.handles(comm):
+        return answer_records(cloud, "account", comm, params, name)
     if comm in cloud_devices.CALLS:
         return answer_devices(cloud, comm, params, name)
     by_device = cloud.fixture.get("deviceReplies", {}).get(comm)
@@ -830,6 +883,29 @@ def answer_devices(cloud, comm, params, name):
     code, result = cloud.devices.answer(comm, params, name, where)
     if code != 0:
         return refuse("account", code, "the device call was refused")
+    return ok("account", result)
+
+
+def answer_records(cloud, api, comm, params, name):
+    code, result = cloud.record_sets.answer(comm, params, name)
+    if code != 0:
+        return refuse(api, code, "the record call was refused")
+    return ok(api, result)
+
+
+def answer_side(cloud, api, comm, params, query, token):
+    """The password-recovery and alarm-push services (cloud_side_services)."""
+    if api == "findpwd":
+        # Its result key is "errCode", as the log service's.
+        code, result = cloud.side.find_password(comm, params, query)
+        if code != 0:
+            return refuse("log", code, "the password recovery call was refused", {"result": result})
+        return ok("log", extra={"result": result})
+    if not cloud.side.alarm_token_ok(token) and cloud.session_of(token) is None:
+        return refuse("account", cloud.codes["sessionExpired"], "login is no longer valid")
+    code, result = cloud.side.msg_alarm(comm, params)
+    if code != 0:
+        return refuse("account", code, "the alarm-push call was refused")
     return ok("account", result)
 
 
@@ -883,6 +959,9 @@ def answer_service(cloud, comm, path, query, body, token):
     if cloud.events.serves(path, comm):
         code, result = cloud.events.answer(comm, body, cloud.codes)
         return ok("service", result) if code == 0 else refuse("service", code, "the event call was refused")
+    if cloud.record_sets.handles(comm):
+        return answer_records(cloud, "service", comm, body,
+                              cloud.biz_account(query.get("bizToken") or query.get("sharerBizToken")))
     paged = cloud.fixture.get("bizPages", {}).get(comm)
     if paged is not None:
         value = str(body.get(paged.get("by", ""), ""))
@@ -1020,6 +1099,40 @@ def answer_log(cloud, comm, token):
 
 # -- program ----------------------------------------------------------------
 
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def extended(fixture):
+    """A fixture with "extends": <name> laid over fixtures/<name>.json: its
+    lists follow the base's (a listed item named like a base item, by
+    "name" or "cloudUserName" or "deviceId", replaces it), its objects are
+    merged into the base's one level deep, other values replace."""
+    name = fixture.pop("extends", None) if isinstance(fixture, dict) else None
+    if not name or "/" in name or name.startswith("."):
+        return fixture
+    with open(os.path.join(FIXTURES, name + ".json"), encoding="utf-8") as f:
+        base = extended(json.load(f))
+    for key, value in fixture.items():
+        old = base.get(key)
+        if isinstance(old, list) and isinstance(value, list):
+            def ident(item):
+                if not isinstance(item, dict):
+                    return None
+                for k in ("name", "cloudUserName", "deviceId"):
+                    if k in item:
+                        return (k, item[k])
+                return None
+            mine = {ident(v) for v in value} - {None}
+            base[key] = [o for o in old if ident(o) is None or ident(o) not in mine] + value
+        elif isinstance(old, dict) and isinstance(value, dict):
+            merged = dict(old)
+            merged.update(value)
+            base[key] = merged
+        else:
+            base[key] = value
+    return base
+
+
 def write_ready(path, cloud):
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
@@ -1039,7 +1152,7 @@ def main():
     parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
-        fixture = json.load(f)
+        fixture = extended(json.load(f))
     cloud = Cloud(fixture, args.records, args.faults)
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.minimum_version = ssl.TLSVersion.TLSv1_2

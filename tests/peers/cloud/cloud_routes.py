@@ -56,7 +56,7 @@ for getProductById, buildInMallDisplay and searchInvoiceInfoByCompany.
 Without "timespan" or "signature" the call is refused as a bad request;
 with the fixture's "orderSalt", a signature other than the lower-case
 SHA-1 hex of the timespan text followed by the salt is refused with
-"badSignature". "orderRoutes" {"<shop>/<comm>" or "<comm>": route} (the
+"orderBadSignature". "orderRoutes" {"<shop>/<comm>" or "<comm>": route} (the
 shop's own first) gives the result; a comm it does not name is refused
 as an unknown method.
 """
@@ -229,7 +229,7 @@ def order_signed(fixture, query):
         return "badRequest"
     salt = fixture.get("orderSalt")
     if salt is not None and hashlib.sha1((timespan + salt).encode()).hexdigest() != signature:
-        return "badSignature"
+        return "orderBadSignature"
     return 0
 
 
