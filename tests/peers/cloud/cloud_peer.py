@@ -76,11 +76,17 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   The same login posted to "/" (the app protocol sends every login there)
   or to "/api/v1/app/vms" itself (the entries at the root, no comm name in
   the URL) gets the same answer. Later calls may carry the session as
-  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, not
-  checked) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
-  cookie text on to its other request objects as their token. Other comms
-  under "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0,
-  "result": {}} or the fixture's "vmsReplies"[comm].
+  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, and checked
+  on the VMS routes only) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
+  cookie text on to its other request objects as their token. The VMS
+  REST API itself (the fixture's "vmsRoutes": organisations, launch, sites
+  and regions, favorites, views, evidences, alarms, cloud storage, device
+  passwords, configuration) is cloud_vms.py, which also tells its session
+  check, its record of secrets and its launch faults; the fixture "vms"
+  (laid over "default" by "extends": see extended()) holds it, with the
+  launched instance's listener "vms1". Other comms under "/api/v1/app/vms"
+  ("logout", ...) answer {"errorCode": 0, "result": {}} or the fixture's
+  "vmsReplies"[comm].
 * Cloud service: POST "/<service path>/<comm>", the entries at the root.
   "getBizToken" carries "?token=<session>" and gives result {"bizToken",
   "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
@@ -157,6 +163,8 @@ rule's (absent: any); "nth" picks the nth matching request only (from 1),
                    leaves or the program ends ("ms" > 0: at most that long,
                    then the connection closes without an answer)
   close            the connection closes without an answer
+  launch_failed    a VMS launch status of status 3 (cloud_vms.py)
+  launch_stuck     a VMS launch status of status 1 (cloud_vms.py)
 """
 
 import argparse
@@ -177,6 +185,7 @@ import cloud_devices
 import cloud_routes
 import cloud_records
 import cloud_side_services
+import cloud_vms
 
 DEFAULT_CODES = {
     "wrongPassword": -20601,
@@ -196,6 +205,7 @@ DEFAULT_CODES = {
     "wrongCode": -20611,
     "badSignature": -20612,
     "timespan": -5,
+    "badCsrf": -40103,
 }
 
 # The session cookie's name, as the VMS login sets it.
@@ -223,6 +233,7 @@ class Cloud:
         self.events = cloud_routes.Events(fixture)
         self.record_sets = cloud_records.Records(fixture, self.codes, set(self.accounts))
         self.side = cloud_side_services.SideServices(fixture, self.codes)
+        self.vms = cloud_vms.Vms(fixture)
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -344,6 +355,14 @@ class Cloud:
                     extra["regionUrl"] = self.url_of_listener(home)
             return 0, session, extra
 
+    def open_session(self, name):
+        """A new live session of the account (the VMS temporary-key login)."""
+        with self.lock:
+            token = secrets.token_hex(16)
+            session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
+            self.sessions[token] = session
+            return session
+
     def session_of(self, token):
         if not token:
             return None
@@ -414,9 +433,11 @@ class Cloud:
 
     def expand(self, value):
         """Fixture texts may name the program's own listeners:
-        "{host:aps1}", "{port:aps1}"."""
+        "{host:aps1}", "{port:aps1}", "{url:vms1}" (as url_of_listener)."""
         if isinstance(value, str):
             for name, port in self.ports.items():
+                if "{url:%s}" % name in value:
+                    value = value.replace("{url:%s}" % name, self.url_of_listener(name))
                 value = value.replace("{port:%s}" % name, str(port))
                 value = value.replace("{host:%s}" % name, self.hosts[name])
             return value
@@ -549,11 +570,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except ValueError:
             body = None
         api, comm = classify(path, body)
+        hit = cloud.vms.match(path, query, self.command) if comm != "login" else None
+        if hit is not None:
+            api, comm = "vms", hit.comm
         rule = cloud.pick_fault(self.server.name, path, comm)
         fault = rule.get("fault") if rule else None
         if not isinstance(body, dict):
             reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
+        elif hit is not None:
+            call = cloud_vms.Call(self.server.name, self.command, query, self.headers, body, rule,
+                                  session_token(query, self.headers))
+            reply_body, status, code = cloud_vms.answer(cloud, hit, call)
+            reply = Reply(reply_body, status=status, code=code)
         else:
             try:
                 reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
@@ -569,6 +598,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
                               code=-1)
         recorded, masked = masked_body(cloud, body, text)
+        if hit is not None:
+            recorded, masked = cloud_vms.recorded(body, recorded, masked)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],
