@@ -68,6 +68,9 @@ struct CloudRequest {
   // Values the record holds as "***", by dotted path, with what each was
   // ("no-check" for the no-check marker, "given" for anything else).
   std::map<std::string, std::string> masked;
+  // The query as it came (percent-encoding and all), and an upload's body
+  // byte for byte ("" for the calls whose body is JSON).
+  std::string rawQuery, rawBody;
 
   // Header value by case-insensitive name, "" when absent.
   std::string Header(const std::string& name) const;

@@ -98,7 +98,11 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   {} for a value not listed); other comms the fixture's "bizReplies"[comm]
   or {}. Key "error_code". A service path named in the fixture's
   "bizRoutes", and the event comms of "qcss/index/v1" when the fixture has
-  "cloudEvents", are answered as cloud_routes.py tells.
+  "cloudEvents", are answered as cloud_routes.py tells; the further route
+  forms of cloud_service_calls.py (pages naming their next mark, sequences
+  per request, one result per entry sent) likewise. A POST to a path of
+  the fixture's "uploadRoutes" (a multipart/mixed picture, a voice file)
+  is answered there whatever its body: see cloud_service_calls.py.
 * Orders: POST "/<shop>/order?timespan=..&signature=..", {"method",
   "params"} with the account token in params "token": see cloud_routes.py
   ("orderRoutes", "orderSalt"). Key "errCode", the values in "result".
@@ -138,7 +142,9 @@ against the path as read.
 Record file: one JSON object a line for every request, written and flushed
 before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 "method", "path", "query", "headers", "body", "api", "comm", "status",
-"code", "fault", "masked", "handshake"}; "handshake" is "full" or "resumed" (a
+"code", "fault", "masked", "handshake", "rawQuery"} ("rawQuery": the query
+as it came, percent-encoding and all; an upload adds "rawBody", the body
+as base64, and "parts"); "handshake" is "full" or "resumed" (a
 TLS session the client resumed) on a TLS connection's first request, "" on
 the others and on plain HTTP. A device's local password in a classic body
 is recorded as "***"; "masked" then says, by dotted path, what it was:
@@ -183,6 +189,7 @@ import urllib.parse
 
 import cloud_devices
 import cloud_routes
+import cloud_service_calls
 import cloud_records
 import cloud_side_services
 import cloud_vms
@@ -234,6 +241,7 @@ class Cloud:
         self.record_sets = cloud_records.Records(fixture, self.codes, set(self.accounts))
         self.side = cloud_side_services.SideServices(fixture, self.codes)
         self.vms = cloud_vms.Vms(fixture)
+        self.calls = cloud_service_calls.Calls()
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -575,7 +583,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             api, comm = "vms", hit.comm
         rule = cloud.pick_fault(self.server.name, path, comm)
         fault = rule.get("fault") if rule else None
-        if not isinstance(body, dict):
+        upload = cloud_service_calls.upload_route(cloud.fixture, path) if self.command == "POST" else None
+        more = {}
+        if upload is not None:
+            reply, more = answer_upload(cloud, upload, query, self.headers, raw, rule)
+        elif not isinstance(body, dict):
             reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
         elif hit is not None:
@@ -617,7 +629,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "code": reply.code,
             "fault": fault or "",
             "handshake": self.handshake_told(),
+            "rawQuery": raw_query,
         }
+        entry.update(more)
         cloud.record(entry)
         if fault == "close":
             self.close_connection = True
@@ -959,6 +973,23 @@ def routed(api, cloud, route, entries):
     return ok(api, result)
 
 
+def answer_upload(cloud, route, query, headers, raw, rule):
+    """An upload route's reply (cloud_service_calls.py) and the record's
+    extra keys; the scripted refusals act on it as on other calls."""
+    fault = rule.get("fault") if rule else None
+    if fault == "error":
+        return refuse("service", int(rule.get("code", -1)), "scripted refusal"), {}
+    if fault == "status":
+        return Reply({}, status=int(rule.get("status", 500)), code=0), {}
+    told, extra = cloud_service_calls.answer_upload(cloud, route, query, headers, raw)
+    if told[0] == "raw":
+        return Reply(None, raw=told[1]), extra
+    if told[0] == "refuse":
+        code = cloud.codes[told[1]] if isinstance(told[1], str) else told[1]
+        return refuse("service", code, told[2]), extra
+    return ok("service", told[1]), extra
+
+
 def answer_order(cloud, comm, path, query, params):
     unsigned = cloud_routes.order_signed(cloud.fixture, query)
     if unsigned:
@@ -985,6 +1016,11 @@ def answer_service(cloud, comm, path, query, body, token):
     if comm == "getConfig":
         return ok("service", {"configValues": cloud.expand(cloud.fixture.get("appConfig", {}))})
     route = cloud_routes.biz_route(cloud.fixture, path)
+    if cloud_service_calls.serves(route):
+        result = cloud.expand(cloud_service_calls.result_of(cloud.calls, path, route, body))
+        if isinstance(result, dict) and "refuse" in result:
+            return refuse("service", int(result["refuse"]), "refused by the fixture")
+        return ok("service", result)
     if route is not None:
         return routed("service", cloud, route, body)
     if cloud.events.serves(path, comm):
