@@ -20,8 +20,7 @@ constexpr char kFailing[] = "860000000000000000000000000000000000f00";
 
 class CloudPeerCompanySharesTest : public CloudServiceSuite {
  protected:
-  void SetUp() override { StartWith("company_shares"); }
-  std::string Route(const std::string& comm) const { return std::string(kService) + "/" + comm; }
+  void SetUp() override { StartWith("company_shares", kService); }
 };
 
 TEST_F(CloudPeerCompanySharesTest, TheCurrentServiceAndTheServiceListHoldTheRecordsKeys) {

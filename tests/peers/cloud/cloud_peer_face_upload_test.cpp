@@ -70,7 +70,7 @@ class CloudPeerFaceUploadTest : public CloudServiceSuite {
   }
   Answer Upload(const std::string& body, const std::string& token,
                 const std::vector<std::string>& headers = kHeaders) {
-    return PostBytes(cloud_, url_ + kUploadPath + token, body, headers);
+    return Post(cloud_, url_ + kUploadPath + token, body, headers);
   }
   std::string media_, url_;
 };

@@ -17,8 +17,7 @@ constexpr char kFriend[] = "qvss/friend/v1";
 
 class CloudPeerFriendsTest : public CloudServiceSuite {
  protected:
-  void SetUp() override { StartWith("friends"); }
-  std::string Route(const std::string& comm) const { return std::string(kFriend) + "/" + comm; }
+  void SetUp() override { StartWith("friends", kFriend); }
 };
 
 TEST_F(CloudPeerFriendsTest, TheFriendListPagesBySixtyFourWithTheRecordsKeys) {

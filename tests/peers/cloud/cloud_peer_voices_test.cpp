@@ -19,8 +19,7 @@ constexpr char kVoice[] = "biz/customVoice/v1";
 
 class CloudPeerVoicesTest : public CloudServiceSuite {
  protected:
-  void SetUp() override { StartWith("voices"); }
-  std::string Route(const std::string& comm) const { return std::string(kVoice) + "/" + comm; }
+  void SetUp() override { StartWith("voices", kVoice); }
 };
 
 TEST_F(CloudPeerVoicesTest, AConversionIsPolledUntilItsVoiceUrlArrives) {
@@ -123,7 +122,7 @@ TEST_F(CloudPeerVoicesTest, AVoiceFileIsTakenWholeWithItsNameEncodedInTheQuery) 
       {"another upload token", biz_, "&uploadToken=ut-other&text=x&format=pcm", voice, "-40101"},
   };
   for (const Case& c : cases) {
-    Answer a = PostBytes(cloud_, cloud_.Url() + "/" + kVoice + "/uploadVoice?bizToken=" + c.bizToken + c.query, c.body,
+    Answer a = Post(cloud_, cloud_.Url() + "/" + kVoice + "/uploadVoice?bizToken=" + c.bizToken + c.query, c.body,
                          octets);
     Json j(a.body);
     EXPECT_EQ(j.Get("error_code"), c.code) << c.why;

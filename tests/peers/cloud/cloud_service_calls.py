@@ -103,13 +103,6 @@ def same(a, b):
     return str(a) == str(b)
 
 
-def as_int(value, default):
-    try:
-        return int(value)
-    except (TypeError, ValueError):
-        return default
-
-
 def kept(route, entries):
     items = cloud_routes.expand(route.get("items", []))
     for want, key in route.get("match", {}).items():
@@ -138,7 +131,7 @@ def page_size(route, entries, offset, limit):
 def page(route, entries):
     items = kept(route, entries)
     name = route["page"]
-    limit = max(0, as_int(value_at(entries, route.get("limit", "limit")), 20))
+    limit = max(0, cloud_routes.as_int(value_at(entries, route.get("limit", "limit")), 20))
     result = dict(route.get("result", {}))
     if "mark" in route:
         mark = str(value_at(entries, route["mark"]))
@@ -154,14 +147,14 @@ def page(route, entries):
         result[route.get("next", "nextSequenceId")] = chosen[-1].get(id_key, end) if more and chosen else end
     elif "time" in route:
         key = route.get("timeKey", "timestamp")
-        low = as_int(value_at(entries, route["time"]), 0)
-        high = as_int(value_at(entries, route.get("to", "endTimestamp")), 0)
-        items = [x for x in items if as_int(x.get(key), 0) >= low and (high <= 0 or as_int(x.get(key), 0) <= high)]
+        low = cloud_routes.as_int(value_at(entries, route["time"]), 0)
+        high = cloud_routes.as_int(value_at(entries, route.get("to", "endTimestamp")), 0)
+        items = [x for x in items if cloud_routes.as_int(x.get(key), 0) >= low and (high <= 0 or cloud_routes.as_int(x.get(key), 0) <= high)]
         chosen = items[:page_size(route, entries, 0, limit)]
         rest = items[len(chosen):]
-        result[route.get("next", "nextTimestamp")] = as_int(rest[0].get(key), 0) if rest else route.get("end", 0)
+        result[route.get("next", "nextTimestamp")] = cloud_routes.as_int(rest[0].get(key), 0) if rest else route.get("end", 0)
     else:
-        start = max(0, as_int(value_at(entries, route.get("start", "start")), 0))
+        start = max(0, cloud_routes.as_int(value_at(entries, route.get("start", "start")), 0))
         chosen = items[start:start + page_size(route, entries, start, limit)]
         if route.get("total"):
             result["total"] = len(items)

@@ -1,10 +1,8 @@
 // What the stand-in cloud's service-family tests share: the peer started
 // with one family fixture and signed in with a business token, a
 // cloud-service call, a reply read by dotted paths whose number parts index
-// lists, a page walk that follows the reply's next mark, and a raw POST for
-// the bodies that are not JSON (pictures, voice files).
+// lists, and a page walk that follows the reply's next mark.
 #pragma once
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -76,44 +74,20 @@ struct KeyType {
   const char* type;
 };
 
-// POST of a body that may hold any byte, with the given headers only.
-inline Answer PostBytes(const kit::CloudPeer& cloud, const std::string& url, const std::string& body,
-                        const std::vector<std::string>& headers) {
-  Answer a;
-  CURL* h = curl_easy_init();
-  curl_blob blob{const_cast<char*>(cloud.CaPem().data()), cloud.CaPem().size(), CURL_BLOB_COPY};
-  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 10000L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.body);
-  curl_slist* list = curl_slist_append(nullptr, "Expect:");
-  for (const std::string& extra : headers) list = curl_slist_append(list, extra.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-  a.result = curl_easy_perform(h);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.status);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(h);
-  return a;
-}
-
 class CloudServiceSuite : public CloudPeerFixture {
  protected:
   // Each suite starts the peer with its family's fixture.
   void SetUp() override {}
-  void StartWith(const std::string& fixture) {
+  // path: the family's service path, which Route puts before a comm.
+  void StartWith(const std::string& fixture, const std::string& path = std::string()) {
+    path_ = path;
     const std::string text = kit::CloudPeer::FixtureText(fixture);
     ASSERT_FALSE(text.empty()) << "fixture " << fixture << " is missing";
     ASSERT_TRUE(cloud_.Start(text)) << cloud_.Error();
     token_ = SignIn();
     biz_ = BizToken(token_);
   }
+  std::string Route(const std::string& comm) const { return path_ + "/" + comm; }
   Answer Call(const std::string& pathAndComm, const std::string& body) {
     return Post(cloud_, cloud_.Url() + "/" + pathAndComm + "?bizToken=" + biz_, body);
   }
@@ -141,7 +115,7 @@ class CloudServiceSuite : public CloudPeerFixture {
     return all.empty() ? kit::CloudRequest() : all.back();
   }
 
-  std::string token_, biz_;
+  std::string token_, biz_, path_;
 };
 
 // The entries of a reply list hold the keys of the reply table with its types.
