@@ -585,9 +585,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         fault = rule.get("fault") if rule else None
         upload = cloud_service_calls.upload_route(cloud.fixture, path) if self.command == "POST" else None
         more = {}
-        if upload is not None:
-            reply, more = answer_upload(cloud, upload, query, self.headers, raw, rule)
-        elif not isinstance(body, dict):
+        if upload is None and not isinstance(body, dict):
             reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
         elif hit is not None:
@@ -597,7 +595,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             reply = Reply(reply_body, status=status, code=code)
         else:
             try:
-                reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+                if upload is not None:
+                    reply, more = answer_upload(cloud, upload, query, self.headers, raw, rule)
+                else:
+                    reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
             except (KeyError, TypeError, ValueError, AttributeError) as e:
                 # A shape the peer did not expect (a fixture's or a request's)
                 # still gets an answer. The line names the kind and the place
@@ -981,6 +982,10 @@ def answer_upload(cloud, route, query, headers, raw, rule):
         return refuse("service", int(rule.get("code", -1)), "scripted refusal"), {}
     if fault == "status":
         return Reply({}, status=int(rule.get("status", 500)), code=0), {}
+    if fault == "biz_expired":
+        cloud.revoke_biz(query.get("bizToken"))
+        return refuse("service", int(rule.get("code", cloud.codes["bizExpired"])),
+                      "business token expired or does not exist"), {}
     told, extra = cloud_service_calls.answer_upload(cloud, route, query, headers, raw)
     if told[0] == "raw":
         return Reply(None, raw=told[1]), extra

@@ -144,6 +144,13 @@ TEST_F(CloudPeerFaceUploadTest, EachDeviceRowGivesItsAnswerAndBrokenUploadsAreRe
       {"a JSON part that does not parse", Body("{\"deviceId\":", Picture()), media_, kHeaders, "-40101"},
   };
   for (const Refusal& r : refusals) EXPECT_EQ(Json(Upload(r.body, r.token, r.headers).body).Get("error_code"), r.code) << r.why;
+  // A scripted expiry revokes the media token: the next upload with it is refused too.
+  ASSERT_TRUE(cloud_.SetFaults(R"({"rules": [{"comm": "uploadFacePicByUser", "fault": "biz_expired", "times": 1}]})"));
+  EXPECT_EQ(Json(Upload(good, media_).body).Get("error_code"), "-81700");
+  ASSERT_TRUE(cloud_.ClearFaults());
+  EXPECT_EQ(Json(Upload(good, media_).body).Get("error_code"), "-81700");
+  MediaToken();
+  EXPECT_EQ(Json(Upload(good, media_).body).Get("result.visitorId"), "vis-up-0001");
 }
 
 }  // namespace cloudfaceuploadpeer
