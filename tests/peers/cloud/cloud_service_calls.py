@@ -34,15 +34,15 @@ More route forms (values of "bizRoutes"):
   {"sequence": {value: [result, ...]}, "by": key or [keys], "otherwise":
       [result, ...]}: the n-th request with the same values of the keys
       gets the n-th result of their list, the last one repeated after.
-  {"each": [spec, ...], "result": {...}}: per spec, one reply entry per
-      entry of the request's list spec["from"] (a dotted key), in the
-      reply list spec["into"]: the entry copies spec["copy"] (the keys
+  {"each": [shape, ...], "result": {...}}: per shape, one reply entry per
+      entry of the request's list shape["from"] (a dotted key), in the
+      reply list shape["into"]: the entry copies shape["copy"] (the keys
       of an object entry, or the one name a text entry is given), gets
-      spec["codeKey"] ("errorCode"; a list names several keys that all
-      carry it, [] none) = spec["codes"][id] (0 when absent; "omit" leaves the
-      entry out), where id is the entry itself or its copied values
-      joined by "|"; spec["rows"][id] is merged into the entry and with
-      "onlyRows" an id without a row is left out. With "failedOnly" the
+      shape["codeKey"] ("errorCode"; a list names several keys that all
+      carry it, [] none) = shape["codes"][id] (0 when absent; "omit"
+      leaves the entry out), where id is the entry itself or its copied
+      values joined by "|"; shape["rows"][id] is merged into the entry
+      and with "onlyRows" an id without a row is left out. With "failedOnly" the
       reply list holds only the ids (as they came) whose code is not 0.
   Items may be generate rules as in cloud_routes.py.
 
@@ -164,11 +164,11 @@ def page(route, entries):
 
 def each(route, entries):
     result = dict(route.get("result", {}))
-    for spec in route.get("each", []):
-        sent = value_at(entries, spec["from"])
+    for shape in route.get("each", []):
+        sent = value_at(entries, shape["from"])
         sent = sent if isinstance(sent, list) else []
-        copy = spec.get("copy", [])
-        code_keys = spec.get("codeKey", "errorCode")
+        copy = shape.get("copy", [])
+        code_keys = shape.get("codeKey", "errorCode")
         code_keys = [code_keys] if isinstance(code_keys, str) else code_keys
         out = []
         for item in sent:
@@ -178,21 +178,21 @@ def each(route, entries):
             else:
                 entry = {copy if isinstance(copy, str) else "id": item}
                 ident = str(item)
-            code = spec.get("codes", {}).get(ident, 0)
+            code = shape.get("codes", {}).get(ident, 0)
             if code == "omit":
                 continue
-            if spec.get("failedOnly"):
+            if shape.get("failedOnly"):
                 if code != 0:
                     out.append(item)
                 continue
-            row = spec.get("rows", {}).get(ident)
-            if row is None and spec.get("onlyRows"):
+            row = shape.get("rows", {}).get(ident)
+            if row is None and shape.get("onlyRows"):
                 continue
             entry.update(row or {})
             for k in code_keys:
                 entry[k] = code
             out.append(entry)
-        result[spec["into"]] = out
+        result[shape["into"]] = out
     return result
 
 
