@@ -74,6 +74,7 @@ import re
 import threading
 
 import cloud_routes
+from cloud_routes import as_int
 
 
 def value_at(entries, path):
@@ -131,7 +132,7 @@ def page_size(route, entries, offset, limit):
 def page(route, entries):
     items = kept(route, entries)
     name = route["page"]
-    limit = max(0, cloud_routes.as_int(value_at(entries, route.get("limit", "limit")), 20))
+    limit = max(0, as_int(value_at(entries, route.get("limit", "limit")), 20))
     result = dict(route.get("result", {}))
     if "mark" in route:
         mark = str(value_at(entries, route["mark"]))
@@ -144,17 +145,20 @@ def page(route, entries):
         chosen = items[start:start + page_size(route, entries, start, limit)]
         more = start + len(chosen) < len(items)
         end = route.get("end", "0")
-        result[route.get("next", "nextSequenceId")] = chosen[-1].get(id_key, end) if more and chosen else end
+        following = chosen[-1].get(id_key, end) if more and chosen else end
+        result[route.get("next", "nextSequenceId")] = following
     elif "time" in route:
         key = route.get("timeKey", "timestamp")
-        low = cloud_routes.as_int(value_at(entries, route["time"]), 0)
-        high = cloud_routes.as_int(value_at(entries, route.get("to", "endTimestamp")), 0)
-        items = [x for x in items if cloud_routes.as_int(x.get(key), 0) >= low and (high <= 0 or cloud_routes.as_int(x.get(key), 0) <= high)]
+        low = as_int(value_at(entries, route["time"]), 0)
+        high = as_int(value_at(entries, route.get("to", "endTimestamp")), 0)
+        items = [x for x in items
+                 if as_int(x.get(key), 0) >= low and (high <= 0 or as_int(x.get(key), 0) <= high)]
         chosen = items[:page_size(route, entries, 0, limit)]
         rest = items[len(chosen):]
-        result[route.get("next", "nextTimestamp")] = cloud_routes.as_int(rest[0].get(key), 0) if rest else route.get("end", 0)
+        following = as_int(rest[0].get(key), 0) if rest else route.get("end", 0)
+        result[route.get("next", "nextTimestamp")] = following
     else:
-        start = max(0, cloud_routes.as_int(value_at(entries, route.get("start", "start")), 0))
+        start = max(0, as_int(value_at(entries, route.get("start", "start")), 0))
         chosen = items[start:start + page_size(route, entries, start, limit)]
         if route.get("total"):
             result["total"] = len(items)
