@@ -38,7 +38,9 @@ TEST_F(CloudPeerCompanySharesTest, TheCurrentServiceAndTheServiceListHoldTheReco
   } cases[] = {
       {",\"filterAnd\":[{\"state\":1},{\"state\":4}]", 25, {20, 5}},
       {",\"filterAnd\":[{\"state\":4}]", 2, {2, 0}},
-      {"", 27, {20, 7}},
+      {"", 57, {20, 20}},
+      // The paused services come in one page of 30, more than the limit asked for.
+      {",\"filterAnd\":[{\"state\":2}]", 30, {30, 10}},
   };
   for (const Case& c : cases) {
     std::vector<int> pages;
