@@ -35,6 +35,26 @@ const int kStopGraceMs = 5000;
 // The tail of the program's error output that a failure shows.
 const size_t kErrorTail = 2000;
 
+// The bytes of a base64 text (the record keeps an upload's body so);
+// characters outside the alphabet are skipped.
+std::string FromBase64(const std::string& text) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned int bits = 0;
+  int held = 0;
+  for (char c : text) {
+    size_t v = kAlphabet.find(c);
+    if (v == std::string::npos) continue;
+    bits = (bits << 6) | static_cast<unsigned int>(v);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out.push_back(static_cast<char>((bits >> held) & 0xFF));
+    }
+  }
+  return out;
+}
+
 CloudRequest ToRequest(const cJSON* item) {
   CloudRequest r;
   r.seq = JsonInt(item, "seq");
@@ -51,6 +71,8 @@ CloudRequest ToRequest(const cJSON* item) {
   r.code = JsonInt(item, "code");
   r.fault = JsonText(item, "fault");
   r.handshake = JsonText(item, "handshake");
+  r.rawQuery = JsonText(item, "rawQuery");
+  r.rawBody = FromBase64(JsonText(item, "rawBody"));
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "query"), &r.query);
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "headers"), &r.headers);
   JsonStringMap(cJSON_GetObjectItemCaseSensitive(item, "masked"), &r.masked);

@@ -61,7 +61,7 @@ struct CloudRequest {
   std::string method, path, body;
   std::map<std::string, std::string> query;
   std::map<std::string, std::string> headers;
-  std::string api;   // "account", "vms", "service", "dm", "log", "unknown"
+  std::string api;   // "account", "vms", "service", "dm", "log", "order", "unknown"
   std::string comm;  // the method or comm name the peer read
   int status = 0;    // HTTP status answered, 0 when none was (hold, close)
   int code = 0;      // the result code answered (0: success)
@@ -72,6 +72,9 @@ struct CloudRequest {
   // Values the record holds as "***", by dotted path, with what each was
   // ("no-check" for the no-check marker, "given" for anything else).
   std::map<std::string, std::string> masked;
+  // The query as it came (percent-encoding and all), and an upload's body
+  // byte for byte ("" for the calls whose body is JSON).
+  std::string rawQuery, rawBody;
 
   // Header value by case-insensitive name, "" when absent.
   std::string Header(const std::string& name) const;

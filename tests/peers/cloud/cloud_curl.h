@@ -57,8 +57,11 @@ inline Answer Send(const kit::CloudPeer& cloud, const std::string& verb, const s
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   if (verb == "GET")
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  else
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+  else {
+    // Sized, so that a body may hold any byte (an upload's picture).
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  }
   if (verb != "GET" && verb != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -66,7 +69,10 @@ inline Answer Send(const kit::CloudPeer& cloud, const std::string& verb, const s
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.body);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &a.headers);
-  curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/json");
+  // JSON unless the caller names the content type.
+  bool typed = false;
+  for (const std::string& extra : headers) typed = typed || strncasecmp(extra.c_str(), "Content-Type:", 13) == 0;
+  curl_slist* list = typed ? nullptr : curl_slist_append(nullptr, "Content-Type: application/json");
   for (const std::string& extra : headers) list = curl_slist_append(list, extra.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
   // "name:port:127.0.0.1" entries: names the test resolves itself.

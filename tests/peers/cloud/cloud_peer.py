@@ -64,6 +64,19 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
     getDeviceListByPage, getDeviceInfo, the status, bind, unbind, alias,
     QR-code, offline-time, storage-support and address calls): see
     cloud_devices.py, which also tells the fixture's "cloudDevices".
+  - a signed-in call named in the fixture's "recordCalls" (shares,
+    notifications, feedback, device messages on "/api/v1" and "/api/v2"):
+    a call over a set of records; see cloud_records.py, which also tells
+    the fixture's "recordSets" and "recordCalls". The cloud service's
+    comms named there are served the same way, for the account of the
+    business token.
+* Password recovery ("/app/security?timespan=..&signature=..") and
+  alarm-push binding ("/msg-alarm/app?token=.."): see cloud_side_services.py
+  (fixture "findPassword" and "msgAlarm").
+* A file of the fixture's "files" ({path: text}): any verb on that path
+  answers the text as it is (a configuration file a reply names by URL).
+* A fixture with "extends": <name> is laid over fixtures/<name>.json (see
+  extended()), so a family's fixture holds only what it adds.
 * VMS login (REST form): POST <any path ending in "/login">, the entries at
   the root: {"username", "password", "idmLoginType"}. Reply with the header
   "Set-Cookie: VMS_SID=<t>; Path=/; Secure; HttpOnly" and {"errorCode": 0,
@@ -92,7 +105,16 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   named in the fixture's "bizPages" ({comm: {"by": key, "replies": {value:
   result}}}) the reply of the request's value of that key (a paging cursor;
   {} for a value not listed); other comms the fixture's "bizReplies"[comm]
-  or {}. Key "error_code".
+  or {}. Key "error_code". A service path named in the fixture's
+  "bizRoutes", and the event comms of "qcss/index/v1" when the fixture has
+  "cloudEvents", are answered as cloud_routes.py tells; the further route
+  forms of cloud_service_calls.py (pages naming their next mark, sequences
+  per request, one result per entry sent) likewise. A POST to a path of
+  the fixture's "uploadRoutes" (a multipart/mixed picture, a voice file)
+  is answered there whatever its body: see cloud_service_calls.py.
+* Orders: POST "/<shop>/order?timespan=..&signature=..", {"method",
+  "params"} with the account token in params "token": see cloud_routes.py
+  ("orderRoutes", "orderSalt"). Key "errCode", the values in "result".
 * Device management: POST "/app?token=<t>", {"method", "params"}; reply
   {"error_code", "result"}: getDeviceGroupList {"deviceGroupList": [...]},
   addDeviceGroup {"deviceGroupId"}, deleteDeviceGroup, setDeviceGroupName,
@@ -129,7 +151,9 @@ against the path as read.
 Record file: one JSON object a line for every request, written and flushed
 before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 "method", "path", "query", "headers", "body", "api", "comm", "status",
-"code", "fault", "masked", "handshake"}; "handshake" is "full" or "resumed" (a
+"code", "fault", "masked", "handshake", "rawQuery"} ("rawQuery": the query
+as it came, percent-encoding and all; an upload adds "rawBody", the body
+as base64, and "parts"); "handshake" is "full" or "resumed" (a
 TLS session the client resumed) on a TLS connection's first request, "" on
 the others and on plain HTTP. A device's local password in a classic body
 is recorded as "***"; "masked" then says, by dotted path, what it was:
@@ -174,6 +198,10 @@ import time
 import urllib.parse
 
 import cloud_devices
+import cloud_routes
+import cloud_service_calls
+import cloud_records
+import cloud_side_services
 import cloud_vms
 
 DEFAULT_CODES = {
@@ -188,6 +216,12 @@ DEFAULT_CODES = {
     "noDevice": -20507,
     "boundElsewhere": -20506,
     "wrongLocalPassword": -20505,
+    "orderBadSignature": -40102,
+    "noRecord": -20680,
+    "noPhone": -20610,
+    "wrongCode": -20611,
+    "badSignature": -20612,
+    "timespan": -5,
     "badCsrf": -40103,
 }
 
@@ -218,7 +252,11 @@ class Cloud:
             group["devices"] = cloud_devices.expand(g.get("devices", []))
             self.groups.setdefault(g.get("account", ""), []).append(group)
         self.devices = cloud_devices.Devices(fixture, self.codes)
+        self.events = cloud_routes.Events(fixture)
+        self.record_sets = cloud_records.Records(fixture, self.codes, set(self.accounts))
+        self.side = cloud_side_services.SideServices(fixture, self.codes)
         self.vms = cloud_vms.Vms(fixture)
+        self.calls = cloud_service_calls.Calls()
         self.ports = {}
         self.hosts = {}
         # Other stand-ins the service addresses name: {name: [host, port]},
@@ -407,6 +445,11 @@ class Cloud:
             b = self.biz.get(token or "")
             return b is not None and b["alive"] and time.monotonic() < b["until"]
 
+    def biz_account(self, token):
+        with self.lock:
+            b = self.biz.get(token or "")
+            return b["account"] if b is not None else ""
+
     def revoke_biz(self, token):
         with self.lock:
             b = self.biz.get(token or "")
@@ -451,11 +494,12 @@ class Cloud:
 class Reply:
     """What a handler answers: HTTP status, JSON body, extra headers."""
 
-    def __init__(self, body, status=200, headers=None, code=0):
+    def __init__(self, body, status=200, headers=None, code=0, raw=None):
         self.body = body
         self.status = status
         self.headers = headers or []
         self.code = code
+        self.raw = raw  # bytes sent as they are (a file), in place of body
 
 
 def classify(path, body):
@@ -464,6 +508,10 @@ def classify(path, body):
         return "log", {"/stat": "activity_event", "/querySwitch": "query_switch",
                        "/queryMobileInfo": "query_mobileInfo"}[path]
     if isinstance(body, dict) and isinstance(body.get("method"), str):
+        if cloud_routes.order_shop(path) is not None:
+            return "order", body["method"]
+        if path in cloud_side_services.PATHS:
+            return cloud_side_services.PATHS[path], body["method"]
         if path == "/app":
             return "dm", body["method"]
         return "account", body["method"]
@@ -559,7 +607,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             api, comm = "vms", hit.comm
         rule = cloud.pick_fault(self.server.name, path, comm)
         fault = rule.get("fault") if rule else None
-        if not isinstance(body, dict):
+        upload = cloud_service_calls.upload_route(cloud.fixture, path) if self.command == "POST" else None
+        more = {}
+        if upload is None and not isinstance(body, dict):
             reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
         elif hit is not None:
@@ -569,7 +619,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             reply = Reply(reply_body, status=status, code=code)
         else:
             try:
-                reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+                if upload is not None:
+                    reply, more = answer_upload(cloud, upload, query, self.headers, raw, rule)
+                else:
+                    reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
             except (KeyError, TypeError, ValueError, AttributeError) as e:
                 # A shape the peer did not expect (a fixture's or a request's)
                 # still gets an answer. The line names the kind and the place
@@ -601,7 +654,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "code": reply.code,
             "fault": fault or "",
             "handshake": self.handshake_told(),
+            "rawQuery": raw_query,
         }
+        entry.update(more)
         cloud.record(entry)
         if fault == "close":
             self.close_connection = True
@@ -612,9 +667,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if fault == "delay":
             cloud.stopping.wait(int(rule.get("ms", 0)) / 1000.0)
-        data = json.dumps(reply.body).encode("utf-8")
+        data = reply.raw if reply.raw is not None else json.dumps(reply.body).encode("utf-8")
         self.send_response(reply.status)
-        self.send_header("Content-Type", "application/json;charset=UTF-8")
+        self.send_header("Content-Type", "application/octet-stream" if reply.raw is not None
+                         else "application/json;charset=UTF-8")
         self.send_header("Content-Length", str(len(data)))
         for name, value in reply.headers:
             self.send_header(name, value)
@@ -690,6 +746,8 @@ def ok(api, result=None, extra=None):
         body = {"errCode": 0}
     elif api == "vms":
         body = {"errorCode": 0, "message": "success", "result": result if result is not None else {}}
+    elif api == "order":
+        body = {"errCode": 0, "result": result if result is not None else {}}
     else:
         body = {"error_code": 0, "result": result if result is not None else {}}
     body.update(extra or {})
@@ -701,25 +759,40 @@ def refuse(api, code, text, extra=None):
         body = {"errCode": code, "errMsg": text}
     elif api == "vms":
         body = {"errorCode": code, "message": text}
+    elif api == "order":
+        body = {"errCode": code, "msg": text}
     else:
         body = {"error_code": code, "msg": text}
     body.update(extra or {})
     return Reply(body, code=code)
 
 
+# Secrets a body may carry besides a bind's local password, by dotted path:
+# the password of a social share.
+NESTED_SECRETS = ("params.shareData.password", "shareData.password")
+
+
 def masked_body(cloud, body, text):
     """The body as the record keeps it, and what its masked values were."""
-    params = body.get("params") if isinstance(body, dict) else None
-    if not isinstance(params, dict) or not any(k in params for k in cloud_devices.SECRET_PARAMS):
+    if not isinstance(body, dict):
         return text, {}
-    kept = dict(body)
-    kept["params"] = dict(params)
+    kept = json.loads(json.dumps(body))
     masked = {}
-    for key in cloud_devices.SECRET_PARAMS:
-        if key in params:
-            masked["params." + key] = cloud.devices.password_kind(params[key])
-            kept["params"][key] = "***"
-    return json.dumps(kept), masked
+    params = kept.get("params")
+    if isinstance(params, dict):
+        for key in cloud_devices.SECRET_PARAMS:
+            if key in params:
+                masked["params." + key] = cloud.devices.password_kind(params[key])
+                params[key] = "***"
+    for dotted in NESTED_SECRETS:
+        *parents, last = dotted.split(".")
+        node = kept
+        for p in parents:
+            node = node.get(p) if isinstance(node, dict) else None
+        if isinstance(node, dict) and last in node:
+            node[last] = "***"
+            masked[dotted] = "given"
+    return (json.dumps(kept), masked) if masked else (text, {})
 
 
 def session_token(query, headers):
@@ -741,7 +814,14 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
         return refuse(api, int(rule.get("code", -1)), "scripted refusal")
     if fault == "status":
         return Reply({}, status=int(rule.get("status", 500)), code=0)
+    # A file the fixture serves ("files": {path: text}), e.g. a published
+    # configuration file a reply names by URL.
+    files = cloud.fixture.get("files", {})
+    if path in files:
+        return Reply(None, raw=cloud.expand(files[path]).encode("utf-8"))
     token = session_token(query, headers)
+    if api == "order" and isinstance(body.get("params"), dict):
+        token = str(body["params"].get("token", ""))
     if fault == "session_expired":
         s = cloud.session_of(token)
         if s is not None:
@@ -760,11 +840,15 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
     if api == "vms":
         return answer_vms(cloud, listener, comm, body, token, fault)
     if api == "service":
-        return answer_service(cloud, comm, query, body, token)
+        return answer_service(cloud, comm, path, query, body, token)
     if api == "dm":
         return answer_dm(cloud, comm, params, token)
     if api == "log":
         return answer_log(cloud, comm, token)
+    if api == "order":
+        return answer_order(cloud, comm, path, query, params)
+    if api in ("findpwd", "msgalarm"):
+        return answer_side(cloud, api, comm, params, query, token)
     reply = refuse("account", cloud.codes["unknownMethod"], "no such call")
     reply.status = 404
     return reply
@@ -838,6 +922,8 @@ def answer_account(cloud, listener, comm, params, token, fault):
         return ok("account", table if kind == "all" else {"url": table.get(kind, "")})
     if comm == "requestPlatformInfo":
         return ok("account", cloud.expand(cloud.fixture.get("platformInfo", {})))
+    if cloud.record_sets.handles(comm):
+        return answer_records(cloud, "account", comm, params, name)
     if comm in cloud_devices.CALLS:
         return answer_devices(cloud, comm, params, name)
     by_device = cloud.fixture.get("deviceReplies", {}).get(comm)
@@ -898,6 +984,29 @@ def relay_to_device(cloud, path, body, token):
     return Reply(reply, code=code if isinstance(code, int) else 0)
 
 
+def answer_records(cloud, api, comm, params, name):
+    code, result = cloud.record_sets.answer(comm, params, name)
+    if code != 0:
+        return refuse(api, code, "the record call was refused")
+    return ok(api, result)
+
+
+def answer_side(cloud, api, comm, params, query, token):
+    """The password-recovery and alarm-push services (cloud_side_services)."""
+    if api == "findpwd":
+        # Its result key is "errCode", as the log service's.
+        code, result = cloud.side.find_password(comm, params, query)
+        if code != 0:
+            return refuse("log", code, "the password recovery call was refused", {"result": result})
+        return ok("log", extra={"result": result})
+    if not cloud.side.alarm_token_ok(token) and cloud.session_of(token) is None:
+        return refuse("account", cloud.codes["sessionExpired"], "login is no longer valid")
+    code, result = cloud.side.msg_alarm(comm, params)
+    if code != 0:
+        return refuse("account", code, "the alarm-push call was refused")
+    return ok("account", result)
+
+
 def answer_vms(cloud, listener, comm, body, token, fault):
     if comm == "login":
         return login_reply(cloud, "vms", listener, body.get("username", ""), body.get("password", ""), fault)
@@ -910,7 +1019,47 @@ def answer_vms(cloud, listener, comm, body, token, fault):
     return ok("vms", cloud.expand(cloud.fixture.get("vmsReplies", {}).get(comm, {})))
 
 
-def answer_service(cloud, comm, query, body, token):
+def routed(api, cloud, route, entries):
+    result = cloud.expand(cloud_routes.pick(route, entries))
+    if isinstance(result, dict) and "refuse" in result:
+        return refuse(api, int(result["refuse"]), "refused by the fixture")
+    return ok(api, result)
+
+
+def answer_upload(cloud, route, query, headers, raw, rule):
+    """An upload route's reply (cloud_service_calls.py) and the record's
+    extra keys; the scripted refusals act on it as on other calls."""
+    fault = rule.get("fault") if rule else None
+    if fault == "error":
+        return refuse("service", int(rule.get("code", -1)), "scripted refusal"), {}
+    if fault == "status":
+        return Reply({}, status=int(rule.get("status", 500)), code=0), {}
+    if fault == "biz_expired":
+        cloud.revoke_biz(query.get("bizToken"))
+        return refuse("service", int(rule.get("code", cloud.codes["bizExpired"])),
+                      "business token expired or does not exist"), {}
+    told, extra = cloud_service_calls.answer_upload(cloud, route, query, headers, raw)
+    if told[0] == "raw":
+        return Reply(None, raw=told[1]), extra
+    if told[0] == "refuse":
+        code = cloud.codes[told[1]] if isinstance(told[1], str) else told[1]
+        return refuse("service", code, told[2]), extra
+    return ok("service", told[1]), extra
+
+
+def answer_order(cloud, comm, path, query, params):
+    unsigned = cloud_routes.order_signed(cloud.fixture, query)
+    if unsigned:
+        return refuse("order", cloud.codes[unsigned], "the order call is not signed")
+    if comm not in cloud_routes.ORDER_OPEN and cloud.session_of(params.get("token", "")) is None:
+        return refuse("order", cloud.codes["sessionExpired"], "login is no longer valid")
+    route = cloud_routes.order_route(cloud.fixture, cloud_routes.order_shop(path), comm)
+    if route is None:
+        return refuse("order", cloud.codes["unknownMethod"], "no such method")
+    return routed("order", cloud, route, params)
+
+
+def answer_service(cloud, comm, path, query, body, token):
     if comm == "getBizToken":
         session = cloud.session_of(token)
         if session is None:
@@ -923,6 +1072,20 @@ def answer_service(cloud, comm, query, body, token):
         return refuse("service", cloud.codes["bizExpired"], "business token expired or does not exist")
     if comm == "getConfig":
         return ok("service", {"configValues": cloud.expand(cloud.fixture.get("appConfig", {}))})
+    route = cloud_routes.biz_route(cloud.fixture, path)
+    if cloud_service_calls.serves(route):
+        result = cloud.expand(cloud_service_calls.result_of(cloud.calls, path, route, body))
+        if isinstance(result, dict) and "refuse" in result:
+            return refuse("service", int(result["refuse"]), "refused by the fixture")
+        return ok("service", result)
+    if route is not None:
+        return routed("service", cloud, route, body)
+    if cloud.events.serves(path, comm):
+        code, result = cloud.events.answer(comm, body, cloud.codes)
+        return ok("service", result) if code == 0 else refuse("service", code, "the event call was refused")
+    if cloud.record_sets.handles(comm):
+        return answer_records(cloud, "service", comm, body,
+                              cloud.biz_account(query.get("bizToken") or query.get("sharerBizToken")))
     paged = cloud.fixture.get("bizPages", {}).get(comm)
     if paged is not None:
         value = str(body.get(paged.get("by", ""), ""))
