@@ -50,9 +50,8 @@ const char kOnbBridgeHexEmpty[] = "{\"includes\": [\"bridge-onboard.json\"], \"c
 
 class OnboardBridgeEndToEnd : public onbkit::OnboardEndToEnd {
  protected:
-  // The shared far unit names its scanned access points by MAC texts that
-  // are no hex ("30-5G-01"), which a MAC field cannot hold: these tests'
-  // own far unit lists the same networks under hex MACs.
+  // These tests' own far unit lists the shared far unit's networks, and
+  // variants of it for the empty and the no-wait scans.
   std::vector<std::pair<std::string, std::string>> LocalFixtures() const override {
     return {{"test-far-hex.json", kOnbFarHex},
             {"test-far-hex-empty.json", kOnbFarHexEmpty},
