@@ -17,7 +17,6 @@
 #include <curl/curl.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_latency.h"
+#include "bench/cloud_login_kit.h"
 #include "bench/curl_bench_kit.h"
 #include "bench/login_bench_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
@@ -98,63 +98,12 @@ bool EngineLogin(int64_t* signInNs = nullptr) {
   return ok;
 }
 
-// One request of the sequence, ready for libcurl.
-struct Step {
-  std::string method, url, body;
-  curl_slist* headers = nullptr;
-  int status = 0, code = 0;  // what the engine's request got
-};
-
-bool Skipped(const std::string& name) {
-  static const char* const kSkip[] = {"host", "content-length", "connection", "transfer-encoding", "expect",
-                                      "accept-encoding"};
-  for (const char* s : kSkip) {
-    if (strcasecmp(name.c_str(), s) == 0) return true;
-  }
-  return false;
-}
-
-std::vector<Step> Sequence(CURL* h, const std::vector<kit::CloudRequest>& seen) {
-  std::vector<Step> steps;
-  for (const kit::CloudRequest& r : seen) {
-    Step s;
-    s.method = r.method;
-    s.url = S().cloud.Url(r.listener) + r.path;
-    char sep = '?';
-    for (const auto& q : r.query) {
-      char* k = curl_easy_escape(h, q.first.c_str(), (int)q.first.size());
-      char* v = curl_easy_escape(h, q.second.c_str(), (int)q.second.size());
-      s.url += sep + std::string(k) + "=" + v;
-      curl_free(k);
-      curl_free(v);
-      sep = '&';
-    }
-    s.body = r.body;
-    for (const auto& hd : r.headers) {
-      if (!Skipped(hd.first)) s.headers = curl_slist_append(s.headers, (hd.first + ": " + hd.second).c_str());
-    }
-    s.headers = curl_slist_append(s.headers, "Expect:");
-    s.status = r.status;
-    s.code = r.code;
-    steps.push_back(s);
-  }
-  return steps;
-}
+using cloudbench::Step;
 
 loginbench::QuickAck g_ack;
 
-// *firstNs: the first request's (the sign-in's) time.
 bool Replay(CURL* h, const std::vector<Step>& steps, bool quickAck, int64_t* firstNs = nullptr) {
-  std::string reply;
-  g_ack.Enable(h, quickAck);
-  int64_t t0 = benchlat::NowNs();
-  for (const Step& s : steps) {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, s.method == "POST" ? nullptr : s.method.c_str());
-    long status = loginbench::Post(h, s.url, s.body, s.headers, &reply, false);
-    if (status != s.status) return false;
-    if (firstNs != nullptr && &s == &steps.front()) *firstNs = benchlat::NowNs() - t0;
-  }
-  return true;
+  return cloudbench::Replay(h, steps, &g_ack, quickAck, firstNs);
 }
 
 // The codes the stand-in answered the replay with, against the engine's.
@@ -166,21 +115,7 @@ bool SameCodes(const std::vector<kit::CloudRequest>& replayed, const std::vector
   return true;
 }
 
-// The same requests (by api and comm, in any order: some go out side by side).
-bool SameRequests(const std::vector<kit::CloudRequest>& a, const std::vector<kit::CloudRequest>& b) {
-  auto names = [](const std::vector<kit::CloudRequest>& rs) {
-    std::vector<std::string> n;
-    for (const kit::CloudRequest& r : rs) n.push_back(r.api + " " + r.comm);
-    std::sort(n.begin(), n.end());
-    return n;
-  };
-  return names(a) == names(b);
-}
-
-std::vector<kit::CloudRequest> Since(size_t from) {
-  std::vector<kit::CloudRequest> all = S().cloud.Requests();
-  return std::vector<kit::CloudRequest>(all.begin() + (long)std::min(from, all.size()), all.end());
-}
+std::vector<kit::CloudRequest> Since(size_t from) { return cloudbench::Since(S().cloud, from); }
 
 void BM_CloudLogin(benchmark::State& state) {
   if (!S().ok) return state.SkipWithError("no stand-in cloud or engine");
@@ -194,7 +129,8 @@ void BM_CloudLogin(benchmark::State& state) {
   curlbench::TrustOnly(h, S().cloud.CaPem());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   g_ack.Attach(h);
-  std::vector<Step> steps = Sequence(h, seen);
+  std::vector<Step> steps =
+      cloudbench::Sequence(h, seen, [](const std::string& listener) { return S().cloud.Url(listener); });
   before = S().cloud.Requests().size();
   bool failed = !Replay(h, steps, false) || !SameCodes(Since(before), steps);
   // libcurl on kept-alive connections both as it comes (each reply of the
@@ -210,7 +146,7 @@ void BM_CloudLogin(benchmark::State& state) {
       failed = !EngineLogin(&signIn);
       int64_t t1 = benchlat::NowNs();
       std::vector<kit::CloudRequest> sent = Since(before);
-      failed = failed || !SameRequests(sent, seen);
+      failed = failed || !cloudbench::SameRequests(sent, seen);
       for (const kit::CloudRequest& r : sent) {
         fullHandshakes += r.handshake == "full" ? 1 : 0;
         resumedHandshakes += r.handshake == "resumed" ? 1 : 0;
@@ -226,7 +162,7 @@ void BM_CloudLogin(benchmark::State& state) {
       quickSignIn.push_back(first);
     }
   }
-  for (Step& s : steps) curl_slist_free_all(s.headers);
+  cloudbench::FreeSteps(&steps);
   curl_easy_cleanup(h);
   if (failed) return state.SkipWithError("a login, its requests or its replay failed");
   benchlat::Stats a = benchlat::Summarise(ours), k = benchlat::Summarise(kept), f = benchlat::Summarise(quick);

@@ -1,0 +1,152 @@
+// The full cloud login of cloud_login_bench (CloudReqLogin to its final
+// message and the account's device-list load to its list-loaded broadcast)
+// against a fixed-reply cloud (cloud_fixed_peer.h) instead of the Python
+// stand-in, whose own cost per request would be most of libcurl's floor.
+// The engine talks only to the fixed peer: its first two logins go through
+// it to the stand-in (the first also loads the groups and starts the log
+// service; the second gives the sequence), then the peer answers alone and
+// the stand-in is stopped. Each timed pair is one engine login and libcurl
+// sending the same requests, as the stand-in recorded them, one after the
+// other on kept-alive connections to the same peer; the pair's ratio is
+// kept, and median, minimum and maximum are printed of the logins, the
+// replays and the ratios, with the peer's own cost per request beside them.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/bench_latency.h"
+#include "bench/cloud_fixed_peer.h"
+#include "bench/cloud_login_kit.h"
+#include "bench/curl_bench_kit.h"
+#include "bench/login_bench_kit.h"
+#include "tests/kit/peers/cloud_peer.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/sequence_id.h"
+
+namespace {
+
+const int kLogins = 30;
+const int32_t kProgress = 100;
+const char kUser[] = "installer@cloud.test";
+const char kPassword[] = "Installer-pass-1";
+
+// The test CA for the loopback address, registered before any context is
+// made (a context's catch-all entry refuses a later one it covers).
+bool TrustLoopback(const std::string& caPem) {
+  return SslContextRegistry::Instance()->AddDomain("127.0.0.1", caPem.c_str()) == 0;
+}
+
+struct Setup {
+  kit::CloudPeer cloud;
+  const bool trusted = TrustLoopback(cloud.CaPem());
+  benchcloud::FixedCloud fixed;
+  loginbench::Folder folder;
+  loginbench::Engine engine{kProgress};
+  bool ok = false;
+
+  Setup() {
+    if (!cloud.Start()) {
+      fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
+      return;
+    }
+    if (!trusted || !fixed.Start(cloud.Url("main"), cloud.CaPem())) {
+      fprintf(stderr, "the fixed-reply cloud could not start on loopback\n");
+      return;
+    }
+    const std::string main = fixed.Url();
+    ok = engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) {
+      return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
+             c.SetLogServerUrl(main.c_str()) == 0 && c.SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test") == 0 &&
+             c.SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test") == 0 &&
+             c.SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test") == 0 && c.SetRelayHost("relay-ap.cloud.test") == 0;
+    });
+  }
+  ~Setup() {
+    engine.Stop();
+    cloud.Stop();
+  }
+};
+
+Setup* g_setup = nullptr;
+Setup& S() { return *g_setup; }
+
+// The broadcast that ends a device list's load (the cloud list's, here).
+bool ListLoaded(const QZMESSAGE& m) { return SequenceIdTag((uint32_t)m.iID) == 255u && m.iParam0 == 8; }
+
+// A full sign-in to the list-loaded broadcast, so that no request of one
+// sign-in falls into the next one's or into a replay.
+bool EngineLogin() {
+  uint32_t id = 0;
+  if (S().engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
+  QZMESSAGE m;
+  return S().engine.WaitFor(id, &m) && m.iParam0 == 0 && S().engine.WaitForAny(ListLoaded);
+}
+
+void SetStats(benchmark::State& state, const char* name, std::vector<int64_t>& ns, double scale) {
+  benchlat::Stats s = benchlat::Summarise(ns);
+  state.counters[std::string(name) + "_median"] = s.medianUs * scale;
+  state.counters[std::string(name) + "_min"] = s.minUs * scale;
+  state.counters[std::string(name) + "_max"] = s.maxUs * scale;
+}
+
+void BM_CloudLoginFixedPeer(benchmark::State& state) {
+  if (!S().ok) return state.SkipWithError("no stand-in cloud, fixed-reply cloud or engine");
+  if (!EngineLogin()) return state.SkipWithError("engine login through the fixed-reply cloud failed");
+  size_t before = S().cloud.Requests().size();
+  if (!EngineLogin()) return state.SkipWithError("engine login through the fixed-reply cloud failed");
+  std::vector<kit::CloudRequest> seen = cloudbench::Since(S().cloud, before);
+  S().fixed.Freeze();
+  S().cloud.Stop();
+  CURL* h = curl_easy_init();
+  curlbench::TrustOnly(h, S().cloud.CaPem());
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  const std::string url = S().fixed.Url();
+  std::vector<cloudbench::Step> steps = cloudbench::Sequence(h, seen, [&](const std::string&) { return url; });
+  // One login and one replay on the frozen peer first: the replay opens its
+  // connection, and neither may miss a kept reply.
+  bool failed = S().fixed.FailedPasses() != 0 || !EngineLogin() || !cloudbench::Replay(h, steps, nullptr, false) ||
+                S().fixed.Misses() != 0;
+  std::vector<int64_t> ours, curl, ratios;  // ratios in thousandths
+  int64_t answered0 = S().fixed.Answered(), answerNs0 = S().fixed.AnswerNs();
+  for (auto _ : state) {
+    for (int i = 0; i < kLogins && !failed; ++i) {
+      const int64_t before = S().fixed.Answered();
+      int64_t t0 = benchlat::NowNs();
+      failed = !EngineLogin();
+      int64_t t1 = benchlat::NowNs();
+      // Every request of the sequence, none more, answered from the kept replies.
+      failed = failed || S().fixed.Answered() - before != (int64_t)steps.size() || S().fixed.Misses() != 0;
+      failed = failed || !cloudbench::Replay(h, steps, nullptr, false);
+      int64_t t2 = benchlat::NowNs();
+      ours.push_back(t1 - t0);
+      curl.push_back(t2 - t1);
+      ratios.push_back(t2 > t1 ? (t1 - t0) * 1000 / (t2 - t1) : 0);
+    }
+  }
+  const int64_t answered = S().fixed.Answered() - answered0, answerNs = S().fixed.AnswerNs() - answerNs0;
+  cloudbench::FreeSteps(&steps);
+  curl_easy_cleanup(h);
+  if (failed) return state.SkipWithError("a login, its requests or its replay against the fixed-reply cloud failed");
+  std::vector<int64_t> curlCopy = curl;
+  benchlat::Stats k = benchlat::Summarise(curlCopy);
+  state.counters["requests"] = (double)seen.size();
+  SetStats(state, "engine_ms", ours, 1e-3);
+  SetStats(state, "curl_kept_ms", curl, 1e-3);
+  SetStats(state, "pair_ratio", ratios, 1.0);
+  // The peer's cost per request: its own work (choosing and copying the
+  // reply), and libcurl's whole exchange per request, which bounds it.
+  state.counters["peer_own_per_request_us"] = answered > 0 ? (double)answerNs / (double)answered / 1000.0 : 0.0;
+  state.counters["peer_per_request_bound_us"] = seen.empty() ? 0.0 : k.medianUs / (double)seen.size();
+  for (const kit::CloudRequest& r : seen) printf("  %s %s\n", r.api.c_str(), r.comm.c_str());
+}
+
+BENCHMARK(BM_CloudLoginFixedPeer)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return loginbench::RunBenchmarksWith(argc, argv, &g_setup); }
