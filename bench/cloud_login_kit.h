@@ -65,9 +65,12 @@ inline std::vector<Step> Sequence(CURL* h, const std::vector<kit::CloudRequest>&
   return steps;
 }
 
+// Frees the steps' header lists (the steps stay, to be counted).
 inline void FreeSteps(std::vector<Step>* steps) {
-  for (Step& s : *steps) curl_slist_free_all(s.headers);
-  steps->clear();
+  for (Step& s : *steps) {
+    curl_slist_free_all(s.headers);
+    s.headers = nullptr;
+  }
 }
 
 // The steps one after the other on h's kept connections; ack (may be null)
