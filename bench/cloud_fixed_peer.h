@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bench/bench_latency.h"
 #include "bench/cloud_login_kit.h"
@@ -63,6 +64,14 @@ class FixedCloud {
   int64_t AnswerNs() const { return answerNs_.load(); }
   // Requests passed on that the stand-in did not answer.
   int FailedPasses() const { return failedPasses_.load(); }
+  // When each request answered from the kept replies came (benchlat::NowNs),
+  // in arrival order, taken out of the peer.
+  std::vector<int64_t> TakeArrivals() {
+    std::lock_guard<std::mutex> hold(mu_);
+    std::vector<int64_t> out;
+    out.swap(arrivals_);
+    return out;
+  }
 
  private:
   static std::string Key(const kit::HttpRequestSeen& r) { return r.method + " " + r.path + "\n" + r.body; }
@@ -73,6 +82,7 @@ class FixedCloud {
     kit::HttpReply reply;
     {
       std::lock_guard<std::mutex> hold(mu_);
+      arrivals_.push_back(t0);
       auto it = kept_.find(Key(r));
       if (it != kept_.end()) reply = it->second;
     }
@@ -137,6 +147,7 @@ class FixedCloud {
   std::atomic<int64_t> answered_{0}, answerNs_{0};
   std::mutex mu_;
   std::map<std::string, kit::HttpReply> kept_;
+  std::vector<int64_t> arrivals_;
 };
 
 }  // namespace benchcloud

@@ -112,15 +112,25 @@ void BM_CloudLoginFixedPeer(benchmark::State& state) {
   bool failed = S().fixed.FailedPasses() != 0 || !EngineLogin() || !cloudbench::Replay(h, steps, nullptr, false) ||
                 S().fixed.Misses() != 0;
   std::vector<int64_t> ours, curl, ratios;  // ratios in thousandths
+  // Where a login's time goes: from the call to the first request's arrival
+  // at the peer, from each arrival to the next, and from the last to the
+  // list-loaded broadcast (requests sent side by side show as short gaps).
+  std::vector<std::vector<int64_t>> gaps(steps.size() + 1);
   int64_t answered0 = S().fixed.Answered(), answerNs0 = S().fixed.AnswerNs();
   for (auto _ : state) {
     for (int i = 0; i < kLogins && !failed; ++i) {
       const int64_t before = S().fixed.Answered();
+      S().fixed.TakeArrivals();  // the last replay's requests
       int64_t t0 = benchlat::NowNs();
       failed = !EngineLogin();
       int64_t t1 = benchlat::NowNs();
       // Every request of the sequence, none more, answered from the kept replies.
       failed = failed || S().fixed.Answered() - before != (int64_t)steps.size() || S().fixed.Misses() != 0;
+      std::vector<int64_t> at = S().fixed.TakeArrivals();
+      failed = failed || at.size() != steps.size();
+      for (size_t g = 0; !failed && g <= at.size(); ++g) {
+        gaps[g].push_back((g < at.size() ? at[g] : t1) - (g == 0 ? t0 : at[g - 1]));
+      }
       failed = failed || !cloudbench::Replay(h, steps, nullptr, false);
       int64_t t2 = benchlat::NowNs();
       ours.push_back(t1 - t0);
@@ -142,6 +152,11 @@ void BM_CloudLoginFixedPeer(benchmark::State& state) {
   // reply), and libcurl's whole exchange per request, which bounds it.
   state.counters["peer_own_per_request_us"] = answered > 0 ? (double)answerNs / (double)answered / 1000.0 : 0.0;
   state.counters["peer_per_request_bound_us"] = seen.empty() ? 0.0 : k.medianUs / (double)seen.size();
+  for (size_t g = 0; g < gaps.size(); ++g) {
+    char name[32];
+    snprintf(name, sizeof(name), "gap%02zu_median_ms", g);
+    state.counters[name] = benchlat::Summarise(gaps[g]).medianUs / 1000.0;
+  }
   for (const kit::CloudRequest& r : seen) printf("  %s %s\n", r.api.c_str(), r.comm.c_str());
 }
 
