@@ -10,6 +10,9 @@
 // other on kept-alive connections to the same peer; the pair's ratio is
 // kept, and median, minimum and maximum are printed of the logins, the
 // replays and the ratios, with the peer's own cost per request beside them.
+// A second floor adds to each replay the two durable dev.db commits the
+// list load makes (durable_commit_floor.h), timed in the same pair: the
+// least a login that keeps its saves durable can cost.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdio.h>
@@ -23,6 +26,7 @@
 #include "bench/cloud_fixed_peer.h"
 #include "bench/cloud_login_kit.h"
 #include "bench/curl_bench_kit.h"
+#include "bench/durable_commit_floor.h"
 #include "bench/login_bench_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -111,7 +115,10 @@ void BM_CloudLoginFixedPeer(benchmark::State& state) {
   // connection, and neither may miss a kept reply.
   bool failed = S().fixed.FailedPasses() != 0 || !EngineLogin() || !cloudbench::Replay(h, steps, nullptr, false) ||
                 S().fixed.Misses() != 0;
+  benchcloud::DurableCommits commits;
+  failed = failed || !commits.Open(S().folder.Path() + "/dev.db");
   std::vector<int64_t> ours, curl, ratios;  // ratios in thousandths
+  std::vector<int64_t> saves, withSaves, savedRatios;
   // Where a login's time goes: from the call to the first request's arrival
   // at the peer, from each arrival to the next, and from the last to the
   // list-loaded broadcast (requests sent side by side show as short gaps).
@@ -133,9 +140,14 @@ void BM_CloudLoginFixedPeer(benchmark::State& state) {
       }
       failed = failed || !cloudbench::Replay(h, steps, nullptr, false);
       int64_t t2 = benchlat::NowNs();
+      const int64_t saved = commits.Run();
+      failed = failed || saved < 0;
       ours.push_back(t1 - t0);
       curl.push_back(t2 - t1);
       ratios.push_back(t2 > t1 ? (t1 - t0) * 1000 / (t2 - t1) : 0);
+      saves.push_back(saved);
+      withSaves.push_back(t2 - t1 + saved);
+      savedRatios.push_back(t2 - t1 + saved > 0 ? (t1 - t0) * 1000 / (t2 - t1 + saved) : 0);
     }
   }
   const int64_t answered = S().fixed.Answered() - answered0, answerNs = S().fixed.AnswerNs() - answerNs0;
@@ -148,6 +160,9 @@ void BM_CloudLoginFixedPeer(benchmark::State& state) {
   SetStats(state, "engine_ms", ours, 1e-3);
   SetStats(state, "curl_kept_ms", curl, 1e-3);
   SetStats(state, "pair_ratio", ratios, 1.0);
+  SetStats(state, "commits_ms", saves, 1e-3);
+  SetStats(state, "curl_and_commits_ms", withSaves, 1e-3);
+  SetStats(state, "pair_ratio_with_commits", savedRatios, 1.0);
   // The peer's cost per request: its own work (choosing and copying the
   // reply), and libcurl's whole exchange per request, which bounds it.
   state.counters["peer_own_per_request_us"] = answered > 0 ? (double)answerNs / (double)answered / 1000.0 : 0.0;
