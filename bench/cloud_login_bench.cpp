@@ -19,7 +19,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,75 +27,18 @@
 #include "bench/curl_bench_kit.h"
 #include "bench/login_bench_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
-#include "vms-libs/util/sequence_id.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
 const int kLogins = 30;
-const int32_t kProgress = 100;
-const char kUser[] = "installer@cloud.test";
-const char kPassword[] = "Installer-pass-1";
-
-// The stand-in's CA for the loopback address, registered before any context
-// is made: a context registers its catch-all entry as it is constructed,
-// and a later entry for an address it covers is refused.
-bool TrustLoopback(const kit::CloudPeer& cloud) {
-  return SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud.CaPem().c_str()) == 0;
-}
-
-struct Setup {
-  kit::CloudPeer cloud;
-  const bool trusted = TrustLoopback(cloud);
-  loginbench::Folder folder;
-  loginbench::Engine engine{kProgress};
-  bool ok = false;
-
-  Setup() {
-    if (!cloud.Start()) {
-      fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
-      return;
-    }
-    if (!trusted) {
-      fprintf(stderr, "the loopback address could not take the stand-in's CA\n");
-      return;
-    }
-    const std::string main = cloud.Url("main");
-    ok = engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) {
-      return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
-             c.SetLogServerUrl(main.c_str()) == 0 && c.SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test") == 0 &&
-             c.SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test") == 0 &&
-             c.SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test") == 0 && c.SetRelayHost("relay-ap.cloud.test") == 0;
-    });
-  }
-  ~Setup() {
-    engine.Stop();
-    cloud.Stop();
-  }
+struct Setup : cloudbench::LoginRig {
+  bool ok = StartCloud() && StartEngine(cloud.Url("main"));
 };
 
 Setup* g_setup = nullptr;
 Setup& S() { return *g_setup; }
 
-// The broadcast that ends a device list's load (the cloud list's, here).
-bool ListLoaded(const QZMESSAGE& m) { return SequenceIdTag((uint32_t)m.iID) == 255u && m.iParam0 == 8; }
-
-// A full sign-in: the login's final message, then the load of the
-// account's device list that the login posts, to its list-loaded
-// broadcast, so that no request of one sign-in falls into the next one's
-// record or into a replay. *signInNs: from the call to the progress
-// message (the sign-in done, the groups' load to come).
-bool EngineLogin(int64_t* signInNs = nullptr) {
-  uint32_t id = 0;
-  auto t0 = std::chrono::steady_clock::now();
-  if (S().engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
-  QZMESSAGE m;
-  bool ok = S().engine.WaitFor(id, &m) && m.iParam0 == 0 && S().engine.WaitForAny(ListLoaded);
-  if (signInNs != nullptr) {
-    *signInNs = std::chrono::duration_cast<std::chrono::nanoseconds>(S().engine.LastProgress() - t0).count();
-  }
-  return ok;
-}
+bool EngineLogin(int64_t* signInNs = nullptr) { return cloudbench::FullLogin(S().engine, signInNs); }
 
 using cloudbench::Step;
 

@@ -17,8 +17,6 @@
 #include <curl/curl.h>
 #include <stdio.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,67 +27,27 @@
 #include "bench/durable_commit_floor.h"
 #include "bench/login_bench_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
-#include "vms-libs/util/sequence_id.h"
 
 namespace {
 
 const int kLogins = 30;
-const int32_t kProgress = 100;
-const char kUser[] = "installer@cloud.test";
-const char kPassword[] = "Installer-pass-1";
-
-// The test CA for the loopback address, registered before any context is
-// made (a context's catch-all entry refuses a later one it covers).
-bool TrustLoopback(const std::string& caPem) {
-  return SslContextRegistry::Instance()->AddDomain("127.0.0.1", caPem.c_str()) == 0;
-}
-
-struct Setup {
-  kit::CloudPeer cloud;
-  const bool trusted = TrustLoopback(cloud.CaPem());
+// The fixed-reply cloud starts once the stand-in is up, the engine on it.
+struct Setup : cloudbench::LoginRig {
   benchcloud::FixedCloud fixed;
-  loginbench::Folder folder;
-  loginbench::Engine engine{kProgress};
-  bool ok = false;
+  bool ok = StartCloud() && StartFixed() && StartEngine(fixed.Url());
+  ~Setup() { engine.Stop(); }  // before the peer it talks to goes
 
-  Setup() {
-    if (!cloud.Start()) {
-      fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
-      return;
-    }
-    if (!trusted || !fixed.Start(cloud.Url("main"), cloud.CaPem())) {
-      fprintf(stderr, "the fixed-reply cloud could not start on loopback\n");
-      return;
-    }
-    const std::string main = fixed.Url();
-    ok = engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) {
-      return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
-             c.SetLogServerUrl(main.c_str()) == 0 && c.SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test") == 0 &&
-             c.SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test") == 0 &&
-             c.SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test") == 0 && c.SetRelayHost("relay-ap.cloud.test") == 0;
-    });
-  }
-  ~Setup() {
-    engine.Stop();
-    cloud.Stop();
+  bool StartFixed() {
+    if (fixed.Start(cloud.Url("main"), cloud.CaPem())) return true;
+    fprintf(stderr, "the fixed-reply cloud could not start on loopback\n");
+    return false;
   }
 };
 
 Setup* g_setup = nullptr;
 Setup& S() { return *g_setup; }
 
-// The broadcast that ends a device list's load (the cloud list's, here).
-bool ListLoaded(const QZMESSAGE& m) { return SequenceIdTag((uint32_t)m.iID) == 255u && m.iParam0 == 8; }
-
-// A full sign-in to the list-loaded broadcast, so that no request of one
-// sign-in falls into the next one's or into a replay.
-bool EngineLogin() {
-  uint32_t id = 0;
-  if (S().engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
-  QZMESSAGE m;
-  return S().engine.WaitFor(id, &m) && m.iParam0 == 0 && S().engine.WaitForAny(ListLoaded);
-}
+bool EngineLogin() { return cloudbench::FullLogin(S().engine); }
 
 void SetStats(benchmark::State& state, const char* name, std::vector<int64_t>& ns, double scale) {
   benchlat::Stats s = benchlat::Summarise(ns);

@@ -6,9 +6,11 @@
 #pragma once
 #include <curl/curl.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +18,80 @@
 #include "bench/bench_latency.h"
 #include "bench/login_bench_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/sequence_id.h"
 
 namespace cloudbench {
+
+// The account of the stand-in's default fixture the benchmarks sign in with.
+const char kUser[] = "installer@cloud.test";
+const char kPassword[] = "Installer-pass-1";
+
+// The test CA for the loopback address, registered before any context is
+// made: a context registers its catch-all entry as it is constructed, and a
+// later entry for an address it covers is refused.
+inline bool TrustLoopback(const std::string& caPem) {
+  return SslContextRegistry::Instance()->AddDomain("127.0.0.1", caPem.c_str()) == 0;
+}
+
+// The engine's deployment settings: every cloud address at main (one
+// listener serves them all) and the regional hosts of the fixture.
+inline bool CloudAt(IPCAPPCONTEXT& c, const std::string& main) {
+  return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
+         c.SetLogServerUrl(main.c_str()) == 0 && c.SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test") == 0 &&
+         c.SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test") == 0 &&
+         c.SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test") == 0 && c.SetRelayHost("relay-ap.cloud.test") == 0;
+}
+
+// What a cloud login benchmark runs on: the stand-in cloud (its CA trusted
+// for the loopback address before the engine's context is made) and an
+// engine on a folder of its own.
+struct LoginRig {
+  kit::CloudPeer cloud;
+  const bool trusted = TrustLoopback(cloud.CaPem());
+  loginbench::Folder folder;
+  loginbench::Engine engine{kProgressCode};
+
+  // The stand-in started; false (said on stderr) when it or the trust failed.
+  bool StartCloud() {
+    if (!cloud.Start()) {
+      fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
+      return false;
+    }
+    if (!trusted) fprintf(stderr, "the loopback address could not take the test CA\n");
+    return trusted;
+  }
+  // The engine started with every cloud address at main.
+  bool StartEngine(const std::string& main) {
+    return engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) { return CloudAt(c, main); });
+  }
+  ~LoginRig() {
+    engine.Stop();
+    cloud.Stop();
+  }
+  // The progress code the login's progress messages carry.
+  static const int32_t kProgressCode = 100;
+};
+
+// The broadcast that ends a device list's load (the cloud list's, here).
+inline bool ListLoaded(const QZMESSAGE& m) { return SequenceIdTag((uint32_t)m.iID) == 255u && m.iParam0 == 8; }
+
+// A full sign-in: the login's final message, then the load of the
+// account's device list that the login posts, to its list-loaded
+// broadcast, so that no request of one sign-in falls into the next one's
+// record or into a replay. *signInNs: from the call to the progress
+// message (the sign-in done, the groups' load to come).
+inline bool FullLogin(loginbench::Engine& engine, int64_t* signInNs = nullptr) {
+  uint32_t id = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  if (engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
+  QZMESSAGE m;
+  bool ok = engine.WaitFor(id, &m) && m.iParam0 == 0 && engine.WaitForAny(ListLoaded);
+  if (signInNs != nullptr) {
+    *signInNs = std::chrono::duration_cast<std::chrono::nanoseconds>(engine.LastProgress() - t0).count();
+  }
+  return ok;
+}
 
 // One request of the sequence, ready for libcurl.
 struct Step {
