@@ -61,8 +61,10 @@ struct LoginRig {
     if (!trusted) fprintf(stderr, "the loopback address could not take the test CA\n");
     return trusted;
   }
-  // The engine started with every cloud address at main.
+  // The engine started with every cloud address at main, its messages
+  // taken as the tool's shell takes them.
   bool StartEngine(const std::string& main) {
+    engine.DrainAsTheShell();
     return engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) { return CloudAt(c, main); });
   }
   ~LoginRig() {
