@@ -1,7 +1,10 @@
 // What the engine benchmarks share: a fresh folder for the engine's data,
 // and a started engine whose result messages a waiter picks up by request
 // id. Progress messages (their iParam0 the progress code) are never waited
-// for; the time of the last one is kept.
+// for; the time of the last one is kept. The messages come one per queue
+// per flinger pass (the per-message callback), or, after DrainAsTheShell,
+// every waiting one of the shell's queues at each pass, as the tool's shell
+// takes them.
 #pragma once
 #include <dirent.h>
 #include <stdint.h>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/qz_message.h"
+#include "vms-libs/util/record_queue.h"
 
 namespace benchkit {
 
@@ -61,10 +66,19 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
   ~Engine() { Stop(); }
 
+  // Before Start: the flinger hands over every waiting message of the
+  // shell's queues at each pass, as the tool's shell drains them, instead
+  // of one per queue and pass (each further one a pass, 1 ms, later).
+  void DrainAsTheShell() { drain_ = true; }
+
   // configure: the addresses and settings the context takes before its start.
   bool Start(const std::string& dataDir, const std::function<bool(IPCAPPCONTEXT&)>& configure = nullptr) {
     ctx_.SetDataPath(dataDir.c_str());
-    ctx_.SetMessageCallbacks(&Engine::OnMessage, nullptr, this);
+    if (drain_) {
+      ctx_.SetEventCallback(&Engine::OnDrain, nullptr, this);
+    } else {
+      ctx_.SetMessageCallbacks(&Engine::OnMessage, nullptr, this);
+    }
     if (configure && !configure(ctx_)) return false;
     uint32_t id = 0;
     started_ = ctx_.AppReqStart(&id, 1, 0) == 0 && ctx_.IsStarted() == 1;
@@ -123,6 +137,24 @@ class Engine {
   }
 
  private:
+  // The shell's queues (result, progress, broadcast and event messages).
+  static int32_t OnDrain(RecordQueueTable* table, void* user) {
+    static const int32_t kShellQueues[] = {0, 1, 2, 9};
+    for (int32_t index : kShellQueues) {
+      RecordQueue* queue = RecordQueueTableGet(index, table);
+      RecordQueueIterator it;
+      if (queue == nullptr || RecordQueueIterBegin(queue, &it) != 0) continue;
+      QZMESSAGE message;
+      while (RecordQueueIterHasMore(&it)) {
+        QZMessageClear(&message);
+        if (RecordQueueIterRead(&message, &it) == 0) OnMessage(index, &message, user);
+        RecordQueueIterTake(&it);
+        RecordQueueIterNext(&it);
+      }
+      RecordQueueIterEnd(&it);
+    }
+    return 0;
+  }
   static int32_t OnMessage(int32_t, const QZMESSAGE* message, void* user) {
     Engine* self = static_cast<Engine*>(user);
     std::lock_guard<std::mutex> hold(self->mutex_);
@@ -138,6 +170,7 @@ class Engine {
   IPCAPPCONTEXT ctx_;
   int32_t progress_;
   bool started_ = false;
+  bool drain_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<QZMESSAGE> kept_;

@@ -17,144 +17,35 @@
 #include <curl/curl.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/bench_latency.h"
+#include "bench/cloud_login_kit.h"
 #include "bench/curl_bench_kit.h"
 #include "bench/login_bench_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
-#include "vms-libs/util/sequence_id.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
 const int kLogins = 30;
-const int32_t kProgress = 100;
-const char kUser[] = "installer@cloud.test";
-const char kPassword[] = "Installer-pass-1";
-
-// The stand-in's CA for the loopback address, registered before any context
-// is made: a context registers its catch-all entry as it is constructed,
-// and a later entry for an address it covers is refused.
-bool TrustLoopback(const kit::CloudPeer& cloud) {
-  return SslContextRegistry::Instance()->AddDomain("127.0.0.1", cloud.CaPem().c_str()) == 0;
-}
-
-struct Setup {
-  kit::CloudPeer cloud;
-  const bool trusted = TrustLoopback(cloud);
-  loginbench::Folder folder;
-  loginbench::Engine engine{kProgress};
-  bool ok = false;
-
-  Setup() {
-    if (!cloud.Start()) {
-      fprintf(stderr, "stand-in cloud: %s\n", cloud.Error().c_str());
-      return;
-    }
-    if (!trusted) {
-      fprintf(stderr, "the loopback address could not take the stand-in's CA\n");
-      return;
-    }
-    const std::string main = cloud.Url("main");
-    ok = engine.Start(folder.Path(), [&](IPCAPPCONTEXT& c) {
-      return c.SetDefaultCloudUrl(main.c_str()) == 0 && c.SetDmCloudUrl(main.c_str()) == 0 &&
-             c.SetLogServerUrl(main.c_str()) == 0 && c.SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test") == 0 &&
-             c.SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test") == 0 &&
-             c.SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test") == 0 && c.SetRelayHost("relay-ap.cloud.test") == 0;
-    });
-  }
-  ~Setup() {
-    engine.Stop();
-    cloud.Stop();
-  }
+struct Setup : cloudbench::LoginRig {
+  bool ok = StartCloud() && StartEngine(cloud.Url("main"));
 };
 
 Setup* g_setup = nullptr;
 Setup& S() { return *g_setup; }
 
-// The broadcast that ends a device list's load (the cloud list's, here).
-bool ListLoaded(const QZMESSAGE& m) { return SequenceIdTag((uint32_t)m.iID) == 255u && m.iParam0 == 8; }
+bool EngineLogin(int64_t* signInNs = nullptr) { return cloudbench::FullLogin(S().engine, signInNs); }
 
-// A full sign-in: the login's final message, then the load of the
-// account's device list that the login posts, to its list-loaded
-// broadcast, so that no request of one sign-in falls into the next one's
-// record or into a replay. *signInNs: from the call to the progress
-// message (the sign-in done, the groups' load to come).
-bool EngineLogin(int64_t* signInNs = nullptr) {
-  uint32_t id = 0;
-  auto t0 = std::chrono::steady_clock::now();
-  if (S().engine.Context().CloudReqLogin(&id, kUser, kPassword, 0, 1, 0, 0) != 0) return false;
-  QZMESSAGE m;
-  bool ok = S().engine.WaitFor(id, &m) && m.iParam0 == 0 && S().engine.WaitForAny(ListLoaded);
-  if (signInNs != nullptr) {
-    *signInNs = std::chrono::duration_cast<std::chrono::nanoseconds>(S().engine.LastProgress() - t0).count();
-  }
-  return ok;
-}
-
-// One request of the sequence, ready for libcurl.
-struct Step {
-  std::string method, url, body;
-  curl_slist* headers = nullptr;
-  int status = 0, code = 0;  // what the engine's request got
-};
-
-bool Skipped(const std::string& name) {
-  static const char* const kSkip[] = {"host", "content-length", "connection", "transfer-encoding", "expect",
-                                      "accept-encoding"};
-  for (const char* s : kSkip) {
-    if (strcasecmp(name.c_str(), s) == 0) return true;
-  }
-  return false;
-}
-
-std::vector<Step> Sequence(CURL* h, const std::vector<kit::CloudRequest>& seen) {
-  std::vector<Step> steps;
-  for (const kit::CloudRequest& r : seen) {
-    Step s;
-    s.method = r.method;
-    s.url = S().cloud.Url(r.listener) + r.path;
-    char sep = '?';
-    for (const auto& q : r.query) {
-      char* k = curl_easy_escape(h, q.first.c_str(), (int)q.first.size());
-      char* v = curl_easy_escape(h, q.second.c_str(), (int)q.second.size());
-      s.url += sep + std::string(k) + "=" + v;
-      curl_free(k);
-      curl_free(v);
-      sep = '&';
-    }
-    s.body = r.body;
-    for (const auto& hd : r.headers) {
-      if (!Skipped(hd.first)) s.headers = curl_slist_append(s.headers, (hd.first + ": " + hd.second).c_str());
-    }
-    s.headers = curl_slist_append(s.headers, "Expect:");
-    s.status = r.status;
-    s.code = r.code;
-    steps.push_back(s);
-  }
-  return steps;
-}
+using cloudbench::Step;
 
 loginbench::QuickAck g_ack;
 
-// *firstNs: the first request's (the sign-in's) time.
 bool Replay(CURL* h, const std::vector<Step>& steps, bool quickAck, int64_t* firstNs = nullptr) {
-  std::string reply;
-  g_ack.Enable(h, quickAck);
-  int64_t t0 = benchlat::NowNs();
-  for (const Step& s : steps) {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, s.method == "POST" ? nullptr : s.method.c_str());
-    long status = loginbench::Post(h, s.url, s.body, s.headers, &reply, false);
-    if (status != s.status) return false;
-    if (firstNs != nullptr && &s == &steps.front()) *firstNs = benchlat::NowNs() - t0;
-  }
-  return true;
+  return cloudbench::Replay(h, steps, &g_ack, quickAck, firstNs);
 }
 
 // The codes the stand-in answered the replay with, against the engine's.
@@ -166,21 +57,7 @@ bool SameCodes(const std::vector<kit::CloudRequest>& replayed, const std::vector
   return true;
 }
 
-// The same requests (by api and comm, in any order: some go out side by side).
-bool SameRequests(const std::vector<kit::CloudRequest>& a, const std::vector<kit::CloudRequest>& b) {
-  auto names = [](const std::vector<kit::CloudRequest>& rs) {
-    std::vector<std::string> n;
-    for (const kit::CloudRequest& r : rs) n.push_back(r.api + " " + r.comm);
-    std::sort(n.begin(), n.end());
-    return n;
-  };
-  return names(a) == names(b);
-}
-
-std::vector<kit::CloudRequest> Since(size_t from) {
-  std::vector<kit::CloudRequest> all = S().cloud.Requests();
-  return std::vector<kit::CloudRequest>(all.begin() + (long)std::min(from, all.size()), all.end());
-}
+std::vector<kit::CloudRequest> Since(size_t from) { return cloudbench::Since(S().cloud, from); }
 
 void BM_CloudLogin(benchmark::State& state) {
   if (!S().ok) return state.SkipWithError("no stand-in cloud or engine");
@@ -194,7 +71,8 @@ void BM_CloudLogin(benchmark::State& state) {
   curlbench::TrustOnly(h, S().cloud.CaPem());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   g_ack.Attach(h);
-  std::vector<Step> steps = Sequence(h, seen);
+  std::vector<Step> steps =
+      cloudbench::Sequence(h, seen, [](const std::string& listener) { return S().cloud.Url(listener); });
   before = S().cloud.Requests().size();
   bool failed = !Replay(h, steps, false) || !SameCodes(Since(before), steps);
   // libcurl on kept-alive connections both as it comes (each reply of the
@@ -210,7 +88,7 @@ void BM_CloudLogin(benchmark::State& state) {
       failed = !EngineLogin(&signIn);
       int64_t t1 = benchlat::NowNs();
       std::vector<kit::CloudRequest> sent = Since(before);
-      failed = failed || !SameRequests(sent, seen);
+      failed = failed || !cloudbench::SameRequests(sent, seen);
       for (const kit::CloudRequest& r : sent) {
         fullHandshakes += r.handshake == "full" ? 1 : 0;
         resumedHandshakes += r.handshake == "resumed" ? 1 : 0;
@@ -226,7 +104,7 @@ void BM_CloudLogin(benchmark::State& state) {
       quickSignIn.push_back(first);
     }
   }
-  for (Step& s : steps) curl_slist_free_all(s.headers);
+  cloudbench::FreeSteps(&steps);
   curl_easy_cleanup(h);
   if (failed) return state.SkipWithError("a login, its requests or its replay failed");
   benchlat::Stats a = benchlat::Summarise(ours), k = benchlat::Summarise(kept), f = benchlat::Summarise(quick);
