@@ -47,6 +47,37 @@ TEST(StoredBlockFromHexTest, AnyOtherByteAnywhereLeavesTheBlockUntouched) {
   }
 }
 
+// Every byte value at every place of a text long enough to be read both
+// many digits at a time and one by one at its end: only the 22 digits pass.
+TEST(StoredBlockFromHexTest, EveryByteValueAtEveryPlace) {
+  const std::string good = "00112233445566778899aAbBcCdDeEfF0123456789ABCDEFabcdef0f";  // 56 digits
+  std::vector<uint8_t> want(good.size() / 2);
+  ASSERT_EQ(0, StoredBlockFromHex(good.data(), good.size(), want.data(), want.size(), "test"));
+  EXPECT_EQ(0xaa, want[10]);
+  EXPECT_EQ(0x0f, want[27]);
+  const std::string digits = "0123456789abcdefABCDEF";
+  for (int b = 0; b < 256; b++) {
+    const bool digit = b != 0 && digits.find((char)b) != std::string::npos;
+    for (size_t at = 0; at < good.size(); at++) {
+      std::string text = good;
+      text[at] = (char)b;
+      std::vector<uint8_t> block(want.size(), 0x5a);
+      const int32_t r = StoredBlockFromHex(text.data(), text.size(), block.data(), block.size(), "test");
+      if (!digit) {
+        ASSERT_EQ(-1, r) << b << " at " << at;
+        ASSERT_EQ(std::vector<uint8_t>(want.size(), 0x5a), block) << b << " at " << at;
+        continue;
+      }
+      ASSERT_EQ(0, r) << b << " at " << at;
+      std::vector<uint8_t> expect = want;
+      const int v = b <= '9' ? b - '0' : (b | 0x20) - 'a' + 10;
+      uint8_t& byte = expect[at / 2];
+      byte = (at % 2 == 0) ? (uint8_t)((v << 4) | (byte & 0x0F)) : (uint8_t)((byte & 0xF0) | v);
+      ASSERT_EQ(expect, block) << b << " at " << at;
+    }
+  }
+}
+
 TEST(StoredBlockFromHexTest, ALengthOtherThanTheBlocksIsRefused) {
   uint8_t block[4] = {1, 2, 3, 4};
   EXPECT_EQ(-1, StoredBlockFromHex("00112233aa", 10, block, sizeof(block), "test"));
