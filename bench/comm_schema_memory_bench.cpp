@@ -10,7 +10,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,27 +45,6 @@ long ReadGrowth() {
   for (const char* row = text; strcmp(row, "EOF") != 0; row += width) bytes += strlen(row);
   gTouched = bytes;
   return benchproc::ResidentBytes() - before;
-}
-
-// One child per run, so that each starts from the same clean heap.
-long InChild(long (*measure)()) {
-  int fds[2];
-  if (pipe(fds) != 0) abort();
-  pid_t pid = fork();
-  if (pid < 0) abort();
-  if (pid == 0) {
-    close(fds[0]);
-    long grown = measure();
-    ssize_t n = write(fds[1], &grown, sizeof(grown));
-    _exit(n == (ssize_t)sizeof(grown) ? 0 : 1);
-  }
-  close(fds[1]);
-  long grown = -1;
-  if (read(fds[0], &grown, sizeof(grown)) != (ssize_t)sizeof(grown)) grown = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return grown;
 }
 
 struct Spread {
@@ -127,8 +105,8 @@ Census Count(const CommConfig& schema) {
 int main() {
   std::vector<long> schema, floor;
   for (int i = 0; i < kRuns; i++) {
-    schema.push_back(InChild(LoadGrowth));
-    floor.push_back(InChild(ReadGrowth));
+    schema.push_back(benchproc::MeasureInChild(LoadGrowth));
+    floor.push_back(benchproc::MeasureInChild(ReadGrowth));
   }
   const Spread s = MiB(schema), f = MiB(floor);
   printf("device comm schema, resident growth of a load, %d runs (MiB): median %.2f, min %.2f, max %.2f\n", kRuns,

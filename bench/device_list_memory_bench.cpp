@@ -16,7 +16,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_engine.h"
+#include "bench/device_add_records.h"
 #include "bench/process_usage.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
@@ -34,33 +34,8 @@
 namespace {
 
 const int kRuns = 5;
-const int kServed = 8;  // stand-in devices of each kind
-const int32_t kRecorderChannels = 16;
 const int64_t kFirstId = 0x50C7BF300000;
 const int kCounts[] = {0, 1, 38, IPC_LIST_DEVICE_LIMIT};
-
-// The record an add task prepares: device i, a camera for even i and a
-// recorder for odd i, pointed at one of the served devices.
-IPCDEVICE* Prepared(IPCAPPCONTEXT& ctx, const kit::DevicePeer& peer, int i) {
-  const bool recorder = (i % 2) == 1;
-  const std::string name = (recorder ? "nvr" : "cam") + std::to_string((i / 2) % kServed);
-  IPCDEVICE* d = new IPCDEVICE();
-  DeviceConnectInfo info;
-  memset(&info, 0, sizeof(info));
-  info.httpPort = peer.Port(name);
-  info.kindCode = recorder ? 1 : 0;
-  snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
-  snprintf(info.username, sizeof(info.username), "admin");
-  snprintf(info.password, sizeof(info.password), "%s", recorder ? "Nvr-pass-1" : "Cam-pass-1");
-  const IPCDeviceId key{kFirstId + i, IPC_LIST_LOCAL, -1};
-  if (ctx.GetDeviceListContext()->BindNewDevice(d, &info, &key) != 0) abort();
-  d->SetListOnline(-1, IPC_LIST_LOCAL);
-  if (recorder) {
-    d->GetOwnModuleSpec()->max_channels = kRecorderChannels;
-    d->ResizeChannelList();
-  }
-  return d;
-}
 
 // Adds count devices to a started engine and saves their channels, as the
 // capability reads of each device would. -1 when an add fails.
@@ -69,7 +44,7 @@ IPCDEVICE* Prepared(IPCAPPCONTEXT& ctx, const kit::DevicePeer& peer, int i) {
 long AddAll(IPCAPPCONTEXT& ctx, const kit::DevicePeer& peer, int count) {
   long failed = 0;
   for (int i = 0; i < count && failed == 0; i++) {
-    IPCDEVICE* record = Prepared(ctx, peer, i);
+    IPCDEVICE* record = benchkit::PreparedAdd(ctx, peer, kFirstId, i);
     char text[512] = {};
     if (ctx.HandleAddDevice(nullptr, nullptr, record, IPC_LIST_LOCAL, 0, text) != IPC_OK) failed = -1;
     IPCDEVICE::Release(record);
@@ -111,7 +86,7 @@ long LoadAndLoginGrowth(const std::string& folder, int count) {
   if (!engine.Start(folder)) return -1;
   for (int i = 0; i < count; i++) {
     const IPCDeviceId key{kFirstId + i, IPC_LIST_LOCAL, -1};
-    const char* password = (i % 2) == 1 ? "Nvr-pass-1" : "Cam-pass-1";
+    const char* password = benchkit::AddPassword(i);
     uint32_t id = 0;
     QZMESSAGE result;
     if (engine.Context().DevReqLoginById(&id, &key, "admin", password, 0, 0) != IPC_OK ||
@@ -136,28 +111,6 @@ long AddGrowth(const std::string& folder, const kit::DevicePeer& peer, int count
   return grown;
 }
 
-// Runs measure in a child process and returns what it measured.
-long InChild(const std::function<long()>& measure) {
-  fflush(stdout);
-  int fds[2];
-  if (pipe(fds) != 0) abort();
-  pid_t pid = fork();
-  if (pid < 0) abort();
-  if (pid == 0) {
-    close(fds[0]);
-    long grown = measure();
-    ssize_t n = write(fds[1], &grown, sizeof(grown));
-    _exit(n == (ssize_t)sizeof(grown) ? 0 : 1);
-  }
-  close(fds[1]);
-  long grown = -1;
-  if (read(fds[0], &grown, sizeof(grown)) != (ssize_t)sizeof(grown)) grown = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return grown;
-}
-
 void PrintSpread(const char* what, std::vector<long> v) {
   std::sort(v.begin(), v.end());
   const double m = 1024.0 * 1024.0;
@@ -176,10 +129,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   kit::DevicePeer peer;
-  for (int i = 0; i < kServed; i++) {
-    peer.AddDevice("cam" + std::to_string(i), "camera.json");
-    peer.AddDevice("nvr" + std::to_string(i), "recorder.json");
-  }
+  benchkit::AddServedDevices(&peer);
   if (!peer.Start()) {
     fprintf(stderr, "stand-in devices: %s\n", peer.Error().c_str());
     return 1;
@@ -197,7 +147,7 @@ int main(int argc, char** argv) {
     const int runs = count == IPC_LIST_DEVICE_LIMIT ? kRuns : 1;
     for (int r = 0; r < runs; r++) {
       std::unique_ptr<benchkit::Folder> folder(new benchkit::Folder("orvex-list-memory-bench"));
-      const long grown = InChild([&] { return AddGrowth(folder->Path(), peer, count); });
+      const long grown = benchproc::MeasureInChild([&] { return AddGrowth(folder->Path(), peer, count); });
       if (count == IPC_LIST_DEVICE_LIMIT) adds.push_back(grown);
       if (r == runs - 1) folders.push_back(std::move(folder));
     }
@@ -206,7 +156,7 @@ int main(int argc, char** argv) {
   std::vector<long> fullLoad;
   for (size_t i = 0; i < folders.size(); i++) {
     std::vector<long> runs;
-    for (int r = 0; r < kRuns; r++) runs.push_back(InChild([&] { return LoadGrowth(folders[i]->Path(), kCounts[i]); }));
+    for (int r = 0; r < kRuns; r++) runs.push_back(benchproc::MeasureInChild([&] { return LoadGrowth(folders[i]->Path(), kCounts[i]); }));
     const std::string what = "start loading " + std::to_string(kCounts[i]) + " listed devices" +
                              (kCounts[i] == 0 ? " (the floor)" : "");
     PrintSpread(what.c_str(), runs);
@@ -214,14 +164,17 @@ int main(int argc, char** argv) {
   }
   std::vector<long> loggedIn;
   for (int r = 0; r < kRuns; r++) {
-    loggedIn.push_back(InChild([&] { return LoadAndLoginGrowth(folders.back()->Path(), IPC_LIST_DEVICE_LIMIT); }));
+    loggedIn.push_back(benchproc::MeasureInChild([&] { return LoadAndLoginGrowth(folders.back()->Path(), IPC_LIST_DEVICE_LIMIT); }));
   }
   peer.Stop();
   PrintSpread("start loading 304, then a login of each", loggedIn);
   PrintSpread("start on an empty folder, then 304 adds", adds);
   std::sort(adds.begin(), adds.end());
   std::sort(fullLoad.begin(), fullLoad.end());
+  std::sort(loggedIn.begin(), loggedIn.end());
   printf("after 304 adds against after 304 loads (medians): %+.1f MiB\n",
          (adds[adds.size() / 2] - fullLoad[fullLoad.size() / 2]) / (1024.0 * 1024.0));
+  printf("after 304 adds against after 304 loads and a login of each (medians): %+.1f MiB\n",
+         (adds[adds.size() / 2] - loggedIn[loggedIn.size() / 2]) / (1024.0 * 1024.0));
   return 0;
 }
