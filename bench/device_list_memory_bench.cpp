@@ -28,7 +28,11 @@
 #include "bench/process_usage.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/comm/comm_builtin_tables.h"
+#include "engine/comm/comm_config.h"
+#include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
+#include "engine/requests/qzwcommhlipc.h"
 #include "tests/kit/peers/device_peer.h"
 
 namespace {
@@ -99,6 +103,28 @@ long LoadAndLoginGrowth(const std::string& folder, int count) {
   return grown;
 }
 
+// What the records of a loaded list hold by themselves, each kind made
+// count times in a child of its own: device records, channel records (eight
+// a device, as the list's cameras and 16-channel recorders have on
+// average) and device request objects on the device schema.
+enum RecordKind { kDeviceRecords, kChannelRecords, kRequestObjects };
+long RecordsGrowth(RecordKind kind, int count) {
+  CommConfig* schema = new CommConfig();
+  if (kind == kRequestObjects && CommLoadBuiltinConfig("device", 0, schema) != 0) return -1;
+  const long before = benchproc::ResidentBytes();
+  std::vector<void*> kept;
+  for (int i = 0; i < count; i++) {
+    if (kind == kDeviceRecords) kept.push_back(new IPCDEVICE());
+    if (kind == kChannelRecords) {
+      for (int c = 0; c < 8; c++) kept.push_back(new IPCChannel());
+    }
+    if (kind == kRequestObjects) {
+      kept.push_back(new QZWCOMMHLIPC(nullptr, schema, "127.0.0.1", 80, QZWCOMMHLIPC_PROTOCOL_HTTP));
+    }
+  }
+  return benchproc::ResidentBytes() - before;  // the child ends with them
+}
+
 // Growth from before the engine to the last of count adds.
 long AddGrowth(const std::string& folder, const kit::DevicePeer& peer, int count) {
   const long before = benchproc::ResidentBytes();
@@ -161,6 +187,19 @@ int main(int argc, char** argv) {
                              (kCounts[i] == 0 ? " (the floor)" : "");
     PrintSpread(what.c_str(), runs);
     if (kCounts[i] == IPC_LIST_DEVICE_LIMIT) fullLoad = runs;
+  }
+  const struct {
+    RecordKind kind;
+    const char* what;
+  } records[] = {{kDeviceRecords, "304 device records alone"},
+                 {kChannelRecords, "2432 channel records alone"},
+                 {kRequestObjects, "304 device request objects alone"}};
+  for (const auto& r : records) {
+    std::vector<long> runs;
+    for (int i = 0; i < kRuns; i++) {
+      runs.push_back(benchproc::MeasureInChild([&] { return RecordsGrowth(r.kind, IPC_LIST_DEVICE_LIMIT); }));
+    }
+    PrintSpread(r.what, runs);
   }
   std::vector<long> loggedIn;
   for (int r = 0; r < kRuns; r++) {
