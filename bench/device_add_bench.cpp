@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_engine.h"
+#include "bench/device_add_records.h"
 #include "bench/process_usage.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
@@ -30,11 +31,7 @@
 namespace {
 
 const int kDevices = IPC_LIST_DEVICE_LIMIT;
-const int kServed = 8;  // of each kind
-const int32_t kRecorderChannels = 16;
 const int64_t kFirstId = 0x50C7BF200000;
-const char kCameraPassword[] = "Cam-pass-1";
-const char kRecorderPassword[] = "Nvr-pass-1";
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,29 +39,6 @@ volatile size_t gReadBytes = 0;
 
 double MsSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// The record an add task prepares: device i of the run, a camera for even i
-// and a recorder for odd i, pointed at one of the served devices.
-IPCDEVICE* Prepared(IPCAPPCONTEXT& ctx, const kit::DevicePeer& peer, int i) {
-  const bool recorder = (i % 2) == 1;
-  const std::string name = (recorder ? "nvr" : "cam") + std::to_string((i / 2) % kServed);
-  IPCDEVICE* d = new IPCDEVICE();
-  DeviceConnectInfo info;
-  memset(&info, 0, sizeof(info));
-  info.httpPort = peer.Port(name);
-  info.kindCode = recorder ? 1 : 0;
-  snprintf(info.ip, sizeof(info.ip), "127.0.0.1");
-  snprintf(info.username, sizeof(info.username), "admin");
-  snprintf(info.password, sizeof(info.password), "%s", recorder ? kRecorderPassword : kCameraPassword);
-  const IPCDeviceId key{kFirstId + i, IPC_LIST_LOCAL, -1};
-  if (ctx.GetDeviceListContext()->BindNewDevice(d, &info, &key) != 0) abort();
-  d->SetListOnline(-1, IPC_LIST_LOCAL);
-  if (recorder) {
-    d->GetOwnModuleSpec()->max_channels = kRecorderChannels;
-    d->ResizeChannelList();
-  }
-  return d;
 }
 
 // The rows a load reads, read by hand: device, capability and channel rows.
@@ -105,10 +79,7 @@ int32_t CountLoaded(IPCAPPCONTEXT& ctx, long* channels) {
 
 int main() {
   kit::DevicePeer peer;
-  for (int i = 0; i < kServed; i++) {
-    peer.AddDevice("cam" + std::to_string(i), "camera.json");
-    peer.AddDevice("nvr" + std::to_string(i), "recorder.json");
-  }
+  benchkit::AddServedDevices(&peer);
   if (!peer.Start()) {
     fprintf(stderr, "stand-in devices: %s\n", peer.Error().c_str());
     return 1;
@@ -120,7 +91,7 @@ int main() {
     if (!engine.Start(data.Path())) return 1;
     IPCAPPCONTEXT& ctx = engine.Context();
     std::vector<IPCDEVICE*> records;
-    for (int i = 0; i < kDevices; i++) records.push_back(Prepared(ctx, peer, i));
+    for (int i = 0; i < kDevices; i++) records.push_back(benchkit::PreparedAdd(ctx, peer, kFirstId, i));
     const Clock::time_point t0 = Clock::now();
     for (int i = 0; i < kDevices; i++) {
       char text[512] = {};

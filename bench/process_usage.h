@@ -5,9 +5,11 @@
 #pragma once
 #include <stdio.h>
 #include <time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace benchproc {
@@ -38,6 +40,34 @@ inline long ResidentBytes() {
   int n = fscanf(f, "%ld %ld", &size, &resident);
   fclose(f);
   return n == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Runs measure in a child process (a clean heap of its own, so that every
+// run of a memory figure starts alike) and returns what it returned; -1
+// when the child gave nothing. The child ends without running destructors.
+inline long MeasureInChild(const std::function<long()>& measure) {
+  fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    long value = measure();
+    ssize_t n = write(fds[1], &value, sizeof(value));
+    _exit(n == (ssize_t)sizeof(value) ? 0 : 1);
+  }
+  close(fds[1]);
+  long value = -1;
+  if (read(fds[0], &value, sizeof(value)) != (ssize_t)sizeof(value)) value = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return value;
 }
 
 }  // namespace benchproc

@@ -106,7 +106,7 @@ void CommConfig::FreeComms() {
     for (int32_t c = 0; c < iNumComm; c++) {
       CommInfo& info = pCommInfo[c];
       if (info.pGroup) {
-        for (int32_t g = 0; g < info.iMaxGroup; g++) delete[] info.pGroup[g].pSubkey;
+        for (int32_t g = 0; g < info.iMaxGroup; g++) CommGroupFreeSubkeys(&info.pGroup[g]);
       }
       delete[] info.pGroup;
       delete[] info.pKey;

@@ -124,6 +124,7 @@ uint64_t CommNameIndex::ListKey(uint8_t kind, int32_t comm, int32_t group) {
 
 bool CommNameIndex::MembersUnique(CommNameKind kind, int32_t comm, int32_t group) const {
   if (foldedRepeats_.empty()) return true;
+  if (kind == COMM_NAME_SUBKEY) group = SubkeyListOf(comm, group);
   uint64_t key = ListKey((uint8_t)(kind + kFolded), comm, group);
   return !std::binary_search(foldedRepeats_.begin(), foldedRepeats_.end(), key);
 }
@@ -201,7 +202,16 @@ bool CommNameIndex::FindSubkeyPath(const char* comm, const char* group, const ch
   }
 }
 
+int32_t CommNameIndex::SubkeyListOf(int32_t comm, int32_t group) const {
+  if (comm < 0 || comm >= (int32_t)groupBase_.size() || group < 0) return group;
+  const size_t at = (size_t)groupBase_[(size_t)comm] + (size_t)group;
+  const size_t end = comm + 1 < (int32_t)groupBase_.size() ? groupBase_[(size_t)comm + 1] : subkeyList_.size();
+  return at < end ? subkeyList_[at] : group;
+}
+
 void CommNameIndex::Clear() {
+  std::vector<uint32_t>().swap(groupBase_);
+  std::vector<uint16_t>().swap(subkeyList_);
   std::vector<Slot>().swap(slots_);
   std::vector<uint64_t>().swap(foldedRepeats_);
   comms_ = nullptr;
@@ -214,20 +224,32 @@ void CommNameIndex::Clear() {
 void CommNameIndex::Build(const CommInfo* comms, int32_t count) {
   Clear();
   if (comms == nullptr || count <= 0) return;
-  size_t names = (size_t)count;
+  // A replicated group reads the subkey records of the group it copies,
+  // which its run follows at once.
+  size_t names = (size_t)count, paths = 0;
+  groupBase_.assign((size_t)count, 0);
   for (int32_t c = 0; c < count; ++c) {
     const CommInfo& info = comms[c];
-    if (info.pKey != nullptr) names += (size_t)info.iNumKey;
+    groupBase_[(size_t)c] = (uint32_t)subkeyList_.size();
+    if (info.pKey != nullptr) {
+      names += (size_t)info.iNumKey;
+      paths += (size_t)info.iNumKey;
+    }
     if (info.pGroup == nullptr) continue;
     names += (size_t)info.iNumGroup;
     for (int32_t g = 0; g < info.iNumGroup; ++g) {
-      if (info.pGroup[g].pSubkey != nullptr) names += (size_t)info.pGroup[g].iNumSubkey;
+      const CommGroup& group = info.pGroup[g];
+      const bool copy = group.iSharedSubkey != 0 && g > 0 && info.pGroup[g - 1].pSubkey == group.pSubkey;
+      subkeyList_.push_back(copy ? subkeyList_.back() : (uint16_t)g);
+      if (group.pSubkey == nullptr) continue;
+      if (!copy) names += (size_t)group.iNumSubkey;
+      paths += (size_t)group.iNumSubkey;
     }
   }
-  // Each name twice (exact and folded) and most once more as a path, the
-  // table at most half full.
+  // Each name twice (exact and folded), at most a path for every key and
+  // subkey, the table at most half full.
   size_t capacity = 16;
-  while (capacity < names * 6) capacity *= 2;
+  while (capacity < (names * 2 + paths) * 2) capacity *= 2;
   slots_.assign(capacity, Slot{0, 0, 0, 0, 0, 0});
   mask_ = (uint32_t)(capacity - 1);
   comms_ = comms;
@@ -243,7 +265,7 @@ void CommNameIndex::Build(const CommInfo* comms, int32_t count) {
       for (int32_t g = 0; g < info.iNumGroup; ++g) {
         const CommGroup& group = info.pGroup[g];
         Insert((uint8_t)(COMM_NAME_GROUP + folded), c, -1, g, group.acName);
-        if (group.pSubkey == nullptr) continue;
+        if (group.pSubkey == nullptr || SubkeyListOf(c, g) != g) continue;
         for (int32_t s = 0; s < group.iNumSubkey; ++s) {
           Insert((uint8_t)(COMM_NAME_SUBKEY + folded), c, g, s, group.pSubkey[s].acName);
         }
@@ -258,6 +280,7 @@ void CommNameIndex::Build(const CommInfo* comms, int32_t count) {
 
 int32_t CommNameIndex::Find(CommNameKind kind, int32_t comm, int32_t group, const char* name) const {
   if (!built_ || name == nullptr) return -1;
+  if (kind == COMM_NAME_SUBKEY) group = SubkeyListOf(comm, group);
   uint32_t h = Mix(HashName(name, false), kind, comm, group);
   for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
     const Slot& s = slots_[i];
@@ -269,6 +292,7 @@ int32_t CommNameIndex::Find(CommNameKind kind, int32_t comm, int32_t group, cons
 int32_t CommNameIndex::MemberMatches(CommNameKind kind, int32_t comm, int32_t group, const char* member,
                                      int32_t* out, int32_t capacity) const {
   if (!built_ || member == nullptr) return 0;
+  if (kind == COMM_NAME_SUBKEY) group = SubkeyListOf(comm, group);
   uint8_t k = (uint8_t)(kind + kFolded);
   uint32_t h = Mix(HashName(member, true), k, comm, group);
   int32_t n = 0;

@@ -92,7 +92,13 @@ class CommNameIndex {
   static bool SlotIs(const Slot& s, uint32_t hash, uint8_t kind, int32_t comm, int32_t group);
 
   static uint64_t ListKey(uint8_t kind, int32_t comm, int32_t group);
+  // The group whose subkey list a group reads: itself, or for a replicated
+  // group the group it copies, whose subkey names stand for its own (the
+  // replicas of one table are most of a device schema's names).
+  int32_t SubkeyListOf(int32_t comm, int32_t group) const;
   const CommInfo* comms_ = nullptr;
+  std::vector<uint32_t> groupBase_;       // per comm, its first place in subkeyList_
+  std::vector<uint16_t> subkeyList_;      // per group of every comm, what SubkeyListOf gives
   int32_t count_ = 0;
   std::vector<uint64_t> foldedRepeats_;  // lists holding two names equal when folded (sorted)
   std::vector<Slot> slots_;

@@ -96,8 +96,19 @@ struct CommGroup {
   int32_t iNamedRows;  // non-zero: rows wrapped in "<group>_<n>" members
   int32_t iReserved;   // kept and copied, used by nothing
   int32_t iNumSubkey;
-  CommEntry* pSubkey;  // owned: iNumSubkey records once closed, null for none
+  // Non-zero: pSubkey is the array of the group this one replicates, owned
+  // by that group. Replicated tables (one per channel) are the bulk of a
+  // device schema, and the schema is read-only once loaded.
+  int32_t iSharedSubkey;
+  CommEntry* pSubkey;  // owned unless shared: iNumSubkey records once closed, null for none
 };
+
+// Frees a group's subkey array when the group owns it, and clears it.
+inline void CommGroupFreeSubkeys(CommGroup* group) {
+  if (group->iSharedSubkey == 0) delete[] group->pSubkey;
+  group->pSubkey = nullptr;
+  group->iSharedSubkey = 0;
+}
 
 // One comm (request kind).
 struct CommInfo {

@@ -193,7 +193,7 @@ int32_t TableParser::StartBlock(const char* rest, const char* line) {
   // A second block of the same comm replaces the first one's arrays, which
   // were made with the maxima in force before this line.
   if (info.pGroup) {
-    for (int32_t g = 0; g < info.iMaxGroup; g++) delete[] info.pGroup[g].pSubkey;
+    for (int32_t g = 0; g < info.iMaxGroup; g++) CommGroupFreeSubkeys(&info.pGroup[g]);
   }
   delete[] info.pGroup;
   delete[] info.pKey;
@@ -246,7 +246,7 @@ int32_t TableParser::StartGroup(const char* rest, const char* line) {
   group.iNamedRows = numbers[1];
   group.iReserved = numbers[2];
   group.iNumSubkey = 0;
-  delete[] group.pSubkey;
+  CommGroupFreeSubkeys(&group);
   if (!Reserve((size_t)info.iMaxSubkey * sizeof(CommEntry), line)) return -1;
   group.pSubkey = new CommEntry[info.iMaxSubkey]();
   group_ = info.iNumGroup;
@@ -284,8 +284,11 @@ int32_t TableParser::Replicate(int32_t source, const char* format, int32_t first
     copy.iNamedRows = from.iNamedRows;
     copy.iReserved = from.iReserved;
     copy.iNumSubkey = from.iNumSubkey;
-    delete[] copy.pSubkey;
-    copy.pSubkey = ExactCopy(from.pSubkey, from.iNumSubkey);
+    CommGroupFreeSubkeys(&copy);
+    // The copy reads the closed group's records: they are never written
+    // once the group closes, and a copy per channel would multiply them.
+    copy.pSubkey = from.pSubkey;
+    copy.iSharedSubkey = 1;
     info.iNumGroup++;
   }
   return 0;
@@ -298,7 +301,7 @@ int32_t TableParser::EndGroup(const char* rest, const char* line) {
   group.iNumSubkey = subkey_;
   CommEntry* exact = ExactCopy(group.pSubkey, subkey_);
   recordBytes_ -= (size_t)(info.iMaxSubkey - subkey_) * sizeof(CommEntry);
-  delete[] group.pSubkey;
+  CommGroupFreeSubkeys(&group);
   group.pSubkey = exact;
   info.iNumGroup = closed + 1;
   group_ = -1;

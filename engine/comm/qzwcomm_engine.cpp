@@ -89,7 +89,7 @@ QZWCOMMUNICATION::~QZWCOMMUNICATION() {
   MethodQueueBlock* b = methodQueue.pNext;
   while (b != nullptr) {
     MethodQueueBlock* next = b->pNext;
-    free(b);
+    delete b;
     b = next;
   }
   methodQueue.pNext = nullptr;

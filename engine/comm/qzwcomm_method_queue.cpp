@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/qz_task_executor.h"
@@ -103,7 +105,8 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   // The first free slot in block and slot order: a used one that is free
   // again, else the block's first slot never used.
   CommMethod* slot = nullptr;
-  for (MethodQueueBlock* b = &methodQueue; b != nullptr && slot == nullptr; b = b->pNext) {
+  bool outOfMemory = false;
+  for (MethodQueueBlock* b = &methodQueue; b != nullptr && slot == nullptr && !outOfMemory; b = b->pNext) {
     for (int i = 0; i < b->iUsed; ++i) {
       if (!SlotFree(&b->methods[i])) continue;
       slot = &b->methods[i];
@@ -112,16 +115,26 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
       break;
     }
     if (slot == nullptr && b->iUsed < QZWCOMM_QUEUE_BLOCK_SLOTS) {
+      // A block's slots are made as it fills; without memory for the next
+      // one the queue is full.
+      if (!b->methods.MakeUpTo(b->iUsed + 1)) {
+        outOfMemory = true;
+        break;
+      }
       slotIndex = b->iUsed++;
       slot = &b->methods[slotIndex];
       block = b;
     }
   }
-  if (slot == nullptr) {
+  if (slot == nullptr && !outOfMemory) {
     // Every block is full: a new one goes at the end.
     MethodQueueBlock* last = &methodQueue;
     while (last->pNext != nullptr) last = last->pNext;
-    MethodQueueBlock* fresh = (MethodQueueBlock*)malloc(sizeof(MethodQueueBlock));
+    MethodQueueBlock* fresh = new (std::nothrow) MethodQueueBlock();
+    if (fresh != nullptr && !fresh->methods.MakeUpTo(1)) {
+      delete fresh;
+      fresh = nullptr;
+    }
     if (fresh != nullptr) {
       fresh->pNext = nullptr;
       fresh->iUsed = 1;
@@ -379,7 +392,7 @@ void QZWCOMMUNICATION::ExpireQueues() {
     if (b->llExpiry <= now) {
       // The executor's current method may point into the block even after
       // the method was cancelled: such a block waits for the next sweep.
-      int busy = (currentMethod >= &b->methods[0] && currentMethod < &b->methods[QZWCOMM_QUEUE_BLOCK_SLOTS]) ? 1 : 0;
+      int busy = b->methods.Holds(currentMethod) ? 1 : 0;
       for (int i = 0; i < b->iUsed && busy == 0; ++i) {
         if (b->methods[i].iCommID > 0 || b->methods[i].iStepping != 0) busy = 1;
       }
@@ -390,7 +403,7 @@ void QZWCOMMUNICATION::ExpireQueues() {
       } else {
         prev->pNext = next;
         Log(QZWLOG_INFO, "(0x%p): MethodQueue, delete queue, %p\n", (void*)this, (void*)b);
-        free(b);
+        delete b;
         b = next;
         continue;
       }

@@ -153,12 +153,46 @@ struct MethodOption {
   int32_t push;
 };
 
+// The QZWCOMM_QUEUE_BLOCK_SLOTS slots of one queue block, made as the block
+// is used: a slot is about 33 KiB, every request object holds a block, and
+// most use a few slots of it. Slots come in runs of 1, 1, 2, 4, ... 64, each
+// run made when the first of its slots is wanted, so a slot never moves once
+// made (the executor and callers keep slot pointers) and a block that holds
+// n methods has at most 2n slots made. Runs are left uncleared, as a slot is
+// cleared when it takes a method.
+class MethodSlots {
+ public:
+  static const int kRuns = 8;
+  MethodSlots() = default;
+  ~MethodSlots();
+  MethodSlots(const MethodSlots&) = delete;
+  MethodSlots& operator=(const MethodSlots&) = delete;
+
+  // Slot i, below Made().
+  CommMethod& operator[](int i) { return run_[RunOf(i)][i - RunStart(RunOf(i))]; }
+  const CommMethod& operator[](int i) const { return run_[RunOf(i)][i - RunStart(RunOf(i))]; }
+  // Makes slots up to count (at most QZWCOMM_QUEUE_BLOCK_SLOTS); false when
+  // memory ran out, the slots made before staying.
+  bool MakeUpTo(int count);
+  int Made() const { return made_; }
+  // True when method is one of this block's slots.
+  bool Holds(const CommMethod* method) const;
+
+ private:
+  static int RunOf(int i) { return i == 0 ? 0 : 32 - __builtin_clz((unsigned)i); }
+  static int RunStart(int run) { return run == 0 ? 0 : 1 << (run - 1); }
+  static int RunLength(int run) { return run == 0 ? 1 : 1 << (run - 1); }
+
+  CommMethod* run_[kRuns] = {};
+  int made_ = 0;
+};
+static_assert(QZWCOMM_QUEUE_BLOCK_SLOTS == 1 << (MethodSlots::kRuns - 1), "the runs of a block make its slots");
+
 // A block's slots are used from the front: slots at or past iUsed have
-// never held a method, count as free and are not touched (a block is large,
-// and most engines use a few slots of it).
+// never held a method and count as free.
 struct MethodQueueBlock {
   int64_t llExpiry;  // monotonic ms
-  CommMethod methods[QZWCOMM_QUEUE_BLOCK_SLOTS];
+  MethodSlots methods;
   MethodQueueBlock* pNext;
   int32_t iUsed;  // slots handed out at least once
 };

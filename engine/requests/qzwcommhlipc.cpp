@@ -15,7 +15,9 @@
 QZWCOMMHLIPC::QZWCOMMHLIPC(QZWCOMMUNICATION* cloudEngine, CommConfig* schema, const char* host, int port,
                            int protocolFlags)
     : cloudComm(nullptr) {
-  memset(content, 0, sizeof(content));
+  // Only ever read as the text CreateJSONRoot wrote into it: left
+  // untouched, its pages cost nothing in a list of hundreds of devices.
+  content[0] = '\0';
   shareId[0] = '\0';
   subDevice[0] = '\0';
   UtilMutexCreate(&contentLock);

@@ -16,8 +16,9 @@ namespace fuzz {
 // The queued method of commId, or null.
 inline CommMethod* FindMethod(QZWCOMMUNICATION* engine, int commId) {
   for (MethodQueueBlock* b = &engine->methodQueue; b != nullptr; b = b->pNext) {
-    for (CommMethod& m : b->methods) {
-      if (m.iCommID == commId) return &m;
+    // Only slots below iUsed were ever made and handed out.
+    for (int i = 0; i < b->iUsed; ++i) {
+      if (b->methods[i].iCommID == commId) return &b->methods[i];
     }
   }
   return nullptr;

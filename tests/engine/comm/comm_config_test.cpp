@@ -210,8 +210,30 @@ TEST(CommConfigTest, ReplicatedGroups) {
   EXPECT_EQ(copy->iReserved, 9);
   ASSERT_EQ(copy->iNumSubkey, 2);
   EXPECT_STREQ(copy->pSubkey[1].acName, "name");
-  EXPECT_NE(copy->pSubkey, kept.GetGroup(0, 0)->pSubkey);
+  // Copies read the closed group's own records (the schema is read-only once
+  // loaded); the closed group alone owns them, so freeing the schema frees
+  // them once.
+  for (int32_t g = 1; g <= 64; g++) {
+    EXPECT_EQ(kept.GetGroup(0, g)->pSubkey, kept.GetGroup(0, 0)->pSubkey) << g;
+    EXPECT_NE(kept.GetGroup(0, g)->iSharedSubkey, 0) << g;
+  }
+  EXPECT_EQ(kept.GetGroup(0, 0)->iSharedSubkey, 0);
   EXPECT_EQ(kept.FindGroupEntry("size", "chn7_font", "osd")->llMax, 9);
+  EXPECT_EQ(kept.FindGroupEntry("size", "chn64_font", "osd")->llMin, 1);
+  EXPECT_EQ(kept.FindGroupEntry("name", "chn64_font", "osd")->llMax, 8);
+  kept.Reset();
+  EXPECT_EQ(kept.GetCommCount(), 0);
+
+  // A second block of the same comm replaces the first one's groups, the
+  // replicated ones among them, and loads its own.
+  CommConfig again;
+  const std::string twice = ReplicatedTable(111, "font chn%d_font 1 64") +
+                            "start comm osd\nstart group font 3 1 0 9\nsize 3 i 2 7\nend group font chn%d_font 1 3\n"
+                            "end comm osd\n";
+  ASSERT_EQ(Load(&again, twice), 0);
+  ASSERT_EQ(again.GetComm(0)->iNumGroup, 4);
+  EXPECT_EQ(again.FindGroupEntry("size", "chn3_font", "osd")->llMax, 7);
+  EXPECT_EQ(again.FindGroupEntry("name", "chn3_font", "osd"), nullptr);
 
   CommConfig tooMany;
   EXPECT_EQ(Load(&tooMany, ReplicatedTable(50, "chn%d_font 1 64")), -1);

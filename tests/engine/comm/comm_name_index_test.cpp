@@ -27,13 +27,13 @@ const std::string kLong(60, 'L');  // cut to 47 characters by the loader
 
 // Two comms of one name (a block selects the first), names that differ only
 // in case, a key and a subkey listed twice, a name longer than its field and
-// a replicated group.
+// replicated groups (one of them of the names that fold alike).
 std::vector<std::string> TableLines() {
   return {"start comm 6 6 8 16", "dup 3", "dup 3", "Other 3", "other 3", "end comm",
           "start comm dup", "k 1 c 0 8", "start group g1 3", "a 3 c 0 8", "end group g1", "end comm dup",
           "start comm Other",
           "Name 3 c 0 8", "name 3 c 0 8", "name 2 i 0 9", kLong + " 3 c 0 8",
-          "start group g 3", "Sub 3 c 0 8", "sub 3 c 0 8", "sub 3 i 0 9", "x 1 c 0 8", "end group g",
+          "start group g 3", "Sub 3 c 0 8", "sub 3 c 0 8", "sub 3 i 0 9", "x 1 c 0 8", "end group g chn%d_g 1 2",
           "start group row 3 1 1 0", "v 3 c 0 8", "end group chn%d_row 1 3",
           "end comm Other"};
 }
@@ -131,7 +131,7 @@ TEST_F(CommNameIndexTest, TagsOfWholeNamesResolveAsTheStepByStepLookups) {
   ASSERT_EQ(0, engine->Init(config_.get(), "127.0.0.1", 80, nullptr));
   const CommConfig& c = *config_;
   std::vector<std::string> comms = {"dup", "Other", "other", "missing", ""};
-  std::vector<std::string> groups = {"g1", "g", "chn1_row", "chn3_row", "G", "missing"};
+  std::vector<std::string> groups = {"g1", "g", "chn1_g", "chn2_g", "chn1_row", "chn3_row", "G", "missing"};
   for (const std::string& comm : comms) {
     int32_t ci = WalkComm(c, comm.c_str());
     for (const std::string& key : probes_) {
@@ -224,9 +224,15 @@ TEST_F(CommNameIndexTest, ReplyMembersMatchAsTheJsonLibraryFindsThem) {
   const CommConfig& c = *config_;
   int32_t other = c.GetCommIdx("Other");
   int32_t g = c.GetGroupIdx("g", other);
-  EXPECT_FALSE(c.Names().MembersUnique(COMM_NAME_SUBKEY, other, g));
   std::vector<std::string> folded = {"Sub", "sub", "x", "SUB", "sUb", "X", "y", "z", "q", "w", "e", "r"};
-  for (const std::string& json : MemberObjects(folded)) ExpectSameMatches(c, other, g, json);
+  // The replicas of g read its subkeys and match as g does.
+  for (const char* group : {"g", "chn1_g", "chn2_g"}) {
+    const int32_t at = c.GetGroupIdx(group, other);
+    ASSERT_GE(at, 0) << group;
+    EXPECT_FALSE(c.Names().MembersUnique(COMM_NAME_SUBKEY, other, at)) << group;
+    for (const std::string& json : MemberObjects(folded)) ExpectSameMatches(c, other, at, json);
+  }
+  EXPECT_EQ(g, c.GetGroupIdx("g", other));
 }
 
 TEST(CommNameIndexNonAsciiTest, SchemaNamesOfOtherBytesAreMatchedOneByOne) {

@@ -209,6 +209,44 @@ TEST_F(MethodQueueTest, SecondBlockForTheOverflowIsFreedWhenIdleAndExpired) {
   EXPECT_EQ(129u, Drain(&out_).size());
 }
 
+// Every request object holds a queue block: its slots are made as methods
+// come, up to the block's 128, and a slot never moves once made.
+TEST_F(MethodQueueTest, SlotsAreMadeAsTheQueueFillsAndNeverMove) {
+  EXPECT_LT(sizeof(QZWCOMMUNICATION), 8 * sizeof(CommMethod));
+  EXPECT_EQ(0, engine_->methodQueue.methods.Made());
+  std::vector<int> ids;
+  std::vector<CommMethod*> slots;
+  for (int i = 0; i < 128; ++i) {
+    ids.push_back(engine_->CallMethodPlain("username", 0, &out_, "login", -1));
+    ASSERT_GT(ids.back(), 0);
+    slots.push_back(Slot(ids.back()));
+    ASSERT_NE(nullptr, slots.back());
+    EXPECT_LE(engine_->methodQueue.methods.Made(), 2 * (i + 1)) << i;
+    EXPECT_GE(engine_->methodQueue.methods.Made(), i + 1) << i;
+  }
+  EXPECT_EQ(128, engine_->methodQueue.methods.Made());
+  EXPECT_EQ(nullptr, engine_->methodQueue.pNext);
+  for (int i = 0; i < 128; ++i) {
+    EXPECT_EQ(slots[i], Slot(ids[i])) << i;
+    EXPECT_EQ(&engine_->methodQueue.methods[i], slots[i]) << i;
+    EXPECT_EQ(ids[i], slots[i]->iCommID) << i;
+    EXPECT_TRUE(engine_->methodQueue.methods.Holds(slots[i])) << i;
+  }
+  // The bound is the block's: the 129th lands in a second block, which
+  // makes its own slots as it fills.
+  const int extra = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
+  ASSERT_GT(extra, 0);
+  ASSERT_NE(nullptr, engine_->methodQueue.pNext);
+  EXPECT_EQ(1, engine_->methodQueue.pNext->methods.Made());
+  EXPECT_EQ(Slot(extra), &engine_->methodQueue.pNext->methods[0]);
+  EXPECT_FALSE(engine_->methodQueue.methods.Holds(Slot(extra)));
+  // A slot freed in the first block is taken again before any other.
+  EXPECT_EQ(0, engine_->CancelMethod(ids[77]));
+  const int again = engine_->CallMethodPlain("username", 0, &out_, "login", -1);
+  EXPECT_EQ(slots[77], Slot(again));
+  EXPECT_EQ(128, engine_->methodQueue.methods.Made());
+}
+
 TEST_F(MethodQueueTest, BlockOfTheCurrentMethodIsKept) {
   PlatClockSetManual(1);
   std::vector<int> ids;
