@@ -1,0 +1,445 @@
+// The cloud-storage event requests of the cloud-service request class: the
+// days with events, the events of a day, a page of events, deleting events,
+// the frame indexes of an event or an alarm, an alarm's images and the
+// authorisations of file addresses. Each request is one form of the list
+// below; one builder walks it, and the list readers share one row walk.
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_account/cloud_request_util.h"
+#include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "vms-libs/util/util_text_copy.h"
+
+// The values an event request may carry.
+struct QZWEventArgs {
+  const char* deviceId = nullptr;
+  int channelId = 0;
+  const char* startDate = nullptr;
+  const char* endDate = nullptr;
+  const char* date = nullptr;
+  int64_t startTimestamp = 0;
+  int64_t endTimestamp = 0;
+  int64_t timestamp = 0;
+  int limit = 0;
+  int start = -1;
+  int64_t fromTimestamp = -1;  // the index pages' optional "startTimestamp"
+  int maxOffset = -1;
+  const int64_t* stamps = nullptr;  // the deletion's list, from listStart
+  const char* const* texts = nullptr;  // the file addresses, from 0
+  int listStart = 0;
+  int listCount = 0;
+  const char* shareId = nullptr;
+};
+
+// How a field's value is taken and when it is sent.
+enum QZWEventFieldKind {
+  FIELD_TEXT,        // a text, required
+  FIELD_INT,         // a number
+  FIELD_STAMP,       // a 64-bit time as decimal text
+  FIELD_OPT_INT,     // a number sent only when 0 or more
+  FIELD_OPT_STAMP,   // a time sent only when 0 or more
+  FIELD_STAMP_LIST,  // the times stamps[listStart ..] at their own positions
+  FIELD_TEXT_LIST    // the texts texts[0 .. listCount - 1]
+};
+
+struct QZWEventField {
+  const char* key;
+  QZWEventFieldKind kind;
+  const char* QZWEventArgs::*text;
+  int QZWEventArgs::*number;
+  int64_t QZWEventArgs::*stamp;
+};
+
+const int kEventFieldsMax = 7;
+
+struct QZWEventForm {
+  const char* comm;
+  QZWEventField fields[kEventFieldsMax];
+  int fieldCount;
+  bool shared;  // the caller's share id travels with it
+};
+
+namespace {
+
+const char kEventPath[] = "qcss/index/v1";
+
+#define TEXT(key, member) \
+  { key, FIELD_TEXT, &QZWEventArgs::member, nullptr, nullptr }
+#define INT(key, member) \
+  { key, FIELD_INT, nullptr, &QZWEventArgs::member, nullptr }
+#define OPT_INT(key, member) \
+  { key, FIELD_OPT_INT, nullptr, &QZWEventArgs::member, nullptr }
+#define STAMP(key, member) \
+  { key, FIELD_STAMP, nullptr, nullptr, &QZWEventArgs::member }
+#define OPT_STAMP(key, member) \
+  { key, FIELD_OPT_STAMP, nullptr, nullptr, &QZWEventArgs::member }
+#define DEVICE TEXT("deviceId", deviceId), INT("channelId", channelId)
+
+enum EventFormIndex {
+  FORM_CALENDAR,
+  FORM_COUNT_OF_DATE,
+  FORM_LIST,
+  FORM_DELETE,
+  FORM_EVENT_INDEXES,
+  FORM_ALARM_INDEXES,
+  FORM_ALARM_IMAGES,
+  FORM_FILE_AUTHS,
+  FORM_COUNT
+};
+
+// clang-format off
+const QZWEventForm kEventForms[FORM_COUNT] = {
+    {"getEventCalendar", {DEVICE, TEXT("startDate", startDate), TEXT("endDate", endDate)}, 4, true},
+    {"getEventCountOfDate", {DEVICE, TEXT("date", date)}, 3, true},
+    {"getEventListByPage",
+     {DEVICE, STAMP("startTimestamp", startTimestamp), STAMP("endTimestamp", endTimestamp), INT("limit", limit)}, 5,
+     true},
+    {"deleteEvents", {DEVICE, {"timestampList", FIELD_STAMP_LIST, nullptr, nullptr, nullptr}}, 3, false},
+    {"getEventIndexesByPage",
+     {DEVICE, STAMP("timestamp", timestamp), INT("limit", limit), OPT_INT("start", start),
+      OPT_STAMP("startTimestamp", fromTimestamp)}, 6, true},
+    {"getAlarmIndexesByPage",
+     {DEVICE, STAMP("alarmTimestamp", timestamp), INT("limit", limit), OPT_INT("start", start),
+      OPT_STAMP("startTimestamp", fromTimestamp), OPT_INT("maxOffset", maxOffset)}, 7, true},
+    {"getAlarmImages", {DEVICE, STAMP("alarmTimestamp", timestamp)}, 3, false},
+    {"getFileAuths", {DEVICE, {"urls", FIELD_TEXT_LIST, nullptr, nullptr, nullptr}}, 3, true},
+};
+// clang-format on
+
+#undef TEXT
+#undef INT
+#undef OPT_INT
+#undef STAMP
+#undef OPT_STAMP
+#undef DEVICE
+
+std::string StampText(int64_t value) {
+  char text[QZW_EVENT_STAMP_TEXT_BYTES];
+  snprintf(text, sizeof(text), "%" PRId64, value);
+  return text;
+}
+
+bool ListCountOk(int count) { return count >= 1 && count <= QZW_EVENT_BATCH_MAX; }
+
+// Sets one field (when its kind sends it) and names it in entries.
+int SetEventField(QZWCOMMUNICATION* engine, int id, const QZWEventForm& form, const QZWEventField& f,
+                  const QZWEventArgs& a, std::string* entries) {
+  int r = 0;
+  switch (f.kind) {
+    case FIELD_TEXT:
+      r = engine->SetValueChar(id, a.*f.text, f.key, form.comm);
+      break;
+    case FIELD_INT:
+      r = engine->SetValueInt(id, a.*f.number, f.key, form.comm);
+      break;
+    case FIELD_OPT_INT:
+      if (a.*f.number < 0) return 0;
+      r = engine->SetValueInt(id, a.*f.number, f.key, form.comm);
+      break;
+    case FIELD_OPT_STAMP:
+      if (a.*f.stamp < 0) return 0;
+      r = engine->SetValueChar(id, StampText(a.*f.stamp).c_str(), f.key, form.comm);
+      break;
+    case FIELD_STAMP:
+      r = engine->SetValueChar(id, StampText(a.*f.stamp).c_str(), f.key, form.comm);
+      break;
+    case FIELD_STAMP_LIST:
+      // The entries keep the positions they have in the caller's array.
+      for (int i = a.listStart; i < a.listStart + a.listCount && r >= 0; ++i) {
+        r = engine->SetValueCharAt(id, StampText(a.stamps[i]).c_str(), i, f.key, form.comm);
+      }
+      break;
+    case FIELD_TEXT_LIST:
+      for (int i = 0; i < a.listCount && r >= 0; ++i) {
+        r = a.texts[i] != nullptr ? engine->SetValueCharAt(id, a.texts[i], i, f.key, form.comm) : -1;
+      }
+      break;
+  }
+  if (!entries->empty()) *entries += ' ';
+  *entries += f.key;
+  return r;
+}
+
+// One text of a reply (top level when group is null) cut to its field.
+int ReadCutText(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row, const char* key,
+                char* out, size_t size) {
+  std::string text;
+  if (CloudGetReplyText(engine, commId, comm, group, row, key, &text) != 0) return -1;
+  UtilCopyText(out, size, text.c_str());
+  return 0;
+}
+
+// Element i of a top-level list of texts, cut to its field.
+int ReadListText(QZWCOMMUNICATION* engine, int commId, const char* comm, int i, const char* key, char* out,
+                 size_t size) {
+  std::string text;
+  if (engine->GetValueStringAt(&text, i, key, commId, comm) != 0) return -1;
+  UtilCopyText(out, size, text.c_str());
+  return 0;
+}
+
+// A time given as decimal text; an empty text is 0.
+int ReadStampText(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+                  const char* key, int64_t* out) {
+  std::string text;
+  if (CloudGetReplyText(engine, commId, comm, group, row, key, &text) != 0) return -1;
+  *out = strtoll(text.c_str(), nullptr, 10);
+  return 0;
+}
+
+// How many entries a reader takes: the reply's count, at most capacity.
+int Taken(int listed, int capacity) {
+  if (listed < 0) listed = 0;
+  return listed < capacity ? listed : capacity;
+}
+
+bool ListArgsOk(const void* out, int capacity, const int* count) {
+  return count != nullptr && capacity >= 0 && (capacity == 0 || out != nullptr);
+}
+
+// The texts of one top-level list of a reply.
+int ReadTextList(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* key, char* out, size_t size,
+                 int capacity, int* count) {
+  const int listed = engine->GetValueCount(key, commId, comm);
+  *count = listed > 0 ? listed : 0;
+  int r = 0;
+  for (int i = 0; i < Taken(listed, capacity); ++i) r |= ReadListText(engine, commId, comm, i, key, out + i * size, size);
+  return r;
+}
+
+const char kIndexKeys[][12] = {"timestamps", "offsets", "sizes", "frameTypes"};
+
+// The frame indexes of an event or alarm page: entry i from the parallel
+// lists of the reply.
+int ReadIndexEntries(QZWCOMMUNICATION* engine, const char* comm, QZWCloudStorageIndex_s* entries, int capacity,
+                     int* count, int commId) {
+  const int listed = engine->GetValueCount("timestamps", commId, comm);
+  *count = listed > 0 ? listed : 0;
+  int r = 0;
+  for (int i = 0; i < Taken(listed, capacity); ++i) {
+    QZWCloudStorageIndex_s* e = &entries[i];
+    int32_t* numbers[] = {&e->timestamp, &e->offset, &e->size, &e->frameType};
+    for (size_t k = 0; k < sizeof(kIndexKeys) / sizeof(kIndexKeys[0]); ++k) {
+      r |= engine->GetValueIntAt(numbers[k], i, kIndexKeys[k], commId, comm) == 0 ? 0 : -1;
+    }
+    r |= ReadListText(engine, commId, comm, i, "urls", e->url, sizeof(e->url));
+    r |= ReadListText(engine, commId, comm, i, "auths", e->auth, sizeof(e->auth));
+  }
+  return r;
+}
+
+}  // namespace
+
+int QZWCommHLCloudService::QueueEventForm(const QZWEventForm& form, const QZWEventArgs& args,
+                                          RecordQueue* outQueue) {
+  if (pComm == nullptr) return -1;
+  // Arguments first: a missing text or list queues nothing and draws no id.
+  for (int i = 0; i < form.fieldCount; ++i) {
+    const QZWEventField& f = form.fields[i];
+    if (f.kind == FIELD_TEXT && args.*f.text == nullptr) return -1;
+    if (f.kind == FIELD_STAMP_LIST && (args.stamps == nullptr || args.listStart < 0 || !ListCountOk(args.listCount)))
+      return -1;
+    if (f.kind == FIELD_TEXT_LIST && (args.texts == nullptr || !ListCountOk(args.listCount))) return -1;
+  }
+  const int id = QZWCOMMUNICATION::GenCommID();
+  CloudSetterResult result;
+  std::string entries;
+  for (int i = 0; i < form.fieldCount && !result.Failed(); ++i) {
+    result.Add(SetEventField(pComm, id, form, form.fields[i], args, &entries));
+  }
+  if (result.Failed()) return result.First();
+  return pComm->CallMethodUrl(QZWCOMM_METHOD_DO, kEventPath, entries.c_str(), QZWCOMMHLCLOUDSERVICE_TIMEOUT_MS,
+                              outQueue, form.comm, id, form.shared ? args.shareId : nullptr);
+}
+
+int QZWCommHLCloudService::GetEventCalendar(const char* deviceId, int channelId, const char* startDate,
+                                            const char* endDate, const char* shareId, RecordQueue* outQueue) {
+  QZWEventArgs a;
+  a.deviceId = deviceId;
+  a.channelId = channelId;
+  a.startDate = startDate;
+  a.endDate = endDate;
+  a.shareId = shareId;
+  return QueueEventForm(kEventForms[FORM_CALENDAR], a, outQueue);
+}
+
+int QZWCommHLCloudService::GetEventCountOfDate(const char* deviceId, int channelId, const char* date,
+                                               const char* shareId, RecordQueue* outQueue) {
+  QZWEventArgs a;
+  a.deviceId = deviceId;
+  a.channelId = channelId;
+  a.date = date;
+  a.shareId = shareId;
+  return QueueEventForm(kEventForms[FORM_COUNT_OF_DATE], a, outQueue);
+}
+
+int QZWCommHLCloudService::GetEventListByPage(const QZWEventListPage& page, const char* shareId,
+                                              RecordQueue* outQueue) {
+  QZWEventArgs a;
+  a.deviceId = page.deviceId;
+  a.channelId = page.channelId;
+  a.startTimestamp = page.startTimestamp;
+  a.endTimestamp = page.endTimestamp;
+  a.limit = page.limit;
+  a.shareId = shareId;
+  return QueueEventForm(kEventForms[FORM_LIST], a, outQueue);
+}
+
+int QZWCommHLCloudService::DeleteEvents(const char* deviceId, int channelId, const int64_t* timestamps, int start,
+                                        int n, RecordQueue* outQueue) {
+  QZWEventArgs a;
+  a.deviceId = deviceId;
+  a.channelId = channelId;
+  a.stamps = timestamps;
+  a.listStart = start;
+  a.listCount = n;
+  return QueueEventForm(kEventForms[FORM_DELETE], a, outQueue);
+}
+
+// The two index pages differ in the key of their time and in maxOffset.
+static QZWEventArgs IndexArgs(const QZWEventIndexPage& page, const char* shareId) {
+  QZWEventArgs a;
+  a.deviceId = page.deviceId;
+  a.channelId = page.channelId;
+  a.timestamp = page.timestamp;
+  a.start = page.start;
+  a.fromTimestamp = page.startTimestamp;
+  a.maxOffset = page.maxOffset;
+  a.limit = page.limit;
+  a.shareId = shareId;
+  return a;
+}
+
+int QZWCommHLCloudService::GetEventIndexesByPage(const QZWEventIndexPage& page, const char* shareId,
+                                                 RecordQueue* outQueue) {
+  return QueueEventForm(kEventForms[FORM_EVENT_INDEXES], IndexArgs(page, shareId), outQueue);
+}
+
+int QZWCommHLCloudService::GetAlarmIndexesByPage(const QZWEventIndexPage& page, const char* shareId,
+                                                 RecordQueue* outQueue) {
+  return QueueEventForm(kEventForms[FORM_ALARM_INDEXES], IndexArgs(page, shareId), outQueue);
+}
+
+int QZWCommHLCloudService::GetAlarmImages(const char* deviceId, int channelId, int64_t alarmTimestamp,
+                                          RecordQueue* outQueue) {
+  QZWEventArgs a;
+  a.deviceId = deviceId;
+  a.channelId = channelId;
+  a.timestamp = alarmTimestamp;
+  return QueueEventForm(kEventForms[FORM_ALARM_IMAGES], a, outQueue);
+}
+
+int QZWCommHLCloudService::GetFileAuths(const char* deviceId, int channelId, const char* const* urls, int count,
+                                        const char* shareId, RecordQueue* outQueue) {
+  QZWEventArgs a;
+  a.deviceId = deviceId;
+  a.channelId = channelId;
+  a.texts = urls;
+  a.listCount = count;
+  a.shareId = shareId;
+  return QueueEventForm(kEventForms[FORM_FILE_AUTHS], a, outQueue);
+}
+
+int QZWCommHLCloudService::OnGetEventCalendar(char (*dates)[QZW_EVENT_DATE_BYTES], int capacity, int* count,
+                                              int commId) {
+  if (pComm == nullptr || !ListArgsOk(dates, capacity, count)) return -1;
+  return ReadTextList(pComm, commId, kEventForms[FORM_CALENDAR].comm, "dateList", dates != nullptr ? dates[0] : nullptr,
+                      QZW_EVENT_DATE_BYTES, capacity, count);
+}
+
+int QZWCommHLCloudService::OnGetEventCountOfDate(int* count, int commId) {
+  if (pComm == nullptr || count == nullptr) return -1;
+  return CloudGetReplyInt(pComm, commId, kEventForms[FORM_COUNT_OF_DATE].comm, nullptr, -1, "count", count) == 0 ? 0
+                                                                                                              : -1;
+}
+
+int QZWCommHLCloudService::OnGetEventListByPage(QZWCloudStorageEvent_s* records, int capacity, int* count,
+                                                int64_t* nextTimestamp, int commId) {
+  if (pComm == nullptr || nextTimestamp == nullptr || !ListArgsOk(records, capacity, count)) return -1;
+  const char* comm = kEventForms[FORM_LIST].comm;
+  const char* group = "eventList";
+  int r = ReadStampText(pComm, commId, comm, nullptr, -1, "nextTimestamp", nextTimestamp);
+  const int listed = pComm->GetGroupValueCount("timestamp", group, commId, comm);
+  *count = listed > 0 ? listed : 0;
+  for (int i = 0; i < Taken(listed, capacity); ++i) {
+    QZWCloudStorageEvent_s* e = &records[i];
+    r |= ReadStampText(pComm, commId, comm, group, i, "timestamp", &e->timestamp);
+    r |= ReadCutText(pComm, commId, comm, group, i, "baseUrl", e->baseUrl, sizeof(e->baseUrl));
+    r |= ReadCutText(pComm, commId, comm, group, i, "snapshotUrl", e->snapshotUrl, sizeof(e->snapshotUrl));
+    r |= CloudGetReplyInt(pComm, commId, comm, group, i, "duration", &e->duration) == 0 ? 0 : -1;
+    r |= CloudGetReplyInt(pComm, commId, comm, group, i, "eventType", &e->eventType) == 0 ? 0 : -1;
+    r |= ReadCutText(pComm, commId, comm, group, i, "encryptionKey", e->encryptionKey, sizeof(e->encryptionKey));
+    r |= ReadStampText(pComm, commId, comm, group, i, "fileSize", &e->fileSize);
+    e->keyKind = 0;
+  }
+  return r;
+}
+
+int QZWCommHLCloudService::OnDeleteEvents(char (*failed)[QZW_EVENT_STAMP_TEXT_BYTES], int capacity, int* count,
+                                          int commId) {
+  if (pComm == nullptr || !ListArgsOk(failed, capacity, count)) return -1;
+  return ReadTextList(pComm, commId, kEventForms[FORM_DELETE].comm, "failedTimestampList",
+                      failed != nullptr ? failed[0] : nullptr, QZW_EVENT_STAMP_TEXT_BYTES, capacity, count);
+}
+
+int QZWCommHLCloudService::OnGetEventIndexesByPageNext(int* nextIndex, int commId) {
+  if (pComm == nullptr || nextIndex == nullptr) return -1;
+  return CloudGetReplyInt(pComm, commId, kEventForms[FORM_EVENT_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
+                 0
+             ? 0
+             : -1;
+}
+
+int QZWCommHLCloudService::OnGetAlarmIndexesByPageNext(int* nextIndex, int commId) {
+  if (pComm == nullptr || nextIndex == nullptr) return -1;
+  return CloudGetReplyInt(pComm, commId, kEventForms[FORM_ALARM_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
+                 0
+             ? 0
+             : -1;
+}
+
+int QZWCommHLCloudService::OnGetEventIndexesByPageEntries(QZWCloudStorageIndex_s* entries, int capacity, int* count,
+                                                          int commId) {
+  if (pComm == nullptr || !ListArgsOk(entries, capacity, count)) return -1;
+  return ReadIndexEntries(pComm, kEventForms[FORM_EVENT_INDEXES].comm, entries, capacity, count, commId);
+}
+
+int QZWCommHLCloudService::OnGetAlarmIndexesByPageEntries(QZWCloudStorageIndex_s* entries, int capacity, int* count,
+                                                          int commId) {
+  if (pComm == nullptr || !ListArgsOk(entries, capacity, count)) return -1;
+  return ReadIndexEntries(pComm, kEventForms[FORM_ALARM_INDEXES].comm, entries, capacity, count, commId);
+}
+
+int QZWCommHLCloudService::OnGetAlarmIndexesByPage(QZWCloudStorageEvent_s* record, int commId) {
+  if (pComm == nullptr || record == nullptr) return -1;
+  const char* comm = kEventForms[FORM_ALARM_INDEXES].comm;
+  int r = ReadCutText(pComm, commId, comm, nullptr, -1, "baseUrl", record->baseUrl, sizeof(record->baseUrl));
+  r |= CloudGetReplyInt(pComm, commId, comm, nullptr, -1, "duration", &record->duration) == 0 ? 0 : -1;
+  r |= ReadCutText(pComm, commId, comm, nullptr, -1, "encryptionKey", record->encryptionKey,
+                   sizeof(record->encryptionKey));
+  record->eventType = 0;
+  record->fileSize = -1;
+  return r;
+}
+
+int QZWCommHLCloudService::OnGetAlarmImages(int commId, char* snapshotUrl, char* liveUrl) {
+  if (pComm == nullptr) return -1;
+  const char* comm = kEventForms[FORM_ALARM_IMAGES].comm;
+  int r = 0;
+  if (snapshotUrl != nullptr)
+    r |= ReadCutText(pComm, commId, comm, nullptr, -1, "snapshotUrl", snapshotUrl, QZW_EVENT_SNAPSHOT_URL_BYTES);
+  if (liveUrl != nullptr)
+    r |= ReadCutText(pComm, commId, comm, nullptr, -1, "liveUrl", liveUrl, QZW_ALARM_LIVE_URL_BYTES);
+  return r;
+}
+
+int QZWCommHLCloudService::OnGetFileAuths(char (*auths)[QZW_EVENT_INDEX_AUTH_BYTES], int capacity, int* count,
+                                          int commId) {
+  if (pComm == nullptr || !ListArgsOk(auths, capacity, count)) return -1;
+  return ReadTextList(pComm, commId, kEventForms[FORM_FILE_AUTHS].comm, "auths", auths != nullptr ? auths[0] : nullptr,
+                      QZW_EVENT_INDEX_AUTH_BYTES, capacity, count);
+}
