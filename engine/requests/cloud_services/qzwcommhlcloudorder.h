@@ -16,6 +16,7 @@
 class CommConfig;
 struct RecordQueue;
 struct QZWOrderPlacingForm;
+struct QZWDeliveryAction;
 
 // Order calls over the HTTPS pool.
 #define QZWCOMMHLCLOUDORDER_PROTOCOL 0x40200
@@ -85,6 +86,33 @@ class QZWCommHLCloudOrder : public QZWCOMMHL {
   int OnGetOrders(QZWCloudServiceOrderInfo_s* orders, int capacity, int* count, int commId, int productType);
   int OnBuildInMallDisplay(int* display, int commId);
 
+  // ---- Invoices and delivery addresses (qzwcommhlcloudorder_invoices.cpp) ----
+  // Each carries the account token but the company search. The comm id, or
+  // -1 for a missing argument, a count out of range or no token (nothing
+  // queued), or the value check's negative code.
+  int AddDelivery(const QZWCloudServiceDelivery_s& delivery, int productType, RecordQueue* outQueue);
+  int EditDelivery(const QZWCloudServiceDelivery_s& delivery, int productType, RecordQueue* outQueue);
+  int DeleteDelivery(int id, int productType, RecordQueue* outQueue);
+  int GetDelivery(int productType, RecordQueue* outQueue);
+  // The content sent follows the kind: kind 1 its invoice type and, for
+  // type 2, a title and taxpayer id; kind 2 the taxpayer id and company.
+  int AddInvoice(const QZWCloudServiceInvoice_s& invoice, int productType, RecordQueue* outQueue);
+  // orderIds: count (1..QZW_ORDER_STATE_IDS_MAX) order ids.
+  int GetInvoices(const char* const* orderIds, int count, int productType, RecordQueue* outQueue);
+  int GetLatestInvoices(int limit, int productType, RecordQueue* outQueue);
+  int SearchInvoiceInfoByCompany(const char* keywords, int productType, RecordQueue* outQueue);
+
+  // The list readers write at most capacity records and the number the
+  // reply lists into *count; texts are cut to their fields. 0, or -1 when
+  // a value was missing (what was present is copied). An invoice takes the
+  // id of the delivery address beside it as its deliveryId.
+  int OnDeliveryManagement(QZWCloudServiceDelivery_s* deliveries, int capacity, int* count, int commId);
+  int OnAddInvoice(QZWCloudServiceInvoice_s* invoice, QZWCloudServiceDelivery_s* delivery, int commId);
+  int OnGetInvoices(QZWCloudServiceInvoice_s* invoices, QZWCloudServiceDelivery_s* deliveries, int capacity,
+                    int* count, int commId);
+  int OnGetLatestInvoices(QZWCloudServiceInvoice_s* invoices, int capacity, int* count, int commId);
+  int OnSearchInvoiceInfoByCompany(QZWCloudServiceInvoice_s* invoices, int capacity, int* count, int commId);
+
  protected:
   // The builders' tail: the shop path of the type, DO, 5000 ms.
   int QueueOrder(const char* comm, const char* entries, int productType, int commId, RecordQueue* outQueue);
@@ -93,4 +121,7 @@ class QZWCommHLCloudOrder : public QZWCOMMHL {
   int SetAccountToken(int commId, const char* comm);
   // The one builder of the placing requests (an order, an upgrade).
   int QueuePlacingForm(const QZWOrderPlacingForm& form, const QZWOrderRequest& order, RecordQueue* outQueue);
+  // The one builder of the delivery-address requests.
+  int QueueDeliveryAction(const QZWDeliveryAction& action, const QZWCloudServiceDelivery_s* delivery,
+                          int productType, RecordQueue* outQueue);
 };
