@@ -2275,6 +2275,17 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
 
+  // ---- cloud-storage events (engine/tasks/cloud_services/ipc_cloud_event_tasks.cpp) ----
+  // Each posts its task (IPC_ERR_ARGUMENT for a null device id or a bad
+  // list) and returns the post's result. The window's result comes on
+  // internal-appout (the day task awaits it), the others' on appout.
+  int32_t CloudReqGetEventListByTime(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int64_t startMs,
+                                     int64_t endMs);
+  int32_t CloudReqGetEventListOneDay(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                     int64_t dayStartMs, int64_t dayEndMs);
+  int32_t CloudReqDeleteCloudEvents(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                    const int64_t* timestamps, int32_t count);
+
   // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
   // Each posts its executor task with the result on internal-appout (other
   // code waits for it) and returns the post's result. The list load pages
