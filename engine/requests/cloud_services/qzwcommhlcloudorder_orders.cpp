@@ -14,7 +14,7 @@ namespace {
 const char kOrderGroup[] = "order";
 const char kItemsGroup[] = "items";
 
-bool Window(int productType) { return productType == QZW_PRODUCT_WINDOW; }
+bool WindowShop(int productType) { return productType == QZW_PRODUCT_WINDOW; }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ const QZWOrderPlacingForm kUpgradeForm = {"upgradeService", true, false, false,
 bool PlacingArgsOk(const QZWOrderPlacingForm& form, const QZWOrderRequest& o) {
   if (o.items == nullptr || o.count < 1 || o.count > QZW_ORDER_MAX_ITEMS) return false;
   if (form.sendsService && o.serviceId == nullptr) return false;
-  return Window(o.productType) || (o.deviceId != nullptr && o.deviceName != nullptr);
+  return WindowShop(o.productType) || (o.deviceId != nullptr && o.deviceName != nullptr);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ int QZWCommHLCloudOrder::QueuePlacingForm(const QZWOrderPlacingForm& form, const
   CloudSetterResult result;
   result.Add(SetAccountToken(id, comm));
   if (form.sendsService) result.Add(pComm->SetGroupValueChar(id, o.serviceId, "serviceId", kOrderGroup, comm));
-  if (!Window(o.productType)) {
+  if (!WindowShop(o.productType)) {
     result.Add(pComm->SetGroupValueChar(id, o.deviceId, "deviceId", kOrderGroup, comm));
     result.Add(pComm->SetGroupValueInt(id, o.channelId, "channelId", kOrderGroup, comm));
     result.Add(pComm->SetGroupValueChar(id, o.deviceName, "deviceName", kOrderGroup, comm));
@@ -73,7 +73,7 @@ int QZWCommHLCloudOrder::QueuePlacingForm(const QZWOrderPlacingForm& form, const
     const QZWCloudServiceOrderItem_s& item = o.items[i];
     result.Add(pComm->SetGroupValueIntAt(id, item.productId, i, "productId", kItemsGroup, comm));
     if (form.itemChannel) result.Add(pComm->SetGroupValueIntAt(id, item.channelId, i, "channelId", kItemsGroup, comm));
-    if (Window(o.productType)) {
+    if (WindowShop(o.productType)) {
       result.Add(pComm->SetGroupValueIntAt(id, item.windowNum, i, "windowNum", kItemsGroup, comm));
     } else if (form.itemAmount) {
       result.Add(pComm->SetGroupValueIntAt(id, item.amount, i, "amount", kItemsGroup, comm));

@@ -80,19 +80,19 @@ const char kEventPath[] = "qcss/index/v1";
 #define DEVICE TEXT("deviceId", deviceId), INT("channelId", channelId)
 
 enum EventFormIndex {
-  FORM_CALENDAR,
-  FORM_COUNT_OF_DATE,
-  FORM_LIST,
-  FORM_DELETE,
-  FORM_EVENT_INDEXES,
-  FORM_ALARM_INDEXES,
-  FORM_ALARM_IMAGES,
-  FORM_FILE_AUTHS,
-  FORM_COUNT
+  EVENT_FORM_CALENDAR,
+  EVENT_FORM_COUNT_OF_DATE,
+  EVENT_FORM_LIST,
+  EVENT_FORM_DELETE,
+  EVENT_FORM_EVENT_INDEXES,
+  EVENT_FORM_ALARM_INDEXES,
+  EVENT_FORM_ALARM_IMAGES,
+  EVENT_FORM_FILE_AUTHS,
+  EVENT_FORM_COUNT
 };
 
 // clang-format off
-const QZWEventForm kEventForms[FORM_COUNT] = {
+const QZWEventForm kEventForms[EVENT_FORM_COUNT] = {
     {"getEventCalendar", {DEVICE, TEXT("startDate", startDate), TEXT("endDate", endDate)}, 4, true},
     {"getEventCountOfDate", {DEVICE, TEXT("date", date)}, 3, true},
     {"getEventListByPage",
@@ -192,7 +192,7 @@ int ReadStampText(QZWCOMMUNICATION* engine, int commId, const char* comm, const 
 }
 
 // How many entries a reader takes: the reply's count, at most capacity.
-int Taken(int listed, int capacity) {
+int TakenCount(int listed, int capacity) {
   if (listed < 0) listed = 0;
   return listed < capacity ? listed : capacity;
 }
@@ -207,7 +207,7 @@ int ReadTextList(QZWCOMMUNICATION* engine, int commId, const char* comm, const c
   const int listed = engine->GetValueCount(key, commId, comm);
   *count = listed > 0 ? listed : 0;
   int r = 0;
-  for (int i = 0; i < Taken(listed, capacity); ++i) r |= ReadListText(engine, commId, comm, i, key, out + i * size, size);
+  for (int i = 0; i < TakenCount(listed, capacity); ++i) r |= ReadListText(engine, commId, comm, i, key, out + i * size, size);
   return r;
 }
 
@@ -220,7 +220,7 @@ int ReadIndexEntries(QZWCOMMUNICATION* engine, const char* comm, QZWCloudStorage
   const int listed = engine->GetValueCount("timestamps", commId, comm);
   *count = listed > 0 ? listed : 0;
   int r = 0;
-  for (int i = 0; i < Taken(listed, capacity); ++i) {
+  for (int i = 0; i < TakenCount(listed, capacity); ++i) {
     QZWCloudStorageIndex_s* e = &entries[i];
     int32_t* numbers[] = {&e->timestamp, &e->offset, &e->size, &e->frameType};
     for (size_t k = 0; k < sizeof(kIndexKeys) / sizeof(kIndexKeys[0]); ++k) {
@@ -264,7 +264,7 @@ int QZWCommHLCloudService::GetEventCalendar(const char* deviceId, int channelId,
   a.startDate = startDate;
   a.endDate = endDate;
   a.shareId = shareId;
-  return QueueEventForm(kEventForms[FORM_CALENDAR], a, outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_CALENDAR], a, outQueue);
 }
 
 int QZWCommHLCloudService::GetEventCountOfDate(const char* deviceId, int channelId, const char* date,
@@ -274,7 +274,7 @@ int QZWCommHLCloudService::GetEventCountOfDate(const char* deviceId, int channel
   a.channelId = channelId;
   a.date = date;
   a.shareId = shareId;
-  return QueueEventForm(kEventForms[FORM_COUNT_OF_DATE], a, outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_COUNT_OF_DATE], a, outQueue);
 }
 
 int QZWCommHLCloudService::GetEventListByPage(const QZWEventListPage& page, const char* shareId,
@@ -286,7 +286,7 @@ int QZWCommHLCloudService::GetEventListByPage(const QZWEventListPage& page, cons
   a.endTimestamp = page.endTimestamp;
   a.limit = page.limit;
   a.shareId = shareId;
-  return QueueEventForm(kEventForms[FORM_LIST], a, outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_LIST], a, outQueue);
 }
 
 int QZWCommHLCloudService::DeleteEvents(const char* deviceId, int channelId, const int64_t* timestamps, int start,
@@ -297,7 +297,7 @@ int QZWCommHLCloudService::DeleteEvents(const char* deviceId, int channelId, con
   a.stamps = timestamps;
   a.listStart = start;
   a.listCount = n;
-  return QueueEventForm(kEventForms[FORM_DELETE], a, outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_DELETE], a, outQueue);
 }
 
 // The two index pages differ in the key of their time and in maxOffset.
@@ -316,12 +316,12 @@ static QZWEventArgs IndexArgs(const QZWEventIndexPage& page, const char* shareId
 
 int QZWCommHLCloudService::GetEventIndexesByPage(const QZWEventIndexPage& page, const char* shareId,
                                                  RecordQueue* outQueue) {
-  return QueueEventForm(kEventForms[FORM_EVENT_INDEXES], IndexArgs(page, shareId), outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_EVENT_INDEXES], IndexArgs(page, shareId), outQueue);
 }
 
 int QZWCommHLCloudService::GetAlarmIndexesByPage(const QZWEventIndexPage& page, const char* shareId,
                                                  RecordQueue* outQueue) {
-  return QueueEventForm(kEventForms[FORM_ALARM_INDEXES], IndexArgs(page, shareId), outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_ALARM_INDEXES], IndexArgs(page, shareId), outQueue);
 }
 
 int QZWCommHLCloudService::GetAlarmImages(const char* deviceId, int channelId, int64_t alarmTimestamp,
@@ -330,7 +330,7 @@ int QZWCommHLCloudService::GetAlarmImages(const char* deviceId, int channelId, i
   a.deviceId = deviceId;
   a.channelId = channelId;
   a.timestamp = alarmTimestamp;
-  return QueueEventForm(kEventForms[FORM_ALARM_IMAGES], a, outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_ALARM_IMAGES], a, outQueue);
 }
 
 int QZWCommHLCloudService::GetFileAuths(const char* deviceId, int channelId, const char* const* urls, int count,
@@ -341,31 +341,31 @@ int QZWCommHLCloudService::GetFileAuths(const char* deviceId, int channelId, con
   a.texts = urls;
   a.listCount = count;
   a.shareId = shareId;
-  return QueueEventForm(kEventForms[FORM_FILE_AUTHS], a, outQueue);
+  return QueueEventForm(kEventForms[EVENT_FORM_FILE_AUTHS], a, outQueue);
 }
 
 int QZWCommHLCloudService::OnGetEventCalendar(char (*dates)[QZW_EVENT_DATE_BYTES], int capacity, int* count,
                                               int commId) {
   if (pComm == nullptr || !ListArgsOk(dates, capacity, count)) return -1;
-  return ReadTextList(pComm, commId, kEventForms[FORM_CALENDAR].comm, "dateList", dates != nullptr ? dates[0] : nullptr,
+  return ReadTextList(pComm, commId, kEventForms[EVENT_FORM_CALENDAR].comm, "dateList", dates != nullptr ? dates[0] : nullptr,
                       QZW_EVENT_DATE_BYTES, capacity, count);
 }
 
 int QZWCommHLCloudService::OnGetEventCountOfDate(int* count, int commId) {
   if (pComm == nullptr || count == nullptr) return -1;
-  return CloudGetReplyInt(pComm, commId, kEventForms[FORM_COUNT_OF_DATE].comm, nullptr, -1, "count", count) == 0 ? 0
+  return CloudGetReplyInt(pComm, commId, kEventForms[EVENT_FORM_COUNT_OF_DATE].comm, nullptr, -1, "count", count) == 0 ? 0
                                                                                                               : -1;
 }
 
 int QZWCommHLCloudService::OnGetEventListByPage(QZWCloudStorageEvent_s* records, int capacity, int* count,
                                                 int64_t* nextTimestamp, int commId) {
   if (pComm == nullptr || nextTimestamp == nullptr || !ListArgsOk(records, capacity, count)) return -1;
-  const char* comm = kEventForms[FORM_LIST].comm;
+  const char* comm = kEventForms[EVENT_FORM_LIST].comm;
   const char* group = "eventList";
   int r = ReadStampText(pComm, commId, comm, nullptr, -1, "nextTimestamp", nextTimestamp);
   const int listed = pComm->GetGroupValueCount("timestamp", group, commId, comm);
   *count = listed > 0 ? listed : 0;
-  for (int i = 0; i < Taken(listed, capacity); ++i) {
+  for (int i = 0; i < TakenCount(listed, capacity); ++i) {
     QZWCloudStorageEvent_s* e = &records[i];
     r |= ReadStampText(pComm, commId, comm, group, i, "timestamp", &e->timestamp);
     r |= ReadCutText(pComm, commId, comm, group, i, "baseUrl", e->baseUrl, sizeof(e->baseUrl));
@@ -382,13 +382,13 @@ int QZWCommHLCloudService::OnGetEventListByPage(QZWCloudStorageEvent_s* records,
 int QZWCommHLCloudService::OnDeleteEvents(char (*failed)[QZW_EVENT_STAMP_TEXT_BYTES], int capacity, int* count,
                                           int commId) {
   if (pComm == nullptr || !ListArgsOk(failed, capacity, count)) return -1;
-  return ReadTextList(pComm, commId, kEventForms[FORM_DELETE].comm, "failedTimestampList",
+  return ReadTextList(pComm, commId, kEventForms[EVENT_FORM_DELETE].comm, "failedTimestampList",
                       failed != nullptr ? failed[0] : nullptr, QZW_EVENT_STAMP_TEXT_BYTES, capacity, count);
 }
 
 int QZWCommHLCloudService::OnGetEventIndexesByPageNext(int* nextIndex, int commId) {
   if (pComm == nullptr || nextIndex == nullptr) return -1;
-  return CloudGetReplyInt(pComm, commId, kEventForms[FORM_EVENT_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
+  return CloudGetReplyInt(pComm, commId, kEventForms[EVENT_FORM_EVENT_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
                  0
              ? 0
              : -1;
@@ -396,7 +396,7 @@ int QZWCommHLCloudService::OnGetEventIndexesByPageNext(int* nextIndex, int commI
 
 int QZWCommHLCloudService::OnGetAlarmIndexesByPageNext(int* nextIndex, int commId) {
   if (pComm == nullptr || nextIndex == nullptr) return -1;
-  return CloudGetReplyInt(pComm, commId, kEventForms[FORM_ALARM_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
+  return CloudGetReplyInt(pComm, commId, kEventForms[EVENT_FORM_ALARM_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
                  0
              ? 0
              : -1;
@@ -405,18 +405,18 @@ int QZWCommHLCloudService::OnGetAlarmIndexesByPageNext(int* nextIndex, int commI
 int QZWCommHLCloudService::OnGetEventIndexesByPageEntries(QZWCloudStorageIndex_s* entries, int capacity, int* count,
                                                           int commId) {
   if (pComm == nullptr || !ListArgsOk(entries, capacity, count)) return -1;
-  return ReadIndexEntries(pComm, kEventForms[FORM_EVENT_INDEXES].comm, entries, capacity, count, commId);
+  return ReadIndexEntries(pComm, kEventForms[EVENT_FORM_EVENT_INDEXES].comm, entries, capacity, count, commId);
 }
 
 int QZWCommHLCloudService::OnGetAlarmIndexesByPageEntries(QZWCloudStorageIndex_s* entries, int capacity, int* count,
                                                           int commId) {
   if (pComm == nullptr || !ListArgsOk(entries, capacity, count)) return -1;
-  return ReadIndexEntries(pComm, kEventForms[FORM_ALARM_INDEXES].comm, entries, capacity, count, commId);
+  return ReadIndexEntries(pComm, kEventForms[EVENT_FORM_ALARM_INDEXES].comm, entries, capacity, count, commId);
 }
 
 int QZWCommHLCloudService::OnGetAlarmIndexesByPage(QZWCloudStorageEvent_s* record, int commId) {
   if (pComm == nullptr || record == nullptr) return -1;
-  const char* comm = kEventForms[FORM_ALARM_INDEXES].comm;
+  const char* comm = kEventForms[EVENT_FORM_ALARM_INDEXES].comm;
   int r = ReadCutText(pComm, commId, comm, nullptr, -1, "baseUrl", record->baseUrl, sizeof(record->baseUrl));
   r |= CloudGetReplyInt(pComm, commId, comm, nullptr, -1, "duration", &record->duration) == 0 ? 0 : -1;
   r |= ReadCutText(pComm, commId, comm, nullptr, -1, "encryptionKey", record->encryptionKey,
@@ -428,7 +428,7 @@ int QZWCommHLCloudService::OnGetAlarmIndexesByPage(QZWCloudStorageEvent_s* recor
 
 int QZWCommHLCloudService::OnGetAlarmImages(int commId, char* snapshotUrl, char* liveUrl) {
   if (pComm == nullptr) return -1;
-  const char* comm = kEventForms[FORM_ALARM_IMAGES].comm;
+  const char* comm = kEventForms[EVENT_FORM_ALARM_IMAGES].comm;
   int r = 0;
   if (snapshotUrl != nullptr)
     r |= ReadCutText(pComm, commId, comm, nullptr, -1, "snapshotUrl", snapshotUrl, QZW_EVENT_SNAPSHOT_URL_BYTES);
@@ -440,6 +440,6 @@ int QZWCommHLCloudService::OnGetAlarmImages(int commId, char* snapshotUrl, char*
 int QZWCommHLCloudService::OnGetFileAuths(char (*auths)[QZW_EVENT_INDEX_AUTH_BYTES], int capacity, int* count,
                                           int commId) {
   if (pComm == nullptr || !ListArgsOk(auths, capacity, count)) return -1;
-  return ReadTextList(pComm, commId, kEventForms[FORM_FILE_AUTHS].comm, "auths", auths != nullptr ? auths[0] : nullptr,
+  return ReadTextList(pComm, commId, kEventForms[EVENT_FORM_FILE_AUTHS].comm, "auths", auths != nullptr ? auths[0] : nullptr,
                       QZW_EVENT_INDEX_AUTH_BYTES, capacity, count);
 }

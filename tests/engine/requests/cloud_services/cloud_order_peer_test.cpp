@@ -22,7 +22,7 @@
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
 
-namespace {
+namespace cloudorderpeer {
 
 const char kSalt[] = "3f1c9a7e5b2d4c6e8a0f1b3d5c7e9a1b2c4d6e8f";
 
@@ -157,4 +157,4 @@ TEST_F(CloudOrderPeerTest, AddressesAndInvoicesAndAnotherSaltRefused) {
   EXPECT_EQ(-40102, seen.back().code) << seen.back().path;
 }
 
-}  // namespace
+}  // namespace cloudorderpeer

@@ -20,7 +20,7 @@
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
 
-namespace {
+namespace cloudserviceeventspeer {
 
 const char kCamera[] = "8000000000000000000000000000000000000001";
 // 2026-12-20 00:00 UTC and 2026-12-21 00:00 UTC.
@@ -139,4 +139,4 @@ TEST_F(CloudServiceEventsPeerTest, EdgeRecordsComeBackWithinTheirFieldsAndARefus
   EXPECT_EQ(edge[2].timestamp, left[0].timestamp);
 }
 
-}  // namespace
+}  // namespace cloudserviceeventspeer

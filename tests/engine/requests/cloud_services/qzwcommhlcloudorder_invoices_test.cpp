@@ -14,7 +14,7 @@
 #include "engine/requests/cloud_services/qzwcommhlcloudorder.h"
 #include "tests/engine/requests/request_test_fixture.h"
 
-namespace {
+namespace cloudorderinvoices {
 
 using Build = std::function<int(QZWCommHLCloudOrder*, RecordQueue*)>;
 
@@ -188,4 +188,4 @@ TEST_F(CloudOrderInvoicesTest, ReadersGiveTheRecordsWithTheirAddress) {
   EXPECT_EQ(0, count);
 }
 
-}  // namespace
+}  // namespace cloudorderinvoices

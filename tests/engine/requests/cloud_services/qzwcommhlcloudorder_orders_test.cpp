@@ -15,7 +15,7 @@
 #include "engine/requests/cloud_services/qzwcommhlcloudorder.h"
 #include "tests/engine/requests/request_test_fixture.h"
 
-namespace {
+namespace cloudorderorders {
 
 using Build = std::function<int(QZWCommHLCloudOrder*, RecordQueue*)>;
 
@@ -259,4 +259,4 @@ TEST_F(CloudOrderOrdersTest, AnOrderByIdAndAPageOfOrdersWithTheirLines) {
   EXPECT_EQ(1, display);
 }
 
-}  // namespace
+}  // namespace cloudorderorders

@@ -14,7 +14,7 @@
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "tests/engine/requests/cloud_services/cloud_service_request_kit.h"
 
-namespace {
+namespace cloudserviceevents {
 
 class CloudServiceEventsTest : public servicekit::CloudServiceRequestTest {};
 
@@ -253,4 +253,4 @@ TEST_F(CloudServiceEventsTest, FrameIndexesAndTheAlarmsRecording) {
   EXPECT_EQ(0, next);
 }
 
-}  // namespace
+}  // namespace cloudserviceevents

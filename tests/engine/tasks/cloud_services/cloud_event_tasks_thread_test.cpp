@@ -15,7 +15,7 @@
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
 
-namespace {
+namespace cloudeventtasks {
 
 const char kCamera[] = "8000000000000000000000000000000000000001";
 const char kRecorder[] = "8000000000000000000000000000000000000002";
@@ -113,4 +113,4 @@ TEST_F(CloudEventTasks, DeletionsGoInBatchesAndTheRefusedStayListed) {
   EXPECT_EQ(left[0].timestamp, edge[2]);
 }
 
-}  // namespace
+}  // namespace cloudeventtasks
