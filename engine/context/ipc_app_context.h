@@ -2286,6 +2286,18 @@ class IPCAPPCONTEXT {
   int32_t CloudReqDeleteCloudEvents(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                     const int64_t* timestamps, int32_t count);
 
+  // ---- a channel's cloud services (engine/tasks/cloud_services/ipc_cloud_service_command_tasks.cpp) ----
+  // Each posts its handler task (IPC_ERR_ARGUMENT for a missing text; the
+  // probation check of kind 4 needs no device) and returns the post's
+  // result; the result comes on appout. A negative channel is sent as 0.
+  int32_t CloudReqCheckProbation(uint32_t* outId, const char* deviceId, int32_t kind);
+  int32_t CloudReqGetServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel, int32_t kind);
+  int32_t CloudReqEnableService(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId,
+                                int32_t enable);
+  int32_t CloudReqStartService(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
+  int32_t CloudReqGetPredictEndTime(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
+  int32_t CloudReqGetEventCountOfDate(uint32_t* outId, const char* deviceId, int32_t channel, const char* date);
+
   // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
   // Each posts its executor task with the result on internal-appout (other
   // code waits for it) and returns the post's result. The list load pages

@@ -1,0 +1,201 @@
+// The channel-service handler tasks and the request functions that post them.
+#include "engine/tasks/cloud_services/ipc_cloud_service_command_tasks.h"
+
+#include <string.h>
+
+#include "engine/context/cloud_service_context.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "vms-libs/util/util_text_copy.h"
+
+namespace {
+
+QZWCommHLCloudService* ServiceObject(IPCAPPCONTEXT* context) {
+  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
+}
+
+// How a task reports: the generic result, or a value of what it read (a
+// number as the message value, a time as its payload).
+enum ReportKind { REPORT_PLAIN, REPORT_VALUE, REPORT_PAYLOAD };
+
+struct CommandRow {
+  const char* name;
+  ReportKind report;
+};
+
+const CommandRow kCommands[IPCAppCloudChannelServiceTask::kCommandCount] = {
+    {"checkProbation", REPORT_PLAIN},     {"getServiceInfo", REPORT_PLAIN},
+    {"enableService", REPORT_PLAIN},      {"startService", REPORT_PLAIN},
+    {"getPredictServiceEndTime", REPORT_PAYLOAD}, {"getEventCountOfDate", REPORT_VALUE},
+};
+
+}  // namespace
+
+IPCAppCloudChannelServiceTask::IPCAppCloudChannelServiceTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                             Command command, const IPCChannelServiceArgs& a)
+    : IPCBaseCloudServiceCommandTask(outRequestId, context),
+      eCommand(command),
+      iChannel(a.channel < 0 ? 0 : a.channel),
+      iKind(a.kind),
+      iEnable(a.enable) {
+  if (a.deviceId != nullptr) UtilCopyText(acDeviceId, sizeof(acDeviceId), a.deviceId);
+  if (a.serviceId != nullptr) UtilCopyText(acServiceId, sizeof(acServiceId), a.serviceId);
+  if (a.date != nullptr) UtilCopyText(acDate, sizeof(acDate), a.date);
+}
+
+int32_t IPCAppCloudChannelServiceTask::Send() {
+  QZWCommHLCloudService* s = ServiceObject(pContext);
+  if (s == nullptr) return IPC_ERR;
+  RecordQueue* answers = pContext->GetCommOutQueue(1);
+  switch (eCommand) {
+    case kCheckProbation:
+      return s->CheckProbation(iKind == IPC_SERVICE_KIND_ACCOUNT ? nullptr : acDeviceId, iKind, answers);
+    case kGetServiceInfo:
+      return s->GetServiceInfo(acDeviceId, iChannel, iKind, answers);
+    case kEnableService:
+      return iEnable != 0 ? s->EnableService(acDeviceId, iChannel, acServiceId, answers)
+                          : s->DisableService(acDeviceId, iChannel, acServiceId, answers);
+    case kStartService:
+      return s->StartService(acDeviceId, iChannel, acServiceId, answers);
+    case kGetPredictEndTime:
+      return s->GetPredictServiceEndTime(acDeviceId, iChannel, acServiceId, answers);
+    case kGetEventCountOfDate:
+      return s->GetEventCountOfDate(acDeviceId, iChannel, acDate, nullptr, answers);
+    default:
+      return IPC_ERR;
+  }
+}
+
+int32_t IPCAppCloudChannelServiceTask::OnResponse() {
+  QZWCommHLCloudService* s = ServiceObject(pContext);
+  CloudServiceContext* store = pContext != nullptr ? pContext->GetCloudServiceContext() : nullptr;
+  if (eCommand == kGetServiceInfo && s != nullptr) {
+    // The address of the cloud that answered, whatever the answer.
+    if (iErrorCode == IPC_OK) {
+      int32_t sub = 0;
+      iErrorCode = pContext->DoGetServiceInfo(&sub, acDeviceId, iChannel, iCommRequestId, iKind);
+      iSubCode = sub;
+    }
+    FetchPeerIp(s, iCommRequestId);
+    return iErrorCode;
+  }
+  if (iErrorCode != IPC_OK || s == nullptr) return iErrorCode;
+  int32_t read = 0;
+  switch (eCommand) {
+    case kCheckProbation: {
+      int probation = 0;
+      read = s->OnCheckProbation(&probation, iCommRequestId);
+      if (read == 0 && store != nullptr) {
+        if (iKind == IPC_SERVICE_KIND_ACCOUNT) {
+          store->SetProbationState(probation, iKind);
+        } else {
+          store->SetDeviceProbationState(acDeviceId, probation, iKind);
+        }
+      }
+      llRead = probation;
+      break;
+    }
+    case kGetPredictEndTime: {
+      int64_t end = 0;
+      // The time is what matters; a reply without it reports 0.
+      s->OnGetPredictServiceEndTime(&end, iCommRequestId);
+      llRead = end;
+      return iErrorCode;
+    }
+    case kGetEventCountOfDate: {
+      int count = 0;
+      read = s->OnGetEventCountOfDate(&count, iCommRequestId);
+      llRead = count;
+      break;
+    }
+    default:
+      return iErrorCode;
+  }
+  if (read != 0) {
+    iSubCode = read;
+    iErrorCode = IPC_ERR;
+  }
+  return iErrorCode;
+}
+
+int32_t IPCAppCloudChannelServiceTask::ReportResult() {
+  EndStatisticsEvent();
+  const CommandRow& row = kCommands[eCommand];
+  if (row.report == REPORT_VALUE && iErrorCode == IPC_OK)
+    return PostResultFormatted(537, 538, 540, 0, (int32_t)llRead, -1, nullptr);
+  if (row.report == REPORT_PAYLOAD) return PostResultFormatted(537, 538, 540, 1, -1, llRead, nullptr);
+  return PostResultFormatted(537, 538, 540, -1, -1, -1, nullptr);
+}
+
+// ---- request functions ----
+
+namespace {
+
+int32_t PostChannelService(IPCAPPCONTEXT* context, uint32_t* outId, IPCAppCloudChannelServiceTask::Command command,
+                           const IPCChannelServiceArgs& args, const char* statistics) {
+  IPCAppCloudChannelServiceTask* task = new IPCAppCloudChannelServiceTask(outId, context, command, args);
+  if (statistics != nullptr) task->SetStatisticsEvent(0, 0, statistics, 1);
+  return context->PostTask(task, 0);
+}
+
+}  // namespace
+
+int32_t IPCAPPCONTEXT::CloudReqCheckProbation(uint32_t* outId, const char* deviceId, int32_t kind) {
+  IPCChannelServiceArgs a;
+  a.deviceId = deviceId;
+  a.kind = kind;
+  if (deviceId == nullptr && kind != IPC_SERVICE_KIND_ACCOUNT) return IPC_ERR_ARGUMENT;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kCheckProbation, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel, int32_t kind) {
+  if (deviceId == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a;
+  a.deviceId = deviceId;
+  a.channel = channel;
+  a.kind = kind;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetServiceInfo, a,
+                            kind != 0 ? "Kernel.ShareServerInfo" : "Kernel.CloudStorageServerInfo");
+}
+
+int32_t IPCAPPCONTEXT::CloudReqEnableService(uint32_t* outId, const char* deviceId, int32_t channel,
+                                             const char* serviceId, int32_t enable) {
+  if (deviceId == nullptr || serviceId == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a;
+  a.deviceId = deviceId;
+  a.channel = channel;
+  a.serviceId = serviceId;
+  a.enable = enable;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kEnableService, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqStartService(uint32_t* outId, const char* deviceId, int32_t channel,
+                                            const char* serviceId) {
+  if (deviceId == nullptr || serviceId == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a;
+  a.deviceId = deviceId;
+  a.channel = channel;
+  a.serviceId = serviceId;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kStartService, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetPredictEndTime(uint32_t* outId, const char* deviceId, int32_t channel,
+                                                 const char* serviceId) {
+  if (deviceId == nullptr || serviceId == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a;
+  a.deviceId = deviceId;
+  a.channel = channel;
+  a.serviceId = serviceId;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetPredictEndTime, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetEventCountOfDate(uint32_t* outId, const char* deviceId, int32_t channel,
+                                                   const char* date) {
+  if (deviceId == nullptr || date == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a;
+  a.deviceId = deviceId;
+  a.channel = channel;
+  a.date = date;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetEventCountOfDate, a, nullptr);
+}
