@@ -267,8 +267,9 @@ class CloudServiceContext {
   int32_t UpdateOrderStates(int32_t state, const char* const* orderIds, int32_t count);
   // State 0 removes every order. 0.
   int32_t RemoveOrdersByState(int32_t state);
-  // The id of the last listed order in that state ("" when none): where
-  // the next page of that state starts. -1 for a null output (or size 0).
+  // The id of the last listed order in that state (state 0: of any state;
+  // "" when none): where the next page of that state starts. -1 for a null
+  // output (or size 0).
   int32_t GetOrderNumber(char* outOrderId, size_t size, int32_t state);
   int32_t GetFirstOrder(QZWCloudServiceOrderInfo_s* outOrder);
   int32_t GetOrderByNumber(const char* orderId, QZWCloudServiceOrderInfo_s* outOrder);

@@ -136,8 +136,11 @@ int32_t CloudServiceContext::RemoveOrdersByState(int32_t state) {
 int32_t CloudServiceContext::GetOrderNumber(char* outOrderId, size_t size, int32_t state) {
   if (outOrderId == nullptr || size == 0) return IPC_ERR;
   outOrderId[0] = '\0';
+  // State 0 asks for every state, as RemoveOrdersByState reads it: a page
+  // of all orders goes on after the last one listed, whatever its state
+  // (read as a state of its own, the next page would start over forever).
   for (auto it = orders.rbegin(); it != orders.rend(); ++it) {
-    if (it->orderState == state) {
+    if (state == 0 || it->orderState == state) {
       UtilCopyText(outOrderId, size, it->orderId);
       break;
     }

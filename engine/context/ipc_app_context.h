@@ -69,6 +69,10 @@ class QZWCommHLCloudService;
 class QZWCOMMHLIPCFINDPWD;
 class QZWCommHLIPCMsgAlarm;
 struct QZWDeviceBasicInfo_s;
+// The shop's records (cloud_order_records.h).
+struct QZWCloudServiceDelivery_s;
+struct QZWCloudServiceInvoice_s;
+struct QZWCloudServiceOrderInfo_s;
 struct ImageSwitchInfo;  // the image family's records (qzwcommhlipc_image_records.h)
 struct VideoOSDInfo;
 struct VideoForceIframeInfo;
@@ -2297,6 +2301,31 @@ class IPCAPPCONTEXT {
   int32_t CloudReqStartService(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
   int32_t CloudReqGetPredictEndTime(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
   int32_t CloudReqGetEventCountOfDate(uint32_t* outId, const char* deviceId, int32_t channel, const char* date);
+
+  // ---- the shop (engine/tasks/cloud_services/ipc_cloud_order_tasks.cpp) ----
+  // Each posts its handler task (IPC_ERR_ARGUMENT for a missing record or
+  // text, or an id list outside 1..QZW_ORDER_STATE_IDS_MAX) and returns the
+  // post's result; the result comes on appout. serviceKind picks the shop:
+  // 0 cloud storage, 1 paid sharing, 4 window preview.
+  int32_t CloudReqAddDelivery(uint32_t* outId, const QZWCloudServiceDelivery_s* delivery, int32_t serviceKind);
+  int32_t CloudReqEditDelivery(uint32_t* outId, const QZWCloudServiceDelivery_s* delivery, int32_t serviceKind);
+  int32_t CloudReqDeleteDelivery(uint32_t* outId, int32_t deliveryId, int32_t serviceKind);
+  int32_t CloudReqGetDelivery(uint32_t* outId, int32_t serviceKind);
+  int32_t CloudReqAddInvoice(uint32_t* outId, const QZWCloudServiceInvoice_s* invoice, int32_t serviceKind);
+  int32_t CloudReqGetInvoices(uint32_t* outId, const char* const* orderIds, int32_t count, int32_t serviceKind);
+  int32_t CloudReqGetLatestInvoices(uint32_t* outId, int32_t serviceKind, int32_t limit);
+  int32_t CloudReqSearchInvoiceInfo(uint32_t* outId, const char* keywords, int32_t serviceKind);
+  int32_t CloudReqCreateOrder(uint32_t* outId, const QZWCloudServiceOrderInfo_s* order, int32_t serviceKind);
+  int32_t CloudReqUpgradeService(uint32_t* outId, const QZWCloudServiceOrderInfo_s* order, const char* serviceId,
+                                 int32_t serviceKind);
+  // firstPage empties the listed orders of that state (0 all) first; else
+  // the page starts after the last listed order of that state.
+  int32_t CloudReqInquireOrder(uint32_t* outId, int32_t orderState, int32_t firstPage, int32_t serviceKind);
+  int32_t CloudReqInquireOrderById(uint32_t* outId, const char* orderId, int32_t serviceKind);
+  int32_t CloudReqPayOrder(uint32_t* outId, const char* orderId, int32_t payType, int32_t serviceKind);
+  int32_t CloudReqUpdateOrderState(uint32_t* outId, int32_t orderState, const char* const* orderIds, int32_t count,
+                                   int32_t serviceKind);
+  int32_t CloudReqInquireNeedDisplayMall(uint32_t* outId, const char* version);
 
   // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
   // Each posts its executor task with the result on internal-appout (other

@@ -77,6 +77,9 @@ TEST(CloudServiceShop, PagesMergeStatesChangeAndTheNextPageStartsAfterTheLastOfI
   EXPECT_STREQ(next, "A");
   ASSERT_EQ(ctx.GetOrderNumber(next, sizeof(next), 5), 0);
   EXPECT_STREQ(next, "");
+  // Every state: the page goes on after the last listed order.
+  ASSERT_EQ(ctx.GetOrderNumber(next, sizeof(next), 0), 0);
+  EXPECT_STREQ(next, "A");
   const char* const ids[] = {"C", "C"};
   ASSERT_EQ(ctx.UpdateOrderStates(3, ids, 2), 0);
   EXPECT_EQ(Ids(&ctx, 3), "C");
