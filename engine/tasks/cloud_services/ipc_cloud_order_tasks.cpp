@@ -253,6 +253,13 @@ IPCOrderTaskArgs Kind(int32_t serviceKind) {
   return a;
 }
 
+// An order named by its id, cut to the record's field.
+IPCOrderTaskArgs OfOrder(const char* orderId, int32_t serviceKind) {
+  IPCOrderTaskArgs a = Kind(serviceKind);
+  a.orderId.assign(orderId, strnlen(orderId, sizeof(QZWCloudServiceOrderInfo_s::orderId) - 1));
+  return a;
+}
+
 bool IdsOk(const char* const* ids, int32_t count) {
   if (ids == nullptr || count < 1 || count > QZW_ORDER_STATE_IDS_MAX) return false;
   for (int32_t i = 0; i < count; ++i)
@@ -262,20 +269,22 @@ bool IdsOk(const char* const* ids, int32_t count) {
 
 }  // namespace
 
-int32_t IPCAPPCONTEXT::CloudReqAddDelivery(uint32_t* outId, const QZWCloudServiceDelivery_s* delivery,
-                                           int32_t serviceKind) {
+static int32_t PostDelivery(IPCAPPCONTEXT* context, uint32_t* outId, IPCAppCloudOrderTask::Command command,
+                            const QZWCloudServiceDelivery_s* delivery, int32_t serviceKind) {
   if (delivery == nullptr) return IPC_ERR_ARGUMENT;
   IPCOrderTaskArgs a = Kind(serviceKind);
   a.delivery = *delivery;
-  return PostShopTask(this, outId, IPCAppCloudOrderTask::kAddDelivery, a);
+  return PostShopTask(context, outId, command, a);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqAddDelivery(uint32_t* outId, const QZWCloudServiceDelivery_s* delivery,
+                                           int32_t serviceKind) {
+  return PostDelivery(this, outId, IPCAppCloudOrderTask::kAddDelivery, delivery, serviceKind);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqEditDelivery(uint32_t* outId, const QZWCloudServiceDelivery_s* delivery,
                                             int32_t serviceKind) {
-  if (delivery == nullptr) return IPC_ERR_ARGUMENT;
-  IPCOrderTaskArgs a = Kind(serviceKind);
-  a.delivery = *delivery;
-  return PostShopTask(this, outId, IPCAppCloudOrderTask::kEditDelivery, a);
+  return PostDelivery(this, outId, IPCAppCloudOrderTask::kEditDelivery, delivery, serviceKind);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqDeleteDelivery(uint32_t* outId, int32_t deliveryId, int32_t serviceKind) {
@@ -344,15 +353,12 @@ int32_t IPCAPPCONTEXT::CloudReqInquireOrder(uint32_t* outId, int32_t orderState,
 
 int32_t IPCAPPCONTEXT::CloudReqInquireOrderById(uint32_t* outId, const char* orderId, int32_t serviceKind) {
   if (orderId == nullptr) return IPC_ERR_ARGUMENT;
-  IPCOrderTaskArgs a = Kind(serviceKind);
-  a.orderId.assign(orderId, strnlen(orderId, sizeof(QZWCloudServiceOrderInfo_s::orderId) - 1));
-  return PostShopTask(this, outId, IPCAppCloudOrderTask::kInquireOrderById, a);
+  return PostShopTask(this, outId, IPCAppCloudOrderTask::kInquireOrderById, OfOrder(orderId, serviceKind));
 }
 
 int32_t IPCAPPCONTEXT::CloudReqPayOrder(uint32_t* outId, const char* orderId, int32_t payType, int32_t serviceKind) {
   if (orderId == nullptr) return IPC_ERR_ARGUMENT;
-  IPCOrderTaskArgs a = Kind(serviceKind);
-  a.orderId.assign(orderId, strnlen(orderId, sizeof(QZWCloudServiceOrderInfo_s::orderId) - 1));
+  IPCOrderTaskArgs a = OfOrder(orderId, serviceKind);
   a.payType = payType;
   return PostShopTask(this, outId, IPCAppCloudOrderTask::kPayOrder, a);
 }

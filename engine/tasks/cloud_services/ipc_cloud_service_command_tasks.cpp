@@ -159,13 +159,19 @@ int32_t IPCAPPCONTEXT::CloudReqGetServiceInfo(uint32_t* outId, const char* devic
                             kind != 0 ? "Kernel.ShareServerInfo" : "Kernel.CloudStorageServerInfo");
 }
 
-int32_t IPCAPPCONTEXT::CloudReqEnableService(uint32_t* outId, const char* deviceId, int32_t channel,
-                                             const char* serviceId, int32_t enable) {
-  if (deviceId == nullptr || serviceId == nullptr) return IPC_ERR_ARGUMENT;
+// A channel's service (the switches, the start and the predicted end).
+static IPCChannelServiceArgs ServiceOfChannel(const char* deviceId, int32_t channel, const char* serviceId) {
   IPCChannelServiceArgs a;
   a.deviceId = deviceId;
   a.channel = channel;
   a.serviceId = serviceId;
+  return a;
+}
+
+int32_t IPCAPPCONTEXT::CloudReqEnableService(uint32_t* outId, const char* deviceId, int32_t channel,
+                                             const char* serviceId, int32_t enable) {
+  if (deviceId == nullptr || serviceId == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a = ServiceOfChannel(deviceId, channel, serviceId);
   a.enable = enable;
   return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kEnableService, a, nullptr);
 }
@@ -173,29 +179,21 @@ int32_t IPCAPPCONTEXT::CloudReqEnableService(uint32_t* outId, const char* device
 int32_t IPCAPPCONTEXT::CloudReqStartService(uint32_t* outId, const char* deviceId, int32_t channel,
                                             const char* serviceId) {
   if (deviceId == nullptr || serviceId == nullptr) return IPC_ERR_ARGUMENT;
-  IPCChannelServiceArgs a;
-  a.deviceId = deviceId;
-  a.channel = channel;
-  a.serviceId = serviceId;
-  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kStartService, a, nullptr);
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kStartService,
+                            ServiceOfChannel(deviceId, channel, serviceId), nullptr);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetPredictEndTime(uint32_t* outId, const char* deviceId, int32_t channel,
                                                  const char* serviceId) {
   if (deviceId == nullptr || serviceId == nullptr) return IPC_ERR_ARGUMENT;
-  IPCChannelServiceArgs a;
-  a.deviceId = deviceId;
-  a.channel = channel;
-  a.serviceId = serviceId;
-  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetPredictEndTime, a, nullptr);
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetPredictEndTime,
+                            ServiceOfChannel(deviceId, channel, serviceId), nullptr);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetEventCountOfDate(uint32_t* outId, const char* deviceId, int32_t channel,
                                                    const char* date) {
   if (deviceId == nullptr || date == nullptr) return IPC_ERR_ARGUMENT;
-  IPCChannelServiceArgs a;
-  a.deviceId = deviceId;
-  a.channel = channel;
+  IPCChannelServiceArgs a = ServiceOfChannel(deviceId, channel, nullptr);
   a.date = date;
   return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetEventCountOfDate, a, nullptr);
 }

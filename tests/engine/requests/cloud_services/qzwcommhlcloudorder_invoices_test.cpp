@@ -12,31 +12,13 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudorder.h"
-#include "tests/engine/requests/request_test_fixture.h"
+#include "tests/engine/requests/cloud_services/cloud_order_request_kit.h"
 
 namespace cloudorderinvoices {
 
-using Build = std::function<int(QZWCommHLCloudOrder*, RecordQueue*)>;
+using orderkit::Build;
 
-class CloudOrderInvoicesTest : public reqtest::CannedReplyTlsTest {
- protected:
-  void SetUp() override {
-    StartCanned("order", "order.test");
-    if (HasFatalFailure()) return;
-    order_.reset(new QZWCommHLCloudOrder(&schema_, "127.0.0.1", port_));
-    ASSERT_EQ(0, order_->GetComm()->SetToken("acct-1"));
-    ASSERT_EQ(0, order_->GetComm()->SetOrderSalt("0123456789abcdef0123456789abcdef01234567"));
-  }
-  int Send(const std::string& reply, const Build& build) {
-    reply_ = reply;
-    int id = build(order_.get(), &q_.q);
-    EXPECT_GE(id, 0);
-    if (id < 0) return id;
-    EXPECT_EQ(0, reqtest::RunToResult(order_->GetComm(), &q_, id));
-    return id;
-  }
-  std::unique_ptr<QZWCommHLCloudOrder> order_;
-};
+class CloudOrderInvoicesTest : public orderkit::CloudOrderRequestTest {};
 
 const char kOk[] = R"({"error_code":0,"result":{}})";
 
