@@ -256,44 +256,42 @@ int QZWCommHLCloudService::QueueEventForm(const QZWEventForm& form, const QZWEve
                               outQueue, form.comm, id, form.shared ? args.shareId : nullptr);
 }
 
-int QZWCommHLCloudService::GetEventCalendar(const char* deviceId, int channelId, const char* startDate,
-                                            const char* endDate, const char* shareId, RecordQueue* outQueue) {
+// The channel every event request names.
+static QZWEventArgs OnChannel(const char* deviceId, int channelId, const char* shareId) {
   QZWEventArgs a;
   a.deviceId = deviceId;
   a.channelId = channelId;
+  a.shareId = shareId;
+  return a;
+}
+
+int QZWCommHLCloudService::GetEventCalendar(const char* deviceId, int channelId, const char* startDate,
+                                            const char* endDate, const char* shareId, RecordQueue* outQueue) {
+  QZWEventArgs a = OnChannel(deviceId, channelId, shareId);
   a.startDate = startDate;
   a.endDate = endDate;
-  a.shareId = shareId;
   return QueueEventForm(kEventForms[EVENT_FORM_CALENDAR], a, outQueue);
 }
 
 int QZWCommHLCloudService::GetEventCountOfDate(const char* deviceId, int channelId, const char* date,
                                                const char* shareId, RecordQueue* outQueue) {
-  QZWEventArgs a;
-  a.deviceId = deviceId;
-  a.channelId = channelId;
+  QZWEventArgs a = OnChannel(deviceId, channelId, shareId);
   a.date = date;
-  a.shareId = shareId;
   return QueueEventForm(kEventForms[EVENT_FORM_COUNT_OF_DATE], a, outQueue);
 }
 
 int QZWCommHLCloudService::GetEventListByPage(const QZWEventListPage& page, const char* shareId,
                                               RecordQueue* outQueue) {
-  QZWEventArgs a;
-  a.deviceId = page.deviceId;
-  a.channelId = page.channelId;
+  QZWEventArgs a = OnChannel(page.deviceId, page.channelId, shareId);
   a.startTimestamp = page.startTimestamp;
   a.endTimestamp = page.endTimestamp;
   a.limit = page.limit;
-  a.shareId = shareId;
   return QueueEventForm(kEventForms[EVENT_FORM_LIST], a, outQueue);
 }
 
 int QZWCommHLCloudService::DeleteEvents(const char* deviceId, int channelId, const int64_t* timestamps, int start,
                                         int n, RecordQueue* outQueue) {
-  QZWEventArgs a;
-  a.deviceId = deviceId;
-  a.channelId = channelId;
+  QZWEventArgs a = OnChannel(deviceId, channelId, nullptr);
   a.stamps = timestamps;
   a.listStart = start;
   a.listCount = n;
@@ -302,15 +300,12 @@ int QZWCommHLCloudService::DeleteEvents(const char* deviceId, int channelId, con
 
 // The two index pages differ in the key of their time and in maxOffset.
 static QZWEventArgs IndexArgs(const QZWEventIndexPage& page, const char* shareId) {
-  QZWEventArgs a;
-  a.deviceId = page.deviceId;
-  a.channelId = page.channelId;
+  QZWEventArgs a = OnChannel(page.deviceId, page.channelId, shareId);
   a.timestamp = page.timestamp;
   a.start = page.start;
   a.fromTimestamp = page.startTimestamp;
   a.maxOffset = page.maxOffset;
   a.limit = page.limit;
-  a.shareId = shareId;
   return a;
 }
 
@@ -326,21 +321,16 @@ int QZWCommHLCloudService::GetAlarmIndexesByPage(const QZWEventIndexPage& page, 
 
 int QZWCommHLCloudService::GetAlarmImages(const char* deviceId, int channelId, int64_t alarmTimestamp,
                                           RecordQueue* outQueue) {
-  QZWEventArgs a;
-  a.deviceId = deviceId;
-  a.channelId = channelId;
+  QZWEventArgs a = OnChannel(deviceId, channelId, nullptr);
   a.timestamp = alarmTimestamp;
   return QueueEventForm(kEventForms[EVENT_FORM_ALARM_IMAGES], a, outQueue);
 }
 
 int QZWCommHLCloudService::GetFileAuths(const char* deviceId, int channelId, const char* const* urls, int count,
                                         const char* shareId, RecordQueue* outQueue) {
-  QZWEventArgs a;
-  a.deviceId = deviceId;
-  a.channelId = channelId;
+  QZWEventArgs a = OnChannel(deviceId, channelId, shareId);
   a.texts = urls;
   a.listCount = count;
-  a.shareId = shareId;
   return QueueEventForm(kEventForms[EVENT_FORM_FILE_AUTHS], a, outQueue);
 }
 
@@ -386,20 +376,18 @@ int QZWCommHLCloudService::OnDeleteEvents(char (*failed)[QZW_EVENT_STAMP_TEXT_BY
                       failed != nullptr ? failed[0] : nullptr, QZW_EVENT_STAMP_TEXT_BYTES, capacity, count);
 }
 
+// The index where the next page of frame indexes starts.
+static int ReadNextIndex(QZWCOMMUNICATION* engine, const char* comm, int* nextIndex, int commId) {
+  if (engine == nullptr || nextIndex == nullptr) return -1;
+  return CloudGetReplyInt(engine, commId, comm, nullptr, -1, "nextIndex", nextIndex) == 0 ? 0 : -1;
+}
+
 int QZWCommHLCloudService::OnGetEventIndexesByPageNext(int* nextIndex, int commId) {
-  if (pComm == nullptr || nextIndex == nullptr) return -1;
-  return CloudGetReplyInt(pComm, commId, kEventForms[EVENT_FORM_EVENT_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
-                 0
-             ? 0
-             : -1;
+  return ReadNextIndex(pComm, kEventForms[EVENT_FORM_EVENT_INDEXES].comm, nextIndex, commId);
 }
 
 int QZWCommHLCloudService::OnGetAlarmIndexesByPageNext(int* nextIndex, int commId) {
-  if (pComm == nullptr || nextIndex == nullptr) return -1;
-  return CloudGetReplyInt(pComm, commId, kEventForms[EVENT_FORM_ALARM_INDEXES].comm, nullptr, -1, "nextIndex", nextIndex) ==
-                 0
-             ? 0
-             : -1;
+  return ReadNextIndex(pComm, kEventForms[EVENT_FORM_ALARM_INDEXES].comm, nextIndex, commId);
 }
 
 int QZWCommHLCloudService::OnGetEventIndexesByPageEntries(QZWCloudStorageIndex_s* entries, int capacity, int* count,

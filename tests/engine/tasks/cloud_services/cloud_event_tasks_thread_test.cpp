@@ -13,7 +13,7 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/tasks/cloud_services/ipc_cloud_event_tasks.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
-#include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
+#include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 
 namespace cloudeventtasks {
 
@@ -23,31 +23,22 @@ const char kRecorder[] = "8000000000000000000000000000000000000002";
 const int64_t kDay = 1797724800000LL;
 const int64_t kDayMs = 86400000LL;
 
-class CloudEventTasks : public loginkit::CloudRoadTest {
+class CloudEventTasks : public servicetaskkit::CloudServiceTaskTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(cloud.Start(cloudpeer::DefaultFixtureWith("storage_events"))) << cloud.Error();
-    StartEngine();
-    ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("storage_events"))); }
   QZMESSAGE LoadDay(const char* device, int32_t channel, int64_t day) {
     uint32_t id = 0;
-    EXPECT_EQ(ctx->CloudReqGetEventListOneDay(&id, device, channel, day, day + kDayMs - 1), 0);
-    QZMESSAGE m = FinalOf(id, 60000);
-    EXPECT_EQ(MessagesOf(id).size(), 1u);
-    return m;
+    return Final(ctx->CloudReqGetEventListOneDay(&id, device, channel, day, day + kDayMs - 1), id, 60000);
   }
   std::vector<QZWCloudStorageEvent_s> Listed(const char* device, int32_t channel) {
     std::vector<QZWCloudStorageEvent_s> out;
-    ctx->GetCloudServiceContext()->CopyEventList(&out, device, channel);
+    Store()->CopyEventList(&out, device, channel);
     return out;
   }
   QZMESSAGE Delete(const char* device, int32_t channel, const std::vector<int64_t>& stamps) {
     uint32_t id = 0;
-    EXPECT_EQ(ctx->CloudReqDeleteCloudEvents(&id, device, channel, stamps.data(), (int32_t)stamps.size()), 0);
-    QZMESSAGE m = FinalOf(id, 60000);
-    EXPECT_EQ(MessagesOf(id).size(), 1u);
-    return m;
+    return Final(ctx->CloudReqDeleteCloudEvents(&id, device, channel, stamps.data(), (int32_t)stamps.size()), id,
+                 60000);
   }
 };
 

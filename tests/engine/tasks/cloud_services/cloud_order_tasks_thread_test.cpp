@@ -16,31 +16,22 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/tasks/cloud_services/ipc_cloud_order_tasks.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
-#include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
+#include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 
 namespace cloudordertasks {
 
 const char kSalt[] = "3f1c9a7e5b2d4c6e8a0f1b3d5c7e9a1b2c4d6e8f";
 
-class CloudOrderTasks : public loginkit::CloudRoadTest {
+class CloudOrderTasks : public servicetaskkit::CloudServiceTaskTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(cloud.Start(cloudpeer::DefaultFixtureWith("orders"))) << cloud.Error();
-    StartEngine();
-    ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
+    ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("orders")));
     QZWCOMMHL* order = ctx->GetCloudOrderComm();
     ASSERT_NE(order, nullptr);
     ASSERT_EQ(order->GetComm()->SetOrderSalt(kSalt), 0);
     // The shop's address and salt are deployment settings; here the stand-in's.
     ASSERT_EQ(order->GetComm()->SetServer(cloud.Host().c_str(), cloud.Port(), ""), 0);
   }
-  QZMESSAGE Final(int32_t posted, const uint32_t& id) {
-    EXPECT_EQ(posted, 0);
-    QZMESSAGE m = FinalOf(id);
-    EXPECT_EQ(MessagesOf(id).size(), 1u);
-    return m;
-  }
-  CloudServiceContext* Store() { return ctx->GetCloudServiceContext(); }
 };
 
 TEST_F(CloudOrderTasks, AnOrderPlacedPaidAndThePagesOfOrders) {

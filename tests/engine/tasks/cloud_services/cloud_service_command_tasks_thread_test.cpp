@@ -15,7 +15,7 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_command_tasks.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
-#include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
+#include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 
 namespace cloudservicecommands {
 
@@ -39,22 +39,9 @@ std::string Fixture() {
   return out;
 }
 
-class CloudServiceCommands : public loginkit::CloudRoadTest {
+class CloudServiceCommands : public servicetaskkit::CloudServiceTaskTest {
  protected:
-  void SetUp() override {
-    const std::string fixture = Fixture();
-    ASSERT_FALSE(fixture.empty());
-    ASSERT_TRUE(cloud.Start(fixture)) << cloud.Error();
-    StartEngine();
-    ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
-  }
-  QZMESSAGE Final(int32_t posted, const uint32_t& id) {
-    EXPECT_EQ(posted, 0);
-    QZMESSAGE m = FinalOf(id);
-    EXPECT_EQ(MessagesOf(id).size(), 1u);
-    return m;
-  }
-  CloudServiceContext* Store() { return ctx->GetCloudServiceContext(); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSignedIn(Fixture())); }
 };
 
 TEST_F(CloudServiceCommands, ProbationAndServiceInformationGoToTheContext) {
