@@ -2301,6 +2301,15 @@ class IPCAPPCONTEXT {
   int32_t CloudReqStartService(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
   int32_t CloudReqGetPredictEndTime(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
   int32_t CloudReqGetEventCountOfDate(uint32_t* outId, const char* deviceId, int32_t channel, const char* date);
+  // The latest package's product id in the result's value; the calendar
+  // days and the event pages into the context (firstPage starts again and
+  // replaces, else the page goes on from the stored cursor and appends);
+  // the devices a service can move to (append goes on after those stored).
+  int32_t CloudReqGetLatestServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel);
+  int32_t CloudReqStorageGetEventCalendar(uint32_t* outId, const char* deviceId, int32_t channel,
+                                          const char* startDate, const char* endDate);
+  int32_t CloudReqStorageGetEvents(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage);
+  int32_t CloudReqStorageGetDevicesForTransfer(uint32_t* outId, int32_t append, int32_t kind);
 
   // ---- the shop (engine/tasks/cloud_services/ipc_cloud_order_tasks.cpp) ----
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing record or

@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
@@ -28,7 +31,14 @@ const CommandRow kCommands[IPCAppCloudChannelServiceTask::kCommandCount] = {
     {"checkProbation", REPORT_PLAIN},     {"getServiceInfo", REPORT_PLAIN},
     {"enableService", REPORT_PLAIN},      {"startService", REPORT_PLAIN},
     {"getPredictServiceEndTime", REPORT_PAYLOAD}, {"getEventCountOfDate", REPORT_VALUE},
+    {"getLatestPackageInfo", REPORT_VALUE},       {"getEventCalendar", REPORT_PLAIN},
+    {"getEventListByPage", REPORT_PLAIN},         {"getServiceTransferableDeviceListByPage", REPORT_PLAIN},
 };
+
+// Records one answer is read into.
+const int32_t kReadMax = 400;
+const int32_t kTransferPage = 20;
+const int32_t kEventPage = 10;
 
 }  // namespace
 
@@ -38,10 +48,12 @@ IPCAppCloudChannelServiceTask::IPCAppCloudChannelServiceTask(uint32_t* outReques
       eCommand(command),
       iChannel(a.channel < 0 ? 0 : a.channel),
       iKind(a.kind),
-      iEnable(a.enable) {
+      iEnable(a.enable),
+      iFirstPage(a.firstPage) {
   if (a.deviceId != nullptr) UtilCopyText(acDeviceId, sizeof(acDeviceId), a.deviceId);
   if (a.serviceId != nullptr) UtilCopyText(acServiceId, sizeof(acServiceId), a.serviceId);
   if (a.date != nullptr) UtilCopyText(acDate, sizeof(acDate), a.date);
+  if (a.endDate != nullptr) UtilCopyText(acEndDate, sizeof(acEndDate), a.endDate);
 }
 
 int32_t IPCAppCloudChannelServiceTask::Send() {
@@ -62,8 +74,73 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
       return s->GetPredictServiceEndTime(acDeviceId, iChannel, acServiceId, answers);
     case kGetEventCountOfDate:
       return s->GetEventCountOfDate(acDeviceId, iChannel, acDate, nullptr, answers);
+    case kGetLatestServiceInfo:
+      return s->GetLatestPackageInfo(acDeviceId, iChannel, answers);
+    case kGetEventCalendar:
+      return s->GetEventCalendar(acDeviceId, iChannel, acDate, acEndDate, nullptr, answers);
+    case kGetEvents: {
+      QZWEventListPage page;
+      page.deviceId = acDeviceId;
+      page.channelId = iChannel;
+      // The next page goes on from the cursor the last page stored with
+      // its events (the list of this request, not the day list's).
+      CloudServiceContext* store = pContext->GetCloudServiceContext();
+      page.startTimestamp = iFirstPage != 0 || store == nullptr ? -1 : store->GetCloudStorageEventCursor(acDeviceId, iChannel);
+      page.endTimestamp = -1;
+      page.limit = kEventPage;
+      return s->GetEventListByPage(page, nullptr, answers);
+    }
+    case kGetDevicesForTransfer: {
+      CloudServiceContext* store = pContext->GetCloudServiceContext();
+      iStart = iFirstPage != 0 || store == nullptr ? 0 : store->GetDevicesForTransferTotal();
+      return s->GetServiceTransferableDeviceListByPage(iStart, kTransferPage, iKind, answers);
+    }
     default:
       return IPC_ERR;
+  }
+}
+
+// The list answers: a latest package, calendar days, a page of events, a
+// page of devices. 0, or the reader's code (nothing stored then).
+int32_t IPCAppCloudChannelServiceTask::ReadPage() {
+  QZWCommHLCloudService* s = ServiceObject(pContext);
+  CloudServiceContext* store = pContext->GetCloudServiceContext();
+  int count = 0;
+  switch (eCommand) {
+    case kGetLatestServiceInfo: {
+      QZWCloudServiceInfo_s latest{};
+      int r = s->OnGetLatestPackageInfo(&latest, iCommRequestId);
+      llRead = latest.productId;
+      return r;
+    }
+    case kGetEventCalendar: {
+      std::vector<char[QZW_EVENT_DATE_BYTES]> days(kReadMax);
+      int r = s->OnGetEventCalendar(days.data(), kReadMax, &count, iCommRequestId);
+      if (r != 0) return r;
+      std::vector<IPCCloudDate_s> dates(std::min(count, kReadMax));
+      for (size_t i = 0; i < dates.size(); ++i) UtilCopyText(dates[i].date, sizeof(dates[i].date), days[i]);
+      if (!dates.empty()) store->SetEventCalendarDates(acDeviceId, iChannel, dates.data(), (int32_t)dates.size());
+      return 0;
+    }
+    case kGetEvents: {
+      std::vector<QZWCloudStorageEvent_s> events(kReadMax);
+      int64_t next = 0;
+      int r = s->OnGetEventListByPage(events.data(), kReadMax, &count, &next, iCommRequestId);
+      if (r != 0) return r;
+      store->SetCloudStorageEventList(acDeviceId, iChannel, events.data(), std::min(count, kReadMax), next,
+                                      iFirstPage);
+      return 0;
+    }
+    default: {
+      std::vector<QZWCloudStorageDeviceForServiceTransfer_s> devices(kReadMax);
+      int total = 0;
+      int r = s->OnGetServiceTransferableDeviceListByPage(&total, devices.data(), kReadMax, &count, iCommRequestId);
+      if (r != 0) return r;
+      const int32_t n = std::min(count, kReadMax);
+      store->SetDevicesForTransferList(devices.data(), n, iFirstPage != 0 ? 0 : 1);
+      store->SetDevicesForTransferTotal(iStart + n);
+      return 0;
+    }
   }
 }
 
@@ -109,6 +186,13 @@ int32_t IPCAppCloudChannelServiceTask::OnResponse() {
       llRead = count;
       break;
     }
+    case kGetLatestServiceInfo:
+    case kGetEventCalendar:
+    case kGetEvents:
+    case kGetDevicesForTransfer:
+      if (store == nullptr) return iErrorCode;
+      read = ReadPage();
+      break;
     default:
       return iErrorCode;
   }
@@ -196,4 +280,34 @@ int32_t IPCAPPCONTEXT::CloudReqGetEventCountOfDate(uint32_t* outId, const char* 
   IPCChannelServiceArgs a = ServiceOfChannel(deviceId, channel, nullptr);
   a.date = date;
   return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetEventCountOfDate, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetLatestServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel) {
+  if (deviceId == nullptr) return IPC_ERR_ARGUMENT;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetLatestServiceInfo,
+                            ServiceOfChannel(deviceId, channel, nullptr), nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqStorageGetEventCalendar(uint32_t* outId, const char* deviceId, int32_t channel,
+                                                       const char* startDate, const char* endDate) {
+  if (deviceId == nullptr || startDate == nullptr || endDate == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a = ServiceOfChannel(deviceId, channel, nullptr);
+  a.date = startDate;
+  a.endDate = endDate;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetEventCalendar, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqStorageGetEvents(uint32_t* outId, const char* deviceId, int32_t channel,
+                                                int32_t firstPage) {
+  if (deviceId == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a = ServiceOfChannel(deviceId, channel, nullptr);
+  a.firstPage = firstPage;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetEvents, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqStorageGetDevicesForTransfer(uint32_t* outId, int32_t append, int32_t kind) {
+  IPCChannelServiceArgs a;
+  a.kind = kind;
+  a.firstPage = append != 0 ? 0 : 1;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetDevicesForTransfer, a, nullptr);
 }

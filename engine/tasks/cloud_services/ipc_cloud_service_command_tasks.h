@@ -1,6 +1,8 @@
 // The handler tasks of a device channel's cloud services: the probation
 // check, the service information, starting, enabling or disabling a
-// service, its predicted end and the event count of a date. Each sends one
+// service, its predicted end, the event count of a date, the latest
+// package, the event calendar, the pages of recorded events and the
+// devices a service can move to. Each sends one
 // request of the cloud-service object (an expired business token is
 // renewed once and the request sent again, by the base), stores what it
 // read in the cloud-service context and reports one result.
@@ -25,9 +27,11 @@ struct IPCChannelServiceArgs {
   const char* deviceId = nullptr;
   int32_t channel = 0;
   const char* serviceId = nullptr;
-  const char* date = nullptr;
+  const char* date = nullptr;     // a day, or the first day of a calendar
+  const char* endDate = nullptr;  // the calendar's last day
   int32_t kind = 0;
   int32_t enable = 0;
+  int32_t firstPage = 0;  // or, for the transfer list, not "append"
 };
 
 class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
@@ -39,6 +43,10 @@ class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
     kStartService,
     kGetPredictEndTime,
     kGetEventCountOfDate,
+    kGetLatestServiceInfo,
+    kGetEventCalendar,
+    kGetEvents,
+    kGetDevicesForTransfer,
     kCommandCount
   };
   IPCAppCloudChannelServiceTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, Command command,
@@ -56,7 +64,11 @@ class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
   int32_t iChannel = 0;
   char acServiceId[QZW_SERVICE_ID_BYTES] = {};
   char acDate[IPC_SERVICE_DATE_BYTES] = {};
+  char acEndDate[IPC_SERVICE_DATE_BYTES] = {};
   int32_t iKind = 0;
   int32_t iEnable = 0;
+  int32_t iFirstPage = 0;
+  int32_t iStart = 0;  // the transfer list's first entry asked for
   int64_t llRead = 0;
+  int32_t ReadPage();
 };

@@ -11,6 +11,7 @@
 #include <cjson/cJSON.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_command_tasks.h"
@@ -99,6 +100,35 @@ TEST_F(CloudServiceCommands, ValuesComeInTheResultAndServicesAreSwitched) {
   EXPECT_EQ(m.iParam0, -10);
   EXPECT_EQ((int32_t)m.llParam, -83001);
   EXPECT_EQ(ctx->CloudReqStartService(&id, kCamera, 0, nullptr), IPC_ERR_ARGUMENT);
+}
+
+TEST_F(CloudServiceCommands, TheLatestPackageTheCalendarThePagesOfEventsAndTheTransferList) {
+  uint32_t id = 0;
+  QZMESSAGE m = Final(ctx->CloudReqGetLatestServiceInfo(&id, kCamera, 0), id);
+  EXPECT_EQ(m.iParam0, 0);
+  EXPECT_EQ(m.iParam1, 201);
+  EXPECT_EQ(Final(ctx->CloudReqStorageGetEventCalendar(&id, kCamera, 0, "2026-12-01", "2026-12-31"), id).iParam0, 0);
+  EXPECT_EQ(Store()->HasEventOnDate(kCamera, 0, "2026-12-20"), 1);
+  EXPECT_EQ(Store()->HasEventOnDate(kCamera, 0, "2026-12-19"), 0);
+  // The first page starts again; the next goes on from its cursor and
+  // appends, in time order.
+  EXPECT_EQ(Final(ctx->CloudReqStorageGetEvents(&id, kCamera, 0, 1), id).iParam0, 0);
+  EXPECT_EQ(RequestsOf("getEventListByPage").back().BodyValue("startTimestamp"), "-1");
+  EXPECT_EQ(Final(ctx->CloudReqStorageGetEvents(&id, kCamera, 0, 0), id).iParam0, 0);
+  std::vector<QZWCloudStorageEvent_s> events;
+  Store()->CopyCloudStorageEventList(&events, kCamera, 0);
+  ASSERT_EQ(events.size(), 20u);
+  for (size_t i = 1; i < events.size(); ++i) EXPECT_GT(events[i].timestamp, events[i - 1].timestamp);
+  EXPECT_EQ(Final(ctx->CloudReqStorageGetEvents(&id, kCamera, 0, 1), id).iParam0, 0);
+  events.clear();
+  Store()->CopyCloudStorageEventList(&events, kCamera, 0);
+  EXPECT_EQ(events.size(), 10u);
+  // 25 devices can take a service: a page of 20, then the rest.
+  EXPECT_EQ(Final(ctx->CloudReqStorageGetDevicesForTransfer(&id, 0, 0), id).iParam0, 0);
+  EXPECT_EQ(Store()->GetDevicesForTransferTotal(), 20);
+  EXPECT_EQ(Final(ctx->CloudReqStorageGetDevicesForTransfer(&id, 1, 0), id).iParam0, 0);
+  EXPECT_EQ(RequestsOf("getServiceTransferableDeviceListByPage").back().BodyValue("start"), "20");
+  EXPECT_EQ(Store()->GetDevicesForTransferTotal(), 25);
 }
 
 }  // namespace cloudservicecommands
