@@ -2310,6 +2310,11 @@ class IPCAPPCONTEXT {
                                           const char* startDate, const char* endDate);
   int32_t CloudReqStorageGetEvents(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage);
   int32_t CloudReqStorageGetDevicesForTransfer(uint32_t* outId, int32_t append, int32_t kind);
+  // A page of 20 of the channel's packages (using, paused, unused) into the
+  // context (firstPage starts again, else after those stored), then the
+  // channel's current service.
+  int32_t CloudReqGetServiceList(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage,
+                                 int32_t kind);
 
   // ---- the shop (engine/tasks/cloud_services/ipc_cloud_order_tasks.cpp) ----
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing record or

@@ -33,7 +33,12 @@ const CommandRow kCommands[IPCAppCloudChannelServiceTask::kCommandCount] = {
     {"getPredictServiceEndTime", REPORT_PAYLOAD}, {"getEventCountOfDate", REPORT_VALUE},
     {"getLatestPackageInfo", REPORT_VALUE},       {"getEventCalendar", REPORT_PLAIN},
     {"getEventListByPage", REPORT_PLAIN},         {"getServiceTransferableDeviceListByPage", REPORT_PLAIN},
+    {"getServiceListByPage", REPORT_PLAIN},
 };
+
+// The package states a channel's list is asked for: using, paused, unused.
+const int kListedStates[] = {1, 2, 4};
+const int32_t kServicePage = 20;
 
 // Records one answer is read into.
 const int32_t kReadMax = 400;
@@ -95,9 +100,37 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
       iStart = iFirstPage != 0 || store == nullptr ? 0 : store->GetDevicesForTransferTotal();
       return s->GetServiceTransferableDeviceListByPage(iStart, kTransferPage, iKind, answers);
     }
+    case kGetServiceList: {
+      CloudServiceContext* store = pContext->GetCloudServiceContext();
+      iStart = iFirstPage != 0 || store == nullptr ? 0 : store->GetChannelServiceState(acDeviceId, iChannel, iKind);
+      return s->GetServiceListByPage(acDeviceId, iChannel, iStart, kServicePage, kListedStates,
+                                     (int)(sizeof(kListedStates) / sizeof(kListedStates[0])), iKind, answers);
+    }
     default:
       return IPC_ERR;
   }
+}
+
+int32_t IPCAppCloudChannelServiceTask::ReadServiceList() {
+  QZWCommHLCloudService* s = ServiceObject(pContext);
+  CloudServiceContext* store = pContext->GetCloudServiceContext();
+  std::vector<QZWCloudServiceInfo_s> services(kReadMax);
+  int total = -1, count = 0;
+  int r = s->OnGetServiceListByPage(&total, services.data(), kReadMax, &count, iCommRequestId, iKind);
+  if (r != 0) return r;
+  store->SetChannelServiceList(acDeviceId, iChannel, total, services.data(), std::min(count, kReadMax), iFirstPage,
+                               iKind);
+  // The channel's current service beside its list. Its answer does not
+  // change the list's result: the list was read and stored.
+  const int32_t listCode = iErrorCode, listSub = iSubCode;
+  int32_t infoId = s->GetServiceInfo(acDeviceId, iChannel, iKind, pContext->GetCommOutQueue(1));
+  if (infoId > 0 && WaitForComm(infoId) == IPC_OK) {
+    int32_t sub = 0;
+    pContext->DoGetServiceInfo(&sub, acDeviceId, iChannel, infoId, iKind);
+  }
+  iErrorCode = listCode;
+  iSubCode = listSub;
+  return 0;
 }
 
 // The list answers: a latest package, calendar days, a page of events, a
@@ -192,6 +225,10 @@ int32_t IPCAppCloudChannelServiceTask::OnResponse() {
     case kGetDevicesForTransfer:
       if (store == nullptr) return iErrorCode;
       read = ReadPage();
+      break;
+    case kGetServiceList:
+      if (store == nullptr) return iErrorCode;
+      read = ReadServiceList();
       break;
     default:
       return iErrorCode;
@@ -310,4 +347,13 @@ int32_t IPCAPPCONTEXT::CloudReqStorageGetDevicesForTransfer(uint32_t* outId, int
   a.kind = kind;
   a.firstPage = append != 0 ? 0 : 1;
   return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetDevicesForTransfer, a, nullptr);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetServiceList(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage,
+                                              int32_t kind) {
+  if (deviceId == nullptr) return IPC_ERR_ARGUMENT;
+  IPCChannelServiceArgs a = ServiceOfChannel(deviceId, channel, nullptr);
+  a.firstPage = firstPage;
+  a.kind = kind;
+  return PostChannelService(this, outId, IPCAppCloudChannelServiceTask::kGetServiceList, a, nullptr);
 }

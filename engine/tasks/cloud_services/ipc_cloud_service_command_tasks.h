@@ -47,6 +47,7 @@ class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
     kGetEventCalendar,
     kGetEvents,
     kGetDevicesForTransfer,
+    kGetServiceList,
     kCommandCount
   };
   IPCAppCloudChannelServiceTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, Command command,
@@ -71,4 +72,6 @@ class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
   int32_t iStart = 0;  // the transfer list's first entry asked for
   int64_t llRead = 0;
   int32_t ReadPage();
+  // The service list's page, then the channel's current service.
+  int32_t ReadServiceList();
 };

@@ -131,4 +131,21 @@ TEST_F(CloudServiceCommands, TheLatestPackageTheCalendarThePagesOfEventsAndTheTr
   EXPECT_EQ(Store()->GetDevicesForTransferTotal(), 25);
 }
 
+TEST_F(CloudServiceCommands, AChannelsPackagesPageByPageWithItsCurrentService) {
+  uint32_t id = 0;
+  EXPECT_EQ(Final(ctx->CloudReqGetServiceList(&id, kCamera, 0, 1, 0), id).iParam0, 0);
+  EXPECT_EQ(Store()->GetChannelServiceTotal(kCamera, 0, 0), 23);
+  EXPECT_EQ(Store()->GetChannelServiceState(kCamera, 0, 0), 20);
+  EXPECT_EQ(Final(ctx->CloudReqGetServiceList(&id, kCamera, 0, 0, 0), id).iParam0, 0);
+  EXPECT_EQ(RequestsOf("getServiceListByPage").back().BodyValue("start"), "20");
+  std::vector<QZWCloudServiceInfo_s> services;
+  ASSERT_EQ(Store()->CopyChannelServiceList(&services, kCamera, 0, 0), 0);
+  EXPECT_EQ(services.size(), 23u);
+  // Each page also read the channel's current service.
+  EXPECT_EQ(RequestsOf("getServiceInfo").size(), 2u);
+  QZWCloudServiceInfo_s info = {};
+  ASSERT_EQ(Store()->GetChannelServiceInfo(&info, nullptr, nullptr, nullptr, kCamera, 0, 0), 0);
+  EXPECT_STREQ(info.serviceId, kCameraService);
+}
+
 }  // namespace cloudservicecommands
