@@ -229,10 +229,12 @@ int QZWCOMMUNICATION::GetPassword(char* out, size_t outSize) const {
   return CopyField(out, outSize, password, sizeof(password));
 }
 int QZWCOMMUNICATION::GetToken(char* out, size_t outSize) const {
+  UtilMutexHold hold(&tokenMutex);
   // The field may hold a binary login number: copy at most the field.
   return CopyField(out, outSize, token, QZWCOMM_TOKEN_SIZE - 1);
 }
 int QZWCOMMUNICATION::GetCsrfToken(char* out, size_t outSize) const {
+  UtilMutexHold hold(&tokenMutex);
   return CopyField(out, outSize, csrfToken, sizeof(csrfToken));
 }
 int QZWCOMMUNICATION::GetTokenNumber() const {

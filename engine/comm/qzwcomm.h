@@ -559,6 +559,10 @@ class QZWCOMMUNICATION {
   char token[QZWCOMM_TOKEN_SIZE];
   char csrfToken[QZWCOMM_TOKEN_SIZE];
   char bizToken[QZWCOMM_TOKEN_SIZE];
+  // Guards the three tokens between the callers that set or read them and
+  // the comm thread that puts them into a request's URL and headers (a
+  // business token renewed while another request is built).
+  mutable UtilMutex tokenMutex;
   char vmsId[QZWCOMM_TOKEN_SIZE];
   int32_t oneAtATime;
   int32_t port;

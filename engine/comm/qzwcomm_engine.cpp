@@ -72,11 +72,13 @@ QZWCOMMUNICATION::QZWCOMMUNICATION()
   feedbackHost[0] = '\0';
   platformInfoHost[0] = '\0';
   UtilMutexCreate(&queueMutex);
+  UtilMutexCreate(&tokenMutex);
 }
 
 QZWCOMMUNICATION::~QZWCOMMUNICATION() {
   if (push.threadStarted != 0) UtilThreadJoin(&push.thread);
   UtilMutexDestroy(&queueMutex);
+  UtilMutexDestroy(&tokenMutex);
   delete commandClient;
   commandClient = nullptr;
   // Inner-method records still queued belong to this engine.

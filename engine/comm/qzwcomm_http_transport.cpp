@@ -214,7 +214,12 @@ int QZWCOMMUNICATION::HttpCreate(CommMethod* m) {
   }
   if (m->iType == QZWCOMM_METHOD_TYPE_COMMAND) {
     // A URL that does not fit is refused rather than sent with a cut token.
-    if (BuildRequestUrl(m, this) != 0) {
+    int built;
+    {
+      UtilMutexHold hold(&tokenMutex);
+      built = BuildRequestUrl(m, this);
+    }
+    if (built != 0) {
       Log(QZWLOG_ERROR, "(0x%p): request url of [%s] cannot be built\n", (void*)this, MethodCommName(this, m));
       FinishMethod(m, QZWCOMM_RESULT_ERROR, 0);
       return QZWCOMM_EXECUTE_STATE_DONE;

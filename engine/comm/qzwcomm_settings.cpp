@@ -63,12 +63,22 @@ int QZWCOMMUNICATION::SetHost(const char* hostText) {
 
 int QZWCOMMUNICATION::SetUserName(const char* text) { return CopyCut(userName, sizeof(userName), text); }
 int QZWCOMMUNICATION::SetPassword(const char* text) { return CopyCut(password, sizeof(password), text); }
-int QZWCOMMUNICATION::SetToken(const char* text) { return CopyToken(token, sizeof(token), text); }
-int QZWCOMMUNICATION::SetBizToken(const char* text) { return CopyToken(bizToken, sizeof(bizToken), text); }
-int QZWCOMMUNICATION::SetCsrfToken(const char* text) { return CopyToken(csrfToken, sizeof(csrfToken), text); }
+int QZWCOMMUNICATION::SetToken(const char* text) {
+  UtilMutexHold hold(&tokenMutex);
+  return CopyToken(token, sizeof(token), text);
+}
+int QZWCOMMUNICATION::SetBizToken(const char* text) {
+  UtilMutexHold hold(&tokenMutex);
+  return CopyToken(bizToken, sizeof(bizToken), text);
+}
+int QZWCOMMUNICATION::SetCsrfToken(const char* text) {
+  UtilMutexHold hold(&tokenMutex);
+  return CopyToken(csrfToken, sizeof(csrfToken), text);
+}
 
 int QZWCOMMUNICATION::SetLoginNumber(int number) {
   if (number < 0) return -1;
+  UtilMutexHold hold(&tokenMutex);
   int32_t v = number;
   memset(token, 0, sizeof(token));
   memcpy(token, &v, sizeof(v));

@@ -23,6 +23,7 @@
 // must be fetched from the cloud is fetched before the lock is taken, so
 // no lock is held across that wait.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <map>
@@ -30,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/requests/cloud_services/cloud_order_records.h"
 #include "engine/requests/cloud_services/cloud_service_records.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/util_mutex.h"
@@ -244,6 +246,63 @@ class CloudServiceContext {
   // -1 for another type or a null out.
   int32_t GetVisitorListForType(int32_t comparisonType, std::vector<QZWVisitor_s>* out);
 
+  // ---- the shop: orders, invoices, deliveries (cloud_service_shop.cpp) ----
+  // Run by the shop tasks one at a time on the handler thread, without the
+  // lock; another thread holds Lock around them. An order's key is its
+  // order id, an invoice's its order id, a delivery's its id.
+  // The state that removes orders instead of setting it.
+  static constexpr int32_t kOrderStateRemoved = 140;
+  // A copy with its lines' share flags set (see NormaliseOrderItems) goes
+  // to the head of the list: 0, or -1 for null.
+  int32_t AddOrder(const QZWCloudServiceOrderInfo_s* order);
+  // Each order, normalised, takes the place of an older copy at the end.
+  // -1 for null orders or a count below 1.
+  int32_t MergeOrderList(const QZWCloudServiceOrderInfo_s* orders, int32_t count);
+  // The listed order of that id overwritten whole, else appended as it is.
+  int32_t UpdateOrder(const QZWCloudServiceOrderInfo_s* order);
+  // The listed order of that id takes the payment data and pay type. 0.
+  int32_t UpdateOrderPayInfo(const QZWCloudServiceOrderInfo_s* order);
+  // Each listed order of those ids takes state (or is removed, once, for
+  // kOrderStateRemoved). 0.
+  int32_t UpdateOrderStates(int32_t state, const char* const* orderIds, int32_t count);
+  // State 0 removes every order. 0.
+  int32_t RemoveOrdersByState(int32_t state);
+  // The id of the last listed order in that state (state 0: of any state;
+  // "" when none): where the next page of that state starts. -1 for a null
+  // output (or size 0).
+  int32_t GetOrderNumber(char* outOrderId, size_t size, int32_t state);
+  int32_t GetFirstOrder(QZWCloudServiceOrderInfo_s* outOrder);
+  int32_t GetOrderByNumber(const char* orderId, QZWCloudServiceOrderInfo_s* outOrder);
+  // Copies of the orders in that state (0 all): how many, -1 when none.
+  int32_t CopyOrdersByState(std::vector<QZWCloudServiceOrderInfo_s>* out, int32_t state);
+  // The payment data of the order of that id (the order's payment fields
+  // only): 0, -1 when none.
+  int32_t GetOrderPayInfo(const char* orderId, QZWCloudServiceOrderInfo_s* outPayInfo);
+  // Share flags of the lines: the built-in storage plans 0, share plans 1,
+  // any other product as the shop says (one synchronous fetch each; a
+  // failed fetch keeps the reply's flag).
+  void NormaliseOrderItems(QZWCloudServiceOrderInfo_s* order);
+  // -1 for null invoices or a count below 1; clear empties the list first.
+  int32_t SetInvoiceList(const QZWCloudServiceInvoice_s* invoices, int32_t count, int32_t clear);
+  int32_t SetLatestInvoiceList(const QZWCloudServiceInvoice_s* invoices, int32_t count, int32_t clear);
+  int32_t SetInvoiceSearchList(const QZWCloudServiceInvoice_s* invoices, int32_t count);
+  void ClearInvoiceSearchList();
+  // For each id the first invoice of that order id: the number copied, -1
+  // for bad arguments.
+  int32_t CopyInvoicesByOrderIds(const char* const* orderIds, int32_t count,
+                                 std::vector<QZWCloudServiceInvoice_s>* out);
+  int32_t GetLastInvoice(QZWCloudServiceInvoice_s* outInvoice);
+  // The count copied, -1 for a null output or an empty list.
+  int32_t CopyLatestInvoiceList(std::vector<QZWCloudServiceInvoice_s>* out);
+  int32_t CopyInvoiceSearchList(std::vector<QZWCloudServiceInvoice_s>* out);
+  // clear empties the list first; otherwise a delivery of a listed id
+  // overwrites that entry. Null deliveries: -1 (the list emptied when
+  // clear); a count below 1: -1.
+  int32_t SetDeliveryList(const QZWCloudServiceDelivery_s* deliveries, int32_t count, int32_t clear);
+  int32_t RemoveDelivery(int32_t deliveryId);
+  int32_t GetDelivery(int32_t deliveryId, QZWCloudServiceDelivery_s* outDelivery);
+  int32_t CopyDeliveryList(std::vector<QZWCloudServiceDelivery_s>* out);
+
  private:
   // One number of the (device, channel, kind) record that find looks up,
   // read under the lock; 0 when there is no such record.
@@ -277,4 +336,10 @@ class CloudServiceContext {
   QZArrayList<QZWVisitor_s> visitorsOfType[IPC_VISITOR_COMPARISON_TYPES];
   ProductFetcher productFetcher = nullptr;
   void* productFetcherUser = nullptr;
+  // The shop (cloud_service_shop.cpp).
+  std::vector<QZWCloudServiceOrderInfo_s> orders;
+  std::vector<QZWCloudServiceInvoice_s> invoices;
+  std::vector<QZWCloudServiceInvoice_s> latestInvoices;
+  std::vector<QZWCloudServiceInvoice_s> invoiceSearch;
+  std::vector<QZWCloudServiceDelivery_s> deliveries;
 };

@@ -69,6 +69,10 @@ class QZWCommHLCloudService;
 class QZWCOMMHLIPCFINDPWD;
 class QZWCommHLIPCMsgAlarm;
 struct QZWDeviceBasicInfo_s;
+// The shop's records (cloud_order_records.h).
+struct QZWCloudServiceDelivery_s;
+struct QZWCloudServiceInvoice_s;
+struct QZWCloudServiceOrderInfo_s;
 struct ImageSwitchInfo;  // the image family's records (qzwcommhlipc_image_records.h)
 struct VideoOSDInfo;
 struct VideoForceIframeInfo;
@@ -2274,6 +2278,68 @@ class IPCAPPCONTEXT {
   // internalQueue, else on appout.
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
+
+  // ---- cloud-storage events (engine/tasks/cloud_services/ipc_cloud_event_tasks.cpp) ----
+  // Each posts its task (IPC_ERR_ARGUMENT for a null device id or a bad
+  // list) and returns the post's result. The window's result comes on
+  // internal-appout (the day task awaits it), the others' on appout.
+  int32_t CloudReqGetEventListByTime(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int64_t startMs,
+                                     int64_t endMs);
+  int32_t CloudReqGetEventListOneDay(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                     int64_t dayStartMs, int64_t dayEndMs);
+  int32_t CloudReqDeleteCloudEvents(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                    const int64_t* timestamps, int32_t count);
+
+  // ---- a channel's cloud services (engine/tasks/cloud_services/ipc_cloud_service_command_tasks.cpp) ----
+  // Each posts its handler task (IPC_ERR_ARGUMENT for a missing text; the
+  // probation check of kind 4 needs no device) and returns the post's
+  // result; the result comes on appout. A negative channel is sent as 0.
+  int32_t CloudReqCheckProbation(uint32_t* outId, const char* deviceId, int32_t kind);
+  int32_t CloudReqGetServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel, int32_t kind);
+  int32_t CloudReqEnableService(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId,
+                                int32_t enable);
+  int32_t CloudReqStartService(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
+  int32_t CloudReqGetPredictEndTime(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId);
+  int32_t CloudReqGetEventCountOfDate(uint32_t* outId, const char* deviceId, int32_t channel, const char* date);
+  // The latest package's product id in the result's value; the calendar
+  // days and the event pages into the context (firstPage starts again and
+  // replaces, else the page goes on from the stored cursor and appends);
+  // the devices a service can move to (append goes on after those stored).
+  int32_t CloudReqGetLatestServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel);
+  int32_t CloudReqStorageGetEventCalendar(uint32_t* outId, const char* deviceId, int32_t channel,
+                                          const char* startDate, const char* endDate);
+  int32_t CloudReqStorageGetEvents(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage);
+  int32_t CloudReqStorageGetDevicesForTransfer(uint32_t* outId, int32_t append, int32_t kind);
+  // A page of 20 of the channel's packages (using, paused, unused) into the
+  // context (firstPage starts again, else after those stored), then the
+  // channel's current service.
+  int32_t CloudReqGetServiceList(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage,
+                                 int32_t kind);
+
+  // ---- the shop (engine/tasks/cloud_services/ipc_cloud_order_tasks.cpp) ----
+  // Each posts its handler task (IPC_ERR_ARGUMENT for a missing record or
+  // text, or an id list outside 1..QZW_ORDER_STATE_IDS_MAX) and returns the
+  // post's result; the result comes on appout. serviceKind picks the shop:
+  // 0 cloud storage, 1 paid sharing, 4 window preview.
+  int32_t CloudReqAddDelivery(uint32_t* outId, const QZWCloudServiceDelivery_s* delivery, int32_t serviceKind);
+  int32_t CloudReqEditDelivery(uint32_t* outId, const QZWCloudServiceDelivery_s* delivery, int32_t serviceKind);
+  int32_t CloudReqDeleteDelivery(uint32_t* outId, int32_t deliveryId, int32_t serviceKind);
+  int32_t CloudReqGetDelivery(uint32_t* outId, int32_t serviceKind);
+  int32_t CloudReqAddInvoice(uint32_t* outId, const QZWCloudServiceInvoice_s* invoice, int32_t serviceKind);
+  int32_t CloudReqGetInvoices(uint32_t* outId, const char* const* orderIds, int32_t count, int32_t serviceKind);
+  int32_t CloudReqGetLatestInvoices(uint32_t* outId, int32_t serviceKind, int32_t limit);
+  int32_t CloudReqSearchInvoiceInfo(uint32_t* outId, const char* keywords, int32_t serviceKind);
+  int32_t CloudReqCreateOrder(uint32_t* outId, const QZWCloudServiceOrderInfo_s* order, int32_t serviceKind);
+  int32_t CloudReqUpgradeService(uint32_t* outId, const QZWCloudServiceOrderInfo_s* order, const char* serviceId,
+                                 int32_t serviceKind);
+  // firstPage empties the listed orders of that state (0 all) first; else
+  // the page starts after the last listed order of that state.
+  int32_t CloudReqInquireOrder(uint32_t* outId, int32_t orderState, int32_t firstPage, int32_t serviceKind);
+  int32_t CloudReqInquireOrderById(uint32_t* outId, const char* orderId, int32_t serviceKind);
+  int32_t CloudReqPayOrder(uint32_t* outId, const char* orderId, int32_t payType, int32_t serviceKind);
+  int32_t CloudReqUpdateOrderState(uint32_t* outId, int32_t orderState, const char* const* orderIds, int32_t count,
+                                   int32_t serviceKind);
+  int32_t CloudReqInquireNeedDisplayMall(uint32_t* outId, const char* version);
 
   // ---- cloud device list (engine/tasks/ipc_app_context_cloud_device_requests.cpp) ----
   // Each posts its executor task with the result on internal-appout (other

@@ -21,8 +21,23 @@ namespace {
 
 void DeleteShellObjects(ShellQtObjects* objects) { delete objects; }
 
+// The cloud-service manager's two requests, on the engine of the process.
+int32_t CheckProbationOnEngine(uint32_t* outId, const char* deviceId, int32_t kind) {
+  IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
+  return context != nullptr ? context->CloudReqCheckProbation(outId, deviceId, kind) : -1;
+}
+
+int32_t GetServiceInfoOnEngine(uint32_t* outId, const char* deviceId, int32_t index, int32_t kind) {
+  IPCAPPCONTEXT* context = ShellGlobalsRecord()->appContext();
+  return context != nullptr ? context->CloudReqGetServiceInfo(outId, deviceId, index, kind) : -1;
+}
+
 ShellQtObjects* Objects(ShellGlobals* record) {
-  if (record->shellObjects() == nullptr) record->setShellObjects(new ShellQtObjects(), DeleteShellObjects);
+  if (record->shellObjects() == nullptr) {
+    ShellQtObjects* objects = new ShellQtObjects();
+    objects->cloudServiceManager.setRequests({CheckProbationOnEngine, GetServiceInfoOnEngine});
+    record->setShellObjects(objects, DeleteShellObjects);
+  }
   return record->shellObjects();
 }
 

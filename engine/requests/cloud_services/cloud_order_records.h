@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #define QZW_ORDER_MAX_ITEMS 16
+// At most this many orders change state in one request.
+#define QZW_ORDER_STATE_IDS_MAX 100
 
 struct QZWCloudServiceOrderItem_s {
   int32_t productId;

@@ -24,6 +24,15 @@
 #define QZW_VISITOR_COMPARISON_BYTES 256
 // A paging cursor of the visitor lists: 32 characters and the terminator.
 #define QZW_VISITOR_SEQUENCE_ID_BYTES 33
+// A day of the event calendar ("YYYY-MM-DD" and more, 15 characters).
+#define QZW_EVENT_DATE_BYTES 16
+// A time stamp as decimal text (a failed deletion's entry).
+#define QZW_EVENT_STAMP_TEXT_BYTES 32
+#define QZW_EVENT_INDEX_URL_BYTES 256
+#define QZW_EVENT_INDEX_AUTH_BYTES 256
+#define QZW_ALARM_LIVE_URL_BYTES 512
+// At most this many events a deletion names, and a page lists.
+#define QZW_EVENT_BATCH_MAX 100
 
 struct QZWCloudServiceInfo_s {
   int32_t serviceDuration;
@@ -99,6 +108,17 @@ struct QZWCloudStorageUnbindDevice_s {
   char deviceType[QZW_SERVICE_DEVICE_TYPE_BYTES];
   char alias[QZW_SERVICE_ALIAS_BYTES];
   uint64_t mac;  // the "deviceMac" text as a number
+};
+
+// One frame index of a recorded event or alarm.
+enum QZWCloudStorageFrameType { QZW_FRAME_I = 0, QZW_FRAME_VI = 1 };
+struct QZWCloudStorageIndex_s {
+  int32_t timestamp;
+  int32_t offset;
+  int32_t size;
+  int32_t frameType;  // QZWCloudStorageFrameType
+  char url[QZW_EVENT_INDEX_URL_BYTES];
+  char auth[QZW_EVENT_INDEX_AUTH_BYTES];
 };
 
 // A device of a company share (a getDeviceListByPage entry).

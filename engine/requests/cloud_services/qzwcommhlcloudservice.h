@@ -21,6 +21,30 @@ class CommConfig;
 struct RecordQueue;
 struct QZWServicePackageForm;
 struct QZWServicePackageArgs;
+struct QZWEventForm;
+struct QZWEventArgs;
+
+// A page of a channel's events between two times (limit 1..100).
+struct QZWEventListPage {
+  const char* deviceId = nullptr;
+  int channelId = 0;
+  int64_t startTimestamp = 0;
+  int64_t endTimestamp = 0;
+  int limit = 0;
+};
+
+// A page of the frame indexes of one event (timestamp) or alarm
+// (alarmTimestamp): start, startTimestamp and, for an alarm, maxOffset are
+// sent only when 0 or more.
+struct QZWEventIndexPage {
+  const char* deviceId = nullptr;
+  int channelId = 0;
+  int64_t timestamp = 0;
+  int start = -1;
+  int64_t startTimestamp = -1;
+  int maxOffset = -1;
+  int limit = 0;
+};
 
 // Business-service calls over the HTTPS pool.
 #define QZWCOMMHLCLOUDSERVICE_PROTOCOL 0x40400
@@ -159,6 +183,50 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int OnGetVisitorListOfComparisonByPage(int commId, char* nextSequenceId, QZWVisitor_s* records, int capacity,
                                          int* count);
 
+  // ---- Cloud-storage events (qzwcommhlcloudservice_events.cpp) ----
+  // The recordings of a camera channel on "qcss/index/v1". The comm id, or
+  // -1 for a missing text argument or an out-of-range count (nothing
+  // queued), or the value check's negative code. A non-null shareId sends
+  // the request as the sharer of the owner's device. Time stamps travel as
+  // decimal texts; an optional value below 0 is not sent.
+  int GetEventCalendar(const char* deviceId, int channelId, const char* startDate, const char* endDate,
+                       const char* shareId, RecordQueue* outQueue);
+  int GetEventCountOfDate(const char* deviceId, int channelId, const char* date, const char* shareId,
+                          RecordQueue* outQueue);
+  int GetEventListByPage(const QZWEventListPage& page, const char* shareId, RecordQueue* outQueue);
+  // timestamps[start] .. timestamps[start + n - 1] (n 1..QZW_EVENT_BATCH_MAX).
+  int DeleteEvents(const char* deviceId, int channelId, const int64_t* timestamps, int start, int n,
+                   RecordQueue* outQueue);
+  int GetEventIndexesByPage(const QZWEventIndexPage& page, const char* shareId, RecordQueue* outQueue);
+  int GetAlarmIndexesByPage(const QZWEventIndexPage& page, const char* shareId, RecordQueue* outQueue);
+  int GetAlarmImages(const char* deviceId, int channelId, int64_t alarmTimestamp, RecordQueue* outQueue);
+  // urls: count (1..QZW_EVENT_BATCH_MAX) file addresses.
+  int GetFileAuths(const char* deviceId, int channelId, const char* const* urls, int count, const char* shareId,
+                   RecordQueue* outQueue);
+
+  // The list readers write at most capacity entries and the number the
+  // reply lists into *count (so a caller sees what it did not take); texts
+  // longer than their field are cut. 0, or -1 when a value was missing
+  // (what was present is copied).
+  int OnGetEventCalendar(char (*dates)[QZW_EVENT_DATE_BYTES], int capacity, int* count, int commId);
+  int OnGetEventCountOfDate(int* count, int commId);
+  // "nextTimestamp" (0 when empty) and the page's events (keyKind 0).
+  int OnGetEventListByPage(QZWCloudStorageEvent_s* records, int capacity, int* count, int64_t* nextTimestamp,
+                           int commId);
+  // The time stamps the cloud could not delete ("failedTimestampList").
+  int OnDeleteEvents(char (*failed)[QZW_EVENT_STAMP_TEXT_BYTES], int capacity, int* count, int commId);
+  int OnGetEventIndexesByPageNext(int* nextIndex, int commId);
+  int OnGetAlarmIndexesByPageNext(int* nextIndex, int commId);
+  int OnGetEventIndexesByPageEntries(QZWCloudStorageIndex_s* entries, int capacity, int* count, int commId);
+  int OnGetAlarmIndexesByPageEntries(QZWCloudStorageIndex_s* entries, int capacity, int* count, int commId);
+  // The alarm's recording: baseUrl, duration, encryptionKey; eventType 0
+  // and fileSize -1 whatever the record held.
+  int OnGetAlarmIndexesByPage(QZWCloudStorageEvent_s* record, int commId);
+  // Each given buffer (QZW_EVENT_SNAPSHOT_URL_BYTES, QZW_ALARM_LIVE_URL_BYTES);
+  // 0 when both are null.
+  int OnGetAlarmImages(int commId, char* snapshotUrl, char* liveUrl);
+  int OnGetFileAuths(char (*auths)[QZW_EVENT_INDEX_AUTH_BYTES], int capacity, int* count, int commId);
+
  protected:
   // The class's builder tail: the service path, DO, 5000 ms, no share id.
   int QueueService(const char* path, const char* entries, RecordQueue* outQueue, const char* comm, int commId);
@@ -166,4 +234,6 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   // the kind sends, names them in the entries and queues the form's comm.
   int QueuePackageForm(const QZWServicePackageForm& form, int kind, const QZWServicePackageArgs& args,
                        RecordQueue* outQueue);
+  // The one builder of the event requests.
+  int QueueEventForm(const QZWEventForm& form, const QZWEventArgs& args, RecordQueue* outQueue);
 };
