@@ -108,6 +108,7 @@ int32_t CommJsonTree::NewNode(CommJsonKind kind) {
   n.last = kCommJsonNone;
   n.next = kCommJsonNone;
   n.name = kNoText;
+  n.nameSize = 0;
   n.text = kNoText;
   n.textSize = 0;
   n.number = 0;
@@ -125,7 +126,11 @@ uint32_t CommJsonTree::Keep(const char* text, size_t size) {
 
 int32_t CommJsonTree::NewString(const char* text) {
   if (text == nullptr) text = "";
-  size_t size = strlen(text);
+  return NewString(text, strlen(text));
+}
+
+int32_t CommJsonTree::NewString(const char* text, size_t size) {
+  if (text == nullptr) return NewString("");
   uint32_t at = Keep(text, size);
   if (at == kNoText) return kCommJsonNone;
   int32_t node = NewNode(kCommJsonString);
@@ -165,9 +170,11 @@ int CommJsonTree::Add(int32_t container, const char* name, int32_t item) {
   if (c.kind != kCommJsonObject && c.kind != kCommJsonArray) return -1;
   if (c.kind == kCommJsonObject) {
     if (name == nullptr) return -1;
-    uint32_t at = Keep(name, strlen(name));
+    size_t size = strlen(name);
+    uint32_t at = Keep(name, size);
     if (at == kNoText) return -1;
     nodes_[item].name = at;
+    nodes_[item].nameSize = (uint32_t)size;
   }
   if (c.last == kCommJsonNone) {
     c.first = item;
@@ -202,8 +209,7 @@ void CommJsonTree::PrintNode(int32_t node, std::string* out) const {
       for (int32_t i = n.first; i != kCommJsonNone; i = nodes_[i].next) {
         if (i != n.first) out->push_back(',');
         if (object) {
-          const char* name = texts_.c_str() + nodes_[i].name;
-          CommJsonAppendString(name, strlen(name), out);
+          CommJsonAppendString(texts_.data() + nodes_[i].name, nodes_[i].nameSize, out);
           out->push_back(':');
         }
         PrintNode(i, out);

@@ -34,6 +34,8 @@ class CommJsonTree {
   int32_t NewObject() { return NewNode(kCommJsonObject); }
   int32_t NewArray() { return NewNode(kCommJsonArray); }
   int32_t NewString(const char* text);
+  // The same, of a text whose length is known (no NUL inside).
+  int32_t NewString(const char* text, size_t size);
   int32_t NewNumber(double value);
   // Text printed as it is (a number beyond a double's precision, or JSON
   // printed already).
@@ -64,6 +66,7 @@ class CommJsonTree {
     int32_t last;
     int32_t next;  // the next item of the node's container
     uint32_t name;  // offset of the member name in texts_, or kNoText
+    uint32_t nameSize;
     uint32_t text;  // offset of a string's or raw text's bytes in texts_
     uint32_t textSize;
     double number;

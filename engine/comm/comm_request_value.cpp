@@ -175,7 +175,8 @@ void CommPlaceValue(const QZWCOMMUNICATION* engine, CommJsonTree* tree, int32_t 
       return;
     }
   } else {
-    item = tree->NewString(c.text.c_str());
+    // A wire text is always made from a NUL-terminated text: its size is its length.
+    item = tree->NewString(c.text.c_str(), c.text.size());
   }
   if (item == kCommJsonNone) return;
   tree->Add(container, CommWireName(entry), item);
