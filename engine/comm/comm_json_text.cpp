@@ -102,17 +102,7 @@ void CommJsonTree::Clear() {
 
 int32_t CommJsonTree::NewNode(CommJsonKind kind) {
   if (nodes_.size() >= (size_t)INT32_MAX) return kCommJsonNone;
-  Node n;
-  n.kind = kind;
-  n.first = kCommJsonNone;
-  n.last = kCommJsonNone;
-  n.next = kCommJsonNone;
-  n.name = kNoText;
-  n.nameSize = 0;
-  n.text = kNoText;
-  n.textSize = 0;
-  n.number = 0;
-  nodes_.push_back(n);
+  nodes_.push_back(Node{kind, kCommJsonNone, kCommJsonNone, kCommJsonNone, kNoText, 0, kNoText, 0, 0.0});
   return (int32_t)(nodes_.size() - 1);
 }
 
