@@ -359,7 +359,7 @@ CommsCheck CheckComms(const CommMethod* method, QZWCOMMUNICATION* engine) {
 
 // The body's tree in values->Json() (the comms checked by CheckComms); the
 // values written are taken out of the page. The root, or kCommJsonNone.
-int32_t BuildBody(CommsCheck check, CommMethod* method, QZWCOMMUNICATION* engine, CommGatheredValues* values) {
+int32_t BuildRequestTree(CommsCheck check, CommMethod* method, QZWCOMMUNICATION* engine, CommGatheredValues* values) {
   CommJsonTree* json = &values->Json();
   int32_t root = kCommJsonNone;
   if (check == kCommsBareGet) {
@@ -390,7 +390,7 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
   std::string text;
   {
     CommGatheredValues values(&engine->requestPage, method->iCommID);
-    int32_t root = BuildBody(check, method, engine, &values);
+    int32_t root = BuildRequestTree(check, method, engine, &values);
     if (root == kCommJsonNone || values.Json().Print(root, &text) != 0) return -1;
   }
   *rootOut = AsCJSON(text);
@@ -418,7 +418,7 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
   if (check != kCommsRefused) {
     CommGatheredValues values(&engine->requestPage, method->iCommID);
     CommJsonTree* json = &values.Json();
-    tree = BuildBody(check, method, engine, &values);
+    tree = BuildRequestTree(check, method, engine, &values);
     if (tree != kCommJsonNone && IsRingChannel(engine)) {
       int32_t wrapper = json->NewObject();
       if (push) {

@@ -16,23 +16,23 @@
 namespace {
 
 // One node in both trees.
-struct Pair {
+struct JsonPair {
   int32_t ours;
   cJSON* theirs;
 };
 
 // Builds a tree in ours and in cJSON at once.
-class Dual {
+class JsonDual {
  public:
-  ~Dual() { cJSON_Delete(root_.theirs); }
-  Pair Object() { return {tree_.NewObject(), cJSON_CreateObject()}; }
-  Pair Array() { return {tree_.NewArray(), cJSON_CreateArray()}; }
-  Pair String(const char* text) { return {tree_.NewString(text), cJSON_CreateString(text)}; }
-  Pair Number(double value) { return {tree_.NewNumber(value), cJSON_CreateNumber(value)}; }
-  Pair Raw(const char* text) { return {tree_.NewRaw(text), cJSON_CreateRaw(text)}; }
-  Pair Bool(bool flag) { return {tree_.NewBool(flag), cJSON_CreateBool(flag ? 1 : 0)}; }
-  Pair Parsed(const char* text) { return {tree_.NewParsed(text), cJSON_Parse(text)}; }
-  void Add(Pair container, const char* name, Pair item) {
+  ~JsonDual() { cJSON_Delete(root_.theirs); }
+  JsonPair Object() { return {tree_.NewObject(), cJSON_CreateObject()}; }
+  JsonPair Array() { return {tree_.NewArray(), cJSON_CreateArray()}; }
+  JsonPair String(const char* text) { return {tree_.NewString(text), cJSON_CreateString(text)}; }
+  JsonPair Number(double value) { return {tree_.NewNumber(value), cJSON_CreateNumber(value)}; }
+  JsonPair Raw(const char* text) { return {tree_.NewRaw(text), cJSON_CreateRaw(text)}; }
+  JsonPair Bool(bool flag) { return {tree_.NewBool(flag), cJSON_CreateBool(flag ? 1 : 0)}; }
+  JsonPair Parsed(const char* text) { return {tree_.NewParsed(text), cJSON_Parse(text)}; }
+  void Add(JsonPair container, const char* name, JsonPair item) {
     ASSERT_EQ(0, tree_.Add(container.ours, name, item.ours));
     if (cJSON_IsArray(container.theirs)) {
       cJSON_AddItemToArray(container.theirs, item.theirs);
@@ -40,7 +40,7 @@ class Dual {
       cJSON_AddItemToObject(container.theirs, name, item.theirs);
     }
   }
-  void SetRoot(Pair root) { root_ = root; }
+  void SetRoot(JsonPair root) { root_ = root; }
   std::string Ours() const {
     std::string out;
     return tree_.Print(root_.ours, &out) == 0 ? out : "<no node>";
@@ -55,79 +55,79 @@ class Dual {
 
  private:
   CommJsonTree tree_;
-  Pair root_{kCommJsonNone, nullptr};
+  JsonPair root_{kCommJsonNone, nullptr};
 };
 
-struct TextCase {
+struct JsonTextCase {
   const char* title;
-  std::function<void(Dual&)> build;
+  std::function<void(JsonDual&)> build;
 };
 
 // An object of one member per value.
-std::function<void(Dual&)> Members(std::function<void(Dual&, Pair)> fill) {
-  return [fill](Dual& d) {
-    Pair root = d.Object();
+std::function<void(JsonDual&)> JsonMembers(std::function<void(JsonDual&, JsonPair)> fill) {
+  return [fill](JsonDual& d) {
+    JsonPair root = d.Object();
     d.SetRoot(root);
     fill(d, root);
   };
 }
 
 TEST(CommJsonText, PrintsAsCJSONPrints) {
-  const TextCase cases[] = {
-      {"empty object", [](Dual& d) { d.SetRoot(d.Object()); }},
-      {"empty array", [](Dual& d) { d.SetRoot(d.Array()); }},
-      {"plain texts, the empty text and a slash left as it is", Members([](Dual& d, Pair o) {
+  const JsonTextCase cases[] = {
+      {"empty object", [](JsonDual& d) { d.SetRoot(d.Object()); }},
+      {"empty array", [](JsonDual& d) { d.SetRoot(d.Array()); }},
+      {"plain texts, the empty text and a slash left as it is", JsonMembers([](JsonDual& d, JsonPair o) {
          d.Add(o, "a", d.String("value-1"));
          d.Add(o, "empty", d.String(""));
          d.Add(o, "path", d.String("/a/b?c=d&e"));
        })},
-      {"quotes and backslashes in values and names", Members([](Dual& d, Pair o) {
+      {"quotes and backslashes in values and names", JsonMembers([](JsonDual& d, JsonPair o) {
          d.Add(o, "q\"uote", d.String("say \"hi\""));
          d.Add(o, "back\\slash", d.String("C:\\dir\\\\"));
        })},
-      {"control characters with short and long escapes", Members([](Dual& d, Pair o) {
+      {"control characters with short and long escapes", JsonMembers([](JsonDual& d, JsonPair o) {
          d.Add(o, "short", d.String("\b\f\n\r\t"));
          d.Add(o, "long", d.String("\x01\x02\x0b\x0e\x1f end"));
          d.Add(o, "del", d.String("\x7f"));
        })},
-      {"UTF-8 of two, three and four bytes, and a stray high byte", Members([](Dual& d, Pair o) {
+      {"UTF-8 of two, three and four bytes, and a stray high byte", JsonMembers([](JsonDual& d, JsonPair o) {
          d.Add(o, "caf\xc3\xa9", d.String("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"));
          d.Add(o, "stray", d.String("a\xff" "b"));
        })},
-      {"integers up to the int's bounds", Members([](Dual& d, Pair o) {
+      {"integers up to the int's bounds", JsonMembers([](JsonDual& d, JsonPair o) {
          for (double v : {0.0, 1.0, -1.0, 42.0, 100000.0, 2147483647.0, -2147483648.0}) d.Add(o, "n", d.Number(v));
        })},
-      {"integers beyond an int and large 64-bit ones", Members([](Dual& d, Pair o) {
+      {"integers beyond an int and large 64-bit ones", JsonMembers([](JsonDual& d, JsonPair o) {
          for (double v : {2147483648.0, -2147483649.0, 4294967295.0, 1e15, 9007199254740992.0, 1152921504606846976.0,
                           -9223372036854775808.0, 18446744073709551615.0}) {
            d.Add(o, "n", d.Number(v));
          }
        })},
-      {"doubles, short and needing seventeen digits", Members([](Dual& d, Pair o) {
+      {"doubles, short and needing seventeen digits", JsonMembers([](JsonDual& d, JsonPair o) {
          for (double v : {0.5, -3.25, 0.1, 1.0 / 3.0, 2.0 / 3.0, 1e300, -1e-7, 123456.789, 5e-324}) d.Add(o, "d", d.Number(v));
        })},
-      {"not-a-number and infinities print as null", Members([](Dual& d, Pair o) {
+      {"not-a-number and infinities print as null", JsonMembers([](JsonDual& d, JsonPair o) {
          d.Add(o, "nan", d.Number(NAN));
          d.Add(o, "inf", d.Number(INFINITY));
          d.Add(o, "-inf", d.Number(-INFINITY));
        })},
-      {"raw 64-bit numbers and booleans", Members([](Dual& d, Pair o) {
+      {"raw 64-bit numbers and booleans", JsonMembers([](JsonDual& d, JsonPair o) {
          d.Add(o, "max", d.Raw("9223372036854775807"));
          d.Add(o, "min", d.Raw("-9223372036854775808"));
          d.Add(o, "yes", d.Bool(true));
          d.Add(o, "no", d.Bool(false));
        })},
-      {"embedded JSON is printed as it parses", Members([](Dual& d, Pair o) {
+      {"embedded JSON is printed as it parses", JsonMembers([](JsonDual& d, JsonPair o) {
          d.Add(o, "json", d.Parsed(" { \"a\" : [ 1, 2.50, \"x\\u0041\" ], \"b\" : { } , \"c\": null } "));
          d.Add(o, "list", d.Parsed("[true,false,-0,1e2]"));
        })},
-      {"nesting: arrays of objects of arrays, empty ones inside, repeated names", Members([](Dual& d, Pair o) {
-         Pair rows = d.Array();
+      {"nesting: arrays of objects of arrays, empty ones inside, repeated names", JsonMembers([](JsonDual& d, JsonPair o) {
+         JsonPair rows = d.Array();
          d.Add(o, "rows", rows);
          for (int r = 0; r < 3; ++r) {
-           Pair row = d.Object();
+           JsonPair row = d.Object();
            d.Add(rows, nullptr, row);
-           Pair list = d.Array();
+           JsonPair list = d.Array();
            d.Add(row, "list", list);
            for (int i = 0; i < r; ++i) d.Add(list, nullptr, d.Number(i));
            d.Add(row, "empty", d.Object());
@@ -135,23 +135,23 @@ TEST(CommJsonText, PrintsAsCJSONPrints) {
          }
          d.Add(o, "twice", d.String("first"));
          d.Add(o, "twice", d.String("second"));
-         Pair deep = o;
+         JsonPair deep = o;
          for (int i = 0; i < 6; ++i) {
-           Pair inner = d.Object();
+           JsonPair inner = d.Object();
            d.Add(deep, "in", inner);
            deep = inner;
          }
        })},
-      {"an array at the root of texts and numbers", [](Dual& d) {
-         Pair a = d.Array();
+      {"an array at the root of texts and numbers", [](JsonDual& d) {
+         JsonPair a = d.Array();
          d.SetRoot(a);
          d.Add(a, nullptr, d.String("x\ny"));
          d.Add(a, nullptr, d.Number(-7));
          d.Add(a, nullptr, d.Array());
        }},
   };
-  for (const TextCase& c : cases) {
-    Dual d;
+  for (const JsonTextCase& c : cases) {
+    JsonDual d;
     c.build(d);
     EXPECT_EQ(d.Theirs(), d.Ours()) << c.title;
   }
