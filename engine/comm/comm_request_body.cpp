@@ -12,6 +12,7 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_engine_log.h"
+#include "engine/comm/comm_json_text.h"
 #include "engine/comm/comm_request_entry.h"
 #include "engine/comm/comm_request_value.h"
 #include "engine/comm/qzwcomm.h"
@@ -20,26 +21,45 @@
 namespace {
 
 const int kMsgIdProtocol = QZWCOMM_PROTOCOL_TRANSPORT_HTTP | QZWCOMM_PROTOCOL_BUSINESS_MSGID;
-const size_t kPrintSlack = 64;
 
 bool IsRingChannel(const QZWCOMMUNICATION* engine) {
   return (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_PLAYER) != 0;
 }
 bool IsPushComm(const char* name) { return strcmp(name, "push") == 0 || strcmp(name, "pushMsg") == 0; }
 
+// The array member name of parent, made when absent (or not an array).
+int32_t ArrayMember(CommJsonTree* json, int32_t parent, const char* name) {
+  int32_t item = json->Member(parent, name);
+  if (json->IsArray(item)) return item;
+  item = json->NewArray();
+  return json->Add(parent, name, item) == 0 ? item : kCommJsonNone;
+}
+
 // Appends text to the array member arrayName of content (made on first use).
-void AppendName(cJSON* content, const char* arrayName, const char* text) {
-  if (content == nullptr) return;
-  cJSON* array = cJSON_GetObjectItemCaseSensitive(content, arrayName);
-  if (array == nullptr || !cJSON_IsArray(array)) array = cJSON_AddArrayToObject(content, arrayName);
-  if (array != nullptr) cJSON_AddItemToArray(array, cJSON_CreateString(text));
+void AppendName(CommJsonTree* json, int32_t content, const char* arrayName, const char* text) {
+  if (content == kCommJsonNone) return;
+  int32_t array = ArrayMember(json, content, arrayName);
+  if (array != kCommJsonNone) json->Add(array, nullptr, json->NewString(text));
+}
+
+// A new object member name of parent.
+int32_t AddObject(CommJsonTree* json, int32_t parent, const char* name) {
+  int32_t item = json->NewObject();
+  return json->Add(parent, name, item) == 0 ? item : kCommJsonNone;
 }
 
 // The object member name of parent, made when absent.
-cJSON* ObjectMember(cJSON* parent, const char* name) {
-  cJSON* item = cJSON_GetObjectItemCaseSensitive(parent, name);
-  if (item != nullptr && cJSON_IsObject(item)) return item;
-  return cJSON_AddObjectToObject(parent, name);
+int32_t ObjectMember(CommJsonTree* json, int32_t parent, const char* name) {
+  int32_t item = json->Member(parent, name);
+  if (json->IsObject(item)) return item;
+  return AddObject(json, parent, name);
+}
+
+void AddString(CommJsonTree* json, int32_t object, const char* name, const char* text) {
+  json->Add(object, name, json->NewString(text));
+}
+void AddNumber(CommJsonTree* json, int32_t object, const char* name, double value) {
+  json->Add(object, name, json->NewNumber(value));
 }
 
 const char* MethodWord(int methodType, const char* commName) {
@@ -56,15 +76,15 @@ const char* MethodWord(int methodType, const char* commName) {
 }
 
 // Makes (first comm) or extends (later device comms) the envelope; content
-// is where the comm's entries go (null: nowhere). false: no memory.
-bool BuildEnvelope(QZWCOMMUNICATION* engine, CommMethod* method, const CommInfo* ci, cJSON** root,
-                   cJSON** content) {
-  *content = nullptr;
-  if (*root == nullptr) {
-    *root = cJSON_CreateObject();
-    if (*root == nullptr) return false;
+// is where the comm's entries go (kCommJsonNone: nowhere). false: no room.
+bool BuildEnvelope(QZWCOMMUNICATION* engine, CommMethod* method, const CommInfo* ci, CommJsonTree* json, int32_t* root,
+                   int32_t* content) {
+  *content = kCommJsonNone;
+  if (*root == kCommJsonNone) {
+    *root = json->NewObject();
+    if (*root == kCommJsonNone) return false;
   }
-  cJSON* r = *root;
+  int32_t r = *root;
   if (IsPushComm(ci->acName)) {
     *content = r;
     return true;
@@ -73,45 +93,45 @@ bool BuildEnvelope(QZWCOMMUNICATION* engine, CommMethod* method, const CommInfo*
     case 0:
     case 1:
       *content = r;
-      cJSON_AddNumberToObject(r, "msg_id", ci->iMsgId);
-      if (engine->iProtocol == kMsgIdProtocol) cJSON_AddNumberToObject(r, "seq", method->seq);
+      AddNumber(json, r, "msg_id", ci->iMsgId);
+      if (engine->iProtocol == kMsgIdProtocol) AddNumber(json, r, "seq", method->seq);
       if (ci->iCommType == 1) {
         if (engine->iProtocol == kMsgIdProtocol) {
           char token[QZWCOMM_TOKEN_SIZE];
           snprintf(token, sizeof(token), "%s", engine->token);
-          cJSON_AddStringToObject(r, "token", token);
+          AddString(json, r, "token", token);
         } else {
           int32_t number = 0;
           memcpy(&number, engine->token, sizeof(number));
-          cJSON_AddNumberToObject(r, "token", number);
+          AddNumber(json, r, "token", number);
         }
       }
       return true;
     case 2: {
-      if (cJSON_GetObjectItemCaseSensitive(r, "method") == nullptr) {
+      if (json->Member(r, "method") == kCommJsonNone) {
         const char* word = MethodWord(method->iMethodType, ci->acName);
-        if (word != nullptr) cJSON_AddStringToObject(r, "method", word);
+        if (word != nullptr) AddString(json, r, "method", word);
       }
       if (method->iMethodType == QZWCOMM_METHOD_FORWARD || IsRingChannel(engine)) {
         *content = r;
       } else {
-        *content = ObjectMember(r, method->iMethodType == QZWCOMM_METHOD_NAME ? "param" : ci->acName);
+        *content = ObjectMember(json, r, method->iMethodType == QZWCOMM_METHOD_NAME ? "param" : ci->acName);
       }
-      return *content != nullptr;
+      return *content != kCommJsonNone;
     }
     case 4:
       if (strcmp(ci->acName, "query_mobileInfo") == 0) return true;
-      *content = cJSON_AddObjectToObject(r, "data");
-      return *content != nullptr;
+      *content = AddObject(json, r, "data");
+      return *content != kCommJsonNone;
     case 5:
     case 6:
     case 7:
       *content = r;
       return true;
     default:
-      cJSON_AddStringToObject(r, "method", ci->acName);
-      *content = cJSON_AddObjectToObject(r, "params");
-      return *content != nullptr;
+      AddString(json, r, "method", ci->acName);
+      *content = AddObject(json, r, "params");
+      return *content != kCommJsonNone;
   }
 }
 
@@ -121,13 +141,14 @@ struct CommWrite {
   const CommInfo* ci;
   int commIdx;
   const CommEntryList* list;
-  cJSON* root;
-  cJSON* content;
+  int32_t root;
+  int32_t content;
   CommGatheredValues* values;  // the method's request values
+  CommJsonTree* json;          // values->Json(), where the body is built
 };
 
 // The listed sub-keys of entry e at one instance into obj.
-void WriteListedSubkeys(const CommWrite& w, int e, int instance, cJSON* obj) {
+void WriteListedSubkeys(const CommWrite& w, int e, int instance, int32_t obj) {
   int first = w.list->firstSub[e];
   int last = w.list->lastSub[e];
   if (first < 0 || last >= QZWCOMM_MAX_SUBKEYS) return;
@@ -156,13 +177,13 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
   char name[COMM_NAME_SIZE + 16];
   switch (w.method->iMethodType) {
     case QZWCOMM_METHOD_GET:
-      AppendName(w.content, group->iIsArray != 0 ? "table" : "name", group->acName);
+      AppendName(w.json, w.content, group->iIsArray != 0 ? "table" : "name", group->acName);
       return;
     case QZWCOMM_METHOD_SET: {
       CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
       if (group->iIsArray == 0) {
-        cJSON* obj = ObjectMember(w.content, group->acName);
-        if (obj != nullptr) WriteListedSubkeys(w, e, -1, obj);
+        int32_t obj = ObjectMember(w.json, w.content, group->acName);
+        if (obj != kCommJsonNone) WriteListedSubkeys(w, e, -1, obj);
         return;
       }
       std::vector<int> rows = NamedInstances(w, e);
@@ -174,8 +195,8 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
       // Every row that was set goes out, each under its own name.
       for (int n : rows) {
         snprintf(name, sizeof(name), "%s_%d", group->acName, n);
-        cJSON* obj = ObjectMember(w.content, name);
-        if (obj != nullptr) WriteListedSubkeys(w, e, n, obj);
+        int32_t obj = ObjectMember(w.json, w.content, name);
+        if (obj != kCommJsonNone) WriteListedSubkeys(w, e, n, obj);
       }
       return;
     }
@@ -191,10 +212,10 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
         return;
       }
       snprintf(name, sizeof(name), "%s_%d", group->acName, rows.front());
-      cJSON_AddStringToObject(w.content, "table", group->acName);
-      cJSON_AddStringToObject(w.content, "name", name);
-      cJSON* para = cJSON_AddObjectToObject(w.content, "para");
-      if (para != nullptr) WriteListedSubkeys(w, e, rows.front(), para);
+      AddString(w.json, w.content, "table", group->acName);
+      AddString(w.json, w.content, "name", name);
+      int32_t para = AddObject(w.json, w.content, "para");
+      if (para != kCommJsonNone) WriteListedSubkeys(w, e, rows.front(), para);
       return;
     }
     case QZWCOMM_METHOD_DELETE: {
@@ -202,12 +223,11 @@ void WriteDeviceGroup(const CommWrite& w, int e, const CommGroup* group) {
         CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Group invalid: [%s][%d]\n", (void*)engine, group->acName, g);
         return;
       }
-      cJSON* array = cJSON_GetObjectItemCaseSensitive(w.content, "name");
-      if (array == nullptr || !cJSON_IsArray(array)) array = cJSON_AddArrayToObject(w.content, "name");
-      if (array == nullptr) return;
+      int32_t array = ArrayMember(w.json, w.content, "name");
+      if (array == kCommJsonNone) return;
       for (int j = 0; j < QZWCOMM_MAX_INSTANCES && w.list->instances[j] != -1; ++j) {
         snprintf(name, sizeof(name), "%s_%d", group->acName, w.list->instances[j]);
-        cJSON_AddItemToArray(array, cJSON_CreateString(name));
+        w.json->Add(array, nullptr, w.json->NewString(name));
       }
       return;
     }
@@ -221,24 +241,24 @@ void WriteGeneralGroup(const CommWrite& w, int e, const CommGroup* group) {
   int g = w.list->key[e];
   CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): Create_JSON find Group: [%s][%d]\n", (void*)engine, group->acName, g);
   if (strcmp(group->acName, "null") == 0) {
-    if (w.content != nullptr) WriteListedSubkeys(w, e, -1, w.content);
+    if (w.content != kCommJsonNone) WriteListedSubkeys(w, e, -1, w.content);
     return;
   }
   int type = w.ci->iCommType;
-  cJSON* parent = (type >= 5 && type <= 7) ? w.root : w.content;
-  if (parent == nullptr) return;
+  int32_t parent = (type >= 5 && type <= 7) ? w.root : w.content;
+  if (parent == kCommJsonNone) return;
   if (group->iIsArray == 0) {
-    cJSON* obj = ObjectMember(parent, group->acName);
-    if (obj != nullptr) WriteListedSubkeys(w, e, -1, obj);
+    int32_t obj = ObjectMember(w.json, parent, group->acName);
+    if (obj != kCommJsonNone) WriteListedSubkeys(w, e, -1, obj);
     return;
   }
-  cJSON* array = cJSON_AddArrayToObject(parent, group->acName);
-  if (array == nullptr) return;
+  int32_t array = w.json->NewArray();
+  if (w.json->Add(parent, group->acName, array) != 0) return;
   for (int n : CommGroupRows(engine, w.values, w.commIdx, g, group, true)) {
-    cJSON* row = cJSON_CreateObject();
-    if (row == nullptr) return;
+    int32_t row = w.json->NewObject();
+    if (row == kCommJsonNone) return;
     WriteListedSubkeys(w, e, n, row);
-    cJSON_AddItemToArray(array, row);
+    w.json->Add(array, nullptr, row);
   }
 }
 
@@ -249,18 +269,19 @@ void WriteKey(const CommWrite& w, int e) {
   if (type == 2 && w.method->iMethodType == QZWCOMM_METHOD_GET && !IsRingChannel(w.engine) &&
       entry->iOutFormat == COMM_OUT_EMBEDDED_JSON) {
     // A device "get" of a JSON-valued key asks for it by name.
-    AppendName(w.content, entry->iArrayCount != 0 ? "table" : "name", entry->acName);
+    AppendName(w.json, w.content, entry->iArrayCount != 0 ? "table" : "name", entry->acName);
     return;
   }
-  cJSON* container = nullptr;
+  int32_t container = kCommJsonNone;
   if (entry->iArrayCount != 0) {
-    cJSON* parent = (type >= 5 && type <= 7) ? w.root : w.content;
-    if (parent == nullptr) return;
-    container = cJSON_AddArrayToObject(parent, CommWireName(entry));
+    int32_t parent = (type >= 5 && type <= 7) ? w.root : w.content;
+    if (parent == kCommJsonNone) return;
+    container = w.json->NewArray();
+    if (w.json->Add(parent, CommWireName(entry), container) != 0) return;
   } else {
     container = (type >= 4 && type <= 7) ? w.root : w.content;
   }
-  if (container == nullptr) return;
+  if (container == kCommJsonNone) return;
   Tag t = CommKeyTag(w.commIdx, w.list->key[e]);
   CommWriteEntry(w.engine, w.values, &t, container, 0);
 }
@@ -296,35 +317,31 @@ bool CommBodyNamesGroupsOnly(const QZWCOMMUNICATION* engine, int commType, int m
          (methodType == QZWCOMM_METHOD_GET || methodType == QZWCOMM_METHOD_DELETE);
 }
 
-int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
-  if (rootOut == nullptr || method == nullptr || engine == nullptr) return -1;
-  *rootOut = nullptr;
+namespace {
+
+enum CommsCheck { kCommsRefused = -1, kCommsWritten = 0, kCommsBareGet = 1 };
+
+// Whether the method's comms make a body; checked before any value is
+// taken, so a refused method leaves its request values in place.
+CommsCheck CheckComms(const CommMethod* method, QZWCOMMUNICATION* engine) {
   int count = method->iRequestCommNum;
   if (count == 0 && engine->config != nullptr && (engine->iProtocol & QZWCOMM_PROTOCOL_BUSINESS_SLP) != 0 &&
       method->iMethodType == QZWCOMM_METHOD_GET) {
     // A device's combined get that names no module (a device whose
     // capabilities are not known yet) still goes out, as the bare get; the
     // device's answer says what it makes of it.
-    *rootOut = cJSON_CreateObject();
-    if (*rootOut == nullptr || cJSON_AddStringToObject(*rootOut, "method", "get") == nullptr) {
-      cJSON_Delete(*rootOut);
-      *rootOut = nullptr;
-      return -1;
-    }
-    return 0;
+    return kCommsBareGet;
   }
   if (engine->config == nullptr || count <= 0 || count > QZWCOMM_MAX_METHOD_COMMS) {
     CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Comm is null, create json error\n", (void*)engine);
-    return -1;
+    return kCommsRefused;
   }
-  // The comms are checked before any value is taken, so a refused method
-  // leaves its request values in place.
   int firstType = -1;
   for (int i = 0; i < count; ++i) {
     const CommInfo* ci = engine->config->GetComm(method->commIdx[i]);
     if (ci == nullptr) {
       CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Comm is null, create json error\n", (void*)engine);
-      return -1;
+      return kCommsRefused;
     }
     if (i == 0) firstType = ci->iCommType;
     // Only device comms combine into one request.
@@ -334,25 +351,50 @@ int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
       } else {
         CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): The commtype not support the combo request!\n", (void*)engine);
       }
-      return -1;
+      return kCommsRefused;
     }
   }
-  cJSON* root = nullptr;
-  // One walk of the request page finds every value of the method; the page
-  // stays locked while the tree is built.
-  CommGatheredValues values(&engine->requestPage, method->iCommID);
-  for (int i = 0; i < count; ++i) {
+  return kCommsWritten;
+}
+
+// The body's tree in values->Json() (the comms checked by CheckComms); the
+// values written are taken out of the page. The root, or kCommJsonNone.
+int32_t BuildRequestTree(CommsCheck check, CommMethod* method, QZWCOMMUNICATION* engine, CommGatheredValues* values) {
+  CommJsonTree* json = &values->Json();
+  int32_t root = kCommJsonNone;
+  if (check == kCommsBareGet) {
+    root = json->NewObject();
+    if (root != kCommJsonNone) AddString(json, root, "method", "get");
+    return root;
+  }
+  for (int i = 0; i < method->iRequestCommNum; ++i) {
     const CommInfo* ci = engine->config->GetComm(method->commIdx[i]);
-    cJSON* content = nullptr;
-    if (!BuildEnvelope(engine, method, ci, &root, &content)) {
-      cJSON_Delete(root);
-      return -1;
-    }
-    CommWrite w = {engine, method, ci, method->commIdx[i], &method->entries[i], root, content, &values};
+    int32_t content = kCommJsonNone;
+    if (!BuildEnvelope(engine, method, ci, json, &root, &content)) return kCommJsonNone;
+    CommWrite w = {engine, method, ci, method->commIdx[i], &method->entries[i], root, content, values, json};
     WriteCommEntries(w);
   }
-  *rootOut = root;
-  return root != nullptr ? 0 : -1;
+  return root;
+}
+
+// A body printed by this engine read back as a cJSON tree (null when none).
+cJSON* AsCJSON(const std::string& text) { return text.empty() ? nullptr : cJSON_Parse(text.c_str()); }
+
+}  // namespace
+
+int Create_JSON(cJSON** rootOut, CommMethod* method, QZWCOMMUNICATION* engine) {
+  if (rootOut == nullptr || method == nullptr || engine == nullptr) return -1;
+  *rootOut = nullptr;
+  CommsCheck check = CheckComms(method, engine);
+  if (check == kCommsRefused) return -1;
+  std::string text;
+  {
+    CommGatheredValues values(&engine->requestPage, method->iCommID);
+    int32_t root = BuildRequestTree(check, method, engine, &values);
+    if (root == kCommJsonNone || values.Json().Print(root, &text) != 0) return -1;
+  }
+  *rootOut = AsCJSON(text);
+  return *rootOut != nullptr ? 0 : -1;
 }
 
 int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
@@ -365,60 +407,51 @@ int CreateJSONRoot(char* buffer, CommMethod* method, QZWCOMMUNICATION* engine) {
     buffer[3] = '\0';
     return 0;
   }
-  cJSON* tree = nullptr;
-  if (Create_JSON(&tree, method, engine) != 0) {
+  bool push = method->push != 0;
+  // Printed into a room of this thread's, kept from one request to the
+  // next; the values stay locked in the page until the text is printed.
+  static thread_local std::string printRoom;
+  std::string& text = printRoom;
+  text.clear();
+  CommsCheck check = CheckComms(method, engine);
+  int32_t tree = kCommJsonNone;
+  if (check != kCommsRefused) {
+    CommGatheredValues values(&engine->requestPage, method->iCommID);
+    CommJsonTree* json = &values.Json();
+    tree = BuildRequestTree(check, method, engine, &values);
+    if (tree != kCommJsonNone && IsRingChannel(engine)) {
+      int32_t wrapper = json->NewObject();
+      if (push) {
+        AddString(json, wrapper, "type", "notification");
+      } else {
+        AddString(json, wrapper, "type", "request");
+        AddNumber(json, wrapper, "seq", method->seq);
+      }
+      tree = json->Add(wrapper, "params", tree) == 0 ? wrapper : kCommJsonNone;
+      push = false;  // the ring frames its texts itself
+    } else if (tree != kCommJsonNone && push && !IsPushComm(first)) {
+      AddNumber(json, tree, "id", method->iCommID);
+    }
+    if (tree != kCommJsonNone && json->Print(tree, &text) != 0) tree = kCommJsonNone;
+  }
+  if (tree == kCommJsonNone) {
     if (first != nullptr) CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): CreateJSONRoot failed, %p\n", (void*)engine, (void*)method);
     return -1;
   }
-  bool push = method->push != 0;
-  if (IsRingChannel(engine)) {
-    cJSON* wrapper = cJSON_CreateObject();
-    if (wrapper == nullptr) {
-      cJSON_Delete(tree);
-      return -1;
-    }
-    if (push) {
-      cJSON_AddStringToObject(wrapper, "type", "notification");
-    } else {
-      cJSON_AddStringToObject(wrapper, "type", "request");
-      cJSON_AddNumberToObject(wrapper, "seq", method->seq);
-    }
-    cJSON_AddItemToObject(wrapper, "params", tree);
-    tree = wrapper;
-    push = false;  // the ring frames its texts itself
-  } else if (push && !IsPushComm(first)) {
-    cJSON_AddNumberToObject(tree, "id", method->iCommID);
-  }
-  // Printed into a room of this thread's that holds any text that fits the
-  // buffer (and some bytes more, as the printer asks for a little more than
-  // it writes); only a text too large for it is printed on the heap, to
-  // learn its size.
-  static thread_local std::vector<char> printRoom;
-  if (printRoom.size() < (size_t)QZWCOMM_BUFFER_SIZE + kPrintSlack) printRoom.resize(QZWCOMM_BUFFER_SIZE + kPrintSlack);
-  char* heapText = nullptr;
-  const char* text = printRoom.data();
-  if (!cJSON_PrintPreallocated(tree, printRoom.data(), (int)printRoom.size(), 0)) {
-    heapText = cJSON_PrintUnformatted(tree);
-    text = heapText;
-  }
-  cJSON_Delete(tree);
-  if (text == nullptr) return -1;
-  size_t length = strlen(text);
+  size_t length = text.size();
   size_t room = push ? (size_t)QZWCOMM_BUFFER_SIZE - 3 : (size_t)QZWCOMM_BUFFER_SIZE - 1;
   if (length > room) {
     // The text itself holds request values: only its size is logged.
     CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Json: %zu bytes, overflow\n", (void*)engine, length);
-    cJSON_free(heapText);
     return -1;
   }
   if (push) {
     buffer[0] = (char)((length >> 8) & 0xff);
     buffer[1] = (char)(length & 0xff);
-    memcpy(buffer + 2, text, length + 1);
+    memcpy(buffer + 2, text.c_str(), length + 1);
   } else {
-    memcpy(buffer, text, length + 1);
+    memcpy(buffer, text.c_str(), length + 1);
   }
-  cJSON_free(heapText);
   engine->requestPage.RemoveComm(method->iCommID);
   return 0;
 }
@@ -435,8 +468,29 @@ int RequestTextLength(const char* buffer, const CommMethod* method, const QZWCOM
 
 int WriteEntryJson(int commId, const Tag* tag, cJSON* container, QZWCOMMUNICATION* engine) {
   if (engine == nullptr) return -1;
-  CommGatheredValues values(&engine->requestPage, commId);
-  return CommWriteEntry(engine, &values, tag, container, 0);
+  bool array = cJSON_IsArray(container) != 0;
+  std::string text;
+  int rc = -1;
+  {
+    CommGatheredValues values(&engine->requestPage, commId);
+    CommJsonTree& json = values.Json();
+    int32_t holder = array ? json.NewArray() : json.NewObject();
+    rc = container != nullptr ? CommWriteEntry(engine, &values, tag, holder, 0) : -1;
+    if (rc == 0) json.Print(holder, &text);
+  }
+  if (rc != 0) return rc;
+  // What was written moves into the caller's tree, in order.
+  cJSON* written = AsCJSON(text);
+  while (written != nullptr && written->child != nullptr) {
+    cJSON* item = cJSON_DetachItemViaPointer(written, written->child);
+    if (array) {
+      cJSON_AddItemToArray(container, item);
+    } else {
+      cJSON_AddItemToObject(container, item->string, item);
+    }
+  }
+  cJSON_Delete(written);
+  return 0;
 }
 
 namespace {

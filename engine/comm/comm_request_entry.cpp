@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <cjson/cJSON.h>
-
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
@@ -34,19 +32,9 @@ void StableSortSmall(std::vector<T>* v, Less less) {
   }
 }
 
-// Adds item to container: as an element of an array, else as member name.
-void AddTo(cJSON* container, const char* name, cJSON* item) {
-  if (cJSON_IsArray(container)) {
-    cJSON_AddItemToArray(container, item);
-  } else {
-    cJSON_AddItemToObject(container, name, item);
-  }
-}
-
-
 // Every sub-key of the group at one instance into row.
 void WriteAllSubkeys(QZWCOMMUNICATION* engine, CommGatheredValues* values, int commIdx, int groupIdx, const CommGroup* group,
-                     int instance, cJSON* row, int depth) {
+                     int instance, int32_t row, int depth) {
   for (int s = 0; s < group->iNumSubkey; ++s) {
     Tag t = {commIdx, groupIdx, s, instance, -1, -1, -1};
     CommWriteEntry(engine, values, &t, row, depth + 1);
@@ -54,8 +42,9 @@ void WriteAllSubkeys(QZWCOMMUNICATION* engine, CommGatheredValues* values, int c
 }
 
 // A table entry: the rows of its group.
-int WriteTable(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, const CommEntry* entry, cJSON* container,
-               int depth) {
+int WriteTable(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, const CommEntry* entry,
+               int32_t container, int depth) {
+  CommJsonTree& json = values->Json();
   int g = entry->iTableGroup;
   const CommGroup* group = engine->config->GetGroup(tag->iCommIdx, g);
   if (group == nullptr) {
@@ -67,21 +56,19 @@ int WriteTable(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* 
     std::vector<int> rows = CommGroupRows(engine, values, tag->iCommIdx, g, group, false);
     for (int n : rows) {
       if (n < 0) continue;
-      cJSON* row = cJSON_CreateObject();
-      if (row == nullptr) return -1;
+      int32_t row = json.NewObject();
+      if (row == kCommJsonNone) return -1;
       WriteAllSubkeys(engine, values, tag->iCommIdx, g, group, n, row, depth);
       char name[COMM_NAME_SIZE + 16];
       snprintf(name, sizeof(name), "%s_%d", entry->acName, n);
-      if (cJSON_IsArray(container)) {
-        cJSON* wrapper = cJSON_CreateObject();
-        if (wrapper == nullptr) {
-          cJSON_Delete(row);
-          return -1;
-        }
-        cJSON_AddItemToObject(wrapper, name, row);
-        cJSON_AddItemToArray(container, wrapper);
+      if (json.IsArray(container)) {
+        // In an array each named row is an object of its own.
+        int32_t wrapper = json.NewObject();
+        if (wrapper == kCommJsonNone) return -1;
+        json.Add(wrapper, name, row);
+        json.Add(container, nullptr, wrapper);
       } else {
-        cJSON_AddItemToObject(container, name, row);
+        json.Add(container, name, row);
       }
     }
     return 0;
@@ -90,22 +77,22 @@ int WriteTable(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* 
     std::vector<int> rows = CommGroupRows(engine, values, tag->iCommIdx, g, group, false);
     CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName,
                   (int)rows.size());
-    cJSON* array = cJSON_CreateArray();
-    if (array == nullptr) return -1;
+    int32_t array = json.NewArray();
+    if (array == kCommJsonNone) return -1;
     for (int n : rows) {
-      cJSON* row = cJSON_CreateObject();
-      if (row == nullptr) break;
+      int32_t row = json.NewObject();
+      if (row == kCommJsonNone) break;
       WriteAllSubkeys(engine, values, tag->iCommIdx, g, group, n, row, depth);
-      cJSON_AddItemToArray(array, row);
+      json.Add(array, nullptr, row);
     }
-    AddTo(container, group->acName, array);
+    json.Add(container, group->acName, array);
     return 0;
   }
   CommEngineLog(engine, QZWLOG_DEBUG, "(0x%p): [%s] QZWCOMM_ENTRY_TYPE_T iNumInstance = %d\n", (void*)engine, entry->acName, 1);
-  cJSON* row = cJSON_CreateObject();
-  if (row == nullptr) return -1;
+  int32_t row = json.NewObject();
+  if (row == kCommJsonNone) return -1;
   WriteAllSubkeys(engine, values, tag->iCommIdx, g, group, tag->iInstanceIdx, row, depth);
-  AddTo(container, CommWireName(entry), row);
+  json.Add(container, CommWireName(entry), row);
   return 0;
 }
 
@@ -127,6 +114,7 @@ CommGatheredValues::CommGatheredValues(CommValuePage* page, int commId) : page_(
   // A gathering inside another one on this thread makes its own room.
   room_ = t_room.inUse ? &ownRoom_ : &t_room;
   room_->inUse = true;
+  room_->json.Clear();
   room_->items.clear();
   room_->entries.clear();
   page_->Lock();
@@ -273,14 +261,16 @@ std::vector<int> CommGroupRows(const QZWCOMMUNICATION* engine, const CommGathere
   return std::vector<int>();
 }
 
-int CommWriteEntry(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, cJSON* container,
+int CommWriteEntry(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, int32_t container,
                    int depth) {
   const CommEntry* entry = CommRequestEntryOf(engine, tag);
-  if (entry == nullptr || container == nullptr) return -1;
+  CommJsonTree& json = values->Json();
+  if (entry == nullptr || container == kCommJsonNone) return -1;
   // An array entry written into an object gets its array there.
-  if (entry->iArrayCount != 0 && !cJSON_IsArray(container)) {
-    container = cJSON_AddArrayToObject(container, CommWireName(entry));
-    if (container == nullptr) return -1;
+  if (entry->iArrayCount != 0 && !json.IsArray(container)) {
+    int32_t array = json.NewArray();
+    if (json.Add(container, CommWireName(entry), array) != 0) return -1;
+    container = array;
   }
   if (entry->iType == QZWCOMM_ENTRY_TYPE_T) return WriteTable(engine, values, tag, entry, container, depth);
   std::vector<CommPickedValue>& taken = values->Picked();
@@ -289,11 +279,11 @@ int CommWriteEntry(QZWCOMMUNICATION* engine, CommGatheredValues* values, const T
   if (entry->iArrayCount == 0) {
     // A value set twice is sent once: the later setting wins.
     CommConvertValue(engine, entry, taken.back(), &values->Wire());
-    CommPlaceValue(engine, container, entry, values->Wire());
+    CommPlaceValue(engine, &json, container, entry, values->Wire());
   } else {
     for (const CommPickedValue& v : taken) {
       CommConvertValue(engine, entry, v, &values->Wire());
-      CommPlaceValue(engine, container, entry, values->Wire());
+      CommPlaceValue(engine, &json, container, entry, values->Wire());
     }
   }
   CommReleasePicked(values, taken);

@@ -7,13 +7,13 @@
 
 #include <vector>
 
+#include "engine/comm/comm_json_text.h"
 #include "engine/comm/comm_request_value.h"
 #include "engine/comm/comm_schema_types.h"
 #include "engine/comm/comm_value_page.h"
 
 class QZWCOMMUNICATION;
 struct CommGroup;
-struct cJSON;
 
 // The request values of one comm id, gathered in one walk of the request
 // page. The page stays locked while the object lives, so the writer reads
@@ -62,11 +62,14 @@ class CommGatheredValues {
     std::vector<EntrySpan> entries;
     std::vector<CommPickedValue> picked;
     CommWireValue wire;
+    CommJsonTree json;
     bool inUse = false;
   };
   // The writer's room from value to value.
   std::vector<CommPickedValue>& Picked() { return room_->picked; }
   CommWireValue& Wire() { return room_->wire; }
+  // The body the values are written into (emptied when the object is made).
+  CommJsonTree& Json() { return room_->json; }
 
  private:
   static uint64_t Key(int commIdx, int keyIdx, int subkeyIdx);
@@ -97,7 +100,8 @@ std::vector<int> CommStoredInstances(const CommGatheredValues* values, int commI
 // order, that has stored values.
 std::vector<int> CommGroupRows(const QZWCOMMUNICATION* engine, const CommGatheredValues* values, int commIdx,
                                int groupIdx, const CommGroup* group, bool logTries);
-// The stored value(s) of the tag into container (an object gets a member,
-// an array elements); 0, or -1 when the tag names no entry.
-int CommWriteEntry(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, cJSON* container,
+// The stored value(s) of the tag into container, a node of values->Json()
+// (an object gets a member, an array elements); 0, or -1 when the tag names
+// no entry.
+int CommWriteEntry(QZWCOMMUNICATION* engine, CommGatheredValues* values, const Tag* tag, int32_t container,
                    int depth);

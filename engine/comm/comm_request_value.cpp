@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include <cjson/cJSON.h>
-
 #include "engine/comm/comm_engine_log.h"
+#include "engine/comm/comm_json_text.h"
 #include "engine/comm/comm_secret_mask.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/password_encoder.h"
@@ -155,33 +154,30 @@ void CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, co
   }
 }
 
-void CommPlaceValue(const QZWCOMMUNICATION* engine, cJSON* container, const CommEntry* entry, const CommWireValue& c) {
-  bool array = cJSON_IsArray(container) != 0;
-  cJSON* item = nullptr;
+void CommPlaceValue(const QZWCOMMUNICATION* engine, CommJsonTree* tree, int32_t container, const CommEntry* entry,
+                    const CommWireValue& c) {
+  bool array = tree->IsArray(container);
+  int32_t item = kCommJsonNone;
   if (c.kind == kWireNumber) {
     if (entry->iType == QZWCOMM_ENTRY_TYPE_L) {
       char t[32];
       FormatDecimal(c.number, t);
-      item = cJSON_CreateRaw(t);  // exact beyond the 53 bits of a double
+      item = tree->NewRaw(t);  // exact beyond the 53 bits of a double
     } else {
-      item = cJSON_CreateNumber((double)c.number);
+      item = tree->NewNumber((double)c.number);
     }
   } else if (c.kind == kWireBool) {
-    item = cJSON_CreateBool(c.flag ? 1 : 0);
+    item = tree->NewBool(c.flag);
   } else if (!array && entry->iOutFormat == COMM_OUT_EMBEDDED_JSON) {
-    item = cJSON_Parse(c.text.c_str());
-    if (item == nullptr) {
+    item = tree->NewParsed(c.text.c_str());
+    if (item == kCommJsonNone) {
       CommEngineLog(engine, QZWLOG_ERROR, "(0x%p): Set Value to JSON: [%s] is not JSON, not sent\n", (const void*)engine, entry->acName);
       return;
     }
   } else {
-    item = cJSON_CreateString(c.text.c_str());
+    // A wire text is always made from a NUL-terminated text: its size is its length.
+    item = tree->NewString(c.text.c_str(), c.text.size());
   }
-  if (item == nullptr) return;
-  if (array) {
-    cJSON_AddItemToArray(container, item);
-  } else {
-    // The name is the schema's (or a literal) and outlives the tree: not copied.
-    cJSON_AddItemToObjectCS(container, CommWireName(entry), item);
-  }
+  if (item == kCommJsonNone) return;
+  tree->Add(container, CommWireName(entry), item);
 }

@@ -10,7 +10,7 @@
 #include "engine/comm/comm_value_page.h"
 
 class QZWCOMMUNICATION;
-struct cJSON;
+class CommJsonTree;
 
 // A request value read in its slot: the text points into the slot and
 // stays valid until the slot is released (the caller holds the page lock).
@@ -46,7 +46,8 @@ void CommPercentEncodeInto(const char* text, std::string* out);
 // the debug level, secrets masked).
 void CommConvertValue(const QZWCOMMUNICATION* engine, const CommEntry* entry, const CommPickedValue& v,
                       CommWireValue* out);
-// Adds the value to container: an element of an array, else a member
-// named by the entry. A JSON-valued text that is not JSON is left out
-// (logged).
-void CommPlaceValue(const QZWCOMMUNICATION* engine, cJSON* container, const CommEntry* entry, const CommWireValue& c);
+// Adds the value to container (a node of tree): an element of an array,
+// else a member named by the entry. A JSON-valued text that is not JSON is
+// left out (logged).
+void CommPlaceValue(const QZWCOMMUNICATION* engine, CommJsonTree* tree, int32_t container, const CommEntry* entry,
+                    const CommWireValue& c);
