@@ -1,9 +1,10 @@
 // The request body's own JSON writer against cJSON's printer: each case
 // builds the same tree in both and the texts must match byte for byte
 // (value types, escapes, numbers, empty containers, nesting).
+#include <gtest/gtest.h>
+
 #include "engine/comm/comm_json_text.h"
 
-#include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
