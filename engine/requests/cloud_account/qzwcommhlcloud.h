@@ -23,6 +23,7 @@
 #include "engine/requests/cloud_devices/cloud_device_records.h"
 #include "engine/requests/device/cloud_firmware_records.h"
 #include "engine/requests/app_update/cloud_version_records.h"
+#include "engine/requests/sharing/cloud_share_records.h"
 
 class CommConfig;
 struct RecordQueue;
@@ -280,6 +281,44 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // read. 0, or -1 for a null argument or an unknown kind.
   int OnGetPluginList(int commId, QZWPluginListKind kind, QZWPluginInfo_s* plugins, int capacity, int* count);
   // ---- end device firmware and plug-in requests ----
+
+  // ---- device share requests (engine/requests/sharing/) ----
+  // Intimate shares (an account given a device or channel for a period)
+  // and social shares (a device published on platforms through the relay).
+  // Builders: the comm id, or a negative code with nothing sent. seqId is
+  // the previous page's mark ("" for the first page); limit 0..100.
+  int GetIntimateShareInfo(const char* shareId, RecordQueue* outQueue);
+  int GetIntimateShareListForOwner(const char* seqId, int limit, const char* category, RecordQueue* outQueue);
+  int GetIntimateShareListByDeviceForOwner(const char* seqId, int limit, const char* deviceId, const char* subDevice,
+                                           RecordQueue* outQueue);
+  int GetIntimateShareListBySharerForOwner(const char* seqId, int limit, const char* category,
+                                           const char* sharerUserName, RecordQueue* outQueue);
+  int GetIntimateShareListForSharer(const char* seqId, int limit, const char* category, RecordQueue* outQueue);
+  int GetShareInfoSocialForApp(const char* shareId, RecordQueue* outQueue);
+  int GetShareInfoSocialListByPage(const char* seqId, int limit, const char* category, RecordQueue* outQueue);
+  // New intimate shares, one entry of "shareList" and of the parallel
+  // group "shareData" per share; the joined period and permission texts
+  // must fit 255 characters (else -1). count 0..100.
+  int ShareDeviceList(const QZWShareInfo_s* shares, int count, RecordQueue* outQueue);
+  // Item requests over share ids (count 0..100).
+  int DeleteIntimateShareListForOwner(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  int CancelIntimateShareListForSharer(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  int HandleShareInvitation(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  int CancelSocialShareInfo(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  // Readers. The list readers write at most capacity records and give the
+  // number written; a reply without its list gives 0 records and 0. -1 for
+  // a null output.
+  int OnGetIntimateShareInfo(int commId, QZWShareInfo_s* share);
+  int OnGetIntimateShareListForOwner(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetIntimateShareListByDeviceForOwner(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetIntimateShareListBySharerForOwner(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetIntimateShareListForSharer(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetShareInfoSocialForApp(int commId, QZWShareInfo_s* share);
+  int OnGetShareInfoSocialListByPage(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  // The per-share results of ShareDeviceList: "error_code", "shareId" and
+  // "subDevice" of each "shareList" entry.
+  int OnShareDeviceList(int commId, QZWShareItem_s* items, int capacity, int* count);
+  // ---- end device share requests ----
 
  protected:
   // Argument check of the builders: logs the framed line naming the argument.
