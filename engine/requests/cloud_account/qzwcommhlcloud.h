@@ -13,6 +13,7 @@
 // Threads: builders and parsers run on their caller's thread; the class
 // takes no lock of its own, the engine guards its queue and value pages.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -305,6 +306,13 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int CancelIntimateShareListForSharer(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
   int HandleShareInvitation(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
   int CancelSocialShareInfo(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  // A new social share of share's device: its "shareData" with the relay
+  // request in the form relayVersion picks (snake-case with its version,
+  // else camel-case). name 1..32 characters, a password empty (none sent)
+  // or 6..12, every other text at most 128 characters; else -1.
+  int ShareDeviceSocial(const QZWShareInfo_s* share, RecordQueue* outQueue);
+  // The new social share's id ("shareId"), cut to shareIdSize - 1.
+  int OnShareDeviceSocial(int commId, char* shareId, size_t shareIdSize);
   // Readers. The list readers write at most capacity records and give the
   // number written; a reply without its list gives 0 records and 0. -1 for
   // a null output.

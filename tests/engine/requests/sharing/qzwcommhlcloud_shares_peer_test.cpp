@@ -235,6 +235,35 @@ QZWShareInfo_s NewShare(std::vector<const char*> permissions) {
   return s;
 }
 
+QZWShareInfo_s NewSocial(const char* relayVersion, const char* password) {
+  QZWShareInfo_s s;
+  memset(&s, 0, sizeof(s));
+  strcpy(s.deviceId, kDevice);
+  strcpy(s.subDevice, "0");
+  strcpy(s.category, "ipc");
+  strcpy(s.version, "1.0");
+  strcpy(s.name, "Porch live");
+  strcpy(s.shareId, "ss-3001");
+  s.seqNum = 2;
+  s.type = 1;
+  s.shareExpiresIn = 604800;
+  strcpy(s.social.password, password);
+  strcpy(s.social.datetime, "2026-12-01 10:00:00");
+  strcpy(s.social.uploaderKey, "upk-3001");
+  strcpy(s.social.tokenType, "bearer");
+  strcpy(s.social.platforms[s.social.platformCount++], "stream-a");
+  strcpy(s.social.platforms[s.social.platformCount++], "stream-b");
+  s.social.streamType = 1;
+  s.social.protocol = 2;
+  strcpy(s.social.relayServer, "relay-ap.cloud.test");
+  s.social.relayPort = 80;
+  s.social.relaysPort = 443;
+  strcpy(s.social.relayRequestUrl, "/relay/req/3001");
+  strcpy(s.social.localRequestUrl, "/local/req/3001");
+  strcpy(s.social.relayVersion, relayVersion);
+  return s;
+}
+
 TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
   QZWCOMMHLCLOUD* c = c_.get();
   RecordQueue* q = &q_.q;
@@ -244,6 +273,9 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
   const QZWShareItem_s two[] = {Item("is-p001"), Item("is-p002")};
   const QZWShareItem_s social = Item("ss-3002");
   const QZWShareInfo_s share = NewShare({"live", "playback"});
+  const QZWShareInfo_s camel = NewSocial("", "Soc1al-pw");
+  const QZWShareInfo_s snake = NewSocial("2.0", "");
+  const QZWShareInfo_s shortPassword = NewSocial("", "abc12");
   std::vector<QZWShareItem_s> tooMany(101, Item("is-p003"));
   std::vector<const char*> wide(16, "p000000000000000");  // 16 x 16 + 15 bars: over 255
   const QZWShareInfo_s tooWide = NewShare(wide);
@@ -283,6 +315,23 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
            R"(","sharerUserName":"friend2@cloud.test","shareExpiresIn":2147483647,"subDevice":"0","category":"ipc"}],)"
            R"("shareData":[{"version":"1.0","name":"Porch for Two","groupId":"7002","type":0,"period":"08:00-12:00",)"
            R"("permission":"live|playback"}]})"},
+      // The stand-in records the password masked.
+      {"a social share, the relay in its first form", [&] { return c->ShareDeviceSocial(&camel, q); },
+       "shareDeviceSocial",
+       R"({"deviceId":")" + d + R"(","shareExpiresIn":604800,"subDevice":"0","category":"ipc","shareData":{)"
+           R"("version":"1.0","name":"Porch live","uploaderKey":"upk-3001","datetime":"2026-12-01 10:00:00","type":1,)"
+           R"("password":"***","platform":"stream-a|stream-b","requestRelay":{"uploaderKey":"upk-3001",)"
+           R"("tokenType":"bearer","streamType":1,"protocol":2,"relayServer":"relay-ap.cloud.test","relayPort":80,)"
+           R"("relaysPort":443,"relayRequestUrl":"/relay/req/3001","localRequestUrl":"/local/req/3001",)"
+           R"("shareInfo":[{"shareId":"ss-3001","shareSeqNum":2}]}}})"},
+      {"a social share without a password, the relay with its version", [&] { return c->ShareDeviceSocial(&snake, q); },
+       "shareDeviceSocial",
+       R"({"deviceId":")" + d + R"(","shareExpiresIn":604800,"subDevice":"0","category":"ipc","shareData":{)"
+           R"("version":"1.0","name":"Porch live","uploaderKey":"upk-3001","datetime":"2026-12-01 10:00:00","type":1,)"
+           R"("platform":"stream-a|stream-b","requestRelay":{"version":"2.0","stream_type":1,"protocol":2,)"
+           R"("relay_server":"relay-ap.cloud.test","relay_port":80,"relays_port":443,"relay_req_url":"/relay/req/3001",)"
+           R"("local_req_url":"/local/req/3001","extra_data":{"share_info":[{"share_id":"ss-3001","seq_num":2}]}}}})"},
+      {"a social password of five", [&] { return c->ShareDeviceSocial(&shortPassword, q); }, "shareDeviceSocial", ""},
       {"a limit above 100", [&] { return c->GetIntimateShareListForOwner("", 101, "ipc", q); },
        "getIntimateShareListForOwner", ""},
       {"a share id over 128", [&] { return c->GetIntimateShareInfo(std::string(129, 's').c_str(), q); },
@@ -407,6 +456,27 @@ TEST_F(CloudSharePeerTest, ANewShareGivesEachShareItsResult) {
   EXPECT_EQ(std::string(back.sharerUserName), "friend2@cloud.test");
   EXPECT_EQ(1, back.intimate.permissionCount);
   EXPECT_EQ(std::string(back.intimate.permissions[0]), "live");
+  EXPECT_EQ(std::string(back.ownerUserName), kOwner);
+}
+
+TEST_F(CloudSharePeerTest, ANewSocialShareIsReadBackByItsId) {
+  QZWCOMMHLCLOUD* c = c_.get();
+  RecordQueue* q = &q_.q;
+  QZWShareInfo_s share = NewSocial("", "");
+  share.shareId[0] = '\0';
+  int id = c->ShareDeviceSocial(&share, q);
+  ASSERT_EQ(0, Code(id));
+  char shareId[QZW_SHARE_TEXT_BYTES] = {};
+  ASSERT_EQ(0, c->OnShareDeviceSocial(id, shareId, sizeof(shareId)));
+  ASSERT_NE(std::string(shareId), "");
+  id = c->GetShareInfoSocialForApp(shareId, q);
+  ASSERT_EQ(0, Code(id));
+  QZWShareInfo_s back;
+  ASSERT_EQ(0, c->OnGetShareInfoSocialForApp(id, &back));
+  EXPECT_EQ(std::string(back.social.password), "") << "no password sent, none read";
+  EXPECT_EQ(Joined(back.social.platforms, back.social.platformCount), "stream-a|stream-b");
+  EXPECT_EQ(std::string(back.social.relayServer), "relay-ap.cloud.test");
+  EXPECT_EQ(443, back.social.relaysPort);
   EXPECT_EQ(std::string(back.ownerUserName), kOwner);
 }
 
