@@ -283,6 +283,37 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetPluginList(int commId, QZWPluginListKind kind, QZWPluginInfo_s* plugins, int capacity, int* count);
   // ---- end device firmware and plug-in requests ----
 
+  // ---- service address and platform requests ----
+  // "requestUrl" of one service type; the named members ask for theirs.
+  int RequestUrl(const char* type, RecordQueue* outQueue);
+  int GetAllServiceUrls(RecordQueue* outQueue);
+  int GetHlsUrl(RecordQueue* outQueue);
+  int GetNewCloudUrl(RecordQueue* outQueue);
+  int GetRelayMasterUrl(RecordQueue* outQueue);
+  int GetRelaysUrl(RecordQueue* outQueue);
+  int GetRelayUrl(RecordQueue* outQueue);
+  int GetStatUrl(RecordQueue* outQueue);
+  int GetStorageUrl(RecordQueue* outQueue);
+  int GetStunUrl(RecordQueue* outQueue);
+  int GetNewCaRelaysUrl(RecordQueue* outQueue);
+  int GetNewCaRelayUrl(RecordQueue* outQueue);
+  // The keys of the sharing platforms ("requestPlatformInfo", type "all").
+  int RequestPlatformInfo(RecordQueue* outQueue);
+  // The host the device-manager, message, push, Wi-Fi and alarm services
+  // fall back to when the reply gives them no address (cut to 255).
+  void SetFallbackCloudHost(const char* host);
+  // The addresses of type "all"; an empty service address gives the
+  // fall-back host with the service's default port. -1 for a null record.
+  int OnGetAllServiceUrls(int commId, QZWServiceUrls_s* urls);
+  // The same and the supported models (modelCount all of them, the first
+  // QZW_SERVICE_MODELS_MAX kept).
+  int OnGetServiceUrlsWithModels(int commId, QZWServiceUrls_s* urls);
+  // "url" and "ip" of a single-type reply, cut to size - 1.
+  int OnGetServiceUrl(int commId, char* url, size_t size);
+  int OnGetServiceIp(int commId, char* ip, size_t size);
+  int OnRequestPlatformInfo(QZWPlatformInfo_s* info, int commId);
+  // ---- end service address and platform requests ----
+
   // ---- device share requests (engine/requests/sharing/) ----
   // Intimate shares (an account given a device or channel for a period)
   // and social shares (a device published on platforms through the relay).
@@ -329,6 +360,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // ---- end device share requests ----
 
  protected:
+  char acFallbackHost[QZW_SERVICE_URL_TEXT_SIZE] = {};
   // Argument check of the builders: logs the framed line naming the argument.
   static bool CheckText(const char* text, const char* name);
   // Reads a JSON-valued reply entry: 1 parsed into *out (caller deletes),
