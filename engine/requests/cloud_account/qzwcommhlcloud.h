@@ -314,6 +314,39 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnRequestPlatformInfo(QZWPlatformInfo_s* info, int commId);
   // ---- end service address and platform requests ----
 
+  // ---- push registration, notifications and feedback ----
+  // Builders: the comm id or a negative code (nothing sent). An optional
+  // text (null, and for the feedback also empty) is left out. Lists hold at
+  // most 64 texts.
+  int GetPushToken(const char* termId, const char* appId, const char* appVer, const char* appVersionCode,
+                   const char* osType, const char* osVer, const char* protocolVersion, const char* signature,
+                   RecordQueue* outQueue);
+  // Over the push channel.
+  int PostAppInfo(const char* packageName, int versionCode, int needBadge, RecordQueue* outQueue);
+  // versionCode is sent only when 0 or more.
+  int PostPushInfo(const QZWPushRegistration_s* registration, RecordQueue* outQueue);
+  // isDeviceType: the texts are device types, else message types. viaPush:
+  // over the push channel.
+  int SubscribeMsg(const char* const* types, int count, int isDeviceType, int viaPush, RecordQueue* outQueue);
+  int SubscribeMsgPush(const char* const* types, int count, int isDeviceType, RecordQueue* outQueue);
+  int SubscribeAppMsg(const char* const* msgTypes, int count, const QZWPushRegistration_s* registration, int viaPush,
+                      RecordQueue* outQueue);
+  // The badge is sent capped at 9999.
+  int SetBadge(const QZWPushRegistration_s* registration, int badge, RecordQueue* outQueue);
+  // direction 0 "desc", 1 "asc"; limit 0..1024.
+  int GetNotificationByPage(int64_t indexTime, int direction, int limit, const QZWPushRegistration_s* registration,
+                            const char* const* msgTypes, int count, RecordQueue* outQueue);
+  int UploadFeedback(const QZWFeedbackUpload_s* feedback, RecordQueue* outQueue);
+  int FetchFeedback(const char* appName, int start, int limit, int backward, RecordQueue* outQueue);
+  int CheckUnreadFeedback(const char* appName, RecordQueue* outQueue);
+  // Readers. The list readers write at most capacity records and give the
+  // number written; -1 for a null output.
+  int OnGetPushToken(int commId, char* pushToken, size_t tokenSize, char* pushServerUrl, size_t urlSize);
+  int OnGetNotificationByPage(int commId, QZWPushMessage_s* messages, int capacity, int* count);
+  int OnFetchFeedback(int commId, QZWFeedbackMessage_s* messages, int capacity, int* count);
+  int OnCheckUnreadFeedback(int commId, int* unread);
+  // ---- end push registration, notifications and feedback ----
+
   // ---- device share requests (engine/requests/sharing/) ----
   // Intimate shares (an account given a device or channel for a period)
   // and social shares (a device published on platforms through the relay).
