@@ -2243,6 +2243,16 @@ class IPCAPPCONTEXT {
   int32_t CloudReqLogout(uint32_t* outId);
   int32_t CloudReqSwitchLoginAccount(uint32_t* outId, const char* account, const char* password);
   int32_t CloudReqVerifyPwd(uint32_t* outId, const char* account, const char* password);
+  // Password recovery by phone (engine/tasks/cloud_account): each posts its
+  // handler task; the reset's result carries its comm id, by which
+  // PeekFindPwdResetPassword reads the new password of that reply.
+  int32_t CloudReqFindPasswordSendVerifyCode(uint32_t* outId, const char* phone);
+  int32_t CloudReqFindPasswordCheckVerifyCode(uint32_t* outId, const char* phone, const char* verifyCode);
+  int32_t CloudReqFindPasswordRegister(uint32_t* outId, const char* phone, const char* name, const char* address,
+                                       const char* type, const char* company);
+  int32_t CloudReqFindPasswordRequestReset(uint32_t* outId, const char* phone);
+  int32_t CloudReqFindPasswordResetPassword(uint32_t* outId, const char* phone, const char* securityCode);
+  int32_t PeekFindPwdResetPassword(char* out, size_t size, int32_t commId);
 
   // ---- biz token, app configuration and device groups ----
   int32_t ReservedOperation() { return IPC_ERR; }
