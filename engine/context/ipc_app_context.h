@@ -2253,6 +2253,23 @@ class IPCAPPCONTEXT {
   int32_t CloudReqFindPasswordRequestReset(uint32_t* outId, const char* phone);
   int32_t CloudReqFindPasswordResetPassword(uint32_t* outId, const char* phone, const char* securityCode);
   int32_t PeekFindPwdResetPassword(char* out, size_t size, int32_t commId);
+  // The account's verification codes, status, e-mails, device local-password
+  // codes, feedback and a device's bind status by its code
+  // (engine/tasks/cloud_account): each posts its handler task. The device
+  // status result carries its comm id (payload) for PeekDeviceStatusByQRCode.
+  int32_t CloudReqSendRegisterVerifyCode(uint32_t* outId, const char* cloudUserName);
+  int32_t CloudReqCheckRegisterVerifyCode(uint32_t* outId, const char* cloudUserName, const char* veriCode);
+  int32_t CloudReqSendResetPwdVerifyCode(uint32_t* outId, const char* cloudUserName);
+  int32_t CloudReqCheckResetPwdVerifyCode(uint32_t* outId, const char* cloudUserName, const char* veriCode);
+  int32_t CloudReqGetAccountStatus(uint32_t* outId, const char* cloudUserName);
+  int32_t CloudReqGetResetPasswordEmail(uint32_t* outId, const char* email);
+  int32_t CloudReqResendEmail(uint32_t* outId, const char* email);
+  int32_t CloudReqGetResetDeviceLocalPwdVC(uint32_t* outId, const char* secretCode, const char* encryptedEmail,
+                                           const char* locale);
+  int32_t CloudReqSendModifyDevPwdVerifyCode(uint32_t* outId);
+  int32_t CloudReqGetDeviceStatus(uint32_t* outId, const char* code, int32_t isBarcode);
+  int32_t CloudReqUploadFeedback(uint32_t* outId, const char* appName, const char* msg, const char* phoneNumber,
+                                 const char* platform, const char* platformVer, const char* appVer);
 
   // ---- biz token, app configuration and device groups ----
   int32_t ReservedOperation() { return IPC_ERR; }

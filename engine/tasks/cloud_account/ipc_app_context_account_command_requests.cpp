@@ -1,0 +1,71 @@
+// Request functions of the cloud-account commands: each posts one command
+// task to the handler thread (engine/tasks/cloud_account/
+// ipc_cloud_account_command_tasks.h).
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/tasks/cloud_account/ipc_cloud_account_command_tasks.h"
+
+namespace {
+
+int32_t PostCommand(IPCAPPCONTEXT* context, uint32_t* outId, CloudAccountCommand command,
+                    const CloudAccountInput& input) {
+  return context->PostTask(new IPCAppCloudAccountCommandTask(outId, context, command, input), 0);
+}
+
+CloudAccountInput Texts(const char* first, const char* second = nullptr, const char* third = nullptr) {
+  return {first, second, third, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+}  // namespace
+
+int32_t IPCAPPCONTEXT::CloudReqSendRegisterVerifyCode(uint32_t* outId, const char* cloudUserName) {
+  return PostCommand(this, outId, ACCOUNT_SEND_REGISTER_VERIFY_CODE, Texts(cloudUserName));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqCheckRegisterVerifyCode(uint32_t* outId, const char* cloudUserName,
+                                                      const char* veriCode) {
+  return PostCommand(this, outId, ACCOUNT_CHECK_REGISTER_VERIFY_CODE, Texts(cloudUserName, veriCode));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqSendResetPwdVerifyCode(uint32_t* outId, const char* cloudUserName) {
+  return PostCommand(this, outId, ACCOUNT_SEND_RESET_PWD_VERIFY_CODE, Texts(cloudUserName));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqCheckResetPwdVerifyCode(uint32_t* outId, const char* cloudUserName,
+                                                      const char* veriCode) {
+  return PostCommand(this, outId, ACCOUNT_CHECK_RESET_PWD_VERIFY_CODE, Texts(cloudUserName, veriCode));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetAccountStatus(uint32_t* outId, const char* cloudUserName) {
+  return PostCommand(this, outId, ACCOUNT_GET_STATUS, Texts(cloudUserName));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetResetPasswordEmail(uint32_t* outId, const char* email) {
+  return PostCommand(this, outId, ACCOUNT_GET_RESET_PASSWORD_EMAIL, Texts(email));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqResendEmail(uint32_t* outId, const char* email) {
+  return PostCommand(this, outId, ACCOUNT_RESEND_EMAIL, Texts(email));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetResetDeviceLocalPwdVC(uint32_t* outId, const char* secretCode,
+                                                       const char* encryptedEmail, const char* locale) {
+  return PostCommand(this, outId, ACCOUNT_GET_RESET_DEVICE_LOCAL_PWD_VC, Texts(secretCode, encryptedEmail, locale));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqSendModifyDevPwdVerifyCode(uint32_t* outId) {
+  return PostCommand(this, outId, ACCOUNT_SEND_MODIFY_DEV_PWD_VERIFY_CODE, Texts(nullptr));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetDeviceStatus(uint32_t* outId, const char* code, int32_t isBarcode) {
+  CloudAccountInput input = Texts(code);
+  input.flag = isBarcode != 0 ? 1 : 0;
+  return PostCommand(this, outId, ACCOUNT_GET_DEVICE_STATUS, input);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqUploadFeedback(uint32_t* outId, const char* appName, const char* msg,
+                                             const char* phoneNumber, const char* platform, const char* platformVer,
+                                             const char* appVer) {
+  return PostCommand(this, outId, ACCOUNT_UPLOAD_FEEDBACK,
+                     {appName, nullptr, nullptr, 0, msg, phoneNumber, platform, platformVer, appVer});
+}

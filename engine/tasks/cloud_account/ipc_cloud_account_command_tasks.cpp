@@ -1,0 +1,147 @@
+#include "engine/tasks/cloud_account/ipc_cloud_account_command_tasks.h"
+
+#include <string.h>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/requests/cloud_account/cloud_account_records.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
+
+namespace {
+
+// How a command reports: plain, with the peer address as text, with the
+// account status as value, or with its comm id and the peer address.
+enum class Report { kPlain, kPeerAddress, kStatus, kCommIdAndAddress };
+
+struct CommandRow {
+  CloudAccountCommand command;
+  int32_t texts[3];  // success, failure, time-out
+  Report report;
+  bool recordsPeer;  // the peer address is taken whatever the result
+};
+
+// A time-out of the e-mail and local-password requests has no text of its
+// own in the engine table.
+const int32_t kNoTimeoutText = -2;
+
+const CommandRow kRows[] = {
+    {ACCOUNT_SEND_REGISTER_VERIFY_CODE, {31, 32, 33}, Report::kPeerAddress, true},
+    {ACCOUNT_SEND_RESET_PWD_VERIFY_CODE, {34, 35, 36}, Report::kPlain, false},
+    {ACCOUNT_CHECK_REGISTER_VERIFY_CODE, {37, 38, 39}, Report::kPeerAddress, true},
+    {ACCOUNT_CHECK_RESET_PWD_VERIFY_CODE, {37, 38, 39}, Report::kPlain, false},
+    {ACCOUNT_GET_STATUS, {57, 58, 59}, Report::kStatus, false},
+    {ACCOUNT_GET_RESET_PASSWORD_EMAIL, {537, 538, kNoTimeoutText}, Report::kPlain, false},
+    {ACCOUNT_RESEND_EMAIL, {537, 538, kNoTimeoutText}, Report::kPlain, false},
+    {ACCOUNT_GET_RESET_DEVICE_LOCAL_PWD_VC, {537, 538, kNoTimeoutText}, Report::kPlain, false},
+    {ACCOUNT_SEND_MODIFY_DEV_PWD_VERIFY_CODE, {34, 35, 36}, Report::kPlain, false},
+    {ACCOUNT_GET_DEVICE_STATUS, {60, 61, 62}, Report::kCommIdAndAddress, true},
+    {ACCOUNT_UPLOAD_FEEDBACK, {54, 55, 56}, Report::kPlain, false},
+};
+
+const CommandRow& RowOf(CloudAccountCommand command) {
+  for (const CommandRow& r : kRows) {
+    if (r.command == command) return r;
+  }
+  return kRows[0];
+}
+
+void Copy(char* field, size_t size, const char* text) { UtilCopyText(field, size, text != nullptr ? text : ""); }
+
+// A bar code is the 16 characters after the code text's first three.
+const size_t kBarcodeSkip = 3;
+const size_t kBarcodeLength = 16;
+
+}  // namespace
+
+IPCAppCloudAccountCommandTask::IPCAppCloudAccountCommandTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                             CloudAccountCommand command,
+                                                             const CloudAccountInput& input)
+    : IPCBaseCloudCommandTask(outRequestId, context), eCommand(command), iFlag(input.flag) {
+  Copy(acFirst, sizeof(acFirst), input.first);
+  Copy(acSecond, sizeof(acSecond), input.second);
+  Copy(acThird, sizeof(acThird), input.third);
+  Copy(acMsg, sizeof(acMsg), input.msg);
+  Copy(acPhone, sizeof(acPhone), input.phoneNumber);
+  Copy(acPlatform, sizeof(acPlatform), input.platform);
+  Copy(acPlatformVer, sizeof(acPlatformVer), input.platformVer);
+  Copy(acAppVer, sizeof(acAppVer), input.appVer);
+}
+
+// The codes prove the account: none stays in memory past the task.
+IPCAppCloudAccountCommandTask::~IPCAppCloudAccountCommandTask() {
+  volatile char* code = acSecond;
+  for (size_t i = 0; i < sizeof(acSecond); ++i) code[i] = 0;
+}
+
+int32_t IPCAppCloudAccountCommandTask::Send() {
+  QZWCOMMHLCLOUD* cloud =
+      pContext != nullptr ? static_cast<QZWCOMMHLCLOUD*>(pContext->GetDefaultCloudComm()) : nullptr;
+  if (cloud == nullptr) return IPC_ERR;
+  RecordQueue* out = pContext->GetCommOutQueue(1);
+  switch (eCommand) {
+    case ACCOUNT_SEND_REGISTER_VERIFY_CODE:
+      return cloud->GetRegVeriCode(acFirst, pContext->GetAppType(), pContext->GetTerminalId(), out);
+    case ACCOUNT_SEND_RESET_PWD_VERIFY_CODE:
+      return cloud->GetResetPasswordVeriCode(acFirst, pContext->GetAppType(), pContext->GetTerminalId(), out);
+    case ACCOUNT_CHECK_REGISTER_VERIFY_CODE:
+      return cloud->CheckRegVeriCode(acFirst, acSecond, out);
+    case ACCOUNT_CHECK_RESET_PWD_VERIFY_CODE:
+      return cloud->CheckResetPasswordVeriCode(acFirst, acSecond, out);
+    case ACCOUNT_GET_STATUS:
+      return cloud->GetCloudAccountStatus(acFirst, out);
+    case ACCOUNT_GET_RESET_PASSWORD_EMAIL:
+      return cloud->GetResetPasswordEmail(acFirst, out);
+    case ACCOUNT_RESEND_EMAIL:
+      return cloud->ResendRegEmail(acFirst, out);
+    case ACCOUNT_GET_RESET_DEVICE_LOCAL_PWD_VC:
+      return cloud->GetResetDeviceLocalPwdVC(acFirst, acSecond, acThird, out);
+    case ACCOUNT_SEND_MODIFY_DEV_PWD_VERIFY_CODE:
+      return cloud->GetSpecDevConfVC(out);
+    case ACCOUNT_GET_DEVICE_STATUS: {
+      if (iFlag == 0) return cloud->GetDeviceStatus(acFirst, 1, out);
+      char barcode[kBarcodeLength + 1] = {};
+      if (strlen(acFirst) > kBarcodeSkip) UtilCopyText(barcode, sizeof(barcode), acFirst + kBarcodeSkip);
+      return cloud->GetDeviceStatus(barcode, 0, out);
+    }
+    case ACCOUNT_UPLOAD_FEEDBACK: {
+      // No device's model or hardware version is named.
+      const QZWFeedbackUpload_s feedback = {acFirst, acMsg, "", "", "", acPhone, acPlatform, acPlatformVer, acAppVer};
+      return cloud->UploadFeedback(&feedback, out);
+    }
+  }
+  return IPC_ERR;
+}
+
+int32_t IPCAppCloudAccountCommandTask::OnResponse() {
+  const CommandRow& row = RowOf(eCommand);
+  QZWCOMMHL* cloud = pContext != nullptr ? pContext->GetDefaultCloudComm() : nullptr;
+  if (row.recordsPeer && cloud != nullptr) FetchPeerIp(cloud, iCommRequestId);
+  if (eCommand == ACCOUNT_GET_STATUS) {
+    iStatus = 0;
+    if (iErrorCode == 0 && cloud != nullptr) {
+      static_cast<QZWCOMMHLCLOUD*>(cloud)->OnGetCloudAccountStatus(iCommRequestId, &iStatus);
+    }
+  }
+  return 0;
+}
+
+int32_t IPCAppCloudAccountCommandTask::ReportResult() {
+  const CommandRow& row = RowOf(eCommand);
+  switch (row.report) {
+    case Report::kPeerAddress:
+      return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], 2, -1, -1, acCloudIp);
+    case Report::kStatus: {
+      // The payload says whether the name is one the login would take.
+      QZWCOMMHL* cloud = pContext != nullptr ? pContext->GetDefaultCloudComm() : nullptr;
+      char why[IPC_ACCOUNT_TASK_BLOCK_BYTES] = {};
+      int valid = cloud != nullptr ? cloud->ValidateChar(acFirst, "cloudUserName", "login", why) : -1;
+      return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], 3, iStatus, valid, nullptr);
+    }
+    case Report::kCommIdAndAddress:
+      return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], 4, -1, iCommRequestId, acCloudIp);
+    case Report::kPlain:
+      break;
+  }
+  return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], -1, -1, -1, nullptr);
+}

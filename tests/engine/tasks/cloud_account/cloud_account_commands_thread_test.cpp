@@ -1,0 +1,139 @@
+// orvex-test-label: tsan
+// The cloud-account command request functions end to end through a started
+// engine against the stand-in cloud, signed in as the cloud road does it:
+// one table of rows, each posting exactly one result with its texts and
+// the form its operation gives (the peer address, the account status, the
+// device status's comm id), and the request as the stand-in recorded it.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <cjson/cJSON.h>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/qz_message.h"
+#include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/peers/cloud_peer.h"
+
+namespace accountcommandtest {
+
+using loginkit::CloudRoadTest;
+
+// The default fixture with replies for the calls it does not answer: the
+// two device-password codes and the feedback (a test-local addition).
+std::string Fixture() {
+  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
+  cJSON* replies = cJSON_GetObjectItemCaseSensitive(root, "accountReplies");
+  if (replies == nullptr) replies = cJSON_AddObjectToObject(root, "accountReplies");
+  for (const char* comm : {"getResetDeviceLocalPwdVC", "getSpecDevConfVC", "uploadFeedback"}) {
+    cJSON_AddItemToObject(replies, comm, cJSON_CreateObject());
+  }
+  char* text = cJSON_PrintUnformatted(root);
+  std::string out = text != nullptr ? text : "";
+  cJSON_free(text);
+  cJSON_Delete(root);
+  return out;
+}
+
+class CloudAccountCommands : public CloudRoadTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cloud.Start(Fixture())) << cloud.Error();
+    StartEngine();
+  }
+  // The one final message of id, and that no second one followed.
+  QZMESSAGE One(uint32_t id) {
+    QZMESSAGE m = FinalOf(id);
+    EXPECT_EQ(1u, MessagesOf(id).size()) << "one result for " << id;
+    return m;
+  }
+};
+
+TEST_F(CloudAccountCommands, EachCommandPostsOneResultWithItsForm) {
+  ASSERT_EQ(0, Login().iParam0);
+  IPCAPPCONTEXT* c = ctx.get();
+  const std::string user = loginkit::kUser;
+  struct Row {
+    const char* name;
+    std::function<int32_t(uint32_t*)> post;
+    const char* comm;
+    std::vector<std::pair<const char*, std::string>> params;
+    int32_t code;
+    std::string text;   // "" when the message carries a value in place of its text number
+    int32_t value;      // iParam1 of a value result; INT32_MIN: not checked
+    bool peerAddress;   // the message's text is the cloud's address
+  } rows[] = {
+      {"the sign-up code", [&](uint32_t* id) { return c->CloudReqSendRegisterVerifyCode(id, "new@cloud.test"); },
+       "getRegVeriCode", {{"cloudUserName", "new@cloud.test"}, {"accountType", "0"}}, 0,
+       "Send verification code successfully. ", INT32_MIN, true},
+      {"the sign-up code check",
+       [&](uint32_t* id) { return c->CloudReqCheckRegisterVerifyCode(id, "new@cloud.test", "123456"); },
+       "checkRegVeriCode", {{"cloudUserName", "new@cloud.test"}, {"veriCode", "123456"}}, 0,
+       "Check verification code successfully.", INT32_MIN, true},
+      {"the reset code of a phone", [&](uint32_t* id) { return c->CloudReqSendResetPwdVerifyCode(id, "13800000000"); },
+       "getResetPasswordVeriCode", {{"cloudUserName", "13800000000"}, {"accountType", "1"}}, 0,
+       "Get verification code successfully.", INT32_MIN, false},
+      {"the reset code check",
+       [&](uint32_t* id) { return c->CloudReqCheckResetPwdVerifyCode(id, "13800000000", "654321"); },
+       "checkResetPasswordVeriCode", {{"veriCode", "654321"}}, 0, "Check verification code successfully.", INT32_MIN,
+       false},
+      {"the status of an account", [&](uint32_t* id) { return c->CloudReqGetAccountStatus(id, user.c_str()); },
+       "getCloudAccountStatus", {{"cloudUserName", user}}, 0, "", 1, false},
+      {"the status of nobody", [&](uint32_t* id) { return c->CloudReqGetAccountStatus(id, "nobody@cloud.test"); },
+       "getCloudAccountStatus", {{"cloudUserName", "nobody@cloud.test"}}, 0, "", 0, false},
+      {"the reset e-mail", [&](uint32_t* id) { return c->CloudReqGetResetPasswordEmail(id, user.c_str()); },
+       "getResetPasswordEmail", {{"email", user}}, 0, "Success", INT32_MIN, false},
+      {"the sign-up e-mail again", [&](uint32_t* id) { return c->CloudReqResendEmail(id, "new@cloud.test"); },
+       "resendRegEmail", {{"email", "new@cloud.test"}}, 0, "Success", INT32_MIN, false},
+      {"a device's local-password code",
+       [&](uint32_t* id) { return c->CloudReqGetResetDeviceLocalPwdVC(id, "secret-1", "enc-1", "en_US"); },
+       "getResetDeviceLocalPwdVC", {{"secretCode", "secret-1"}, {"encryptedEmail", "enc-1"}, {"locale", "en_US"}}, 0,
+       "Success", INT32_MIN, false},
+      {"the device-password code", [&](uint32_t* id) { return c->CloudReqSendModifyDevPwdVerifyCode(id); },
+       "getSpecDevConfVC", {}, 0, "Get verification code successfully.", INT32_MIN, false},
+      {"a device by its QR code", [&](uint32_t* id) { return c->CloudReqGetDeviceStatus(id, "QRFREE000000010", 0); },
+       "getDeviceStatusByQRCode", {{"qrCode", "QRFREE000000010"}}, 0, "Get device status successfully. ", INT32_MIN,
+       true},
+      // The bar code is the text after its first three characters, at most 16.
+      {"a device by its bar code", [&](uint32_t* id) { return c->CloudReqGetDeviceStatus(id, "XYZBCFREE000010", 1); },
+       "getDeviceStatusByBarcode", {{"barcode", "BCFREE000010"}}, 0, "Get device status successfully. ", INT32_MIN,
+       true},
+      {"a code text of 22", [&](uint32_t* id) { return c->CloudReqGetDeviceStatus(id, "XYZBCFREE000010ABCDEFG", 1); },
+       "getDeviceStatusByBarcode", {{"barcode", "BCFREE000010ABCD"}}, -10, "", INT32_MIN, false},
+      {"a feedback without a phone",
+       [&](uint32_t* id) { return c->CloudReqUploadFeedback(id, "tool", "It works", nullptr, "windows", "10", "3.1"); },
+       "uploadFeedback", {{"appName", "tool"}, {"msg", "It works"}, {"phoneNumber", ""}, {"platform", "windows"}}, 0,
+       "Send feedback successfully.", INT32_MIN, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const size_t before = RequestsOf(r.comm).size();
+    uint32_t id = 0;
+    ASSERT_EQ(0, r.post(&id));
+    QZMESSAGE m = One(id);
+    EXPECT_EQ(r.code, m.iParam0) << TextOf(m);
+    if (!r.text.empty()) {
+      EXPECT_EQ(r.text, TextOf(m));
+    }
+    if (r.value != INT32_MIN) {
+      EXPECT_EQ(r.value, m.iParam1);
+    }
+    if (r.peerAddress) {
+      EXPECT_EQ(std::string(m.acText), "127.0.0.1");
+    }
+    std::vector<kit::CloudRequest> seen = RequestsOf(r.comm);
+    ASSERT_EQ(before + 1, seen.size());
+    for (const auto& p : r.params) EXPECT_EQ(seen.back().BodyValue(std::string("params.") + p.first), p.second) << p.first;
+  }
+  // The device status's result gives its comm id as payload.
+  uint32_t id = 0;
+  ASSERT_EQ(0, c->CloudReqGetDeviceStatus(&id, "QRFREE000000010", 0));
+  QZMESSAGE m = One(id);
+  EXPECT_GT(m.llParam, 0);
+}
+
+}  // namespace accountcommandtest
