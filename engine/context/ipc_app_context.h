@@ -2270,6 +2270,14 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetDeviceStatus(uint32_t* outId, const char* code, int32_t isBarcode);
   int32_t CloudReqUploadFeedback(uint32_t* outId, const char* appName, const char* msg, const char* phoneNumber,
                                  const char* platform, const char* platformVer, const char* appVer);
+  // The WeChat binding of a device's alarm messages (device id and union id
+  // at most 127 characters): each posts its handler task.
+  int32_t CloudReqBindWeChat(uint32_t* outId, const char* deviceId, const char* unionId);
+  int32_t CloudReqGetBindStatus(uint32_t* outId, const char* deviceId);
+  int32_t CloudReqGetPublicAccountInfo(uint32_t* outId, const char* deviceId);
+  int32_t CloudReqGetWeChatUserInfo(uint32_t* outId, const char* deviceId, const char* unionId);
+  int32_t CloudReqUnbindWeChat(uint32_t* outId, const char* deviceId, const char* unionId);
+  int32_t CloudReqUpdatePushOnOff(uint32_t* outId, const char* deviceId, const char* unionId, int32_t isPushOn);
 
   // ---- biz token, app configuration and device groups ----
   int32_t ReservedOperation() { return IPC_ERR; }
