@@ -2257,6 +2257,14 @@ class IPCAPPCONTEXT {
   // codes, feedback and a device's bind status by its code
   // (engine/tasks/cloud_account): each posts its handler task. The device
   // status result carries its comm id (payload) for PeekDeviceStatusByQRCode.
+  // Sign-up, password change (logoutAfter: then sign out) and reset
+  // (loginAfter: then sign in with the new password).
+  int32_t CloudReqRegister(uint32_t* outId, const char* email, const char* cloudPassword, const char* countryCode,
+                           int32_t reportCode101);
+  int32_t CloudReqModifyPwd(uint32_t* outId, const char* cloudUserName, const char* oldCloudPassword,
+                            const char* newCloudPassword, int32_t logoutAfter);
+  int32_t CloudReqResetPwd(uint32_t* outId, const char* cloudUserName, const char* cloudPassword,
+                           const char* veriCode, int32_t loginAfter);
   int32_t CloudReqSendRegisterVerifyCode(uint32_t* outId, const char* cloudUserName);
   int32_t CloudReqCheckRegisterVerifyCode(uint32_t* outId, const char* cloudUserName, const char* veriCode);
   int32_t CloudReqSendResetPwdVerifyCode(uint32_t* outId, const char* cloudUserName);

@@ -5,6 +5,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/requests/cloud_account/cloud_account_records.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "engine/tasks/cloud_account/ipc_cloud_secret.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -70,8 +71,7 @@ IPCAppCloudAccountCommandTask::IPCAppCloudAccountCommandTask(uint32_t* outReques
 
 // The codes prove the account: none stays in memory past the task.
 IPCAppCloudAccountCommandTask::~IPCAppCloudAccountCommandTask() {
-  volatile char* code = acSecond;
-  for (size_t i = 0; i < sizeof(acSecond); ++i) code[i] = 0;
+  IPCWipeSecret(acSecond, sizeof(acSecond));
 }
 
 int32_t IPCAppCloudAccountCommandTask::Send() {

@@ -4,6 +4,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/requests/cloud_account/qzwcommhlipcfindpwd.h"
+#include "engine/tasks/cloud_account/ipc_cloud_secret.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -50,8 +51,7 @@ IPCAppFindPasswordTask::IPCAppFindPasswordTask(uint32_t* outRequestId, IPCAPPCON
 
 // The codes prove the account: none stays in memory past the task.
 IPCAppFindPasswordTask::~IPCAppFindPasswordTask() {
-  volatile char* code = acCode;
-  for (size_t i = 0; i < sizeof(acCode); ++i) code[i] = 0;
+  IPCWipeSecret(acCode, sizeof(acCode));
 }
 
 int32_t IPCAppFindPasswordTask::Send() {

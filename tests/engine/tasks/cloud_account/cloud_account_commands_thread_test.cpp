@@ -136,4 +136,52 @@ TEST_F(CloudAccountCommands, EachCommandPostsOneResultWithItsForm) {
   EXPECT_GT(m.llParam, 0);
 }
 
+TEST_F(CloudAccountCommands, SignUpPasswordChangeAndReset) {
+  ASSERT_EQ(0, Login().iParam0);
+  IPCAPPCONTEXT* c = ctx.get();
+  // A sign-up without the flag reports its code shifted by 200.
+  uint32_t id = 0;
+  ASSERT_EQ(0, c->CloudReqRegister(&id, "new@cloud.test", "New-pass-77", "86", 0));
+  QZMESSAGE m = One(id);
+  EXPECT_EQ(-200, m.iParam0);
+  EXPECT_EQ(TextOf(m), "Sign up successfully.");
+  EXPECT_EQ(std::string(m.acText), "127.0.0.1");
+  ASSERT_EQ(0, c->CloudReqRegister(&id, "new@cloud.test", "New-pass-77", "86", 1));
+  EXPECT_EQ(101, One(id).iParam0);
+  EXPECT_EQ(RequestsOf("register").back().BodyValue("params.countryCode"), "86");
+
+  const struct Change {
+    const char* name;
+    const char* oldPassword;
+    int32_t code;
+    const char* text;
+  } changes[] = {
+      {"a wrong old password", "Wrong-pass-0", -10, "Incorrect original password."},
+      {"the right one", loginkit::kPassword, 0, "Change account password successfully."},
+  };
+  for (const Change& k : changes) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(0, c->CloudReqModifyPwd(&id, loginkit::kUser, k.oldPassword, "Changed-pass-2", 0));
+    m = One(id);
+    EXPECT_EQ(k.code, m.iParam0);
+    EXPECT_EQ(TextOf(m), k.text);
+  }
+  // With the sign-out after it: code 102, then the logout's result.
+  ASSERT_EQ(0, c->CloudReqModifyPwd(&id, loginkit::kUser, "Changed-pass-2", loginkit::kPassword, 1));
+  ASSERT_TRUE(kit::Eventually([&] { return MessagesOf(id).size() >= 2; }, 20000));
+  std::vector<QZMESSAGE> two = MessagesOf(id);
+  EXPECT_EQ(102, two[0].iParam0);
+  EXPECT_EQ(0, two[1].iParam0) << TextOf(two[1]);
+
+  ASSERT_EQ(0, c->CloudReqResetPwd(&id, loginkit::kUser, "Reset-pass-3", "123456", 0));
+  m = One(id);
+  EXPECT_EQ(0, m.iParam0);
+  EXPECT_EQ(TextOf(m), "Set password successfully.");
+  EXPECT_EQ(RequestsOf("resetCloudPassword").back().BodyValue("params.veriCode"), "123456");
+  // With the sign-in after it: code 103, then the login's messages.
+  ASSERT_EQ(0, c->CloudReqResetPwd(&id, loginkit::kUser, loginkit::kPassword, "123456", 1));
+  ASSERT_TRUE(kit::Eventually([&] { return MessagesOf(id).size() >= 2; }, 40000));
+  EXPECT_EQ(103, MessagesOf(id)[0].iParam0);
+}
+
 }  // namespace accountcommandtest
