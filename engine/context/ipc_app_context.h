@@ -2257,6 +2257,10 @@ class IPCAPPCONTEXT {
   // codes, feedback and a device's bind status by its code
   // (engine/tasks/cloud_account): each posts its handler task. The device
   // status result carries its comm id (payload) for PeekDeviceStatusByQRCode.
+  // The cloud's service addresses ("all") fetched on the executor: they
+  // replace the default table and are stored in dev.db once read.
+  int32_t CloudReqGetServiceURLs(uint32_t* outId);
+  int32_t StoreDefaultServiceUrls(const ServiceUrlTable& table);
   // Sign-up, password change (logoutAfter: then sign out) and reset
   // (loginAfter: then sign in with the new password).
   int32_t CloudReqRegister(uint32_t* outId, const char* email, const char* cloudPassword, const char* countryCode,

@@ -14,7 +14,9 @@
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_device_list_lock.h"
 #include "engine/context/qz_message.h"
+#include "engine/context/ipc_service_url_table.h"
 #include "engine/device/ipc_device.h"
+#include "engine/device/ipc_sqlite.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
 
@@ -118,3 +120,46 @@ TEST_F(WeChatTasks, EachStepKeepsWhatTheServiceAnswered) {
 }
 
 }  // namespace wechattasktest
+
+namespace serviceurltasktest {
+
+// The service-address fetch against the account fixture's table: the
+// default table and dev.db hold what the cloud gave, the held table with
+// the services' hosts and ports split out, an empty one on its default port.
+class ServiceUrlsTask : public loginkit::CloudRoadTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cloud.Start(kit::CloudPeer::FixtureText("account"))) << cloud.Error();
+    StartEngine();
+    ASSERT_EQ(0, Login().iParam0);
+  }
+};
+
+TEST_F(ServiceUrlsTask, TheFetchFillsTheDefaultTableAndDevDb) {
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->CloudReqGetServiceURLs(&id));
+  QZMESSAGE m = FinalOf(id);
+  ASSERT_EQ(0, m.iParam0) << TextOf(m);
+  EXPECT_EQ(1u, MessagesOf(id).size());
+  const std::string port = std::to_string(cloud.Port("main"));
+  ServiceUrlTable stored = {};
+  ASSERT_EQ(0, ctx->GetSqlContext()->LoadServiceURLs(&stored));
+  ServiceUrlTable held = *ctx->GetServerUrlTable(nullptr);
+  for (const ServiceUrlTable* t : {&held, &stored}) {
+    EXPECT_STREQ(t->stun, wechattasktest::FixtureValue("serviceUrls.default.stun").c_str());
+    EXPECT_STREQ(t->relays, wechattasktest::FixtureValue("serviceUrls.default.relays").c_str());
+    EXPECT_EQ(std::string(t->storage), "https://127.0.0.1:" + port);
+    EXPECT_EQ(std::string(t->deviceManager.url), "https://127.0.0.1:" + port + "/dm");
+    EXPECT_STREQ(t->deviceManager.host, "127.0.0.1");
+    EXPECT_EQ(t->deviceManager.port, cloud.Port("main"));
+    EXPECT_STREQ(t->wifi.url, "");
+  }
+  // dev.db keeps the addresses; the hosts and ports split from them, and the
+  // default port of an empty one, are the held table's.
+  EXPECT_STREQ(held.msgPush.host, "push.cloud.test");
+  EXPECT_EQ(held.msgPush.port, 50600);
+  EXPECT_EQ(held.wifi.port, 8085);
+  EXPECT_EQ(held.msgAlarm.port, 443);
+}
+
+}  // namespace serviceurltasktest
