@@ -25,10 +25,25 @@ namespace {
 const int kRoom = 3;
 
 void CheckTexts(const QZWShareInfo_s& s) {
-  for (const char* t : {s.shareId, s.deviceId, s.ownerUserName, s.sharerUserName, s.version, s.shareCreatedTime,
-                        s.subDevice, s.category, s.seqId, s.alias, s.deviceType, s.intimate.groupId,
-                        s.social.password, s.social.datetime, s.social.uploaderKey, s.social.tokenType,
-                        s.social.relayServer, s.social.relayRequestUrl, s.social.localRequestUrl,
+  for (const char* t : {s.shareId,
+                        s.deviceId,
+                        s.ownerUserName,
+                        s.sharerUserName,
+                        s.version,
+                        s.shareCreatedTime,
+                        s.subDevice,
+                        s.category,
+                        s.seqId,
+                        s.alias,
+                        s.deviceType,
+                        s.intimate.groupId,
+                        s.social.password,
+                        s.social.datetime,
+                        s.social.uploaderKey,
+                        s.social.tokenType,
+                        s.social.relayServer,
+                        s.social.relayRequestUrl,
+                        s.social.localRequestUrl,
                         s.social.relayVersion}) {
     fuzz::Terminated(t, QZW_SHARE_TEXT_BYTES);
   }

@@ -21,22 +21,22 @@ namespace {
 const int kMessageTimeoutMs = 5000;
 // The comm core's log level of this engine.
 const int kMessageLogLevel = 4;
-const char kListComm[] = "getMsg";
-const char kListPath[] = "api/v1";
-const char kChangePath[] = "api/v2";
+const char kMsgListComm[] = "getMsg";
+const char kMsgListPath[] = "api/v1";
+const char kMsgChangePath[] = "api/v2";
 
 // A change of messages: its comm, whether it sets a state, its entry list.
-struct MessageChange {
+struct MsgChange {
   const char* comm;
   bool state;
   const char* entries;
 };
 
-const MessageChange kDelete = {"delMsg", false, "deviceId channelNum msgIndexes"};
-const MessageChange kState = {"setMsgState", true, "deviceId channelNum msgIndexes state"};
+const MsgChange kMsgDelete = {"delMsg", false, "deviceId channelNum msgIndexes"};
+const MsgChange kMsgState = {"setMsgState", true, "deviceId channelNum msgIndexes state"};
 
-int SendChange(QZWCOMMUNICATION* engine, const MessageChange& req, const char* deviceId, int channelIndex,
-               const int64_t* indexes, int n, int state, RecordQueue* outQueue) {
+int MsgSendChange(QZWCOMMUNICATION* engine, const MsgChange& req, const char* deviceId, int channelIndex,
+                  const int64_t* indexes, int n, int state, RecordQueue* outQueue) {
   if (engine == nullptr || deviceId == nullptr || n < 0 || n > IPC_MESSAGE_INDEXES_MAX ||
       (n > 0 && indexes == nullptr)) {
     return -1;
@@ -55,30 +55,32 @@ int SendChange(QZWCOMMUNICATION* engine, const MessageChange& req, const char* d
   }
   if (req.state) result.Add(engine->SetValueInt(id, state, "state", req.comm));
   if (result.Failed()) return result.First();
-  return engine->CallMethodUrl(QZWCOMM_METHOD_DO, kChangePath, req.entries, kMessageTimeoutMs, outQueue, req.comm, id,
-                               nullptr);
+  return engine->CallMethodUrl(QZWCOMM_METHOD_DO, kMsgChangePath, req.entries, kMessageTimeoutMs, outQueue, req.comm,
+                               id, nullptr);
 }
 
 // 0 when the entry has the key, -1 when not.
-int Has(const cJSON* from, const char* key) { return cJSON_GetObjectItemCaseSensitive(from, key) != nullptr ? 0 : -1; }
+int MsgHas(const cJSON* from, const char* key) {
+  return cJSON_GetObjectItemCaseSensitive(from, key) != nullptr ? 0 : -1;
+}
 
-void Text(char* out, size_t size, const cJSON* from, const char* key) {
+void MsgText(char* out, size_t size, const cJSON* from, const char* key) {
   const char* text = CloudJsonText(cJSON_GetObjectItemCaseSensitive(from, key));
   if (text != nullptr) UtilCopyText(out, size, text);
 }
 
-void Int(int32_t* out, const cJSON* from, const char* key) {
+void MsgInt(int32_t* out, const cJSON* from, const char* key) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(from, key);
   if (cJSON_IsNumber(item) || cJSON_IsString(item)) *out = QZWCOMMHLCLOUD::JsonNumberAsInt(item);
 }
 
-void Long(int64_t* out, const cJSON* from, const char* key) {
+void MsgLong(int64_t* out, const cJSON* from, const char* key) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(from, key);
   if (cJSON_IsNumber(item) || cJSON_IsString(item)) *out = QZWCOMMHLCLOUD::JsonNumberAsInt64(item);
 }
 
 // The texts of a list into at most `most` rows of `size`: the number kept.
-int32_t Texts(char* rows, size_t size, int most, const cJSON* list) {
+int32_t MsgTexts(char* rows, size_t size, int most, const cJSON* list) {
   int32_t n = 0;
   const cJSON* item = nullptr;
   cJSON_ArrayForEach(item, list) {
@@ -90,41 +92,41 @@ int32_t Texts(char* rows, size_t size, int most, const cJSON* list) {
   return n;
 }
 
-int ReadMessage(const cJSON* m, DeviceMessageRecord* r) {
-  int result = Has(m, "msgId") | Has(m, "index") | Has(m, "time") | Has(m, "createTime") | Has(m, "state") |
-               Has(m, "msgType");
-  Text(r->msgId, sizeof(r->msgId), m, "msgId");
-  Long(&r->index, m, "index");
+int MsgReadMessage(const cJSON* m, DeviceMessageRecord* r) {
+  int result = MsgHas(m, "msgId") | MsgHas(m, "index") | MsgHas(m, "time") | MsgHas(m, "createTime") |
+               MsgHas(m, "state") | MsgHas(m, "msgType");
+  MsgText(r->msgId, sizeof(r->msgId), m, "msgId");
+  MsgLong(&r->index, m, "index");
   int64_t seconds = 0;
-  if (Has(m, "time") == 0) {
-    Long(&seconds, m, "time");
+  if (MsgHas(m, "time") == 0) {
+    MsgLong(&seconds, m, "time");
     r->time = seconds * 1000;
   }
-  Long(&r->createTime, m, "createTime");
-  Int(&r->state, m, "state");
-  Int(&r->msgType, m, "msgType");
-  Text(r->content, sizeof(r->content), m, "content");
-  Text(r->channelName, sizeof(r->channelName), m, "channelName");
-  Text(r->channelNum, sizeof(r->channelNum), m, "channelNum");
-  Int(&r->cloudStorageStatus, m, "cloudStorageStatus");
+  MsgLong(&r->createTime, m, "createTime");
+  MsgInt(&r->state, m, "state");
+  MsgInt(&r->msgType, m, "msgType");
+  MsgText(r->content, sizeof(r->content), m, "content");
+  MsgText(r->channelName, sizeof(r->channelName), m, "channelName");
+  MsgText(r->channelNum, sizeof(r->channelNum), m, "channelNum");
+  MsgInt(&r->cloudStorageStatus, m, "cloudStorageStatus");
   r->msgSubTypeCount = 0;
   const cJSON* sub = nullptr;
   cJSON_ArrayForEach(sub, cJSON_GetObjectItemCaseSensitive(m, "msgSubType")) {
     if (r->msgSubTypeCount >= IPC_MESSAGE_SUBTYPES_MAX) break;
     r->msgSubTypes[r->msgSubTypeCount++] = QZWCOMMHLCLOUD::JsonNumberAsInt(sub);
   }
-  r->resourceCount = Texts(&r->resources[0][0], IPC_MESSAGE_RESOURCE_SIZE, IPC_MESSAGE_RESOURCES_MAX,
-                           cJSON_GetObjectItemCaseSensitive(m, "resources"));
+  r->resourceCount = MsgTexts(&r->resources[0][0], IPC_MESSAGE_RESOURCE_SIZE, IPC_MESSAGE_RESOURCES_MAX,
+                              cJSON_GetObjectItemCaseSensitive(m, "resources"));
   const cJSON* extend = cJSON_GetObjectItemCaseSensitive(m, "extend");
-  Int(&r->diskType, extend, "diskType");
-  Text(r->diskName, sizeof(r->diskName), extend, "diskName");
-  Text(r->poePort, sizeof(r->poePort), extend, "poePort");
-  Text(r->faceComment, sizeof(r->faceComment), extend, "faceComment");
-  Int(&r->faceCategory, extend, "faceCategory");
-  Int(&r->visitorCategory, extend, "visitorCategory");
-  r->visitorCommentCount = Texts(&r->visitorComments[0][0], IPC_MESSAGE_VISITOR_COMMENT_SIZE,
-                                 IPC_MESSAGE_VISITOR_COMMENTS_MAX,
-                                 cJSON_GetObjectItemCaseSensitive(extend, "visitorCommentList"));
+  MsgInt(&r->diskType, extend, "diskType");
+  MsgText(r->diskName, sizeof(r->diskName), extend, "diskName");
+  MsgText(r->poePort, sizeof(r->poePort), extend, "poePort");
+  MsgText(r->faceComment, sizeof(r->faceComment), extend, "faceComment");
+  MsgInt(&r->faceCategory, extend, "faceCategory");
+  MsgInt(&r->visitorCategory, extend, "visitorCategory");
+  r->visitorCommentCount =
+      MsgTexts(&r->visitorComments[0][0], IPC_MESSAGE_VISITOR_COMMENT_SIZE, IPC_MESSAGE_VISITOR_COMMENTS_MAX,
+               cJSON_GetObjectItemCaseSensitive(extend, "visitorCommentList"));
   return result;
 }
 
@@ -150,45 +152,45 @@ int IPCAPPCOMMHLMESSAGE::GetMsg(const char* deviceId, int64_t start, int directi
   if (pComm == nullptr || deviceId == nullptr) return -1;
   int id = QZWCOMMUNICATION::GenCommID();
   CloudSetterResult result;
-  result.Add(pComm->SetValueChar(id, deviceId, "deviceId", kListComm));
-  result.Add(pComm->SetValueLong(id, start, "start", kListComm));
-  result.Add(pComm->SetValueInt(id, direction, "direction", kListComm));
-  result.Add(pComm->SetValueInt(id, count, "count", kListComm));
+  result.Add(pComm->SetValueChar(id, deviceId, "deviceId", kMsgListComm));
+  result.Add(pComm->SetValueLong(id, start, "start", kMsgListComm));
+  result.Add(pComm->SetValueInt(id, direction, "direction", kMsgListComm));
+  result.Add(pComm->SetValueInt(id, count, "count", kMsgListComm));
   const bool filtered = filter != nullptr && filter[0] != '\0';
-  if (filtered) result.Add(pComm->SetValueChar(id, filter, "filter", kListComm));
+  if (filtered) result.Add(pComm->SetValueChar(id, filter, "filter", kMsgListComm));
   if (result.Failed()) return result.First();
   const char* entries = filtered ? "deviceId start direction count filter" : "deviceId start direction count";
-  return pComm->CallMethodUrl(QZWCOMM_METHOD_DO, kListPath, entries, kMessageTimeoutMs, outQueue, kListComm, id,
+  return pComm->CallMethodUrl(QZWCOMM_METHOD_DO, kMsgListPath, entries, kMessageTimeoutMs, outQueue, kMsgListComm, id,
                               nullptr);
 }
 
 int IPCAPPCOMMHLMESSAGE::DelMsg(const char* deviceId, int channelIndex, const int64_t* msgIndexes, int n,
                                 RecordQueue* outQueue) {
-  return SendChange(pComm, kDelete, deviceId, channelIndex, msgIndexes, n, 0, outQueue);
+  return MsgSendChange(pComm, kMsgDelete, deviceId, channelIndex, msgIndexes, n, 0, outQueue);
 }
 
 int IPCAPPCOMMHLMESSAGE::SetMsgState(const char* deviceId, int channelIndex, const int64_t* msgIndexes, int n,
                                      int state, RecordQueue* outQueue) {
-  return SendChange(pComm, kState, deviceId, channelIndex, msgIndexes, n, state, outQueue);
+  return MsgSendChange(pComm, kMsgState, deviceId, channelIndex, msgIndexes, n, state, outQueue);
 }
 
 int IPCAPPCOMMHLMESSAGE::OnGetMsg(int commId, DeviceMessageRecord* records, int capacity, int* count) {
   if (records == nullptr || count == nullptr || capacity < 0) return -1;
   *count = 0;
   cJSON* root = nullptr;
-  if (CloudReadJsonEntry(pComm, "result", commId, kListComm, &root) <= 0) return -1;
+  if (CloudReadJsonEntry(pComm, "result", commId, kMsgListComm, &root) <= 0) return -1;
   char deviceId[IPC_MESSAGE_DEVICE_ID_SIZE] = {};
-  int result = Has(root, "deviceId");
-  Text(deviceId, sizeof(deviceId), root, "deviceId");
+  int result = MsgHas(root, "deviceId");
+  MsgText(deviceId, sizeof(deviceId), root, "deviceId");
   int32_t deviceType = -1;
-  Int(&deviceType, root, "deviceType");
+  MsgInt(&deviceType, root, "deviceType");
   const cJSON* m = nullptr;
   cJSON_ArrayForEach(m, cJSON_GetObjectItemCaseSensitive(root, "msgs")) {
     if (*count >= capacity) break;
     DeviceMessageRecord* r = &records[*count];
     UtilCopyText(r->deviceId, sizeof(r->deviceId), deviceId);
     r->deviceType = deviceType;
-    result |= ReadMessage(m, r);
+    result |= MsgReadMessage(m, r);
     ++*count;
   }
   cJSON_Delete(root);

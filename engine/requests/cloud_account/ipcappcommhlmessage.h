@@ -68,8 +68,7 @@ class IPCAPPCOMMHLMESSAGE : public QZWCOMMHL {
 
   // count messages from start in direction (0 older, 1 newer); a non-empty
   // filter narrows them. The comm id, or a negative code (nothing sent).
-  int GetMsg(const char* deviceId, int64_t start, int direction, int count, const char* filter,
-             RecordQueue* outQueue);
+  int GetMsg(const char* deviceId, int64_t start, int direction, int count, const char* filter, RecordQueue* outQueue);
   // channelIndex below 0 names no channel; n indexes 0..100.
   int DelMsg(const char* deviceId, int channelIndex, const int64_t* msgIndexes, int n, RecordQueue* outQueue);
   int SetMsgState(const char* deviceId, int channelIndex, const int64_t* msgIndexes, int n, int state,

@@ -13,29 +13,35 @@
 
 namespace {
 
-const char kUrlComm[] = "requestUrl";
-const char kPlatformComm[] = "requestPlatformInfo";
-const int kHttpsPort = 443;
-const int kPushPort = 50553;
-const int kWifiPort = 8085;
+const char kSuUrlComm[] = "requestUrl";
+const char kSuPlatformComm[] = "requestPlatformInfo";
+const int kSuHttpsPort = 443;
+const int kSuPushPort = 50553;
+const int kSuWifiPort = 8085;
 
-struct UrlText {
+struct SuUrlText {
   const char* key;
   char* (*at)(QZWServiceUrls_s*);
 };
 
 #define URL_TEXT(field) [](QZWServiceUrls_s* u) { return u->field; }
-const UrlText kUrlTexts[] = {
-    {"stun", URL_TEXT(stun)},       {"new-ca-relay", URL_TEXT(newCaRelay)}, {"new-ca-relays", URL_TEXT(newCaRelays)},
-    {"relayMaster", URL_TEXT(relayMaster)}, {"relay", URL_TEXT(relay)},     {"relays", URL_TEXT(relays)},
-    {"storage", URL_TEXT(storage)}, {"hls", URL_TEXT(hls)},                 {"stat", URL_TEXT(stat)},
+const SuUrlText kSuUrlTexts[] = {
+    {"stun", URL_TEXT(stun)},
+    {"new-ca-relay", URL_TEXT(newCaRelay)},
+    {"new-ca-relays", URL_TEXT(newCaRelays)},
+    {"relayMaster", URL_TEXT(relayMaster)},
+    {"relay", URL_TEXT(relay)},
+    {"relays", URL_TEXT(relays)},
+    {"storage", URL_TEXT(storage)},
+    {"hls", URL_TEXT(hls)},
+    {"stat", URL_TEXT(stat)},
 };
 #undef URL_TEXT
 
 // A service whose address names its host and port: an https address, or
 // an "ssl://" one for the push and Wi-Fi channels; an empty address falls
 // back to the built-in host with the service's own port.
-struct UrlService {
+struct SuUrlService {
   const char* key;
   QZWServiceAddress_s* (*at)(QZWServiceUrls_s*);
   bool ssl;
@@ -43,36 +49,36 @@ struct UrlService {
 };
 
 #define URL_SERVICE(field) [](QZWServiceUrls_s* u) { return &u->field; }
-const UrlService kUrlServices[] = {
-    {"deviceManager", URL_SERVICE(deviceManager), false, kHttpsPort},
-    {"msg", URL_SERVICE(msg), false, kHttpsPort},
-    {"msgAlarm", URL_SERVICE(msgAlarm), false, kHttpsPort},
-    {"msgPush", URL_SERVICE(msgPush), true, kPushPort},
-    {"wifi", URL_SERVICE(wifi), true, kWifiPort},
+const SuUrlService kSuUrlServices[] = {
+    {"deviceManager", URL_SERVICE(deviceManager), false, kSuHttpsPort},
+    {"msg", URL_SERVICE(msg), false, kSuHttpsPort},
+    {"msgAlarm", URL_SERVICE(msgAlarm), false, kSuHttpsPort},
+    {"msgPush", URL_SERVICE(msgPush), true, kSuPushPort},
+    {"wifi", URL_SERVICE(wifi), true, kSuWifiPort},
 };
 #undef URL_SERVICE
 
 // The platform keys: (group, key) -> field.
-struct PlatformKey {
+struct SuPlatformKey {
   const char* group;
   const char* key;
   char* (*at)(QZWPlatformInfo_s*);
 };
 
 #define PLATFORM(field) [](QZWPlatformInfo_s* p) { return p->field; }
-const PlatformKey kPlatformKeys[] = {
-    {"umeng", "appKey", PLATFORM(umengAppKey)},     {"qq", "appKey", PLATFORM(qqAppKey)},
-    {"qq", "appSecret", PLATFORM(qqAppSecret)},     {"weChat", "appKey", PLATFORM(weChatAppKey)},
+const SuPlatformKey kSuPlatformKeys[] = {
+    {"umeng", "appKey", PLATFORM(umengAppKey)},         {"qq", "appKey", PLATFORM(qqAppKey)},
+    {"qq", "appSecret", PLATFORM(qqAppSecret)},         {"weChat", "appKey", PLATFORM(weChatAppKey)},
     {"weChat", "appSecret", PLATFORM(weChatAppSecret)}, {"weibo", "appKey", PLATFORM(weiboAppKey)},
     {"weibo", "appSecret", PLATFORM(weiboAppSecret)},
 };
 #undef PLATFORM
 
-void ReadService(QZWCOMMUNICATION* engine, int commId, const UrlService& s, const char* fallback,
-                 QZWServiceUrls_s* urls) {
+void SuReadService(QZWCOMMUNICATION* engine, int commId, const SuUrlService& s, const char* fallback,
+                   QZWServiceUrls_s* urls) {
   QZWServiceAddress_s* out = s.at(urls);
   std::string text;
-  if (engine->GetValueString(&text, s.key, commId, kUrlComm) != 0) text.clear();
+  if (engine->GetValueString(&text, s.key, commId, kSuUrlComm) != 0) text.clear();
   UtilCopyText(out->address, sizeof(out->address), text.c_str());
   if (text.empty()) {
     UtilCopyText(out->host, sizeof(out->host), fallback);
@@ -96,9 +102,9 @@ void ReadService(QZWCOMMUNICATION* engine, int commId, const UrlService& s, cons
 int QZWCOMMHLCLOUD::RequestUrl(const char* type, RecordQueue* outQueue) {
   if (pComm == nullptr) return -1;
   int id = QZWCOMMUNICATION::GenCommID();
-  int r = pComm->SetValueChar(id, type != nullptr ? type : "", "type", kUrlComm);
+  int r = pComm->SetValueChar(id, type != nullptr ? type : "", "type", kSuUrlComm);
   if (r < 0) return r;
-  return pComm->CallMethodPlain("type", QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kUrlComm, id);
+  return pComm->CallMethodPlain("type", QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kSuUrlComm, id);
 }
 
 int QZWCOMMHLCLOUD::GetAllServiceUrls(RecordQueue* outQueue) { return RequestUrl("all", outQueue); }
@@ -116,9 +122,9 @@ int QZWCOMMHLCLOUD::GetNewCaRelayUrl(RecordQueue* outQueue) { return RequestUrl(
 int QZWCOMMHLCLOUD::RequestPlatformInfo(RecordQueue* outQueue) {
   if (pComm == nullptr) return -1;
   int id = QZWCOMMUNICATION::GenCommID();
-  int r = pComm->SetValueChar(id, "all", "type", kPlatformComm);
+  int r = pComm->SetValueChar(id, "all", "type", kSuPlatformComm);
   if (r < 0) return r;
-  return pComm->CallMethodPlain("type", QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kPlatformComm, id);
+  return pComm->CallMethodPlain("type", QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kSuPlatformComm, id);
 }
 
 void QZWCOMMHLCLOUD::SetFallbackCloudHost(const char* host) {
@@ -127,24 +133,24 @@ void QZWCOMMHLCLOUD::SetFallbackCloudHost(const char* host) {
 
 int QZWCOMMHLCLOUD::OnGetAllServiceUrls(int commId, QZWServiceUrls_s* urls) {
   if (urls == nullptr || pComm == nullptr) return -1;
-  for (const UrlText& t : kUrlTexts) {
+  for (const SuUrlText& t : kSuUrlTexts) {
     std::string text;
-    if (pComm->GetValueString(&text, t.key, commId, kUrlComm) == 0) {
+    if (pComm->GetValueString(&text, t.key, commId, kSuUrlComm) == 0) {
       UtilCopyText(t.at(urls), QZW_SERVICE_URL_TEXT_SIZE, text.c_str());
     }
   }
-  for (const UrlService& s : kUrlServices) ReadService(pComm, commId, s, acFallbackHost, urls);
+  for (const SuUrlService& s : kSuUrlServices) SuReadService(pComm, commId, s, acFallbackHost, urls);
   return 0;
 }
 
 int QZWCOMMHLCLOUD::OnGetServiceUrlsWithModels(int commId, QZWServiceUrls_s* urls) {
   if (urls == nullptr || pComm == nullptr) return -1;
   (void)OnGetAllServiceUrls(commId, urls);
-  int n = pComm->GetValueCount("models", commId, kUrlComm);
+  int n = pComm->GetValueCount("models", commId, kSuUrlComm);
   urls->modelCount = n > 0 ? n : 0;
   for (int i = 0; i < urls->modelCount && i < QZW_SERVICE_MODELS_MAX; ++i) {
     std::string text;
-    if (pComm->GetValueStringAt(&text, i, "models", commId, kUrlComm) == 0) {
+    if (pComm->GetValueStringAt(&text, i, "models", commId, kSuUrlComm) == 0) {
       UtilCopyText(urls->models[i], sizeof(urls->models[i]), text.c_str());
     }
   }
@@ -154,7 +160,7 @@ int QZWCOMMHLCLOUD::OnGetServiceUrlsWithModels(int commId, QZWServiceUrls_s* url
 int QZWCOMMHLCLOUD::OnGetServiceUrl(int commId, char* url, size_t size) {
   if (url == nullptr || size == 0 || pComm == nullptr) return -1;
   std::string text;
-  if (CloudGetReplyText(pComm, commId, kUrlComm, nullptr, -1, "url", &text) == 0) {
+  if (CloudGetReplyText(pComm, commId, kSuUrlComm, nullptr, -1, "url", &text) == 0) {
     UtilCopyText(url, size, text.c_str());
   }
   return 0;
@@ -163,7 +169,7 @@ int QZWCOMMHLCLOUD::OnGetServiceUrl(int commId, char* url, size_t size) {
 int QZWCOMMHLCLOUD::OnGetServiceIp(int commId, char* ip, size_t size) {
   if (ip == nullptr || size == 0 || pComm == nullptr) return -1;
   std::string text;
-  if (CloudGetReplyText(pComm, commId, kUrlComm, nullptr, -1, "ip", &text) == 0) {
+  if (CloudGetReplyText(pComm, commId, kSuUrlComm, nullptr, -1, "ip", &text) == 0) {
     UtilCopyText(ip, size, text.c_str());
   }
   return 0;
@@ -171,9 +177,9 @@ int QZWCOMMHLCLOUD::OnGetServiceIp(int commId, char* ip, size_t size) {
 
 int QZWCOMMHLCLOUD::OnRequestPlatformInfo(QZWPlatformInfo_s* info, int commId) {
   if (info == nullptr || pComm == nullptr) return -1;
-  for (const PlatformKey& k : kPlatformKeys) {
+  for (const SuPlatformKey& k : kSuPlatformKeys) {
     std::string text;
-    if (pComm->GetGroupValueStringAt(&text, -1, k.key, k.group, commId, kPlatformComm) == 0) {
+    if (pComm->GetGroupValueStringAt(&text, -1, k.key, k.group, commId, kSuPlatformComm) == 0) {
       UtilCopyText(k.at(info), QZW_PLATFORM_KEY_SIZE, text.c_str());
     }
   }

@@ -33,30 +33,30 @@ int QZWCOMMHLIPCFINDPWD::Reinit(CommConfig* schema, const char* host, int port) 
 namespace {
 
 const int kFindPwdTimeoutMs = 5000;
-const int kMaxValues = 5;
+const int kFpMaxValues = 5;
 
 // A request: its comm, the keys its texts fill after the request time, and
 // the entry list.
 struct FindPwdRequest {
   const char* comm;
-  const char* keys[kMaxValues];
+  const char* keys[kFpMaxValues];
   const char* entries;
 };
 
-const FindPwdRequest kRegister = {"register", {"uPhone", "uName", "uCompany", "uAddress", "uType"},
+const FindPwdRequest kFpRegister = {"register", {"uPhone", "uName", "uCompany", "uAddress", "uType"},
                                   "uPhone uName uCompany uAddress uType"};
-const FindPwdRequest kSendSms = {"sendSMS", {"uPhone"}, "uPhone"};
-const FindPwdRequest kVerify = {"verify", {"uPhone", "vCode"}, "uPhone vCode"};
-const FindPwdRequest kRequestReset = {"requestReset", {"uPhone"}, "uPhone"};
-const FindPwdRequest kResetPass = {"resetPass", {"uPhone", "uSecurityCode"}, "uPhone uSecurityCode"};
+const FindPwdRequest kFpSendSms = {"sendSMS", {"uPhone"}, "uPhone"};
+const FindPwdRequest kFpVerify = {"verify", {"uPhone", "vCode"}, "uPhone vCode"};
+const FindPwdRequest kFpRequestReset = {"requestReset", {"uPhone"}, "uPhone"};
+const FindPwdRequest kFpResetPass = {"resetPass", {"uPhone", "uSecurityCode"}, "uPhone uSecurityCode"};
 
-int Send(QZWCOMMUNICATION* engine, const FindPwdRequest& req, const char* timespan,
-         const char* const (&texts)[kMaxValues], RecordQueue* outQueue) {
+int FpSend(QZWCOMMUNICATION* engine, const FindPwdRequest& req, const char* timespan,
+         const char* const (&texts)[kFpMaxValues], RecordQueue* outQueue) {
   if (engine == nullptr) return -1;
   int id = QZWCOMMUNICATION::GenCommID();
   // The request time first: the core signs the URL with it.
   int r = engine->SetValueChar(id, timespan != nullptr ? timespan : "", "timespan", req.comm);
-  for (int i = 0; r >= 0 && i < kMaxValues && req.keys[i] != nullptr; ++i) {
+  for (int i = 0; r >= 0 && i < kFpMaxValues && req.keys[i] != nullptr; ++i) {
     r = engine->SetValueChar(id, texts[i] != nullptr ? texts[i] : "", req.keys[i], req.comm);
   }
   if (r < 0) {
@@ -66,7 +66,7 @@ int Send(QZWCOMMUNICATION* engine, const FindPwdRequest& req, const char* timesp
   return engine->CallMethodTyped(QZWCOMM_METHOD_DO, req.entries, kFindPwdTimeoutMs, outQueue, req.comm, id);
 }
 
-int ReadWhole(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key, int commId) {
+int FpReadWhole(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key, int commId) {
   if (engine == nullptr || out == nullptr || size == 0) return -1;
   out[0] = '\0';
   std::string text;
@@ -80,31 +80,31 @@ int ReadWhole(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key,
 int QZWCOMMHLIPCFINDPWD::Register(const QZWFindPwdRegisterInfo_s* info, const char* timespan,
                                   RecordQueue* outQueue) {
   if (info == nullptr) return -1;
-  return Send(pComm, kRegister, timespan, {info->uPhone, info->uName, info->uCompany, info->uAddress, info->uType},
+  return FpSend(pComm, kFpRegister, timespan, {info->uPhone, info->uName, info->uCompany, info->uAddress, info->uType},
               outQueue);
 }
 
 int QZWCOMMHLIPCFINDPWD::SendSMS(const char* uPhone, const char* timespan, RecordQueue* outQueue) {
-  return Send(pComm, kSendSms, timespan, {uPhone}, outQueue);
+  return FpSend(pComm, kFpSendSms, timespan, {uPhone}, outQueue);
 }
 
 int QZWCOMMHLIPCFINDPWD::Verify(const char* uPhone, const char* vCode, const char* timespan, RecordQueue* outQueue) {
-  return Send(pComm, kVerify, timespan, {uPhone, vCode}, outQueue);
+  return FpSend(pComm, kFpVerify, timespan, {uPhone, vCode}, outQueue);
 }
 
 int QZWCOMMHLIPCFINDPWD::RequestReset(const char* uPhone, const char* timespan, RecordQueue* outQueue) {
-  return Send(pComm, kRequestReset, timespan, {uPhone}, outQueue);
+  return FpSend(pComm, kFpRequestReset, timespan, {uPhone}, outQueue);
 }
 
 int QZWCOMMHLIPCFINDPWD::ResetPass(const char* uPhone, const char* uSecurityCode, const char* timespan,
                                    RecordQueue* outQueue) {
-  return Send(pComm, kResetPass, timespan, {uPhone, uSecurityCode}, outQueue);
+  return FpSend(pComm, kFpResetPass, timespan, {uPhone, uSecurityCode}, outQueue);
 }
 
 int QZWCOMMHLIPCFINDPWD::GetTimespan(char* out, size_t size, int commId) {
-  return ReadWhole(pComm, out, size, "timespan", commId);
+  return FpReadWhole(pComm, out, size, "timespan", commId);
 }
 
 int QZWCOMMHLIPCFINDPWD::GetResetPassword(char* out, size_t size, int commId) {
-  return ReadWhole(pComm, out, size, "uPassword", commId);
+  return FpReadWhole(pComm, out, size, "uPassword", commId);
 }

@@ -65,23 +65,23 @@ const size_t kUnionIdMax = 128;
 
 // A request over a device and a user: its comm, and whether it names the
 // push switch.
-struct UserRequest {
+struct MaUserRequest {
   const char* comm;
   const char* entries;
   bool pushSwitch;
 };
 
-const UserRequest kBind = {"bindWechat", "deviceId unionId", false};
-const UserRequest kUserInfo = {"getWechatUserInfo", "deviceId unionId", false};
-const UserRequest kUnbind = {"unbindWechat", "deviceId unionId", false};
-const UserRequest kPushOnOff = {"updatePushOnOff", "deviceId unionId isPushOn", true};
+const MaUserRequest kMaBind = {"bindWechat", "deviceId unionId", false};
+const MaUserRequest kMaUserInfo = {"getWechatUserInfo", "deviceId unionId", false};
+const MaUserRequest kMaUnbind = {"unbindWechat", "deviceId unionId", false};
+const MaUserRequest kMaPushOnOff = {"updatePushOnOff", "deviceId unionId isPushOn", true};
 const char kPublicAccountComm[] = "getPublicAccountInfo";
 
-bool Within(const char* text, size_t most) { return text != nullptr && strnlen(text, most + 1) <= most; }
+bool MaWithin(const char* text, size_t most) { return text != nullptr && strnlen(text, most + 1) <= most; }
 
-int SendUser(QZWCOMMUNICATION* engine, const UserRequest& req, const char* deviceId, const char* unionId,
+int MaSendUser(QZWCOMMUNICATION* engine, const MaUserRequest& req, const char* deviceId, const char* unionId,
              int isPushOn, RecordQueue* outQueue) {
-  if (engine == nullptr || !Within(deviceId, kDeviceIdMax) || !Within(unionId, kUnionIdMax)) return -1;
+  if (engine == nullptr || !MaWithin(deviceId, kDeviceIdMax) || !MaWithin(unionId, kUnionIdMax)) return -1;
   int id = QZWCOMMUNICATION::GenCommID();
   // Each failure is returned at once, with nothing left of the request.
   int r = engine->SetValueChar(id, deviceId, "deviceId", req.comm);
@@ -94,7 +94,7 @@ int SendUser(QZWCOMMUNICATION* engine, const UserRequest& req, const char* devic
   return engine->CallMethodPlain(req.entries, kMsgAlarmTimeoutMs, outQueue, req.comm, id);
 }
 
-void ReadText(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key, const char* group, int commId,
+void MaReadText(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key, const char* group, int commId,
               const char* comm) {
   if (out == nullptr || size == 0) return;
   std::string text;
@@ -106,20 +106,20 @@ void ReadText(QZWCOMMUNICATION* engine, char* out, size_t size, const char* key,
 }  // namespace
 
 int QZWCommHLIPCMsgAlarm::BindWechat(const char* deviceId, const char* unionId, RecordQueue* outQueue) {
-  return SendUser(pComm, kBind, deviceId, unionId, 0, outQueue);
+  return MaSendUser(pComm, kMaBind, deviceId, unionId, 0, outQueue);
 }
 
 int QZWCommHLIPCMsgAlarm::GetWechatUserInfo(const char* deviceId, const char* unionId, RecordQueue* outQueue) {
-  return SendUser(pComm, kUserInfo, deviceId, unionId, 0, outQueue);
+  return MaSendUser(pComm, kMaUserInfo, deviceId, unionId, 0, outQueue);
 }
 
 int QZWCommHLIPCMsgAlarm::UnbindWechat(const char* deviceId, const char* unionId, RecordQueue* outQueue) {
-  return SendUser(pComm, kUnbind, deviceId, unionId, 0, outQueue);
+  return MaSendUser(pComm, kMaUnbind, deviceId, unionId, 0, outQueue);
 }
 
 int QZWCommHLIPCMsgAlarm::UpdatePushOnOff(const char* deviceId, const char* unionId, int isPushOn,
                                           RecordQueue* outQueue) {
-  return SendUser(pComm, kPushOnOff, deviceId, unionId, isPushOn, outQueue);
+  return MaSendUser(pComm, kMaPushOnOff, deviceId, unionId, isPushOn, outQueue);
 }
 
 int QZWCommHLIPCMsgAlarm::GetPublicAccountInfo(RecordQueue* outQueue) {
@@ -130,23 +130,23 @@ int QZWCommHLIPCMsgAlarm::GetPublicAccountInfo(RecordQueue* outQueue) {
 
 int QZWCommHLIPCMsgAlarm::OnBindWechat(int* isFollower, int commId) {
   if (pComm == nullptr || isFollower == nullptr) return -1;
-  (void)pComm->GetValueInt(isFollower, "isFollower", commId, kBind.comm);
+  (void)pComm->GetValueInt(isFollower, "isFollower", commId, kMaBind.comm);
   return 0;
 }
 
 int QZWCommHLIPCMsgAlarm::OnGetPublicAccountInfo(char* name, size_t nameSize, char* qrcodeUrl, size_t qrcodeSize,
                                                  char* headImgUrl, size_t headSize, int commId) {
   if (pComm == nullptr) return -1;
-  ReadText(pComm, name, nameSize, "publicAccountName", nullptr, commId, kPublicAccountComm);
-  ReadText(pComm, qrcodeUrl, qrcodeSize, "publicAccountQrcodeUrl", nullptr, commId, kPublicAccountComm);
-  ReadText(pComm, headImgUrl, headSize, "publicAccountHeadImgUrl", nullptr, commId, kPublicAccountComm);
+  MaReadText(pComm, name, nameSize, "publicAccountName", nullptr, commId, kPublicAccountComm);
+  MaReadText(pComm, qrcodeUrl, qrcodeSize, "publicAccountQrcodeUrl", nullptr, commId, kPublicAccountComm);
+  MaReadText(pComm, headImgUrl, headSize, "publicAccountHeadImgUrl", nullptr, commId, kPublicAccountComm);
   return 0;
 }
 
 int QZWCommHLIPCMsgAlarm::OnGetWechatUserInfo(char* nickname, size_t nicknameSize, char* headImgUrl,
                                               size_t headSize, int commId) {
   if (pComm == nullptr) return -1;
-  ReadText(pComm, nickname, nicknameSize, "nickname", nullptr, commId, kUserInfo.comm);
-  ReadText(pComm, headImgUrl, headSize, "headImgUrl", nullptr, commId, kUserInfo.comm);
+  MaReadText(pComm, nickname, nicknameSize, "nickname", nullptr, commId, kMaUserInfo.comm);
+  MaReadText(pComm, headImgUrl, headSize, "headImgUrl", nullptr, commId, kMaUserInfo.comm);
   return 0;
 }

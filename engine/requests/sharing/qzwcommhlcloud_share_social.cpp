@@ -14,31 +14,32 @@
 
 namespace {
 
-const char kComm[] = "shareDeviceSocial";
-const char kEntries[] = "deviceId shareExpiresIn subDevice category shareData";
-const size_t kMaxText = 128;
-const size_t kMaxName = 32;
-const size_t kMinPassword = 6;
-const size_t kMaxPassword = 12;
+const char kSocialComm[] = "shareDeviceSocial";
+const char kSocialEntries[] = "deviceId shareExpiresIn subDevice category shareData";
+const size_t kSocialMaxText = 128;
+const size_t kSocialMaxName = 32;
+const size_t kSocialMinPassword = 6;
+const size_t kSocialMaxPassword = 12;
 
-bool Fits(const char* text, size_t most) { return strnlen(text, most + 1) <= most; }
+bool SocialFits(const char* text, size_t most) { return strnlen(text, most + 1) <= most; }
 
 // The texts of the record that go out, each within the cloud's 128.
-bool TextsFit(const QZWShareInfo_s& s) {
+bool SocialTextsFit(const QZWShareInfo_s& s) {
   const QZWShareSocialData_s& d = s.social;
   for (const char* t : {s.deviceId, s.subDevice, s.category, s.version, s.shareId, d.datetime, d.uploaderKey,
                         d.tokenType, d.relayServer, d.relayRequestUrl, d.localRequestUrl, d.relayVersion}) {
-    if (!Fits(t, kMaxText)) return false;
+    if (!SocialFits(t, kSocialMaxText)) return false;
   }
   size_t name = strnlen(s.name, sizeof(s.name));
   size_t password = strnlen(d.password, sizeof(d.password));
-  return name >= 1 && name <= kMaxName && (password == 0 || (password >= kMinPassword && password <= kMaxPassword));
+  return name >= 1 && name <= kSocialMaxName &&
+         (password == 0 || (password >= kSocialMinPassword && password <= kSocialMaxPassword));
 }
 
 // The relay request: with a relay version its snake-case form and the
 // share's entry in "share_info" under "extra_data", else the camel-case
 // form and the entry in "shareInfo".
-cJSON* RelayRequest(const QZWShareInfo_s& s) {
+cJSON* SocialRelayRequest(const QZWShareInfo_s& s) {
   const QZWShareSocialData_s& d = s.social;
   cJSON* relay = cJSON_CreateObject();
   cJSON* entry = cJSON_CreateObject();
@@ -77,7 +78,7 @@ cJSON* RelayRequest(const QZWShareInfo_s& s) {
 
 // The share data as JSON text: false when the platforms do not fit one
 // joined text (a cut list would publish on other platforms than asked).
-bool ShareData(const QZWShareInfo_s& s, char** out) {
+bool SocialShareData(const QZWShareInfo_s& s, char** out) {
   const QZWShareSocialData_s& d = s.social;
   char platforms[QZW_SHARE_TEXT_BYTES] = {};
   int n = d.platformCount < 0 ? 0 : (d.platformCount > QZW_SHARE_LIST_ITEMS ? QZW_SHARE_LIST_ITEMS : d.platformCount);
@@ -90,7 +91,7 @@ bool ShareData(const QZWShareInfo_s& s, char** out) {
   cJSON_AddNumberToObject(data, "type", s.type);
   if (d.password[0] != '\0') cJSON_AddStringToObject(data, "password", d.password);
   cJSON_AddStringToObject(data, "platform", platforms);
-  cJSON_AddItemToObject(data, "requestRelay", RelayRequest(s));
+  cJSON_AddItemToObject(data, "requestRelay", SocialRelayRequest(s));
   *out = cJSON_PrintUnformatted(data);
   cJSON_Delete(data);
   return *out != nullptr;
@@ -99,25 +100,25 @@ bool ShareData(const QZWShareInfo_s& s, char** out) {
 }  // namespace
 
 int QZWCOMMHLCLOUD::ShareDeviceSocial(const QZWShareInfo_s* share, RecordQueue* outQueue) {
-  if (pComm == nullptr || share == nullptr || !TextsFit(*share)) return -1;
+  if (pComm == nullptr || share == nullptr || !SocialTextsFit(*share)) return -1;
   char* data = nullptr;
-  if (!ShareData(*share, &data)) return -1;
+  if (!SocialShareData(*share, &data)) return -1;
   int id = QZWCOMMUNICATION::GenCommID();
   CloudSetterResult result;
-  result.Add(pComm->SetValueChar(id, share->deviceId, "deviceId", kComm));
-  result.Add(pComm->SetValueInt(id, share->shareExpiresIn, "shareExpiresIn", kComm));
-  result.Add(pComm->SetValueChar(id, share->subDevice, "subDevice", kComm));
-  result.Add(pComm->SetValueChar(id, share->category, "category", kComm));
-  result.Add(pComm->SetValueChar(id, data, "shareData", kComm));
+  result.Add(pComm->SetValueChar(id, share->deviceId, "deviceId", kSocialComm));
+  result.Add(pComm->SetValueInt(id, share->shareExpiresIn, "shareExpiresIn", kSocialComm));
+  result.Add(pComm->SetValueChar(id, share->subDevice, "subDevice", kSocialComm));
+  result.Add(pComm->SetValueChar(id, share->category, "category", kSocialComm));
+  result.Add(pComm->SetValueChar(id, data, "shareData", kSocialComm));
   cJSON_free(data);
   if (result.Failed()) return result.First();
-  return pComm->CallMethodPlain(kEntries, QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kComm, id);
+  return pComm->CallMethodPlain(kSocialEntries, QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kSocialComm, id);
 }
 
 int QZWCOMMHLCLOUD::OnShareDeviceSocial(int commId, char* shareId, size_t shareIdSize) {
   if (shareId == nullptr || shareIdSize == 0) return -1;
   cJSON* root = nullptr;
-  if (CloudReadJsonEntry(pComm, "result", commId, kComm, &root) <= 0) return 0;
+  if (CloudReadJsonEntry(pComm, "result", commId, kSocialComm, &root) <= 0) return 0;
   const char* id = CloudJsonText(cJSON_GetObjectItemCaseSensitive(root, "shareId"));
   if (id != nullptr) UtilCopyText(shareId, shareIdSize, id);
   cJSON_Delete(root);

@@ -18,26 +18,26 @@ int32_t PostFindPassword(IPCAPPCONTEXT* context, uint32_t* outId, FindPasswordSt
 }  // namespace
 
 int32_t IPCAPPCONTEXT::CloudReqFindPasswordSendVerifyCode(uint32_t* outId, const char* phone) {
-  return PostFindPassword(this, outId, FIND_PASSWORD_SEND_VERIFY_CODE, {phone, nullptr, nullptr, nullptr, nullptr, nullptr});
+  return PostFindPassword(this, outId, FIND_PASSWORD_SEND_VERIFY_CODE,
+                          {phone, nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
-int32_t IPCAPPCONTEXT::CloudReqFindPasswordCheckVerifyCode(uint32_t* outId, const char* phone,
-                                                          const char* verifyCode) {
+int32_t IPCAPPCONTEXT::CloudReqFindPasswordCheckVerifyCode(uint32_t* outId, const char* phone, const char* verifyCode) {
   return PostFindPassword(this, outId, FIND_PASSWORD_CHECK_VERIFY_CODE,
                           {phone, verifyCode, nullptr, nullptr, nullptr, nullptr});
 }
 
 int32_t IPCAPPCONTEXT::CloudReqFindPasswordRegister(uint32_t* outId, const char* phone, const char* name,
-                                                   const char* address, const char* type, const char* company) {
+                                                    const char* address, const char* type, const char* company) {
   return PostFindPassword(this, outId, FIND_PASSWORD_REGISTER, {phone, nullptr, name, company, address, type});
 }
 
 int32_t IPCAPPCONTEXT::CloudReqFindPasswordRequestReset(uint32_t* outId, const char* phone) {
-  return PostFindPassword(this, outId, FIND_PASSWORD_REQUEST_RESET, {phone, nullptr, nullptr, nullptr, nullptr, nullptr});
+  return PostFindPassword(this, outId, FIND_PASSWORD_REQUEST_RESET,
+                          {phone, nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
-int32_t IPCAPPCONTEXT::CloudReqFindPasswordResetPassword(uint32_t* outId, const char* phone,
-                                                        const char* securityCode) {
+int32_t IPCAPPCONTEXT::CloudReqFindPasswordResetPassword(uint32_t* outId, const char* phone, const char* securityCode) {
   return PostFindPassword(this, outId, FIND_PASSWORD_RESET_PASSWORD,
                           {phone, securityCode, nullptr, nullptr, nullptr, nullptr});
 }

@@ -35,6 +35,6 @@ int32_t IPCAPPCONTEXT::CloudReqUnbindWeChat(uint32_t* outId, const char* deviceI
 }
 
 int32_t IPCAPPCONTEXT::CloudReqUpdatePushOnOff(uint32_t* outId, const char* deviceId, const char* unionId,
-                                              int32_t isPushOn) {
+                                               int32_t isPushOn) {
   return PostWeChat(this, outId, WECHAT_UPDATE_PUSH, deviceId, unionId, isPushOn);
 }

@@ -13,45 +13,45 @@ namespace {
 
 // How a command reports: plain, with the peer address as text, with the
 // account status as value, or with its comm id and the peer address.
-enum class Report { kPlain, kPeerAddress, kStatus, kCommIdAndAddress };
+enum class AccountReport { kPlain, kPeerAddress, kStatus, kCommIdAndAddress };
 
-struct CommandRow {
+struct AccountCommandRow {
   CloudAccountCommand command;
   int32_t texts[3];  // success, failure, time-out
-  Report report;
+  AccountReport report;
   bool recordsPeer;  // the peer address is taken whatever the result
 };
 
 // A time-out of the e-mail and local-password requests has no text of its
 // own in the engine table.
-const int32_t kNoTimeoutText = -2;
+const int32_t kAccountNoTimeoutText = -2;
 
-const CommandRow kRows[] = {
-    {ACCOUNT_SEND_REGISTER_VERIFY_CODE, {31, 32, 33}, Report::kPeerAddress, true},
-    {ACCOUNT_SEND_RESET_PWD_VERIFY_CODE, {34, 35, 36}, Report::kPlain, false},
-    {ACCOUNT_CHECK_REGISTER_VERIFY_CODE, {37, 38, 39}, Report::kPeerAddress, true},
-    {ACCOUNT_CHECK_RESET_PWD_VERIFY_CODE, {37, 38, 39}, Report::kPlain, false},
-    {ACCOUNT_GET_STATUS, {57, 58, 59}, Report::kStatus, false},
-    {ACCOUNT_GET_RESET_PASSWORD_EMAIL, {537, 538, kNoTimeoutText}, Report::kPlain, false},
-    {ACCOUNT_RESEND_EMAIL, {537, 538, kNoTimeoutText}, Report::kPlain, false},
-    {ACCOUNT_GET_RESET_DEVICE_LOCAL_PWD_VC, {537, 538, kNoTimeoutText}, Report::kPlain, false},
-    {ACCOUNT_SEND_MODIFY_DEV_PWD_VERIFY_CODE, {34, 35, 36}, Report::kPlain, false},
-    {ACCOUNT_GET_DEVICE_STATUS, {60, 61, 62}, Report::kCommIdAndAddress, true},
-    {ACCOUNT_UPLOAD_FEEDBACK, {54, 55, 56}, Report::kPlain, false},
+const AccountCommandRow kAccountRows[] = {
+    {ACCOUNT_SEND_REGISTER_VERIFY_CODE, {31, 32, 33}, AccountReport::kPeerAddress, true},
+    {ACCOUNT_SEND_RESET_PWD_VERIFY_CODE, {34, 35, 36}, AccountReport::kPlain, false},
+    {ACCOUNT_CHECK_REGISTER_VERIFY_CODE, {37, 38, 39}, AccountReport::kPeerAddress, true},
+    {ACCOUNT_CHECK_RESET_PWD_VERIFY_CODE, {37, 38, 39}, AccountReport::kPlain, false},
+    {ACCOUNT_GET_STATUS, {57, 58, 59}, AccountReport::kStatus, false},
+    {ACCOUNT_GET_RESET_PASSWORD_EMAIL, {537, 538, kAccountNoTimeoutText}, AccountReport::kPlain, false},
+    {ACCOUNT_RESEND_EMAIL, {537, 538, kAccountNoTimeoutText}, AccountReport::kPlain, false},
+    {ACCOUNT_GET_RESET_DEVICE_LOCAL_PWD_VC, {537, 538, kAccountNoTimeoutText}, AccountReport::kPlain, false},
+    {ACCOUNT_SEND_MODIFY_DEV_PWD_VERIFY_CODE, {34, 35, 36}, AccountReport::kPlain, false},
+    {ACCOUNT_GET_DEVICE_STATUS, {60, 61, 62}, AccountReport::kCommIdAndAddress, true},
+    {ACCOUNT_UPLOAD_FEEDBACK, {54, 55, 56}, AccountReport::kPlain, false},
 };
 
-const CommandRow& RowOf(CloudAccountCommand command) {
-  for (const CommandRow& r : kRows) {
+const AccountCommandRow& AccountRowOf(CloudAccountCommand command) {
+  for (const AccountCommandRow& r : kAccountRows) {
     if (r.command == command) return r;
   }
-  return kRows[0];
+  return kAccountRows[0];
 }
 
-void Copy(char* field, size_t size, const char* text) { UtilCopyText(field, size, text != nullptr ? text : ""); }
+void AccountCopy(char* field, size_t size, const char* text) { UtilCopyText(field, size, text != nullptr ? text : ""); }
 
 // A bar code is the 16 characters after the code text's first three.
-const size_t kBarcodeSkip = 3;
-const size_t kBarcodeLength = 16;
+const size_t kAccountBarcodeSkip = 3;
+const size_t kAccountBarcodeLength = 16;
 
 }  // namespace
 
@@ -59,24 +59,21 @@ IPCAppCloudAccountCommandTask::IPCAppCloudAccountCommandTask(uint32_t* outReques
                                                              CloudAccountCommand command,
                                                              const CloudAccountInput& input)
     : IPCBaseCloudCommandTask(outRequestId, context), eCommand(command), iFlag(input.flag) {
-  Copy(acFirst, sizeof(acFirst), input.first);
-  Copy(acSecond, sizeof(acSecond), input.second);
-  Copy(acThird, sizeof(acThird), input.third);
-  Copy(acMsg, sizeof(acMsg), input.msg);
-  Copy(acPhone, sizeof(acPhone), input.phoneNumber);
-  Copy(acPlatform, sizeof(acPlatform), input.platform);
-  Copy(acPlatformVer, sizeof(acPlatformVer), input.platformVer);
-  Copy(acAppVer, sizeof(acAppVer), input.appVer);
+  AccountCopy(acFirst, sizeof(acFirst), input.first);
+  AccountCopy(acSecond, sizeof(acSecond), input.second);
+  AccountCopy(acThird, sizeof(acThird), input.third);
+  AccountCopy(acMsg, sizeof(acMsg), input.msg);
+  AccountCopy(acPhone, sizeof(acPhone), input.phoneNumber);
+  AccountCopy(acPlatform, sizeof(acPlatform), input.platform);
+  AccountCopy(acPlatformVer, sizeof(acPlatformVer), input.platformVer);
+  AccountCopy(acAppVer, sizeof(acAppVer), input.appVer);
 }
 
 // The codes prove the account: none stays in memory past the task.
-IPCAppCloudAccountCommandTask::~IPCAppCloudAccountCommandTask() {
-  IPCWipeSecret(acSecond, sizeof(acSecond));
-}
+IPCAppCloudAccountCommandTask::~IPCAppCloudAccountCommandTask() { IPCWipeSecret(acSecond, sizeof(acSecond)); }
 
 int32_t IPCAppCloudAccountCommandTask::Send() {
-  QZWCOMMHLCLOUD* cloud =
-      pContext != nullptr ? static_cast<QZWCOMMHLCLOUD*>(pContext->GetDefaultCloudComm()) : nullptr;
+  QZWCOMMHLCLOUD* cloud = pContext != nullptr ? static_cast<QZWCOMMHLCLOUD*>(pContext->GetDefaultCloudComm()) : nullptr;
   if (cloud == nullptr) return IPC_ERR;
   RecordQueue* out = pContext->GetCommOutQueue(1);
   switch (eCommand) {
@@ -100,8 +97,8 @@ int32_t IPCAppCloudAccountCommandTask::Send() {
       return cloud->GetSpecDevConfVC(out);
     case ACCOUNT_GET_DEVICE_STATUS: {
       if (iFlag == 0) return cloud->GetDeviceStatus(acFirst, 1, out);
-      char barcode[kBarcodeLength + 1] = {};
-      if (strlen(acFirst) > kBarcodeSkip) UtilCopyText(barcode, sizeof(barcode), acFirst + kBarcodeSkip);
+      char barcode[kAccountBarcodeLength + 1] = {};
+      if (strlen(acFirst) > kAccountBarcodeSkip) UtilCopyText(barcode, sizeof(barcode), acFirst + kAccountBarcodeSkip);
       return cloud->GetDeviceStatus(barcode, 0, out);
     }
     case ACCOUNT_UPLOAD_FEEDBACK: {
@@ -114,7 +111,7 @@ int32_t IPCAppCloudAccountCommandTask::Send() {
 }
 
 int32_t IPCAppCloudAccountCommandTask::OnResponse() {
-  const CommandRow& row = RowOf(eCommand);
+  const AccountCommandRow& row = AccountRowOf(eCommand);
   QZWCOMMHL* cloud = pContext != nullptr ? pContext->GetDefaultCloudComm() : nullptr;
   if (row.recordsPeer && cloud != nullptr) FetchPeerIp(cloud, iCommRequestId);
   if (eCommand == ACCOUNT_GET_STATUS) {
@@ -127,20 +124,20 @@ int32_t IPCAppCloudAccountCommandTask::OnResponse() {
 }
 
 int32_t IPCAppCloudAccountCommandTask::ReportResult() {
-  const CommandRow& row = RowOf(eCommand);
+  const AccountCommandRow& row = AccountRowOf(eCommand);
   switch (row.report) {
-    case Report::kPeerAddress:
+    case AccountReport::kPeerAddress:
       return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], 2, -1, -1, acCloudIp);
-    case Report::kStatus: {
+    case AccountReport::kStatus: {
       // The payload says whether the name is one the login would take.
       QZWCOMMHL* cloud = pContext != nullptr ? pContext->GetDefaultCloudComm() : nullptr;
       char why[IPC_ACCOUNT_TASK_BLOCK_BYTES] = {};
       int valid = cloud != nullptr ? cloud->ValidateChar(acFirst, "cloudUserName", "login", why) : -1;
       return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], 3, iStatus, valid, nullptr);
     }
-    case Report::kCommIdAndAddress:
+    case AccountReport::kCommIdAndAddress:
       return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], 4, -1, iCommRequestId, acCloudIp);
-    case Report::kPlain:
+    case AccountReport::kPlain:
       break;
   }
   return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], -1, -1, -1, nullptr);

@@ -29,8 +29,8 @@ class IPCAPPCLOUDREGISTERTASK : public IPCCloudAccountTaskBase {
 
 class IPCAPPCLOUDMODIFYPWDTASK : public IPCCloudAccountTaskBase {
  public:
-  IPCAPPCLOUDMODIFYPWDTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* account,
-                           const char* oldPassword, const char* newPassword, int32_t logoutAfter);
+  IPCAPPCLOUDMODIFYPWDTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* account, const char* oldPassword,
+                           const char* newPassword, int32_t logoutAfter);
   ~IPCAPPCLOUDMODIFYPWDTASK() override;
   int32_t Run() override;
 
@@ -41,8 +41,8 @@ class IPCAPPCLOUDMODIFYPWDTASK : public IPCCloudAccountTaskBase {
 
 class IPCAPPCLOUDRESETPWDTASK : public IPCCloudAccountTaskBase {
  public:
-  IPCAPPCLOUDRESETPWDTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* account,
-                          const char* newPassword, const char* veriCode, int32_t loginAfter);
+  IPCAPPCLOUDRESETPWDTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* account, const char* newPassword,
+                          const char* veriCode, int32_t loginAfter);
   ~IPCAPPCLOUDRESETPWDTASK() override;
   int32_t Run() override;
 

@@ -13,18 +13,18 @@
 
 namespace {
 
-QZWCOMMHLCLOUD* DefaultCloud(IPCAPPCONTEXT* context) {
+QZWCOMMHLCLOUD* ServiceUrlsCloud(IPCAPPCONTEXT* context) {
   return context != nullptr ? static_cast<QZWCOMMHLCLOUD*>(context->GetDefaultCloudComm()) : nullptr;
 }
 
-void CopyEndpoint(IPCServiceEndpoint* to, const QZWServiceAddress_s& from) {
+void ServiceUrlsCopyEndpoint(IPCServiceEndpoint* to, const QZWServiceAddress_s& from) {
   UtilCopyText(to->url, sizeof(to->url), from.address);
   UtilCopyText(to->host, sizeof(to->host), from.host);
   to->port = from.port;
 }
 
 // The reply's addresses in the layout of the context's tables and dev.db.
-void ToTable(const QZWServiceUrls_s& u, ServiceUrlTable* t) {
+void ServiceUrlsToTable(const QZWServiceUrls_s& u, ServiceUrlTable* t) {
   memset(t, 0, sizeof(*t));
   struct Text {
     char* to;
@@ -40,11 +40,11 @@ void ToTable(const QZWServiceUrls_s& u, ServiceUrlTable* t) {
                {t->hls, sizeof(t->hls), u.hls},
                {t->stat, sizeof(t->stat), u.stat}};
   for (const Text& x : texts) UtilCopyText(x.to, x.size, x.from);
-  CopyEndpoint(&t->deviceManager, u.deviceManager);
-  CopyEndpoint(&t->msg, u.msg);
-  CopyEndpoint(&t->msgPush, u.msgPush);
-  CopyEndpoint(&t->wifi, u.wifi);
-  CopyEndpoint(&t->msgAlarm, u.msgAlarm);
+  ServiceUrlsCopyEndpoint(&t->deviceManager, u.deviceManager);
+  ServiceUrlsCopyEndpoint(&t->msg, u.msg);
+  ServiceUrlsCopyEndpoint(&t->msgPush, u.msgPush);
+  ServiceUrlsCopyEndpoint(&t->wifi, u.wifi);
+  ServiceUrlsCopyEndpoint(&t->msgAlarm, u.msgAlarm);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ IPCCloudGetServiceURLsTask::IPCCloudGetServiceURLsTask(uint32_t* outRequestId, I
     : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1) {}
 
 int32_t IPCCloudGetServiceURLsTask::OnStart() {
-  if (DefaultCloud(pContext) == nullptr) {
+  if (ServiceUrlsCloud(pContext) == nullptr) {
     iErrorCode = IPC_ERR;
     SetStep(-1);
   }
@@ -61,19 +61,19 @@ int32_t IPCCloudGetServiceURLsTask::OnStart() {
 }
 
 int32_t IPCCloudGetServiceURLsTask::Send(int32_t) {
-  return DefaultCloud(pContext)->GetAllServiceUrls(pContext->GetCommOutQueue(1));
+  return ServiceUrlsCloud(pContext)->GetAllServiceUrls(pContext->GetCommOutQueue(1));
 }
 
 int32_t IPCCloudGetServiceURLsTask::OnResponse(int32_t) {
   if (iErrorCode == 0) {
     QZWServiceUrls_s urls;
     memset(&urls, 0, sizeof(urls));
-    iSubCode = DefaultCloud(pContext)->OnGetAllServiceUrls(iCommRequestId, &urls);
+    iSubCode = ServiceUrlsCloud(pContext)->OnGetAllServiceUrls(iCommRequestId, &urls);
     if (iSubCode != 0) {
       iErrorCode = IPC_ERR;
     } else {
       ServiceUrlTable table;
-      ToTable(urls, &table);
+      ServiceUrlsToTable(urls, &table);
       if (pContext->StoreDefaultServiceUrls(table) != 0) iErrorCode = IPC_ERR;
     }
   }

@@ -19,7 +19,7 @@ struct FindPasswordRow {
   bool carriesCommId;
 };
 
-const FindPasswordRow kRows[] = {
+const FindPasswordRow kFindPasswordRows[] = {
     {FIND_PASSWORD_SEND_VERIFY_CODE, "IPCAppHandlerService:: Send FindPwdSendSMS\n", {394, 395, 396}, false},
     {FIND_PASSWORD_CHECK_VERIFY_CODE, "IPCAppHandlerService:: Send FindPwdVerify\n", {397, 398, 399}, false},
     {FIND_PASSWORD_REGISTER, "IPCAppHandlerService:: Send FindPwdRegister\n", {400, 401, 402}, false},
@@ -27,38 +27,38 @@ const FindPasswordRow kRows[] = {
     {FIND_PASSWORD_RESET_PASSWORD, "IPCAppHandlerService:: Send FindResetPassword\n", {403, 404, 405}, true},
 };
 
-const FindPasswordRow& RowOf(FindPasswordStep step) {
-  for (const FindPasswordRow& r : kRows) {
+const FindPasswordRow& FindPasswordRowOf(FindPasswordStep step) {
+  for (const FindPasswordRow& r : kFindPasswordRows) {
     if (r.step == step) return r;
   }
-  return kRows[0];
+  return kFindPasswordRows[0];
 }
 
-void Copy(char* field, size_t size, const char* text) { UtilCopyText(field, size, text != nullptr ? text : ""); }
+void FindPasswordCopy(char* field, size_t size, const char* text) {
+  UtilCopyText(field, size, text != nullptr ? text : "");
+}
 
 }  // namespace
 
 IPCAppFindPasswordTask::IPCAppFindPasswordTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, FindPasswordStep step,
                                                const FindPasswordInput& input)
     : IPCBASEFINDPASSWORDTASK(outRequestId, context), eStep(step) {
-  Copy(acPhone, sizeof(acPhone), input.phone);
-  Copy(acCode, sizeof(acCode), input.code);
-  Copy(acName, sizeof(acName), input.name);
-  Copy(acCompany, sizeof(acCompany), input.company);
-  Copy(acAddress, sizeof(acAddress), input.address);
-  Copy(acType, sizeof(acType), input.type);
+  FindPasswordCopy(acPhone, sizeof(acPhone), input.phone);
+  FindPasswordCopy(acCode, sizeof(acCode), input.code);
+  FindPasswordCopy(acName, sizeof(acName), input.name);
+  FindPasswordCopy(acCompany, sizeof(acCompany), input.company);
+  FindPasswordCopy(acAddress, sizeof(acAddress), input.address);
+  FindPasswordCopy(acType, sizeof(acType), input.type);
 }
 
 // The codes prove the account: none stays in memory past the task.
-IPCAppFindPasswordTask::~IPCAppFindPasswordTask() {
-  IPCWipeSecret(acCode, sizeof(acCode));
-}
+IPCAppFindPasswordTask::~IPCAppFindPasswordTask() { IPCWipeSecret(acCode, sizeof(acCode)); }
 
 int32_t IPCAppFindPasswordTask::Send() {
-  QZWCOMMHLIPCFINDPWD* find = pContext != nullptr ? static_cast<QZWCOMMHLIPCFINDPWD*>(pContext->GetFindPwdComm())
-                                                  : nullptr;
+  QZWCOMMHLIPCFINDPWD* find =
+      pContext != nullptr ? static_cast<QZWCOMMHLIPCFINDPWD*>(pContext->GetFindPwdComm()) : nullptr;
   if (find == nullptr) return IPC_ERR;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s", RowOf(eStep).log);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s", FindPasswordRowOf(eStep).log);
   RecordQueue* out = pContext->GetCommOutQueue(1);
   switch (eStep) {
     case FIND_PASSWORD_SEND_VERIFY_CODE:
@@ -85,7 +85,7 @@ int32_t IPCAppFindPasswordTask::Send() {
 }
 
 int32_t IPCAppFindPasswordTask::ReportResult() {
-  const FindPasswordRow& row = RowOf(eStep);
+  const FindPasswordRow& row = FindPasswordRowOf(eStep);
   if (row.carriesCommId) {
     return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], 0, iCommRequestId, -1, nullptr);
   }

@@ -17,7 +17,7 @@ struct WeChatRow {
   bool goneClears;   // a sub-code -81202 clears the push and bound words
 };
 
-const WeChatRow kRows[] = {
+const WeChatRow kWeChatRows[] = {
     {WECHAT_BIND, {94, 96, 95}, false},
     {WECHAT_GET_BIND_STATUS, {97, 99, 98}, false},
     {WECHAT_GET_PUBLIC_ACCOUNT_INFO, {91, 93, 92}, false},
@@ -26,14 +26,14 @@ const WeChatRow kRows[] = {
     {WECHAT_UPDATE_PUSH, {100, 102, 101}, true},
 };
 
-const WeChatRow& RowOf(WeChatCommand command) {
-  for (const WeChatRow& r : kRows) {
+const WeChatRow& WeChatRowOf(WeChatCommand command) {
+  for (const WeChatRow& r : kWeChatRows) {
     if (r.command == command) return r;
   }
-  return kRows[0];
+  return kWeChatRows[0];
 }
 
-using WeChatState = IPCDEVICE::WeChatBindState;
+using WeChatBind = IPCDEVICE::WeChatBindState;
 
 }  // namespace
 
@@ -73,10 +73,10 @@ int32_t IPCAppCloudWeChatTask::OnResponse() {
   IPCDeviceListLock hold(pContext);
   IPCDEVICE* device = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, acDeviceId);
   if (device == nullptr) return 0;
-  WeChatState* s = device->GetWeChatBindState();
+  WeChatBind* s = device->GetWeChatBindState();
   const int32_t id = iCommRequestId;
   if (iErrorCode != 0) {
-    if (RowOf(eCommand).goneClears && iSubCode == kBindingGone) {
+    if (WeChatRowOf(eCommand).goneClears && iSubCode == kBindingGone) {
       s->isPushOn = 0;
       s->isAuth = 0;
     }
@@ -108,9 +108,9 @@ int32_t IPCAppCloudWeChatTask::OnResponse() {
       break;
     }
     case WECHAT_GET_PUBLIC_ACCOUNT_INFO:
-      (void)alarm->OnGetPublicAccountInfo(s->publicAccountName, sizeof(s->publicAccountName),
-                                          s->publicAccountQrcodeUrl, sizeof(s->publicAccountQrcodeUrl),
-                                          s->publicAccountHeadImgUrl, sizeof(s->publicAccountHeadImgUrl), id);
+      (void)alarm->OnGetPublicAccountInfo(s->publicAccountName, sizeof(s->publicAccountName), s->publicAccountQrcodeUrl,
+                                          sizeof(s->publicAccountQrcodeUrl), s->publicAccountHeadImgUrl,
+                                          sizeof(s->publicAccountHeadImgUrl), id);
       break;
     case WECHAT_GET_USER_INFO:
       (void)alarm->OnGetWechatUserInfo(s->nickname, sizeof(s->nickname), s->headImgUrl, sizeof(s->headImgUrl), id);
@@ -127,6 +127,6 @@ int32_t IPCAppCloudWeChatTask::OnResponse() {
 }
 
 int32_t IPCAppCloudWeChatTask::ReportResult() {
-  const WeChatRow& row = RowOf(eCommand);
+  const WeChatRow& row = WeChatRowOf(eCommand);
   return PostResultFormatted(row.texts[0], row.texts[1], row.texts[2], -1, -1, -1, nullptr);
 }

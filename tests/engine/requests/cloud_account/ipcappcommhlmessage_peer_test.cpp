@@ -9,13 +9,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <cjson/cJSON.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <cjson/cJSON.h>
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
@@ -105,8 +105,8 @@ class MessagePeerTest : public CloudPeerSuite {
   static std::vector<const cJSON*> Fixture(cJSON* root, const char* device) {
     std::vector<const cJSON*> out;
     const cJSON* m = nullptr;
-    cJSON_ArrayForEach(m, cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root, "recordSets"),
-                                                           "deviceMessages")) {
+    cJSON_ArrayForEach(
+        m, cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root, "recordSets"), "deviceMessages")) {
       if (strcmp(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(m, "deviceId")), device) == 0) out.push_back(m);
     }
     std::sort(out.begin(), out.end(), [](const cJSON* a, const cJSON* b) {

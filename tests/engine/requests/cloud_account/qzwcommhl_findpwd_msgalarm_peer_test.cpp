@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <cjson/cJSON.h>
-
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <cjson/cJSON.h>
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"

@@ -8,12 +8,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <cjson/cJSON.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <cjson/cJSON.h>
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
@@ -106,8 +106,8 @@ TEST_F(CloudPushFeedbackPeerTest, EachBuilderSendsItsParamsOrNothing) {
        R"("msgTypes":["serviceMsg","basicMsg"]})"},
       {"a badge above its cap", [&] { return c->SetBadge(&kRegistration, 12345, q); }, "setBadge",
        R"({"terminalUUID":"uuid-1","mobileType":"windows","appType":"pc","deviceToken":"dtok-1","badge":9999})"},
-      {"the newest notifications",
-       [&] { return c->GetNotificationByPage(-1, 0, 1024, &kRegistration, types, 1, q); }, "getNotificationByPage",
+      {"the newest notifications", [&] { return c->GetNotificationByPage(-1, 0, 1024, &kRegistration, types, 1, q); },
+       "getNotificationByPage",
        R"({"indexTime":-1,"direction":"desc","limit":1024,"terminalUUID":"uuid-1","mobileType":"windows",)"
        R"("deviceToken":"dtok-1","appType":"pc","msgTypes":["serviceMsg"]})"},
       {"a feedback with every text", [&] { return c->UploadFeedback(&full, q); }, "uploadFeedback",
@@ -223,7 +223,8 @@ TEST_F(CloudPushFeedbackPeerTest, TheNotificationsAndThePushTokenAreReadAsTheFix
   char token[QZW_PUSH_TOKEN_SIZE];
   char url[QZW_PUSH_URL_SIZE];
   ASSERT_EQ(0, c_->OnGetPushToken(id, token, sizeof(token), url, sizeof(url)));
-  const cJSON* reply = cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root, "accountReplies"), "getPushToken");
+  const cJSON* reply =
+      cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root, "accountReplies"), "getPushToken");
   EXPECT_EQ(std::string(token), cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(reply, "pushToken")));
   EXPECT_EQ(std::string(url), "ssl://127.0.0.1:" + std::to_string(cloud_->Port("main")));
   // A token that does not fit the caller's room is not cut into another.

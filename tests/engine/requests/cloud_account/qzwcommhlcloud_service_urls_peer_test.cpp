@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <cjson/cJSON.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <cjson/cJSON.h>
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
@@ -54,7 +54,8 @@ class CloudServiceUrlsPeerTest : public CloudPeerSuite {
   // The fixture's address of a service type, the listener's port put in.
   std::string Table(const char* key) {
     cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText("account").c_str());
-    const cJSON* table = cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root, "serviceUrls"), "default");
+    const cJSON* table =
+        cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root, "serviceUrls"), "default");
     const char* text = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(table, key));
     std::string out = text != nullptr ? text : "";
     cJSON_Delete(root);
@@ -76,12 +77,18 @@ TEST_F(CloudServiceUrlsPeerTest, EachMemberAsksForItsType) {
     const char* type;
     std::function<int()> send;
   } cases[] = {
-      {"all", [&] { return c->GetAllServiceUrls(q); }},         {"hls", [&] { return c->GetHlsUrl(q); }},
-      {"newCloud", [&] { return c->GetNewCloudUrl(q); }},       {"relayMaster", [&] { return c->GetRelayMasterUrl(q); }},
-      {"relays", [&] { return c->GetRelaysUrl(q); }},           {"relay", [&] { return c->GetRelayUrl(q); }},
-      {"stat", [&] { return c->GetStatUrl(q); }},               {"storage", [&] { return c->GetStorageUrl(q); }},
-      {"stun", [&] { return c->GetStunUrl(q); }},               {"new-ca-relays", [&] { return c->GetNewCaRelaysUrl(q); }},
-      {"new-ca-relay", [&] { return c->GetNewCaRelayUrl(q); }}, {"all", [&] { return c->RequestPlatformInfo(q); }},
+      {"all", [&] { return c->GetAllServiceUrls(q); }},
+      {"hls", [&] { return c->GetHlsUrl(q); }},
+      {"newCloud", [&] { return c->GetNewCloudUrl(q); }},
+      {"relayMaster", [&] { return c->GetRelayMasterUrl(q); }},
+      {"relays", [&] { return c->GetRelaysUrl(q); }},
+      {"relay", [&] { return c->GetRelayUrl(q); }},
+      {"stat", [&] { return c->GetStatUrl(q); }},
+      {"storage", [&] { return c->GetStorageUrl(q); }},
+      {"stun", [&] { return c->GetStunUrl(q); }},
+      {"new-ca-relays", [&] { return c->GetNewCaRelaysUrl(q); }},
+      {"new-ca-relay", [&] { return c->GetNewCaRelayUrl(q); }},
+      {"all", [&] { return c->RequestPlatformInfo(q); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.type);
@@ -109,9 +116,15 @@ TEST_F(CloudServiceUrlsPeerTest, TheAddressTableIsReadAsTheFixtureHoldsIt) {
   const struct Text {
     const char* key;
     const char* got;
-  } texts[] = {{"stun", urls.stun},       {"new-ca-relay", urls.newCaRelay}, {"new-ca-relays", urls.newCaRelays},
-               {"relay", urls.relay},     {"relays", urls.relays},           {"relayMaster", urls.relayMaster},
-               {"storage", urls.storage}, {"hls", urls.hls},                 {"stat", urls.stat}};
+  } texts[] = {{"stun", urls.stun},
+               {"new-ca-relay", urls.newCaRelay},
+               {"new-ca-relays", urls.newCaRelays},
+               {"relay", urls.relay},
+               {"relays", urls.relays},
+               {"relayMaster", urls.relayMaster},
+               {"storage", urls.storage},
+               {"hls", urls.hls},
+               {"stat", urls.stat}};
   for (const Text& t : texts) EXPECT_EQ(std::string(t.got), Table(t.key)) << t.key;
   const std::string port = std::to_string(cloud_->Port("main"));
   const struct Service {

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <cjson/cJSON.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <cjson/cJSON.h>
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
@@ -75,7 +75,8 @@ const std::vector<Field>& Fields() {
       {"shareData.uploaderKey", [](const QZWShareInfo_s& s) { return std::string(s.social.uploaderKey); }},
       {"shareData.datetime", [](const QZWShareInfo_s& s) { return std::string(s.social.datetime); }},
       {"shareData.password", [](const QZWShareInfo_s& s) { return std::string(s.social.password); }},
-      {"shareData.platform", [](const QZWShareInfo_s& s) { return Joined(s.social.platforms, s.social.platformCount); }},
+      {"shareData.platform",
+       [](const QZWShareInfo_s& s) { return Joined(s.social.platforms, s.social.platformCount); }},
       {"relay.tokenType", [](const QZWShareInfo_s& s) { return std::string(s.social.tokenType); }},
       {"relay.streamType", [](const QZWShareInfo_s& s) { return std::to_string(s.social.streamType); }},
       {"relay.protocol", [](const QZWShareInfo_s& s) { return std::to_string(s.social.protocol); }},
@@ -90,16 +91,35 @@ const std::vector<Field>& Fields() {
 }
 
 // The keys the readers give, as the share requests' reply tables list them.
-const std::vector<std::string> kIntimateData = {"shareData.version", "shareData.name", "shareData.type",
+const std::vector<std::string> kIntimateData = {"shareData.version", "shareData.name",       "shareData.type",
                                                 "shareData.groupId", "shareData.permission", "shareData.period"};
-const std::vector<std::string> kIntimateListed = {"shareId", "seqNum", "shareCreatedTime", "shareType",
-                                                  "seqId",   "category", "enable"};
-const std::vector<std::string> kSocial = {
-    "shareId", "deviceId", "ownerUserName", "shareCreatedTime", "shareExpiresIn", "subDevice", "seqNum",
-    "category", "seqId", "shareData.version", "shareData.name", "shareData.uploaderKey", "shareData.datetime",
-    "shareData.type", "shareData.password", "shareData.platform", "relay.tokenType", "relay.streamType",
-    "relay.protocol", "relay.relayServer", "relay.relayPort", "relay.relaysPort", "relay.relayRequestUrl",
-    "relay.localRequestUrl", "relay.version"};
+const std::vector<std::string> kIntimateListed = {"shareId",  "seqNum", "shareCreatedTime", "shareType", "seqId",
+                                                  "category", "enable"};
+const std::vector<std::string> kSocial = {"shareId",
+                                          "deviceId",
+                                          "ownerUserName",
+                                          "shareCreatedTime",
+                                          "shareExpiresIn",
+                                          "subDevice",
+                                          "seqNum",
+                                          "category",
+                                          "seqId",
+                                          "shareData.version",
+                                          "shareData.name",
+                                          "shareData.uploaderKey",
+                                          "shareData.datetime",
+                                          "shareData.type",
+                                          "shareData.password",
+                                          "shareData.platform",
+                                          "relay.tokenType",
+                                          "relay.streamType",
+                                          "relay.protocol",
+                                          "relay.relayServer",
+                                          "relay.relayPort",
+                                          "relay.relaysPort",
+                                          "relay.relayRequestUrl",
+                                          "relay.localRequestUrl",
+                                          "relay.version"};
 
 std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -117,8 +137,8 @@ std::string Expected(const cJSON* record, const std::string& key, const std::str
     const cJSON* relay = cJSON_GetObjectItemCaseSensitive(data, "requestRelay");
     std::string name = key.substr(6);
     static const std::vector<std::pair<std::string, std::string>> kSnake = {
-        {"streamType", "stream_type"},   {"relayServer", "relay_server"},      {"relayPort", "relay_port"},
-        {"relaysPort", "relays_port"},   {"relayRequestUrl", "relay_req_url"}, {"localRequestUrl", "local_req_url"}};
+        {"streamType", "stream_type"}, {"relayServer", "relay_server"},      {"relayPort", "relay_port"},
+        {"relaysPort", "relays_port"}, {"relayRequestUrl", "relay_req_url"}, {"localRequestUrl", "local_req_url"}};
     item = cJSON_GetObjectItemCaseSensitive(relay, name.c_str());
     for (const auto& s : kSnake) {
       const cJSON* snake = cJSON_GetObjectItemCaseSensitive(relay, s.second.c_str());
@@ -290,7 +310,8 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
       {"the owner's first page", [&] { return c->GetIntimateShareListForOwner("", 20, "ipc", q); },
        "getIntimateShareListForOwner", R"({"seqId":"","limit":20,"category":"ipc"})"},
       {"a device's shares", [&] { return c->GetIntimateShareListByDeviceForOwner("11", 100, kDevice, "0", q); },
-       "getIntimateShareListByDeviceForOwner", R"({"seqId":"11","limit":100,"deviceId":")" + d + R"(","subDevice":"0"})"},
+       "getIntimateShareListByDeviceForOwner",
+       R"({"seqId":"11","limit":100,"deviceId":")" + d + R"(","subDevice":"0"})"},
       {"a sharer's shares",
        [&] { return c->GetIntimateShareListBySharerForOwner("", 5, "ipc", "friend1@cloud.test", q); },
        "getIntimateShareListBySharerForOwner",
@@ -309,8 +330,7 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
        "deleteIntimateShareListForOwner", R"({"shareList":[{"shareId":"is-p001"},{"shareId":"is-p002"}]})"},
       {"a social share ended", [&] { return c->CancelSocialShareInfo(&social, 1, q); }, "cancelSocialShareInfo",
        R"({"shareIdList":["ss-3002"]})"},
-      {"a new share",
-       [&] { return c->ShareDeviceList(&share, 1, q); }, "shareDeviceList",
+      {"a new share", [&] { return c->ShareDeviceList(&share, 1, q); }, "shareDeviceList",
        R"({"shareList":[{"deviceId":")" + d +
            R"(","sharerUserName":"friend2@cloud.test","shareExpiresIn":2147483647,"subDevice":"0","category":"ipc"}],)"
            R"("shareData":[{"version":"1.0","name":"Porch for Two","groupId":"7002","type":0,"period":"08:00-12:00",)"
@@ -318,7 +338,8 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
       // The stand-in records the password masked.
       {"a social share, the relay in its first form", [&] { return c->ShareDeviceSocial(&camel, q); },
        "shareDeviceSocial",
-       R"({"deviceId":")" + d + R"(","shareExpiresIn":604800,"subDevice":"0","category":"ipc","shareData":{)"
+       R"({"deviceId":")" + d +
+           R"(","shareExpiresIn":604800,"subDevice":"0","category":"ipc","shareData":{)"
            R"("version":"1.0","name":"Porch live","uploaderKey":"upk-3001","datetime":"2026-12-01 10:00:00","type":1,)"
            R"("password":"***","platform":"stream-a|stream-b","requestRelay":{"uploaderKey":"upk-3001",)"
            R"("tokenType":"bearer","streamType":1,"protocol":2,"relayServer":"relay-ap.cloud.test","relayPort":80,)"
@@ -326,7 +347,8 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
            R"("shareInfo":[{"shareId":"ss-3001","shareSeqNum":2}]}}})"},
       {"a social share without a password, the relay with its version", [&] { return c->ShareDeviceSocial(&snake, q); },
        "shareDeviceSocial",
-       R"({"deviceId":")" + d + R"(","shareExpiresIn":604800,"subDevice":"0","category":"ipc","shareData":{)"
+       R"({"deviceId":")" + d +
+           R"(","shareExpiresIn":604800,"subDevice":"0","category":"ipc","shareData":{)"
            R"("version":"1.0","name":"Porch live","uploaderKey":"upk-3001","datetime":"2026-12-01 10:00:00","type":1,)"
            R"("platform":"stream-a|stream-b","requestRelay":{"version":"2.0","stream_type":1,"protocol":2,)"
            R"("relay_server":"relay-ap.cloud.test","relay_port":80,"relays_port":443,"relay_req_url":"/relay/req/3001",)"
@@ -390,8 +412,7 @@ TEST_F(CloudSharePeerTest, EachReaderGivesTheKeysOfItsForm) {
        Plus(Plus(kIntimateListed, kIntimateData),
             {"deviceId", "subDevice", "ownerUserName", "alias", "isOnline", "deviceMac", "deviceType"})},
       {"the social shares", [&] { return c->GetShareInfoSocialListByPage("", 20, "", q); },
-       &QZWCOMMHLCLOUD::OnGetShareInfoSocialListByPage, 20, -1,
-       Plus(kSocial, {"deviceStatus", "alias", "deviceType"})},
+       &QZWCOMMHLCLOUD::OnGetShareInfoSocialListByPage, 20, -1, Plus(kSocial, {"deviceStatus", "alias", "deviceType"})},
   };
   for (const Case& k : cases) {
     int id = k.send();
@@ -414,9 +435,10 @@ TEST_F(CloudSharePeerTest, EachReaderGivesTheKeysOfItsForm) {
   int id = c->GetIntimateShareInfo("is-1002", q);
   ASSERT_EQ(0, Code(id));
   ASSERT_EQ(0, c->OnGetIntimateShareInfo(id, &one));
-  ExpectRecord(one, Plus({"shareId", "deviceId", "subDevice", "ownerUserName", "sharerUserName", "shareCreatedTime",
-                          "shareType", "seqNum", "category", "enable"},
-                         kIntimateData),
+  ExpectRecord(one,
+               Plus({"shareId", "deviceId", "subDevice", "ownerUserName", "sharerUserName", "shareCreatedTime",
+                     "shareType", "seqNum", "category", "enable"},
+                    kIntimateData),
                "one intimate share");
   EXPECT_EQ(16, one.intimate.permissionCount) << "17 permissions: the first 16 kept";
   EXPECT_EQ(255u, strlen(one.category)) << "a category over its room is cut";

@@ -13,8 +13,8 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_device_list_lock.h"
-#include "engine/context/qz_message.h"
 #include "engine/context/ipc_service_url_table.h"
+#include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/ipc_sqlite.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
@@ -84,10 +84,10 @@ TEST_F(WeChatTasks, EachStepKeepsWhatTheServiceAnswered) {
        [](const Bind& s) {
          EXPECT_EQ(std::string(s.publicAccountName),
                    FixtureValue("msgAlarm.publicAccount.publicAccountName").substr(0, 128));
-         EXPECT_EQ(std::string(s.publicAccountHeadImgUrl), FixtureValue("msgAlarm.publicAccount.publicAccountHeadImgUrl"));
+         EXPECT_EQ(std::string(s.publicAccountHeadImgUrl),
+                   FixtureValue("msgAlarm.publicAccount.publicAccountHeadImgUrl"));
        }},
-      {"the user's profile", [&](uint32_t* id) { return c->CloudReqGetWeChatUserInfo(id, kDevice, kUser); }, 0,
-       nullptr,
+      {"the user's profile", [&](uint32_t* id) { return c->CloudReqGetWeChatUserInfo(id, kDevice, kUser); }, 0, nullptr,
        [](const Bind& s) {
          EXPECT_EQ(std::string(s.nickname), FixtureValue("msgAlarm.users.union-follower-1.nickname"));
          EXPECT_EQ(std::string(s.headImgUrl), FixtureValue("msgAlarm.users.union-follower-1.headImgUrl"));
