@@ -79,12 +79,8 @@ TEST_F(CloudPushFeedbackPeerTest, EachBuilderSendsItsParamsOrNothing) {
   const QZWFeedbackUpload_s full = {"tool", "It works", "C100", "1.0", "5.2.1", "13800000000", "windows", "10", "3.1"};
   const QZWFeedbackUpload_s bare = {"tool", "It works", "C100", "1.0", "5.2.1", "", "", nullptr, ""};
   const QZWFeedbackUpload_s badPhone = {"tool", "It works", "C100", "1.0", "5.2.1", "138000000001", "", "", ""};
-  struct Case {
-    const char* name;
-    std::function<int()> send;
-    const char* comm;
-    std::string params;  // "" when refused and nothing goes out
-  } cases[] = {
+  // "" params: refused, nothing sent.
+  const std::vector<cloudpeer::BuilderCase> cases = {
       {"the push token",
        [&] { return c->GetPushToken("term-1", "app-1", "3.1", "301", "windows", "10", "2", "sig-1", q); },
        "getPushToken",
@@ -123,26 +119,9 @@ TEST_F(CloudPushFeedbackPeerTest, EachBuilderSendsItsParamsOrNothing) {
       {"a feedback page above 10", [&] { return c->FetchFeedback("tool", 0, 11, 1, q); }, "fetchFeedback", ""},
       {"65 message kinds", [&] { return c->SubscribeMsg(types, 65, 0, 0, q); }, "subscribeMsg", ""},
   };
-  for (const Case& k : cases) {
-    size_t before = cloud_->Requests().size();
-    if (k.params.empty()) {
-      EXPECT_LT(k.send(), 0) << k.name;
-      EXPECT_EQ(0, Code(c->CheckUnreadFeedback("tool", q))) << k.name;
-      std::vector<kit::CloudRequest> seen = cloud_->Requests();
-      ASSERT_EQ(before + 1, seen.size()) << k.name;
-      EXPECT_EQ("checkUnreadFeedback", seen.back().comm) << k.name;
-      continue;
-    }
-    EXPECT_EQ(0, Code(k.send())) << k.name;
-    std::vector<kit::CloudRequest> seen = cloud_->Requests();
-    ASSERT_EQ(before + 1, seen.size()) << k.name;
-    EXPECT_EQ(k.comm, seen.back().comm) << k.name;
-    cJSON* body = cJSON_Parse(seen.back().body.c_str());
-    char* params = cJSON_PrintUnformatted(cJSON_GetObjectItemCaseSensitive(body, "params"));
-    EXPECT_TRUE(params != nullptr && SameJson(k.params, params)) << k.name << ": " << seen.back().body;
-    cJSON_free(params);
-    cJSON_Delete(body);
-  }
+  cloudpeer::ExpectBuilderCases(
+      *cloud_, cases, [&](int id) { return Code(id); }, [&] { return c->CheckUnreadFeedback("tool", q); },
+      "checkUnreadFeedback");
 }
 
 TEST_F(CloudPushFeedbackPeerTest, TheFeedbackIsReadPageByPageAsTheFixtureHoldsIt) {

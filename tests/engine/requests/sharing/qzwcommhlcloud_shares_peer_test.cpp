@@ -299,12 +299,8 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
   std::vector<QZWShareItem_s> tooMany(101, Item("is-p003"));
   std::vector<const char*> wide(16, "p000000000000000");  // 16 x 16 + 15 bars: over 255
   const QZWShareInfo_s tooWide = NewShare(wide);
-  struct Case {
-    const char* name;
-    std::function<int()> send;
-    const char* comm;
-    std::string params;  // "" when the request is refused and nothing goes out
-  } cases[] = {
+  // "" params: refused, nothing sent.
+  const std::vector<cloudpeer::BuilderCase> cases = {
       {"one intimate share", [&] { return c->GetIntimateShareInfo("is-1001", q); }, "getIntimateShareInfo",
        R"({"shareId":"is-1001"})"},
       {"the owner's first page", [&] { return c->GetIntimateShareListForOwner("", 20, "ipc", q); },
@@ -363,26 +359,9 @@ TEST_F(CloudSharePeerTest, EachBuilderSendsItsParamsOrNothing) {
       {"permissions that do not fit one text", [&] { return c->ShareDeviceList(&tooWide, 1, q); }, "shareDeviceList",
        ""},
   };
-  for (const Case& k : cases) {
-    size_t before = cloud_->Requests().size();
-    if (k.params.empty()) {
-      EXPECT_LT(k.send(), 0) << k.name;
-      EXPECT_EQ(0, Code(c->GetIntimateShareInfo("is-1001", q))) << k.name;
-      std::vector<kit::CloudRequest> seen = cloud_->Requests();
-      ASSERT_EQ(before + 1, seen.size()) << k.name;
-      EXPECT_EQ("getIntimateShareInfo", seen.back().comm) << k.name;
-      continue;
-    }
-    EXPECT_EQ(0, Code(k.send())) << k.name;
-    std::vector<kit::CloudRequest> seen = cloud_->Requests();
-    ASSERT_EQ(before + 1, seen.size()) << k.name;
-    EXPECT_EQ(k.comm, seen.back().comm) << k.name;
-    cJSON* body = cJSON_Parse(seen.back().body.c_str());
-    char* params = cJSON_PrintUnformatted(cJSON_GetObjectItemCaseSensitive(body, "params"));
-    EXPECT_TRUE(params != nullptr && SameJson(k.params, params)) << k.name << ": " << seen.back().body;
-    cJSON_free(params);
-    cJSON_Delete(body);
-  }
+  cloudpeer::ExpectBuilderCases(
+      *cloud_, cases, [&](int id) { return Code(id); }, [&] { return c->GetIntimateShareInfo("is-1001", q); },
+      "getIntimateShareInfo");
 }
 
 TEST_F(CloudSharePeerTest, EachReaderGivesTheKeysOfItsForm) {
