@@ -2280,6 +2280,7 @@ class IPCAPPCONTEXT {
                                            const char* locale);
   int32_t CloudReqSendModifyDevPwdVerifyCode(uint32_t* outId);
   int32_t CloudReqGetDeviceStatus(uint32_t* outId, const char* code, int32_t isBarcode);
+  int32_t CloudReqGetQrcodeByDeviceID(uint32_t* outId, const char* deviceId);
   int32_t CloudReqUploadFeedback(uint32_t* outId, const char* appName, const char* msg, const char* phoneNumber,
                                  const char* platform, const char* platformVer, const char* appVer);
   // The WeChat binding of a device's alarm messages (device id and union id

@@ -70,3 +70,7 @@ int32_t IPCAPPCONTEXT::CloudReqUploadFeedback(uint32_t* outId, const char* appNa
   return PostAccountCommand(this, outId, ACCOUNT_UPLOAD_FEEDBACK,
                             {appName, nullptr, nullptr, 0, msg, phoneNumber, platform, platformVer, appVer});
 }
+
+int32_t IPCAPPCONTEXT::CloudReqGetQrcodeByDeviceID(uint32_t* outId, const char* deviceId) {
+  return PostAccountCommand(this, outId, ACCOUNT_GET_QRCODE_BY_DEVICE_ID, AccountTexts(deviceId));
+}

@@ -38,6 +38,7 @@ const AccountCommandRow kAccountRows[] = {
     {ACCOUNT_SEND_MODIFY_DEV_PWD_VERIFY_CODE, {34, 35, 36}, AccountReport::kPlain, false},
     {ACCOUNT_GET_DEVICE_STATUS, {60, 61, 62}, AccountReport::kCommIdAndAddress, true},
     {ACCOUNT_UPLOAD_FEEDBACK, {54, 55, 56}, AccountReport::kPlain, false},
+    {ACCOUNT_GET_QRCODE_BY_DEVICE_ID, {537, 538, kAccountNoTimeoutText}, AccountReport::kPlain, false},
 };
 
 const AccountCommandRow& AccountRowOf(CloudAccountCommand command) {
@@ -101,6 +102,8 @@ int32_t IPCAppCloudAccountCommandTask::Send() {
       if (strlen(acFirst) > kAccountBarcodeSkip) UtilCopyText(barcode, sizeof(barcode), acFirst + kAccountBarcodeSkip);
       return cloud->GetDeviceStatus(barcode, 0, out);
     }
+    case ACCOUNT_GET_QRCODE_BY_DEVICE_ID:
+      return cloud->GetQRCodeByDeviceId(acFirst, out);
     case ACCOUNT_UPLOAD_FEEDBACK: {
       // No device's model or hardware version is named.
       const QZWFeedbackUpload_s feedback = {acFirst, acMsg, "", "", "", acPhone, acPlatform, acPlatformVer, acAppVer};
@@ -114,6 +117,11 @@ int32_t IPCAppCloudAccountCommandTask::OnResponse() {
   const AccountCommandRow& row = AccountRowOf(eCommand);
   QZWCOMMHL* cloud = pContext != nullptr ? pContext->GetDefaultCloudComm() : nullptr;
   if (row.recordsPeer && cloud != nullptr) FetchPeerIp(cloud, iCommRequestId);
+  // The listed device keeps the cloud's code in place of one that is no
+  // onboarding code.
+  if (eCommand == ACCOUNT_GET_QRCODE_BY_DEVICE_ID && iErrorCode == 0) {
+    iErrorCode = pContext->DoGetDeviceQrcode(&iSubCode, acFirst, iCommRequestId);
+  }
   if (eCommand == ACCOUNT_GET_STATUS) {
     iStatus = 0;
     if (iErrorCode == 0 && cloud != nullptr) {

@@ -1,7 +1,7 @@
 // The cloud-account command tasks of the handler thread: the verification
 // codes of registration and password reset, the account status, the e-mail
 // requests, the device local-password codes, the feedback and a device's
-// bind status by its QR or bar code. Each sends one request of the default
+// bind status by its QR or bar code, and a listed device's QR code. Each sends one request of the default
 // cloud object, waits for its reply, reads what the operation needs and
 // posts one result with its own texts.
 //
@@ -31,6 +31,7 @@ enum CloudAccountCommand : int32_t {
   ACCOUNT_SEND_MODIFY_DEV_PWD_VERIFY_CODE = 8,
   ACCOUNT_GET_DEVICE_STATUS = 9,
   ACCOUNT_UPLOAD_FEEDBACK = 10,
+  ACCOUNT_GET_QRCODE_BY_DEVICE_ID = 11,
 };
 
 // The texts of one command, by its row: the account or e-mail (first), a
