@@ -212,11 +212,11 @@ TEST_F(CloudPeerRecordsTest, PasswordRecoveryKeepsItsClockAndAlarmPushTakesTheBu
   const std::string phone = "{\"uPhone\":\"13800000001\"}";
   // Off the service's clock: -5 with its time, the resend with it passes.
   Answer early = recovery("1766000000000", sign(1766000000000LL), "sendSMS", phone);
-  EXPECT_EQ(Value(early.body, "error_code"), "-5");
+  EXPECT_EQ(Value(early.body, "errCode"), "-5");
   const std::string server = Value(early.body, "result.timespan");
   ASSERT_EQ(server, "1767000000000");
-  EXPECT_EQ(Value(recovery(server, sign(1767000000000LL), "sendSMS", phone).body, "error_code"), "0");
-  EXPECT_EQ(Value(recovery(server, "0000", "sendSMS", phone).body, "error_code"), "-20612");
+  EXPECT_EQ(Value(recovery(server, sign(1767000000000LL), "sendSMS", phone).body, "errCode"), "0");
+  EXPECT_EQ(Value(recovery(server, "0000", "sendSMS", phone).body, "errCode"), "-20612");
   struct Case {
     const char* method;
     const char* params;
@@ -228,7 +228,7 @@ TEST_F(CloudPeerRecordsTest, PasswordRecoveryKeepsItsClockAndAlarmPushTakesTheBu
       {"resetPass", "{\"uPhone\":\"13800000001\",\"uSecurityCode\":\"K7Q2M9X4P\"}", "0"},
   };
   for (const Case& s : steps)
-    EXPECT_EQ(Value(recovery(server, sign(1767000000000LL), s.method, s.params).body, "error_code"), s.code)
+    EXPECT_EQ(Value(recovery(server, sign(1767000000000LL), s.method, s.params).body, "errCode"), s.code)
         << s.method << s.params;
   EXPECT_EQ(Value(recovery(server, sign(1767000000000LL), "resetPass",
                            "{\"uPhone\":\"13800000001\",\"uSecurityCode\":\"K7Q2M9X4P\"}")
