@@ -878,10 +878,11 @@ def answer_records(cloud, api, comm, params, name):
 def answer_side(cloud, api, comm, params, query, token):
     """The password-recovery and alarm-push services (cloud_side_services)."""
     if api == "findpwd":
+        # Its result key is "errCode", as the log service's.
         code, result = cloud.side.find_password(comm, params, query)
         if code != 0:
-            return refuse("account", code, "the password recovery call was refused", {"result": result})
-        return ok("account", result)
+            return refuse("log", code, "the password recovery call was refused", {"result": result})
+        return ok("log", extra={"result": result})
     if not cloud.side.alarm_token_ok(token) and cloud.session_of(token) is None:
         return refuse("account", cloud.codes["sessionExpired"], "login is no longer valid")
     code, result = cloud.side.msg_alarm(comm, params)

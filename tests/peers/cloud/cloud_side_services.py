@@ -12,7 +12,8 @@ fixture's "serverTimespan" (milliseconds as text); a request whose <t>
 differs from it by more than "maxSkewMs" is refused with code -5 (the
 fixture's "codes"."timespan"), its "result" holding {"timespan": the
 server's}, the one the client resends with. Every answer's "result" carries
-"timespan". Key "error_code". Phones: "findPassword"."phones", each
+"timespan". Key "errCode" ({"errCode": 0, "result": {...}}; a refusal
+{"errCode", "errMsg", "result"}). Phones: "findPassword"."phones", each
 {"uPhone", "vCode" (the SMS code the service "sent"), "uSecurityCode",
 "uPassword" (the password a reset gives)}:
   sendSMS (uPhone), requestReset (uPhone): a known phone, else "noPhone";
