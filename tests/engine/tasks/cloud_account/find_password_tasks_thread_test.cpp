@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/qz_message.h"
@@ -129,6 +130,29 @@ TEST_F(FindPasswordTasks, TheResetsResultLetsTheCallerReadTheNewPasswordOnce) {
   EXPECT_STREQ(again, "");
   EXPECT_NE(0, ctx->CloudReqFindPasswordSendVerifyCode(&id, ""));
   EXPECT_NE(0, ctx->CloudReqFindPasswordSendVerifyCode(&id, nullptr));
+}
+
+TEST_F(FindPasswordTasks, ATimeTheServiceRefusesIsSentOnceMoreWithTheServicesOwn) {
+  const std::string server = FixtureValue("findPassword.serverTimespan");
+  // Ten minutes ahead of the service: outside its skew.
+  PlatClockSetWallOffsetMs(0);
+  PlatClockSetWallOffsetMs(std::stoll(server) + 600000 - PlatClockWallMs());
+  const size_t before = cloud.Requests().size();
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->CloudReqFindPasswordSendVerifyCode(&id, kPhone));
+  QZMESSAGE m = OneResult(id);
+  EXPECT_EQ(0, m.iParam0) << ctxkit::StashedText(ctx.get(), m);
+  std::vector<kit::CloudRequest> seen = cloud.Requests();
+  ASSERT_EQ(before + 2, seen.size()) << "the request and its one resend";
+  EXPECT_NE(seen[before].Query("timespan"), server);
+  EXPECT_EQ(seen[before + 1].Query("timespan"), server);
+  // A wrong code is refused once, with no resend.
+  PlatClockSetWallOffsetMs(0);
+  PlatClockSetWallOffsetMs(std::stoll(server) - PlatClockWallMs());
+  ASSERT_EQ(0, ctx->CloudReqFindPasswordCheckVerifyCode(&id, kPhone, "000000"));
+  m = OneResult(id);
+  EXPECT_EQ(-10, m.iParam0);
+  EXPECT_EQ(before + 3, cloud.Requests().size());
 }
 
 }  // namespace findpwdtasktest
