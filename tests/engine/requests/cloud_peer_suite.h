@@ -29,6 +29,16 @@ class CloudPeerSuite : public ::testing::Test {
   }
   // In SetUp, first: a test cannot run without the stand-in.
   void RequireCloud() { ASSERT_TRUE(started_) << "the stand-in cloud did not start: " << cloud_->Error(); }
+  // In SetUp, first, for a suite whose requests change what the stand-in
+  // holds: a stand-in of its own for the test, on the named fixture file.
+  void RestartCloud(const char* fixtureName) {
+    delete cloud_;
+    cloud_ = nullptr;
+    const std::string fixture = kit::CloudPeer::FixtureText(fixtureName);
+    StartCloud(fixture);
+    if (fixture.empty()) started_ = false;
+    RequireCloud();
+  }
 
   static inline kit::CloudPeer* cloud_ = nullptr;
   static inline bool started_ = false;

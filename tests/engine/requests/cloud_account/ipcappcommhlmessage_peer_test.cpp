@@ -74,12 +74,7 @@ class MessagePeerTest : public CloudPeerSuite {
   static void SetUpTestSuite() {}
   // Each test starts from the fixture: the changes alter what it holds.
   void SetUp() override {
-    delete cloud_;
-    cloud_ = nullptr;
-    const std::string fixture = kit::CloudPeer::FixtureText("messages");
-    StartCloud(fixture);
-    if (fixture.empty()) started_ = false;
-    RequireCloud();
+    RestartCloud("messages");
     if (HasFatalFailure()) return;
     const std::string path = cloud_->Dir() + "/message.comm.txt";
     FILE* f = fopen(path.c_str(), "w");
@@ -95,12 +90,7 @@ class MessagePeerTest : public CloudPeerSuite {
     m_.reset(new IPCAPPCOMMHLMESSAGE(&schema_, "127.0.0.1", cloud_->Port("main")));
     m_->GetComm()->SetToken(token);
   }
-  int Code(int id) {
-    EXPECT_GE(id, 0);
-    int code = -12345;
-    EXPECT_EQ(0, reqtest::RunToResult(m_->GetComm(), &q_, id, &code));
-    return code;
-  }
+  int Code(int id) { return reqtest::PeerCode(m_->GetComm(), &q_, id); }
   // The fixture's messages of a device, newest first.
   static std::vector<const cJSON*> Fixture(cJSON* root, const char* device) {
     std::vector<const cJSON*> out;

@@ -38,12 +38,7 @@ class FindPwdMsgAlarmPeerTest : public CloudPeerSuite {
   static void SetUpTestSuite() {}
   // Each test starts from the fixture: bindings change what it holds.
   void SetUp() override {
-    delete cloud_;
-    cloud_ = nullptr;
-    const std::string fixture = kit::CloudPeer::FixtureText("account");
-    StartCloud(fixture);
-    if (fixture.empty()) started_ = false;
-    RequireCloud();
+    RestartCloud("account");
     if (HasFatalFailure()) return;
     ASSERT_EQ(0, CommLoadBuiltinConfig("findpwd", COMM_LANG_EN_US, &findSchema_));
     ASSERT_EQ(0, CommLoadBuiltinConfig("msgalarm", COMM_LANG_EN_US, &alarmSchema_));
@@ -52,12 +47,7 @@ class FindPwdMsgAlarmPeerTest : public CloudPeerSuite {
     alarm_.reset(new QZWCommHLIPCMsgAlarm(&alarmSchema_, "127.0.0.1", cloud_->Port("main")));
     alarm_->GetComm()->SetToken(FixtureValue("msgAlarm.token").c_str());
   }
-  int Code(QZWCOMMHL* object, int id) {
-    EXPECT_GE(id, 0);
-    int code = -12345;
-    EXPECT_EQ(0, reqtest::RunToResult(object->GetComm(), &q_, id, &code));
-    return code;
-  }
+  int Code(QZWCOMMHL* object, int id) { return reqtest::PeerCode(object->GetComm(), &q_, id); }
 
   CommConfig findSchema_;
   CommConfig alarmSchema_;

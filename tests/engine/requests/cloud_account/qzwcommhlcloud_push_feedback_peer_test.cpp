@@ -36,23 +36,13 @@ class CloudPushFeedbackPeerTest : public CloudPeerSuite {
   static void SetUpTestSuite() {}
   // Each test starts from the fixture: an upload adds to what it holds.
   void SetUp() override {
-    delete cloud_;
-    cloud_ = nullptr;
-    const std::string fixture = kit::CloudPeer::FixtureText("account");
-    StartCloud(fixture);
-    if (fixture.empty()) started_ = false;
-    RequireCloud();
+    RestartCloud("account");
     if (HasFatalFailure()) return;
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
     c_.reset(new QZWCOMMHLCLOUD(&schema_, "127.0.0.1", cloud_->Port("main")));
     ASSERT_EQ(0, reqtest::RunToResult(c_->GetComm(), &q_, c_->Login(kUser, kPassword, 0, &q_.q)));
   }
-  int Code(int id) {
-    EXPECT_GE(id, 0);
-    int code = -12345;
-    EXPECT_EQ(0, reqtest::RunToResult(c_->GetComm(), &q_, id, &code));
-    return code;
-  }
+  int Code(int id) { return reqtest::PeerCode(c_->GetComm(), &q_, id); }
   // The fixture's record set of a name.
   static cJSON* Records(cJSON* root, const char* set) {
     return cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root, "recordSets"), set);

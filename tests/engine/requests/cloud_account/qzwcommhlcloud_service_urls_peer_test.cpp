@@ -45,12 +45,7 @@ class CloudServiceUrlsPeerTest : public CloudPeerSuite {
     c_->SetFallbackCloudHost(kFallback);
     ASSERT_EQ(0, reqtest::RunToResult(c_->GetComm(), &q_, c_->Login(kUser, kPassword, 0, &q_.q)));
   }
-  int Code(int id) {
-    EXPECT_GE(id, 0);
-    int code = -12345;
-    EXPECT_EQ(0, reqtest::RunToResult(c_->GetComm(), &q_, id, &code));
-    return code;
-  }
+  int Code(int id) { return reqtest::PeerCode(c_->GetComm(), &q_, id); }
   // The fixture's address of a service type, the listener's port put in.
   std::string Table(const char* key) {
     cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText("account").c_str());

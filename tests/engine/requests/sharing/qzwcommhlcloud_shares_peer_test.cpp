@@ -203,12 +203,7 @@ class CloudSharePeerTest : public CloudPeerSuite {
   // holds.
   static void SetUpTestSuite() {}
   void SetUp() override {
-    delete cloud_;
-    cloud_ = nullptr;
-    const std::string fixture = kit::CloudPeer::FixtureText("sharing");
-    StartCloud(fixture);
-    if (fixture.empty()) started_ = false;
-    RequireCloud();
+    RestartCloud("sharing");
     if (HasFatalFailure()) return;
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &schema_));
     c_.reset(new QZWCOMMHLCLOUD(&schema_, "127.0.0.1", cloud_->Port("main")));
@@ -218,12 +213,7 @@ class CloudSharePeerTest : public CloudPeerSuite {
     ASSERT_EQ(0, reqtest::RunToResult(c_->GetComm(), &q_, c_->Login(user, password, 0, &q_.q)));
   }
   // Runs a request to its end: the cloud's code (0 success).
-  int Code(int id) {
-    EXPECT_GE(id, 0);
-    int code = -12345;
-    EXPECT_EQ(0, reqtest::RunToResult(c_->GetComm(), &q_, id, &code));
-    return code;
-  }
+  int Code(int id) { return reqtest::PeerCode(c_->GetComm(), &q_, id); }
 
   CommConfig schema_;
   e2e::Queue q_;
