@@ -44,6 +44,7 @@
 #include "engine/device/ipc_sqlite.h"
 #include "engine/requests/app_update/local_server_records.h"  // local-server utility requests
 #include "engine/requests/app_update/cloud_version_records.h"  // update road
+#include "engine/requests/cloud_account/cloud_account_records.h"  // platform keys
 #include "engine/requests/audio_image/qzwcommhlipc_audio_records.h"  // audio family
 #include "engine/device/ipc_device_records.h"  // PTZ readers
 #include "engine/requests/ptz_gallery/qzwcommhlipc_ptz_records.h"  // PTZ readers
@@ -2281,6 +2282,16 @@ class IPCAPPCONTEXT {
   int32_t CloudReqSendModifyDevPwdVerifyCode(uint32_t* outId);
   int32_t CloudReqGetDeviceStatus(uint32_t* outId, const char* code, int32_t isBarcode);
   int32_t CloudReqGetQrcodeByDeviceID(uint32_t* outId, const char* deviceId);
+  // The sharing platforms' keys, fetched for a device of the cloud list
+  // (deviceId at most 127 characters) into the context's platform block;
+  // GetPlatformInfo copies that block out.
+  int32_t CloudReqGetPlatformInfo(uint32_t* outId, const char* deviceId);
+  int32_t GetPlatformInfo(QZWPlatformInfo_s* out);
+  int32_t SetPlatformInfo(const QZWPlatformInfo_s& info);
+  // The platform block: keys given by the cloud at run time, held in memory
+  // only, under its own lock.
+  std::mutex platformInfoMutex;
+  QZWPlatformInfo_s platformInfo = {};
   int32_t CloudReqUploadFeedback(uint32_t* outId, const char* appName, const char* msg, const char* phoneNumber,
                                  const char* platform, const char* platformVer, const char* appVer);
   // The WeChat binding of a device's alarm messages (device id and union id

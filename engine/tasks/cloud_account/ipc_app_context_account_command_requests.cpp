@@ -1,6 +1,8 @@
 // Request functions of the cloud-account commands: each posts one command
 // task to the handler thread (engine/tasks/cloud_account/
 // ipc_cloud_account_command_tasks.h).
+#include <mutex>
+
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/cloud_account/ipc_cloud_account_command_tasks.h"
@@ -73,4 +75,21 @@ int32_t IPCAPPCONTEXT::CloudReqUploadFeedback(uint32_t* outId, const char* appNa
 
 int32_t IPCAPPCONTEXT::CloudReqGetQrcodeByDeviceID(uint32_t* outId, const char* deviceId) {
   return PostAccountCommand(this, outId, ACCOUNT_GET_QRCODE_BY_DEVICE_ID, AccountTexts(deviceId));
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetPlatformInfo(uint32_t* outId, const char* deviceId) {
+  return PostAccountCommand(this, outId, ACCOUNT_GET_PLATFORM_INFO, AccountTexts(deviceId));
+}
+
+int32_t IPCAPPCONTEXT::GetPlatformInfo(QZWPlatformInfo_s* out) {
+  if (out == nullptr) return IPC_ERR_ARGUMENT;
+  std::lock_guard<std::mutex> hold(platformInfoMutex);
+  *out = platformInfo;
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::SetPlatformInfo(const QZWPlatformInfo_s& info) {
+  std::lock_guard<std::mutex> hold(platformInfoMutex);
+  platformInfo = info;
+  return IPC_OK;
 }

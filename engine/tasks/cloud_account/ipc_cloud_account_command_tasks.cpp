@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_device_list_lock.h"
 #include "engine/requests/cloud_account/cloud_account_records.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/tasks/cloud_account/ipc_cloud_secret.h"
@@ -39,6 +41,7 @@ const AccountCommandRow kAccountRows[] = {
     {ACCOUNT_GET_DEVICE_STATUS, {60, 61, 62}, AccountReport::kCommIdAndAddress, true},
     {ACCOUNT_UPLOAD_FEEDBACK, {54, 55, 56}, AccountReport::kPlain, false},
     {ACCOUNT_GET_QRCODE_BY_DEVICE_ID, {537, 538, kAccountNoTimeoutText}, AccountReport::kPlain, false},
+    {ACCOUNT_GET_PLATFORM_INFO, {109, 111, 110}, AccountReport::kPlain, false},
 };
 
 const AccountCommandRow& AccountRowOf(CloudAccountCommand command) {
@@ -104,6 +107,8 @@ int32_t IPCAppCloudAccountCommandTask::Send() {
     }
     case ACCOUNT_GET_QRCODE_BY_DEVICE_ID:
       return cloud->GetQRCodeByDeviceId(acFirst, out);
+    case ACCOUNT_GET_PLATFORM_INFO:
+      return cloud->RequestPlatformInfo(out);
     case ACCOUNT_UPLOAD_FEEDBACK: {
       // No device's model or hardware version is named.
       const QZWFeedbackUpload_s feedback = {acFirst, acMsg, "", "", "", acPhone, acPlatform, acPlatformVer, acAppVer};
@@ -121,6 +126,18 @@ int32_t IPCAppCloudAccountCommandTask::OnResponse() {
   // onboarding code.
   if (eCommand == ACCOUNT_GET_QRCODE_BY_DEVICE_ID && iErrorCode == 0) {
     iErrorCode = pContext->DoGetDeviceQrcode(&iSubCode, acFirst, iCommRequestId);
+  }
+  // The keys are kept only for a device of the cloud list.
+  if (eCommand == ACCOUNT_GET_PLATFORM_INFO && iErrorCode == 0 && cloud != nullptr) {
+    IPCDeviceListLock hold(pContext);
+    IPCDeviceListContext* lists = pContext->GetDeviceListContext();
+    if (lists != nullptr && lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, acFirst) != nullptr) {
+      QZWPlatformInfo_s info;
+      memset(&info, 0, sizeof(info));
+      (void)static_cast<QZWCOMMHLCLOUD*>(cloud)->OnRequestPlatformInfo(&info, iCommRequestId);
+      pContext->SetPlatformInfo(info);
+      IPCWipeSecret(&info, sizeof(info));
+    }
   }
   if (eCommand == ACCOUNT_GET_STATUS) {
     iStatus = 0;

@@ -1,7 +1,8 @@
 // The cloud-account command tasks of the handler thread: the verification
 // codes of registration and password reset, the account status, the e-mail
 // requests, the device local-password codes, the feedback and a device's
-// bind status by its QR or bar code, and a listed device's QR code. Each sends one request of the default
+// bind status by its QR or bar code, a listed device's QR code and the
+// sharing platforms' keys. Each sends one request of the default
 // cloud object, waits for its reply, reads what the operation needs and
 // posts one result with its own texts.
 //
@@ -32,6 +33,7 @@ enum CloudAccountCommand : int32_t {
   ACCOUNT_GET_DEVICE_STATUS = 9,
   ACCOUNT_UPLOAD_FEEDBACK = 10,
   ACCOUNT_GET_QRCODE_BY_DEVICE_ID = 11,
+  ACCOUNT_GET_PLATFORM_INFO = 12,
 };
 
 // The texts of one command, by its row: the account or e-mail (first), a

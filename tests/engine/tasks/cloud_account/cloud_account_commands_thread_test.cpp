@@ -24,7 +24,8 @@ namespace accountcommandtest {
 using loginkit::CloudRoadTest;
 
 // The default fixture with replies for the calls it does not answer: the
-// two device-password codes and the feedback (a test-local addition).
+// two device-password codes and the feedback (a test-local addition), and
+// the account family's platform keys.
 std::string Fixture() {
   cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText().c_str());
   cJSON* replies = cJSON_GetObjectItemCaseSensitive(root, "accountReplies");
@@ -32,6 +33,10 @@ std::string Fixture() {
   for (const char* comm : {"getResetDeviceLocalPwdVC", "getSpecDevConfVC", "uploadFeedback"}) {
     cJSON_AddItemToObject(replies, comm, cJSON_CreateObject());
   }
+  // The platform keys of the account family's fixture.
+  cJSON* account = cJSON_Parse(kit::CloudPeer::FixtureText("account").c_str());
+  cJSON_ReplaceItemInObjectCaseSensitive(root, "platformInfo", cJSON_DetachItemFromObject(account, "platformInfo"));
+  cJSON_Delete(account);
   char* text = cJSON_PrintUnformatted(root);
   std::string out = text != nullptr ? text : "";
   cJSON_free(text);
@@ -263,6 +268,38 @@ TEST_F(CloudAccountCommands, SignUpPasswordChangeAndReset) {
   ASSERT_EQ(0, c->CloudReqResetPwd(&id, loginkit::kUser, loginkit::kPassword, "123456", 1));
   ASSERT_TRUE(kit::Eventually([&] { return MessagesOf(id).size() >= 2; }, 40000));
   EXPECT_EQ(103, MessagesOf(id)[0].iParam0);
+}
+
+// The sharing platforms' keys are kept for a device of the cloud list only,
+// as the fixture's platform table holds them.
+TEST_F(CloudAccountCommands, ThePlatformKeysAreKeptForAListedDevice) {
+  ASSERT_EQ(0, Login().iParam0);
+  ASSERT_TRUE(CloudListLoaded());
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->CloudReqGetPlatformInfo(&id, "8000000000000000000000000000000099999999"));
+  EXPECT_EQ(0, One(id).iParam0);
+  QZWPlatformInfo_s info;
+  ASSERT_EQ(0, ctx->GetPlatformInfo(&info));
+  EXPECT_STREQ(info.weChatAppKey, "") << "no listed device: nothing kept";
+  ASSERT_EQ(0, ctx->CloudReqGetPlatformInfo(&id, "8000000000000000000000000000000000000001"));
+  QZMESSAGE m = One(id);
+  EXPECT_EQ(0, m.iParam0);
+  ASSERT_EQ(0, ctx->GetPlatformInfo(&info));
+  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText("account").c_str());
+  const cJSON* table = cJSON_GetObjectItemCaseSensitive(root, "platformInfo");
+  auto key = [&](const char* group, const char* name) {
+    const char* text =
+        cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(table, group), name));
+    return std::string(text != nullptr ? text : "").substr(0, QZW_PLATFORM_KEY_SIZE - 1);
+  };
+  EXPECT_EQ(info.umengAppKey, key("umeng", "appKey"));
+  EXPECT_EQ(info.weChatAppKey, key("weChat", "appKey"));
+  EXPECT_EQ(info.weChatAppSecret, key("weChat", "appSecret"));
+  EXPECT_EQ(info.qqAppKey, key("qq", "appKey"));
+  EXPECT_EQ(info.weiboAppSecret, key("weibo", "appSecret"));
+  EXPECT_NE(std::string(info.weChatAppKey), "");
+  EXPECT_EQ(127u, strlen(info.qqAppSecret)) << "a secret over its room is cut";
+  cJSON_Delete(root);
 }
 
 }  // namespace accountcommandtest
