@@ -44,6 +44,7 @@
 #include "engine/device/ipc_sqlite.h"
 #include "engine/requests/app_update/local_server_records.h"  // local-server utility requests
 #include "engine/requests/app_update/cloud_version_records.h"  // update road
+#include "engine/requests/cloud_account/cloud_account_records.h"  // platform keys
 #include "engine/requests/audio_image/qzwcommhlipc_audio_records.h"  // audio family
 #include "engine/device/ipc_device_records.h"  // PTZ readers
 #include "engine/requests/ptz_gallery/qzwcommhlipc_ptz_records.h"  // PTZ readers
@@ -2247,6 +2248,64 @@ class IPCAPPCONTEXT {
   int32_t CloudReqLogout(uint32_t* outId);
   int32_t CloudReqSwitchLoginAccount(uint32_t* outId, const char* account, const char* password);
   int32_t CloudReqVerifyPwd(uint32_t* outId, const char* account, const char* password);
+  // Password recovery by phone (engine/tasks/cloud_account): each posts its
+  // handler task; the reset's result carries its comm id, by which
+  // PeekFindPwdResetPassword reads the new password of that reply.
+  int32_t CloudReqFindPasswordSendVerifyCode(uint32_t* outId, const char* phone);
+  int32_t CloudReqFindPasswordCheckVerifyCode(uint32_t* outId, const char* phone, const char* verifyCode);
+  int32_t CloudReqFindPasswordRegister(uint32_t* outId, const char* phone, const char* name, const char* address,
+                                       const char* type, const char* company);
+  int32_t CloudReqFindPasswordRequestReset(uint32_t* outId, const char* phone);
+  int32_t CloudReqFindPasswordResetPassword(uint32_t* outId, const char* phone, const char* securityCode);
+  int32_t PeekFindPwdResetPassword(char* out, size_t size, int32_t commId);
+  // The account's verification codes, status, e-mails, device local-password
+  // codes, feedback and a device's bind status by its code
+  // (engine/tasks/cloud_account): each posts its handler task. The device
+  // status result carries its comm id (payload) for PeekDeviceStatusByQRCode.
+  // The cloud's service addresses ("all") fetched on the executor: they
+  // replace the default table and are stored in dev.db once read.
+  int32_t CloudReqGetServiceURLs(uint32_t* outId);
+  int32_t StoreDefaultServiceUrls(const ServiceUrlTable& table);
+  // Sign-up, password change (logoutAfter: then sign out) and reset
+  // (loginAfter: then sign in with the new password).
+  int32_t CloudReqRegister(uint32_t* outId, const char* email, const char* cloudPassword, const char* countryCode,
+                           int32_t reportCode101);
+  int32_t CloudReqModifyPwd(uint32_t* outId, const char* cloudUserName, const char* oldCloudPassword,
+                            const char* newCloudPassword, int32_t logoutAfter);
+  int32_t CloudReqResetPwd(uint32_t* outId, const char* cloudUserName, const char* cloudPassword,
+                           const char* veriCode, int32_t loginAfter);
+  int32_t CloudReqSendRegisterVerifyCode(uint32_t* outId, const char* cloudUserName);
+  int32_t CloudReqCheckRegisterVerifyCode(uint32_t* outId, const char* cloudUserName, const char* veriCode);
+  int32_t CloudReqSendResetPwdVerifyCode(uint32_t* outId, const char* cloudUserName);
+  int32_t CloudReqCheckResetPwdVerifyCode(uint32_t* outId, const char* cloudUserName, const char* veriCode);
+  int32_t CloudReqGetAccountStatus(uint32_t* outId, const char* cloudUserName);
+  int32_t CloudReqGetResetPasswordEmail(uint32_t* outId, const char* email);
+  int32_t CloudReqResendEmail(uint32_t* outId, const char* email);
+  int32_t CloudReqGetResetDeviceLocalPwdVC(uint32_t* outId, const char* secretCode, const char* encryptedEmail,
+                                           const char* locale);
+  int32_t CloudReqSendModifyDevPwdVerifyCode(uint32_t* outId);
+  int32_t CloudReqGetDeviceStatus(uint32_t* outId, const char* code, int32_t isBarcode);
+  int32_t CloudReqGetQrcodeByDeviceID(uint32_t* outId, const char* deviceId);
+  // The sharing platforms' keys, fetched for a device of the cloud list
+  // (deviceId at most 127 characters) into the context's platform block;
+  // GetPlatformInfo copies that block out.
+  int32_t CloudReqGetPlatformInfo(uint32_t* outId, const char* deviceId);
+  int32_t GetPlatformInfo(QZWPlatformInfo_s* out);
+  int32_t SetPlatformInfo(const QZWPlatformInfo_s& info);
+  // The platform block: keys given by the cloud at run time, held in memory
+  // only, under its own lock.
+  std::mutex platformInfoMutex;
+  QZWPlatformInfo_s platformInfo = {};
+  int32_t CloudReqUploadFeedback(uint32_t* outId, const char* appName, const char* msg, const char* phoneNumber,
+                                 const char* platform, const char* platformVer, const char* appVer);
+  // The WeChat binding of a device's alarm messages (device id and union id
+  // at most 127 characters): each posts its handler task.
+  int32_t CloudReqBindWeChat(uint32_t* outId, const char* deviceId, const char* unionId);
+  int32_t CloudReqGetBindStatus(uint32_t* outId, const char* deviceId);
+  int32_t CloudReqGetPublicAccountInfo(uint32_t* outId, const char* deviceId);
+  int32_t CloudReqGetWeChatUserInfo(uint32_t* outId, const char* deviceId, const char* unionId);
+  int32_t CloudReqUnbindWeChat(uint32_t* outId, const char* deviceId, const char* unionId);
+  int32_t CloudReqUpdatePushOnOff(uint32_t* outId, const char* deviceId, const char* unionId, int32_t isPushOn);
 
   // ---- biz token, app configuration and device groups ----
   int32_t ReservedOperation() { return IPC_ERR; }

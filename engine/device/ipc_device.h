@@ -817,11 +817,20 @@ class IPCDEVICE {
   // bound user and whether the user follows the account and takes pushes.
   // Kept in memory: the settings record gives these words no place.
   static constexpr int32_t kWeChatUnionIdSize = 129;
+  static constexpr int32_t kWeChatNameSize = 129;
+  static constexpr int32_t kWeChatUrlSize = 513;
   struct WeChatBindState {
     int32_t isAuth;
     int32_t isFollower;
     int32_t isPushOn;
     char unionId[kWeChatUnionIdSize];
+    // The public account and the bound user's profile, as the service
+    // last gave them.
+    char publicAccountName[kWeChatNameSize];
+    char publicAccountQrcodeUrl[kWeChatUrlSize];
+    char publicAccountHeadImgUrl[kWeChatUrlSize];
+    char nickname[kWeChatNameSize];
+    char headImgUrl[kWeChatUrlSize];
   };
   WeChatBindState* GetWeChatBindState() { return &weChatBind; }
   WeChatBindState weChatBind = {};

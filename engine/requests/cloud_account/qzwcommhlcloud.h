@@ -13,6 +13,7 @@
 // Threads: builders and parsers run on their caller's thread; the class
 // takes no lock of its own, the engine guards its queue and value pages.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/requests/cloud_devices/cloud_device_records.h"
 #include "engine/requests/device/cloud_firmware_records.h"
 #include "engine/requests/app_update/cloud_version_records.h"
+#include "engine/requests/sharing/cloud_share_records.h"
 
 class CommConfig;
 struct RecordQueue;
@@ -281,7 +283,117 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetPluginList(int commId, QZWPluginListKind kind, QZWPluginInfo_s* plugins, int capacity, int* count);
   // ---- end device firmware and plug-in requests ----
 
+  // ---- service address and platform requests ----
+  // "requestUrl" of one service type; the named members ask for theirs.
+  int RequestUrl(const char* type, RecordQueue* outQueue);
+  int GetAllServiceUrls(RecordQueue* outQueue);
+  int GetHlsUrl(RecordQueue* outQueue);
+  int GetNewCloudUrl(RecordQueue* outQueue);
+  int GetRelayMasterUrl(RecordQueue* outQueue);
+  int GetRelaysUrl(RecordQueue* outQueue);
+  int GetRelayUrl(RecordQueue* outQueue);
+  int GetStatUrl(RecordQueue* outQueue);
+  int GetStorageUrl(RecordQueue* outQueue);
+  int GetStunUrl(RecordQueue* outQueue);
+  int GetNewCaRelaysUrl(RecordQueue* outQueue);
+  int GetNewCaRelayUrl(RecordQueue* outQueue);
+  // The keys of the sharing platforms ("requestPlatformInfo", type "all").
+  int RequestPlatformInfo(RecordQueue* outQueue);
+  // The host the device-manager, message, push, Wi-Fi and alarm services
+  // fall back to when the reply gives them no address (cut to 255).
+  void SetFallbackCloudHost(const char* host);
+  // The addresses of type "all"; an empty service address gives the
+  // fall-back host with the service's default port. -1 for a null record.
+  int OnGetAllServiceUrls(int commId, QZWServiceUrls_s* urls);
+  // The same and the supported models (modelCount all of them, the first
+  // QZW_SERVICE_MODELS_MAX kept).
+  int OnGetServiceUrlsWithModels(int commId, QZWServiceUrls_s* urls);
+  // "url" and "ip" of a single-type reply, cut to size - 1.
+  int OnGetServiceUrl(int commId, char* url, size_t size);
+  int OnGetServiceIp(int commId, char* ip, size_t size);
+  int OnRequestPlatformInfo(QZWPlatformInfo_s* info, int commId);
+  // ---- end service address and platform requests ----
+
+  // ---- push registration, notifications and feedback ----
+  // Builders: the comm id or a negative code (nothing sent). An optional
+  // text (null, and for the feedback also empty) is left out. Lists hold at
+  // most 64 texts.
+  int GetPushToken(const char* termId, const char* appId, const char* appVer, const char* appVersionCode,
+                   const char* osType, const char* osVer, const char* protocolVersion, const char* signature,
+                   RecordQueue* outQueue);
+  // Over the push channel.
+  int PostAppInfo(const char* packageName, int versionCode, int needBadge, RecordQueue* outQueue);
+  // versionCode is sent only when 0 or more.
+  int PostPushInfo(const QZWPushRegistration_s* registration, RecordQueue* outQueue);
+  // isDeviceType: the texts are device types, else message types. viaPush:
+  // over the push channel.
+  int SubscribeMsg(const char* const* types, int count, int isDeviceType, int viaPush, RecordQueue* outQueue);
+  int SubscribeMsgPush(const char* const* types, int count, int isDeviceType, RecordQueue* outQueue);
+  int SubscribeAppMsg(const char* const* msgTypes, int count, const QZWPushRegistration_s* registration, int viaPush,
+                      RecordQueue* outQueue);
+  // The badge is sent capped at 9999.
+  int SetBadge(const QZWPushRegistration_s* registration, int badge, RecordQueue* outQueue);
+  // direction 0 "desc", 1 "asc"; limit 0..1024.
+  int GetNotificationByPage(int64_t indexTime, int direction, int limit, const QZWPushRegistration_s* registration,
+                            const char* const* msgTypes, int count, RecordQueue* outQueue);
+  int UploadFeedback(const QZWFeedbackUpload_s* feedback, RecordQueue* outQueue);
+  int FetchFeedback(const char* appName, int start, int limit, int backward, RecordQueue* outQueue);
+  int CheckUnreadFeedback(const char* appName, RecordQueue* outQueue);
+  // Readers. The list readers write at most capacity records and give the
+  // number written; -1 for a null output.
+  int OnGetPushToken(int commId, char* pushToken, size_t tokenSize, char* pushServerUrl, size_t urlSize);
+  int OnGetNotificationByPage(int commId, QZWPushMessage_s* messages, int capacity, int* count);
+  int OnFetchFeedback(int commId, QZWFeedbackMessage_s* messages, int capacity, int* count);
+  int OnCheckUnreadFeedback(int commId, int* unread);
+  // ---- end push registration, notifications and feedback ----
+
+  // ---- device share requests (engine/requests/sharing/) ----
+  // Intimate shares (an account given a device or channel for a period)
+  // and social shares (a device published on platforms through the relay).
+  // Builders: the comm id, or a negative code with nothing sent. seqId is
+  // the previous page's mark ("" for the first page); limit 0..100.
+  int GetIntimateShareInfo(const char* shareId, RecordQueue* outQueue);
+  int GetIntimateShareListForOwner(const char* seqId, int limit, const char* category, RecordQueue* outQueue);
+  int GetIntimateShareListByDeviceForOwner(const char* seqId, int limit, const char* deviceId, const char* subDevice,
+                                           RecordQueue* outQueue);
+  int GetIntimateShareListBySharerForOwner(const char* seqId, int limit, const char* category,
+                                           const char* sharerUserName, RecordQueue* outQueue);
+  int GetIntimateShareListForSharer(const char* seqId, int limit, const char* category, RecordQueue* outQueue);
+  int GetShareInfoSocialForApp(const char* shareId, RecordQueue* outQueue);
+  int GetShareInfoSocialListByPage(const char* seqId, int limit, const char* category, RecordQueue* outQueue);
+  // New intimate shares, one entry of "shareList" and of the parallel
+  // group "shareData" per share; the joined period and permission texts
+  // must fit 255 characters (else -1). count 0..100.
+  int ShareDeviceList(const QZWShareInfo_s* shares, int count, RecordQueue* outQueue);
+  // Item requests over share ids (count 0..100).
+  int DeleteIntimateShareListForOwner(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  int CancelIntimateShareListForSharer(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  int HandleShareInvitation(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  int CancelSocialShareInfo(const QZWShareItem_s* items, int count, RecordQueue* outQueue);
+  // A new social share of share's device: its "shareData" with the relay
+  // request in the form relayVersion picks (snake-case with its version,
+  // else camel-case). name 1..32 characters, a password empty (none sent)
+  // or 6..12, every other text at most 128 characters; else -1.
+  int ShareDeviceSocial(const QZWShareInfo_s* share, RecordQueue* outQueue);
+  // The new social share's id ("shareId"), cut to shareIdSize - 1.
+  int OnShareDeviceSocial(int commId, char* shareId, size_t shareIdSize);
+  // Readers. The list readers write at most capacity records and give the
+  // number written; a reply without its list gives 0 records and 0. -1 for
+  // a null output.
+  int OnGetIntimateShareInfo(int commId, QZWShareInfo_s* share);
+  int OnGetIntimateShareListForOwner(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetIntimateShareListByDeviceForOwner(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetIntimateShareListBySharerForOwner(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetIntimateShareListForSharer(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  int OnGetShareInfoSocialForApp(int commId, QZWShareInfo_s* share);
+  int OnGetShareInfoSocialListByPage(int commId, QZWShareInfo_s* shares, int capacity, int* count);
+  // The per-share results of ShareDeviceList: "error_code", "shareId" and
+  // "subDevice" of each "shareList" entry.
+  int OnShareDeviceList(int commId, QZWShareItem_s* items, int capacity, int* count);
+  // ---- end device share requests ----
+
  protected:
+  char acFallbackHost[QZW_SERVICE_URL_TEXT_SIZE] = {};
   // Argument check of the builders: logs the framed line naming the argument.
   static bool CheckText(const char* text, const char* name);
   // Reads a JSON-valued reply entry: 1 parsed into *out (caller deletes),

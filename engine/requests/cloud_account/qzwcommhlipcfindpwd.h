@@ -10,9 +10,28 @@
 // Threads: as every request class, the caller's; the engine guards itself.
 #pragma once
 
+#include <stddef.h>
+
 #include "engine/comm/qzwcommhl.h"
 
 class CommConfig;
+struct RecordQueue;
+
+#define QZW_FINDPWD_PHONE_SIZE 12
+#define QZW_FINDPWD_NAME_SIZE 256
+#define QZW_FINDPWD_FIELD_SIZE 50
+// The password a reset gives: at most 8 characters.
+#define QZW_FINDPWD_PASSWORD_SIZE 9
+#define QZW_FINDPWD_TIMESPAN_SIZE 15
+
+// The registration form of a phone number.
+struct QZWFindPwdRegisterInfo_s {
+  char uPhone[QZW_FINDPWD_PHONE_SIZE];    // up to 11 digits
+  char uName[QZW_FINDPWD_NAME_SIZE];      // 1 to 50 characters
+  char uCompany[QZW_FINDPWD_FIELD_SIZE];  // may be empty
+  char uAddress[QZW_FINDPWD_FIELD_SIZE];
+  char uType[QZW_FINDPWD_FIELD_SIZE];     // 1 to 50 characters
+};
 
 // Find-password calls over the HTTPS pool.
 #define QZWCOMMHLIPCFINDPWD_PROTOCOL 0x40080
@@ -24,4 +43,21 @@ class QZWCOMMHLIPCFINDPWD : public QZWCOMMHL {
 
   // Re-points the engine: 0, or -1 when the engine refuses.
   [[nodiscard]] int Reinit(CommConfig* schema, const char* host, int port);
+
+  // Builders: each sends its request time (timespan, the milliseconds as
+  // decimal text, which the core puts into the signed URL) and its values;
+  // the comm id, or a negative code with nothing sent.
+  int Register(const QZWFindPwdRegisterInfo_s* info, const char* timespan, RecordQueue* outQueue);
+  int SendSMS(const char* uPhone, const char* timespan, RecordQueue* outQueue);
+  // vCode: the 6 digits of the SMS.
+  int Verify(const char* uPhone, const char* vCode, const char* timespan, RecordQueue* outQueue);
+  int RequestReset(const char* uPhone, const char* timespan, RecordQueue* outQueue);
+  // uSecurityCode: exactly 9 characters.
+  int ResetPass(const char* uPhone, const char* uSecurityCode, const char* timespan, RecordQueue* outQueue);
+  // The service's "timespan" of a reply (also of a refusal), whole or not
+  // at all: 0, or -1.
+  int GetTimespan(char* out, size_t size, int commId);
+  // The password "resetPass" set for the account, whole or not at all. It
+  // is the account's secret: the caller shows it once and keeps it nowhere.
+  int GetResetPassword(char* out, size_t size, int commId);
 };

@@ -34,4 +34,18 @@ class QZWCommHLIPCMsgAlarm : public QZWCOMMHL {
   // unionIdSize - 1 characters), "isFollower" and "isPushOn", which are
   // otherwise left as the caller set them. The isAuth read's result.
   int OnGetBindStatus(char* unionId, size_t unionIdSize, int* isAuth, int* isFollower, int* isPushOn, int commId);
+
+  // Builders over a device and a user of the public account (ids at most
+  // 127 and 128 characters): the comm id, or a negative code with nothing
+  // sent.
+  int BindWechat(const char* deviceId, const char* unionId, RecordQueue* outQueue);
+  int GetPublicAccountInfo(RecordQueue* outQueue);
+  int GetWechatUserInfo(const char* deviceId, const char* unionId, RecordQueue* outQueue);
+  int UnbindWechat(const char* deviceId, const char* unionId, RecordQueue* outQueue);
+  int UpdatePushOnOff(const char* deviceId, const char* unionId, int isPushOn, RecordQueue* outQueue);
+  // Readers: texts cut to their rooms (size - 1); 0.
+  int OnBindWechat(int* isFollower, int commId);
+  int OnGetPublicAccountInfo(char* name, size_t nameSize, char* qrcodeUrl, size_t qrcodeSize, char* headImgUrl,
+                             size_t headSize, int commId);
+  int OnGetWechatUserInfo(char* nickname, size_t nicknameSize, char* headImgUrl, size_t headSize, int commId);
 };

@@ -60,3 +60,16 @@ struct QZWShareInfo_s {
   int64_t deviceMac;
   int32_t enable;
 };
+
+#define QZW_SHARE_ITEM_RESERVED_BYTES 512
+
+// One item of the share list requests and of their per-item results.
+struct QZWShareItem_s {
+  int32_t errorCode;
+  char reserved[QZW_SHARE_ITEM_RESERVED_BYTES];  // neither set nor read by the share requests
+  char shareId[QZW_SHARE_TEXT_BYTES];
+  char subDevice[QZW_SHARE_TEXT_BYTES];
+  int32_t reservedNumber;  // neither set nor read by the share requests
+  int32_t action;          // 0 reject, 1 accept
+  int32_t seqNum;
+};

@@ -6,7 +6,9 @@
 
 #include <cjson/cJSON.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/kit/peers/cloud_peer.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
@@ -27,6 +29,16 @@ class CloudPeerSuite : public ::testing::Test {
   }
   // In SetUp, first: a test cannot run without the stand-in.
   void RequireCloud() { ASSERT_TRUE(started_) << "the stand-in cloud did not start: " << cloud_->Error(); }
+  // In SetUp, first, for a suite whose requests change what the stand-in
+  // holds: a stand-in of its own for the test, on the named fixture file.
+  void RestartCloud(const char* fixtureName) {
+    delete cloud_;
+    cloud_ = nullptr;
+    const std::string fixture = kit::CloudPeer::FixtureText(fixtureName);
+    StartCloud(fixture);
+    if (fixture.empty()) started_ = false;
+    RequireCloud();
+  }
 
   static inline kit::CloudPeer* cloud_ = nullptr;
   static inline bool started_ = false;
@@ -90,6 +102,44 @@ inline std::string DefaultFixtureWith(const std::string& name) {
   cJSON_Delete(root);
   cJSON_Delete(more);
   return out;
+}
+
+// One row of a builder table: the call, and the request the stand-in must
+// have recorded (its comm and "params"), or "" params when the builder
+// refuses and nothing goes out.
+struct BuilderCase {
+  const char* name;
+  std::function<int()> send;
+  const char* comm;
+  std::string params;
+};
+
+// Walks a builder table. run(id) runs a request to its end and gives the
+// cloud's code; probe() sends a request the stand-in answers with 0, after
+// a refused row, so that it must be the only request the stand-in saw.
+inline void ExpectBuilderCases(const kit::CloudPeer& cloud, const std::vector<BuilderCase>& cases,
+                               const std::function<int(int)>& run, const std::function<int()>& probe,
+                               const char* probeComm) {
+  for (const BuilderCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const size_t before = cloud.Requests().size();
+    const bool refused = k.params.empty();
+    if (refused) {
+      EXPECT_LT(k.send(), 0);
+      EXPECT_EQ(0, run(probe()));
+    } else {
+      EXPECT_EQ(0, run(k.send()));
+    }
+    std::vector<kit::CloudRequest> seen = cloud.Requests();
+    ASSERT_EQ(before + 1, seen.size());
+    EXPECT_EQ(refused ? probeComm : k.comm, seen.back().comm);
+    if (refused) continue;
+    cJSON* body = cJSON_Parse(seen.back().body.c_str());
+    char* params = cJSON_PrintUnformatted(cJSON_GetObjectItemCaseSensitive(body, "params"));
+    EXPECT_TRUE(params != nullptr && SameJson(k.params, params)) << seen.back().body;
+    cJSON_free(params);
+    cJSON_Delete(body);
+  }
 }
 
 // The address a listener's replies name it by: its advertised host in the

@@ -36,6 +36,15 @@ inline int RunToResult(QZWCOMMUNICATION* engine, e2e::Queue* q, int id, int* pee
   return m.iParam0;
 }
 
+// Runs request id of engine to its end: the code the peer put in its
+// answer (0 success). A failed send or a missing result fails the test.
+inline int PeerCode(QZWCOMMUNICATION* engine, e2e::Queue* q, int id) {
+  EXPECT_GE(id, 0);
+  int code = -12345;
+  EXPECT_EQ(0, RunToResult(engine, q, id, &code));
+  return code;
+}
+
 // The suite's engines trust the shared test CA for 127.0.0.1, and only for
 // the suite.
 class LoopbackTlsTest : public ::testing::Test {

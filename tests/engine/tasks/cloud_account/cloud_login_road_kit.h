@@ -64,6 +64,7 @@ class CloudRoadTest : public ::testing::Test {
     ASSERT_EQ(ctx->SetDefaultCloudUrl(main.c_str()), 0);
     ASSERT_EQ(ctx->SetDmCloudUrl(main.c_str()), 0);
     ASSERT_EQ(ctx->SetLogServerUrl(main.c_str()), 0);
+    ASSERT_EQ(ctx->SetMsgAlarmCloudUrl(main.c_str()), 0);
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_APS1, "stun-ap.cloud.test"), 0);
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_USE1, "stun-us.cloud.test"), 0);
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test"), 0);
