@@ -37,7 +37,9 @@ struct Outcome {
 // Steps the client until the exchange ends. Each step that took bytes moves
 // the clock by stepMs (a peer sending one byte a second, when it trickles);
 // a step that took nothing naps 1 ms of real time. Stops by itself once the
-// clock is far past the deadline, or after 5 s of real time.
+// clock is far past the deadline, or after a minute of real time: a stop
+// for a client that hangs, far above what the slowest tree (ThreadSanitizer
+// on a loaded machine) needs to take a megabyte of endless trailers.
 Outcome Drive(QZ_HTTPCLIENT& c, bool callerBuffer, int stepMs) {
   Outcome o;
   char buf[8192];
@@ -59,7 +61,7 @@ Outcome Drive(QZ_HTTPCLIENT& c, bool callerBuffer, int stepMs) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (start != 0 && PlatClockMonotonicMs() - start > static_cast<uint64_t>(kDeadlineMs) * 20) break;
-    if (std::chrono::steady_clock::now() - began > std::chrono::seconds(5)) break;
+    if (std::chrono::steady_clock::now() - began > std::chrono::seconds(60)) break;
   }
   o.ranMs = start != 0 ? PlatClockMonotonicMs() - start : 0;
   return o;
