@@ -13,6 +13,7 @@
 // Threads: builders and parsers run on their caller's thread; the class
 // takes no lock of its own, the engine guards its queue and value pages.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/requests/cloud_devices/cloud_device_records.h"
 #include "engine/requests/device/cloud_firmware_records.h"
 #include "engine/requests/app_update/cloud_version_records.h"
+#include "engine/requests/vms/vms_records.h"
 
 class CommConfig;
 struct RecordQueue;
@@ -30,6 +32,8 @@ struct cJSON;
 
 // HTTPS pool with classic cloud app calls (token in the URL).
 #define QZWCOMMHLCLOUD_PROTOCOL 0x40004
+// HTTPS pool with the VMS REST calls.
+#define QZWCOMMHLCLOUD_VMS_REST_PROTOCOL 0x40800
 #define QZWCOMMHLCLOUD_TIMEOUT_MS 5000
 #define QZWCOMMHLCLOUD_CHECK_USER_TIMEOUT_MS 10000
 #define QZW_CLOUD_CHECK_MESSAGE_SIZE 512
@@ -228,6 +232,56 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // The "ipInfoList" entries into infos (capacity records), *count the
   // entries written. 0, or -1 for a null argument.
   int OnGetIpInfo(QZWIpInfo_s* infos, int capacity, int* count, int commId);
+
+  // ---- VMS login, launch and organisation requests (engine/requests/vms/):
+  // rows of vms_request_table.h on the VMS REST transport (URL = path, "/"
+  // and comm). Builders return the comm id, or -7 with nothing queued for
+  // an organisation id that is null or empty or a path that does not fit.
+  // Moves the engine to the VMS REST transport (cookie, CSRF token and
+  // source-type header, URL = path "/" comm): 0, or -1 without an engine.
+  int UseVmsRest();
+  int Tempkeylogin(const char* organization, RecordQueue* outQueue);
+  // "sessionId", "csrfToken" and "type" of "result": cookie (at least
+  // QZW_VMS_COOKIE_SIZE bytes) "QEMS_SID=<id>" with *isQems 1 for the type
+  // "QEMS" exactly, else "VMS_SID=<id>" with 0; csrfToken at least
+  // QZW_VMS_CSRF_SIZE bytes. A session id or token that could not go into a
+  // header as it is (control characters, ';' or ',') is refused: -1, and
+  // nothing written. The failing read's code when either is missing.
+  int OnTempkeylogin(int commId, char* cookie, char* csrfToken, int* isQems);
+  int StartLaunch(const char* vmsId, RecordQueue* outQueue);
+  // The top-level "errorCode" into *errorCode when given: the read's code
+  // (0 when no output is given).
+  int OnStartLaunch(int commId, int* errorCode);
+  int GetLaunchStatus(const char* vmsId, RecordQueue* outQueue);
+  // "errorCode" (when the output is given) and "status" of "result"; for
+  // status 3 "failedCode" replaces the code; for status 2 and 3
+  // "vmsCloudUrl" (up to 127 characters) goes into *vmsCloudUrl. The OR of
+  // the reads: a failed launch without its URL reads as a failure, with
+  // the status and failed code written all the same.
+  int OnGetLaunchStatus(int commId, int* status, int* errorCode, std::string* vmsCloudUrl);
+  // prefix may be null; the path is the prefix and "/api/v1/app/vms".
+  int GetUserVmsList(RecordQueue* outQueue, const char* prefix);
+  // The forwarder prefix of a launched instance for vmsId (its id
+  // percent-encoded) into out: 0, or -7 when it is empty or does not fit.
+  static int FormatVmsForwardPrefix(char* out, size_t size, const char* vmsId);
+  // One record per child of "vmsInfoList" of "result", appended in order.
+  // -1 for a JSON-null result or a null list; else the read's code.
+  int OnGetUserVmsList(int commId, std::vector<QZWEnterprises_s>* list);
+  int GetCurrentUser(const char* organization, RecordQueue* outQueue);
+  // "errorCode" and "message" into status, "roleName" of "result" into
+  // *roleName (empty when missing): the OR of the three reads.
+  int OnGetCurrentUser(int commId, std::string* roleName, QZWVMSResult_s* status, const char* organization);
+  int GetPermissions(const char* organization, int64_t siteId, RecordQueue* outQueue);
+  // "roleId" and "roleName" of "result" appended as one record: 0, or the
+  // OR of the reads with nothing appended.
+  int OnGetPermissions(int commId, std::vector<QZWVMSPermission_s>* list, const char* organization, int64_t siteId);
+  // prefix may be null; the path is the prefix and "/api/v1/vms".
+  int GetTempkey(RecordQueue* outQueue, const char* prefix);
+  // The whole "result" as text: the read's code.
+  int OnGetTempkey(int commId, std::string* result);
+  // Its reply carries nothing that is read.
+  int GetKorvatInfo(RecordQueue* outQueue);
+  // ---- end VMS login, launch and organisation requests ----
 
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"

@@ -1,0 +1,117 @@
+// The rows of the VMS request family and the one builder that walks them.
+#include "engine/requests/vms/vms_request_table.h"
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_account/cloud_request_util.h"
+#include "vms-libs/util/qzwlog.h"
+
+namespace {
+
+const char kAppVms[] = "/api/v1/app/vms";
+
+const VmsRequestRow kRows[VMS_REQ_COUNT] = {
+    /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_START_LAUNCH */
+    {"startLaunch", VMS_POST, "/api/v1/vms/cloud-access/%s/launch", "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_LAUNCH_STATUS */
+    {"getLaunchStatus", VMS_GET, "/api/v1/vms/cloud-access/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_USER_VMS_LIST */ {"getUserVmsList", VMS_POST, kAppVms, "", VMS_DEFAULT_TIMEOUT_MS, true},
+    /* VMS_REQ_CURRENT_USER */ {"currentUser", VMS_GET, "/api/v1/app/vms/%s/users", "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_PERMISSIONS */
+    {"get-permissions", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/users", "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_TEMPKEY */ {"tempkey", VMS_GET, "/api/v1/vms", "", VMS_DEFAULT_TIMEOUT_MS, true},
+    /* VMS_REQ_KORVAT_INFO */ {"info", VMS_GET, "/api/v1/vms/korvatIds", "", VMS_DEFAULT_TIMEOUT_MS, false},
+};
+
+// Appends text percent-encoded (every byte but the unreserved ones), so
+// that an id cannot end its segment, climb with "..", or start a query.
+void AppendEncoded(std::string* out, const char* text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
+    bool plain = (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-' ||
+                 *p == '_' || *p == '~';
+    if (plain) {
+      out->push_back((char)*p);
+    } else {
+      out->push_back('%');
+      out->push_back(kHex[*p >> 4]);
+      out->push_back(kHex[*p & 15]);
+    }
+  }
+}
+
+}  // namespace
+
+const VmsRequestRow& VmsRow(VmsRequestId id) { return kRows[id >= 0 && id < VMS_REQ_COUNT ? id : 0]; }
+
+int VmsFormatPath(char* out, size_t size, const VmsRequestRow& row, const VmsArgs& args) {
+  if (out == nullptr || size == 0) return -7;
+  out[0] = '\0';
+  std::string path = row.prefixed && args.prefix != nullptr ? args.prefix : "";
+  int text = 0;
+  int number = 0;
+  for (const char* p = row.path; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      const char* id = text < VMS_PATH_TEXTS ? args.texts[text++] : nullptr;
+      if (id == nullptr || id[0] == '\0') {
+        QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "******** %s: the organization id should not be null or empty! ********\n",
+               row.comm);
+        return -7;
+      }
+      AppendEncoded(&path, id);
+      p += 1;
+    } else if (p[0] == '%' && (p[1] == 'd' || (p[1] == 'l' && p[2] == 'l' && p[3] == 'd'))) {
+      char digits[24];
+      int64_t value = number < VMS_PATH_NUMBERS ? args.numbers[number++] : 0;
+      snprintf(digits, sizeof(digits), "%" PRId64, p[1] == 'd' ? (int64_t)(int32_t)value : value);
+      path += digits;
+      p += p[1] == 'd' ? 1 : 3;
+    } else {
+      path.push_back(*p);
+    }
+  }
+  if (path.size() >= size) {
+    // A cut path would address another resource.
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "******** Failed to send request to %s, path too long ********\n", row.comm);
+    return -7;
+  }
+  memcpy(out, path.c_str(), path.size() + 1);
+  return 0;
+}
+
+int VmsSend(QZWCOMMUNICATION* engine, VmsRequestId id, const VmsArgs& args, RecordQueue* outQueue) {
+  const VmsRequestRow& row = VmsRow(id);
+  char path[VMS_PATH_BYTES];
+  if (VmsFormatPath(path, sizeof(path), row, args) != 0) return -7;
+  if (engine == nullptr) return -1;
+  int commId = QZWCOMMUNICATION::GenCommID();
+  CloudSetterResult result;
+  for (const VmsValue& v : args.values) {
+    if (v.key == nullptr || result.Failed()) continue;
+    switch (v.kind) {
+      case VMS_VALUE_TEXT:
+        result.Add(engine->SetValueChar(commId, v.text != nullptr ? v.text : "", v.key, row.comm));
+        break;
+      case VMS_VALUE_INT:
+        result.Add(engine->SetValueInt(commId, (int)v.number, v.key, row.comm));
+        break;
+      case VMS_VALUE_INT64:
+        result.Add(engine->SetValueLong(commId, v.number, v.key, row.comm));
+        break;
+      case VMS_VALUE_NONE:
+        break;
+    }
+  }
+  if (result.Failed()) {
+    // The values themselves are not logged: some are device passwords.
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "******** Failed to send request to %s ********\n", row.comm);
+    return result.First();
+  }
+  return engine->CallMethodUrl(row.verb, path, row.entries, row.timeoutMs, outQueue, row.comm, commId, nullptr);
+}
