@@ -1856,6 +1856,39 @@ class IPCAPPCONTEXT {
   CloudServiceContext* cloudServiceContext = nullptr;
   IPCAppLogServiceContext* logServiceContext = nullptr;
   // ---- end data contexts of the cloud account ----
+  // ---- VMS family: its request objects, contexts and request functions
+  // (ipc_app_context_vms.cpp, engine/tasks/vms/) ----
+ public:
+  // A cloud request object on the VMS REST transport.
+  static QZWCOMMHL* NewVmsRestObject(CommConfig* schema, const char* host, int32_t port);
+  // The VMS REST object on the account's cloud host, and the one of a
+  // launched instance (never the default cloud object, which carries the
+  // account's token to every cloud call of the engine). Null before Start.
+  QZWCOMMHLCLOUD* GetVmsRestComm();
+  QZWCOMMHLCLOUD* GetVmsInstanceComm();
+  // Where the family's requests go: the launched instance once a launch
+  // made one current, else the account's cloud.
+  QZWCOMMHLCLOUD* GetVmsFamilyComm();
+  void SetVmsInstanceCurrent(bool on) { vmsInstanceCurrent.store(on); }
+  bool IsVmsInstanceCurrent() const { return vmsInstanceCurrent.load(); }
+  // Gives target the account's session of the default cloud object: its
+  // token as the session cookie and its CSRF token. 0, or -1 when there is
+  // no object or no session.
+  int32_t SyncVmsSession(QZWCOMMHL* target);
+  // Start makes the contexts, Stop frees them (0 also when there are none).
+  int32_t SetupEnterpriseListContext();
+  int32_t CleanupEnterpriseListContext();
+  class EnterpriseListContext* GetEnterpriseListContext() { return enterpriseListContext; }
+  // Posts the launch of VMS instance vmsId (cut to 287 characters; -4 for
+  // a null or empty one) to the executor thread; its one result on appout.
+  int32_t VMSReqStartLaunch(uint32_t* outId, const char* vmsId);
+
+ protected:
+  void SetupVmsContexts();
+  void CleanupVmsContexts();
+  EnterpriseListContext* enterpriseListContext = nullptr;
+  std::atomic<bool> vmsInstanceCurrent{false};
+  // ---- end VMS family ----
   // ---- folders, identity, checks and small operations (ipc_app_context_identity.cpp) ----
  public:
   // Paths of at most 511 characters; -1 with a FATAL line (the old path
