@@ -65,9 +65,13 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   the URL) gets the same answer. Later calls may carry the session as
   "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, not
   checked) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
-  cookie text on to its other request objects as their token. Other comms
-  under "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0,
-  "result": {}} or the fixture's "vmsReplies"[comm].
+  cookie text on to its other request objects as their token. The VMS
+  REST API itself (the fixture's "vmsRoutes": organisations, launch, sites
+  and regions, favorites, views, evidences, alarms, cloud storage, device
+  passwords, configuration) is cloud_vms.py; the fixture "vms" holds it,
+  with the launched instance's listener "vms1". Other comms under
+  "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0, "result": {}}
+  or the fixture's "vmsReplies"[comm].
 * Cloud service: POST "/<service path>/<comm>", the entries at the root.
   "getBizToken" carries "?token=<session>" and gives result {"bizToken",
   "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
@@ -118,7 +122,13 @@ before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 TLS session the client resumed) on a TLS connection's first request, "" on
 the others and on plain HTTP. A device's local password in a classic body
 is recorded as "***"; "masked" then says, by dotted path, what it was:
-"no-check" (the fixture's "noCheckPassword" marker) or "given".
+"no-check" (the fixture's "noCheckPassword" marker) or "given". A VMS
+body's "password" and "devicePassword" are recorded so too, "masked" giving
+"sha256:" and the hex SHA-256 of the value.
+
+A fixture may include others ("include": ["default"], by name, from the
+fixtures folder beside this program): its own keys win, listeners are
+joined by name.
 
 Fault script (JSON, re-read whenever the file changes; a change restarts
 the counts): {"rules": [{"path", "comm", "listener", "nth", "times",
@@ -139,6 +149,9 @@ rule's (absent: any); "nth" picks the nth matching request only (from 1),
                    leaves or the program ends ("ms" > 0: at most that long,
                    then the connection closes without an answer)
   close            the connection closes without an answer
+  launch_failed    a VMS launch status of status 3 ("code": failedCode,
+                   "url": its vmsCloudUrl when given; cloud_vms.py)
+  launch_stuck     a VMS launch status of status 1 (still launching)
 """
 
 import argparse
@@ -156,6 +169,7 @@ import time
 import urllib.parse
 
 import cloud_devices
+import cloud_vms
 
 DEFAULT_CODES = {
     "wrongPassword": -20601,
@@ -169,6 +183,7 @@ DEFAULT_CODES = {
     "noDevice": -20507,
     "boundElsewhere": -20506,
     "wrongLocalPassword": -20505,
+    "badCsrf": -40103,
 }
 
 # The session cookie's name, as the VMS login sets it.
@@ -193,6 +208,7 @@ class Cloud:
             group["devices"] = cloud_devices.expand(g.get("devices", []))
             self.groups.setdefault(g.get("account", ""), []).append(group)
         self.devices = cloud_devices.Devices(fixture, self.codes)
+        self.vms = cloud_vms.Vms(fixture)
         self.ports = {}
         self.hosts = {}
         self.lock = threading.Lock()
@@ -303,9 +319,7 @@ class Cloud:
                 return self.codes["noAccount"], None, None
             if fault == "wrong_password" or password != account.get("password"):
                 return self.codes["wrongPassword"], None, None
-            token = secrets.token_hex(16)
-            session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
-            self.sessions[token] = session
+            session = self._new_session(name)
             region = account.get("region", "default")
             extra = {}
             if region != self.region_of_listener(listener):
@@ -313,6 +327,17 @@ class Cloud:
                 if home is not None and home in self.ports:
                     extra["regionUrl"] = self.url_of_listener(home)
             return 0, session, extra
+
+    def _new_session(self, name):
+        """A live session of the account (caller holds the lock)."""
+        token = secrets.token_hex(16)
+        session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
+        self.sessions[token] = session
+        return session
+
+    def open_session(self, name):
+        with self.lock:
+            return self._new_session(name)
 
     def session_of(self, token):
         if not token:
@@ -379,9 +404,11 @@ class Cloud:
 
     def expand(self, value):
         """Fixture texts may name the program's own listeners:
-        "{host:aps1}", "{port:aps1}"."""
+        "{host:aps1}", "{port:aps1}", "{url:vms1}" (as url_of_listener)."""
         if isinstance(value, str):
             for name, port in self.ports.items():
+                if "{url:%s}" % name in value:
+                    value = value.replace("{url:%s}" % name, self.url_of_listener(name))
                 value = value.replace("{port:%s}" % name, str(port))
                 value = value.replace("{host:%s}" % name, self.hosts[name])
             return value
@@ -509,6 +536,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except ValueError:
             body = None
         api, comm = classify(path, body)
+        hit = cloud.vms.match(path, query, self.command) if comm != "login" else None
+        if hit is not None:
+            api, comm = "vms", hit.comm
         rule = cloud.pick_fault(self.server.name, path, comm)
         fault = rule.get("fault") if rule else None
         if not isinstance(body, dict):
@@ -516,7 +546,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                           code=cloud.codes["badRequest"])
         else:
             try:
-                reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
+                call = Call(self.server.name, self.command, query, self.headers, body, rule)
+                reply = answer(cloud, api, comm, path, call, hit)
             except (KeyError, TypeError, ValueError, AttributeError) as e:
                 # A shape the peer did not expect (a fixture's or a request's)
                 # still gets an answer. The line names the kind and the place
@@ -528,7 +559,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  % (type(e).__name__, tb.tb_lineno, comm))
                 reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
                               code=-1)
-        recorded, masked = masked_body(cloud, body, text)
+        recorded, masked = masked_body(cloud, api, body, text)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],
@@ -652,8 +683,11 @@ def refuse(api, code, text, extra=None):
     return Reply(body, code=code)
 
 
-def masked_body(cloud, body, text):
+def masked_body(cloud, api, body, text):
     """The body as the record keeps it, and what its masked values were."""
+    vms = cloud_vms.masked_body(body) if api == "vms" else None
+    if vms is not None:
+        return json.dumps(vms[0]), vms[1]
     params = body.get("params") if isinstance(body, dict) else None
     if not isinstance(params, dict) or not any(k in params for k in cloud_devices.SECRET_PARAMS):
         return text, {}
@@ -680,8 +714,23 @@ def session_token(query, headers):
     return x.split(";", 1)[0].strip()
 
 
-def answer(cloud, listener, api, comm, path, query, headers, body, rule):
-    fault = rule.get("fault") if rule else None
+class Call:
+    """What an answer needs of a request beyond its path."""
+
+    def __init__(self, listener, verb, query, headers, body, rule):
+        self.listener = listener
+        self.verb = verb
+        self.query = query
+        self.headers = headers
+        self.body = body
+        self.rule = rule
+        self.fault = rule.get("fault") if rule else None
+        self.token = session_token(query, headers)
+
+
+def answer(cloud, api, comm, path, call, hit):
+    listener, query, headers, body, rule = call.listener, call.query, call.headers, call.body, call.rule
+    fault = call.fault
     if fault == "error":
         return refuse(api, int(rule.get("code", -1)), "scripted refusal")
     if fault == "status":
@@ -700,6 +749,9 @@ def answer(cloud, listener, api, comm, path, query, headers, body, rule):
     params = body.get("params") if isinstance(body.get("params"), dict) else {}
     if api == "account":
         return answer_account(cloud, listener, comm, params, token, fault)
+    if hit is not None:
+        reply_body, status, code = cloud_vms.answer(cloud, hit, call)
+        return Reply(reply_body, status=status, code=code)
     if api == "vms":
         return answer_vms(cloud, listener, comm, body, token, fault)
     if api == "service":
@@ -977,6 +1029,28 @@ def answer_log(cloud, comm, token):
 
 # -- program ----------------------------------------------------------------
 
+FIXTURE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def load_fixture(path, depth=0):
+    """A fixture with the fixtures it includes ("include": [name, ...], files
+    of fixtures/ by name without ".json"): a key the fixture gives wins over
+    an included one, and "listeners" are joined by name."""
+    with open(path, encoding="utf-8") as f:
+        fixture = json.load(f)
+    if depth > 4:
+        return fixture
+    for name in fixture.get("include", []):
+        base = load_fixture(os.path.join(FIXTURE_DIR, os.path.basename(name) + ".json"), depth + 1)
+        own = fixture.get("listeners", [])
+        names = {spec["name"] for spec in own}
+        for key, value in base.items():
+            fixture.setdefault(key, value)
+        if "listeners" in base:
+            fixture["listeners"] = [s for s in base["listeners"] if s["name"] not in names] + own
+    return fixture
+
+
 def write_ready(path, cloud):
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
@@ -995,8 +1069,7 @@ def main():
     parser.add_argument("--faults", required=True)
     parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
     args = parser.parse_args()
-    with open(args.fixture, encoding="utf-8") as f:
-        fixture = json.load(f)
+    fixture = load_fixture(args.fixture)
     cloud = Cloud(fixture, args.records, args.faults)
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.minimum_version = ssl.TLSVersion.TLSv1_2
