@@ -162,7 +162,9 @@ void IPCAppVmsStartLaunchTask::ReadList() {
   EnterpriseListContext* enterprises = pContext->GetEnterpriseListContext();
   if (iErrorCode == IPC_OK && list.size() == 1 && enterprises != nullptr) {
     enterprises->SetCurrentEnterprise(list[0], sVmsCloudUrl.c_str());
+    // The instance stays the family's address: nothing is put back.
     if (bSwitched) pContext->SetVmsInstanceCurrent(true);
+    bSwitched = false;
   } else {
     PutInstanceBack();
   }
