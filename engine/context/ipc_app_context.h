@@ -1879,14 +1879,31 @@ class IPCAPPCONTEXT {
   int32_t SetupEnterpriseListContext();
   int32_t CleanupEnterpriseListContext();
   class EnterpriseListContext* GetEnterpriseListContext() { return enterpriseListContext; }
+  int32_t SetupProjectListContext();
+  int32_t CleanupProjectListContext();
+  class IPCProjectListContext* GetProjectListContext() { return projectListContext; }
+  int32_t SetupRegionListContext();
+  int32_t CleanupRegionListContext();
+  class IPCRegionListContext* GetRegionListContext() { return regionListContext; }
   // Posts the launch of VMS instance vmsId (cut to 287 characters; -4 for
   // a null or empty one) to the executor thread; its one result on appout.
   int32_t VMSReqStartLaunch(uint32_t* outId, const char* vmsId);
+  // The site and region tasks: the VMS id (and the texts) cut to 287
+  // characters, -4 for a null or empty VMS id; the one result on appout,
+  // what was read in the project or region list context.
+  int32_t VMSReqRootProjects(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqChildrenProjects(uint32_t* outId, const char* vmsId, int64_t parentSiteId);
+  int32_t VMSReqProjectForest(uint32_t* outId, const char* vmsId, const char* role);
+  int32_t VMSReqSiteForest(uint32_t* outId, const char* vmsId, const char* search);
+  int32_t VMSReqRootRegions(uint32_t* outId, const char* vmsId, int32_t projectId);
+  int32_t VMSReqChildrenRegions(uint32_t* outId, const char* vmsId, int32_t projectId, int32_t parentRegionId);
 
  protected:
   void SetupVmsContexts();
   void CleanupVmsContexts();
   EnterpriseListContext* enterpriseListContext = nullptr;
+  IPCProjectListContext* projectListContext = nullptr;
+  IPCRegionListContext* regionListContext = nullptr;
   std::atomic<bool> vmsInstanceCurrent{false};
   // ---- end VMS family ----
   // ---- folders, identity, checks and small operations (ipc_app_context_identity.cpp) ----

@@ -10,6 +10,8 @@
 #include "engine/context/enterprise_list_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/project_list_context.h"
+#include "engine/context/region_list_context.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -73,10 +75,54 @@ int32_t IPCAPPCONTEXT::CleanupEnterpriseListContext() {
   return IPC_OK;
 }
 
-void IPCAPPCONTEXT::SetupVmsContexts() { SetupEnterpriseListContext(); }
+int32_t IPCAPPCONTEXT::SetupProjectListContext() {
+  if (projectListContext != nullptr) return IPC_OK;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupProjectListContext ********\n");
+  projectListContext = new (std::nothrow) IPCProjectListContext();
+  if (projectListContext == nullptr) return IPC_ERR;
+  projectListContext->SetContext(this);
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::CleanupProjectListContext() {
+  if (projectListContext == nullptr) return IPC_OK;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupProjectListContext ########\n");
+  projectListContext->ClearRootProjects(true);
+  projectListContext->ClearChildrenProjects(true);
+  projectListContext->ClearProjectForest(true);
+  delete projectListContext;
+  projectListContext = nullptr;
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::SetupRegionListContext() {
+  if (regionListContext != nullptr) return IPC_OK;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupRegionListContext ********\n");
+  regionListContext = new (std::nothrow) IPCRegionListContext();
+  if (regionListContext == nullptr) return IPC_ERR;
+  regionListContext->SetContext(this);
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::CleanupRegionListContext() {
+  if (regionListContext == nullptr) return IPC_OK;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupRegionListContext ########\n");
+  regionListContext->Clear();
+  delete regionListContext;
+  regionListContext = nullptr;
+  return IPC_OK;
+}
+
+void IPCAPPCONTEXT::SetupVmsContexts() {
+  SetupEnterpriseListContext();
+  SetupProjectListContext();
+  SetupRegionListContext();
+}
 
 void IPCAPPCONTEXT::CleanupVmsContexts() {
   CleanupEnterpriseListContext();
+  CleanupProjectListContext();
+  CleanupRegionListContext();
   // A later start launches again before it talks to an instance.
   SetVmsInstanceCurrent(false);
 }

@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,41 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int GetKorvatInfo(RecordQueue* outQueue);
   // ---- end VMS login, launch and organisation requests ----
 
+  // ---- VMS site and region trees (engine/requests/vms/) ----
+  int GetRootProjects(const char* organization, RecordQueue* outQueue);
+  int GetChildrenProjects(const char* organization, int64_t siteId, RecordQueue* outQueue);
+  // role is sent as it is, with isAdminModel "false" and the video points
+  // and recorders asked for.
+  int GetProjectForest(const char* organization, const char* role, RecordQueue* outQueue);
+  // search may be null or empty: then no "searchValue" is sent.
+  int GetSiteDeviceTree(const char* organization, const char* search, RecordQueue* outQueue);
+  int GetRootRegions(const char* organization, int projectId, RecordQueue* outQueue);
+  int GetChildrenRegions(const char* organization, int projectId, int regionId, RecordQueue* outQueue);
+  // count ids (at most QZW_VMS_REGION_IDS_MAX; -7 for more) as "ids".
+  int DeviceNumInRegionList(const char* organization, const int32_t* regionIds, int count, RecordQueue* outQueue);
+  // One record per row of "result", appended in order; a row with a value
+  // missing ends the walk there (the rows before it stay): 0, or the OR of
+  // that row's reads. -1 for a null list.
+  int OnGetRootProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization);
+  int OnGetChildrenProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization,
+                            int64_t parentSiteId);
+  // Every row appended whatever its reads gave: the OR of all reads (0 for
+  // no rows). -1 for a null list.
+  int OnGetRootRegions(int commId, std::vector<QZWVMSRegion_s>* list);
+  int OnGetChildrenRegions(int commId, std::vector<QZWVMSRegion_s>* list);
+  int OnDeviceNumInRegionList(int commId, std::vector<QZWRegionDeviceNum_s>* list);
+  // The tree of "subs" of "result" walked depth first (each node before its
+  // subtree, at most QZW_VMS_TREE_DEPTH_MAX levels): the nodes, the cameras
+  // of each node (a node without cameras has no entry; the first of two
+  // nodes of one id keeps its cameras) and, for the forest, the recorders
+  // met. The read's code of "result"; the device tree also -1 for a JSON
+  // null result.
+  int OnGetProjectForest(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+                         std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras,
+                         std::vector<QZWVMSForestNvr_s>* recorders);
+  int OnGetSiteDeviceTree(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+                          std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras);
+  // ---- end VMS site and region trees ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

@@ -57,3 +57,67 @@ enum QZWVmsLaunchStatus : int32_t {
   QZW_VMS_LAUNCH_READY = 2,
   QZW_VMS_LAUNCH_FAILED = 3,
 };
+
+#define QZW_VMS_ROLE_SIZE 400
+#define QZW_VMS_ZONE_SIZE 448
+// How deep the tree readers follow "subs": deeper nodes are not read (no
+// site tree of a real organisation comes near it).
+#define QZW_VMS_TREE_DEPTH_MAX 64
+// The most region ids one device-count request carries.
+#define QZW_VMS_REGION_IDS_MAX 256
+
+// One site of a site list.
+struct QZWVMSProject_s {
+  int64_t siteId;
+  char siteName[QZW_VMS_TEXT_SIZE];
+  int32_t siteLevel;
+  int32_t hasChildren;
+  int32_t hasDevices;
+  int32_t siteDeviceNum;
+  char roleType[QZW_VMS_ROLE_SIZE];
+  char timeZone[QZW_VMS_ZONE_SIZE];
+};
+
+// One region of a region list; project and parent ids keep the 64-bit
+// values the server gives.
+struct QZWVMSRegion_s {
+  int32_t hasChildren;
+  int32_t levelOrder;
+  int64_t parentId;
+  int64_t projectId;
+  int32_t regionId;
+  int32_t regionLevel;
+  char regionName[QZW_VMS_TEXT_SIZE];
+};
+
+// The number of devices of one region.
+struct QZWRegionDeviceNum_s {
+  int32_t regionId;
+  int32_t deviceNum;
+  int32_t parentId;
+};
+
+// One node of a site forest or site device tree, in depth-first order.
+struct QZWVMSProjectForest_s {
+  int64_t id;  // -1 when missing
+  char name[QZW_VMS_TEXT_SIZE];
+  char role[QZW_VMS_TEXT_SIZE];
+  int32_t lvl;       // -1 when missing
+  int64_t parentId;  // 0 for a top node
+  int32_t devNum;    // the site device tree only
+};
+
+// One camera of a forest node.
+struct QZWVMSForestIpc_s {
+  int64_t id;
+  int64_t pid;
+  int32_t channel;
+  char name[QZW_VMS_TEXT_SIZE];
+  int32_t status;
+};
+
+// One recorder of a forest.
+struct QZWVMSForestNvr_s {
+  int64_t id;
+  char name[QZW_VMS_TEXT_SIZE];
+};

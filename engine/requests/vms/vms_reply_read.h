@@ -8,6 +8,26 @@
 #include "engine/requests/vms/vms_records.h"
 
 struct cJSON;
+class QZWCOMMUNICATION;
+
+// One field of a record that a reply row fills: its key, its kind and
+// where it sits in the record (a text with its capacity).
+enum VmsFieldKind : int32_t { VMS_FIELD_TEXT = 0, VMS_FIELD_INT, VMS_FIELD_INT64 };
+struct VmsField {
+  const char* key;
+  VmsFieldKind kind;
+  size_t offset;
+  size_t size;
+};
+#define VMS_FIELD(type, member, kind) {#member, kind, offsetof(type, member), sizeof(((type*)nullptr)->member)}
+
+// Reads row (-1: a group that is one object) of group into record, field
+// by field: the OR of the reads (a missing key leaves its field as it was).
+int VmsReadGroupRow(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+                    const VmsField* fields, size_t count, void* record);
+// The same from a JSON object: texts, numbers and booleans (1 or 0);
+// a missing key leaves its field as it was.
+void VmsReadJsonFields(const cJSON* object, const VmsField* fields, size_t count, void* record);
 
 // The string value of key in parent cut to size bytes; empty when the key
 // is missing or not a string.

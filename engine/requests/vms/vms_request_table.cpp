@@ -14,6 +14,7 @@
 namespace {
 
 const char kAppVms[] = "/api/v1/app/vms";
+const char kSites[] = "/api/v1/app/vms/%s/sites";
 
 const VmsRequestRow kRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -27,6 +28,20 @@ const VmsRequestRow kRows[VMS_REQ_COUNT] = {
     {"get-permissions", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/users", "", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_TEMPKEY */ {"tempkey", VMS_GET, "/api/v1/vms", "", VMS_DEFAULT_TIMEOUT_MS, true},
     /* VMS_REQ_KORVAT_INFO */ {"info", VMS_GET, "/api/v1/vms/korvatIds", "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ROOT_PROJECTS */ {"get-roots", VMS_POST, kSites, "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_CHILDREN_PROJECTS */ {"get-children", VMS_POST, kSites, "siteId", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_PROJECT_FOREST */
+    {"get-forest", VMS_POST, kSites, "role isAdminModel showVideoPoint showNvr", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_SITE_DEVICE_TREE */
+    {"siteDeviceTree", VMS_POST, "/api/v1/app/vms/%s/video", "searchValue", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ROOT_REGIONS */
+    {"regionRoots?hideEmpty=true", VMS_POST, "/api/v1/app/vms/%s/projects/%d/regions", "", VMS_DEFAULT_TIMEOUT_MS,
+     false},
+    /* VMS_REQ_CHILDREN_REGIONS */
+    {"regionChildren?hideEmpty=true", VMS_POST, "/api/v1/app/vms/%s/projects/%d/regions/%d", "",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_DEVICE_NUM_IN_REGIONS */
+    {"deviceNumInRegionList", VMS_POST, "/api/v1/app/vms/%s/devices", "ids", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so
@@ -106,6 +121,14 @@ int VmsSend(QZWCOMMUNICATION* engine, VmsRequestId id, const VmsArgs& args, Reco
         break;
       case VMS_VALUE_NONE:
         break;
+    }
+  }
+  const VmsList& list = args.list;
+  for (int32_t i = 0; list.key != nullptr && i < list.count && !result.Failed(); ++i) {
+    if (list.kind == VMS_VALUE_INT64) {
+      result.Add(engine->SetValueLongAt(commId, list.values[i], i, list.key, row.comm));
+    } else {
+      result.Add(engine->SetValueIntAt(commId, (int)list.values[i], i, list.key, row.comm));
     }
   }
   if (result.Failed()) {

@@ -31,6 +31,13 @@ enum VmsRequestId {
   VMS_REQ_PERMISSIONS,
   VMS_REQ_TEMPKEY,
   VMS_REQ_KORVAT_INFO,
+  VMS_REQ_ROOT_PROJECTS,
+  VMS_REQ_CHILDREN_PROJECTS,
+  VMS_REQ_PROJECT_FOREST,
+  VMS_REQ_SITE_DEVICE_TREE,
+  VMS_REQ_ROOT_REGIONS,
+  VMS_REQ_CHILDREN_REGIONS,
+  VMS_REQ_DEVICE_NUM_IN_REGIONS,
   VMS_REQ_COUNT
 };
 
@@ -58,12 +65,21 @@ struct VmsValue {
   int64_t number;
 };
 
+// A list of numbers of the body: element i of key is values[i].
+struct VmsList {
+  const char* key;
+  const int64_t* values;
+  int32_t count;
+  VmsValueKind kind;  // VMS_VALUE_INT or VMS_VALUE_INT64
+};
+
 // The arguments of one call of a row.
 struct VmsArgs {
   const char* prefix;
   const char* texts[VMS_PATH_TEXTS];
   int64_t numbers[VMS_PATH_NUMBERS];
   VmsValue values[VMS_VALUES];
+  VmsList list;
 };
 
 const VmsRequestRow& VmsRow(VmsRequestId id);
