@@ -1885,6 +1885,21 @@ class IPCAPPCONTEXT {
   int32_t SetupRegionListContext();
   int32_t CleanupRegionListContext();
   class IPCRegionListContext* GetRegionListContext() { return regionListContext; }
+  int32_t SetupAlarmListContext();
+  int32_t CleanupAlarmListContext();
+  class AlarmListContext* GetAlarmListContext() { return alarmListContext; }
+  int32_t SetupAlarmMessageListContext();
+  int32_t CleanupAlarmMessageListContext();
+  class AlarmMessageListContext* GetAlarmMessageListContext() { return alarmMessageListContext; }
+  int32_t SetupAlarmOverviewListContext();
+  int32_t CleanupAlarmOverviewListContext();
+  class AlarmOverviewListContext* GetAlarmOverviewListContext() { return alarmOverviewListContext; }
+  int32_t SetupAlarmTypeListContext();
+  int32_t CleanupAlarmTypeListContext();
+  class AlarmTypeListContext* GetAlarmTypeListContext() { return alarmTypeListContext; }
+  int32_t SetupUnreadAlarmNumListContext();
+  int32_t CleanupUnreadAlarmNumListContext();
+  class UnreadAlarmNumListContext* GetUnreadAlarmNumListContext() { return unreadAlarmNumListContext; }
   // Posts the launch of VMS instance vmsId (cut to 287 characters; -4 for
   // a null or empty one) to the executor thread; its one result on appout.
   int32_t VMSReqStartLaunch(uint32_t* outId, const char* vmsId);
@@ -1897,6 +1912,21 @@ class IPCAPPCONTEXT {
   int32_t VMSReqSiteForest(uint32_t* outId, const char* vmsId, const char* search);
   int32_t VMSReqRootRegions(uint32_t* outId, const char* vmsId, int32_t projectId);
   int32_t VMSReqChildrenRegions(uint32_t* outId, const char* vmsId, int32_t projectId, int32_t parentRegionId);
+  // The account and alarm tasks: each stores in its context (enterprise,
+  // alarm, alarm type, unread count, alarm message) or in the
+  // latest-software block. The id lists are taken over (empty afterwards,
+  // also when posting fails); more than QZW_VMS_ALARM_IDS_MAX ids are
+  // refused (-4).
+  int32_t VMSReqGetEnterpriseInfoList(uint32_t* outId);
+  int32_t VMSReqGetCurrentUserInfo(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqGetTempkey(uint32_t* outId);
+  int32_t VMSReqGetKorvatInfo(uint32_t* outId);
+  int32_t VMSReqGetLatestSoftware(uint32_t* outId, const char* vmsId, int32_t kind);
+  int32_t VMSReqGetRealtimeAlarmList(uint32_t* outId, const char* vmsId, int64_t startTime, int64_t endTime);
+  int32_t VMSReqGetAlarmTypeList(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqGetUnreadAlarmNum(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqBatchDeleteAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids);
+  int32_t VMSReqBatchMarkReadAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids);
 
  protected:
   void SetupVmsContexts();
@@ -1904,6 +1934,11 @@ class IPCAPPCONTEXT {
   EnterpriseListContext* enterpriseListContext = nullptr;
   IPCProjectListContext* projectListContext = nullptr;
   IPCRegionListContext* regionListContext = nullptr;
+  AlarmListContext* alarmListContext = nullptr;
+  AlarmMessageListContext* alarmMessageListContext = nullptr;
+  AlarmOverviewListContext* alarmOverviewListContext = nullptr;
+  AlarmTypeListContext* alarmTypeListContext = nullptr;
+  UnreadAlarmNumListContext* unreadAlarmNumListContext = nullptr;
   std::atomic<bool> vmsInstanceCurrent{false};
   // ---- end VMS family ----
   // ---- folders, identity, checks and small operations (ipc_app_context_identity.cpp) ----

@@ -117,12 +117,22 @@ void IPCAPPCONTEXT::SetupVmsContexts() {
   SetupEnterpriseListContext();
   SetupProjectListContext();
   SetupRegionListContext();
+  SetupAlarmListContext();
+  SetupAlarmMessageListContext();
+  SetupAlarmOverviewListContext();
+  SetupAlarmTypeListContext();
+  SetupUnreadAlarmNumListContext();
 }
 
 void IPCAPPCONTEXT::CleanupVmsContexts() {
   CleanupEnterpriseListContext();
   CleanupProjectListContext();
   CleanupRegionListContext();
+  CleanupAlarmListContext();
+  CleanupAlarmMessageListContext();
+  CleanupAlarmOverviewListContext();
+  CleanupAlarmTypeListContext();
+  CleanupUnreadAlarmNumListContext();
   // A later start launches again before it talks to an instance.
   SetVmsInstanceCurrent(false);
 }

@@ -319,6 +319,29 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetSiteDeviceTree(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
                           std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras);
   // ---- end VMS site and region trees ----
+  // ---- VMS alarm messages and event types (engine/requests/vms/) ----
+  // startTime and endTime are sent only when non-zero.
+  int GetRealtimeAlarmList(const char* organization, int64_t startTime, int64_t endTime, RecordQueue* outQueue);
+  int GetUnreadAlarmNum(const char* organization, RecordQueue* outQueue);
+  // The ids as "ids" (none: a request without ids); more than
+  // QZW_VMS_ALARM_IDS_MAX are refused (-7), never cut.
+  int BatchDeleteAlarmMessages(const char* organization, const std::vector<int64_t>& ids, RecordQueue* outQueue);
+  int BatchMarkReadAlarmMessages(const char* organization, const std::vector<int64_t>& ids, RecordQueue* outQueue);
+  int GetAlarmEventTypes(const char* organization, RecordQueue* outQueue);
+  // One record per element of the "result" array, in order (a result that
+  // is no array adds nothing): the read's code of "result".
+  int OnGetRealtimeAlarmList(int commId, std::vector<QZWAlarm_s>* list, const char* organization);
+  // One record with the 64-bit "result" (appended also when it is
+  // missing, then 0): the read's code.
+  int OnGetUnreadAlarmNum(int commId, std::vector<QZWUnreadAlarmNum_s>* list);
+  // "message" and "errorCode" into status: the OR of the reads.
+  int OnBatchDeleteAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization);
+  int OnBatchMarkReadAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization);
+  // One record per row of "result" ("code", "categories", "name"): -1 for
+  // no rows, the OR of a row's reads (that row not kept) when one fails,
+  // else 0.
+  int OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>* list);
+  // ---- end VMS alarm messages and event types ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

@@ -121,3 +121,39 @@ struct QZWVMSForestNvr_s {
   int64_t id;
   char name[QZW_VMS_TEXT_SIZE];
 };
+
+// The resource of an alarm whose first resource is JSON null.
+#define QZW_VMS_NO_RESOURCE "00000000000000"
+#define QZW_VMS_ALARM_IDS_MAX 1000
+
+// One alarm message.
+struct QZWAlarm_s {
+  int64_t id;
+  int64_t siteId;
+  int64_t time;
+  int64_t sourceId;
+  int64_t typeCode;
+  int32_t sourceType;
+  int32_t channelNum;
+  int32_t storageKind;  // 0: the key is a "fileKey", 1: a "storageUuid"
+  char fileKey[QZW_VMS_TEXT_SIZE];
+  char sourceName[QZW_VMS_TEXT_SIZE];
+  char type[QZW_VMS_TEXT_SIZE];
+  int32_t readMark;
+  char sitePath[QZW_VMS_MESSAGE_SIZE];
+  char resource[QZW_VMS_TEXT_SIZE];
+  int64_t startTime;
+  int32_t duration;
+};
+
+// One alarm event type.
+struct QZWAlarmType_s {
+  int32_t code;
+  int32_t categories;
+  char name[QZW_VMS_TEXT_SIZE];
+};
+
+// One count of unread alarms.
+struct QZWUnreadAlarmNum_s {
+  int64_t count;
+};

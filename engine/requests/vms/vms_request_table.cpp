@@ -15,6 +15,7 @@ namespace {
 
 const char kAppVms[] = "/api/v1/app/vms";
 const char kSites[] = "/api/v1/app/vms/%s/sites";
+const char kAlarmMessages[] = "/api/v1/app/vms/%s/alarm-messages";
 
 const VmsRequestRow kRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -42,6 +43,13 @@ const VmsRequestRow kRows[VMS_REQ_COUNT] = {
      VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_DEVICE_NUM_IN_REGIONS */
     {"deviceNumInRegionList", VMS_POST, "/api/v1/app/vms/%s/devices", "ids", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_REALTIME_ALARMS */
+    {"alarm-messages-list", VMS_POST, kAlarmMessages, "startTime endTime", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_UNREAD_ALARM_NUM */ {"unread-num", VMS_POST, kAlarmMessages, "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_BATCH_DELETE_ALARMS */ {"batch-delete", VMS_POST, kAlarmMessages, "ids", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_BATCH_MARK_READ_ALARMS */ {"read-mark", VMS_POST, kAlarmMessages, "ids", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ALARM_EVENT_TYPES */
+    {"get-types", VMS_POST, "/api/v1/app/vms/%s/alarm-events", "", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

@@ -3,9 +3,14 @@
 #include <stdint.h>
 
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/requests/vms/vms_records.h"
+#include "engine/tasks/vms/ipc_vms_account_tasks.h"
+#include "engine/tasks/vms/ipc_vms_alarm_tasks.h"
 #include "engine/tasks/vms/ipc_vms_launch_task.h"
 #include "engine/tasks/vms/ipc_vms_site_tasks.h"
 
@@ -55,4 +60,64 @@ int32_t IPCAPPCONTEXT::VMSReqChildrenRegions(uint32_t* outId, const char* vmsId,
   if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
   if (parentRegionId < 0) return IPC_ERR_ARGUMENT;
   return Post(this, new (std::nothrow) IPCAppVMSRegionsTask(outId, this, vmsId, projectId, parentRegionId));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetEnterpriseInfoList(uint32_t* outId) {
+  return Post(this, new (std::nothrow) IPCAppVMSGetEnterpriseInfoListTask(outId, this));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetCurrentUserInfo(uint32_t* outId, const char* vmsId) {
+  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return Post(this, new (std::nothrow) IPCAppVMSGetCurrentUserInfoTask(outId, this, vmsId));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetTempkey(uint32_t* outId) {
+  return Post(this, new (std::nothrow) IPCAppVMSGetTempkeyTask(outId, this));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetKorvatInfo(uint32_t* outId) {
+  return Post(this, new (std::nothrow) IPCAppVMSGetKorvatInfoTask(outId, this));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetLatestSoftware(uint32_t* outId, const char* vmsId, int32_t kind) {
+  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return Post(this, new (std::nothrow) IPCAppVMSGetLatestSoftwareTask(outId, this, vmsId, kind));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetRealtimeAlarmList(uint32_t* outId, const char* vmsId, int64_t startTime,
+                                                   int64_t endTime) {
+  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return Post(this, new (std::nothrow) IPCAppVMSGetRealtimeAlarmListTask(outId, this, vmsId, startTime, endTime));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetAlarmTypeList(uint32_t* outId, const char* vmsId) {
+  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return Post(this, new (std::nothrow) IPCAppVMSGetAlarmTypeListTask(outId, this, vmsId));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqGetUnreadAlarmNum(uint32_t* outId, const char* vmsId) {
+  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return Post(this, new (std::nothrow) IPCAppVMSGetUnreadAlarmNumTask(outId, this, vmsId));
+}
+
+namespace {
+
+// The ids are the task's from here on: the caller's list is left empty
+// whatever happens.
+int32_t PostBatch(IPCAPPCONTEXT* context, uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids,
+                  bool markRead) {
+  std::vector<int64_t> taken;
+  if (ids != nullptr) taken.swap(*ids);
+  if (!UsableId(vmsId) || taken.size() > QZW_VMS_ALARM_IDS_MAX) return IPC_ERR_ARGUMENT;
+  return Post(context, new (std::nothrow) IPCAppVMSBatchAlarmTask(outId, context, vmsId, std::move(taken), markRead));
+}
+
+}  // namespace
+
+int32_t IPCAPPCONTEXT::VMSReqBatchDeleteAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids) {
+  return PostBatch(this, outId, vmsId, ids, false);
+}
+
+int32_t IPCAPPCONTEXT::VMSReqBatchMarkReadAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids) {
+  return PostBatch(this, outId, vmsId, ids, true);
 }

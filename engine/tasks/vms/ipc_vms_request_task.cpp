@@ -14,7 +14,7 @@ IPCAppVmsRequestTask::IPCAppVmsRequestTask(uint32_t* outRequestId, IPCAPPCONTEXT
 
 int32_t IPCAppVmsRequestTask::Send(int32_t step) {
   (void)step;
-  pObject = pContext != nullptr ? pContext->GetVmsFamilyComm() : nullptr;
+  pObject = pContext != nullptr ? RequestObject() : nullptr;
   if (pObject == nullptr || pContext->SyncVmsSession(pObject) != IPC_OK) {
     // Nothing can go out (no session): the store of an empty reply still
     // runs, so that nothing stale stays in the context.
@@ -27,6 +27,8 @@ int32_t IPCAppVmsRequestTask::Send(int32_t step) {
   iPendingComm = id > 0 ? id : 0;
   return id;
 }
+
+QZWCOMMHLCLOUD* IPCAppVmsRequestTask::RequestObject() { return pContext->GetVmsFamilyComm(); }
 
 int32_t IPCAppVmsRequestTask::OnResponse(int32_t step) {
   (void)step;

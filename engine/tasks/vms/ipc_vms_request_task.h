@@ -35,6 +35,8 @@ class IPCAppVmsRequestTask : public IPCSimpleBaseExecutorTask {
   // Reads the reply of commId (which may hold nothing; object is null when
   // no request could go out) and stores it.
   virtual void Store(QZWCOMMHLCLOUD* object, int32_t commId) = 0;
+  // The object the request goes through: the family's.
+  virtual QZWCOMMHLCLOUD* RequestObject();
   // A reply read that failed: result -1 with the read's code, unless the
   // request itself failed (its result stands).
   void ReadFailed(int32_t read);
