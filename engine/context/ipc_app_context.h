@@ -1927,6 +1927,10 @@ class IPCAPPCONTEXT {
   int32_t VMSReqGetUnreadAlarmNum(uint32_t* outId, const char* vmsId);
   int32_t VMSReqBatchDeleteAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids);
   int32_t VMSReqBatchMarkReadAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids);
+  // The outcome in the device-list context's VMS request result; texts cut
+  // to 127 characters, -4 for a null password.
+  int32_t VMSReqUpdateDevicePassword(uint32_t* outId, const char* vmsId, int64_t deviceId, int64_t siteId,
+                                     const char* password);
 
  protected:
   void SetupVmsContexts();

@@ -342,6 +342,26 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // else 0.
   int OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>* list);
   // ---- end VMS alarm messages and event types ----
+  // ---- VMS device passwords and server configuration (engine/requests/vms/) ----
+  // The credentials go in the body only, never in a path or a log line.
+  int ResetDevicePassword(const char* organization, int64_t siteId, int64_t deviceId, const char* username,
+                          const char* password, RecordQueue* outQueue);
+  int UpdateDevicePassword(const char* organization, int64_t deviceId, int64_t siteId, const char* devicePassword,
+                           RecordQueue* outQueue);
+  // serverType "RELAY" for a non-zero relay flag, else "STUN".
+  int GetRelayServerUrl(const char* organization, int deviceId, int relay, RecordQueue* outQueue);
+  int GetServerComponent(const char* organization, RecordQueue* outQueue);
+  // Each output that is given: the OR of their reads (0 when none is).
+  int OnResetDevicePassword(int commId, std::string* message, int* errorCode);
+  // "message" and "errorCode" into status: the OR of the reads.
+  int OnUpdateDevicePassword(int commId, QZWVMSResult_s* status, const char* organization, int64_t deviceId);
+  // "url", "port", "ssl" and "deviceUrl" of "result": the OR (0 for a null
+  // record).
+  int OnGetRelayServerUrl(int commId, QZWRelayServer_s* server);
+  // One record per element of "componentList" of "result" (texts cut to
+  // their fields, empty when missing): the read's code of "result".
+  int OnGetServerComponent(int commId, std::vector<QZWServerComponent_s>* list, const char* organization);
+  // ---- end VMS device passwords and server configuration ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

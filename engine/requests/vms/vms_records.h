@@ -157,3 +157,19 @@ struct QZWAlarmType_s {
 struct QZWUnreadAlarmNum_s {
   int64_t count;
 };
+
+#define QZW_VMS_COMPONENT_TEXT_SIZE 256
+
+// The relay or STUN server of a device.
+struct QZWRelayServer_s {
+  char url[QZW_VMS_TEXT_SIZE];
+  int32_t port;
+  int32_t ssl;
+  int32_t deviceUrl;
+};
+
+// One component of the server.
+struct QZWServerComponent_s {
+  char name[QZW_VMS_COMPONENT_TEXT_SIZE];
+  char version[QZW_VMS_COMPONENT_TEXT_SIZE];
+};

@@ -16,6 +16,7 @@ namespace {
 const char kAppVms[] = "/api/v1/app/vms";
 const char kSites[] = "/api/v1/app/vms/%s/sites";
 const char kAlarmMessages[] = "/api/v1/app/vms/%s/alarm-messages";
+const char kConfigs[] = "/api/v1/app/vms/%s/configs";
 
 const VmsRequestRow kRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -50,6 +51,16 @@ const VmsRequestRow kRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_BATCH_MARK_READ_ALARMS */ {"read-mark", VMS_POST, kAlarmMessages, "ids", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_ALARM_EVENT_TYPES */
     {"get-types", VMS_POST, "/api/v1/app/vms/%s/alarm-events", "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_RESET_DEVICE_PASSWORD */
+    {"reset", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/devices/%lld/cloud", "username password",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_UPDATE_DEVICE_PASSWORD */
+    {"updateDevicePassword", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/devices", "deviceId devicePassword",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_RELAY_SERVER_URL */
+    {"getRelayServerUrl", VMS_POST, kConfigs, "serverType deviceId", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_SERVER_COMPONENT */
+    {"getServerComponent?isPersonal=true", VMS_GET, kConfigs, "", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

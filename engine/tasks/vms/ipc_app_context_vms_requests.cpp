@@ -12,6 +12,7 @@
 #include "engine/tasks/vms/ipc_vms_account_tasks.h"
 #include "engine/tasks/vms/ipc_vms_alarm_tasks.h"
 #include "engine/tasks/vms/ipc_vms_launch_task.h"
+#include "engine/tasks/vms/ipc_vms_password_tasks.h"
 #include "engine/tasks/vms/ipc_vms_site_tasks.h"
 
 namespace {
@@ -120,4 +121,10 @@ int32_t IPCAPPCONTEXT::VMSReqBatchDeleteAlarm(uint32_t* outId, const char* vmsId
 
 int32_t IPCAPPCONTEXT::VMSReqBatchMarkReadAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids) {
   return PostBatch(this, outId, vmsId, ids, true);
+}
+
+int32_t IPCAPPCONTEXT::VMSReqUpdateDevicePassword(uint32_t* outId, const char* vmsId, int64_t deviceId,
+                                                   int64_t siteId, const char* password) {
+  if (!UsableId(vmsId) || password == nullptr) return IPC_ERR_ARGUMENT;
+  return Post(this, new (std::nothrow) IPCAppVMSUpdateDevicePasswordTask(outId, this, vmsId, deviceId, siteId, password));
 }

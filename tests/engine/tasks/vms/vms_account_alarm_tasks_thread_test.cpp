@@ -12,6 +12,7 @@
 
 #include "engine/context/alarm_list_contexts.h"
 #include "engine/context/enterprise_list_context.h"
+#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/tasks/vms/vms_task_kit.h"
 
@@ -223,6 +224,38 @@ TEST_F(VmsAccountAlarmTasks, TheLatestClientSoftware) {
   EXPECT_EQ(104857600, info.fileSize);
   EXPECT_STREQ("5.2.0", info.version);
   EXPECT_STREQ("https://download.cloud.test/pc-client-5.2.0.exe", info.downloadUrl);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VmsAccountAlarmTasks, TheVmsKeptPasswordOfADevice) {
+  QZMESSAGE m = Run([&](uint32_t* id) { return ctx->VMSReqUpdateDevicePassword(id, "org-1", 301, 7, "New-pass-77"); });
+  ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  ASSERT_EQ(1u, Of("updateDevicePassword").size());
+  kit::CloudRequest sent = Of("updateDevicePassword")[0];
+  EXPECT_EQ("/api/v1/app/vms/org-1/sites/7/devices/updateDevicePassword", sent.path);
+  EXPECT_EQ("301", sent.BodyValue("deviceId"));
+  // The stand-in records the password masked: it was in the body.
+  EXPECT_EQ(1u, sent.masked.count("devicePassword"));
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(0, lists->LockVMSRequest());
+  EXPECT_EQ(0, lists->GetVMSRequestError()->code);
+  EXPECT_STREQ("success", lists->GetVMSRequestError()->text);
+  lists->UnlockVMSRequest();
+
+  m = Run([&](uint32_t* id) { return ctx->VMSReqUpdateDevicePassword(id, "org-1", 302, 7, "New-pass-77"); });
+  EXPECT_EQ(IPC_ERR_SERVER, m.iParam0);
+  EXPECT_EQ(-30504, SubCode(m));
+  ASSERT_EQ(0, lists->LockVMSRequest());
+  EXPECT_EQ(-30504, lists->GetVMSRequestError()->code);
+  EXPECT_STREQ("no such device in this site", lists->GetVMSRequestError()->text);
+  lists->UnlockVMSRequest();
+  // The password reaches no log line.
+  for (const auto& d : log->All()) EXPECT_EQ(nullptr, strstr(TextOf(d.message).c_str(), "New-pass-77"));
+  uint32_t id = 0;
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->VMSReqUpdateDevicePassword(&id, "org-1", 301, 7, nullptr));
 }
 
 }  // namespace
