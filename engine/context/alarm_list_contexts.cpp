@@ -1,7 +1,6 @@
 // The alarm contexts' look-ups and batch results.
 #include "engine/context/alarm_list_contexts.h"
 
-#include "engine/context/enterprise_list_context.h"
 
 const IPCAppAlarmOverview_s* AlarmOverviewListContext::FindOverview(int32_t* index, int32_t key) {
   std::vector<IPCAppAlarmOverview_s>* list = GetList();
@@ -21,16 +20,4 @@ IPCVmsBatchResult AlarmMessageListContext::CopyBatchMarkReadResult() {
 IPCVmsBatchResult AlarmMessageListContext::CopyBatchDeleteResult() {
   std::lock_guard<std::mutex> hold(lock);
   return deleted;
-}
-
-void AlarmMessageListContext::SetRequestErrorDefault(IPCVmsBatchResult* result) {
-  if (result == nullptr) return;
-  result->code = -1;
-  result->text = IPC_VMS_REQUEST_ERROR_TEXT;
-}
-
-void AlarmMessageListContext::ResetRequestError(IPCVmsBatchResult* result) {
-  if (result == nullptr) return;
-  result->code = -1;
-  result->text.clear();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/context/enterprise_list_context.h"
 #include "engine/requests/vms/vms_records.h"
 
 class IPCAPPCONTEXT;
@@ -106,11 +107,8 @@ class UnreadAlarmNumListContext : public IPCVmsListContext<IPCAppUnreadAlarmNum_
   int32_t CopyUnreadAlarmNums(std::vector<IPCAppUnreadAlarmNum_s>* out) { return CopyTo(out); }
 };
 
-// The outcome of a batch request kept for a caller.
-struct IPCVmsBatchResult {
-  std::string text;
-  int32_t code = -1;
-};
+// The outcome of a batch request kept for a caller: code and message.
+using IPCVmsBatchResult = IPCVmsRequestError;
 
 class AlarmMessageListContext {
  public:
@@ -125,8 +123,8 @@ class AlarmMessageListContext {
   IPCVmsBatchResult CopyBatchMarkReadResult();
   IPCVmsBatchResult CopyBatchDeleteResult();
   // Code -1 and the service's error text / code -1 and an empty text.
-  static void SetRequestErrorDefault(IPCVmsBatchResult* result);
-  static void ResetRequestError(IPCVmsBatchResult* result);
+  static void SetRequestErrorDefault(IPCVmsBatchResult* result) { EnterpriseListContext::SetRequestErrorDefault(result); }
+  static void ResetRequestError(IPCVmsBatchResult* result) { EnterpriseListContext::ResetRequestError(result); }
 
  private:
   std::mutex lock;

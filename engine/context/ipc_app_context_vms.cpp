@@ -4,12 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <new>
-
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/enterprise_list_context.h"
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/ipc_vms_context_setup.h"
 #include "engine/context/project_list_context.h"
 #include "engine/context/region_list_context.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
@@ -58,59 +57,34 @@ int32_t IPCAPPCONTEXT::SyncVmsSession(QZWCOMMHL* target) {
 }
 
 int32_t IPCAPPCONTEXT::SetupEnterpriseListContext() {
-  if (enterpriseListContext != nullptr) return IPC_OK;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupEnterpriseListContext ********\n");
-  enterpriseListContext = new (std::nothrow) EnterpriseListContext();
-  if (enterpriseListContext == nullptr) return IPC_ERR;
-  enterpriseListContext->SetContext(this);
-  return IPC_OK;
+  return IPCVmsSetupContext(&enterpriseListContext, this, "SetupEnterpriseListContext");
 }
 
 int32_t IPCAPPCONTEXT::CleanupEnterpriseListContext() {
-  if (enterpriseListContext == nullptr) return IPC_OK;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupEnterpriseListContext ########\n");
-  enterpriseListContext->ClearEnterprises(true);
-  delete enterpriseListContext;
-  enterpriseListContext = nullptr;
-  return IPC_OK;
+  if (enterpriseListContext != nullptr) enterpriseListContext->ClearEnterprises(true);
+  return IPCVmsCleanupContext(&enterpriseListContext, "CleanupEnterpriseListContext");
 }
 
 int32_t IPCAPPCONTEXT::SetupProjectListContext() {
-  if (projectListContext != nullptr) return IPC_OK;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupProjectListContext ********\n");
-  projectListContext = new (std::nothrow) IPCProjectListContext();
-  if (projectListContext == nullptr) return IPC_ERR;
-  projectListContext->SetContext(this);
-  return IPC_OK;
+  return IPCVmsSetupContext(&projectListContext, this, "SetupProjectListContext");
 }
 
 int32_t IPCAPPCONTEXT::CleanupProjectListContext() {
-  if (projectListContext == nullptr) return IPC_OK;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupProjectListContext ########\n");
-  projectListContext->ClearRootProjects(true);
-  projectListContext->ClearChildrenProjects(true);
-  projectListContext->ClearProjectForest(true);
-  delete projectListContext;
-  projectListContext = nullptr;
-  return IPC_OK;
+  if (projectListContext != nullptr) {
+    projectListContext->ClearRootProjects(true);
+    projectListContext->ClearChildrenProjects(true);
+    projectListContext->ClearProjectForest(true);
+  }
+  return IPCVmsCleanupContext(&projectListContext, "CleanupProjectListContext");
 }
 
 int32_t IPCAPPCONTEXT::SetupRegionListContext() {
-  if (regionListContext != nullptr) return IPC_OK;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ******** SetupRegionListContext ********\n");
-  regionListContext = new (std::nothrow) IPCRegionListContext();
-  if (regionListContext == nullptr) return IPC_ERR;
-  regionListContext->SetContext(this);
-  return IPC_OK;
+  return IPCVmsSetupContext(&regionListContext, this, "SetupRegionListContext");
 }
 
 int32_t IPCAPPCONTEXT::CleanupRegionListContext() {
-  if (regionListContext == nullptr) return IPC_OK;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ######## CleanupRegionListContext ########\n");
-  regionListContext->Clear();
-  delete regionListContext;
-  regionListContext = nullptr;
-  return IPC_OK;
+  if (regionListContext != nullptr) regionListContext->Clear();
+  return IPCVmsCleanupContext(&regionListContext, "CleanupRegionListContext");
 }
 
 void IPCAPPCONTEXT::SetupVmsContexts() {

@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kResult[] = "result";
-
 const VmsField kAlarmTexts[] = {
     VMS_FIELD(QZWAlarm_s, sourceName, VMS_FIELD_TEXT),
     VMS_FIELD(QZWAlarm_s, type, VMS_FIELD_TEXT),
@@ -70,41 +68,43 @@ QZWAlarm_s ReadAlarm(const cJSON* item) {
   return a;
 }
 
-VmsArgs OfOrganization(const char* organization) {
-  VmsArgs args{};
-  args.texts[0] = organization;
-  return args;
-}
-
 int SendIds(QZWCOMMUNICATION* engine, VmsRequestId id, const char* organization, const std::vector<int64_t>& ids,
             RecordQueue* outQueue) {
   if (ids.size() > QZW_VMS_ALARM_IDS_MAX) return -7;
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.list = {"ids", ids.data(), (int32_t)ids.size(), VMS_VALUE_INT64};
   return VmsSend(engine, id, args, outQueue);
 }
 
-int ReadStatus(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, QZWVMSResult_s* status) {
+// "message" and "errorCode" of a batch reply: the OR of the reads, logged
+// with what the batch did when it is not 0.
+int ReadStatus(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, QZWVMSResult_s* status, const char* what,
+               const char* organization) {
   if (engine == nullptr || status == nullptr) return -1;
   const char* comm = VmsRow(id).comm;
   std::string message;
   int r = engine->GetValueString(&message, "message", commId, comm);
   if (r == 0) UtilCopyText(status->message, sizeof(status->message), message.c_str());
-  return r | engine->GetValueInt(&status->errorCode, "errorCode", commId, comm);
+  r |= engine->GetValueInt(&status->errorCode, "errorCode", commId, comm);
+  if (r != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get %s result for organization %s ********\n", what,
+           organization != nullptr ? organization : "");
+  }
+  return r;
 }
 
 }  // namespace
 
 int QZWCOMMHLCLOUD::GetRealtimeAlarmList(const char* organization, int64_t startTime, int64_t endTime,
                                          RecordQueue* outQueue) {
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   if (startTime != 0) args.values[0] = {"startTime", VMS_VALUE_INT64, nullptr, startTime};
   if (endTime != 0) args.values[1] = {"endTime", VMS_VALUE_INT64, nullptr, endTime};
   return VmsSend(pComm, VMS_REQ_REALTIME_ALARMS, args, outQueue);
 }
 
 int QZWCOMMHLCLOUD::GetUnreadAlarmNum(const char* organization, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_UNREAD_ALARM_NUM, OfOrganization(organization), outQueue);
+  return VmsSend(pComm, VMS_REQ_UNREAD_ALARM_NUM, VmsArgsOf(organization), outQueue);
 }
 
 int QZWCOMMHLCLOUD::BatchDeleteAlarmMessages(const char* organization, const std::vector<int64_t>& ids,
@@ -118,13 +118,13 @@ int QZWCOMMHLCLOUD::BatchMarkReadAlarmMessages(const char* organization, const s
 }
 
 int QZWCOMMHLCLOUD::GetAlarmEventTypes(const char* organization, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_ALARM_EVENT_TYPES, OfOrganization(organization), outQueue);
+  return VmsSend(pComm, VMS_REQ_ALARM_EVENT_TYPES, VmsArgsOf(organization), outQueue);
 }
 
 int QZWCOMMHLCLOUD::OnGetRealtimeAlarmList(int commId, std::vector<QZWAlarm_s>* list, const char* organization) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
-  int read = pComm->GetValueString(&text, kResult, commId, VmsRow(VMS_REQ_REALTIME_ALARMS).comm);
+  int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_REALTIME_ALARMS).comm);
   if (read != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get real-time alarm list for organization %s ********\n",
            organization != nullptr ? organization : "");
@@ -141,42 +141,31 @@ int QZWCOMMHLCLOUD::OnGetRealtimeAlarmList(int commId, std::vector<QZWAlarm_s>* 
 int QZWCOMMHLCLOUD::OnGetUnreadAlarmNum(int commId, std::vector<QZWUnreadAlarmNum_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   QZWUnreadAlarmNum_s n{};
-  int read = pComm->GetValueLong(&n.count, kResult, commId, VmsRow(VMS_REQ_UNREAD_ALARM_NUM).comm);
+  int read = pComm->GetValueLong(&n.count, kVmsResult, commId, VmsRow(VMS_REQ_UNREAD_ALARM_NUM).comm);
   list->push_back(n);
   return read;
 }
 
 int QZWCOMMHLCLOUD::OnBatchDeleteAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization) {
-  int r = ReadStatus(pComm, commId, VMS_REQ_BATCH_DELETE_ALARMS, status);
-  if (r != 0) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
-           "******** Failed to get batch delete alarm result for organization %s ********\n",
-           organization != nullptr ? organization : "");
-  }
-  return r;
+  return ReadStatus(pComm, commId, VMS_REQ_BATCH_DELETE_ALARMS, status, "batch delete alarm", organization);
 }
 
 int QZWCOMMHLCLOUD::OnBatchMarkReadAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization) {
-  int r = ReadStatus(pComm, commId, VMS_REQ_BATCH_MARK_READ_ALARMS, status);
-  if (r != 0) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
-           "******** Failed to get batch mark alarm status as read result for organization %s ********\n",
-           organization != nullptr ? organization : "");
-  }
-  return r;
+  return ReadStatus(pComm, commId, VMS_REQ_BATCH_MARK_READ_ALARMS, status, "batch mark alarm status as read",
+                    organization);
 }
 
 int QZWCOMMHLCLOUD::OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_ALARM_EVENT_TYPES).comm;
-  int n = pComm->GetGroupValueCount("code", kResult, commId, comm);
+  int n = pComm->GetGroupValueCount("code", kVmsResult, commId, comm);
   if (n <= 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get alarm type list ********\n");
     return -1;
   }
   for (int i = 0; i < n; ++i) {
     QZWAlarmType_s t{};
-    int r = VmsReadGroupRow(pComm, commId, comm, kResult, i, kTypeFields, 3, &t);
+    int r = VmsReadGroupRow(pComm, commId, comm, kVmsResult, i, kTypeFields, 3, &t);
     if (r != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to set alarm type list ********\n");
       return r;

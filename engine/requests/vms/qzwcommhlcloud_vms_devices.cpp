@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kResult[] = "result";
-
 const VmsField kRelayFields[] = {
     VMS_FIELD(QZWRelayServer_s, url, VMS_FIELD_TEXT),
     VMS_FIELD(QZWRelayServer_s, port, VMS_FIELD_INT),
@@ -32,18 +30,12 @@ const VmsField kComponentFields[] = {
     VMS_FIELD(QZWServerComponent_s, version, VMS_FIELD_TEXT),
 };
 
-VmsArgs OfOrganization(const char* organization) {
-  VmsArgs args{};
-  args.texts[0] = organization;
-  return args;
-}
-
 }  // namespace
 
 int QZWCOMMHLCLOUD::ResetDevicePassword(const char* organization, int64_t siteId, int64_t deviceId,
                                         const char* username, const char* password, RecordQueue* outQueue) {
   if (username == nullptr || password == nullptr) return -7;
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.numbers[0] = siteId;
   args.numbers[1] = deviceId;
   args.values[0] = {"username", VMS_VALUE_TEXT, username, 0};
@@ -54,7 +46,7 @@ int QZWCOMMHLCLOUD::ResetDevicePassword(const char* organization, int64_t siteId
 int QZWCOMMHLCLOUD::UpdateDevicePassword(const char* organization, int64_t deviceId, int64_t siteId,
                                          const char* devicePassword, RecordQueue* outQueue) {
   if (devicePassword == nullptr) return -7;
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.numbers[0] = siteId;
   args.values[0] = {"deviceId", VMS_VALUE_INT64, nullptr, deviceId};
   args.values[1] = {"devicePassword", VMS_VALUE_TEXT, devicePassword, 0};
@@ -69,14 +61,14 @@ int QZWCOMMHLCLOUD::UpdateDevicePassword(const char* organization, int64_t devic
 }
 
 int QZWCOMMHLCLOUD::GetRelayServerUrl(const char* organization, int deviceId, int relay, RecordQueue* outQueue) {
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.values[0] = {"deviceId", VMS_VALUE_INT, nullptr, deviceId};
   args.values[1] = {"serverType", VMS_VALUE_TEXT, relay != 0 ? "RELAY" : "STUN", 0};
   return VmsSend(pComm, VMS_REQ_RELAY_SERVER_URL, args, outQueue);
 }
 
 int QZWCOMMHLCLOUD::GetServerComponent(const char* organization, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_SERVER_COMPONENT, OfOrganization(organization), outQueue);
+  return VmsSend(pComm, VMS_REQ_SERVER_COMPONENT, VmsArgsOf(organization), outQueue);
 }
 
 int QZWCOMMHLCLOUD::OnResetDevicePassword(int commId, std::string* message, int* errorCode) {
@@ -105,14 +97,14 @@ int QZWCOMMHLCLOUD::OnUpdateDevicePassword(int commId, QZWVMSResult_s* status, c
 
 int QZWCOMMHLCLOUD::OnGetRelayServerUrl(int commId, QZWRelayServer_s* server) {
   if (server == nullptr) return 0;
-  return VmsReadGroupRow(pComm, commId, VmsRow(VMS_REQ_RELAY_SERVER_URL).comm, kResult, -1, kRelayFields, 4, server);
+  return VmsReadGroupRow(pComm, commId, VmsRow(VMS_REQ_RELAY_SERVER_URL).comm, kVmsResult, -1, kRelayFields, 4, server);
 }
 
 int QZWCOMMHLCLOUD::OnGetServerComponent(int commId, std::vector<QZWServerComponent_s>* list,
                                          const char* organization) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
-  int read = pComm->GetValueString(&text, kResult, commId, VmsRow(VMS_REQ_SERVER_COMPONENT).comm);
+  int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_SERVER_COMPONENT).comm);
   if (read != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get component list for organization %s ********\n",
            organization != nullptr ? organization : "");

@@ -18,14 +18,7 @@
 
 namespace {
 
-const char kResult[] = "result";
 const char kForwardPrefix[] = "/api/v1/vms/cloud-access/%s/forward";
-
-VmsArgs OfText(const char* text) {
-  VmsArgs args{};
-  args.texts[0] = text;
-  return args;
-}
 
 const char* CommOf(VmsRequestId id) { return VmsRow(id).comm; }
 
@@ -68,17 +61,17 @@ int QZWCOMMHLCLOUD::UseVmsRest() {
 }
 
 int QZWCOMMHLCLOUD::Tempkeylogin(const char* organization, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_TEMPKEY_LOGIN, OfText(organization), outQueue);
+  return VmsSend(pComm, VMS_REQ_TEMPKEY_LOGIN, VmsArgsOf(organization), outQueue);
 }
 
 int QZWCOMMHLCLOUD::OnTempkeylogin(int commId, char* cookie, char* csrfToken, int* isQems) {
   if (pComm == nullptr || cookie == nullptr || csrfToken == nullptr || isQems == nullptr) return -1;
   const char* comm = CommOf(VMS_REQ_TEMPKEY_LOGIN);
   std::string csrf, session, type;
-  int r = pComm->GetGroupValueStringAt(&csrf, -1, "csrfToken", kResult, commId, comm);
-  r |= pComm->GetGroupValueStringAt(&session, -1, "sessionId", kResult, commId, comm);
+  int r = pComm->GetGroupValueStringAt(&csrf, -1, "csrfToken", kVmsResult, commId, comm);
+  r |= pComm->GetGroupValueStringAt(&session, -1, "sessionId", kVmsResult, commId, comm);
   if (r != 0) return r;
-  bool typed = pComm->GetGroupValueStringAt(&type, -1, "type", kResult, commId, comm) == 0;
+  bool typed = pComm->GetGroupValueStringAt(&type, -1, "type", kVmsResult, commId, comm) == 0;
   // Both go into headers of every later request: a text that could start
   // another header or cookie is refused whole.
   if (!VmsHeaderSafe(session.c_str()) || !VmsHeaderSafe(csrf.c_str()) || csrf.size() >= QZW_VMS_CSRF_SIZE ||
@@ -93,7 +86,7 @@ int QZWCOMMHLCLOUD::OnTempkeylogin(int commId, char* cookie, char* csrfToken, in
 }
 
 int QZWCOMMHLCLOUD::StartLaunch(const char* vmsId, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_START_LAUNCH, OfText(vmsId), outQueue);
+  return VmsSend(pComm, VMS_REQ_START_LAUNCH, VmsArgsOf(vmsId), outQueue);
 }
 
 int QZWCOMMHLCLOUD::OnStartLaunch(int commId, int* errorCode) {
@@ -103,7 +96,7 @@ int QZWCOMMHLCLOUD::OnStartLaunch(int commId, int* errorCode) {
 }
 
 int QZWCOMMHLCLOUD::GetLaunchStatus(const char* vmsId, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_LAUNCH_STATUS, OfText(vmsId), outQueue);
+  return VmsSend(pComm, VMS_REQ_LAUNCH_STATUS, VmsArgsOf(vmsId), outQueue);
 }
 
 int QZWCOMMHLCLOUD::OnGetLaunchStatus(int commId, int* status, int* errorCode, std::string* vmsCloudUrl) {
@@ -111,18 +104,18 @@ int QZWCOMMHLCLOUD::OnGetLaunchStatus(int commId, int* status, int* errorCode, s
   const char* comm = CommOf(VMS_REQ_LAUNCH_STATUS);
   int r = 0;
   if (errorCode != nullptr) r |= pComm->GetValueInt(errorCode, "errorCode", commId, comm);
-  int read = pComm->GetGroupValueIntAt(status, -1, "status", kResult, commId, comm);
+  int read = pComm->GetGroupValueIntAt(status, -1, "status", kVmsResult, commId, comm);
   r |= read;
   if (read != 0) return r;
   if (*status == QZW_VMS_LAUNCH_FAILED) {
     int failed = 0;
-    int got = pComm->GetGroupValueIntAt(&failed, -1, "failedCode", kResult, commId, comm);
+    int got = pComm->GetGroupValueIntAt(&failed, -1, "failedCode", kVmsResult, commId, comm);
     if (got == 0 && errorCode != nullptr) *errorCode = failed;
     r |= got;
   }
   if (*status != QZW_VMS_LAUNCH_READY && *status != QZW_VMS_LAUNCH_FAILED) return r;
   std::string url;
-  int got = pComm->GetGroupValueStringAt(&url, -1, "vmsCloudUrl", kResult, commId, comm);
+  int got = pComm->GetGroupValueStringAt(&url, -1, "vmsCloudUrl", kVmsResult, commId, comm);
   if (got == 0 && vmsCloudUrl != nullptr) vmsCloudUrl->assign(url, 0, QZW_VMS_STATUS_URL_SIZE - 1);
   return r | got;
 }
@@ -135,13 +128,13 @@ int QZWCOMMHLCLOUD::GetUserVmsList(RecordQueue* outQueue, const char* prefix) {
 
 int QZWCOMMHLCLOUD::FormatVmsForwardPrefix(char* out, size_t size, const char* vmsId) {
   VmsRequestRow row{"forward", VMS_POST, kForwardPrefix, "", 0, false};
-  return VmsFormatPath(out, size, row, OfText(vmsId));
+  return VmsFormatPath(out, size, row, VmsArgsOf(vmsId));
 }
 
 int QZWCOMMHLCLOUD::OnGetUserVmsList(int commId, std::vector<QZWEnterprises_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
-  int read = pComm->GetValueString(&text, kResult, commId, CommOf(VMS_REQ_USER_VMS_LIST));
+  int read = pComm->GetValueString(&text, kVmsResult, commId, CommOf(VMS_REQ_USER_VMS_LIST));
   if (read != 0) return read;
   // A result that is no JSON reads as an empty object.
   cJSON* root = cJSON_Parse(text.c_str());
@@ -161,7 +154,7 @@ int QZWCOMMHLCLOUD::OnGetUserVmsList(int commId, std::vector<QZWEnterprises_s>* 
 }
 
 int QZWCOMMHLCLOUD::GetCurrentUser(const char* organization, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_CURRENT_USER, OfText(organization), outQueue);
+  return VmsSend(pComm, VMS_REQ_CURRENT_USER, VmsArgsOf(organization), outQueue);
 }
 
 int QZWCOMMHLCLOUD::OnGetCurrentUser(int commId, std::string* roleName, QZWVMSResult_s* status,
@@ -174,7 +167,7 @@ int QZWCOMMHLCLOUD::OnGetCurrentUser(int commId, std::string* roleName, QZWVMSRe
   if (got == 0) UtilCopyText(status->message, sizeof(status->message), message.c_str());
   r |= got;
   std::string text;
-  got = pComm->GetValueString(&text, kResult, commId, comm);
+  got = pComm->GetValueString(&text, kVmsResult, commId, comm);
   r |= got;
   if (got == 0) {
     cJSON* root = cJSON_Parse(text.c_str());
@@ -192,7 +185,7 @@ int QZWCOMMHLCLOUD::OnGetCurrentUser(int commId, std::string* roleName, QZWVMSRe
 }
 
 int QZWCOMMHLCLOUD::GetPermissions(const char* organization, int64_t siteId, RecordQueue* outQueue) {
-  VmsArgs args = OfText(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.numbers[0] = siteId;
   return VmsSend(pComm, VMS_REQ_PERMISSIONS, args, outQueue);
 }
@@ -202,8 +195,8 @@ int QZWCOMMHLCLOUD::OnGetPermissions(int commId, std::vector<QZWVMSPermission_s>
   if (pComm == nullptr || list == nullptr) return -1;
   const char* comm = CommOf(VMS_REQ_PERMISSIONS);
   std::string roleId, roleName;
-  int r = pComm->GetGroupValueStringAt(&roleId, -1, "roleId", kResult, commId, comm);
-  r |= pComm->GetGroupValueStringAt(&roleName, -1, "roleName", kResult, commId, comm);
+  int r = pComm->GetGroupValueStringAt(&roleId, -1, "roleId", kVmsResult, commId, comm);
+  r |= pComm->GetGroupValueStringAt(&roleName, -1, "roleName", kVmsResult, commId, comm);
   if (r != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
            "******** Failed to get permission for site %lld under organization %s ********\n", (long long)siteId,
@@ -225,7 +218,7 @@ int QZWCOMMHLCLOUD::GetTempkey(RecordQueue* outQueue, const char* prefix) {
 
 int QZWCOMMHLCLOUD::OnGetTempkey(int commId, std::string* result) {
   if (pComm == nullptr || result == nullptr) return -1;
-  return pComm->GetValueString(result, kResult, commId, CommOf(VMS_REQ_TEMPKEY));
+  return pComm->GetValueString(result, kVmsResult, commId, CommOf(VMS_REQ_TEMPKEY));
 }
 
 int QZWCOMMHLCLOUD::GetKorvatInfo(RecordQueue* outQueue) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-const char kResult[] = "result";
-
 const VmsField kSiteFields[] = {
     VMS_FIELD(QZWVMSProject_s, siteId, VMS_FIELD_INT64),      VMS_FIELD(QZWVMSProject_s, siteLevel, VMS_FIELD_INT),
     VMS_FIELD(QZWVMSProject_s, hasChildren, VMS_FIELD_INT),   VMS_FIELD(QZWVMSProject_s, hasDevices, VMS_FIELD_INT),
@@ -54,19 +52,13 @@ const VmsField kNvrFields[] = {
     VMS_FIELD(QZWVMSForestNvr_s, name, VMS_FIELD_TEXT),
 };
 
-VmsArgs OfOrganization(const char* organization) {
-  VmsArgs args{};
-  args.texts[0] = organization;
-  return args;
-}
-
 // The site rows of a reply: stops at the first row with a value missing.
 int ReadSites(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, std::vector<QZWVMSProject_s>* list) {
   const char* comm = VmsRow(id).comm;
-  int n = engine->GetGroupValueCount("siteId", kResult, commId, comm);
+  int n = engine->GetGroupValueCount("siteId", kVmsResult, commId, comm);
   for (int i = 0; i < n; ++i) {
     QZWVMSProject_s site{};
-    int r = VmsReadGroupRow(engine, commId, comm, kResult, i, kSiteFields, kSiteFieldCount, &site);
+    int r = VmsReadGroupRow(engine, commId, comm, kVmsResult, i, kSiteFields, kSiteFieldCount, &site);
     if (r != 0) return r;
     list->push_back(site);
   }
@@ -76,11 +68,11 @@ int ReadSites(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, std::vector
 int ReadRegions(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, size_t fields,
                 std::vector<QZWVMSRegion_s>* list) {
   const char* comm = VmsRow(id).comm;
-  int n = engine->GetGroupValueCount("regionId", kResult, commId, comm);
+  int n = engine->GetGroupValueCount("regionId", kVmsResult, commId, comm);
   int r = 0;
   for (int i = 0; i < n; ++i) {
     QZWVMSRegion_s region{};
-    r |= VmsReadGroupRow(engine, commId, comm, kResult, i, kRegionFields, fields, &region);
+    r |= VmsReadGroupRow(engine, commId, comm, kVmsResult, i, kRegionFields, fields, &region);
     list->push_back(region);
   }
   return r;
@@ -136,7 +128,7 @@ void WalkNodes(const TreeWalk& walk, const cJSON* array, int64_t parentId, int d
 // result when nullFails.
 int ReadTree(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, const TreeWalk& walk, bool nullFails) {
   std::string text;
-  int read = engine->GetValueString(&text, kResult, commId, VmsRow(id).comm);
+  int read = engine->GetValueString(&text, kVmsResult, commId, VmsRow(id).comm);
   if (read != 0) return read;
   cJSON* root = cJSON_Parse(text.c_str());
   int r = nullFails && cJSON_IsNull(root) ? -1 : 0;
@@ -148,11 +140,11 @@ int ReadTree(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, const TreeWa
 }  // namespace
 
 int QZWCOMMHLCLOUD::GetRootProjects(const char* organization, RecordQueue* outQueue) {
-  return VmsSend(pComm, VMS_REQ_ROOT_PROJECTS, OfOrganization(organization), outQueue);
+  return VmsSend(pComm, VMS_REQ_ROOT_PROJECTS, VmsArgsOf(organization), outQueue);
 }
 
 int QZWCOMMHLCLOUD::GetChildrenProjects(const char* organization, int64_t siteId, RecordQueue* outQueue) {
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.values[0] = {"siteId", VMS_VALUE_INT64, nullptr, siteId};
   int r = VmsSend(pComm, VMS_REQ_CHILDREN_PROJECTS, args, outQueue);
   if (r < 0 && r != -7) {
@@ -164,7 +156,7 @@ int QZWCOMMHLCLOUD::GetChildrenProjects(const char* organization, int64_t siteId
 }
 
 int QZWCOMMHLCLOUD::GetProjectForest(const char* organization, const char* role, RecordQueue* outQueue) {
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.values[0] = {"role", VMS_VALUE_TEXT, role != nullptr ? role : "", 0};
   args.values[1] = {"isAdminModel", VMS_VALUE_TEXT, "false", 0};
   args.values[2] = {"showVideoPoint", VMS_VALUE_TEXT, "true", 0};
@@ -173,20 +165,20 @@ int QZWCOMMHLCLOUD::GetProjectForest(const char* organization, const char* role,
 }
 
 int QZWCOMMHLCLOUD::GetSiteDeviceTree(const char* organization, const char* search, RecordQueue* outQueue) {
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   if (search != nullptr && search[0] != '\0') args.values[0] = {"searchValue", VMS_VALUE_TEXT, search, 0};
   return VmsSend(pComm, VMS_REQ_SITE_DEVICE_TREE, args, outQueue);
 }
 
 int QZWCOMMHLCLOUD::GetRootRegions(const char* organization, int projectId, RecordQueue* outQueue) {
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.numbers[0] = projectId;
   return VmsSend(pComm, VMS_REQ_ROOT_REGIONS, args, outQueue);
 }
 
 int QZWCOMMHLCLOUD::GetChildrenRegions(const char* organization, int projectId, int regionId,
                                        RecordQueue* outQueue) {
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.numbers[0] = projectId;
   args.numbers[1] = regionId;
   return VmsSend(pComm, VMS_REQ_CHILDREN_REGIONS, args, outQueue);
@@ -196,7 +188,7 @@ int QZWCOMMHLCLOUD::DeviceNumInRegionList(const char* organization, const int32_
                                           RecordQueue* outQueue) {
   if (count < 0 || count > QZW_VMS_REGION_IDS_MAX || (count > 0 && regionIds == nullptr)) return -7;
   std::vector<int64_t> ids(regionIds, regionIds + count);
-  VmsArgs args = OfOrganization(organization);
+  VmsArgs args = VmsArgsOf(organization);
   args.list = {"ids", ids.data(), count, VMS_VALUE_INT};
   return VmsSend(pComm, VMS_REQ_DEVICE_NUM_IN_REGIONS, args, outQueue);
 }
@@ -236,11 +228,11 @@ int QZWCOMMHLCLOUD::OnGetChildrenRegions(int commId, std::vector<QZWVMSRegion_s>
 int QZWCOMMHLCLOUD::OnDeviceNumInRegionList(int commId, std::vector<QZWRegionDeviceNum_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_DEVICE_NUM_IN_REGIONS).comm;
-  int n = pComm->GetGroupValueCount("regionId", kResult, commId, comm);
+  int n = pComm->GetGroupValueCount("regionId", kVmsResult, commId, comm);
   int r = 0;
   for (int i = 0; i < n; ++i) {
     QZWRegionDeviceNum_s count{};
-    r |= VmsReadGroupRow(pComm, commId, comm, kResult, i, kRegionCountFields, 3, &count);
+    r |= VmsReadGroupRow(pComm, commId, comm, kVmsResult, i, kRegionCountFields, 3, &count);
     list->push_back(count);
   }
   return r;

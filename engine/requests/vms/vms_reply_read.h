@@ -7,6 +7,9 @@
 
 #include "engine/requests/vms/vms_records.h"
 
+// The reply entry that holds what a request asked for.
+constexpr char kVmsResult[] = "result";
+
 struct cJSON;
 class QZWCOMMUNICATION;
 

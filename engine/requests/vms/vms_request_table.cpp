@@ -18,7 +18,7 @@ const char kSites[] = "/api/v1/app/vms/%s/sites";
 const char kAlarmMessages[] = "/api/v1/app/vms/%s/alarm-messages";
 const char kConfigs[] = "/api/v1/app/vms/%s/configs";
 
-const VmsRequestRow kRows[VMS_REQ_COUNT] = {
+const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_START_LAUNCH */
     {"startLaunch", VMS_POST, "/api/v1/vms/cloud-access/%s/launch", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -82,7 +82,13 @@ void AppendEncoded(std::string* out, const char* text) {
 
 }  // namespace
 
-const VmsRequestRow& VmsRow(VmsRequestId id) { return kRows[id >= 0 && id < VMS_REQ_COUNT ? id : 0]; }
+const VmsRequestRow& VmsRow(VmsRequestId id) { return kVmsRows[id >= 0 && id < VMS_REQ_COUNT ? id : 0]; }
+
+VmsArgs VmsArgsOf(const char* organization) {
+  VmsArgs args{};
+  args.texts[0] = organization;
+  return args;
+}
 
 int VmsFormatPath(char* out, size_t size, const VmsRequestRow& row, const VmsArgs& args) {
   if (out == nullptr || size == 0) return -7;

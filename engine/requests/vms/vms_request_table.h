@@ -93,6 +93,9 @@ struct VmsArgs {
 
 const VmsRequestRow& VmsRow(VmsRequestId id);
 
+// The arguments of a call whose path names the organisation alone.
+VmsArgs VmsArgsOf(const char* organization);
+
 // Writes the row's path with the call's ids into out (size bytes): 0, or -7
 // for a missing or empty text id or a path that does not fit.
 int VmsFormatPath(char* out, size_t size, const VmsRequestRow& row, const VmsArgs& args);

@@ -17,9 +17,9 @@
 
 namespace {
 
-bool UsableId(const char* vmsId) { return vmsId != nullptr && vmsId[0] != '\0'; }
+bool VmsUsableId(const char* vmsId) { return vmsId != nullptr && vmsId[0] != '\0'; }
 
-int32_t Post(IPCAPPCONTEXT* context, IPCThreadTask* task) {
+int32_t VmsPost(IPCAPPCONTEXT* context, IPCThreadTask* task) {
   if (task == nullptr) return IPC_ERR;
   return context->PostTask(task, 1);
 }
@@ -27,104 +27,104 @@ int32_t Post(IPCAPPCONTEXT* context, IPCThreadTask* task) {
 }  // namespace
 
 int32_t IPCAPPCONTEXT::VMSReqStartLaunch(uint32_t* outId, const char* vmsId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVmsStartLaunchTask(outId, this, vmsId));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVmsStartLaunchTask(outId, this, vmsId));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqRootProjects(uint32_t* outId, const char* vmsId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSRootProjectsTask(outId, this, vmsId));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSRootProjectsTask(outId, this, vmsId));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqChildrenProjects(uint32_t* outId, const char* vmsId, int64_t parentSiteId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSChildrenProjectsTask(outId, this, vmsId, parentSiteId));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSChildrenProjectsTask(outId, this, vmsId, parentSiteId));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqProjectForest(uint32_t* outId, const char* vmsId, const char* role) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSForestTask(outId, this, vmsId, role, false));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSForestTask(outId, this, vmsId, role, false));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqSiteForest(uint32_t* outId, const char* vmsId, const char* search) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSForestTask(outId, this, vmsId, search, true));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSForestTask(outId, this, vmsId, search, true));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqRootRegions(uint32_t* outId, const char* vmsId, int32_t projectId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSRegionsTask(outId, this, vmsId, projectId, -1));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSRegionsTask(outId, this, vmsId, projectId, -1));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqChildrenRegions(uint32_t* outId, const char* vmsId, int32_t projectId,
                                               int32_t parentRegionId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
   if (parentRegionId < 0) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSRegionsTask(outId, this, vmsId, projectId, parentRegionId));
+  return VmsPost(this, new (std::nothrow) IPCAppVMSRegionsTask(outId, this, vmsId, projectId, parentRegionId));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetEnterpriseInfoList(uint32_t* outId) {
-  return Post(this, new (std::nothrow) IPCAppVMSGetEnterpriseInfoListTask(outId, this));
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetEnterpriseInfoListTask(outId, this));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetCurrentUserInfo(uint32_t* outId, const char* vmsId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSGetCurrentUserInfoTask(outId, this, vmsId));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetCurrentUserInfoTask(outId, this, vmsId));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetTempkey(uint32_t* outId) {
-  return Post(this, new (std::nothrow) IPCAppVMSGetTempkeyTask(outId, this));
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetTempkeyTask(outId, this));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetKorvatInfo(uint32_t* outId) {
-  return Post(this, new (std::nothrow) IPCAppVMSGetKorvatInfoTask(outId, this));
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetKorvatInfoTask(outId, this));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetLatestSoftware(uint32_t* outId, const char* vmsId, int32_t kind) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSGetLatestSoftwareTask(outId, this, vmsId, kind));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetLatestSoftwareTask(outId, this, vmsId, kind));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetRealtimeAlarmList(uint32_t* outId, const char* vmsId, int64_t startTime,
                                                    int64_t endTime) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSGetRealtimeAlarmListTask(outId, this, vmsId, startTime, endTime));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetRealtimeAlarmListTask(outId, this, vmsId, startTime, endTime));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetAlarmTypeList(uint32_t* outId, const char* vmsId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSGetAlarmTypeListTask(outId, this, vmsId));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetAlarmTypeListTask(outId, this, vmsId));
 }
 
 int32_t IPCAPPCONTEXT::VMSReqGetUnreadAlarmNum(uint32_t* outId, const char* vmsId) {
-  if (!UsableId(vmsId)) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSGetUnreadAlarmNumTask(outId, this, vmsId));
+  if (!VmsUsableId(vmsId)) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSGetUnreadAlarmNumTask(outId, this, vmsId));
 }
 
 namespace {
 
 // The ids are the task's from here on: the caller's list is left empty
 // whatever happens.
-int32_t PostBatch(IPCAPPCONTEXT* context, uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids,
+int32_t VmsPostBatch(IPCAPPCONTEXT* context, uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids,
                   bool markRead) {
   std::vector<int64_t> taken;
   if (ids != nullptr) taken.swap(*ids);
-  if (!UsableId(vmsId) || taken.size() > QZW_VMS_ALARM_IDS_MAX) return IPC_ERR_ARGUMENT;
-  return Post(context, new (std::nothrow) IPCAppVMSBatchAlarmTask(outId, context, vmsId, std::move(taken), markRead));
+  if (!VmsUsableId(vmsId) || taken.size() > QZW_VMS_ALARM_IDS_MAX) return IPC_ERR_ARGUMENT;
+  return VmsPost(context, new (std::nothrow) IPCAppVMSBatchAlarmTask(outId, context, vmsId, std::move(taken), markRead));
 }
 
 }  // namespace
 
 int32_t IPCAPPCONTEXT::VMSReqBatchDeleteAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids) {
-  return PostBatch(this, outId, vmsId, ids, false);
+  return VmsPostBatch(this, outId, vmsId, ids, false);
 }
 
 int32_t IPCAPPCONTEXT::VMSReqBatchMarkReadAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids) {
-  return PostBatch(this, outId, vmsId, ids, true);
+  return VmsPostBatch(this, outId, vmsId, ids, true);
 }
 
 int32_t IPCAPPCONTEXT::VMSReqUpdateDevicePassword(uint32_t* outId, const char* vmsId, int64_t deviceId,
                                                    int64_t siteId, const char* password) {
-  if (!UsableId(vmsId) || password == nullptr) return IPC_ERR_ARGUMENT;
-  return Post(this, new (std::nothrow) IPCAppVMSUpdateDevicePasswordTask(outId, this, vmsId, deviceId, siteId, password));
+  if (!VmsUsableId(vmsId) || password == nullptr) return IPC_ERR_ARGUMENT;
+  return VmsPost(this, new (std::nothrow) IPCAppVMSUpdateDevicePasswordTask(outId, this, vmsId, deviceId, siteId, password));
 }

@@ -78,7 +78,7 @@ void IPCAppVMSBatchAlarmTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
     AlarmMessageListContext::SetRequestErrorDefault(result);
   } else {
     AlarmMessageListContext::ResetRequestError(result);
-    result->text = status.message;
+    result->message = status.message;
     result->code = status.errorCode;
   }
   context->Unlock();

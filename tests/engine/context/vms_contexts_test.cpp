@@ -111,12 +111,12 @@ TEST(VmsContexts, AlarmListsCopyAndClearApart) {
 TEST(VmsContexts, RequestOutcomesDefaultAndReset) {
   IPCVmsBatchResult batch;
   EXPECT_EQ(-1, batch.code);
-  EXPECT_TRUE(batch.text.empty());
+  EXPECT_TRUE(batch.message.empty());
   AlarmMessageListContext::SetRequestErrorDefault(&batch);
   EXPECT_EQ(-1, batch.code);
-  EXPECT_EQ("VMS service request error. Please try again later.", batch.text);
+  EXPECT_EQ("VMS service request error. Please try again later.", batch.message);
   AlarmMessageListContext::ResetRequestError(&batch);
-  EXPECT_TRUE(batch.text.empty());
+  EXPECT_TRUE(batch.message.empty());
 
   EnterpriseListContext enterprises;
   EXPECT_EQ(-1, EnterpriseListContext::SetRequestErrorDefault(nullptr));

@@ -21,32 +21,13 @@
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/test_pki.h"
+#include "tests/engine/requests/vms/vms_request_kit.h"
 
 namespace {
 
 using reqtest::Json;
 
-class VmsLoginRequests : public reqtest::CannedReplyTlsTest {
- protected:
-  void SetUp() override {
-    StartCanned("cloud", "vms.test");
-    reply_ = R"({"errorCode":0,"message":"success","result":{}})";
-    vms_.reset(new QZWCOMMHLCLOUD(&schema_, "127.0.0.1", port_));
-    ASSERT_EQ(0, vms_->UseVmsRest());
-  }
-  int Result(int id) {
-    EXPECT_GT(id, 0);
-    return reqtest::RunToResult(vms_->GetComm(), &q_, id);
-  }
-  // Sends a request with reply_ as its answer; its comm id.
-  int Answered(const std::string& reply, const std::function<int()>& build) {
-    reply_ = reply;
-    int id = build();
-    EXPECT_EQ(0, Result(id)) << reply;
-    return id;
-  }
-  std::unique_ptr<QZWCOMMHLCLOUD> vms_;
-};
+using VmsLoginRequests = vmsreq::VmsCannedTest;
 
 const char kOrg[] = "org-7_A";
 

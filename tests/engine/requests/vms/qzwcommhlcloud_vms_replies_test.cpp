@@ -16,26 +16,11 @@
 #include "engine/requests/vms/vms_records.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
+#include "tests/engine/requests/vms/vms_request_kit.h"
 
 namespace {
 
-class VmsReplyReaders : public reqtest::CannedReplyTlsTest {
- protected:
-  void SetUp() override {
-    StartCanned("cloud", "vms.test");
-    reply_ = R"({"errorCode":0,"message":"success","result":{}})";
-    vms_.reset(new QZWCOMMHLCLOUD(&schema_, "127.0.0.1", port_));
-    ASSERT_EQ(0, vms_->UseVmsRest());
-  }
-  int Answered(const std::string& reply, const std::function<int()>& build) {
-    reply_ = reply;
-    int id = build();
-    EXPECT_GT(id, 0);
-    EXPECT_EQ(0, reqtest::RunToResult(vms_->GetComm(), &q_, id)) << reply;
-    return id;
-  }
-  std::unique_ptr<QZWCOMMHLCLOUD> vms_;
-};
+using VmsReplyReaders = vmsreq::VmsCannedTest;
 
 TEST_F(VmsReplyReaders, BodiesInTheirEdgeForms) {
   struct Case {
@@ -65,7 +50,7 @@ TEST_F(VmsReplyReaders, BodiesInTheirEdgeForms) {
        "/api/v1/app/vms/o/sites/7/devices/updateDevicePassword", R"({"deviceId":301,"devicePassword":"Pass-1234"})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(0, reqtest::RunToResult(vms_->GetComm(), &q_, c.build())) << c.target;
+    EXPECT_EQ(0, Result(c.build())) << c.target;
     kit::HttpRequestSeen seen = Last();
     EXPECT_EQ(c.verb, seen.method) << c.target;
     EXPECT_EQ(c.target, seen.target);

@@ -17,25 +17,11 @@
 #include "engine/requests/vms/vms_records.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
+#include "tests/engine/requests/vms/vms_request_kit.h"
 
 namespace {
 
-class VmsTreeReaders : public reqtest::CannedReplyTlsTest {
- protected:
-  void SetUp() override {
-    StartCanned("cloud", "vms.test");
-    vms_.reset(new QZWCOMMHLCLOUD(&schema_, "127.0.0.1", port_));
-    ASSERT_EQ(0, vms_->UseVmsRest());
-  }
-  int Answered(const std::string& reply, const std::function<int()>& build) {
-    reply_ = reply;
-    int id = build();
-    EXPECT_GT(id, 0);
-    EXPECT_EQ(0, reqtest::RunToResult(vms_->GetComm(), &q_, id)) << reply;
-    return id;
-  }
-  std::unique_ptr<QZWCOMMHLCLOUD> vms_;
-};
+using VmsTreeReaders = vmsreq::VmsCannedTest;
 
 // A chain of depth nodes, each the only child of the one before.
 std::string Chain(int depth) {

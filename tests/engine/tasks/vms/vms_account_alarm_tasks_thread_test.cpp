@@ -20,22 +20,7 @@ namespace {
 
 using vmskit::VmsTasks;
 
-class VmsAccountAlarmTasks : public VmsTasks {
- protected:
-  template <typename Post>
-  QZMESSAGE Run(Post post) {
-    uint32_t id = 0;
-    EXPECT_EQ(IPC_OK, post(&id));
-    return ResultOf(id);
-  }
-  std::vector<kit::CloudRequest> Of(const std::string& comm) {
-    std::vector<kit::CloudRequest> out;
-    for (const kit::CloudRequest& r : VmsRequests()) {
-      if (r.comm == comm) out.push_back(r);
-    }
-    return out;
-  }
-};
+using VmsAccountAlarmTasks = VmsTasks;
 
 TEST_F(VmsAccountAlarmTasks, TheUsersOrganisations) {
   QZMESSAGE m = Run([&](uint32_t* id) { return ctx->VMSReqGetEnterpriseInfoList(id); });
@@ -194,7 +179,7 @@ TEST_F(VmsAccountAlarmTasks, BatchDeleteAndMarkRead) {
   EXPECT_EQ(R"({"ids":[9007199254740993,8001]})", Of("batch-delete")[0].body);
   IPCVmsBatchResult deleted = ctx->GetAlarmMessageListContext()->CopyBatchDeleteResult();
   EXPECT_EQ(0, deleted.code);
-  EXPECT_EQ("success", deleted.text);
+  EXPECT_EQ("success", deleted.message);
 
   ids = {5};
   m = Run([&](uint32_t* id) { return ctx->VMSReqBatchMarkReadAlarm(id, "org-refused", &ids); });
@@ -203,7 +188,7 @@ TEST_F(VmsAccountAlarmTasks, BatchDeleteAndMarkRead) {
   // A refusal that came back whole: the record is the server's word.
   IPCVmsBatchResult marked = ctx->GetAlarmMessageListContext()->CopyBatchMarkReadResult();
   EXPECT_EQ(-30302, marked.code);
-  EXPECT_EQ("the alarms cannot be marked", marked.text);
+  EXPECT_EQ("the alarms cannot be marked", marked.message);
   // The delete's record is its own.
   EXPECT_EQ(0, ctx->GetAlarmMessageListContext()->CopyBatchDeleteResult().code);
 

@@ -27,13 +27,6 @@ class VmsLaunch : public VmsTasks {
     EXPECT_EQ(IPC_OK, ctx->VMSReqStartLaunch(&id, vmsId));
     return ResultOf(id, stepMs, steps);
   }
-  std::vector<kit::CloudRequest> Of(const std::string& comm) {
-    std::vector<kit::CloudRequest> out;
-    for (const kit::CloudRequest& r : VmsRequests()) {
-      if (r.comm == comm) out.push_back(r);
-    }
-    return out;
-  }
   std::string HostOf(QZWCOMMHL* o) {
     char host[288] = {};
     o->GetHost(host);

@@ -21,12 +21,6 @@ using vmskit::VmsTasks;
 
 class VmsSiteTasks : public VmsTasks {
  protected:
-  template <typename Post>
-  QZMESSAGE Run(Post post) {
-    uint32_t id = 0;
-    EXPECT_EQ(IPC_OK, post(&id));
-    return ResultOf(id);
-  }
   std::vector<IPCAppProject_s> Roots() {
     std::vector<IPCAppProject_s> out;
     ctx->GetProjectListContext()->CopyRootProjects(&out);
@@ -52,13 +46,6 @@ class VmsSiteTasks : public VmsTasks {
       ctx->GetRegionListContext()->CopyRootRegions(&out);
     } else {
       ctx->GetRegionListContext()->CopyChildrenRegions(&out);
-    }
-    return out;
-  }
-  std::vector<kit::CloudRequest> Of(const std::string& comm) {
-    std::vector<kit::CloudRequest> out;
-    for (const kit::CloudRequest& r : VmsRequests()) {
-      if (r.comm == comm) out.push_back(r);
     }
     return out;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "platform/plat_clock.h"
@@ -61,6 +62,21 @@ class VmsTasks : public loginkit::CloudRoadTest {
     std::vector<kit::CloudRequest> out;
     for (const kit::CloudRequest& r : cloud.Requests()) {
       if (r.api == "vms" && r.comm != "login") out.push_back(r);
+    }
+    return out;
+  }
+  // Posts one request function's task: its one result.
+  template <typename Post>
+  QZMESSAGE Run(Post post) {
+    uint32_t id = 0;
+    EXPECT_EQ(IPC_OK, post(&id));
+    return ResultOf(id);
+  }
+  // The VMS requests the stand-in recorded for comm.
+  std::vector<kit::CloudRequest> Of(const std::string& comm) {
+    std::vector<kit::CloudRequest> out;
+    for (const kit::CloudRequest& r : VmsRequests()) {
+      if (r.comm == comm) out.push_back(r);
     }
     return out;
   }
