@@ -99,16 +99,7 @@ std::string CloudRequest::BodyValue(const std::string& dotted) const {
     if (dot == std::string::npos) break;
     from = dot + 1;
   }
-  std::string out;
-  if (cJSON_IsString(at)) {
-    out = at->valuestring;
-  } else if (cJSON_IsNumber(at)) {
-    char num[64];
-    snprintf(num, sizeof(num), "%.17g", at->valuedouble);
-    out = num;
-  } else if (cJSON_IsBool(at)) {
-    out = cJSON_IsTrue(at) ? "true" : "false";
-  }
+  const std::string out = JsonScalar(at);
   cJSON_Delete(root);
   return out;
 }

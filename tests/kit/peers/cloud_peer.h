@@ -29,7 +29,9 @@
 // comparison type 1 and, for either comparison list, the visitors "vis-1"
 // and "vis-2" on page "0" and "vis-3" on page "s-2", the last) and the log
 // switches. A test that needs more
-// passes its own fixture text.
+// passes its own fixture text, such as FixtureText("vms"): the default
+// fixture with the stand-in VMS server's routes (tests/peers/cloud/
+// cloud_vms.py) and its launched instance, the listener "vms1".
 //
 // The program ends with Stop (or the destructor), and with the test process
 // should that die first.

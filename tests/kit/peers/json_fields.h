@@ -1,6 +1,8 @@
 // The members of the JSON objects the stand-in programs write (their ready
 // files and records of requests), read with cJSON by the tests' starters.
 #pragma once
+#include <stdio.h>
+
 #include <map>
 #include <string>
 
@@ -18,6 +20,17 @@ inline std::string JsonText(const cJSON* o, const char* name) {
 inline int JsonInt(const cJSON* o, const char* name) {
   const cJSON* v = cJSON_GetObjectItemCaseSensitive(o, name);
   return cJSON_IsNumber(v) ? v->valueint : 0;
+}
+
+// A scalar as text: a string as it is, a number in decimal ("%.17g", so a
+// 64-bit id below 2^53 reads whole), true/false; "" for anything else.
+inline std::string JsonScalar(const cJSON* v) {
+  if (cJSON_IsString(v)) return v->valuestring;
+  if (cJSON_IsBool(v)) return cJSON_IsTrue(v) ? "true" : "false";
+  if (!cJSON_IsNumber(v)) return std::string();
+  char num[64];
+  snprintf(num, sizeof(num), "%.17g", v->valuedouble);
+  return num;
 }
 
 // The string members of an object (query values, headers) into out.

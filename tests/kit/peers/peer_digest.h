@@ -30,4 +30,15 @@ inline std::string PeerHmacSha1Hex(const std::string& key, const std::string& te
   return hex;
 }
 
+// Lower-case hex of SHA-256(text): what the stand-in cloud records in place
+// of a secret a VMS request carried ("sha256:<hex>").
+inline std::string PeerSha256Hex(const std::string& text) {
+  unsigned char md[32];
+  unsigned int n = 0;
+  EVP_Digest(text.data(), text.size(), md, &n, EVP_sha256(), nullptr);
+  char hex[65];
+  for (unsigned int i = 0; i < n && i < 32; ++i) snprintf(hex + 2 * i, 3, "%02x", md[i]);
+  return std::string(hex, 2 * (n < 32 ? n : 32));
+}
+
 }  // namespace kit

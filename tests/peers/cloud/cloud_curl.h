@@ -43,10 +43,11 @@ inline size_t CollectHeader(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// A POST of body to url, the peer checked against the test CA.
-inline Answer Post(const kit::CloudPeer& cloud, const std::string& url, const std::string& body,
-            const std::vector<std::string>& headers = {}, long timeoutMs = 10000,
-            const std::vector<std::string>& resolve = {}) {
+// A request of verb ("POST", "GET", ...) to url, the peer checked against
+// the test CA; a GET sends no body.
+inline Answer Send(const kit::CloudPeer& cloud, const std::string& verb, const std::string& url,
+                   const std::string& body, const std::vector<std::string>& headers = {},
+                   long timeoutMs = 10000, const std::vector<std::string>& resolve = {}) {
   Answer a;
   CURL* h = curl_easy_init();
   curl_blob blob{const_cast<char*>(cloud.CaPem().data()), cloud.CaPem().size(), CURL_BLOB_COPY};
@@ -54,7 +55,11 @@ inline Answer Post(const kit::CloudPeer& cloud, const std::string& url, const st
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+  if (verb == "GET")
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  else
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+  if (verb != "GET" && verb != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Collect);
@@ -74,6 +79,13 @@ inline Answer Post(const kit::CloudPeer& cloud, const std::string& url, const st
   curl_slist_free_all(list);
   curl_easy_cleanup(h);
   return a;
+}
+
+// A POST of body to url, the peer checked against the test CA.
+inline Answer Post(const kit::CloudPeer& cloud, const std::string& url, const std::string& body,
+                   const std::vector<std::string>& headers = {}, long timeoutMs = 10000,
+                   const std::vector<std::string>& resolve = {}) {
+  return Send(cloud, "POST", url, body, headers, timeoutMs, resolve);
 }
 
 // A value of a JSON text by dotted path, as BodyValue reads it.

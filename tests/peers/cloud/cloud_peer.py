@@ -63,15 +63,17 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   The same login posted to "/" (the app protocol sends every login there)
   or to "/api/v1/app/vms" itself (the entries at the root, no comm name in
   the URL) gets the same answer. Later calls may carry the session as
-  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, not
-  checked) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
+  "Cookie: VMS_SID=<t>" (with "CSRF-TOKEN", which is recorded, and checked
+  on the VMS routes only) or as "?token=<t>" or "?token=VMS_SID=<t>": the engine hands the
   cookie text on to its other request objects as their token. The VMS
   REST API itself (the fixture's "vmsRoutes": organisations, launch, sites
   and regions, favorites, views, evidences, alarms, cloud storage, device
-  passwords, configuration) is cloud_vms.py; the fixture "vms" holds it,
-  with the launched instance's listener "vms1". Other comms under
-  "/api/v1/app/vms" ("logout", ...) answer {"errorCode": 0, "result": {}}
-  or the fixture's "vmsReplies"[comm].
+  passwords, configuration) is cloud_vms.py, which also tells its session
+  check, its record of secrets and its launch faults; the fixture "vms"
+  (laid over "default" by "extends": see extended()) holds it, with the
+  launched instance's listener "vms1". Other comms under "/api/v1/app/vms"
+  ("logout", ...) answer {"errorCode": 0, "result": {}} or the fixture's
+  "vmsReplies"[comm].
 * Cloud service: POST "/<service path>/<comm>", the entries at the root.
   "getBizToken" carries "?token=<session>" and gives result {"bizToken",
   "expireIn", "url"}; every other comm carries "?bizToken=<b>" (or
@@ -122,13 +124,7 @@ before its answer leaves: {"seq", "listener", "port", "scheme", "host",
 TLS session the client resumed) on a TLS connection's first request, "" on
 the others and on plain HTTP. A device's local password in a classic body
 is recorded as "***"; "masked" then says, by dotted path, what it was:
-"no-check" (the fixture's "noCheckPassword" marker) or "given". A VMS
-body's "password" and "devicePassword" are recorded so too, "masked" giving
-"sha256:" and the hex SHA-256 of the value.
-
-A fixture may include others ("include": ["default"], by name, from the
-fixtures folder beside this program): its own keys win, listeners are
-joined by name.
+"no-check" (the fixture's "noCheckPassword" marker) or "given".
 
 Fault script (JSON, re-read whenever the file changes; a change restarts
 the counts): {"rules": [{"path", "comm", "listener", "nth", "times",
@@ -149,9 +145,8 @@ rule's (absent: any); "nth" picks the nth matching request only (from 1),
                    leaves or the program ends ("ms" > 0: at most that long,
                    then the connection closes without an answer)
   close            the connection closes without an answer
-  launch_failed    a VMS launch status of status 3 ("code": failedCode,
-                   "url": its vmsCloudUrl when given; cloud_vms.py)
-  launch_stuck     a VMS launch status of status 1 (still launching)
+  launch_failed    a VMS launch status of status 3 (cloud_vms.py)
+  launch_stuck     a VMS launch status of status 1 (cloud_vms.py)
 """
 
 import argparse
@@ -319,7 +314,9 @@ class Cloud:
                 return self.codes["noAccount"], None, None
             if fault == "wrong_password" or password != account.get("password"):
                 return self.codes["wrongPassword"], None, None
-            session = self._new_session(name)
+            token = secrets.token_hex(16)
+            session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
+            self.sessions[token] = session
             region = account.get("region", "default")
             extra = {}
             if region != self.region_of_listener(listener):
@@ -328,16 +325,13 @@ class Cloud:
                     extra["regionUrl"] = self.url_of_listener(home)
             return 0, session, extra
 
-    def _new_session(self, name):
-        """A live session of the account (caller holds the lock)."""
-        token = secrets.token_hex(16)
-        session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
-        self.sessions[token] = session
-        return session
-
     def open_session(self, name):
+        """A new live session of the account (the VMS temporary-key login)."""
         with self.lock:
-            return self._new_session(name)
+            token = secrets.token_hex(16)
+            session = {"account": name, "csrf": secrets.token_hex(16), "alive": True, "token": token}
+            self.sessions[token] = session
+            return session
 
     def session_of(self, token):
         if not token:
@@ -544,10 +538,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not isinstance(body, dict):
             reply = Reply({"error_code": cloud.codes["badRequest"], "msg": "body is not a JSON object"},
                           code=cloud.codes["badRequest"])
+        elif hit is not None:
+            call = cloud_vms.Call(self.server.name, self.command, query, self.headers, body, rule,
+                                  session_token(query, self.headers))
+            reply_body, status, code = cloud_vms.answer(cloud, hit, call)
+            reply = Reply(reply_body, status=status, code=code)
         else:
             try:
-                call = Call(self.server.name, self.command, query, self.headers, body, rule)
-                reply = answer(cloud, api, comm, path, call, hit)
+                reply = answer(cloud, self.server.name, api, comm, path, query, self.headers, body, rule)
             except (KeyError, TypeError, ValueError, AttributeError) as e:
                 # A shape the peer did not expect (a fixture's or a request's)
                 # still gets an answer. The line names the kind and the place
@@ -559,7 +557,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  % (type(e).__name__, tb.tb_lineno, comm))
                 reply = Reply({"error_code": -1, "msg": "the stand-in cloud could not answer"}, status=500,
                               code=-1)
-        recorded, masked = masked_body(cloud, api, body, text)
+        recorded, masked = masked_body(cloud, body, text)
+        if hit is not None:
+            recorded, masked = cloud_vms.recorded(body, recorded, masked)
         entry = {
             "listener": self.server.name,
             "port": self.server.server_address[1],
@@ -683,11 +683,8 @@ def refuse(api, code, text, extra=None):
     return Reply(body, code=code)
 
 
-def masked_body(cloud, api, body, text):
+def masked_body(cloud, body, text):
     """The body as the record keeps it, and what its masked values were."""
-    vms = cloud_vms.masked_body(body) if api == "vms" else None
-    if vms is not None:
-        return json.dumps(vms[0]), vms[1]
     params = body.get("params") if isinstance(body, dict) else None
     if not isinstance(params, dict) or not any(k in params for k in cloud_devices.SECRET_PARAMS):
         return text, {}
@@ -714,23 +711,8 @@ def session_token(query, headers):
     return x.split(";", 1)[0].strip()
 
 
-class Call:
-    """What an answer needs of a request beyond its path."""
-
-    def __init__(self, listener, verb, query, headers, body, rule):
-        self.listener = listener
-        self.verb = verb
-        self.query = query
-        self.headers = headers
-        self.body = body
-        self.rule = rule
-        self.fault = rule.get("fault") if rule else None
-        self.token = session_token(query, headers)
-
-
-def answer(cloud, api, comm, path, call, hit):
-    listener, query, headers, body, rule = call.listener, call.query, call.headers, call.body, call.rule
-    fault = call.fault
+def answer(cloud, listener, api, comm, path, query, headers, body, rule):
+    fault = rule.get("fault") if rule else None
     if fault == "error":
         return refuse(api, int(rule.get("code", -1)), "scripted refusal")
     if fault == "status":
@@ -749,9 +731,6 @@ def answer(cloud, api, comm, path, call, hit):
     params = body.get("params") if isinstance(body.get("params"), dict) else {}
     if api == "account":
         return answer_account(cloud, listener, comm, params, token, fault)
-    if hit is not None:
-        reply_body, status, code = cloud_vms.answer(cloud, hit, call)
-        return Reply(reply_body, status=status, code=code)
     if api == "vms":
         return answer_vms(cloud, listener, comm, body, token, fault)
     if api == "service":
@@ -1029,26 +1008,38 @@ def answer_log(cloud, comm, token):
 
 # -- program ----------------------------------------------------------------
 
-FIXTURE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 
 
-def load_fixture(path, depth=0):
-    """A fixture with the fixtures it includes ("include": [name, ...], files
-    of fixtures/ by name without ".json"): a key the fixture gives wins over
-    an included one, and "listeners" are joined by name."""
-    with open(path, encoding="utf-8") as f:
-        fixture = json.load(f)
-    if depth > 4:
+def extended(fixture):
+    """A fixture with "extends": <name> laid over fixtures/<name>.json: its
+    lists follow the base's (a listed item named like a base item, by
+    "name" or "cloudUserName" or "deviceId", replaces it), its objects are
+    merged into the base's one level deep, other values replace."""
+    name = fixture.pop("extends", None) if isinstance(fixture, dict) else None
+    if not name or "/" in name or name.startswith("."):
         return fixture
-    for name in fixture.get("include", []):
-        base = load_fixture(os.path.join(FIXTURE_DIR, os.path.basename(name) + ".json"), depth + 1)
-        own = fixture.get("listeners", [])
-        names = {spec["name"] for spec in own}
-        for key, value in base.items():
-            fixture.setdefault(key, value)
-        if "listeners" in base:
-            fixture["listeners"] = [s for s in base["listeners"] if s["name"] not in names] + own
-    return fixture
+    with open(os.path.join(FIXTURES, name + ".json"), encoding="utf-8") as f:
+        base = extended(json.load(f))
+    for key, value in fixture.items():
+        old = base.get(key)
+        if isinstance(old, list) and isinstance(value, list):
+            def ident(item):
+                if not isinstance(item, dict):
+                    return None
+                for k in ("name", "cloudUserName", "deviceId"):
+                    if k in item:
+                        return (k, item[k])
+                return None
+            mine = {ident(v) for v in value} - {None}
+            base[key] = [o for o in old if ident(o) is None or ident(o) not in mine] + value
+        elif isinstance(old, dict) and isinstance(value, dict):
+            merged = dict(old)
+            merged.update(value)
+            base[key] = merged
+        else:
+            base[key] = value
+    return base
 
 
 def write_ready(path, cloud):
@@ -1069,7 +1060,8 @@ def main():
     parser.add_argument("--faults", required=True)
     parser.add_argument("--parent", type=int, default=0, help="the process whose end ends this one")
     args = parser.parse_args()
-    fixture = load_fixture(args.fixture)
+    with open(args.fixture, encoding="utf-8") as f:
+        fixture = extended(json.load(f))
     cloud = Cloud(fixture, args.records, args.faults)
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.minimum_version = ssl.TLSVersion.TLSv1_2

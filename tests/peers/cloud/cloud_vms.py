@@ -10,9 +10,10 @@ Fixture ("vmsRoutes"): a list of routes, each
 path, "/" and the comm name, the comm name's own query ("?hideEmpty=true")
 travelling in the URL's query. A URL that is a route's path alone (the app
 transport leaves the comm name out) is taken as that route when exactly one
-route of that verb has the path and the path ends in a fixed segment. Every path may come through the launched
-instance's forwarder: "/api/v1/vms/cloud-access/<vmsId>/forward" before the
-route's path, the id then being the value "path.forward" ("" otherwise).
+route of that verb has the path and the path ends in a fixed segment. Every
+path may come through the launched instance's forwarder:
+"/api/v1/vms/cloud-access/<vmsId>/forward" before the route's path, the id
+then being the value "path.forward" ("" otherwise).
 Each "{name}" is read percent-decoded from its one raw segment, so an
 encoded "/" stays inside the id.
 
@@ -27,23 +28,45 @@ of replies in turn for each value, the last one repeating; a route naming
 same value (a new launch starts its status sequence again). Fixture texts
 may name the program's listeners ("{url:vms1}", Cloud.expand) and, in an
 answer, the request's session ("{session:token}", "{session:csrf}"), its
-path values ("{path:vmsId}") and a temporary key ("{tempkey}").
+path values ("{path:vmsId}") and a temporary key ("{tempkey}"). A long list
+is written as a repeat row (cloud_vms_replies.py).
 
 Session: a route is refused with the cloud's "login no longer valid" code
 unless the request carries a live session (the VMS_SID cookie of the login,
 or the same text as "?token="), but for "open" routes. A "CSRF-TOKEN" header
 that differs from the session's token is refused with "badCsrf" (HTTP 403);
-the cookie, the token and the "SourceType" header stay in the record.
+with the fixture's "vmsStrictHeaders" true, so is a request whose session
+comes as a cookie without "CSRF-TOKEN" or "SourceType" (the headers the VMS
+REST transport adds to every request once it holds a session). The
+cookie, the token and the headers stay in the record.
 A request whose verb is not the route's is answered HTTP 405.
 
 Actions, the few routes that change the server's state:
   tempkey       issues a temporary key of the session's account ("{tempkey}"
                 in the answer), good for one temporary-key login.
   tempkeylogin  opens a new session for a temporary key the request carries
-                (as its session cookie or token, a "tempKey" header, or a
-                "tempKey" body entry); an unknown or used key is refused.
-                The answer names the new session ("{session:token}").
+                (as its session cookie, bare or "VMS_SID=<key>", or token,
+                a "tempKey" header, or a "tempKey" body entry); an unknown
+                or used key is refused. The answer names the new session
+                ("{session:token}").
   logout        ends the session.
+  hide          when answered with errorCode 0: the ids the request names ("ids": "body.ids", as "by"
+                names a value) leave the record set "set" of the
+                organisation (path value vmsId): later answers of a route
+                whose "sets" name that set ({"alarms": "id"}: its records
+                are the list items with that key) leave those records out.
+  mark          as hide, but the named records stay, their keys set as
+                "mark" says ({"readMark": 1}). Page objects stay as written.
+
+The fixture "vms" (fixtures/vms.json, laid over "default") names its
+organisations by what they show: org-1 the ordinary records (texts at
+their field sizes among them), org-edge records with missing or odd keys,
+org-empty empty lists, org-over texts one over their field sizes, org-many
+lists of 310 records; org-1 .. org-11 each end a launch their own way (the
+status sequence of getLaunchStatus), and the launched instance is the
+listener "vms1", named vms1.cloud.test in the status. Pages go by the
+request's page number from 0; after a list's last page comes an empty page
+or one with some page keys missing, and page 9 has no page object.
 
 Faults (the fault script of cloud_peer.py, besides its own kinds):
   launch_failed  a launch status of status 3 with "code" as failedCode and,
@@ -52,29 +75,30 @@ Faults (the fault script of cloud_peer.py, besides its own kinds):
   launch_stuck   a launch status of status 1 (still launching).
 """
 
-import hashlib
-import json
 import secrets
+import sys
 import threading
 import urllib.parse
+
+# cloud_peer.py reaches the record's masking (recorded) through this module.
+from cloud_vms_replies import changed, fill, recorded, repeated  # noqa: F401
 
 # The cloud-access forwarder through which a launched instance is reached.
 FORWARD_HEAD = ("api", "v1", "vms", "cloud-access")
 FORWARD_TAIL = "forward"
 DEFAULT_REPLY = {"errorCode": 0, "message": "success", "result": {}}
-SECRET_KEYS = ("password", "devicePassword")
 # The session cookie's name, as the VMS login sets it.
 SESSION_COOKIE = "VMS_SID="
 
 
 class Route:
-    def __init__(self, spec):
-        self.spec = spec
-        self.comm = spec["comm"]
-        self.verb = spec.get("verb", "POST").upper()
+    def __init__(self, row):
+        self.row = row
+        self.comm = row["comm"]
+        self.verb = row.get("verb", "POST").upper()
         name, _, comm_query = self.comm.partition("?")
         self.comm_query = dict(urllib.parse.parse_qsl(comm_query, keep_blank_values=True))
-        self.base = [s for s in spec["path"].split("/") if s]
+        self.base = [s for s in row["path"].split("/") if s]
         self.full = self.base + [s for s in name.split("/") if s]
 
     def fit(self, segments, template):
@@ -113,9 +137,12 @@ def split_forward(segments):
 class Vms:
     def __init__(self, fixture):
         self.routes = [Route(r) for r in fixture.get("vmsRoutes", []) if isinstance(r, dict)]
+        self.strict = bool(fixture.get("vmsStrictHeaders"))
         self.lock = threading.Lock()
         self.turns = {}  # (comm, value) -> replies given so far
         self.tempkeys = {}  # key -> account
+        self.hidden = {}  # (set, vmsId) -> ids as texts
+        self.marked = {}  # (set, vmsId) -> {id as text: keys to set}
 
     def match(self, path, query, verb):
         """The Hit of a request path ("/a/b", repeated slashes read as one),
@@ -144,7 +171,7 @@ class Vms:
     # -- answers ----------------------------------------------------------
 
     def _value(self, hit, query, body):
-        by = hit.route.spec.get("by")
+        by = hit.route.row.get("by")
         if not by:
             return ""
         kind, _, name = by.partition(".")
@@ -160,19 +187,48 @@ class Vms:
         return "" if at is None else str(at)
 
     def _pick(self, hit, value):
-        spec = hit.route.spec
-        replies = spec.get("replies", {})
-        chosen = replies.get(value, spec.get("reply", DEFAULT_REPLY))
+        row = hit.route.row
+        replies = row.get("replies", {})
+        chosen = replies.get(value, row.get("reply", DEFAULT_REPLY))
         with self.lock:
-            for comm in spec.get("restarts", []):
+            for comm in row.get("restarts", []):
                 self.turns.pop((comm, value), None)
-            if spec.get("sequence") and isinstance(chosen, list):
+            if row.get("sequence") and isinstance(chosen, list):
                 if not chosen:
                     return DEFAULT_REPLY
                 turn = self.turns.get((hit.comm, value), 0)
                 self.turns[(hit.comm, value)] = turn + 1
                 return chosen[min(turn, len(chosen) - 1)]
         return chosen
+
+    def change_set(self, hit, body):
+        """A hide or mark action: the request's ids join the set's hidden
+        or marked records of the organisation."""
+        row = hit.route.row
+        at = body
+        for key in row.get("ids", "body.ids").partition(".")[2].split("."):
+            at = at.get(key) if isinstance(at, dict) else None
+        ids = [str(v) for v in at] if isinstance(at, list) else []
+        where = (row.get("set", ""), str(hit.values.get("vmsId", "")))
+        with self.lock:
+            if row.get("action") == "hide":
+                self.hidden.setdefault(where, set()).update(ids)
+            else:
+                marks = self.marked.setdefault(where, {})
+                for i in ids:
+                    marks.setdefault(i, {}).update(row.get("mark", {}))
+
+    def apply_sets(self, hit, value):
+        """An answer with the hidden records of its sets left out and the
+        marked ones changed."""
+        sets = hit.route.row.get("sets", {})
+        vms_id = str(hit.values.get("vmsId", ""))
+        with self.lock:
+            views = [(key, self.hidden.get((name, vms_id), set()), self.marked.get((name, vms_id), {}))
+                     for name, key in sets.items()]
+        for key, hidden, marks in views:
+            value = changed(value, key, hidden, marks)
+        return value
 
     def issue_tempkey(self, account):
         key = secrets.token_hex(16)
@@ -186,24 +242,14 @@ class Vms:
             return self.tempkeys.pop(key, None)
 
 
-def fill(value, names):
-    """The answer's per-request placeholders filled in."""
-    if isinstance(value, str):
-        for name, text in names.items():
-            value = value.replace("{%s}" % name, text)
-        return value
-    if isinstance(value, list):
-        return [fill(v, names) for v in value]
-    if isinstance(value, dict):
-        return {k: fill(v, names) for k, v in value.items()}
-    return value
-
-
 def carried_tempkey(token, headers, body):
     if headers.get("tempKey"):
         return headers["tempKey"]
     if isinstance(body.get("tempKey"), str):
         return body["tempKey"]
+    for part in (headers.get("Cookie") or "").split(";"):
+        if part.strip() and "=" not in part:
+            return part.strip()
     token = token or ""
     return token[len(SESSION_COOKIE):] if token.startswith(SESSION_COOKIE) else token
 
@@ -212,30 +258,69 @@ def refuse(code, text, status=200):
     return {"errorCode": code, "message": text}, status, code
 
 
+class Call:
+    """What the answer of a matched request needs beyond its route."""
+
+    def __init__(self, listener, verb, query, headers, body, rule, token):
+        self.listener = listener
+        self.verb = verb
+        self.query = query
+        self.headers = headers
+        self.body = body
+        self.rule = rule
+        self.fault = rule.get("fault") if rule else None
+        self.token = token
+
+
 def answer(cloud, hit, call):
-    """(body, HTTP status, result code) of a matched VMS request; call holds
-    listener, verb, query, headers, body, token and fault of the request."""
+    """(body, HTTP status, result code) of a matched VMS request. A shape the
+    server did not expect (a fixture's or a request's) still gets an
+    answer, and a line that names the kind and place only."""
+    try:
+        return answer_route(cloud, hit, call)
+    except (KeyError, TypeError, ValueError, AttributeError) as e:
+        tb = e.__traceback__
+        while tb.tb_next is not None:
+            tb = tb.tb_next
+        sys.stderr.write("cloud peer: %s at line %d answering %s\n" % (type(e).__name__, tb.tb_lineno, hit.comm))
+        return refuse(-1, "the stand-in VMS server could not answer", 500)
+
+
+def answer_route(cloud, hit, call):
+    # The scripted faults every API of the stand-in cloud knows.
+    rule = call.rule or {}
+    if call.fault == "error":
+        return refuse(int(rule.get("code", -1)), "scripted refusal")
+    if call.fault == "status":
+        return {}, int(rule.get("status", 500)), 0
+    if call.fault == "session_expired":
+        s = cloud.session_of(call.token)
+        if s is not None:
+            cloud.end_session(s)
+        return refuse(cloud.codes["sessionExpired"], "login is no longer valid")
     route = hit.route
-    listeners = route.spec.get("listeners")
+    listeners = route.row.get("listeners")
     if listeners and call.listener not in listeners:
         return refuse(cloud.codes["unknownMethod"], "no such call here", 404)
     if call.verb.upper() != route.verb:
         return refuse(cloud.codes["badRequest"], "method not allowed", 405)
     names = {"path:" + k: str(v) for k, v in hit.values.items()}
-    action = route.spec.get("action")
+    action = route.row.get("action")
     session = None
     if action == "tempkeylogin":
         account = cloud.vms.take_tempkey(carried_tempkey(call.token, call.headers, call.body))
         if account is None:
             return refuse(cloud.codes["sessionExpired"], "the temporary key is not valid")
         session = cloud.open_session(account)
-    elif not route.spec.get("open"):
+    elif not route.row.get("open"):
         session = cloud.session_of(call.token)
         if session is None:
             return refuse(cloud.codes["sessionExpired"], "login is no longer valid")
         csrf = call.headers.get("CSRF-TOKEN")
-        if csrf is not None and csrf != session["csrf"]:
-            return refuse(cloud.codes["badCsrf"], "the CSRF token does not match", 403)
+        strict = cloud.vms.strict and (call.headers.get("Cookie") or "").strip() != ""
+        if (csrf is not None and csrf != session["csrf"]) or (
+                strict and (csrf is None or not call.headers.get("SourceType"))):
+            return refuse(cloud.codes["badCsrf"], "the CSRF token or the source type is wrong or missing", 403)
     if session is not None:
         names["session:token"] = session["token"]
         names["session:csrf"] = session["csrf"]
@@ -243,7 +328,6 @@ def answer(cloud, hit, call):
         names["tempkey"] = cloud.vms.issue_tempkey(session["account"])
     if action == "logout":
         cloud.end_session(session)
-    rule = call.rule or {}
     if call.fault == "launch_failed":
         result = {"status": 3, "failedCode": int(rule.get("code", -1))}
         if rule.get("url") is not None:
@@ -252,23 +336,11 @@ def answer(cloud, hit, call):
     elif call.fault == "launch_stuck":
         body = {"errorCode": 0, "message": "success", "result": {"status": 1}}
     else:
-        body = fill(cloud.expand(cloud.vms._pick(hit, cloud.vms._value(hit, call.query, call.body))), names)
+        picked = cloud.vms._pick(hit, cloud.vms._value(hit, call.query, call.body))
+        body = fill(cloud.expand(cloud.vms.apply_sets(hit, repeated(picked))), names)
     code = body.get("errorCode", 0) if isinstance(body, dict) else 0
-    return body, 200, code if isinstance(code, int) and not isinstance(code, bool) else 0
-
-
-def masked_body(body):
-    """A VMS body with its secrets ("password", "devicePassword" at the root)
-    as "***", and what each was: "sha256:" and the hex SHA-256 of its UTF-8
-    text, so that a test can check the value sent without the record (or a
-    failure message) showing it; None when the body holds none."""
-    if not isinstance(body, dict) or not any(k in body for k in SECRET_KEYS):
-        return None
-    kept = dict(body)
-    masked = {}
-    for key in SECRET_KEYS:
-        if key in body:
-            text = body[key] if isinstance(body[key], str) else json.dumps(body[key])
-            masked[key] = "sha256:" + hashlib.sha256(text.encode("utf-8")).hexdigest()
-            kept[key] = "***"
-    return kept, masked
+    code = code if isinstance(code, int) and not isinstance(code, bool) else 0
+    # A refused deletion or marking changes nothing.
+    if action in ("hide", "mark") and code == 0:
+        cloud.vms.change_set(hit, call.body)
+    return body, 200, code
