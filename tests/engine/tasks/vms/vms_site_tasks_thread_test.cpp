@@ -250,6 +250,18 @@ TEST_F(VmsSiteTasks, AnAnswerThatNeverComesIsATimeout) {
   EXPECT_TRUE(Roots().empty());
 }
 
+TEST_F(VmsSiteTasks, LongListsArriveWhole) {
+  QZMESSAGE m = Run([&](uint32_t* id) { return ctx->VMSReqRootProjects(id, "org-many"); });
+  ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  std::vector<IPCAppProject_s> roots = Roots();
+  ASSERT_EQ(310u, roots.size());
+  EXPECT_EQ(1001, roots.front().id);
+  EXPECT_EQ(1310, roots.back().id);
+  m = Run([&](uint32_t* id) { return ctx->VMSReqRootRegions(id, "org-1", 9); });
+  ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
+  EXPECT_EQ(310u, Regions(true).size());
+}
+
 TEST_F(VmsSiteTasks, IdsThatAreNoIdsAreRefused) {
   uint32_t id = 0;
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->VMSReqRootProjects(&id, nullptr));
