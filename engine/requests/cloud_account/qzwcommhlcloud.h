@@ -362,6 +362,43 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // their fields, empty when missing): the read's code of "result".
   int OnGetServerComponent(int commId, std::vector<QZWServerComponent_s>* list, const char* organization);
   // ---- end VMS device passwords and server configuration ----
+  // ---- VMS favorites and views (engine/requests/vms/) ----
+  // Id lists of more than QZW_VMS_DEVICE_IDS_MAX are refused (-7); a zero
+  // parent, folder or site id is not sent.
+  int AddFavorites(const char* organization, const char* name, int64_t parentId,
+                   const std::vector<int64_t>& deviceIds, RecordQueue* outQueue);
+  int EditFavorites(const char* organization, const char* name, int64_t favoritesId,
+                    const std::vector<int64_t>& deviceIds, RecordQueue* outQueue);
+  int DeleteFavorites(const char* organization, int64_t favoritesId, RecordQueue* outQueue);
+  int GetRootFavorites(const char* organization, RecordQueue* outQueue);
+  int GetChildrenFavorites(const char* organization, int64_t favoritesId, RecordQueue* outQueue);
+  int AddFavoritesDevice(const char* organization, int64_t siteId, int64_t favoritesId,
+                         const std::vector<int64_t>& deviceIds, RecordQueue* outQueue);
+  int DeleteFavoritesDevice(const char* organization, int64_t favoritesId, const std::vector<int64_t>& deviceIds,
+                            RecordQueue* outQueue);
+  int GetDeviceInFavoritesToJson(const char* organization, int64_t favoritesId, RecordQueue* outQueue);
+  int DeleteView(const char* organization, int64_t viewId, RecordQueue* outQueue);
+  int GetViewDetail(const char* organization, int64_t viewId, RecordQueue* outQueue);
+  // "message" and "errorCode" of a write request into status: the OR of
+  // the reads.
+  int OnAddFavorites(int commId, QZWVMSResult_s* status, const char* organization);
+  int OnEditFavorites(int commId, const char* organization, QZWVMSResult_s* status);
+  int OnDeleteFavorites(int commId, const char* organization, int64_t favoritesId, QZWVMSResult_s* status);
+  int OnDeleteFavoritesDevice(int commId, int64_t favoritesId, QZWVMSResult_s* status);
+  int OnDeleteView(int commId, QZWVMSResult_s* status, const char* organization, int64_t viewId);
+  // One record per row of "result" (kept whatever its reads): the OR of
+  // all reads, 0 for no rows.
+  int OnGetRootFavorites(int commId, std::vector<QZWFavorites_s>* list, const char* organization);
+  int OnGetChildrenFavorites(int commId, std::vector<QZWFavorites_s>* list, const char* organization,
+                             int64_t favoritesId);
+  // The counts, then one record per row of "list": the OR of all reads.
+  int OnAddFavoritesDevice(int commId, int64_t favoritesId, QZWFavoritesAddResult_s* result,
+                           std::vector<QZWFavoritesDeviceResult_s>* list);
+  // One record per element of the "result" array: the read's code.
+  int OnGetDeviceInFavoritesToJson(int commId, int64_t favoritesId, std::vector<QZWFavoritesDevice_s>* list);
+  // One record per element of "deviceList" of "result": the read's code.
+  int OnGetViewDetail(int commId, std::vector<QZWViewDevice_s>* list, const char* organization, int64_t viewId);
+  // ---- end VMS favorites and views ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

@@ -173,3 +173,52 @@ struct QZWServerComponent_s {
   char name[QZW_VMS_COMPONENT_TEXT_SIZE];
   char version[QZW_VMS_COMPONENT_TEXT_SIZE];
 };
+
+#define QZW_VMS_ADDED_NAME_SIZE 132
+#define QZW_VMS_DEVICE_IDS_MAX 1000
+
+// One favorites folder.
+struct QZWFavorites_s {
+  int64_t id;
+  int64_t parentId;  // child lists only
+  char name[QZW_VMS_TEXT_SIZE];
+  int32_t hasChildren;
+  int32_t hasDevice;
+};
+
+// One device of a favorites folder.
+struct QZWFavoritesDevice_s {
+  int64_t id;           // -1 when missing
+  int64_t favoritesId;  // -1
+  int64_t siteId;       // -1
+  int32_t channel;
+  char deviceName[QZW_VMS_TEXT_SIZE];
+  char channelName[QZW_VMS_TEXT_SIZE];
+  char siteName[QZW_VMS_TEXT_SIZE];
+  int32_t online;  // "onlineStatus" exactly "ONLINE"
+  int32_t supportCloudStorage;
+  int32_t parentOnline;  // "parentOnlineStatus" exactly "ONLINE"
+};
+
+// The reply of adding devices to a folder, and the result of each.
+struct QZWFavoritesAddResult_s {
+  char message[QZW_VMS_MESSAGE_SIZE];
+  int32_t errorCode;
+  int32_t totalNum;
+  int32_t failNum;
+};
+struct QZWFavoritesDeviceResult_s {
+  int64_t id;
+  int32_t errorCode;
+  char name[QZW_VMS_ADDED_NAME_SIZE];
+};
+
+// One window of a view.
+struct QZWViewDevice_s {
+  char devId[QZW_VMS_TEXT_SIZE];
+  char deviceName[QZW_VMS_TEXT_SIZE];
+  int64_t siteId;       // -1 when missing
+  int64_t deviceId;     // -1
+  int32_t windowNumId;  // -1
+  int32_t hasAuth;      // 0
+};

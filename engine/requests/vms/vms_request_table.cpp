@@ -17,6 +17,9 @@ const char kAppVms[] = "/api/v1/app/vms";
 const char kSites[] = "/api/v1/app/vms/%s/sites";
 const char kAlarmMessages[] = "/api/v1/app/vms/%s/alarm-messages";
 const char kConfigs[] = "/api/v1/app/vms/%s/configs";
+const char kFavorites[] = "/api/v1/app/vms/%s/favorites";
+const char kFavoritesDevice[] = "/api/v1/app/vms/%s/favoritesDevice";
+const char kViews[] = "/api/v1/app/vms/%s/views";
 
 const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -61,6 +64,23 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     {"getRelayServerUrl", VMS_POST, kConfigs, "serverType deviceId", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_SERVER_COMPONENT */
     {"getServerComponent?isPersonal=true", VMS_GET, kConfigs, "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ADD_FAVORITES */
+    {"addFavorites", VMS_POST, kFavorites, "name parentId deviceIdList", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_EDIT_FAVORITES */
+    {"editFavorites", VMS_POST, kFavorites, "name favoritesId deviceIdList", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_DELETE_FAVORITES */ {"deleteFavorites", VMS_POST, kFavorites, "id", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ROOT_FAVORITES */ {"getRootFavorites", VMS_POST, kFavorites, "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_CHILDREN_FAVORITES */
+    {"getChildrenFavorites", VMS_POST, kFavorites, "favoritesId", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ADD_FAVORITES_DEVICE */
+    {"addFavoritesDevice", VMS_POST, kFavoritesDevice, "favoritesId deviceIdList siteId", VMS_DEFAULT_TIMEOUT_MS,
+     false},
+    /* VMS_REQ_DELETE_FAVORITES_DEVICE */
+    {"deleteFavoritesDevice", VMS_POST, kFavoritesDevice, "favoritesId deviceIdList", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_FAVORITES_DEVICES */
+    {"getDeviceInFavoritesToJson", VMS_POST, kFavoritesDevice, "id", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_DELETE_VIEW */ {"deleteView", VMS_POST, kViews, "id", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_VIEW_DETAIL */ {"getViewDetail", VMS_POST, kViews, "id", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

@@ -1,0 +1,136 @@
+// orvex-test-label: tsan
+// The VMS favorites and view requests against the stand-in cloud's VMS
+// server, sent on the family's request object with the account's session:
+// each as the server's table asks it (path, body), and what is read back
+// compared with the server's table (folders, devices, windows, results of
+// an add, refusals).
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "engine/requests/vms/vms_records.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/tasks/vms/vms_task_kit.h"
+#include "vms-libs/util/record_queue.h"
+
+namespace {
+
+class VmsFavorites : public vmskit::VmsTasks {
+ protected:
+  // Sends one request on the family's object and waits for its result:
+  // the comm id, or -1 when it failed.
+  template <typename Build>
+  int Sent(Build build) {
+    QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+    EXPECT_EQ(IPC_OK, ctx->SyncVmsSession(rest));
+    int id = build(rest);
+    EXPECT_GT(id, 0);
+    RecordQueueHeader m;
+    bool got = kit::Eventually([&] { return q.Take(&m); }, 20000);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(id, m.iID);
+    return got && m.iParam0 == 0 ? id : -1;
+  }
+  e2e::Queue q;
+};
+
+TEST_F(VmsFavorites, FoldersAndTheirDevices) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetRootFavorites("org-1", &q.q); });
+  std::vector<QZWFavorites_s> roots;
+  EXPECT_EQ(0, rest->OnGetRootFavorites(id, &roots, "org-1"));
+  ASSERT_EQ(3u, roots.size());
+  EXPECT_EQ(101, roots[0].id);
+  EXPECT_STREQ("Entrances", roots[0].name);
+  EXPECT_EQ(1, roots[0].hasChildren);
+  EXPECT_EQ(1, roots[0].hasDevice);
+  EXPECT_EQ(127u, strlen(roots[1].name));
+  EXPECT_EQ(9000000000103LL, roots[2].id);
+  EXPECT_EQ("/api/v1/app/vms/org-1/favorites/getRootFavorites", Of("getRootFavorites")[0].path);
+
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetChildrenFavorites("org-1", 101, &q.q); });
+  std::vector<QZWFavorites_s> children;
+  EXPECT_EQ(0, rest->OnGetChildrenFavorites(id, &children, "org-1", 101));
+  ASSERT_EQ(2u, children.size());
+  EXPECT_EQ(101, children[0].parentId);
+  EXPECT_STREQ("Back door", children[1].name);
+
+  // Rows with values missing are kept, the read says so.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetRootFavorites("org-edge", &q.q); });
+  roots.clear();
+  EXPECT_NE(0, rest->OnGetRootFavorites(id, &roots, "org-edge"));
+  ASSERT_EQ(2u, roots.size());
+  EXPECT_EQ(127u, strlen(roots[0].name));
+
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetDeviceInFavoritesToJson("org-1", 101, &q.q); });
+  std::vector<QZWFavoritesDevice_s> devices;
+  EXPECT_EQ(0, rest->OnGetDeviceInFavoritesToJson(id, 101, &devices));
+  ASSERT_GE(devices.size(), 2u);
+  EXPECT_EQ(301, devices[0].id);
+  EXPECT_EQ(101, devices[0].favoritesId);
+  EXPECT_EQ(7, devices[0].siteId);
+  EXPECT_STREQ("Channel 1", devices[0].channelName);
+  EXPECT_STREQ("Head office", devices[0].siteName);
+  EXPECT_EQ(1, devices[0].online);
+  EXPECT_EQ(1, devices[0].parentOnline);
+  EXPECT_EQ(1, devices[0].supportCloudStorage);
+  EXPECT_EQ(127u, strlen(devices[1].deviceName));
+}
+
+TEST_F(VmsFavorites, AddingAndRemoving) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->AddFavorites("org-1", "Gates", 0, {301, 302}, &q.q); });
+  QZWVMSResult_s status{};
+  EXPECT_EQ(0, rest->OnAddFavorites(id, &status, "org-1"));
+  EXPECT_EQ(0, status.errorCode);
+  // A root folder: no parent sent.
+  kit::CloudRequest added = Of("addFavorites")[0];
+  EXPECT_EQ(std::string::npos, added.body.find("parentId"));
+  EXPECT_EQ("Gates", added.BodyValue("name"));
+
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->AddFavoritesDevice("org-1", 7, 101, {301, 302, 303}, &q.q); });
+  QZWFavoritesAddResult_s result{};
+  std::vector<QZWFavoritesDeviceResult_s> each;
+  EXPECT_EQ(0, rest->OnAddFavoritesDevice(id, 101, &result, &each));
+  EXPECT_EQ(3, result.totalNum);
+  EXPECT_EQ(1, result.failNum);
+  ASSERT_EQ(3u, each.size());
+  EXPECT_EQ(131u, strlen(each[1].name));
+  EXPECT_EQ(-30103, each[2].errorCode);
+
+  // A refusal: the server's word is read back.
+  QZWCOMMHLCLOUD* o = ctx->GetVmsFamilyComm();
+  ASSERT_EQ(IPC_OK, ctx->SyncVmsSession(o));
+  id = o->DeleteFavorites("org-1", 999, &q.q);
+  RecordQueueHeader m;
+  ASSERT_TRUE(kit::Eventually([&] { return q.Take(&m); }, 20000));
+  EXPECT_EQ(0, rest->OnDeleteFavorites(id, "org-1", 999, &status));
+  EXPECT_EQ(-30102, status.errorCode);
+  EXPECT_STREQ("no such favorites folder", status.message);
+  std::vector<int64_t> tooMany(QZW_VMS_DEVICE_IDS_MAX + 1, 1);
+  EXPECT_EQ(-7, rest->AddFavorites("org-1", "x", 0, tooMany, &q.q));
+}
+
+TEST_F(VmsFavorites, TheWindowsOfAView) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewDetail("org-1", 501, &q.q); });
+  std::vector<QZWViewDevice_s> windows;
+  EXPECT_EQ(0, rest->OnGetViewDetail(id, &windows, "org-1", 501));
+  ASSERT_GE(windows.size(), 2u);
+  EXPECT_EQ(7, windows[0].siteId);
+  EXPECT_EQ(301, windows[0].deviceId);
+  EXPECT_EQ(0, windows[0].windowNumId);
+  EXPECT_EQ(1, windows[0].hasAuth);
+  EXPECT_STREQ("D301", windows[0].devId);
+  EXPECT_EQ(127u, strlen(windows[1].deviceName));
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->DeleteView("org-1", 501, &q.q); });
+  QZWVMSResult_s status{};
+  EXPECT_EQ(0, rest->OnDeleteView(id, &status, "org-1", 501));
+  EXPECT_EQ("501", Of("deleteView")[0].BodyValue("id"));
+}
+
+}  // namespace
