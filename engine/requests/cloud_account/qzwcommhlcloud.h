@@ -398,6 +398,13 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetDeviceInFavoritesToJson(int commId, int64_t favoritesId, std::vector<QZWFavoritesDevice_s>* list);
   // One record per element of "deviceList" of "result": the read's code.
   int OnGetViewDetail(int commId, std::vector<QZWViewDevice_s>* list, const char* organization, int64_t viewId);
+  // Row 0 of "sort" with each text that is not empty, "size" when above 0,
+  // "number" when 0 or more, "type" when 0 or more.
+  int GetViewPage(const char* organization, const char* sortDirection, const char* sortName, int type, int size,
+                  int number, RecordQueue* outQueue);
+  // The page of "result" into *page (every value -1 first) and one record
+  // per element of "content": the read's code.
+  int OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWViewPageInfo_s* page, const char* organization);
   // ---- end VMS favorites and views ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"

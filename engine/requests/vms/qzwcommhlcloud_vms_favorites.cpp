@@ -9,6 +9,7 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
@@ -45,6 +46,19 @@ const VmsField kViewDeviceFields[] = {
     VMS_FIELD(QZWViewDevice_s, siteId, VMS_FIELD_INT64),     VMS_FIELD(QZWViewDevice_s, deviceId, VMS_FIELD_INT64),
     VMS_FIELD(QZWViewDevice_s, windowNumId, VMS_FIELD_INT),  VMS_FIELD(QZWViewDevice_s, hasAuth, VMS_FIELD_INT),
     VMS_FIELD(QZWViewDevice_s, deviceName, VMS_FIELD_TEXT),  VMS_FIELD(QZWViewDevice_s, devId, VMS_FIELD_TEXT),
+};
+
+const VmsField kViewFields[] = {
+    VMS_FIELD(QZWView_s, id, VMS_FIELD_INT64),        VMS_FIELD(QZWView_s, type, VMS_FIELD_INT),
+    VMS_FIELD(QZWView_s, deviceNum, VMS_FIELD_INT),   VMS_FIELD(QZWView_s, screenNum, VMS_FIELD_INT),
+    VMS_FIELD(QZWView_s, name, VMS_FIELD_TEXT),
+};
+const VmsField kViewPageFields[] = {
+    VMS_FIELD(QZWViewPageInfo_s, number, VMS_FIELD_INT),
+    VMS_FIELD(QZWViewPageInfo_s, numberOfElements, VMS_FIELD_INT),
+    VMS_FIELD(QZWViewPageInfo_s, size, VMS_FIELD_INT),
+    VMS_FIELD(QZWViewPageInfo_s, totalElements, VMS_FIELD_INT),
+    VMS_FIELD(QZWViewPageInfo_s, totalPages, VMS_FIELD_INT),
 };
 
 bool FavoriteOnline(const cJSON* item, const char* key) {
@@ -238,6 +252,57 @@ int QZWCOMMHLCLOUD::OnGetViewDetail(int commId, std::vector<QZWViewDevice_s>* li
     d.windowNumId = -1;
     VmsReadJsonFields(item, kViewDeviceFields, sizeof(kViewDeviceFields) / sizeof(kViewDeviceFields[0]), &d);
     list->push_back(d);
+  }
+  cJSON_Delete(root);
+  return 0;
+}
+
+int QZWCOMMHLCLOUD::GetViewPage(const char* organization, const char* sortDirection, const char* sortName, int type,
+                                int size, int number, RecordQueue* outQueue) {
+  char path[VMS_PATH_BYTES];
+  const VmsRequestRow& row = VmsRow(VMS_REQ_VIEW_PAGE);
+  if (VmsFormatPath(path, sizeof(path), row, VmsArgsOf(organization)) != 0) return -7;
+  if (pComm == nullptr) return -1;
+  int id = QZWCOMMUNICATION::GenCommID();
+  CloudSetterResult result;
+  if (sortDirection != nullptr && sortDirection[0] != '\0') {
+    result.Add(pComm->SetGroupValueCharAt(id, sortDirection, 0, "sortDirection", "sort", row.comm));
+  }
+  if (sortName != nullptr && sortName[0] != '\0') {
+    result.Add(pComm->SetGroupValueCharAt(id, sortName, 0, "name", "sort", row.comm));
+  }
+  if (size > 0) result.Add(pComm->SetGroupValueInt(id, size, "size", "page", row.comm));
+  if (number >= 0) result.Add(pComm->SetGroupValueInt(id, number, "number", "page", row.comm));
+  if (type >= 0) result.Add(pComm->SetGroupValueInt(id, type, "type", "query", row.comm));
+  if (result.Failed()) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to send request to get view list for organization %s ********\n",
+           organization != nullptr ? organization : "");
+    return result.First();
+  }
+  return pComm->CallMethodUrl(row.verb, path, row.entries, row.timeoutMs, outQueue, row.comm, id, nullptr);
+}
+
+int QZWCOMMHLCLOUD::OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWViewPageInfo_s* page,
+                                  const char* organization) {
+  if (pComm == nullptr || list == nullptr || page == nullptr) return -1;
+  *page = QZWViewPageInfo_s{-1, -1, -1, -1, -1};
+  std::string text;
+  int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_VIEW_PAGE).comm);
+  if (read != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get view list for organization %s ********\n",
+           organization != nullptr ? organization : "");
+    return read;
+  }
+  cJSON* root = cJSON_Parse(text.c_str());
+  const cJSON* pageObject = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "page") : nullptr;
+  VmsReadJsonFields(pageObject, kViewPageFields, sizeof(kViewPageFields) / sizeof(kViewPageFields[0]), page);
+  const cJSON* content = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "content") : nullptr;
+  for (const cJSON* item = cJSON_IsArray(content) ? content->child : nullptr; item != nullptr; item = item->next) {
+    QZWView_s v{};
+    v.type = v.deviceNum = v.screenNum = -1;
+    v.id = -1;
+    VmsReadJsonFields(item, kViewFields, sizeof(kViewFields) / sizeof(kViewFields[0]), &v);
+    list->push_back(v);
   }
   cJSON_Delete(root);
   return 0;

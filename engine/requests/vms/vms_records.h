@@ -222,3 +222,19 @@ struct QZWViewDevice_s {
   int32_t windowNumId;  // -1
   int32_t hasAuth;      // 0
 };
+
+// One view, and the page of the view list (-1 for a missing value).
+struct QZWView_s {
+  char name[QZW_VMS_TEXT_SIZE];
+  int32_t type;
+  int64_t id;
+  int32_t deviceNum;
+  int32_t screenNum;
+};
+struct QZWViewPageInfo_s {
+  int32_t number;
+  int32_t numberOfElements;
+  int32_t size;
+  int32_t totalElements;
+  int32_t totalPages;
+};

@@ -38,11 +38,6 @@ void VmsCopyJsonText(char* out, size_t size, const cJSON* parent, const char* ke
 // The number of key in parent, or fallback when it is missing or no number.
 int32_t VmsJsonInt(const cJSON* parent, const char* key, int32_t fallback);
 int64_t VmsJsonInt64(const cJSON* parent, const char* key, int64_t fallback);
-// The keys of a "page" object into page; a key the object lacks (or a
-// missing object) leaves the value the caller put there.
-void VmsReadPage(const cJSON* pageObject, QZWPageInfo_s* page);
-// A page record with every value set to value (the readers' default).
-QZWPageInfo_s VmsPageOf(int32_t value);
 // True for a session id or token that may go into a header: no control
 // characters, no ';' or ',' (which would start another cookie), not empty.
 bool VmsHeaderSafe(const char* text);

@@ -81,6 +81,9 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     {"getDeviceInFavoritesToJson", VMS_POST, kFavoritesDevice, "id", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_DELETE_VIEW */ {"deleteView", VMS_POST, kViews, "id", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_VIEW_DETAIL */ {"getViewDetail", VMS_POST, kViews, "id", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_VIEW_PAGE */
+    {"getViewPage", VMS_POST, kViews, "sort ( name sortDirection ) page ( size number ) query ( type )",
+     VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

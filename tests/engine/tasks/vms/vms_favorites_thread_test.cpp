@@ -133,4 +133,30 @@ TEST_F(VmsFavorites, TheWindowsOfAView) {
   EXPECT_EQ("501", Of("deleteView")[0].BodyValue("id"));
 }
 
+TEST_F(VmsFavorites, ViewsPageByPage) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewPage("org-1", "DESC", "name", 0, 2, 1, &q.q); });
+  std::vector<QZWView_s> views;
+  QZWViewPageInfo_s page{};
+  EXPECT_EQ(0, rest->OnGetViewPage(id, &views, &page, "org-1"));
+  EXPECT_EQ(1, page.number);
+  EXPECT_EQ(1, page.numberOfElements);
+  EXPECT_EQ(2, page.size);
+  EXPECT_EQ(3, page.totalElements);
+  EXPECT_EQ(2, page.totalPages);
+  ASSERT_EQ(1u, views.size());
+  EXPECT_EQ(503, views[0].id);
+  EXPECT_STREQ("Parking", views[0].name);
+  EXPECT_EQ(9, views[0].screenNum);
+  kit::CloudRequest asked = Of("getViewPage")[0];
+  EXPECT_EQ("1", asked.BodyValue("page.number"));
+  EXPECT_EQ("2", asked.BodyValue("page.size"));
+  EXPECT_EQ("0", asked.BodyValue("query.type"));
+  EXPECT_NE(std::string::npos, asked.body.find(R"("sort":[{"name":"name","sortDirection":"DESC"}])")) << asked.body;
+  // Size 0 and number -1 send neither page value.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewPage("org-1", "", "", -1, 0, -1, &q.q); });
+  EXPECT_EQ(std::string::npos, Of("getViewPage")[1].body.find("size")) << Of("getViewPage")[1].body;
+  EXPECT_EQ(std::string::npos, Of("getViewPage")[1].body.find("number"));
+}
+
 }  // namespace
