@@ -405,6 +405,21 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // The page of "result" into *page (every value -1 first) and one record
   // per element of "content": the read's code.
   int OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWViewPageInfo_s* page, const char* organization);
+  // The windows of a view: row i of "deviceList" from element i of each
+  // list (all of windows.size()). A negative screenNum is not sent (logged);
+  // the request still goes.
+  struct VmsViewWindow {
+    int64_t siteId;
+    int64_t deviceId;
+    int32_t windowNumId;
+    std::string devId;
+  };
+  int AddView(const char* organization, const char* name, int type, const std::vector<VmsViewWindow>& windows,
+              int screenNum, RecordQueue* outQueue);
+  int ModifyView(const char* organization, int64_t viewId, const char* name, const std::vector<VmsViewWindow>& windows,
+                 int screenNum, RecordQueue* outQueue);
+  int OnAddView(int commId, QZWVMSResult_s* status, const char* organization);
+  int OnModifyView(int commId, QZWVMSResult_s* status, const char* organization, int64_t viewId);
   // ---- end VMS favorites and views ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"

@@ -307,3 +307,57 @@ int QZWCOMMHLCLOUD::OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWV
   cJSON_Delete(root);
   return 0;
 }
+
+namespace {
+
+// The view's values and windows; a negative screen count is left out.
+int SendView(QZWCOMMUNICATION* engine, VmsRequestId id, const char* organization, const char* name, int64_t number,
+             const std::vector<QZWCOMMHLCLOUD::VmsViewWindow>& windows, int screenNum, RecordQueue* outQueue) {
+  const VmsRequestRow& row = VmsRow(id);
+  char path[VMS_PATH_BYTES];
+  if (VmsFormatPath(path, sizeof(path), row, VmsArgsOf(organization)) != 0) return -7;
+  if (engine == nullptr) return -1;
+  int commId = QZWCOMMUNICATION::GenCommID();
+  CloudSetterResult result;
+  if (name != nullptr && name[0] != '\0') result.Add(engine->SetValueChar(commId, name, "name", row.comm));
+  if (id == VMS_REQ_ADD_VIEW) {
+    result.Add(engine->SetValueInt(commId, (int)number, "type", row.comm));
+  } else {
+    result.Add(engine->SetValueLong(commId, number, "id", row.comm));
+  }
+  if (screenNum >= 0) {
+    result.Add(engine->SetValueInt(commId, screenNum, "screenNum", row.comm));
+  } else {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to %s for organization %s because of invalid view screen num %d ********\n",
+           row.comm, organization != nullptr ? organization : "", screenNum);
+  }
+  for (size_t i = 0; i < windows.size() && !result.Failed(); ++i) {
+    const QZWCOMMHLCLOUD::VmsViewWindow& w = windows[i];
+    result.Add(engine->SetGroupValueLongAt(commId, w.siteId, (int)i, "siteId", "deviceList", row.comm));
+    result.Add(engine->SetGroupValueLongAt(commId, w.deviceId, (int)i, "deviceId", "deviceList", row.comm));
+    result.Add(engine->SetGroupValueIntAt(commId, w.windowNumId, (int)i, "windowNumId", "deviceList", row.comm));
+    result.Add(engine->SetGroupValueCharAt(commId, w.devId.c_str(), (int)i, "devId", "deviceList", row.comm));
+  }
+  if (result.Failed()) return result.First();
+  return engine->CallMethodUrl(row.verb, path, row.entries, row.timeoutMs, outQueue, row.comm, commId, nullptr);
+}
+
+}  // namespace
+
+int QZWCOMMHLCLOUD::AddView(const char* organization, const char* name, int type,
+                            const std::vector<VmsViewWindow>& windows, int screenNum, RecordQueue* outQueue) {
+  return SendView(pComm, VMS_REQ_ADD_VIEW, organization, name, type, windows, screenNum, outQueue);
+}
+
+int QZWCOMMHLCLOUD::ModifyView(const char* organization, int64_t viewId, const char* name,
+                               const std::vector<VmsViewWindow>& windows, int screenNum, RecordQueue* outQueue) {
+  return SendView(pComm, VMS_REQ_MODIFY_VIEW, organization, name, viewId, windows, screenNum, outQueue);
+}
+
+int QZWCOMMHLCLOUD::OnAddView(int commId, QZWVMSResult_s* status, const char*) {
+  return ReadWriteStatus(pComm, commId, VMS_REQ_ADD_VIEW, status, "adding view");
+}
+
+int QZWCOMMHLCLOUD::OnModifyView(int commId, QZWVMSResult_s* status, const char*, int64_t) {
+  return ReadWriteStatus(pComm, commId, VMS_REQ_MODIFY_VIEW, status, "modifying view");
+}

@@ -84,6 +84,12 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_VIEW_PAGE */
     {"getViewPage", VMS_POST, kViews, "sort ( name sortDirection ) page ( size number ) query ( type )",
      VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ADD_VIEW */
+    {"addView", VMS_POST, kViews, "name screenNum type deviceList ( siteId deviceId windowNumId devId )",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_MODIFY_VIEW */
+    {"modifyView", VMS_POST, kViews, "name screenNum id deviceList ( siteId deviceId windowNumId devId )",
+     VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

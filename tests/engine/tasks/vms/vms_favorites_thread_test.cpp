@@ -133,6 +133,23 @@ TEST_F(VmsFavorites, TheWindowsOfAView) {
   EXPECT_EQ("501", Of("deleteView")[0].BodyValue("id"));
 }
 
+TEST_F(VmsFavorites, AViewAndItsWindows) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  std::vector<QZWCOMMHLCLOUD::VmsViewWindow> windows = {{7, 301, 0, "D301"}, {71, 311, 1, "D311"}};
+  // A negative screen count is left out; the request still goes.
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->AddView("org-1", "Gate wall", 0, windows, -1, &q.q); });
+  QZWVMSResult_s status{};
+  EXPECT_EQ(0, rest->OnAddView(id, &status, "org-1"));
+  kit::CloudRequest added = Of("addView")[0];
+  EXPECT_EQ(R"({"name":"Gate wall","type":0,"deviceList":[{"siteId":7,"deviceId":301,"windowNumId":0,"devId":"D301"},)"
+            R"({"siteId":71,"deviceId":311,"windowNumId":1,"devId":"D311"}]})",
+            added.body);
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->ModifyView("org-1", 9000000000501LL, "Gate", windows, 4, &q.q); });
+  EXPECT_EQ(0, rest->OnModifyView(id, &status, "org-1", 9000000000501LL));
+  EXPECT_EQ("9000000000501", Of("modifyView")[0].BodyValue("id"));
+  EXPECT_EQ("4", Of("modifyView")[0].BodyValue("screenNum"));
+}
+
 TEST_F(VmsFavorites, ViewsPageByPage) {
   QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
   int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewPage("org-1", "DESC", "name", 0, 2, 1, &q.q); });
