@@ -322,6 +322,14 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // ---- VMS alarm messages and event types (engine/requests/vms/) ----
   // startTime and endTime are sent only when non-zero.
   int GetRealtimeAlarmList(const char* organization, int64_t startTime, int64_t endTime, RecordQueue* outQueue);
+  // One page of alarm messages; -7 (nothing queued) for fewer directions
+  // than sort names or lists over their bounds.
+  int GetAlarmMessagePage(const char* organization, const QZWAlarmPageQuery_s& query, RecordQueue* outQueue);
+  // One record per element of "content" of "result", then, when "result"
+  // has a "page", one page record (a value it lacks: 0 for first and last,
+  // -1 for the others): the read's code of "result".
+  int OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* list, std::vector<QZWPageInfo_s>* pages,
+                            const char* organization);
   int GetUnreadAlarmNum(const char* organization, RecordQueue* outQueue);
   // The ids as "ids" (none: a request without ids); more than
   // QZW_VMS_ALARM_IDS_MAX are refused (-7), never cut.

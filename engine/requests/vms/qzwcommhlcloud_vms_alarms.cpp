@@ -10,6 +10,7 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
@@ -67,6 +68,13 @@ QZWAlarm_s ReadAlarm(const cJSON* item) {
   a.duration = VmsJsonInt(item, "duration", 20000);
   return a;
 }
+
+const VmsField kPageFields[] = {
+    VMS_FIELD(QZWPageInfo_s, first, VMS_FIELD_INT),         VMS_FIELD(QZWPageInfo_s, last, VMS_FIELD_INT),
+    VMS_FIELD(QZWPageInfo_s, number, VMS_FIELD_INT),        VMS_FIELD(QZWPageInfo_s, numberOfElements, VMS_FIELD_INT),
+    VMS_FIELD(QZWPageInfo_s, size, VMS_FIELD_INT),          VMS_FIELD(QZWPageInfo_s, totalElements, VMS_FIELD_INT),
+    VMS_FIELD(QZWPageInfo_s, totalPages, VMS_FIELD_INT),
+};
 
 int SendIds(QZWCOMMUNICATION* engine, VmsRequestId id, const char* organization, const std::vector<int64_t>& ids,
             RecordQueue* outQueue) {
@@ -172,5 +180,72 @@ int QZWCOMMHLCLOUD::OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>
     }
     list->push_back(t);
   }
+  return 0;
+}
+
+int QZWCOMMHLCLOUD::GetAlarmMessagePage(const char* organization, const QZWAlarmPageQuery_s& query,
+                                        RecordQueue* outQueue) {
+  if (query.sortDirections.size() < query.sortNames.size() ||
+      query.sourceIds.size() > QZW_VMS_ALARM_PAGE_SOURCES_MAX || query.types.size() > QZW_VMS_ALARM_PAGE_TYPES_MAX) {
+    return -7;
+  }
+  VmsRequestId rowId = query.sourceIds.empty() ? VMS_REQ_ALARM_PAGE : VMS_REQ_ALARM_PAGE_OF_SOURCES;
+  const VmsRequestRow& row = VmsRow(rowId);
+  char path[VMS_PATH_BYTES];
+  if (VmsFormatPath(path, sizeof(path), row, VmsArgsOf(organization)) != 0) return -7;
+  if (pComm == nullptr) return -1;
+  const char* comm = row.comm;
+  int id = QZWCOMMUNICATION::GenCommID();
+  CloudSetterResult r;
+  for (size_t i = 0; i < query.sortNames.size(); ++i) {
+    r.Add(pComm->SetGroupValueCharAt(id, query.sortNames[i].c_str(), (int)i, "name", "sort", comm));
+    r.Add(pComm->SetGroupValueCharAt(id, query.sortDirections[i].c_str(), (int)i, "sortDirection", "sort", comm));
+  }
+  if (query.size > 0) r.Add(pComm->SetGroupValueInt(id, query.size, "size", "page", comm));
+  if (query.number >= 0) r.Add(pComm->SetGroupValueInt(id, query.number, "number", "page", comm));
+  for (size_t i = 0; i < query.types.size(); ++i) {
+    r.Add(pComm->SetGroupArrayValueInt(id, query.types[i], -1, (int)i, "types", "query", comm));
+  }
+  for (size_t i = 0; i < query.sourceIds.size(); ++i) {
+    r.Add(pComm->SetGroupArrayValueLong(id, query.sourceIds[i], -1, (int)i, "sourceIds", "query", comm));
+  }
+  if (!query.source.empty()) r.Add(pComm->SetGroupValueChar(id, query.source.c_str(), "source", "query", comm));
+  if (query.startTime != 0) r.Add(pComm->SetGroupValueLong(id, query.startTime, "startTime", "query", comm));
+  if (query.endTime != 0) r.Add(pComm->SetGroupValueLong(id, query.endTime, "endTime", "query", comm));
+  if (query.readStatus >= 0) r.Add(pComm->SetGroupValueInt(id, query.readStatus, "readStatus", "query", comm));
+  if (r.Failed()) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to send request to get alarm list for organization %s ********\n",
+           GetOrganizationId());
+    return r.First();
+  }
+  return pComm->CallMethodUrl(row.verb, path, row.entries, row.timeoutMs, outQueue, comm, id, nullptr);
+}
+
+int QZWCOMMHLCLOUD::OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* list,
+                                          std::vector<QZWPageInfo_s>* pages, const char* organization) {
+  if (pComm == nullptr || list == nullptr || pages == nullptr) return -1;
+  std::string text;
+  int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_ALARM_PAGE).comm);
+  if (read != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get alarm list for organization %s ********\n",
+           organization != nullptr ? organization : "");
+    return read;
+  }
+  cJSON* root = cJSON_Parse(text.c_str());
+  const cJSON* content = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "content") : nullptr;
+  for (const cJSON* item = cJSON_IsArray(content) ? content->child : nullptr; item != nullptr; item = item->next) {
+    QZWAlarm_s a = ReadAlarm(item);
+    // A page's alarm without resources names none.
+    const cJSON* resources = cJSON_GetObjectItemCaseSensitive(item, "resources");
+    if (!cJSON_IsArray(resources)) UtilCopyText(a.resource, sizeof(a.resource), QZW_VMS_NO_RESOURCE);
+    list->push_back(a);
+  }
+  const cJSON* pageObject = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "page") : nullptr;
+  if (cJSON_IsObject(pageObject)) {
+    QZWPageInfo_s page{0, 0, -1, -1, -1, -1, -1};
+    VmsReadJsonFields(pageObject, kPageFields, sizeof(kPageFields) / sizeof(kPageFields[0]), &page);
+    pages->push_back(page);
+  }
+  cJSON_Delete(root);
   return 0;
 }

@@ -4,6 +4,9 @@
 #pragma once
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 #define QZW_VMS_MESSAGE_SIZE 400
 #define QZW_VMS_TEXT_SIZE 128
 #define QZW_VMS_STATUS_URL_SIZE 128
@@ -237,4 +240,24 @@ struct QZWViewPageInfo_s {
   int32_t size;
   int32_t totalElements;
   int32_t totalPages;
+};
+
+#define QZW_VMS_ALARM_PAGE_SOURCES_MAX 300
+#define QZW_VMS_ALARM_PAGE_TYPES_MAX 64
+
+// The query of one page of alarm messages: each value is sent only when
+// it says something (a list not empty, a text not empty, a time not 0,
+// the size above 0, the number and the read status 0 or more). Sort row i
+// is name i with direction i.
+struct QZWAlarmPageQuery_s {
+  std::vector<int64_t> sourceIds;
+  int32_t size = 0;
+  int32_t number = -1;
+  std::vector<std::string> sortNames;
+  std::vector<std::string> sortDirections;
+  std::string source;
+  std::vector<int32_t> types;
+  int64_t startTime = 0;
+  int64_t endTime = 0;
+  int32_t readStatus = -1;
 };

@@ -49,6 +49,14 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     {"deviceNumInRegionList", VMS_POST, "/api/v1/app/vms/%s/devices", "ids", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_REALTIME_ALARMS */
     {"alarm-messages-list", VMS_POST, kAlarmMessages, "startTime endTime", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ALARM_PAGE */
+    {"alarm-messages-page", VMS_POST, kAlarmMessages,
+     "sort ( name sortDirection ) page ( size number ) query ( types source startTime endTime readStatus )",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ALARM_PAGE_OF_SOURCES */
+    {"alarm-messages-page", VMS_POST, kAlarmMessages,
+     "sort ( name sortDirection ) page ( size number ) query ( types sourceIds source startTime endTime readStatus )",
+     VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_UNREAD_ALARM_NUM */ {"unread-num", VMS_POST, kAlarmMessages, "", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_BATCH_DELETE_ALARMS */ {"batch-delete", VMS_POST, kAlarmMessages, "ids", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_BATCH_MARK_READ_ALARMS */ {"read-mark", VMS_POST, kAlarmMessages, "ids", VMS_DEFAULT_TIMEOUT_MS, false},

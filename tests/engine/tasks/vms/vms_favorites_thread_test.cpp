@@ -150,6 +150,60 @@ TEST_F(VmsFavorites, AViewAndItsWindows) {
   EXPECT_EQ("4", Of("modifyView")[0].BodyValue("screenNum"));
 }
 
+TEST_F(VmsFavorites, AlarmMessagesPageByPage) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  QZWAlarmPageQuery_s query;
+  query.size = 2;
+  query.number = 1;
+  query.sortNames = {"time"};
+  query.sortDirections = {"DESC"};
+  query.types = {4097, 4098};
+  query.sourceIds = {301};
+  query.readStatus = 0;
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
+  std::vector<QZWAlarm_s> alarms;
+  std::vector<QZWPageInfo_s> pages;
+  EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
+  kit::CloudRequest asked = Of("alarm-messages-page")[0];
+  EXPECT_EQ(R"({"sort":[{"name":"time","sortDirection":"DESC"}],"page":{"size":2,"number":1},)"
+            R"("query":{"types":[4097,4098],"sourceIds":[301],"readStatus":0}})",
+            asked.body);
+  ASSERT_EQ(2u, alarms.size());
+  EXPECT_STREQ("Nothing else", alarms[0].sourceName);
+  EXPECT_STREQ(QZW_VMS_NO_RESOURCE, alarms[0].resource);  // resources that are no list
+  EXPECT_EQ(8003, alarms[1].id);
+  ASSERT_EQ(1u, pages.size());
+  EXPECT_EQ(0, pages[0].first);
+  EXPECT_EQ(0, pages[0].last);
+  EXPECT_EQ(1, pages[0].number);
+  EXPECT_EQ(2, pages[0].numberOfElements);
+  EXPECT_EQ(2, pages[0].size);
+  EXPECT_EQ(5, pages[0].totalElements);
+  EXPECT_EQ(3, pages[0].totalPages);
+
+  // A page with some keys: the others take their defaults; no page at all:
+  // no page record. No source ids: none sent.
+  query.sourceIds.clear();
+  query.number = 3;
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
+  EXPECT_EQ(std::string::npos, Of("alarm-messages-page")[1].body.find("sourceIds"));
+  pages.clear();
+  EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
+  ASSERT_EQ(1u, pages.size());
+  EXPECT_EQ(3, pages[0].number);
+  EXPECT_EQ(0, pages[0].first);
+  EXPECT_EQ(-1, pages[0].numberOfElements);
+  EXPECT_EQ(-1, pages[0].totalPages);
+  query.number = 9;
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
+  pages.clear();
+  EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
+  EXPECT_TRUE(pages.empty());
+  // Fewer directions than names would read past the list: refused.
+  query.sortNames = {"time", "id"};
+  EXPECT_EQ(-7, rest->GetAlarmMessagePage("org-1", query, &q.q));
+}
+
 TEST_F(VmsFavorites, ViewsPageByPage) {
   QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
   int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewPage("org-1", "DESC", "name", 0, 2, 1, &q.q); });
