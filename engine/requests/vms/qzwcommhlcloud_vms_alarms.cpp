@@ -69,7 +69,7 @@ QZWAlarm_s ReadAlarm(const cJSON* item) {
   return a;
 }
 
-const VmsField kPageFields[] = {
+const VmsField kAlarmPageFields[] = {
     VMS_FIELD(QZWPageInfo_s, first, VMS_FIELD_INT),         VMS_FIELD(QZWPageInfo_s, last, VMS_FIELD_INT),
     VMS_FIELD(QZWPageInfo_s, number, VMS_FIELD_INT),        VMS_FIELD(QZWPageInfo_s, numberOfElements, VMS_FIELD_INT),
     VMS_FIELD(QZWPageInfo_s, size, VMS_FIELD_INT),          VMS_FIELD(QZWPageInfo_s, totalElements, VMS_FIELD_INT),
@@ -243,7 +243,7 @@ int QZWCOMMHLCLOUD::OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* l
   const cJSON* pageObject = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "page") : nullptr;
   if (cJSON_IsObject(pageObject)) {
     QZWPageInfo_s page{0, 0, -1, -1, -1, -1, -1};
-    VmsReadJsonFields(pageObject, kPageFields, sizeof(kPageFields) / sizeof(kPageFields[0]), &page);
+    VmsReadJsonFields(pageObject, kAlarmPageFields, sizeof(kAlarmPageFields) / sizeof(kAlarmPageFields[0]), &page);
     pages->push_back(page);
   }
   cJSON_Delete(root);
