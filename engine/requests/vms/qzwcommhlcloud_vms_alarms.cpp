@@ -88,12 +88,7 @@ int SendIds(QZWCOMMUNICATION* engine, VmsRequestId id, const char* organization,
 // with what the batch did when it is not 0.
 int ReadStatus(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, QZWVMSResult_s* status, const char* what,
                const char* organization) {
-  if (engine == nullptr || status == nullptr) return -1;
-  const char* comm = VmsRow(id).comm;
-  std::string message;
-  int r = engine->GetValueString(&message, "message", commId, comm);
-  if (r == 0) UtilCopyText(status->message, sizeof(status->message), message.c_str());
-  r |= engine->GetValueInt(&status->errorCode, "errorCode", commId, comm);
+  int r = VmsReadStatus(engine, commId, VmsRow(id).comm, status);
   if (r != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get %s result for organization %s ********\n", what,
            organization != nullptr ? organization : "");

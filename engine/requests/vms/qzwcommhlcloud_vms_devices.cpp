@@ -82,12 +82,7 @@ int QZWCOMMHLCLOUD::OnResetDevicePassword(int commId, std::string* message, int*
 
 int QZWCOMMHLCLOUD::OnUpdateDevicePassword(int commId, QZWVMSResult_s* status, const char* organization,
                                            int64_t deviceId) {
-  if (pComm == nullptr || status == nullptr) return -1;
-  const char* comm = VmsRow(VMS_REQ_UPDATE_DEVICE_PASSWORD).comm;
-  std::string message;
-  int r = pComm->GetValueString(&message, "message", commId, comm);
-  if (r == 0) UtilCopyText(status->message, sizeof(status->message), message.c_str());
-  r |= pComm->GetValueInt(&status->errorCode, "errorCode", commId, comm);
+  int r = VmsReadStatus(pComm, commId, VmsRow(VMS_REQ_UPDATE_DEVICE_PASSWORD).comm, status);
   if (r != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to update device %lld password  for organization %s ********\n",
            (long long)deviceId, organization != nullptr ? organization : "");

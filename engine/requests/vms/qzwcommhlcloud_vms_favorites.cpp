@@ -79,12 +79,7 @@ int SendFolder(QZWCOMMUNICATION* engine, VmsRequestId id, const char* organizati
 }
 
 int ReadWriteStatus(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, QZWVMSResult_s* status, const char* what) {
-  if (engine == nullptr || status == nullptr) return -1;
-  const char* comm = VmsRow(id).comm;
-  std::string message;
-  int r = engine->GetValueString(&message, "message", commId, comm);
-  if (r == 0) UtilCopyText(status->message, sizeof(status->message), message.c_str());
-  r |= engine->GetValueInt(&status->errorCode, "errorCode", commId, comm);
+  int r = VmsReadStatus(engine, commId, VmsRow(id).comm, status);
   if (r != 0) QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get result of %s ********\n", what);
   return r;
 }

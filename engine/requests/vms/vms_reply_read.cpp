@@ -30,6 +30,14 @@ int64_t VmsJsonInt64(const cJSON* parent, const char* key, int64_t fallback) {
   return QZWCOMMHLCLOUD::JsonNumberAsInt64(item);
 }
 
+int VmsReadStatus(QZWCOMMUNICATION* engine, int commId, const char* comm, QZWVMSResult_s* status) {
+  if (engine == nullptr || status == nullptr) return -1;
+  std::string message;
+  int r = engine->GetValueString(&message, "message", commId, comm);
+  if (r == 0) UtilCopyText(status->message, sizeof(status->message), message.c_str());
+  return r | engine->GetValueInt(&status->errorCode, "errorCode", commId, comm);
+}
+
 bool VmsHeaderSafe(const char* text) {
   if (text == nullptr || text[0] == '\0') return false;
   for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {

@@ -38,6 +38,9 @@ void VmsCopyJsonText(char* out, size_t size, const cJSON* parent, const char* ke
 // The number of key in parent, or fallback when it is missing or no number.
 int32_t VmsJsonInt(const cJSON* parent, const char* key, int32_t fallback);
 int64_t VmsJsonInt64(const cJSON* parent, const char* key, int64_t fallback);
+// "message" (cut to its field) and "errorCode" of comm's reply into
+// status: the OR of the two reads.
+int VmsReadStatus(QZWCOMMUNICATION* engine, int commId, const char* comm, QZWVMSResult_s* status);
 // True for a session id or token that may go into a header: no control
 // characters, no ';' or ',' (which would start another cookie), not empty.
 bool VmsHeaderSafe(const char* text);
