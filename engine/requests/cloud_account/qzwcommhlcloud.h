@@ -429,6 +429,25 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnAddView(int commId, QZWVMSResult_s* status, const char* organization);
   int OnModifyView(int commId, QZWVMSResult_s* status, const char* organization, int64_t viewId);
   // ---- end VMS favorites and views ----
+  // ---- VMS evidences (engine/requests/vms/) ----
+  int GetEvidenceDetail(const char* organization, int64_t id, RecordQueue* outQueue);
+  // -7 for fewer directions than sort names.
+  int GetEvidencePage(const char* organization, const QZWEvidencePageQuery_s& query, RecordQueue* outQueue);
+  int GetEvidenceFilePage(const char* organization, int number, int size, RecordQueue* outQueue);
+  int GetPredefinedTag(const char* organization, RecordQueue* outQueue);
+  // The evidence of "result" with its files: the read's code.
+  int OnGetEvidenceDetail(int commId, QZWEvidenceRecord* record, const char* organization);
+  // The page of "result" (every value -1 first, then what it gives) and
+  // one record per element of "content": the read's code.
+  int OnGetEvidencePage(int commId, std::vector<QZWEvidenceRecord>* list, QZWPageInfo_s* page,
+                        const char* organization);
+  int OnGetEvidenceFilePage(int commId, std::vector<QZWEvidenceSimpleRecord>* list, QZWPageInfo_s* page,
+                            const char* organization);
+  // Tags of type exactly "TYPE" into typeTags, "RESULT" into resultTags;
+  // any other tag (or a row with a value missing) is not kept and makes
+  // the result -1. 0 for no rows.
+  int OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>* typeTags, std::vector<QZWEvidenceTag_s>* resultTags);
+  // ---- end VMS evidences ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

@@ -261,3 +261,58 @@ struct QZWAlarmPageQuery_s {
   int64_t endTime = 0;
   int32_t readStatus = -1;
 };
+
+// One file of an evidence (-1 for a missing number).
+struct QZWEvidenceFile_s {
+  int64_t fileId;
+  char fileName[129];
+  char fileKey[256];
+  int64_t fileSize;
+};
+
+// One evidence (-1 for a missing id or time, texts empty), owning its files.
+struct QZWEvidenceRecord {
+  int64_t id;
+  char name[65];
+  int64_t typeTagId;
+  char typeTagName[33];
+  int64_t resultTagId;
+  char resultTagName[33];
+  int64_t deviceId;
+  char deviceName[QZW_VMS_TEXT_SIZE];
+  int64_t eventTime;
+  int64_t updateTime;
+  char description[129];
+  char tags[512];
+  std::vector<QZWEvidenceFile_s> fileList;
+};
+
+// An evidence of a file page.
+struct QZWEvidenceSimpleRecord {
+  int64_t id;
+  char name[65];
+  std::vector<QZWEvidenceFile_s> fileList;
+};
+
+// One predefined tag.
+struct QZWEvidenceTag_s {
+  int64_t id;
+  char name[33];
+  char operation[32];
+  char type[39];
+};
+
+// The query of one evidence page: each id and time sent only when above
+// 0, the search text when not empty; sort row i is name i with direction i.
+struct QZWEvidencePageQuery_s {
+  int64_t typeTagId = 0;
+  int64_t resultTagId = 0;
+  int64_t deviceId = 0;
+  int64_t startTime = 0;
+  int64_t endTime = 0;
+  std::string searchValue;
+  std::vector<std::string> sortNames;
+  std::vector<std::string> sortDirections;
+  int32_t number = -1;
+  int32_t size = 0;
+};

@@ -20,6 +20,7 @@ const char kConfigs[] = "/api/v1/app/vms/%s/configs";
 const char kFavorites[] = "/api/v1/app/vms/%s/favorites";
 const char kFavoritesDevice[] = "/api/v1/app/vms/%s/favoritesDevice";
 const char kViews[] = "/api/v1/app/vms/%s/views";
+const char kEvidences[] = "/api/v1/app/vms/%s/evidences";
 
 const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -98,6 +99,15 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_MODIFY_VIEW */
     {"modifyView", VMS_POST, kViews, "name screenNum id deviceList ( siteId deviceId windowNumId devId )",
      VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_EVIDENCE_DETAIL */ {"getEvidenceDetail", VMS_POST, kEvidences, "id", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_EVIDENCE_PAGE */
+    {"getEvidencePage", VMS_POST, kEvidences,
+     "sort ( name sortDirection ) page ( size number ) query ( queryTypeTagId queryResultTagId queryDeviceId "
+     "queryStartTime queryEndTime querySearchValue )",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_EVIDENCE_FILE_PAGE */
+    {"getEvidenceFilePage", VMS_POST, kEvidences, "page ( number size )", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_PREDEFINED_TAGS */ {"getPredefinedTag", VMS_POST, kEvidences, "", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

@@ -231,3 +231,75 @@ TEST_F(VmsFavorites, ViewsPageByPage) {
 }
 
 }  // namespace
+
+namespace {
+
+using VmsEvidences = VmsFavorites;
+
+TEST_F(VmsEvidences, RecordsPagesAndTags) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceDetail("org-1", 5001, &q.q); });
+  QZWEvidenceRecord record{};
+  EXPECT_EQ(0, rest->OnGetEvidenceDetail(id, &record, "org-1"));
+  EXPECT_EQ(5001, record.id);
+  EXPECT_STREQ("Broken window", record.name);
+  EXPECT_EQ(1, record.typeTagId);
+  EXPECT_STREQ("Vandalism", record.typeTagName);
+  EXPECT_EQ(11, record.resultTagId);
+  EXPECT_STREQ("Reported", record.resultTagName);
+  EXPECT_EQ(301, record.deviceId);
+  EXPECT_EQ(1765000600000LL, record.updateTime);
+  EXPECT_STREQ("night,lobby", record.tags);
+  ASSERT_EQ(2u, record.fileList.size());
+  EXPECT_EQ(10485760, record.fileList[0].fileSize);
+  EXPECT_STREQ("evidence/5001/photo.jpg", record.fileList[1].fileKey);
+  // Texts at their field sizes arrive whole.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceDetail("org-1", 5002, &q.q); });
+  QZWEvidenceRecord full{};
+  EXPECT_EQ(0, rest->OnGetEvidenceDetail(id, &full, "org-1"));
+  EXPECT_EQ(64u, strlen(full.name));
+  EXPECT_EQ(32u, strlen(full.typeTagName));
+  EXPECT_EQ(9000000000311LL, full.deviceId);
+
+  QZWEvidencePageQuery_s query;
+  query.number = 1;
+  query.size = 2;
+  query.deviceId = 301;
+  query.sortNames = {"eventTime"};
+  query.sortDirections = {"ASC"};
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidencePage("org-1", query, &q.q); });
+  EXPECT_EQ(R"({"sort":[{"name":"eventTime","sortDirection":"ASC"}],"page":{"size":2,"number":1},)"
+            R"("query":{"queryDeviceId":301}})",
+            Of("getEvidencePage")[0].body);
+  std::vector<QZWEvidenceRecord> records;
+  QZWPageInfo_s page{};
+  EXPECT_EQ(0, rest->OnGetEvidencePage(id, &records, &page, "org-1"));
+  EXPECT_EQ(1, page.last);
+  EXPECT_EQ(0, page.first);
+  EXPECT_EQ(3, page.totalElements);
+  ASSERT_EQ(1u, records.size());
+  EXPECT_STREQ("Only a name", records[0].name);
+  EXPECT_EQ(-1, records[0].id);
+  EXPECT_EQ(-1, records[0].eventTime);
+
+  // A file page without its page object: all seven values -1.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceFilePage("org-1", 9, 10, &q.q); });
+  std::vector<QZWEvidenceSimpleRecord> files;
+  EXPECT_EQ(0, rest->OnGetEvidenceFilePage(id, &files, &page, "org-1"));
+  EXPECT_EQ(-1, page.first);
+  EXPECT_EQ(-1, page.totalPages);
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(-1, files[0].id);
+
+  std::vector<QZWEvidenceTag_s> types, results;
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetPredefinedTag("org-edge", &q.q); });
+  // A tag of type "type" (lower case) is kept in neither list: -1.
+  EXPECT_EQ(-1, rest->OnGetPredefinedTag(id, &types, &results));
+  ASSERT_EQ(1u, types.size());
+  ASSERT_EQ(1u, results.size());
+  EXPECT_STREQ("Vandalism", types[0].name);
+  EXPECT_STREQ("Reported", results[0].name);
+  EXPECT_EQ(-7, rest->GetEvidencePage("org-1", QZWEvidencePageQuery_s{0, 0, 0, 0, 0, "", {"a"}, {}, 0, 1}, &q.q));
+}
+
+}  // namespace
