@@ -116,12 +116,7 @@ int QZWCOMMHLCLOUD::GetEvidencePage(const char* organization, const QZWEvidenceP
   const char* comm = row.comm;
   int id = QZWCOMMUNICATION::GenCommID();
   CloudSetterResult r;
-  for (size_t i = 0; i < query.sortNames.size(); ++i) {
-    r.Add(pComm->SetGroupValueCharAt(id, query.sortNames[i].c_str(), (int)i, "name", "sort", comm));
-    r.Add(pComm->SetGroupValueCharAt(id, query.sortDirections[i].c_str(), (int)i, "sortDirection", "sort", comm));
-  }
-  if (query.size > 0) r.Add(pComm->SetGroupValueInt(id, query.size, "size", "page", comm));
-  if (query.number >= 0) r.Add(pComm->SetGroupValueInt(id, query.number, "number", "page", comm));
+  r.Add(VmsSetSortAndPage(pComm, id, comm, query.sortNames, query.sortDirections, query.size, query.number));
   struct {
     const char* key;
     int64_t value;

@@ -172,6 +172,18 @@ int VmsFormatPath(char* out, size_t size, const VmsRequestRow& row, const VmsArg
   return 0;
 }
 
+int VmsSetSortAndPage(QZWCOMMUNICATION* engine, int commId, const char* comm, const std::vector<std::string>& names,
+                      const std::vector<std::string>& directions, int size, int number) {
+  CloudSetterResult r;
+  for (size_t i = 0; i < names.size() && i < directions.size(); ++i) {
+    r.Add(engine->SetGroupValueCharAt(commId, names[i].c_str(), (int)i, "name", "sort", comm));
+    r.Add(engine->SetGroupValueCharAt(commId, directions[i].c_str(), (int)i, "sortDirection", "sort", comm));
+  }
+  if (size > 0) r.Add(engine->SetGroupValueInt(commId, size, "size", "page", comm));
+  if (number >= 0) r.Add(engine->SetGroupValueInt(commId, number, "number", "page", comm));
+  return r.First();
+}
+
 int VmsSend(QZWCOMMUNICATION* engine, VmsRequestId id, const VmsArgs& args, RecordQueue* outQueue) {
   const VmsRequestRow& row = VmsRow(id);
   char path[VMS_PATH_BYTES];

@@ -13,6 +13,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 class QZWCOMMUNICATION;
 struct RecordQueue;
 
@@ -118,6 +121,12 @@ VmsArgs VmsArgsOf(const char* organization);
 // Writes the row's path with the call's ids into out (size bytes): 0, or -7
 // for a missing or empty text id or a path that does not fit.
 int VmsFormatPath(char* out, size_t size, const VmsRequestRow& row, const VmsArgs& args);
+
+// The sort rows (name i with direction i; the caller has checked there are
+// as many directions) and the page's size (above 0) and number (0 or
+// more) of a paged request: the first failing setter's code, else 0.
+int VmsSetSortAndPage(QZWCOMMUNICATION* engine, int commId, const char* comm, const std::vector<std::string>& names,
+                      const std::vector<std::string>& directions, int size, int number);
 
 // Sets the call's values and queues the row's request: the comm id, or -7
 // (nothing queued) for a path refused by VmsFormatPath, -1 without an
