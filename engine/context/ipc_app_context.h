@@ -1861,6 +1861,95 @@ class IPCAPPCONTEXT {
   CloudServiceContext* cloudServiceContext = nullptr;
   IPCAppLogServiceContext* logServiceContext = nullptr;
   // ---- end data contexts of the cloud account ----
+  // ---- VMS family: its request objects, contexts and request functions
+  // (ipc_app_context_vms.cpp, engine/tasks/vms/) ----
+ public:
+  // A cloud request object on the VMS REST transport.
+  static QZWCOMMHL* NewVmsRestObject(CommConfig* schema, const char* host, int32_t port);
+  // The VMS REST object on the account's cloud host, and the one of a
+  // launched instance (never the default cloud object, which carries the
+  // account's token to every cloud call of the engine). Null before Start.
+  QZWCOMMHLCLOUD* GetVmsRestComm();
+  QZWCOMMHLCLOUD* GetVmsInstanceComm();
+  // Where the family's requests go: the launched instance once a launch
+  // made one current, else the account's cloud.
+  QZWCOMMHLCLOUD* GetVmsFamilyComm();
+  void SetVmsInstanceCurrent(bool on) { vmsInstanceCurrent.store(on); }
+  bool IsVmsInstanceCurrent() const { return vmsInstanceCurrent.load(); }
+  // Gives target the account's session of the default cloud object: its
+  // token as the session cookie and its CSRF token. 0, or -1 when there is
+  // no object or no session.
+  int32_t SyncVmsSession(QZWCOMMHL* target);
+  // Start makes the contexts, Stop frees them (0 also when there are none).
+  int32_t SetupEnterpriseListContext();
+  int32_t CleanupEnterpriseListContext();
+  class EnterpriseListContext* GetEnterpriseListContext() { return enterpriseListContext; }
+  int32_t SetupProjectListContext();
+  int32_t CleanupProjectListContext();
+  class IPCProjectListContext* GetProjectListContext() { return projectListContext; }
+  int32_t SetupRegionListContext();
+  int32_t CleanupRegionListContext();
+  class IPCRegionListContext* GetRegionListContext() { return regionListContext; }
+  int32_t SetupAlarmListContext();
+  int32_t CleanupAlarmListContext();
+  class AlarmListContext* GetAlarmListContext() { return alarmListContext; }
+  int32_t SetupAlarmMessageListContext();
+  int32_t CleanupAlarmMessageListContext();
+  class AlarmMessageListContext* GetAlarmMessageListContext() { return alarmMessageListContext; }
+  int32_t SetupAlarmOverviewListContext();
+  int32_t CleanupAlarmOverviewListContext();
+  class AlarmOverviewListContext* GetAlarmOverviewListContext() { return alarmOverviewListContext; }
+  int32_t SetupAlarmTypeListContext();
+  int32_t CleanupAlarmTypeListContext();
+  class AlarmTypeListContext* GetAlarmTypeListContext() { return alarmTypeListContext; }
+  int32_t SetupUnreadAlarmNumListContext();
+  int32_t CleanupUnreadAlarmNumListContext();
+  class UnreadAlarmNumListContext* GetUnreadAlarmNumListContext() { return unreadAlarmNumListContext; }
+  // Posts the launch of VMS instance vmsId (cut to 287 characters; -4 for
+  // a null or empty one) to the executor thread; its one result on appout.
+  int32_t VMSReqStartLaunch(uint32_t* outId, const char* vmsId);
+  // The site and region tasks: the VMS id (and the texts) cut to 287
+  // characters, -4 for a null or empty VMS id; the one result on appout,
+  // what was read in the project or region list context.
+  int32_t VMSReqRootProjects(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqChildrenProjects(uint32_t* outId, const char* vmsId, int64_t parentSiteId);
+  int32_t VMSReqProjectForest(uint32_t* outId, const char* vmsId, const char* role);
+  int32_t VMSReqSiteForest(uint32_t* outId, const char* vmsId, const char* search);
+  int32_t VMSReqRootRegions(uint32_t* outId, const char* vmsId, int32_t projectId);
+  int32_t VMSReqChildrenRegions(uint32_t* outId, const char* vmsId, int32_t projectId, int32_t parentRegionId);
+  // The account and alarm tasks: each stores in its context (enterprise,
+  // alarm, alarm type, unread count, alarm message) or in the
+  // latest-software block. The id lists are taken over (empty afterwards,
+  // also when posting fails); more than QZW_VMS_ALARM_IDS_MAX ids are
+  // refused (-4).
+  int32_t VMSReqGetEnterpriseInfoList(uint32_t* outId);
+  int32_t VMSReqGetCurrentUserInfo(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqGetTempkey(uint32_t* outId);
+  int32_t VMSReqGetKorvatInfo(uint32_t* outId);
+  int32_t VMSReqGetLatestSoftware(uint32_t* outId, const char* vmsId, int32_t kind);
+  int32_t VMSReqGetRealtimeAlarmList(uint32_t* outId, const char* vmsId, int64_t startTime, int64_t endTime);
+  int32_t VMSReqGetAlarmTypeList(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqGetUnreadAlarmNum(uint32_t* outId, const char* vmsId);
+  int32_t VMSReqBatchDeleteAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids);
+  int32_t VMSReqBatchMarkReadAlarm(uint32_t* outId, const char* vmsId, std::vector<int64_t>* ids);
+  // The outcome in the device-list context's VMS request result; texts cut
+  // to 127 characters, -4 for a null password.
+  int32_t VMSReqUpdateDevicePassword(uint32_t* outId, const char* vmsId, int64_t deviceId, int64_t siteId,
+                                     const char* password);
+
+ protected:
+  void SetupVmsContexts();
+  void CleanupVmsContexts();
+  EnterpriseListContext* enterpriseListContext = nullptr;
+  IPCProjectListContext* projectListContext = nullptr;
+  IPCRegionListContext* regionListContext = nullptr;
+  AlarmListContext* alarmListContext = nullptr;
+  AlarmMessageListContext* alarmMessageListContext = nullptr;
+  AlarmOverviewListContext* alarmOverviewListContext = nullptr;
+  AlarmTypeListContext* alarmTypeListContext = nullptr;
+  UnreadAlarmNumListContext* unreadAlarmNumListContext = nullptr;
+  std::atomic<bool> vmsInstanceCurrent{false};
+  // ---- end VMS family ----
   // ---- folders, identity, checks and small operations (ipc_app_context_identity.cpp) ----
  public:
   // Paths of at most 511 characters; -1 with a FATAL line (the old path

@@ -132,7 +132,8 @@ int32_t IPCAPPCONTEXT::SetupComm() {
   // by whoever put it there.
   IPCCommObjects& o = commOwned;
   QZWCOMMHL* const order[] = {o.defaultCloud, o.deviceApiCloud, o.vmsCloud, o.cloudAps1, o.cloudEuw1, o.cloudUse1,
-                              o.dm,           o.findPwd,        o.msgAlarm, o.cloudOrder, o.cloudService, o.vms};
+                              o.dm,           o.findPwd,        o.msgAlarm, o.cloudOrder, o.cloudService, o.vms,
+                              o.vmsRest,      o.vmsInstance};
   for (QZWCOMMHL* object : order) {
     // A start whose later step failed left its objects registered.
     if (object != nullptr && !Registered(&commExecutor, object->GetComm())) commExecutor.RegisterComm(object->GetComm());
@@ -176,6 +177,8 @@ int32_t IPCAPPCONTEXT::SetupCloudComms() {
   ProvideObject(&v.cloudEuw1, &m.cloudEuw1, onCloud);
   ProvideObject(&v.cloudUse1, &m.cloudUse1, onCloud);
   ProvideObject(&v.vms, &m.vms, [&] { return new QZWCOMMHLVMS(schema, cloud.host, cloud.port); });
+  ProvideObject(&v.vmsRest, &m.vmsRest, [&] { return NewVmsRestObject(schema, cloud.host, cloud.port); });
+  ProvideObject(&v.vmsInstance, &m.vmsInstance, [&] { return NewVmsRestObject(schema, cloud.host, cloud.port); });
   return BuildCloudQueryString();
 }
 
@@ -308,6 +311,8 @@ int32_t IPCAPPCONTEXT::FreeCommObjects(int32_t withDeviceSchema) {
   FreeCommObject(&v.cloudEuw1, &m.cloudEuw1);
   FreeCommObject(&v.cloudUse1, &m.cloudUse1);
   FreeCommObject(&v.vms, &m.vms);
+  FreeCommObject(&v.vmsRest, &m.vmsRest);
+  FreeCommObject(&v.vmsInstance, &m.vmsInstance);
   FreeCommObject(&v.deviceApiCloud, &m.deviceApiCloud);
   FreeCommSchema(&v.cloudSchema, &m.cloudSchema);
   FreeCommObject(&v.dm, &m.dm);

@@ -106,6 +106,7 @@ int32_t IPCAPPCONTEXT::CleanupCloudServiceContext() {
 }
 
 void IPCAPPCONTEXT::CleanupDataContexts() {
+  CleanupVmsContexts();
   if (cloudServiceContext != nullptr) CleanupCloudServiceContext();
   CleanupShareListContext();
   CleanupFriendListContext();

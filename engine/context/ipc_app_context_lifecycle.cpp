@@ -52,6 +52,7 @@ int32_t IPCAPPCONTEXT::Start(int32_t mode) {
   // only the message pictures use: the engine runs on without it.
   SetupFriendListContext();
   SetupShareListContext();
+  SetupVmsContexts();
   if (GetCachePath() != nullptr) SetupFileCacheContext();
   // The threads keep their sleep periods: only a mode change alters them.
   appMode.store(mode ? 1 : 0, std::memory_order_release);

@@ -63,6 +63,10 @@ struct IPCCommObjects {
   QZWCOMMHL* findPwd = nullptr;
   QZWCOMMHL* msgAlarm = nullptr;
   QZWCOMMHL* vms = nullptr;
+  // The VMS family's REST objects: the account's cloud and a launched
+  // instance (ipc_app_context_vms.cpp).
+  QZWCOMMHL* vmsRest = nullptr;
+  QZWCOMMHL* vmsInstance = nullptr;
   CommConfig* cloudSchema = nullptr;
   CommConfig* deviceSchema = nullptr;
   CommConfig* dmSchema = nullptr;

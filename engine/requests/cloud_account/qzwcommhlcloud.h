@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/requests/device/cloud_firmware_records.h"
 #include "engine/requests/app_update/cloud_version_records.h"
 #include "engine/requests/sharing/cloud_share_records.h"
+#include "engine/requests/vms/vms_records.h"
 
 class CommConfig;
 struct RecordQueue;
@@ -32,6 +34,8 @@ struct cJSON;
 
 // HTTPS pool with classic cloud app calls (token in the URL).
 #define QZWCOMMHLCLOUD_PROTOCOL 0x40004
+// HTTPS pool with the VMS REST calls.
+#define QZWCOMMHLCLOUD_VMS_REST_PROTOCOL 0x40800
 #define QZWCOMMHLCLOUD_TIMEOUT_MS 5000
 #define QZWCOMMHLCLOUD_CHECK_USER_TIMEOUT_MS 10000
 #define QZW_CLOUD_CHECK_MESSAGE_SIZE 512
@@ -231,6 +235,220 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // entries written. 0, or -1 for a null argument.
   int OnGetIpInfo(QZWIpInfo_s* infos, int capacity, int* count, int commId);
 
+  // ---- VMS login, launch and organisation requests (engine/requests/vms/):
+  // rows of vms_request_table.h on the VMS REST transport (URL = path, "/"
+  // and comm). Builders return the comm id, or -7 with nothing queued for
+  // an organisation id that is null or empty or a path that does not fit.
+  // Moves the engine to the VMS REST transport (cookie, CSRF token and
+  // source-type header, URL = path "/" comm): 0, or -1 without an engine.
+  int UseVmsRest();
+  int Tempkeylogin(const char* organization, RecordQueue* outQueue);
+  // "sessionId", "csrfToken" and "type" of "result": cookie (at least
+  // QZW_VMS_COOKIE_SIZE bytes) "QEMS_SID=<id>" with *isQems 1 for the type
+  // "QEMS" exactly, else "VMS_SID=<id>" with 0; csrfToken at least
+  // QZW_VMS_CSRF_SIZE bytes. A session id or token that could not go into a
+  // header as it is (control characters, ';' or ',') is refused: -1, and
+  // nothing written. The failing read's code when either is missing.
+  int OnTempkeylogin(int commId, char* cookie, char* csrfToken, int* isQems);
+  int StartLaunch(const char* vmsId, RecordQueue* outQueue);
+  // The top-level "errorCode" into *errorCode when given: the read's code
+  // (0 when no output is given).
+  int OnStartLaunch(int commId, int* errorCode);
+  int GetLaunchStatus(const char* vmsId, RecordQueue* outQueue);
+  // "errorCode" (when the output is given) and "status" of "result"; for
+  // status 3 "failedCode" replaces the code; for status 2 and 3
+  // "vmsCloudUrl" (up to 127 characters) goes into *vmsCloudUrl. The OR of
+  // the reads: a failed launch without its URL reads as a failure, with
+  // the status and failed code written all the same.
+  int OnGetLaunchStatus(int commId, int* status, int* errorCode, std::string* vmsCloudUrl);
+  // prefix may be null; the path is the prefix and "/api/v1/app/vms".
+  int GetUserVmsList(RecordQueue* outQueue, const char* prefix);
+  // The forwarder prefix of a launched instance for vmsId (its id
+  // percent-encoded) into out: 0, or -7 when it is empty or does not fit.
+  static int FormatVmsForwardPrefix(char* out, size_t size, const char* vmsId);
+  // One record per child of "vmsInfoList" of "result", appended in order.
+  // -1 for a JSON-null result or a null list; else the read's code.
+  int OnGetUserVmsList(int commId, std::vector<QZWEnterprises_s>* list);
+  int GetCurrentUser(const char* organization, RecordQueue* outQueue);
+  // "errorCode" and "message" into status, "roleName" of "result" into
+  // *roleName (empty when missing): the OR of the three reads.
+  int OnGetCurrentUser(int commId, std::string* roleName, QZWVMSResult_s* status, const char* organization);
+  int GetPermissions(const char* organization, int64_t siteId, RecordQueue* outQueue);
+  // "roleId" and "roleName" of "result" appended as one record: 0, or the
+  // OR of the reads with nothing appended.
+  int OnGetPermissions(int commId, std::vector<QZWVMSPermission_s>* list, const char* organization, int64_t siteId);
+  // prefix may be null; the path is the prefix and "/api/v1/vms".
+  int GetTempkey(RecordQueue* outQueue, const char* prefix);
+  // The whole "result" as text: the read's code.
+  int OnGetTempkey(int commId, std::string* result);
+  // Its reply carries nothing that is read.
+  int GetKorvatInfo(RecordQueue* outQueue);
+  // ---- end VMS login, launch and organisation requests ----
+
+  // ---- VMS site and region trees (engine/requests/vms/) ----
+  int GetRootProjects(const char* organization, RecordQueue* outQueue);
+  int GetChildrenProjects(const char* organization, int64_t siteId, RecordQueue* outQueue);
+  // role is sent as it is, with isAdminModel "false" and the video points
+  // and recorders asked for.
+  int GetProjectForest(const char* organization, const char* role, RecordQueue* outQueue);
+  // search may be null or empty: then no "searchValue" is sent.
+  int GetSiteDeviceTree(const char* organization, const char* search, RecordQueue* outQueue);
+  int GetRootRegions(const char* organization, int projectId, RecordQueue* outQueue);
+  int GetChildrenRegions(const char* organization, int projectId, int regionId, RecordQueue* outQueue);
+  // count ids (at most QZW_VMS_REGION_IDS_MAX; -7 for more) as "ids".
+  int DeviceNumInRegionList(const char* organization, const int32_t* regionIds, int count, RecordQueue* outQueue);
+  // One record per row of "result", appended in order; a row with a value
+  // missing ends the walk there (the rows before it stay): 0, or the OR of
+  // that row's reads. -1 for a null list.
+  int OnGetRootProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization);
+  int OnGetChildrenProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization,
+                            int64_t parentSiteId);
+  // Every row appended whatever its reads gave: the OR of all reads (0 for
+  // no rows). -1 for a null list.
+  int OnGetRootRegions(int commId, std::vector<QZWVMSRegion_s>* list);
+  int OnGetChildrenRegions(int commId, std::vector<QZWVMSRegion_s>* list);
+  int OnDeviceNumInRegionList(int commId, std::vector<QZWRegionDeviceNum_s>* list);
+  // The tree of "subs" of "result" walked depth first (each node before its
+  // subtree, at most QZW_VMS_TREE_DEPTH_MAX levels): the nodes, the cameras
+  // of each node (a node without cameras has no entry; the first of two
+  // nodes of one id keeps its cameras) and, for the forest, the recorders
+  // met. The read's code of "result"; the device tree also -1 for a JSON
+  // null result.
+  int OnGetProjectForest(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+                         std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras,
+                         std::vector<QZWVMSForestNvr_s>* recorders);
+  int OnGetSiteDeviceTree(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+                          std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras);
+  // ---- end VMS site and region trees ----
+  // ---- VMS alarm messages and event types (engine/requests/vms/) ----
+  // startTime and endTime are sent only when non-zero.
+  int GetRealtimeAlarmList(const char* organization, int64_t startTime, int64_t endTime, RecordQueue* outQueue);
+  // One page of alarm messages; -7 (nothing queued) for fewer directions
+  // than sort names or lists over their bounds.
+  int GetAlarmMessagePage(const char* organization, const QZWAlarmPageQuery_s& query, RecordQueue* outQueue);
+  // One record per element of "content" of "result", then, when "result"
+  // has a "page", one page record (a value it lacks: 0 for first and last,
+  // -1 for the others): the read's code of "result".
+  int OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* list, std::vector<QZWPageInfo_s>* pages,
+                            const char* organization);
+  int GetUnreadAlarmNum(const char* organization, RecordQueue* outQueue);
+  // The ids as "ids" (none: a request without ids); more than
+  // QZW_VMS_ALARM_IDS_MAX are refused (-7), never cut.
+  int BatchDeleteAlarmMessages(const char* organization, const std::vector<int64_t>& ids, RecordQueue* outQueue);
+  int BatchMarkReadAlarmMessages(const char* organization, const std::vector<int64_t>& ids, RecordQueue* outQueue);
+  int GetAlarmEventTypes(const char* organization, RecordQueue* outQueue);
+  // One record per element of the "result" array, in order (a result that
+  // is no array adds nothing): the read's code of "result".
+  int OnGetRealtimeAlarmList(int commId, std::vector<QZWAlarm_s>* list, const char* organization);
+  // One record with the 64-bit "result" (appended also when it is
+  // missing, then 0): the read's code.
+  int OnGetUnreadAlarmNum(int commId, std::vector<QZWUnreadAlarmNum_s>* list);
+  // "message" and "errorCode" into status: the OR of the reads.
+  int OnBatchDeleteAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization);
+  int OnBatchMarkReadAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization);
+  // One record per row of "result" ("code", "categories", "name"): -1 for
+  // no rows, the OR of a row's reads (that row not kept) when one fails,
+  // else 0.
+  int OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>* list);
+  // ---- end VMS alarm messages and event types ----
+  // ---- VMS device passwords and server configuration (engine/requests/vms/) ----
+  // The credentials go in the body only, never in a path or a log line.
+  int ResetDevicePassword(const char* organization, int64_t siteId, int64_t deviceId, const char* username,
+                          const char* password, RecordQueue* outQueue);
+  int UpdateDevicePassword(const char* organization, int64_t deviceId, int64_t siteId, const char* devicePassword,
+                           RecordQueue* outQueue);
+  // serverType "RELAY" for a non-zero relay flag, else "STUN".
+  int GetRelayServerUrl(const char* organization, int deviceId, int relay, RecordQueue* outQueue);
+  int GetServerComponent(const char* organization, RecordQueue* outQueue);
+  // Each output that is given: the OR of their reads (0 when none is).
+  int OnResetDevicePassword(int commId, std::string* message, int* errorCode);
+  // "message" and "errorCode" into status: the OR of the reads.
+  int OnUpdateDevicePassword(int commId, QZWVMSResult_s* status, const char* organization, int64_t deviceId);
+  // "url", "port", "ssl" and "deviceUrl" of "result": the OR (0 for a null
+  // record).
+  int OnGetRelayServerUrl(int commId, QZWRelayServer_s* server);
+  // One record per element of "componentList" of "result" (texts cut to
+  // their fields, empty when missing): the read's code of "result".
+  int OnGetServerComponent(int commId, std::vector<QZWServerComponent_s>* list, const char* organization);
+  // ---- end VMS device passwords and server configuration ----
+  // ---- VMS favorites and views (engine/requests/vms/) ----
+  // Id lists of more than QZW_VMS_DEVICE_IDS_MAX are refused (-7); a zero
+  // parent, folder or site id is not sent.
+  int AddFavorites(const char* organization, const char* name, int64_t parentId,
+                   const std::vector<int64_t>& deviceIds, RecordQueue* outQueue);
+  int EditFavorites(const char* organization, const char* name, int64_t favoritesId,
+                    const std::vector<int64_t>& deviceIds, RecordQueue* outQueue);
+  int DeleteFavorites(const char* organization, int64_t favoritesId, RecordQueue* outQueue);
+  int GetRootFavorites(const char* organization, RecordQueue* outQueue);
+  int GetChildrenFavorites(const char* organization, int64_t favoritesId, RecordQueue* outQueue);
+  int AddFavoritesDevice(const char* organization, int64_t siteId, int64_t favoritesId,
+                         const std::vector<int64_t>& deviceIds, RecordQueue* outQueue);
+  int DeleteFavoritesDevice(const char* organization, int64_t favoritesId, const std::vector<int64_t>& deviceIds,
+                            RecordQueue* outQueue);
+  int GetDeviceInFavoritesToJson(const char* organization, int64_t favoritesId, RecordQueue* outQueue);
+  int DeleteView(const char* organization, int64_t viewId, RecordQueue* outQueue);
+  int GetViewDetail(const char* organization, int64_t viewId, RecordQueue* outQueue);
+  // "message" and "errorCode" of a write request into status: the OR of
+  // the reads.
+  int OnAddFavorites(int commId, QZWVMSResult_s* status, const char* organization);
+  int OnEditFavorites(int commId, const char* organization, QZWVMSResult_s* status);
+  int OnDeleteFavorites(int commId, const char* organization, int64_t favoritesId, QZWVMSResult_s* status);
+  int OnDeleteFavoritesDevice(int commId, int64_t favoritesId, QZWVMSResult_s* status);
+  int OnDeleteView(int commId, QZWVMSResult_s* status, const char* organization, int64_t viewId);
+  // One record per row of "result" (kept whatever its reads): the OR of
+  // all reads, 0 for no rows.
+  int OnGetRootFavorites(int commId, std::vector<QZWFavorites_s>* list, const char* organization);
+  int OnGetChildrenFavorites(int commId, std::vector<QZWFavorites_s>* list, const char* organization,
+                             int64_t favoritesId);
+  // The counts, then one record per row of "list": the OR of all reads.
+  int OnAddFavoritesDevice(int commId, int64_t favoritesId, QZWFavoritesAddResult_s* result,
+                           std::vector<QZWFavoritesDeviceResult_s>* list);
+  // One record per element of the "result" array: the read's code.
+  int OnGetDeviceInFavoritesToJson(int commId, int64_t favoritesId, std::vector<QZWFavoritesDevice_s>* list);
+  // One record per element of "deviceList" of "result": the read's code.
+  int OnGetViewDetail(int commId, std::vector<QZWViewDevice_s>* list, const char* organization, int64_t viewId);
+  // Row 0 of "sort" with each text that is not empty, "size" when above 0,
+  // "number" when 0 or more, "type" when 0 or more.
+  int GetViewPage(const char* organization, const char* sortDirection, const char* sortName, int type, int size,
+                  int number, RecordQueue* outQueue);
+  // The page of "result" into *page (every value -1 first) and one record
+  // per element of "content": the read's code.
+  int OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWViewPageInfo_s* page, const char* organization);
+  // The windows of a view: row i of "deviceList" from element i of each
+  // list (all of windows.size()). A negative screenNum is not sent (logged);
+  // the request still goes.
+  struct VmsViewWindow {
+    int64_t siteId;
+    int64_t deviceId;
+    int32_t windowNumId;
+    std::string devId;
+  };
+  int AddView(const char* organization, const char* name, int type, const std::vector<VmsViewWindow>& windows,
+              int screenNum, RecordQueue* outQueue);
+  int ModifyView(const char* organization, int64_t viewId, const char* name, const std::vector<VmsViewWindow>& windows,
+                 int screenNum, RecordQueue* outQueue);
+  int OnAddView(int commId, QZWVMSResult_s* status, const char* organization);
+  int OnModifyView(int commId, QZWVMSResult_s* status, const char* organization, int64_t viewId);
+  // ---- end VMS favorites and views ----
+  // ---- VMS evidences (engine/requests/vms/) ----
+  int GetEvidenceDetail(const char* organization, int64_t id, RecordQueue* outQueue);
+  // -7 for fewer directions than sort names.
+  int GetEvidencePage(const char* organization, const QZWEvidencePageQuery_s& query, RecordQueue* outQueue);
+  int GetEvidenceFilePage(const char* organization, int number, int size, RecordQueue* outQueue);
+  int GetPredefinedTag(const char* organization, RecordQueue* outQueue);
+  // The evidence of "result" with its files: the read's code.
+  int OnGetEvidenceDetail(int commId, QZWEvidenceRecord* record, const char* organization);
+  // The page of "result" (every value -1 first, then what it gives) and
+  // one record per element of "content": the read's code.
+  int OnGetEvidencePage(int commId, std::vector<QZWEvidenceRecord>* list, QZWPageInfo_s* page,
+                        const char* organization);
+  int OnGetEvidenceFilePage(int commId, std::vector<QZWEvidenceSimpleRecord>* list, QZWPageInfo_s* page,
+                            const char* organization);
+  // Tags of type exactly "TYPE" into typeTags, "RESULT" into resultTags;
+  // any other tag (or a row with a value missing) is not kept and makes
+  // the result -1. 0 for no rows.
+  int OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>* typeTags, std::vector<QZWEvidenceTag_s>* resultTags);
+  // ---- end VMS evidences ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

@@ -83,7 +83,7 @@ TEST_F(ContextStart, StartMakesEveryStepAndStopUndoesIt) {
   EXPECT_NE(ctx->GetDownloadCenterContext(), nullptr);
   EXPECT_NE(ctx->GetDeviceListContext(), nullptr);
 
-  // Twelve objects of their classes, each on its schema and endpoint.
+  // Fourteen objects of their classes, each on its schema and endpoint.
   IPCCommObjects& o = ctx->CommObjects();
   struct Case {
     QZWCOMMHL* object;
@@ -105,9 +105,13 @@ TEST_F(ContextStart, StartMakesEveryStepAndStopUndoesIt) {
       {o.findPwd, dynamic_cast<QZWCOMMHLIPCFINDPWD*>(o.findPwd) != nullptr, o.findPwdSchema, "127.0.0.1", 9443},
       {o.msgAlarm, dynamic_cast<QZWCommHLIPCMsgAlarm*>(o.msgAlarm) != nullptr, o.msgAlarmSchema, "127.0.0.1", 9445},
       {o.vms, ctx->GetVMSComm() != nullptr, o.cloudSchema, "127.0.0.1", 9443},
+      // The VMS family's REST objects of the account and of a launched
+      // instance start on the account's cloud.
+      {o.vmsRest, ctx->GetVmsRestComm() != nullptr, o.cloudSchema, "127.0.0.1", 9443},
+      {o.vmsInstance, ctx->GetVmsInstanceComm() != nullptr, o.cloudSchema, "127.0.0.1", 9443},
   };
   std::vector<QZWCOMMUNICATION*> registered = Registered(ctx.get());
-  EXPECT_EQ(registered.size(), 12u);
+  EXPECT_EQ(registered.size(), 14u);
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
     const Case& c = cases[i];
     ASSERT_NE(c.object, nullptr) << i;
@@ -233,7 +237,7 @@ TEST_F(ContextStart, AFailedStartStaysStoppedAndALaterStartRunsEveryStep) {
   ASSERT_EQ(rmdir((data.Path() + "/appconfig.db").c_str()), 0);
   ASSERT_EQ(ctx->Start(0), 0);
   EXPECT_EQ(ctx->GetDefaultCloudComm(), kept);
-  EXPECT_EQ(Registered(ctx.get()).size(), 12u);
+  EXPECT_EQ(Registered(ctx.get()).size(), 14u);
   ASSERT_EQ(ctx->Stop(), 0);
 }
 

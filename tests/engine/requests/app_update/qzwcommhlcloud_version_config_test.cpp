@@ -149,10 +149,11 @@ TEST_F(CloudVersionConfigTest, LatestSoftwareOfAnOrganisation) {
   EXPECT_EQ(-7, cloud.GetLatestSoftwareVersion("", 1, &q_.q));
   EXPECT_EQ(0u, https_.RequestCount());
 
-  reply_ = R"({"errorCode":0,"result":{
+  // The two groups stand at the root of the reply, beside "errorCode".
+  reply_ = R"({"errorCode":0,"message":"success",
     "latestSoftware":{"version":"5.1.0","versionCode":51,"releaseNote":"notes","releaseDate":"2026-01-01",
                       "fileSize":123456,"downloadUrl":"https://x/s.exe"},
-    "latestForceUpgradeSoftware":{"version":"4.0.0","versionCode":40}}})";
+    "latestForceUpgradeSoftware":{"version":"4.0.0","versionCode":40}})";
   int id = cloud.GetLatestSoftwareVersion("vms1", 1, &q_.q);
   ASSERT_EQ(0, Result(cloud.GetComm(), id));
   EXPECT_EQ("PC_CLIENT", TextOf(Body(Last().body).root, "type")) << Last().body;
@@ -170,14 +171,20 @@ TEST_F(CloudVersionConfigTest, LatestSoftwareOfAnOrganisation) {
 
   // Without the forced upgrade the result is still 0; without the latest
   // software it is a failure.
-  reply_ = R"({"errorCode":0,"result":{"latestSoftware":{"version":"5.2","versionCode":52,"releaseNote":"n",
-    "releaseDate":"d","fileSize":1,"downloadUrl":"u"}}})";
+  reply_ = R"({"errorCode":0,"latestSoftware":{"version":"5.2","versionCode":52,"releaseNote":"n",
+    "releaseDate":"d","fileSize":1,"downloadUrl":"u"}})";
   id = cloud.GetLatestSoftwareVersion("vms1", 0, &q_.q);
   ASSERT_EQ(0, Result(cloud.GetComm(), id));
   EXPECT_EQ("PLUGIN", TextOf(Body(Last().body).root, "type"));
   EXPECT_EQ(0, cloud.OnGetLatestSoftwareVersion(&info, id));
   EXPECT_EQ(40, info.forceVersionCode);  // left as it was
   reply_ = R"({"errorCode":0,"result":{}})";
+  id = cloud.GetLatestSoftwareVersion("vms1", 0, &q_.q);
+  ASSERT_EQ(0, Result(cloud.GetComm(), id));
+  EXPECT_EQ(-1, cloud.OnGetLatestSoftwareVersion(&info, id));
+  // Groups inside "result" are not where the reply puts them.
+  reply_ = R"({"errorCode":0,"result":{"latestSoftware":{"version":"9","versionCode":9,"releaseNote":"n",
+    "releaseDate":"d","fileSize":1,"downloadUrl":"u"}}})";
   id = cloud.GetLatestSoftwareVersion("vms1", 0, &q_.q);
   ASSERT_EQ(0, Result(cloud.GetComm(), id));
   EXPECT_EQ(-1, cloud.OnGetLatestSoftwareVersion(&info, id));

@@ -1,0 +1,305 @@
+// orvex-test-label: tsan
+// The VMS favorites and view requests against the stand-in cloud's VMS
+// server, sent on the family's request object with the account's session:
+// each as the server's table asks it (path, body), and what is read back
+// compared with the server's table (folders, devices, windows, results of
+// an add, refusals).
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/comm/qzwcomm.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "engine/requests/vms/vms_records.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/tasks/vms/vms_task_kit.h"
+#include "vms-libs/util/record_queue.h"
+
+namespace {
+
+class VmsFavorites : public vmskit::VmsTasks {
+ protected:
+  // Sends one request on the family's object and waits for its result:
+  // the comm id, or -1 when it failed.
+  template <typename Build>
+  int Sent(Build build) {
+    QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+    EXPECT_EQ(IPC_OK, ctx->SyncVmsSession(rest));
+    int id = build(rest);
+    EXPECT_GT(id, 0);
+    RecordQueueHeader m;
+    bool got = kit::Eventually([&] { return q.Take(&m); }, 20000);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(id, m.iID);
+    return got && m.iParam0 == 0 ? id : -1;
+  }
+  e2e::Queue q;
+};
+
+TEST_F(VmsFavorites, FoldersAndTheirDevices) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetRootFavorites("org-1", &q.q); });
+  std::vector<QZWFavorites_s> roots;
+  EXPECT_EQ(0, rest->OnGetRootFavorites(id, &roots, "org-1"));
+  ASSERT_EQ(3u, roots.size());
+  EXPECT_EQ(101, roots[0].id);
+  EXPECT_STREQ("Entrances", roots[0].name);
+  EXPECT_EQ(1, roots[0].hasChildren);
+  EXPECT_EQ(1, roots[0].hasDevice);
+  EXPECT_EQ(127u, strlen(roots[1].name));
+  EXPECT_EQ(9000000000103LL, roots[2].id);
+  EXPECT_EQ("/api/v1/app/vms/org-1/favorites/getRootFavorites", Of("getRootFavorites")[0].path);
+
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetChildrenFavorites("org-1", 101, &q.q); });
+  std::vector<QZWFavorites_s> children;
+  EXPECT_EQ(0, rest->OnGetChildrenFavorites(id, &children, "org-1", 101));
+  ASSERT_EQ(2u, children.size());
+  EXPECT_EQ(101, children[0].parentId);
+  EXPECT_STREQ("Back door", children[1].name);
+
+  // Rows with values missing are kept, the read says so.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetRootFavorites("org-edge", &q.q); });
+  roots.clear();
+  EXPECT_NE(0, rest->OnGetRootFavorites(id, &roots, "org-edge"));
+  ASSERT_EQ(2u, roots.size());
+  EXPECT_EQ(127u, strlen(roots[0].name));
+
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetDeviceInFavoritesToJson("org-1", 101, &q.q); });
+  std::vector<QZWFavoritesDevice_s> devices;
+  EXPECT_EQ(0, rest->OnGetDeviceInFavoritesToJson(id, 101, &devices));
+  ASSERT_GE(devices.size(), 2u);
+  EXPECT_EQ(301, devices[0].id);
+  EXPECT_EQ(101, devices[0].favoritesId);
+  EXPECT_EQ(7, devices[0].siteId);
+  EXPECT_STREQ("Channel 1", devices[0].channelName);
+  EXPECT_STREQ("Head office", devices[0].siteName);
+  EXPECT_EQ(1, devices[0].online);
+  EXPECT_EQ(1, devices[0].parentOnline);
+  EXPECT_EQ(1, devices[0].supportCloudStorage);
+  EXPECT_EQ(127u, strlen(devices[1].deviceName));
+}
+
+TEST_F(VmsFavorites, AddingAndRemoving) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->AddFavorites("org-1", "Gates", 0, {301, 302}, &q.q); });
+  QZWVMSResult_s status{};
+  EXPECT_EQ(0, rest->OnAddFavorites(id, &status, "org-1"));
+  EXPECT_EQ(0, status.errorCode);
+  // A root folder: no parent sent.
+  kit::CloudRequest added = Of("addFavorites")[0];
+  EXPECT_EQ(std::string::npos, added.body.find("parentId"));
+  EXPECT_EQ("Gates", added.BodyValue("name"));
+
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->AddFavoritesDevice("org-1", 7, 101, {301, 302, 303}, &q.q); });
+  QZWFavoritesAddResult_s result{};
+  std::vector<QZWFavoritesDeviceResult_s> each;
+  EXPECT_EQ(0, rest->OnAddFavoritesDevice(id, 101, &result, &each));
+  EXPECT_EQ(3, result.totalNum);
+  EXPECT_EQ(1, result.failNum);
+  ASSERT_EQ(3u, each.size());
+  EXPECT_EQ(131u, strlen(each[1].name));
+  EXPECT_EQ(-30103, each[2].errorCode);
+
+  // A refusal: the server's word is read back.
+  QZWCOMMHLCLOUD* o = ctx->GetVmsFamilyComm();
+  ASSERT_EQ(IPC_OK, ctx->SyncVmsSession(o));
+  id = o->DeleteFavorites("org-1", 999, &q.q);
+  RecordQueueHeader m;
+  ASSERT_TRUE(kit::Eventually([&] { return q.Take(&m); }, 20000));
+  EXPECT_EQ(0, rest->OnDeleteFavorites(id, "org-1", 999, &status));
+  EXPECT_EQ(-30102, status.errorCode);
+  EXPECT_STREQ("no such favorites folder", status.message);
+  std::vector<int64_t> tooMany(QZW_VMS_DEVICE_IDS_MAX + 1, 1);
+  EXPECT_EQ(-7, rest->AddFavorites("org-1", "x", 0, tooMany, &q.q));
+}
+
+TEST_F(VmsFavorites, TheWindowsOfAView) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewDetail("org-1", 501, &q.q); });
+  std::vector<QZWViewDevice_s> windows;
+  EXPECT_EQ(0, rest->OnGetViewDetail(id, &windows, "org-1", 501));
+  ASSERT_GE(windows.size(), 2u);
+  EXPECT_EQ(7, windows[0].siteId);
+  EXPECT_EQ(301, windows[0].deviceId);
+  EXPECT_EQ(0, windows[0].windowNumId);
+  EXPECT_EQ(1, windows[0].hasAuth);
+  EXPECT_STREQ("D301", windows[0].devId);
+  EXPECT_EQ(127u, strlen(windows[1].deviceName));
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->DeleteView("org-1", 501, &q.q); });
+  QZWVMSResult_s status{};
+  EXPECT_EQ(0, rest->OnDeleteView(id, &status, "org-1", 501));
+  EXPECT_EQ("501", Of("deleteView")[0].BodyValue("id"));
+}
+
+TEST_F(VmsFavorites, AViewAndItsWindows) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  std::vector<QZWCOMMHLCLOUD::VmsViewWindow> windows = {{7, 301, 0, "D301"}, {71, 311, 1, "D311"}};
+  // A negative screen count is left out; the request still goes.
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->AddView("org-1", "Gate wall", 0, windows, -1, &q.q); });
+  QZWVMSResult_s status{};
+  EXPECT_EQ(0, rest->OnAddView(id, &status, "org-1"));
+  kit::CloudRequest added = Of("addView")[0];
+  EXPECT_EQ(R"({"name":"Gate wall","type":0,"deviceList":[{"siteId":7,"deviceId":301,"windowNumId":0,"devId":"D301"},)"
+            R"({"siteId":71,"deviceId":311,"windowNumId":1,"devId":"D311"}]})",
+            added.body);
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->ModifyView("org-1", 9000000000501LL, "Gate", windows, 4, &q.q); });
+  EXPECT_EQ(0, rest->OnModifyView(id, &status, "org-1", 9000000000501LL));
+  EXPECT_EQ("9000000000501", Of("modifyView")[0].BodyValue("id"));
+  EXPECT_EQ("4", Of("modifyView")[0].BodyValue("screenNum"));
+}
+
+TEST_F(VmsFavorites, AlarmMessagesPageByPage) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  QZWAlarmPageQuery_s query;
+  query.size = 2;
+  query.number = 1;
+  query.sortNames = {"time"};
+  query.sortDirections = {"DESC"};
+  query.types = {4097, 4098};
+  query.sourceIds = {301};
+  query.readStatus = 0;
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
+  std::vector<QZWAlarm_s> alarms;
+  std::vector<QZWPageInfo_s> pages;
+  EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
+  kit::CloudRequest asked = Of("alarm-messages-page")[0];
+  EXPECT_EQ(R"({"sort":[{"name":"time","sortDirection":"DESC"}],"page":{"size":2,"number":1},)"
+            R"("query":{"types":[4097,4098],"sourceIds":[301],"readStatus":0}})",
+            asked.body);
+  ASSERT_EQ(2u, alarms.size());
+  EXPECT_STREQ("Nothing else", alarms[0].sourceName);
+  EXPECT_STREQ(QZW_VMS_NO_RESOURCE, alarms[0].resource);  // resources that are no list
+  EXPECT_EQ(8003, alarms[1].id);
+  ASSERT_EQ(1u, pages.size());
+  EXPECT_EQ(0, pages[0].first);
+  EXPECT_EQ(0, pages[0].last);
+  EXPECT_EQ(1, pages[0].number);
+  EXPECT_EQ(2, pages[0].numberOfElements);
+  EXPECT_EQ(2, pages[0].size);
+  EXPECT_EQ(5, pages[0].totalElements);
+  EXPECT_EQ(3, pages[0].totalPages);
+
+  // A page with some keys: the others take their defaults; no page at all:
+  // no page record. No source ids: none sent.
+  query.sourceIds.clear();
+  query.number = 3;
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
+  EXPECT_EQ(std::string::npos, Of("alarm-messages-page")[1].body.find("sourceIds"));
+  pages.clear();
+  EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
+  ASSERT_EQ(1u, pages.size());
+  EXPECT_EQ(3, pages[0].number);
+  EXPECT_EQ(0, pages[0].first);
+  EXPECT_EQ(-1, pages[0].numberOfElements);
+  EXPECT_EQ(-1, pages[0].totalPages);
+  query.number = 9;
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
+  pages.clear();
+  EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
+  EXPECT_TRUE(pages.empty());
+  // Fewer directions than names would read past the list: refused.
+  query.sortNames = {"time", "id"};
+  EXPECT_EQ(-7, rest->GetAlarmMessagePage("org-1", query, &q.q));
+}
+
+TEST_F(VmsFavorites, ViewsPageByPage) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewPage("org-1", "DESC", "name", 0, 2, 1, &q.q); });
+  std::vector<QZWView_s> views;
+  QZWViewPageInfo_s page{};
+  EXPECT_EQ(0, rest->OnGetViewPage(id, &views, &page, "org-1"));
+  EXPECT_EQ(1, page.number);
+  EXPECT_EQ(1, page.numberOfElements);
+  EXPECT_EQ(2, page.size);
+  EXPECT_EQ(3, page.totalElements);
+  EXPECT_EQ(2, page.totalPages);
+  ASSERT_EQ(1u, views.size());
+  EXPECT_EQ(503, views[0].id);
+  EXPECT_STREQ("Parking", views[0].name);
+  EXPECT_EQ(9, views[0].screenNum);
+  kit::CloudRequest asked = Of("getViewPage")[0];
+  EXPECT_EQ("1", asked.BodyValue("page.number"));
+  EXPECT_EQ("2", asked.BodyValue("page.size"));
+  EXPECT_EQ("0", asked.BodyValue("query.type"));
+  EXPECT_NE(std::string::npos, asked.body.find(R"("sort":[{"name":"name","sortDirection":"DESC"}])")) << asked.body;
+  // Size 0 and number -1 send neither page value.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewPage("org-1", "", "", -1, 0, -1, &q.q); });
+  EXPECT_EQ(std::string::npos, Of("getViewPage")[1].body.find("size")) << Of("getViewPage")[1].body;
+  EXPECT_EQ(std::string::npos, Of("getViewPage")[1].body.find("number"));
+}
+
+}  // namespace
+
+namespace {
+
+using VmsEvidences = VmsFavorites;
+
+TEST_F(VmsEvidences, RecordsPagesAndTags) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceDetail("org-1", 5001, &q.q); });
+  QZWEvidenceRecord record{};
+  EXPECT_EQ(0, rest->OnGetEvidenceDetail(id, &record, "org-1"));
+  EXPECT_EQ(5001, record.id);
+  EXPECT_STREQ("Broken window", record.name);
+  EXPECT_EQ(1, record.typeTagId);
+  EXPECT_STREQ("Vandalism", record.typeTagName);
+  EXPECT_EQ(11, record.resultTagId);
+  EXPECT_STREQ("Reported", record.resultTagName);
+  EXPECT_EQ(301, record.deviceId);
+  EXPECT_EQ(1765000600000LL, record.updateTime);
+  EXPECT_STREQ("night,lobby", record.tags);
+  ASSERT_EQ(2u, record.fileList.size());
+  EXPECT_EQ(10485760, record.fileList[0].fileSize);
+  EXPECT_STREQ("evidence/5001/photo.jpg", record.fileList[1].fileKey);
+  // Texts at their field sizes arrive whole.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceDetail("org-1", 5002, &q.q); });
+  QZWEvidenceRecord full{};
+  EXPECT_EQ(0, rest->OnGetEvidenceDetail(id, &full, "org-1"));
+  EXPECT_EQ(64u, strlen(full.name));
+  EXPECT_EQ(32u, strlen(full.typeTagName));
+  EXPECT_EQ(9000000000311LL, full.deviceId);
+
+  QZWEvidencePageQuery_s query;
+  query.number = 1;
+  query.size = 2;
+  query.deviceId = 301;
+  query.sortNames = {"eventTime"};
+  query.sortDirections = {"ASC"};
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidencePage("org-1", query, &q.q); });
+  EXPECT_EQ(R"({"sort":[{"name":"eventTime","sortDirection":"ASC"}],"page":{"size":2,"number":1},)"
+            R"("query":{"queryDeviceId":301}})",
+            Of("getEvidencePage")[0].body);
+  std::vector<QZWEvidenceRecord> records;
+  QZWPageInfo_s page{};
+  EXPECT_EQ(0, rest->OnGetEvidencePage(id, &records, &page, "org-1"));
+  EXPECT_EQ(1, page.last);
+  EXPECT_EQ(0, page.first);
+  EXPECT_EQ(3, page.totalElements);
+  ASSERT_EQ(1u, records.size());
+  EXPECT_STREQ("Only a name", records[0].name);
+  EXPECT_EQ(-1, records[0].id);
+  EXPECT_EQ(-1, records[0].eventTime);
+
+  // A file page without its page object: all seven values -1.
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceFilePage("org-1", 9, 10, &q.q); });
+  std::vector<QZWEvidenceSimpleRecord> files;
+  EXPECT_EQ(0, rest->OnGetEvidenceFilePage(id, &files, &page, "org-1"));
+  EXPECT_EQ(-1, page.first);
+  EXPECT_EQ(-1, page.totalPages);
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(-1, files[0].id);
+
+  std::vector<QZWEvidenceTag_s> types, results;
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetPredefinedTag("org-edge", &q.q); });
+  // A tag of type "type" (lower case) is kept in neither list: -1.
+  EXPECT_EQ(-1, rest->OnGetPredefinedTag(id, &types, &results));
+  ASSERT_EQ(1u, types.size());
+  ASSERT_EQ(1u, results.size());
+  EXPECT_STREQ("Vandalism", types[0].name);
+  EXPECT_STREQ("Reported", results[0].name);
+  EXPECT_EQ(-7, rest->GetEvidencePage("org-1", QZWEvidencePageQuery_s{0, 0, 0, 0, 0, "", {"a"}, {}, 0, 1}, &q.q));
+}
+
+}  // namespace

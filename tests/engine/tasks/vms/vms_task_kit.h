@@ -1,0 +1,88 @@
+// Helpers of the VMS task suites: a started engine signed in to the
+// stand-in cloud with its VMS server (the "vms" fixture), the launched
+// instance's listener reached by its advertised name, results taken from
+// appout while the engine's manual clock moves on in steps that leave every
+// answer in flight time to arrive.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/context/qz_message.h"
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "platform/plat_clock.h"
+#include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
+#include "tests/kit/eventually.h"
+#include "tests/kit/fake_resolver.h"
+#include "tests/kit/peers/cloud_peer.h"
+#include "tests/kit/peers/test_pki.h"
+#include "vms-libs/runtime/host_info.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
+
+namespace vmskit {
+
+constexpr char kInstanceHost[] = "vms1.cloud.test";
+
+class VmsTasks : public loginkit::CloudRoadTest {
+ protected:
+  void SetUp() override {
+    SslContextRegistry::Instance()->AddDomain(kInstanceHost, kit::TestPki::Shared().CaPem().c_str());
+    dns.Set(kInstanceHost, {"127.0.0.1"});
+    QZHostInfo::Instance().SetResolver(&kit::FakeResolver::Resolve, &dns);
+    ASSERT_TRUE(cloud.Start(kit::CloudPeer::FixtureText("vms"))) << cloud.Error();
+    StartEngine();
+    ASSERT_EQ(0, ctx->SetRegionalCloudHosts(kInstanceHost));
+    ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
+  }
+  void TearDown() override {
+    PlatClockSetManual(0);
+    loginkit::CloudRoadTest::TearDown();
+    QZHostInfo::Instance().SetResolver(nullptr, nullptr);
+  }
+  // The one result of request id on appout. With the manual clock the
+  // clock moves stepMs at a time, each step only after a quarter second
+  // without the result, so that no answer on its way outlives its time-out.
+  QZMESSAGE ResultOf(uint32_t id, uint64_t stepMs = 0, int steps = 0) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    bool seen = false;
+    for (int i = 0; i <= steps && !seen; ++i) {
+      if (i > 0) PlatClockAdvanceMs(stepMs);
+      seen = log->WaitFor(id, &m, i == steps ? 20000 : 250);
+    }
+    EXPECT_TRUE(seen) << "no result for " << id;
+    return m;
+  }
+  static int32_t SubCode(const QZMESSAGE& m) { return (int32_t)(m.llParam & 0xffffffff); }
+  std::vector<kit::CloudRequest> VmsRequests() {
+    std::vector<kit::CloudRequest> out;
+    for (const kit::CloudRequest& r : cloud.Requests()) {
+      if (r.api == "vms" && r.comm != "login") out.push_back(r);
+    }
+    return out;
+  }
+  // Posts one request function's task: its one result.
+  template <typename Post>
+  QZMESSAGE Run(Post post) {
+    uint32_t id = 0;
+    EXPECT_EQ(IPC_OK, post(&id));
+    return ResultOf(id);
+  }
+  // The VMS requests the stand-in recorded for comm.
+  std::vector<kit::CloudRequest> Of(const std::string& comm) {
+    std::vector<kit::CloudRequest> out;
+    for (const kit::CloudRequest& r : VmsRequests()) {
+      if (r.comm == comm) out.push_back(r);
+    }
+    return out;
+  }
+  std::string InstanceUrl() { return "https://" + std::string(kInstanceHost) + ":" + std::to_string(cloud.Port("vms1")); }
+
+  kit::FakeResolver dns;
+};
+
+}  // namespace vmskit
