@@ -1,0 +1,26 @@
+// The request function of the router-settings fetch: it makes its task
+// and posts it to the executor, with no out queue of its own, so the
+// result goes to appout.
+#include <string.h>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/tasks/onboarding/ipc_router_setting_task.h"
+
+namespace {
+
+const int32_t kRouterRequestExecutor = 1;
+
+}  // namespace
+
+int32_t IPCAPPCONTEXT::AppReqFetchConnectedQzRouterSetting(uint32_t* outId, const char* routerMac,
+                                                           const char* expectedSsid) {
+  // A cut network name would be another network.
+  if (routerMac == nullptr || expectedSsid == nullptr ||
+      strnlen(expectedSsid, IPC_ROUTER_SSID_BYTES) >= IPC_ROUTER_SSID_BYTES) {
+    return IPC_ERR_ARGUMENT;
+  }
+  return PostTask(new IPCAPPFETCHCONNECTEDQZROUTERSETTINGTASK(outId, this, routerMac, expectedSsid),
+                  kRouterRequestExecutor);
+}
+
