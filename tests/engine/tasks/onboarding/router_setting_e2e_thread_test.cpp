@@ -23,6 +23,8 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
 #include "tests/kit/peers/device_peer.h"
+#include "tests/kit/peers/test_pki.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace {
 
@@ -39,6 +41,10 @@ class RouterSettingEndToEnd : public loginkit::CloudRoadTest {
   void Serve(const char* variant, int64_t vmsNumber) {
     device.AddDevice("router", variant);
     ASSERT_TRUE(device.Start()) << device.Error();
+    // The trust of this test alone, whatever an earlier suite's contexts
+    // registered.
+    SslContextRegistry::Instance()->ResetForTest();
+    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
     cloud.SetPeer("device", "127.0.0.1", device.Port("router"));
     ASSERT_TRUE(cloud.Start()) << cloud.Error();
     StartEngine();
