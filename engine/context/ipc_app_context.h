@@ -2628,6 +2628,13 @@ class IPCAPPCONTEXT {
                                 const IPCDeviceId* id);
   int32_t DevReqOnboardGetConnectStatus(uint32_t* outId);
   int32_t DevReqOnboardCpeScanWifi(uint32_t* outId);
+  // Router Wi-Fi settings and the Wi-Fi strength check
+  // (engine/tasks/onboarding/ipc_app_context_router_requests.cpp).
+  // routerMac: the MAC text of the router the camera is connected to;
+  // expectedSsid: at most 32 characters (a longer one is refused).
+  int32_t AppReqFetchConnectedQzRouterSetting(uint32_t* outId, const char* routerMac, const char* expectedSsid);
+  // durationSeconds (1 or more) becomes the check's lifetime.
+  int32_t AppReqCheckWifiStrength(uint32_t* outId, int32_t durationSeconds);
 
  protected:
   std::mutex onboardMutex;

@@ -1184,6 +1184,14 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // -1 for a null record.
   int GetWlanHost(int kind, int bandSteering, RecordQueue* replyQueue, DeviceRoute route);
   int OnGetWlanHost(int commId, struct QZWWlanHost_s* host, struct QZWWlanBandSteer_s* bandSteer);
+  // A router's radios (qzwcommhlipc_router_radios.cpp): its function section
+  // ("function" "module_spec"), or the newer section a router may answer
+  // instead ("new_module_spec"). The reader gives band steering (1 when
+  // "wlan_bs" is 1) and the number of "wireless5g_mode" and
+  // "wireless5g_4_mode" entries; -1 for a null output or an answer without
+  // the section.
+  int GetNewModuleSpec(RecordQueue* replyQueue, DeviceRoute route);
+  int OnGetRouterRadios(int commId, int newSection, int* bandSteering, int* modes5g, int* modes5g4);
   // The device's short information (qzwcommhlipc_system_cpe_device_info.cpp):
   // get "device_info" "info". The readers write only what the answer holds
   // (model, versions, features, region counts; or the maker's name) into
