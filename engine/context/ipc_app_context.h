@@ -1936,6 +1936,11 @@ class IPCAPPCONTEXT {
   // to 127 characters, -4 for a null password.
   int32_t VMSReqUpdateDevicePassword(uint32_t* outId, const char* vmsId, int64_t deviceId, int64_t siteId,
                                      const char* password);
+  // The VMS resets the password of the listed device with VMS device id
+  // deviceId (its organisation and region from the record); the record
+  // takes the new password once the VMS did. Cut to 127 characters, -4 for
+  // a null password.
+  int32_t VMSReqResetDevicePassword(uint32_t* outId, int64_t deviceId, const char* password);
 
  protected:
   void SetupVmsContexts();
