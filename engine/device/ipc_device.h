@@ -23,6 +23,7 @@
 
 #include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device_blocks.h"
+#include "engine/device/ipc_device_cpe_status.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/device/ipc_device_route.h"
 #include "engine/device/module_spec_info.h"
@@ -163,6 +164,13 @@ class IPCDEVICE {
   void SetVmsTag(int32_t tag) { vmsTag = tag; }
   uint8_t* GetCPEWdsStatusBlock() { return cpeWdsStatus; }
   void GetCPEWdsStatus(void* out) const;
+  // The bridge status block (layout in ipc_device_cpe_status.h), written by
+  // the bridge link watch under the device-list lock
+  // (ipc_device_cpe_status.cpp). The link half: the words, signal and noise
+  // less 120, the link's time and SSID texts, the MACs as MAC texts. The
+  // WAN half: the alias and the WAN address and netmask as dotted texts.
+  void SetCPEWdsStatus(const IPCCpeLinkReading& link);
+  void SetCPEWanStatus(const char* alias, uint32_t wanIp, uint32_t wanNetmask);
 
   // ---- Identity and list membership ----
   int32_t GetListState() const { return state.basic.listState; }
@@ -975,7 +983,7 @@ class IPCDEVICE {
   QZArrayList<QZWMultiSensorLinkage_s> closeupLinkages, stitchingLinkages;
   QZArrayList<QZWChmAddedDevice_s> chmAddedDevices;
   QZArrayList<QZWChmProbeDevice_s> chmProbeDevices;
-  uint8_t cpeWdsStatus[352];
+  uint8_t cpeWdsStatus[IPC_CPE_STATUS_BLOCK_SIZE];
   QZWCOMMHL* comm;
   QZWCOMMHL* cloudComm;
   QZWCOMMEXECUTOR* commExecutor;

@@ -5,7 +5,9 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
+#include "engine/device/ipc_device_cpe_status.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/ipc_reader_wait.h"
 #include "platform/plat_clock.h"
@@ -69,12 +71,36 @@ int32_t IPCAPPDEVGETCPEINFOTASK::OnResponse(int32_t step) {
     ipc->OnCPEGetWdsConfig(&wdsConfig, 1, iCommRequestId);
     ipc->OnCPEGetWdsStatus(&wdsStatus, 1, iCommRequestId);
     ipc->OnCPEGetLanInfo(&lanInfo, iCommRequestId);
+    // The device-list lock is held: the record is written under it.
+    const IPCCpeLinkReading link = {{wdsStatus.connectStatus, wdsStatus.signal, wdsStatus.noise, wdsStatus.ccq,
+                                     wdsStatus.txRate, wdsStatus.rxRate, wdsStatus.ackNumber},
+                                    wdsStatus.connTime,
+                                    lanInfo.macaddr,
+                                    wdsConfig.ssid,
+                                    wdsConfig.bssid};
+    pDevice->SetCPEWdsStatus(link);
     return SetStep(kStepNetwork);
   }
   ipc->OnGetWanStatus(iCommRequestId, &wanStatus);
   ipc->OnGetSystemSys(iCommRequestId, &sys, 1);
+  pDevice->SetCPEWanStatus(sys.alias, wanStatus.ipaddr, wanStatus.netmask);
   ++polls;
+  PostProgress();
   return NextPoll();
+}
+
+void IPCAPPDEVGETCPEINFOTASK::PostProgress() {
+  // One bare message per answered poll: the caller reads the fresh block.
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  m.iID = static_cast<int32_t>(uiRequestID);
+  m.iParam0 = iErrorCode;
+  m.iParam1 = -1;
+  m.llParam = 0;
+  if (QZMessageSend(&m, GetOutQueue()) != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorDev:: CPE info progress of 0x%08x not posted\n",
+           (unsigned)uiRequestID);
+  }
 }
 
 int32_t IPCAPPDEVGETCPEINFOTASK::OnStop() { return PostResultFormatted(0, 538, 540, -1, -1, -1, nullptr); }

@@ -1,6 +1,9 @@
 // The watch of a wireless bridge's link: the WDS link to the far unit (5
 // GHz) with the far unit's LAN side, then the near unit's WAN and system
-// state, again every 5 s. The task has no end of its own: its lifetime
+// state, again every 5 s. Each answered read is stored in the bridge's
+// status block of the device record (ipc_device_cpe_status.h), and each
+// answered WAN read posts a progress message (request id, current result,
+// payload 0, no text). The task has no end of its own: its lifetime
 // (or a cancel) ends it, with its one result. A failed read is no result:
 // the next poll may answer. It works on its own device with list type 3
 // and needs no device login before its first request.
@@ -36,6 +39,7 @@ class IPCAPPDEVGETCPEINFOTASK : public IPCSimpleBaseExecutorTask {
 
  private:
   int32_t NextPoll();
+  void PostProgress();
 
   DeviceRoute route;
   uint64_t lastPollMs = 0;
