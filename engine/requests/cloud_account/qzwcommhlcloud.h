@@ -26,6 +26,7 @@
 #include "engine/requests/device/cloud_firmware_records.h"
 #include "engine/requests/app_update/cloud_version_records.h"
 #include "engine/requests/sharing/cloud_share_records.h"
+#include "engine/requests/vms/vms_cloud_storage_records.h"
 #include "engine/requests/vms/vms_records.h"
 
 class CommConfig;
@@ -449,6 +450,28 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // the result -1. 0 for no rows.
   int OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>* typeTags, std::vector<QZWEvidenceTag_s>* resultTags);
   // ---- end VMS evidences ----
+  // ---- VMS cloud-storage lists (engine/requests/vms/) ----
+  // Days with recordings of a site's device: deviceId when 1 or more,
+  // the span's ends when above 0.
+  int Calendar(const char* organization, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+               int64_t endLocalTime, RecordQueue* outQueue);
+  int GetVideoReplayDetail(const char* organization, int64_t siteId, int64_t deviceId, const char* devId,
+                           const char* uuid, RecordQueue* outQueue);
+  int GetChannelVideoResult(const char* organization, const QZWChannelVideoQuery_s& query, RecordQueue* outQueue);
+  // More than QZW_VMS_EVENT_TYPES_MAX event types are refused (-7).
+  int GetScheduleImagesList(const char* organization, const QZWScheduleImagesQuery_s& query, RecordQueue* outQueue);
+  // One "localTimestamp" (0 when missing) per element of "date": the OR of
+  // the status and result reads.
+  int OnCalendar(int commId, std::vector<int64_t>* days, QZWVMSResult_s* status, const char* organization);
+  // The first image's "uri" of the first index: -1 when a read fails or
+  // any of them is missing, the server's code when it is not 0.
+  int OnGetVideoReplayDetail(int commId, std::string* uri);
+  int OnGetChannelVideoResult(int commId, int32_t* userId, std::vector<CloudIdListReply>* list);
+  // The counts ("totalNum", "Index": -1 when missing) and status into
+  // page, one image per element of "imageList": the OR of the three reads.
+  int OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* page, std::vector<QZWScheduleImage_s>* list,
+                              const char* organization, int64_t siteId, int64_t deviceId);
+  // ---- end VMS cloud-storage lists ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

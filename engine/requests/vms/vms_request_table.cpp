@@ -21,6 +21,7 @@ const char kFavorites[] = "/api/v1/app/vms/%s/favorites";
 const char kFavoritesDevice[] = "/api/v1/app/vms/%s/favoritesDevice";
 const char kViews[] = "/api/v1/app/vms/%s/views";
 const char kEvidences[] = "/api/v1/app/vms/%s/evidences";
+const char kVideoReplay[] = "/api/v1/app/vms/%s/sites/%lld/video/replay";
 
 const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -108,6 +109,16 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_EVIDENCE_FILE_PAGE */
     {"getEvidenceFilePage", VMS_POST, kEvidences, "page ( number size )", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_PREDEFINED_TAGS */ {"getPredefinedTag", VMS_POST, kEvidences, "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_CALENDAR */
+    {"calendar", VMS_POST, kVideoReplay, "deviceId startLocalTime endLocalTime", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_VIDEO_REPLAY_DETAIL */
+    {"video/replay/detail", VMS_POST, "/api/v1/vms/%s/sites/%lld", "deviceId devId uuid", 60000, false},
+    /* VMS_REQ_CHANNEL_VIDEO_RESULT */
+    {"get-channel-video-result", VMS_POST, "/api/v1/vms/%s/sites/%lld/devices/%lld", "date channel timeout", 60000,
+     false},
+    /* VMS_REQ_SCHEDULE_IMAGES */
+    {"getScheduleImagesList", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/devices/%lld",
+     "startTime endTime index number event_feature eventType", 15000, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

@@ -15,6 +15,7 @@
 #include "engine/context/qz_message.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "platform/plat_clock.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/fake_resolver.h"
@@ -22,6 +23,7 @@
 #include "tests/kit/peers/test_pki.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/record_queue.h"
 
 namespace vmskit {
 
@@ -83,6 +85,27 @@ class VmsTasks : public loginkit::CloudRoadTest {
   std::string InstanceUrl() { return "https://" + std::string(kInstanceHost) + ":" + std::to_string(cloud.Port("vms1")); }
 
   kit::FakeResolver dns;
+};
+
+// The family's requests sent one at a time on its request object with the
+// account's session, each waited for on q.
+class VmsFamilySends : public VmsTasks {
+ protected:
+  // Sends one request and waits for its result: the comm id, or -1 when
+  // it failed.
+  template <typename Build>
+  int Sent(Build build) {
+    QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+    EXPECT_EQ(IPC_OK, ctx->SyncVmsSession(rest));
+    int id = build(rest);
+    EXPECT_GT(id, 0);
+    RecordQueueHeader m;
+    bool got = kit::Eventually([&] { return q.Take(&m); }, 20000);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(id, m.iID);
+    return got && m.iParam0 == 0 ? id : -1;
+  }
+  e2e::Queue q;
 };
 
 }  // namespace vmskit

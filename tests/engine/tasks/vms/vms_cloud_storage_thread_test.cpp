@@ -1,0 +1,245 @@
+// orvex-test-label: tsan
+// The VMS cloud-storage list requests against the stand-in cloud's VMS
+// server, one row each: the request as the server recorded it (path,
+// body) and what the reader gives back compared with the server's table
+// (days, image addresses, recording results, schedule images, refusals).
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "engine/requests/vms/vms_cloud_storage_records.h"
+#include "engine/requests/vms/vms_records.h"
+#include "tests/engine/tasks/vms/vms_task_kit.h"
+
+namespace {
+
+using VmsCloudStorage = vmskit::VmsFamilySends;
+
+// 2026-03-05 12:00 UTC: the fifth of March wherever the machine's zone is.
+constexpr int64_t kEarlyInMarch = 1772712000;
+
+std::vector<int32_t> Types(std::initializer_list<int32_t> v) { return v; }
+
+TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
+  struct Case {
+    const char* what;
+    std::function<int(QZWCOMMHLCLOUD*)> build;
+    const char* comm;
+    const char* path;
+    const char* body;
+    std::function<void(QZWCOMMHLCLOUD*, int)> check;
+  } cases[] = {
+      {"calendar of a device",
+       [this](QZWCOMMHLCLOUD* o) { return o->Calendar("org-1", 7, 301, 1764979200000LL, 1765151999000LL, &q.q); },
+       "calendar", "/api/v1/app/vms/org-1/sites/7/video/replay/calendar",
+       R"({"deviceId":301,"startLocalTime":1764979200000,"endLocalTime":1765151999000})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::vector<int64_t> days;
+         QZWVMSResult_s status{};
+         EXPECT_EQ(0, o->OnCalendar(id, &days, &status, "org-1"));
+         EXPECT_EQ(0, status.errorCode);
+         EXPECT_STREQ("success", status.message);
+         // A day without "localTimestamp" is 0.
+         EXPECT_EQ((std::vector<int64_t>{1764979200000LL, 1765065600000LL, 0}), days);
+       }},
+      {"calendar with nothing above its bounds", [this](QZWCOMMHLCLOUD* o) { return o->Calendar("org-1", 7, 0, 0, -1, &q.q); },
+       "calendar", "/api/v1/app/vms/org-1/sites/7/video/replay/calendar", "{}",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::vector<int64_t> days;
+         QZWVMSResult_s status{};
+         EXPECT_EQ(0, o->OnCalendar(id, &days, &status, "org-1"));
+         EXPECT_TRUE(days.empty());
+       }},
+      {"image of an event",
+       [this](QZWCOMMHLCLOUD* o) { return o->GetVideoReplayDetail("org-1", 7, 301, "dev-301", "clip-301-1", &q.q); },
+       "video/replay/detail", "/api/v1/vms/org-1/sites/7/video/replay/detail",
+       R"({"deviceId":301,"devId":"dev-301","uuid":"clip-301-1"})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::string uri;
+         EXPECT_EQ(0, o->OnGetVideoReplayDetail(id, &uri));
+         EXPECT_EQ("https://storage.cloud.test/clip-301-1.jpg", uri);
+       }},
+      {"an empty index", [this](QZWCOMMHLCLOUD* o) { return o->GetVideoReplayDetail("org-1", 7, 301, "d", "clip-empty", &q.q); },
+       "video/replay/detail", "/api/v1/vms/org-1/sites/7/video/replay/detail",
+       R"({"deviceId":301,"devId":"d","uuid":"clip-empty"})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::string uri = "kept";
+         EXPECT_EQ(-1, o->OnGetVideoReplayDetail(id, &uri));
+         EXPECT_EQ("kept", uri);
+       }},
+      {"an index without images",
+       [this](QZWCOMMHLCLOUD* o) { return o->GetVideoReplayDetail("org-1", 7, 301, "d", "clip-other", &q.q); },
+       "video/replay/detail", "/api/v1/vms/org-1/sites/7/video/replay/detail",
+       R"({"deviceId":301,"devId":"d","uuid":"clip-other"})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::string uri;
+         EXPECT_EQ(-1, o->OnGetVideoReplayDetail(id, &uri));
+       }},
+      {"a refused clip",
+       [this](QZWCOMMHLCLOUD* o) { return o->GetVideoReplayDetail("org-1", 7, 301, "d", "clip-refused", &q.q); },
+       "video/replay/detail", "/api/v1/vms/org-1/sites/7/video/replay/detail",
+       R"({"deviceId":301,"devId":"d","uuid":"clip-refused"})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::string uri;
+         EXPECT_EQ(-30402, o->OnGetVideoReplayDetail(id, &uri));
+       }},
+      {"a channel's day early in a month",
+       [this](QZWCOMMHLCLOUD* o) {
+         QZWChannelVideoQuery_s query;
+         query.siteId = 7;
+         query.deviceId = 301;
+         query.dayTime = kEarlyInMarch;
+         query.channel = 1;
+         query.timeout = 30;
+         return o->GetChannelVideoResult("org-1", query, &q.q);
+       },
+       "get-channel-video-result", "/api/v1/vms/org-1/sites/7/devices/301/get-channel-video-result",
+       R"({"date":"20260305","channel":1,"timeout":30})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         int32_t user = 0;
+         std::vector<CloudIdListReply> list;
+         EXPECT_EQ(0, o->OnGetChannelVideoResult(id, &user, &list));
+         EXPECT_EQ(77, user);
+         ASSERT_EQ(2u, list.size());
+         EXPECT_EQ(1765000000000LL, list[0].startTime);
+         EXPECT_EQ(1765000020000LL, list[0].endTime);
+         EXPECT_EQ(1765000000000LL, list[0].time);
+         EXPECT_EQ(1, list[0].vedioType);
+         EXPECT_EQ(4097, list[0].eventType);
+         EXPECT_EQ("file-301-1", list[0].fileId);
+         EXPECT_EQ(Types({1, 2}), list[0].vedioTypes);
+         EXPECT_EQ(2, list[1].vedioType);
+         EXPECT_EQ(0, list[1].eventType);
+         EXPECT_EQ("file-301-2", list[1].fileId);
+         EXPECT_TRUE(list[1].vedioTypes.empty());
+         EXPECT_EQ(-1, o->OnGetChannelVideoResult(id, &user, nullptr));
+       }},
+      {"a channel with no recordings",
+       [this](QZWCOMMHLCLOUD* o) {
+         QZWChannelVideoQuery_s query;
+         query.siteId = 7;
+         query.deviceId = 302;
+         query.dayTime = kEarlyInMarch;
+         return o->GetChannelVideoResult("org-1", query, &q.q);
+       },
+       "get-channel-video-result", "/api/v1/vms/org-1/sites/7/devices/302/get-channel-video-result",
+       R"({"date":"20260305","channel":0,"timeout":0})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         int32_t user = -5;
+         std::vector<CloudIdListReply> list;
+         EXPECT_EQ(-30403, o->OnGetChannelVideoResult(id, &user, &list));
+         EXPECT_EQ(-5, user);
+         EXPECT_TRUE(list.empty());
+       }},
+      {"schedule images",
+       [this](QZWCOMMHLCLOUD* o) {
+         QZWScheduleImagesQuery_s query;
+         query.siteId = 7;
+         query.deviceId = 301;
+         query.startTime = "1765000000000";
+         query.endTime = "1765086400000";
+         query.index = 0;
+         query.number = 20;
+         query.eventFeature = "0";
+         query.eventTypes = {4097, 4098};
+         return o->GetScheduleImagesList("org-1", query, &q.q);
+       },
+       "getScheduleImagesList", "/api/v1/app/vms/org-1/sites/7/devices/301/getScheduleImagesList",
+       R"({"startTime":"1765000000000","endTime":"1765086400000","index":0,"number":20,"event_feature":"0",)"
+       R"("eventType":[4097,4098]})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         QZWScheduleImagePage_s page;
+         std::vector<QZWScheduleImage_s> images;
+         EXPECT_EQ(0, o->OnGetScheduleImagesList(id, &page, &images, "org-1", 7, 301));
+         EXPECT_EQ(0, page.errorCode);
+         EXPECT_EQ("success", page.message);
+         EXPECT_EQ(3, page.totalNum);
+         EXPECT_EQ(5, page.index);
+         ASSERT_EQ(3u, images.size());
+         EXPECT_EQ("1765000000000", images[0].startTime);
+         EXPECT_EQ(1, images[0].index);
+         EXPECT_EQ(65536, images[0].size);
+         EXPECT_EQ("img-301-1", images[0].fileId);
+         EXPECT_EQ(4097, images[0].eventType);
+         EXPECT_EQ(1, images[0].mediaType);
+         EXPECT_EQ(1, images[0].channel);
+         EXPECT_EQ(12884901888LL, images[0].eventFeatures);
+         // The event type and features as numbers.
+         EXPECT_EQ(4098, images[1].eventType);
+         EXPECT_EQ(2, images[1].mediaType);
+         EXPECT_EQ(4294967297LL, images[1].eventFeatures);
+         // An image lacking its start time and file id: both "-1".
+         EXPECT_EQ("-1", images[2].startTime);
+         EXPECT_EQ("-1", images[2].fileId);
+         EXPECT_EQ(3, images[2].index);
+         EXPECT_EQ(-1, images[2].size);
+         EXPECT_EQ(-1, images[2].eventType);
+         EXPECT_EQ(-1, images[2].channel);
+         EXPECT_EQ(0, images[2].eventFeatures);
+       }},
+      {"schedule images with a numeric index",
+       [this](QZWCOMMHLCLOUD* o) {
+         QZWScheduleImagesQuery_s query;
+         query.siteId = 7;
+         query.deviceId = 311;
+         return o->GetScheduleImagesList("org-1", query, &q.q);
+       },
+       "getScheduleImagesList", "/api/v1/app/vms/org-1/sites/7/devices/311/getScheduleImagesList",
+       R"({"startTime":"","endTime":"","index":0,"number":0,"event_feature":"","eventType":[]})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         QZWScheduleImagePage_s page;
+         std::vector<QZWScheduleImage_s> images;
+         EXPECT_EQ(0, o->OnGetScheduleImagesList(id, &page, &images, "org-1", 7, 311));
+         EXPECT_EQ(0, page.totalNum);
+         EXPECT_EQ(2, page.index);
+         EXPECT_TRUE(images.empty());
+       }},
+      {"schedule images without counts",
+       [this](QZWCOMMHLCLOUD* o) {
+         QZWScheduleImagesQuery_s query;
+         query.siteId = 7;
+         query.deviceId = 321;
+         return o->GetScheduleImagesList("org-1", query, &q.q);
+       },
+       "getScheduleImagesList", "/api/v1/app/vms/org-1/sites/7/devices/321/getScheduleImagesList", nullptr,
+       [](QZWCOMMHLCLOUD* o, int id) {
+         QZWScheduleImagePage_s page;
+         std::vector<QZWScheduleImage_s> images;
+         EXPECT_EQ(0, o->OnGetScheduleImagesList(id, &page, &images, "org-1", 7, 321));
+         EXPECT_EQ(-1, page.totalNum);
+         EXPECT_EQ(-1, page.index);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t before = Of(c.comm).size();
+    int id = Sent([&](QZWCOMMHLCLOUD* o) { return c.build(o); });
+    ASSERT_GT(id, 0);
+    std::vector<kit::CloudRequest> seen = Of(c.comm);
+    ASSERT_EQ(before + 1, seen.size());
+    EXPECT_EQ("POST", seen.back().method);
+    EXPECT_EQ(c.path, seen.back().path);
+    if (c.body != nullptr) {
+      EXPECT_EQ(c.body, seen.back().body);
+    }
+    c.check(ctx->GetVmsFamilyComm(), id);
+  }
+}
+
+TEST_F(VmsCloudStorage, RefusedBeforeAnythingIsQueued) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  QZWScheduleImagesQuery_s many;
+  many.eventTypes.assign(QZW_VMS_EVENT_TYPES_MAX + 1, 1);
+  EXPECT_EQ(-7, rest->GetScheduleImagesList("org-1", many, nullptr));
+  EXPECT_EQ(-7, rest->Calendar("", 7, 301, 0, 0, nullptr));
+  EXPECT_EQ(-7, rest->GetVideoReplayDetail(nullptr, 7, 301, "d", "u", nullptr));
+  EXPECT_EQ(-7, rest->GetChannelVideoResult("", QZWChannelVideoQuery_s(), nullptr));
+  EXPECT_TRUE(Of("calendar").empty());
+  EXPECT_TRUE(Of("getScheduleImagesList").empty());
+}
+
+}  // namespace
