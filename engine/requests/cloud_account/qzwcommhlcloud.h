@@ -471,6 +471,18 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // page, one image per element of "imageList": the OR of the three reads.
   int OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* page, std::vector<QZWScheduleImage_s>* list,
                               const char* organization, int64_t siteId, int64_t deviceId);
+  // The recordings of a span in one page of 7000; the query's values
+  // only when non-zero.
+  int LocalTimelineQuery(const char* organization, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+                         int64_t endLocalTime, RecordQueue* outQueue);
+  int CloudEventThumbnail(const char* organization, const QZWCloudEventThumbnailQuery_s& query, RecordQueue* outQueue);
+  // The status, "page"."totalElements" (0 when missing) and one record per
+  // element of "content": the OR of the reads, 0 once they are read.
+  int OnLocalTimelineQuery(int commId, std::vector<QZWCSVideo_s>* list, int32_t* totalElements, int64_t deviceId,
+                           QZWVMSResult_s* status);
+  // One event per element of "content": -1 for an unread code or a null
+  // result, the server's code when it is not 0.
+  int OnCloudEventThumbnail(int commId, std::vector<CloudDeviceDetailReply>* list);
   // ---- end VMS cloud-storage lists ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"

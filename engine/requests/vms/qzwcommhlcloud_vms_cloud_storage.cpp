@@ -228,3 +228,102 @@ int QZWCOMMHLCLOUD::OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* 
   }
   return r;
 }
+
+int QZWCOMMHLCLOUD::LocalTimelineQuery(const char* organization, int64_t siteId, int64_t deviceId,
+                                       int64_t startLocalTime, int64_t endLocalTime, RecordQueue* outQueue) {
+  // The whole span in one page, whatever its length.
+  VmsArgs args = VmsArgsOf(organization);
+  args.numbers[0] = siteId;
+  args.values[0] = {"size", VMS_VALUE_INT, nullptr, 7000, "page"};
+  args.values[1] = {"number", VMS_VALUE_INT, nullptr, 0, "page"};
+  if (deviceId != 0) args.values[2] = {"deviceId", VMS_VALUE_INT64, nullptr, deviceId, "query"};
+  if (startLocalTime != 0) args.values[3] = {"startLocalTime", VMS_VALUE_INT64, nullptr, startLocalTime, "query"};
+  if (endLocalTime != 0) args.values[4] = {"endLocalTime", VMS_VALUE_INT64, nullptr, endLocalTime, "query"};
+  int r = VmsSend(pComm, VMS_REQ_LOCAL_TIMELINE, args, outQueue);
+  if (r < 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR,
+           "******** Failed to send request to get cloud storage video list for device %lld ********\n",
+           (long long)deviceId);
+  }
+  return r;
+}
+
+int QZWCOMMHLCLOUD::CloudEventThumbnail(const char* organization, const QZWCloudEventThumbnailQuery_s& query,
+                                        RecordQueue* outQueue) {
+  VmsArgs args = VmsArgsOf(organization);
+  args.numbers[0] = query.siteId;
+  args.values[0] = {"deviceId", VMS_VALUE_INT64, nullptr, query.deviceId, "query"};
+  args.values[1] = {"startLocalTime", VMS_VALUE_INT64, nullptr, query.startLocalTime, "query"};
+  args.values[2] = {"endLocalTime", VMS_VALUE_INT64, nullptr, query.endLocalTime, "query"};
+  args.values[3] = {"order", VMS_VALUE_TEXT, query.ascending ? "ASC" : "DESC", 0, "query"};
+  args.values[4] = {"number", VMS_VALUE_INT, nullptr, query.number, "page"};
+  args.values[5] = {"size", VMS_VALUE_INT, nullptr, query.size, "page"};
+  return VmsSend(pComm, VMS_REQ_EVENT_THUMBNAILS, args, outQueue);
+}
+
+int QZWCOMMHLCLOUD::OnLocalTimelineQuery(int commId, std::vector<QZWCSVideo_s>* list, int32_t* totalElements,
+                                         int64_t deviceId, QZWVMSResult_s* status) {
+  if (pComm == nullptr || list == nullptr || status == nullptr) return -1;
+  const char* comm = VmsRow(VMS_REQ_LOCAL_TIMELINE).comm;
+  std::string text;
+  int r = VmsReadStatus(pComm, commId, comm, status) | pComm->GetValueString(&text, kVmsResult, commId, comm);
+  if (r != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to get cloud storage video list for device %lld ********\n",
+           (long long)deviceId);
+    return r;
+  }
+  cJSON* root = cJSON_Parse(text.c_str());
+  // A reply without its page counts none.
+  if (totalElements != nullptr) {
+    *totalElements = VmsJsonInt(cJSON_GetObjectItemCaseSensitive(root, "page"), "totalElements", 0);
+  }
+  for (const cJSON* e = FirstOf(root, "content"); e != nullptr; e = e->next) {
+    QZWCSVideo_s video;
+    video.eventTimestamp = VmsJsonInt64(e, "eventTimestamp", 0);
+    video.duration = VmsJsonInt64(e, "duration", 0);
+    video.eventLocalTime = DecimalTextOf(e, "eventLocalTime", "");
+    video.uuid = DecimalTextOf(e, "uuid", "");
+    for (int32_t type : DecimalList(e, "eventTypeList")) video.eventTypeList.push_back(QZWCSEventType_s{type});
+    for (const cJSON* t = FirstOf(e, "videoTimestampList"); t != nullptr; t = t->next) {
+      if (cJSON_IsNumber(t)) video.videoTimestampList.push_back(QZWCOMMHLCLOUD::JsonNumberAsInt64(t));
+    }
+    list->push_back(video);
+  }
+  cJSON_Delete(root);
+  return 0;
+}
+
+int QZWCOMMHLCLOUD::OnCloudEventThumbnail(int commId, std::vector<CloudDeviceDetailReply>* list) {
+  if (pComm == nullptr || list == nullptr) return -1;
+  cJSON* root = nullptr;
+  int r = CodeAndResult(pComm, commId, VMS_REQ_EVENT_THUMBNAILS, &root);
+  if (r != 0) return r;
+  if (!cJSON_IsObject(root)) {
+    cJSON_Delete(root);
+    return -1;
+  }
+  for (const cJSON* e = FirstOf(root, "content"); e != nullptr; e = e->next) {
+    CloudDeviceDetailReply event;
+    event.uuid = DecimalTextOf(e, "uuid", "");
+    event.createTime = VmsJsonInt64(e, "createTime", 0);
+    event.startTimestamp = VmsJsonInt64(e, "startTimestamp", 0);
+    event.eventLocalTime = DecimalTextOf(e, "eventLocalTime", "");
+    event.duration = VmsJsonInt(e, "duration", 0);
+    event.eventTypeList = DecimalList(e, "eventTypeList");
+    for (const cJSON* i = FirstOf(e, "imageList"); i != nullptr; i = i->next) {
+      CloudStringQuad image;
+      const cJSON* secret = cJSON_GetObjectItemCaseSensitive(i, "decryptionInfo");
+      image.uri = DecimalTextOf(i, "uri", "");
+      image.startOffset = VmsJsonInt(i, "startOffset", 0);
+      image.length = VmsJsonInt(i, "length", 0);
+      image.uriExpiresAt = VmsJsonInt64(i, "uriExpiresAt", 0);
+      image.encryptionMethod = DecimalTextOf(i, "encryptionMethod", "");
+      image.key = secret != nullptr ? DecimalTextOf(secret, "key", "") : "";
+      image.iv = secret != nullptr ? DecimalTextOf(secret, "iv", "") : "";
+      event.imageList.push_back(image);
+    }
+    list->push_back(event);
+  }
+  cJSON_Delete(root);
+  return 0;
+}

@@ -65,3 +65,52 @@ struct QZWScheduleImagesQuery_s {
   std::string eventFeature;
   std::vector<int32_t> eventTypes;
 };
+
+// One event type of a recording.
+struct QZWCSEventType_s {
+  int32_t type = 0;
+};
+
+// One recording of a device's local timeline.
+struct QZWCSVideo_s {
+  std::string uuid;
+  std::string eventLocalTime;
+  int64_t eventTimestamp = 0;
+  int64_t duration = 0;
+  std::vector<QZWCSEventType_s> eventTypeList;
+  std::vector<int64_t> videoTimestampList;
+};
+
+// One image of an event with what decrypts it.
+struct CloudStringQuad {
+  std::string uri;
+  int32_t startOffset = 0;
+  int32_t length = 0;
+  int64_t uriExpiresAt = 0;
+  std::string encryptionMethod;
+  std::string key;
+  std::string iv;
+};
+
+// One event of a thumbnail page; values the reply lacks stay 0 or empty.
+struct CloudDeviceDetailReply {
+  std::string uuid;
+  int64_t createTime = 0;
+  int64_t startTimestamp = 0;
+  std::string eventLocalTime;
+  int32_t duration = 0;
+  std::vector<CloudStringQuad> imageList;
+  std::vector<int32_t> eventTypeList;
+};
+
+// What CloudEventThumbnail asks: the span of a site's device, the page,
+// and the order (oldest first when ascending).
+struct QZWCloudEventThumbnailQuery_s {
+  int64_t siteId = 0;
+  int64_t deviceId = 0;
+  int64_t startLocalTime = 0;
+  int64_t endLocalTime = 0;
+  int32_t number = 0;
+  int32_t size = 0;
+  bool ascending = false;
+};

@@ -119,6 +119,12 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_SCHEDULE_IMAGES */
     {"getScheduleImagesList", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/devices/%lld",
      "startTime endTime index number event_feature eventType", 15000, false},
+    /* VMS_REQ_LOCAL_TIMELINE */
+    {"localTimelineQuery", VMS_POST, kVideoReplay, "page ( size number ) query ( deviceId startLocalTime endLocalTime )",
+     10000, false},
+    /* VMS_REQ_EVENT_THUMBNAILS */
+    {"cloudEventThumbnail", VMS_POST, "/api/v1/vms/%s/sites/%lld/video/replay",
+     "query ( deviceId startLocalTime endLocalTime order ) page ( number size )", 60000, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so
@@ -204,15 +210,19 @@ int VmsSend(QZWCOMMUNICATION* engine, VmsRequestId id, const VmsArgs& args, Reco
   CloudSetterResult result;
   for (const VmsValue& v : args.values) {
     if (v.key == nullptr || result.Failed()) continue;
+    const char* text = v.text != nullptr ? v.text : "";
     switch (v.kind) {
       case VMS_VALUE_TEXT:
-        result.Add(engine->SetValueChar(commId, v.text != nullptr ? v.text : "", v.key, row.comm));
+        result.Add(v.group != nullptr ? engine->SetGroupValueChar(commId, text, v.key, v.group, row.comm)
+                                      : engine->SetValueChar(commId, text, v.key, row.comm));
         break;
       case VMS_VALUE_INT:
-        result.Add(engine->SetValueInt(commId, (int)v.number, v.key, row.comm));
+        result.Add(v.group != nullptr ? engine->SetGroupValueInt(commId, (int)v.number, v.key, v.group, row.comm)
+                                      : engine->SetValueInt(commId, (int)v.number, v.key, row.comm));
         break;
       case VMS_VALUE_INT64:
-        result.Add(engine->SetValueLong(commId, v.number, v.key, row.comm));
+        result.Add(v.group != nullptr ? engine->SetGroupValueLong(commId, v.number, v.key, v.group, row.comm)
+                                      : engine->SetValueLong(commId, v.number, v.key, row.comm));
         break;
       case VMS_VALUE_NONE:
         break;

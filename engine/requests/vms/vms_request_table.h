@@ -73,6 +73,8 @@ enum VmsRequestId {
   VMS_REQ_VIDEO_REPLAY_DETAIL,
   VMS_REQ_CHANNEL_VIDEO_RESULT,
   VMS_REQ_SCHEDULE_IMAGES,
+  VMS_REQ_LOCAL_TIMELINE,
+  VMS_REQ_EVENT_THUMBNAILS,
   VMS_REQ_COUNT
 };
 
@@ -92,12 +94,14 @@ struct VmsRequestRow {
 
 enum VmsValueKind : int32_t { VMS_VALUE_NONE = 0, VMS_VALUE_TEXT, VMS_VALUE_INT, VMS_VALUE_INT64 };
 
-// One body value: its key and its value of that kind.
+// One body value: its key and its value of that kind, in the group named
+// (null: at the body's top).
 struct VmsValue {
   const char* key;
   VmsValueKind kind;
   const char* text;
   int64_t number;
+  const char* group = nullptr;
 };
 
 // A list of numbers of the body: element i of key is values[i].

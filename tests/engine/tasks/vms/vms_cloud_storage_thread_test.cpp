@@ -213,6 +213,103 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
          EXPECT_EQ(-1, page.totalNum);
          EXPECT_EQ(-1, page.index);
        }},
+      {"the local timeline of a span",
+       [this](QZWCOMMHLCLOUD* o) {
+         return o->LocalTimelineQuery("org-1", 7, 301, 1765000000000LL, 1765086400000LL, &q.q);
+       },
+       "localTimelineQuery", "/api/v1/app/vms/org-1/sites/7/video/replay/localTimelineQuery",
+       R"({"page":{"size":7000,"number":0},"query":{"deviceId":301,"startLocalTime":1765000000000,)"
+       R"("endLocalTime":1765086400000}})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::vector<QZWCSVideo_s> videos;
+         int32_t total = -1;
+         QZWVMSResult_s status{};
+         EXPECT_EQ(0, o->OnLocalTimelineQuery(id, &videos, &total, 301, &status));
+         EXPECT_EQ(2, total);
+         ASSERT_EQ(2u, videos.size());
+         EXPECT_EQ(1765000000000LL, videos[0].eventTimestamp);
+         EXPECT_EQ(20000, videos[0].duration);
+         EXPECT_EQ("2026-12-06 06:46:40", videos[0].eventLocalTime);
+         EXPECT_EQ("clip-301-1", videos[0].uuid);
+         ASSERT_EQ(2u, videos[0].eventTypeList.size());
+         EXPECT_EQ(1, videos[0].eventTypeList[0].type);
+         EXPECT_EQ(4097, videos[0].eventTypeList[1].type);
+         EXPECT_EQ((std::vector<int64_t>{1765000000000LL, 1765000010000LL}), videos[0].videoTimestampList);
+         // A duration beyond 32 bits arrives whole.
+         EXPECT_EQ(9000000000LL, videos[1].duration);
+         EXPECT_TRUE(videos[1].eventTypeList.empty());
+         EXPECT_TRUE(videos[1].videoTimestampList.empty());
+       }},
+      {"a timeline the device has no storage for",
+       [this](QZWCOMMHLCLOUD* o) { return o->LocalTimelineQuery("org-1", 7, 302, 0, 0, &q.q); },
+       "localTimelineQuery", "/api/v1/app/vms/org-1/sites/7/video/replay/localTimelineQuery", nullptr,
+       [this](QZWCOMMHLCLOUD* o, int id) {
+         // Always one page of 7000 from the first, whatever is asked.
+         EXPECT_EQ("7000", Of("localTimelineQuery").back().BodyValue("page.size"));
+         EXPECT_EQ("0", Of("localTimelineQuery").back().BodyValue("page.number"));
+         EXPECT_EQ(std::string::npos, Of("localTimelineQuery").back().body.find("startLocalTime"));
+         std::vector<QZWCSVideo_s> videos;
+         int32_t total = -1;
+         QZWVMSResult_s status{};
+         EXPECT_NE(0, o->OnLocalTimelineQuery(id, &videos, &total, 302, &status));
+         EXPECT_EQ(-30401, status.errorCode);
+         EXPECT_STREQ("no cloud storage for this device", status.message);
+         EXPECT_EQ(-1, total);
+         EXPECT_TRUE(videos.empty());
+       }},
+      {"event thumbnails newest first",
+       [this](QZWCOMMHLCLOUD* o) {
+         QZWCloudEventThumbnailQuery_s query;
+         query.siteId = 7;
+         query.deviceId = 301;
+         query.startLocalTime = 1765000000000LL;
+         query.endLocalTime = 1765086400000LL;
+         query.number = 0;
+         query.size = 10;
+         return o->CloudEventThumbnail("org-1", query, &q.q);
+       },
+       "cloudEventThumbnail", "/api/v1/vms/org-1/sites/7/video/replay/cloudEventThumbnail",
+       R"({"query":{"deviceId":301,"startLocalTime":1765000000000,"endLocalTime":1765086400000,"order":"DESC"},)"
+       R"("page":{"number":0,"size":10}})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::vector<CloudDeviceDetailReply> events;
+         EXPECT_EQ(0, o->OnCloudEventThumbnail(id, &events));
+         ASSERT_EQ(2u, events.size());
+         EXPECT_EQ("clip-301-1", events[0].uuid);
+         EXPECT_EQ(1765000000500LL, events[0].createTime);
+         EXPECT_EQ(1765000000000LL, events[0].startTimestamp);
+         EXPECT_EQ("2026-12-06 06:46:40", events[0].eventLocalTime);
+         EXPECT_EQ(20000, events[0].duration);
+         EXPECT_EQ(Types({1, 4097}), events[0].eventTypeList);
+         ASSERT_EQ(1u, events[0].imageList.size());
+         const CloudStringQuad& image = events[0].imageList[0];
+         EXPECT_EQ("https://storage.cloud.test/clip-301-1.jpg", image.uri);
+         EXPECT_EQ(128, image.startOffset);
+         EXPECT_EQ(65536, image.length);
+         EXPECT_EQ(1765003600000LL, image.uriExpiresAt);
+         EXPECT_EQ("AES-128-CBC", image.encryptionMethod);
+         EXPECT_EQ("a2V5LWtleS1rZXkta2V5IQ==", image.key);
+         EXPECT_EQ("aXYtaXYtaXYtaXYtaXYhIQ==", image.iv);
+         // A creation time that is no number stays 0.
+         EXPECT_EQ("clip-301-2", events[1].uuid);
+         EXPECT_EQ(0, events[1].createTime);
+         EXPECT_TRUE(events[1].imageList.empty());
+       }},
+      {"event thumbnails with a null result, oldest first",
+       [this](QZWCOMMHLCLOUD* o) {
+         QZWCloudEventThumbnailQuery_s query;
+         query.siteId = 7;
+         query.deviceId = 302;
+         query.ascending = true;
+         return o->CloudEventThumbnail("org-1", query, &q.q);
+       },
+       "cloudEventThumbnail", "/api/v1/vms/org-1/sites/7/video/replay/cloudEventThumbnail",
+       R"({"query":{"deviceId":302,"startLocalTime":0,"endLocalTime":0,"order":"ASC"},"page":{"number":0,"size":0}})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         std::vector<CloudDeviceDetailReply> events;
+         EXPECT_EQ(-1, o->OnCloudEventThumbnail(id, &events));
+         EXPECT_TRUE(events.empty());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
