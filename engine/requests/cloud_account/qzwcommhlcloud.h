@@ -483,6 +483,10 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // One event per element of "content": -1 for an unread code or a null
   // result, the server's code when it is not 0.
   int OnCloudEventThumbnail(int commId, std::vector<CloudDeviceDetailReply>* list);
+  int Detail(const char* organization, int64_t siteId, int64_t deviceId, const char* uuid, RecordQueue* outQueue);
+  // The index of "result" into detail when its "deviceId" is the one asked
+  // (else -1 and nothing filled); texts and decoded bytes cut to their areas.
+  int OnDetail(int commId, QZWCSReplayDetail_s* detail, const char* organization, int64_t deviceId);
   // ---- end VMS cloud-storage lists ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"

@@ -114,3 +114,35 @@ struct QZWCloudEventThumbnailQuery_s {
   int32_t size = 0;
   bool ascending = false;
 };
+
+#define QZW_CS_UUID_SIZE 256
+#define QZW_CS_URI_SIZE 1024
+#define QZW_CS_M3U8_BYTES 10240
+#define QZW_CS_METHOD_SIZE 128
+#define QZW_CS_VIDEO_KEY_BYTES 2048
+#define QZW_CS_IMAGE_KEY_BYTES 1024
+#define QZW_CS_IMAGE_IV_BYTES 1024
+
+// The index of one event: its clip and its snapshot with what decrypts
+// them. Texts are NUL-terminated in their capacity; the playlist, keys
+// and iv are the decoded bytes, cut to their areas (a full area holds no
+// terminator). The caller clears the record; the reader fills what the
+// reply holds.
+struct QZWCSReplayDetail_s {
+  char uuid[QZW_CS_UUID_SIZE];
+  char videoUri[QZW_CS_URI_SIZE];
+  int64_t videoDuration;
+  char videoM3u8[QZW_CS_M3U8_BYTES];
+  int64_t videoStartTimestamp;
+  int64_t videoUriExpiresAt;
+  char videoEncryptionMethod[QZW_CS_METHOD_SIZE];
+  char videoKey[QZW_CS_VIDEO_KEY_BYTES];
+  char imageUri[QZW_CS_URI_SIZE];
+  int32_t imageStartOffset;
+  int64_t imageLength;
+  int64_t imageUriExpiresAt;
+  char imageEncryptionMethod[QZW_CS_METHOD_SIZE];
+  char imageKey[QZW_CS_IMAGE_KEY_BYTES];
+  char imageIv[QZW_CS_IMAGE_IV_BYTES];
+  int64_t createTime;
+};

@@ -125,6 +125,7 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_EVENT_THUMBNAILS */
     {"cloudEventThumbnail", VMS_POST, "/api/v1/vms/%s/sites/%lld/video/replay",
      "query ( deviceId startLocalTime endLocalTime order ) page ( number size )", 60000, false},
+    /* VMS_REQ_REPLAY_DETAIL */ {"detail", VMS_POST, kVideoReplay, "deviceId uuid", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so

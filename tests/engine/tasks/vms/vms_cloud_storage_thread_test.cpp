@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <string.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,17 @@ using VmsCloudStorage = vmskit::VmsFamilySends;
 constexpr int64_t kEarlyInMarch = 1772712000;
 
 std::vector<int32_t> Types(std::initializer_list<int32_t> v) { return v; }
+
+// A cleared index record (it is large for the stack of a check).
+std::unique_ptr<QZWCSReplayDetail_s> Cleared() { return std::unique_ptr<QZWCSReplayDetail_s>(new QZWCSReplayDetail_s()); }
+
+// True when the n bytes at p are all c.
+bool AllOf(const char* p, size_t n, char c) {
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != c) return false;
+  }
+  return true;
+}
 
 TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
   struct Case {
@@ -309,6 +323,87 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
          std::vector<CloudDeviceDetailReply> events;
          EXPECT_EQ(-1, o->OnCloudEventThumbnail(id, &events));
          EXPECT_TRUE(events.empty());
+       }},
+      {"an event's index with its decryption data",
+       [this](QZWCOMMHLCLOUD* o) { return o->Detail("org-1", 7, 301, "clip-301-1", &q.q); }, "detail",
+       "/api/v1/app/vms/org-1/sites/7/video/replay/detail", R"({"deviceId":301,"uuid":"clip-301-1"})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         auto d = Cleared();
+         EXPECT_EQ(0, o->OnDetail(id, d.get(), "org-1", 301));
+         EXPECT_STREQ("clip-301-1", d->uuid);
+         EXPECT_EQ(1765000000500LL, d->createTime);
+         EXPECT_STREQ("https://storage.cloud.test/clip-301-1.m3u8", d->videoUri);
+         EXPECT_EQ(20000, d->videoDuration);
+         EXPECT_STREQ("#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:10.0,\nclip.ts\n#EXT-X-ENDLIST\n", d->videoM3u8);
+         EXPECT_EQ(1765000000000LL, d->videoStartTimestamp);
+         EXPECT_EQ(1765003600000LL, d->videoUriExpiresAt);
+         EXPECT_STREQ("AES-128", d->videoEncryptionMethod);
+         EXPECT_STREQ("0123456789abcdef", d->videoKey);
+         EXPECT_STREQ("https://storage.cloud.test/clip-301-1.jpg", d->imageUri);
+         EXPECT_EQ(128, d->imageStartOffset);
+         EXPECT_EQ(65536, d->imageLength);
+         EXPECT_EQ(1765003600000LL, d->imageUriExpiresAt);
+         EXPECT_STREQ("AES-128-CBC", d->imageEncryptionMethod);
+         EXPECT_STREQ("key-key-key-key!", d->imageKey);
+         EXPECT_STREQ("iv-iv-iv-iv-iv!!", d->imageIv);
+       }},
+      {"an index without encryption",
+       [this](QZWCOMMHLCLOUD* o) { return o->Detail("org-1", 7, 311, "clip-311-1", &q.q); }, "detail",
+       "/api/v1/app/vms/org-1/sites/7/video/replay/detail", nullptr,
+       [](QZWCOMMHLCLOUD* o, int id) {
+         auto d = Cleared();
+         EXPECT_EQ(0, o->OnDetail(id, d.get(), "org-1", 311));
+         EXPECT_STREQ("clip-311-1", d->uuid);
+         EXPECT_EQ(1024, d->imageLength);
+         EXPECT_STREQ("", d->videoEncryptionMethod);
+         EXPECT_STREQ("", d->videoKey);
+         EXPECT_STREQ("", d->imageIv);
+       }},
+      {"an index whose texts and bytes fill their areas",
+       [this](QZWCOMMHLCLOUD* o) { return o->Detail("org-1", 7, 312, "u", &q.q); }, "detail",
+       "/api/v1/app/vms/org-1/sites/7/video/replay/detail", nullptr,
+       [](QZWCOMMHLCLOUD* o, int id) {
+         auto d = Cleared();
+         EXPECT_EQ(0, o->OnDetail(id, d.get(), "org-1", 312));
+         EXPECT_EQ(255u, strlen(d->uuid));
+         EXPECT_EQ(1023u, strlen(d->videoUri));
+         EXPECT_EQ(0, memcmp(d->videoM3u8, "#EXTM3U\n#EXTINF:10.0", 20));
+         EXPECT_EQ('I', d->videoM3u8[QZW_CS_M3U8_BYTES - 1]);
+         EXPECT_EQ(127u, strlen(d->videoEncryptionMethod));
+         EXPECT_TRUE(AllOf(d->videoKey, QZW_CS_VIDEO_KEY_BYTES, 'k'));
+         EXPECT_EQ(1023u, strlen(d->imageUri));
+         EXPECT_EQ(2147483647, d->imageStartOffset);
+         EXPECT_EQ(4294967296LL, d->imageLength);
+         EXPECT_TRUE(AllOf(d->imageKey, QZW_CS_IMAGE_KEY_BYTES, 'i'));
+         EXPECT_TRUE(AllOf(d->imageIv, QZW_CS_IMAGE_IV_BYTES, 'v'));
+       }},
+      {"an index one over every area",
+       [this](QZWCOMMHLCLOUD* o) { return o->Detail("org-1", 7, 313, "u", &q.q); }, "detail",
+       "/api/v1/app/vms/org-1/sites/7/video/replay/detail", nullptr,
+       [](QZWCOMMHLCLOUD* o, int id) {
+         auto d = Cleared();
+         EXPECT_EQ(0, o->OnDetail(id, d.get(), "org-1", 313));
+         EXPECT_EQ(255u, strlen(d->uuid));
+         EXPECT_EQ(1023u, strlen(d->videoUri));
+         EXPECT_EQ(127u, strlen(d->videoEncryptionMethod));
+         EXPECT_EQ('I', d->videoM3u8[QZW_CS_M3U8_BYTES - 1]);
+         // What follows each cut area is the reply's own value.
+         EXPECT_EQ(1765000000000LL, d->videoStartTimestamp);
+         EXPECT_TRUE(AllOf(d->videoKey, QZW_CS_VIDEO_KEY_BYTES, 'k'));
+         EXPECT_EQ(1023u, strlen(d->imageUri));
+         EXPECT_EQ(1, d->imageStartOffset);
+         EXPECT_TRUE(AllOf(d->imageKey, QZW_CS_IMAGE_KEY_BYTES, 'i'));
+         EXPECT_TRUE(AllOf(d->imageIv, QZW_CS_IMAGE_IV_BYTES, 'v'));
+         EXPECT_NE(0, d->createTime);
+       }},
+      {"an index of another device",
+       [this](QZWCOMMHLCLOUD* o) { return o->Detail("org-1", 7, 305, "u", &q.q); }, "detail",
+       "/api/v1/app/vms/org-1/sites/7/video/replay/detail", R"({"deviceId":305,"uuid":"u"})",
+       [](QZWCOMMHLCLOUD* o, int id) {
+         auto d = Cleared();
+         EXPECT_EQ(-1, o->OnDetail(id, d.get(), "org-1", 305));
+         EXPECT_STREQ("", d->uuid);
+         EXPECT_EQ(0, d->createTime);
        }},
   };
   for (const Case& c : cases) {
