@@ -27,6 +27,7 @@
 #include "engine/requests/app_update/cloud_version_records.h"
 #include "engine/requests/sharing/cloud_share_records.h"
 #include "engine/requests/vms/vms_cloud_storage_records.h"
+#include "engine/requests/vms/vms_evidence_write_records.h"
 #include "engine/requests/vms/vms_records.h"
 
 class CommConfig;
@@ -449,6 +450,25 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // any other tag (or a row with a value missing) is not kept and makes
   // the result -1. 0 for no rows.
   int OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>* typeTags, std::vector<QZWEvidenceTag_s>* resultTags);
+  // An empty organisation or name is refused (-7); more than
+  // QZW_EVIDENCE_IDS_MAX ids too, never cut.
+  int AddEvidence(const char* organization, const QZWEvidenceWrite_s& evidence, RecordQueue* outQueue);
+  int EditEvidence(const char* organization, const QZWEvidenceWrite_s& evidence, RecordQueue* outQueue);
+  int DeleteEvidences(const char* organization, const std::vector<int64_t>& ids, const char* password,
+                      RecordQueue* outQueue);
+  int DeleteEvidenceFiles(const char* organization, int64_t evidenceId, const std::vector<int64_t>& fileIds,
+                          RecordQueue* outQueue);
+  // The status and, when it is 0, the new id of "result": the OR of the reads.
+  int OnAddEvidence(int commId, const char* organization, QZWEvidenceAddResult_s* result);
+  int OnEditEvidence(int commId, const char* organization, QZWVMSResult_s* status);
+  // The overall status inside "result" and one record per element of its
+  // "list": the read's code of "result".
+  int OnDeleteEvidences(int commId, QZWEvidenceDeleteMessage* overall, std::vector<QZWEvidenceDeleteMessage>* list,
+                        const char* organization);
+  // The overall status at the reply's top, one record per element of the
+  // "list" of "result": the OR of the three reads.
+  int OnDeleteEvidenceFiles(int commId, QZWEvidenceFileDeleteMessage* overall,
+                            std::vector<QZWEvidenceFileDeleteMessage>* list, const char* organization);
   // ---- end VMS evidences ----
   // ---- VMS cloud-storage lists (engine/requests/vms/) ----
   // Days with recordings of a site's device: deviceId when 1 or more,

@@ -126,6 +126,17 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     {"cloudEventThumbnail", VMS_POST, "/api/v1/vms/%s/sites/%lld/video/replay",
      "query ( deviceId startLocalTime endLocalTime order ) page ( number size )", 60000, false},
     /* VMS_REQ_REPLAY_DETAIL */ {"detail", VMS_POST, kVideoReplay, "deviceId uuid", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ADD_EVIDENCE */
+    {"addEvidence", VMS_POST, kEvidences, "name typeTagId resultTagId deviceId eventTime description tags",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_EDIT_EVIDENCE */
+    {"editEvidence", VMS_POST, kEvidences,
+     "id name typeTagId resultTagId deviceId clearDeviceLink eventTime description tags", VMS_DEFAULT_TIMEOUT_MS,
+     false},
+    /* VMS_REQ_DELETE_EVIDENCES */
+    {"deleteEvidences", VMS_POST, kEvidences, "idList password", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_DELETE_EVIDENCE_FILES */
+    {"deleteEvidenceFiles", VMS_POST, kEvidences, "evidenceId fileIdList", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so
