@@ -39,14 +39,7 @@ bool AllOf(const char* p, size_t n, char c) {
 }
 
 TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
-  struct Case {
-    const char* what;
-    std::function<int(QZWCOMMHLCLOUD*)> build;
-    const char* comm;
-    const char* path;
-    const char* body;
-    std::function<void(QZWCOMMHLCLOUD*, int)> check;
-  } cases[] = {
+  const vmskit::VmsSentRow cases[] = {
       {"calendar of a device",
        [this](QZWCOMMHLCLOUD* o) { return o->Calendar("org-1", 7, 301, 1764979200000LL, 1765151999000LL, &q.q); },
        "calendar", "/api/v1/app/vms/org-1/sites/7/video/replay/calendar",
@@ -406,20 +399,7 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
          EXPECT_EQ(0, d->createTime);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    size_t before = Of(c.comm).size();
-    int id = Sent([&](QZWCOMMHLCLOUD* o) { return c.build(o); });
-    ASSERT_GT(id, 0);
-    std::vector<kit::CloudRequest> seen = Of(c.comm);
-    ASSERT_EQ(before + 1, seen.size());
-    EXPECT_EQ("POST", seen.back().method);
-    EXPECT_EQ(c.path, seen.back().path);
-    if (c.body != nullptr) {
-      EXPECT_EQ(c.body, seen.back().body);
-    }
-    c.check(ctx->GetVmsFamilyComm(), id);
-  }
+  RunRows(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
 TEST_F(VmsCloudStorage, RefusedBeforeAnythingIsQueued) {

@@ -43,16 +43,10 @@ QZWEvidenceWrite_s Edit(int64_t id, bool clearLink) {
 }
 
 TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
-  struct Case {
-    const char* what;
-    std::function<int(QZWCOMMHLCLOUD*)> build;
-    const char* comm;
-    const char* body;
-    std::function<void(QZWCOMMHLCLOUD*, int)> check;
-  } cases[] = {
+  const vmskit::VmsSentRow cases[] = {
       {"an evidence added",
        [this](QZWCOMMHLCLOUD* o) { return o->AddEvidence("org-1", Evidence("Broken door", 301, "d", "night"), &q.q); },
-       "addEvidence",
+       "addEvidence", "/api/v1/app/vms/org-1/evidences/addEvidence",
        R"({"name":"Broken door","typeTagId":1,"resultTagId":11,"deviceId":301,"eventTime":1765000000000,)"
        R"("description":"d","tags":"night"})",
        [](QZWCOMMHLCLOUD* o, int id) {
@@ -64,7 +58,7 @@ TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
        }},
       {"a refused add without device, description or tags",
        [this](QZWCOMMHLCLOUD* o) { return o->AddEvidence("org-1", Evidence("Refused", 0, "", ""), &q.q); },
-       "addEvidence", R"({"name":"Refused","typeTagId":1,"resultTagId":11,"eventTime":1765000000000})",
+       "addEvidence", "/api/v1/app/vms/org-1/evidences/addEvidence", R"({"name":"Refused","typeTagId":1,"resultTagId":11,"eventTime":1765000000000})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWEvidenceAddResult_s added{};
          added.id = 77;
@@ -75,7 +69,7 @@ TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
          EXPECT_EQ(77, added.id);
        }},
       {"an edit clearing the device link", [this](QZWCOMMHLCLOUD* o) { return o->EditEvidence("org-1", Edit(5001, true), &q.q); },
-       "editEvidence",
+       "editEvidence", "/api/v1/app/vms/org-1/evidences/editEvidence",
        R"({"id":5001,"name":"Broken window","typeTagId":1,"resultTagId":11,"clearDeviceLink":true,)"
        R"("eventTime":1765000000000})",
        [](QZWCOMMHLCLOUD* o, int id) {
@@ -85,7 +79,7 @@ TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
          EXPECT_STREQ("success", status.message);
        }},
       {"an edit of an unknown evidence", [this](QZWCOMMHLCLOUD* o) { return o->EditEvidence("org-1", Edit(999, false), &q.q); },
-       "editEvidence",
+       "editEvidence", "/api/v1/app/vms/org-1/evidences/editEvidence",
        R"({"id":999,"name":"Broken window","typeTagId":1,"resultTagId":11,"eventTime":1765000000000})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWVMSResult_s status{};
@@ -96,7 +90,7 @@ TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
       {"evidences deleted",
        [this](QZWCOMMHLCLOUD* o) { return o->DeleteEvidences("org-1", {5001, 5002, 5003}, kDeletePassword, &q.q); },
        // The stand-in writes a body it masked again, in its own spacing.
-       "deleteEvidences", R"({"idList": [5001, 5002, 5003], "password": "***"})",
+       "deleteEvidences", "/api/v1/app/vms/org-1/evidences/deleteEvidences", R"({"idList": [5001, 5002, 5003], "password": "***"})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWEvidenceDeleteMessage overall;
          std::vector<QZWEvidenceDeleteMessage> list;
@@ -121,7 +115,7 @@ TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
        }},
       {"files of an evidence deleted",
        [this](QZWCOMMHLCLOUD* o) { return o->DeleteEvidenceFiles("org-1", 5001, {6001, 6002}, &q.q); },
-       "deleteEvidenceFiles", R"({"evidenceId":5001,"fileIdList":[6001,6002]})",
+       "deleteEvidenceFiles", "/api/v1/app/vms/org-1/evidences/deleteEvidenceFiles", R"({"evidenceId":5001,"fileIdList":[6001,6002]})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWEvidenceFileDeleteMessage overall;
          std::vector<QZWEvidenceFileDeleteMessage> list;
@@ -141,18 +135,7 @@ TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
          EXPECT_EQ(-1, list[2].errorCode);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    size_t before = Of(c.comm).size();
-    int id = Sent([&](QZWCOMMHLCLOUD* o) { return c.build(o); });
-    ASSERT_GT(id, 0);
-    std::vector<kit::CloudRequest> seen = Of(c.comm);
-    ASSERT_EQ(before + 1, seen.size());
-    EXPECT_EQ("POST", seen.back().method);
-    EXPECT_EQ(std::string("/api/v1/app/vms/org-1/evidences/") + c.comm, seen.back().path);
-    EXPECT_EQ(c.body, seen.back().body);
-    c.check(ctx->GetVmsFamilyComm(), id);
-  }
+  RunRows(cases, sizeof(cases) / sizeof(cases[0]));
   // The password reached the server as it was given.
   std::vector<kit::CloudRequest> deletes = Of("deleteEvidences");
   ASSERT_EQ(1u, deletes.size());

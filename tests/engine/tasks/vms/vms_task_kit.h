@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <stddef.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,10 +90,42 @@ class VmsTasks : public loginkit::CloudRoadTest {
   kit::FakeResolver dns;
 };
 
+// One row of a family's table test: the request sent, the path and body
+// the server recorded (body null: not compared), and the check of what
+// the row's reader gives back.
+struct VmsSentRow {
+  const char* what;
+  std::function<int(QZWCOMMHLCLOUD*)> build;
+  const char* comm;
+  std::string path;
+  const char* body;
+  std::function<void(QZWCOMMHLCLOUD*, int)> check;
+};
+
 // The family's requests sent one at a time on its request object with the
 // account's session, each waited for on q.
 class VmsFamilySends : public VmsTasks {
  protected:
+  // Sends each row's request (each a POST recorded once) and checks it.
+  void RunRows(const VmsSentRow* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const VmsSentRow& c = rows[i];
+      SCOPED_TRACE(c.what);
+      size_t before = Of(c.comm).size();
+      int id = Sent([&](QZWCOMMHLCLOUD* o) { return c.build(o); });
+      std::vector<kit::CloudRequest> seen = Of(c.comm);
+      if (id <= 0 || seen.size() != before + 1) {
+        ADD_FAILURE() << "not sent once: " << c.comm;
+        continue;
+      }
+      EXPECT_EQ("POST", seen.back().method);
+      EXPECT_EQ(c.path, seen.back().path);
+      if (c.body != nullptr) {
+        EXPECT_EQ(c.body, seen.back().body);
+      }
+      c.check(ctx->GetVmsFamilyComm(), id);
+    }
+  }
   // Sends one request and waits for its result: the comm id, or -1 when
   // it failed.
   template <typename Build>
