@@ -26,6 +26,8 @@
 #include "engine/requests/device/cloud_firmware_records.h"
 #include "engine/requests/app_update/cloud_version_records.h"
 #include "engine/requests/sharing/cloud_share_records.h"
+#include "engine/requests/vms/vms_cloud_storage_records.h"
+#include "engine/requests/vms/vms_evidence_write_records.h"
 #include "engine/requests/vms/vms_records.h"
 
 class CommConfig;
@@ -448,7 +450,64 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // any other tag (or a row with a value missing) is not kept and makes
   // the result -1. 0 for no rows.
   int OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>* typeTags, std::vector<QZWEvidenceTag_s>* resultTags);
+  // An empty organisation or name is refused (-7); more than
+  // QZW_EVIDENCE_IDS_MAX ids too, never cut.
+  int AddEvidence(const char* organization, const QZWEvidenceWrite_s& evidence, RecordQueue* outQueue);
+  int EditEvidence(const char* organization, const QZWEvidenceWrite_s& evidence, RecordQueue* outQueue);
+  int DeleteEvidences(const char* organization, const std::vector<int64_t>& ids, const char* password,
+                      RecordQueue* outQueue);
+  int DeleteEvidenceFiles(const char* organization, int64_t evidenceId, const std::vector<int64_t>& fileIds,
+                          RecordQueue* outQueue);
+  // The status and, when it is 0, the new id of "result": the OR of the reads.
+  int OnAddEvidence(int commId, const char* organization, QZWEvidenceAddResult_s* result);
+  int OnEditEvidence(int commId, const char* organization, QZWVMSResult_s* status);
+  // The overall status inside "result" and one record per element of its
+  // "list": the read's code of "result".
+  int OnDeleteEvidences(int commId, QZWEvidenceDeleteMessage* overall, std::vector<QZWEvidenceDeleteMessage>* list,
+                        const char* organization);
+  // The overall status at the reply's top, one record per element of the
+  // "list" of "result": the OR of the three reads.
+  int OnDeleteEvidenceFiles(int commId, QZWEvidenceFileDeleteMessage* overall,
+                            std::vector<QZWEvidenceFileDeleteMessage>* list, const char* organization);
   // ---- end VMS evidences ----
+  // ---- VMS cloud-storage lists (engine/requests/vms/) ----
+  // Days with recordings of a site's device: deviceId when 1 or more,
+  // the span's ends when above 0.
+  int Calendar(const char* organization, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+               int64_t endLocalTime, RecordQueue* outQueue);
+  int GetVideoReplayDetail(const char* organization, int64_t siteId, int64_t deviceId, const char* devId,
+                           const char* uuid, RecordQueue* outQueue);
+  int GetChannelVideoResult(const char* organization, const QZWChannelVideoQuery_s& query, RecordQueue* outQueue);
+  // More than QZW_VMS_EVENT_TYPES_MAX event types are refused (-7).
+  int GetScheduleImagesList(const char* organization, const QZWScheduleImagesQuery_s& query, RecordQueue* outQueue);
+  // One "localTimestamp" (0 when missing) per element of "date": the OR of
+  // the status and result reads.
+  int OnCalendar(int commId, std::vector<int64_t>* days, QZWVMSResult_s* status, const char* organization);
+  // The first image's "uri" of the first index: -1 when a read fails or
+  // any of them is missing, the server's code when it is not 0.
+  int OnGetVideoReplayDetail(int commId, std::string* uri);
+  int OnGetChannelVideoResult(int commId, int32_t* userId, std::vector<CloudIdListReply>* list);
+  // The counts ("totalNum", "Index": -1 when missing) and status into
+  // page, one image per element of "imageList": the OR of the three reads.
+  int OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* page, std::vector<QZWScheduleImage_s>* list,
+                              const char* organization, int64_t siteId, int64_t deviceId);
+  // The recordings of a span in one page of 7000; the query's values
+  // only when non-zero.
+  int LocalTimelineQuery(const char* organization, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
+                         int64_t endLocalTime, RecordQueue* outQueue);
+  int CloudEventThumbnail(const char* organization, const QZWCloudEventThumbnailQuery_s& query, RecordQueue* outQueue);
+  // The status, "page"."totalElements" (0 when missing) and one record per
+  // element of "content": the OR of the reads, 0 once they are read.
+  int OnLocalTimelineQuery(int commId, std::vector<QZWCSVideo_s>* list, int32_t* totalElements, int64_t deviceId,
+                           QZWVMSResult_s* status);
+  // One event per element of "content": -1 for an unread code or a null
+  // result, the server's code when it is not 0.
+  int OnCloudEventThumbnail(int commId, std::vector<CloudDeviceDetailReply>* list);
+  int Detail(const char* organization, int64_t siteId, int64_t deviceId, const char* uuid, RecordQueue* outQueue);
+  // The index of "result" into detail when its "deviceId" is the one asked
+  // (else -1 and nothing filled); texts and decoded bytes cut to their areas.
+  int OnDetail(int commId, QZWCSReplayDetail_s* detail, const char* organization, int64_t deviceId);
+  // ---- end VMS cloud-storage lists ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

@@ -21,6 +21,7 @@ const char kFavorites[] = "/api/v1/app/vms/%s/favorites";
 const char kFavoritesDevice[] = "/api/v1/app/vms/%s/favoritesDevice";
 const char kViews[] = "/api/v1/app/vms/%s/views";
 const char kEvidences[] = "/api/v1/app/vms/%s/evidences";
+const char kVideoReplay[] = "/api/v1/app/vms/%s/sites/%lld/video/replay";
 
 const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -108,6 +109,34 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_EVIDENCE_FILE_PAGE */
     {"getEvidenceFilePage", VMS_POST, kEvidences, "page ( number size )", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_PREDEFINED_TAGS */ {"getPredefinedTag", VMS_POST, kEvidences, "", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_CALENDAR */
+    {"calendar", VMS_POST, kVideoReplay, "deviceId startLocalTime endLocalTime", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_VIDEO_REPLAY_DETAIL */
+    {"video/replay/detail", VMS_POST, "/api/v1/vms/%s/sites/%lld", "deviceId devId uuid", 60000, false},
+    /* VMS_REQ_CHANNEL_VIDEO_RESULT */
+    {"get-channel-video-result", VMS_POST, "/api/v1/vms/%s/sites/%lld/devices/%lld", "date channel timeout", 60000,
+     false},
+    /* VMS_REQ_SCHEDULE_IMAGES */
+    {"getScheduleImagesList", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/devices/%lld",
+     "startTime endTime index number event_feature eventType", 15000, false},
+    /* VMS_REQ_LOCAL_TIMELINE */
+    {"localTimelineQuery", VMS_POST, kVideoReplay, "page ( size number ) query ( deviceId startLocalTime endLocalTime )",
+     10000, false},
+    /* VMS_REQ_EVENT_THUMBNAILS */
+    {"cloudEventThumbnail", VMS_POST, "/api/v1/vms/%s/sites/%lld/video/replay",
+     "query ( deviceId startLocalTime endLocalTime order ) page ( number size )", 60000, false},
+    /* VMS_REQ_REPLAY_DETAIL */ {"detail", VMS_POST, kVideoReplay, "deviceId uuid", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_ADD_EVIDENCE */
+    {"addEvidence", VMS_POST, kEvidences, "name typeTagId resultTagId deviceId eventTime description tags",
+     VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_EDIT_EVIDENCE */
+    {"editEvidence", VMS_POST, kEvidences,
+     "id name typeTagId resultTagId deviceId clearDeviceLink eventTime description tags", VMS_DEFAULT_TIMEOUT_MS,
+     false},
+    /* VMS_REQ_DELETE_EVIDENCES */
+    {"deleteEvidences", VMS_POST, kEvidences, "idList password", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_DELETE_EVIDENCE_FILES */
+    {"deleteEvidenceFiles", VMS_POST, kEvidences, "evidenceId fileIdList", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so
@@ -193,15 +222,19 @@ int VmsSend(QZWCOMMUNICATION* engine, VmsRequestId id, const VmsArgs& args, Reco
   CloudSetterResult result;
   for (const VmsValue& v : args.values) {
     if (v.key == nullptr || result.Failed()) continue;
+    const char* text = v.text != nullptr ? v.text : "";
     switch (v.kind) {
       case VMS_VALUE_TEXT:
-        result.Add(engine->SetValueChar(commId, v.text != nullptr ? v.text : "", v.key, row.comm));
+        result.Add(v.group != nullptr ? engine->SetGroupValueChar(commId, text, v.key, v.group, row.comm)
+                                      : engine->SetValueChar(commId, text, v.key, row.comm));
         break;
       case VMS_VALUE_INT:
-        result.Add(engine->SetValueInt(commId, (int)v.number, v.key, row.comm));
+        result.Add(v.group != nullptr ? engine->SetGroupValueInt(commId, (int)v.number, v.key, v.group, row.comm)
+                                      : engine->SetValueInt(commId, (int)v.number, v.key, row.comm));
         break;
       case VMS_VALUE_INT64:
-        result.Add(engine->SetValueLong(commId, v.number, v.key, row.comm));
+        result.Add(v.group != nullptr ? engine->SetGroupValueLong(commId, v.number, v.key, v.group, row.comm)
+                                      : engine->SetValueLong(commId, v.number, v.key, row.comm));
         break;
       case VMS_VALUE_NONE:
         break;

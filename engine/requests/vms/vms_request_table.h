@@ -21,7 +21,7 @@ struct RecordQueue;
 
 #define VMS_PATH_TEXTS 2
 #define VMS_PATH_NUMBERS 3
-#define VMS_VALUES 4
+#define VMS_VALUES 10
 #define VMS_PATH_BYTES 288
 #define VMS_DEFAULT_TIMEOUT_MS 5000
 
@@ -69,6 +69,17 @@ enum VmsRequestId {
   VMS_REQ_EVIDENCE_PAGE,
   VMS_REQ_EVIDENCE_FILE_PAGE,
   VMS_REQ_PREDEFINED_TAGS,
+  VMS_REQ_CALENDAR,
+  VMS_REQ_VIDEO_REPLAY_DETAIL,
+  VMS_REQ_CHANNEL_VIDEO_RESULT,
+  VMS_REQ_SCHEDULE_IMAGES,
+  VMS_REQ_LOCAL_TIMELINE,
+  VMS_REQ_EVENT_THUMBNAILS,
+  VMS_REQ_REPLAY_DETAIL,
+  VMS_REQ_ADD_EVIDENCE,
+  VMS_REQ_EDIT_EVIDENCE,
+  VMS_REQ_DELETE_EVIDENCES,
+  VMS_REQ_DELETE_EVIDENCE_FILES,
   VMS_REQ_COUNT
 };
 
@@ -88,12 +99,14 @@ struct VmsRequestRow {
 
 enum VmsValueKind : int32_t { VMS_VALUE_NONE = 0, VMS_VALUE_TEXT, VMS_VALUE_INT, VMS_VALUE_INT64 };
 
-// One body value: its key and its value of that kind.
+// One body value: its key and its value of that kind, in the group named
+// (null: at the body's top).
 struct VmsValue {
   const char* key;
   VmsValueKind kind;
   const char* text;
   int64_t number;
+  const char* group = nullptr;
 };
 
 // A list of numbers of the body: element i of key is values[i].

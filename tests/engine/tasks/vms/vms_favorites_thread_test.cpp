@@ -19,24 +19,7 @@
 
 namespace {
 
-class VmsFavorites : public vmskit::VmsTasks {
- protected:
-  // Sends one request on the family's object and waits for its result:
-  // the comm id, or -1 when it failed.
-  template <typename Build>
-  int Sent(Build build) {
-    QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
-    EXPECT_EQ(IPC_OK, ctx->SyncVmsSession(rest));
-    int id = build(rest);
-    EXPECT_GT(id, 0);
-    RecordQueueHeader m;
-    bool got = kit::Eventually([&] { return q.Take(&m); }, 20000);
-    EXPECT_TRUE(got);
-    EXPECT_EQ(id, m.iID);
-    return got && m.iParam0 == 0 ? id : -1;
-  }
-  e2e::Queue q;
-};
+using VmsFavorites = vmskit::VmsFamilySends;
 
 TEST_F(VmsFavorites, FoldersAndTheirDevices) {
   QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <stddef.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "engine/context/qz_message.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "platform/plat_clock.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/fake_resolver.h"
@@ -22,6 +26,7 @@
 #include "tests/kit/peers/test_pki.h"
 #include "vms-libs/runtime/host_info.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/record_queue.h"
 
 namespace vmskit {
 
@@ -83,6 +88,59 @@ class VmsTasks : public loginkit::CloudRoadTest {
   std::string InstanceUrl() { return "https://" + std::string(kInstanceHost) + ":" + std::to_string(cloud.Port("vms1")); }
 
   kit::FakeResolver dns;
+};
+
+// One row of a family's table test: the request sent, the path and body
+// the server recorded (body null: not compared), and the check of what
+// the row's reader gives back.
+struct VmsSentRow {
+  const char* what;
+  std::function<int(QZWCOMMHLCLOUD*)> build;
+  const char* comm;
+  std::string path;
+  const char* body;
+  std::function<void(QZWCOMMHLCLOUD*, int)> check;
+};
+
+// The family's requests sent one at a time on its request object with the
+// account's session, each waited for on q.
+class VmsFamilySends : public VmsTasks {
+ protected:
+  // Sends each row's request (each a POST recorded once) and checks it.
+  void RunRows(const VmsSentRow* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const VmsSentRow& c = rows[i];
+      SCOPED_TRACE(c.what);
+      size_t before = Of(c.comm).size();
+      int id = Sent([&](QZWCOMMHLCLOUD* o) { return c.build(o); });
+      std::vector<kit::CloudRequest> seen = Of(c.comm);
+      if (id <= 0 || seen.size() != before + 1) {
+        ADD_FAILURE() << "not sent once: " << c.comm;
+        continue;
+      }
+      EXPECT_EQ("POST", seen.back().method);
+      EXPECT_EQ(c.path, seen.back().path);
+      if (c.body != nullptr) {
+        EXPECT_EQ(c.body, seen.back().body);
+      }
+      c.check(ctx->GetVmsFamilyComm(), id);
+    }
+  }
+  // Sends one request and waits for its result: the comm id, or -1 when
+  // it failed.
+  template <typename Build>
+  int Sent(Build build) {
+    QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+    EXPECT_EQ(IPC_OK, ctx->SyncVmsSession(rest));
+    int id = build(rest);
+    EXPECT_GT(id, 0);
+    RecordQueueHeader m;
+    bool got = kit::Eventually([&] { return q.Take(&m); }, 20000);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(id, m.iID);
+    return got && m.iParam0 == 0 ? id : -1;
+  }
+  e2e::Queue q;
 };
 
 }  // namespace vmskit
