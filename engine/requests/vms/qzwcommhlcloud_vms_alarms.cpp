@@ -69,13 +69,6 @@ QZWAlarm_s ReadAlarm(const cJSON* item) {
   return a;
 }
 
-const VmsField kAlarmPageFields[] = {
-    VMS_FIELD(QZWPageInfo_s, first, VMS_FIELD_INT),         VMS_FIELD(QZWPageInfo_s, last, VMS_FIELD_INT),
-    VMS_FIELD(QZWPageInfo_s, number, VMS_FIELD_INT),        VMS_FIELD(QZWPageInfo_s, numberOfElements, VMS_FIELD_INT),
-    VMS_FIELD(QZWPageInfo_s, size, VMS_FIELD_INT),          VMS_FIELD(QZWPageInfo_s, totalElements, VMS_FIELD_INT),
-    VMS_FIELD(QZWPageInfo_s, totalPages, VMS_FIELD_INT),
-};
-
 int SendIds(QZWCOMMUNICATION* engine, VmsRequestId id, const char* organization, const std::vector<int64_t>& ids,
             RecordQueue* outQueue) {
   if (ids.size() > QZW_VMS_ALARM_IDS_MAX) return -7;
@@ -233,7 +226,7 @@ int QZWCOMMHLCLOUD::OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* l
   const cJSON* pageObject = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "page") : nullptr;
   if (cJSON_IsObject(pageObject)) {
     QZWPageInfo_s page{0, 0, -1, -1, -1, -1, -1};
-    VmsReadJsonFields(pageObject, kAlarmPageFields, sizeof(kAlarmPageFields) / sizeof(kAlarmPageFields[0]), &page);
+    VmsReadPageInfo(pageObject, &page);
     pages->push_back(page);
   }
   cJSON_Delete(root);

@@ -39,13 +39,6 @@ const VmsField kEvidenceFileFields[] = {
     VMS_FIELD(QZWEvidenceFile_s, fileKey, VMS_FIELD_TEXT),
 };
 
-const VmsField kEvidencePageFields[] = {
-    VMS_FIELD(QZWPageInfo_s, totalElements, VMS_FIELD_INT), VMS_FIELD(QZWPageInfo_s, last, VMS_FIELD_INT),
-    VMS_FIELD(QZWPageInfo_s, first, VMS_FIELD_INT),         VMS_FIELD(QZWPageInfo_s, number, VMS_FIELD_INT),
-    VMS_FIELD(QZWPageInfo_s, numberOfElements, VMS_FIELD_INT), VMS_FIELD(QZWPageInfo_s, size, VMS_FIELD_INT),
-    VMS_FIELD(QZWPageInfo_s, totalPages, VMS_FIELD_INT),
-};
-
 const VmsField kEvidenceTagFields[] = {
     VMS_FIELD(QZWEvidenceTag_s, id, VMS_FIELD_INT64),
     VMS_FIELD(QZWEvidenceTag_s, name, VMS_FIELD_TEXT),
@@ -88,7 +81,7 @@ cJSON* EvidenceResult(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, int
 
 QZWPageInfo_s EvidencePage(const cJSON* root) {
   QZWPageInfo_s page{-1, -1, -1, -1, -1, -1, -1};
-  ReadEvidenceFields(cJSON_GetObjectItemCaseSensitive(root, "page"), kEvidencePageFields, &page);
+  VmsReadPageInfo(cJSON_GetObjectItemCaseSensitive(root, "page"), &page);
   return page;
 }
 

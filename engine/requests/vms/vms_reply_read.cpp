@@ -94,3 +94,19 @@ void VmsReadJsonFields(const cJSON* object, const VmsField* fields, size_t count
     }
   }
 }
+
+namespace {
+
+const VmsField kPageInfoFields[] = {
+    VMS_FIELD(QZWPageInfo_s, first, VMS_FIELD_INT),         VMS_FIELD(QZWPageInfo_s, last, VMS_FIELD_INT),
+    VMS_FIELD(QZWPageInfo_s, number, VMS_FIELD_INT),        VMS_FIELD(QZWPageInfo_s, numberOfElements, VMS_FIELD_INT),
+    VMS_FIELD(QZWPageInfo_s, size, VMS_FIELD_INT),          VMS_FIELD(QZWPageInfo_s, totalElements, VMS_FIELD_INT),
+    VMS_FIELD(QZWPageInfo_s, totalPages, VMS_FIELD_INT),
+};
+
+}  // namespace
+
+void VmsReadPageInfo(const cJSON* pageObject, QZWPageInfo_s* page) {
+  if (page == nullptr) return;
+  VmsReadJsonFields(pageObject, kPageInfoFields, sizeof(kPageInfoFields) / sizeof(kPageInfoFields[0]), page);
+}

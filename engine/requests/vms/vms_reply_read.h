@@ -31,6 +31,10 @@ int VmsReadGroupRow(QZWCOMMUNICATION* engine, int commId, const char* comm, cons
 // The same from a JSON object: texts, numbers and booleans (1 or 0);
 // a missing key leaves its field as it was.
 void VmsReadJsonFields(const cJSON* object, const VmsField* fields, size_t count, void* record);
+// The page record of a paged reply from its "page" object, key by key: a
+// key missing (or the object) leaves its value as the caller set it, since
+// the requests differ in their defaults.
+void VmsReadPageInfo(const cJSON* pageObject, QZWPageInfo_s* page);
 
 // The string value of key in parent cut to size bytes; empty when the key
 // is missing or not a string.
