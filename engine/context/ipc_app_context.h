@@ -1941,6 +1941,12 @@ class IPCAPPCONTEXT {
   // takes the new password once the VMS did. Cut to 127 characters, -4 for
   // a null password.
   int32_t VMSReqResetDevicePassword(uint32_t* outId, int64_t deviceId, const char* password);
+  // The devices and channels of site siteId, of the device kinds named
+  // (taken over; none: every kind), into the device-list context's site
+  // device list; the result goes to internal-appout. VMS id cut to 127
+  // characters, -4 without one.
+  int32_t VMSReqDeviceInSite(uint32_t* outId, const char* vmsId, int64_t siteId,
+                             std::vector<std::string>* deviceTypes);
 
  protected:
   void SetupVmsContexts();

@@ -310,6 +310,12 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetRootRegions(int commId, std::vector<QZWVMSRegion_s>* list);
   int OnGetChildrenRegions(int commId, std::vector<QZWVMSRegion_s>* list);
   int OnDeviceNumInRegionList(int commId, std::vector<QZWRegionDeviceNum_s>* list);
+  // The devices and channels of one site, of the device kinds named (none:
+  // every kind); the reader appends one record per element of the reply's
+  // "deviceList", in order, elements that are no objects skipped.
+  int GetDeviceInSite(const char* organization, int64_t siteId, const std::vector<std::string>& deviceTypes,
+                      RecordQueue* outQueue);
+  int OnGetDeviceInSite(int commId, std::vector<QZWSiteDevice_s>* list);
   // The tree of "subs" of "result" walked depth first (each node before its
   // subtree, at most QZW_VMS_TREE_DEPTH_MAX levels): the nodes, the cameras
   // of each node (a node without cameras has no entry; the first of two

@@ -316,3 +316,17 @@ struct QZWEvidencePageQuery_s {
   int32_t number = -1;
   int32_t size = 0;
 };
+
+// One device or channel of a site, as the site device list gives it.
+#define QZW_VMS_SITE_DEVICE_TEXT_BYTES 128
+struct QZWSiteDevice_s {
+  int64_t id;  // -1 when missing
+  char deviceName[QZW_VMS_SITE_DEVICE_TEXT_BYTES];
+  char channelName[QZW_VMS_SITE_DEVICE_TEXT_BYTES];
+  int32_t online;  // 1 only for the status "ONLINE"
+  int64_t siteId;    // -1 when missing
+  int64_t parentId;  // -1 when missing
+  int64_t capability;
+  int32_t channel;
+};
+

@@ -137,6 +137,9 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     {"deleteEvidences", VMS_POST, kEvidences, "idList password", VMS_DEFAULT_TIMEOUT_MS, false},
     /* VMS_REQ_DELETE_EVIDENCE_FILES */
     {"deleteEvidenceFiles", VMS_POST, kEvidences, "evidenceId fileIdList", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_SITE_DEVICES */
+    {"getSiteDeviceList", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/devices", "deviceTypes", VMS_DEFAULT_TIMEOUT_MS,
+     false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so
@@ -242,7 +245,9 @@ int VmsSend(QZWCOMMUNICATION* engine, VmsRequestId id, const VmsArgs& args, Reco
   }
   const VmsList& list = args.list;
   for (int32_t i = 0; list.key != nullptr && i < list.count && !result.Failed(); ++i) {
-    if (list.kind == VMS_VALUE_INT64) {
+    if (list.kind == VMS_VALUE_TEXT) {
+      result.Add(engine->SetValueCharAt(commId, list.texts[i] != nullptr ? list.texts[i] : "", i, list.key, row.comm));
+    } else if (list.kind == VMS_VALUE_INT64) {
       result.Add(engine->SetValueLongAt(commId, list.values[i], i, list.key, row.comm));
     } else {
       result.Add(engine->SetValueIntAt(commId, (int)list.values[i], i, list.key, row.comm));

@@ -80,6 +80,7 @@ enum VmsRequestId {
   VMS_REQ_EDIT_EVIDENCE,
   VMS_REQ_DELETE_EVIDENCES,
   VMS_REQ_DELETE_EVIDENCE_FILES,
+  VMS_REQ_SITE_DEVICES,
   VMS_REQ_COUNT
 };
 
@@ -109,12 +110,14 @@ struct VmsValue {
   const char* group = nullptr;
 };
 
-// A list of numbers of the body: element i of key is values[i].
+// A list of the body: element i of key is values[i], or texts[i] for a
+// list of texts.
 struct VmsList {
   const char* key;
   const int64_t* values;
   int32_t count;
-  VmsValueKind kind;  // VMS_VALUE_INT or VMS_VALUE_INT64
+  VmsValueKind kind;  // VMS_VALUE_INT, VMS_VALUE_INT64 or VMS_VALUE_TEXT
+  const char* const* texts = nullptr;
 };
 
 // The arguments of one call of a row.
