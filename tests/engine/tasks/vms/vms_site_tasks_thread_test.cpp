@@ -250,6 +250,25 @@ TEST_F(VmsSiteTasks, AnAnswerThatNeverComesIsATimeout) {
   EXPECT_TRUE(Roots().empty());
 }
 
+// A cancel while the answer is on its way ends the task with one result;
+// the list keeps what the last task that ended stored.
+TEST_F(VmsSiteTasks, ACancelledRequestEndsWithOneResult) {
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->VMSReqRootProjects(&id, "org-1"));
+  ASSERT_EQ(IPC_OK, ResultOf(id).iParam0);
+  ASSERT_FALSE(Roots().empty());
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "get-roots", "fault": "hold", "ms": 60000}]})"));
+  ASSERT_EQ(IPC_OK, ctx->VMSReqRootProjects(&id, "org-1"));
+  ASSERT_TRUE(kit::Eventually([&] { return Of("get-roots").size() == 2; }, 20000));
+  ASSERT_EQ(0, ctx->CancelExecutorTask(id));
+  QZMESSAGE m = ResultOf(id);
+  EXPECT_EQ(IPC_ERR_CANCELLED, m.iParam0);
+  int results = 0;
+  for (const auto& d : log->All()) results += (uint32_t)d.message.iID == id ? 1 : 0;
+  EXPECT_EQ(1, results);
+  EXPECT_FALSE(Roots().empty());
+}
+
 TEST_F(VmsSiteTasks, LongListsArriveWhole) {
   QZMESSAGE m = Run([&](uint32_t* id) { return ctx->VMSReqRootProjects(id, "org-many"); });
   ASSERT_EQ(IPC_OK, m.iParam0) << TextOf(m);
