@@ -28,6 +28,7 @@
 #include "engine/requests/vms/vms_records.h"
 #include "tests/fuzz/fuzz_comm.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/fuzz_vms_rig.h"
 
 namespace {
 
@@ -44,13 +45,7 @@ void CheckDetail(const QZWCSReplayDetail_s& d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::QuietLog();
-  g_rig = new fuzz::RequestRig<QZWCOMMHLCLOUD>();
-  g_rig->Start("cloud", [](CommConfig* schema) {
-    QZWCOMMHLCLOUD* cloud = new QZWCOMMHLCLOUD(schema, "127.0.0.1", 443);
-    if (cloud->UseVmsRest() != 0) abort();
-    return cloud;
-  });
+  g_rig = fuzz::StartVmsRig();
   return 0;
 }
 
