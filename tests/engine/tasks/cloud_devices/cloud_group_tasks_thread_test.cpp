@@ -220,6 +220,48 @@ TEST_F(GroupRoad, ASessionExpiryIsAnsweredByOneNewSignIn) {
   EXPECT_EQ(Token(ctx->CommObjects().dm), Token(ctx->CommObjects().defaultCloud));
 }
 
+// Each group request function on its own, posted as the page's handlers
+// post it: its result on the internal out queue and the device-management
+// calls it sent, by the fixture's groups ("-1" of 300 devices is three
+// pages of 128, "g-two" one page).
+TEST_F(GroupRoad, EachGroupRequestFunctionSendsItsCallsAndEndsWithItsResult) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(uint32_t*)> post;
+    size_t groupLists;  // getDeviceGroupList requests
+    size_t devicePages;  // getDeviceListInDeviceGroupByPage requests
+    size_t alarmPages;  // getDeviceAlarmConfigByPage requests
+    const char* lastGroup;  // deviceGroupId of the last page request
+  } const cases[] = {
+      {"CloudReqGetDeviceListInGroup -1", [&](uint32_t* id) { return ctx->CloudReqGetDeviceListInGroup(id, "-1"); },
+       0, 3, 0, "-1"},
+      {"CloudReqGetDeviceListInGroup g-two",
+       [&](uint32_t* id) { return ctx->CloudReqGetDeviceListInGroup(id, "g-two"); }, 0, 1, 0, "g-two"},
+      {"CloudReqGetDeviceAlarmConfigByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetDeviceAlarmConfigByPage(id, "g-two", 1, 1); }, 0, 0, 1, "g-two"},
+      {"CloudReqUpdateGroupInfo", [&](uint32_t* id) { return ctx->CloudReqUpdateGroupInfo(id, "g-two", 0); }, 1, 4, 1,
+       "g-two"},
+  };
+  for (const Case& c : cases) {
+    size_t lists = RequestsOf("getDeviceGroupList").size();
+    size_t pages = RequestsOf("getDeviceListInDeviceGroupByPage").size();
+    size_t alarms = RequestsOf("getDeviceAlarmConfigByPage").size();
+    uint32_t id = 0;
+    ASSERT_EQ(c.post(&id), 0) << c.name;
+    QZMESSAGE m;
+    ASSERT_EQ(IPCUtils::WaitForResult(id, 30000, &m, ctx->GetAppOutQueue(1)), 0) << c.name;
+    EXPECT_EQ(m.iParam0, 0) << c.name;
+    EXPECT_EQ(RequestsOf("getDeviceGroupList").size() - lists, c.groupLists) << c.name;
+    std::vector<kit::CloudRequest> sent = RequestsOf("getDeviceListInDeviceGroupByPage");
+    EXPECT_EQ(sent.size() - pages, c.devicePages) << c.name;
+    std::vector<kit::CloudRequest> alarmSent = RequestsOf("getDeviceAlarmConfigByPage");
+    EXPECT_EQ(alarmSent.size() - alarms, c.alarmPages) << c.name;
+    const std::vector<kit::CloudRequest>& last = c.alarmPages > 0 ? alarmSent : sent;
+    ASSERT_FALSE(last.empty()) << c.name;
+    EXPECT_EQ(last.back().BodyValue("params.deviceGroupId"), c.lastGroup) << c.name;
+  }
+}
+
 TEST_F(GroupRoad, AnAuthorityUpdateReportsItsFirstFailedBatchAsItCame) {
   // Batches 2 and 3 of 3 fail with codes of their own: the update's code is
   // the first failure's, not a mix of the two.
