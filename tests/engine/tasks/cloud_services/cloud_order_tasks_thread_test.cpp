@@ -36,7 +36,8 @@ class CloudOrderTasks : public servicetaskkit::CloudServiceTaskTest {
   }
 };
 
-TEST_F(CloudOrderTasks, AnOrderPlacedPaidAndThePagesOfOrders) {
+// One cloud-storage plan for the door camera.
+QZWCloudServiceOrderInfo_s DoorOrder() {
   QZWCloudServiceOrderInfo_s order;
   memset(&order, 0, sizeof(order));
   strcpy(order.deviceId, "8000000000000000000000000000000000000001");
@@ -45,6 +46,11 @@ TEST_F(CloudOrderTasks, AnOrderPlacedPaidAndThePagesOfOrders) {
   order.itemCount = 1;
   order.items[0].productId = 101;
   order.items[0].amount = 1;
+  return order;
+}
+
+TEST_F(CloudOrderTasks, AnOrderPlacedPaidAndThePagesOfOrders) {
+  QZWCloudServiceOrderInfo_s order = DoorOrder();
   uint32_t id = 0;
   ASSERT_EQ(Final(ctx->CloudReqCreateOrder(&id, &order, 0), id).iParam0, 0);
   ASSERT_FALSE(RequestsOf("add").empty());
@@ -119,18 +125,6 @@ struct ShopCase {
   std::function<int32_t(IPCAPPCONTEXT*, uint32_t*)> post;
   std::function<void(CloudServiceContext*, const QZMESSAGE&)> check;
 };
-
-QZWCloudServiceOrderInfo_s DoorOrder() {
-  QZWCloudServiceOrderInfo_s order;
-  memset(&order, 0, sizeof(order));
-  strcpy(order.deviceId, "8000000000000000000000000000000000000001");
-  strcpy(order.deviceName, "C100-Door");
-  order.payType = 1;
-  order.itemCount = 1;
-  order.items[0].productId = 101;
-  order.items[0].amount = 1;
-  return order;
-}
 
 const char* const kPaidOrder[] = {"CS20261220000001"};
 
