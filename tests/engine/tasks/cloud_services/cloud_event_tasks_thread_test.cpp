@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/context/cloud_service_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/context/ipc_utils_results.h"
 #include "engine/tasks/cloud_services/ipc_cloud_event_tasks.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
@@ -102,6 +104,52 @@ TEST_F(CloudEventTasks, DeletionsGoInBatchesAndTheRefusedStayListed) {
   std::vector<QZWCloudStorageEvent_s> left = Listed(kCamera, 0);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].timestamp, edge[2]);
+}
+
+// One window read through the request function alone, paged at 10 until
+// the cloud says no event is left: the window's events land in the
+// channel's list oldest first.
+struct WindowCase {
+  const char* name;
+  const char* device;
+  int32_t channel;
+  int64_t startMs;
+  int64_t endMs;
+  size_t events;
+  int64_t firstMs;
+  int64_t lastMs;
+  int64_t firstFileSize;
+  int32_t firstEventType;
+  const char* firstBaseUrl;
+};
+
+const WindowCase kWindows[] = {
+    {"one event of a second channel", kRecorder, 2, kDay + 43200000LL, kDay + 46800000LL - 1, 1, 1797768000000LL,
+     1797768000000LL, 65536, 5, "https://storage.cloud.test/ev/shop2/1.ts"},
+    {"the camera's first hour in three pages", kCamera, 0, kDay, kDay + 3600000LL - 1, 25, kDay,
+     kDay + 24 * 144000LL, 1048576, 2, "https://storage.cloud.test/ev/door/0001.ts"},
+};
+
+TEST_F(CloudEventTasks, AWindowIsReadPageByPageIntoTheChannelsList) {
+  for (const WindowCase& c : kWindows) {
+    SCOPED_TRACE(c.name);
+    uint32_t id = 0;
+    ASSERT_EQ(ctx->CloudReqGetEventListByTime(&id, c.device, c.channel, c.startMs, c.endMs), 0);
+    // A window's result goes to the waiting queue, where the day that
+    // fans out into windows reads it.
+    QZMESSAGE m;
+    ASSERT_EQ(IPCUtils::WaitForResult(id, 60000, &m, ctx->GetAppOutQueue(1)), 0);
+    EXPECT_EQ(m.iParam0, 0);
+    std::vector<QZWCloudStorageEvent_s> events = Listed(c.device, c.channel);
+    ASSERT_EQ(events.size(), c.events);
+    EXPECT_EQ(events.front().timestamp, c.firstMs);
+    EXPECT_EQ(events.back().timestamp, c.lastMs);
+    EXPECT_EQ(events.front().fileSize, c.firstFileSize);
+    EXPECT_EQ(events.front().eventType, c.firstEventType);
+    EXPECT_STREQ(events.front().baseUrl, c.firstBaseUrl);
+  }
+  uint32_t id = 0;
+  EXPECT_EQ(ctx->CloudReqGetEventListByTime(&id, nullptr, 0, kDay, kDay + 1), IPC_ERR_ARGUMENT);
 }
 
 }  // namespace cloudeventtasks

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/cloud_service_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/tasks/cloud_services/ipc_cloud_order_tasks.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
@@ -34,7 +36,8 @@ class CloudOrderTasks : public servicetaskkit::CloudServiceTaskTest {
   }
 };
 
-TEST_F(CloudOrderTasks, AnOrderPlacedPaidAndThePagesOfOrders) {
+// One cloud-storage plan for the door camera.
+QZWCloudServiceOrderInfo_s DoorOrder() {
   QZWCloudServiceOrderInfo_s order;
   memset(&order, 0, sizeof(order));
   strcpy(order.deviceId, "8000000000000000000000000000000000000001");
@@ -43,6 +46,11 @@ TEST_F(CloudOrderTasks, AnOrderPlacedPaidAndThePagesOfOrders) {
   order.itemCount = 1;
   order.items[0].productId = 101;
   order.items[0].amount = 1;
+  return order;
+}
+
+TEST_F(CloudOrderTasks, AnOrderPlacedPaidAndThePagesOfOrders) {
+  QZWCloudServiceOrderInfo_s order = DoorOrder();
   uint32_t id = 0;
   ASSERT_EQ(Final(ctx->CloudReqCreateOrder(&id, &order, 0), id).iParam0, 0);
   ASSERT_FALSE(RequestsOf("add").empty());
@@ -106,6 +114,120 @@ TEST_F(CloudOrderTasks, AddressesAndInvoicesLandInTheContext) {
   ASSERT_EQ(Final(ctx->CloudReqInquireNeedDisplayMall(&id, "2.1.0"), id).iParam0, 0);
   EXPECT_EQ(Store()->GetNeedDisplayMall(), 1);
   EXPECT_EQ(ctx->CloudReqGetInvoices(&id, nullptr, 1, 0), IPC_ERR_ARGUMENT);
+}
+
+// One request function a row, in order on one signed-in engine (a row may
+// lean on what an earlier one listed): the comm the shop got and what the
+// context holds after the result, from the shop's replies.
+struct ShopCase {
+  const char* name;
+  const char* comm;
+  std::function<int32_t(IPCAPPCONTEXT*, uint32_t*)> post;
+  std::function<void(CloudServiceContext*, const QZMESSAGE&)> check;
+};
+
+const char* const kPaidOrder[] = {"CS20261220000001"};
+
+TEST_F(CloudOrderTasks, EachShopRequestReachesTheShopAndTheContext) {
+  const ShopCase cases[] = {
+      {"an invoice added", "addInvoice",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         QZWCloudServiceInvoice_s invoice;
+         memset(&invoice, 0, sizeof(invoice));
+         invoice.kind = 2;
+         invoice.invoiceType = 1;
+         invoice.deliveryId = 7;
+         strcpy(invoice.orderId, "CS20261220000001");
+         strcpy(invoice.title, "Harbor Trading Ltd");
+         return c->CloudReqAddInvoice(id, &invoice, 0);
+       },
+       [](CloudServiceContext* s, const QZMESSAGE&) {
+         std::vector<QZWCloudServiceInvoice_s> got;
+         ASSERT_EQ(s->CopyInvoicesByOrderIds(kPaidOrder, 1, &got), 1);
+         EXPECT_EQ(got[0].kind, 2);
+         EXPECT_STREQ(got[0].title, "Harbor Trading Ltd");
+         EXPECT_STREQ(got[0].taxpayerId, "91440300MA5ABCDE1X");
+         QZWCloudServiceDelivery_s to;
+         ASSERT_EQ(s->GetDelivery(7, &to), 0);
+         EXPECT_STREQ(to.address, "1 Harbor Road, Building 2");
+       }},
+      {"an address edited", "deliveryManagement",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         QZWCloudServiceDelivery_s edited;
+         memset(&edited, 0, sizeof(edited));
+         edited.id = 7;
+         strcpy(edited.name, "Lin Wei");
+         strcpy(edited.phone, "13900000000");
+         strcpy(edited.region, "East Province Harbor City Hill County");
+         strcpy(edited.address, "8 Garden Street");
+         return c->CloudReqEditDelivery(id, &edited, 0);
+       },
+       [](CloudServiceContext* s, const QZMESSAGE& m) {
+         EXPECT_EQ(m.iParam1, 7);
+         QZWCloudServiceDelivery_s to;
+         ASSERT_EQ(s->GetDelivery(7, &to), 0);
+         EXPECT_STREQ(to.phone, "13900000000");
+         EXPECT_STREQ(to.region, "East Province Harbor City Hill County");
+         EXPECT_STREQ(to.address, "8 Garden Street");
+       }},
+      {"the latest invoices", "getLatestInvoices",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->CloudReqGetLatestInvoices(id, 0, 3); },
+       [](CloudServiceContext* s, const QZMESSAGE&) {
+         std::vector<QZWCloudServiceInvoice_s> got;
+         ASSERT_EQ(s->CopyLatestInvoiceList(&got), 3);
+         EXPECT_EQ(got[0].kind, 2);
+         EXPECT_STREQ(got[0].title, "Harbor Trading Ltd");
+         EXPECT_STREQ(got[0].deliveryName, "Swift Parcel");
+         EXPECT_EQ(got[1].invoiceType, 2);
+         EXPECT_EQ(got[2].state, 2);
+         EXPECT_STREQ(got[2].deliveryOrderId, "YT0000000001");
+       }},
+      {"an order by its id", "getById",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->CloudReqInquireOrderById(id, "CS20261220000001", 0); },
+       [](CloudServiceContext* s, const QZMESSAGE&) {
+         QZWCloudServiceOrderInfo_s got;
+         ASSERT_EQ(s->GetOrderByNumber("CS20261220000001", &got), 0);
+         EXPECT_EQ(got.orderState, 2);
+         EXPECT_EQ(got.isInvoiceRequested, 1);
+         EXPECT_EQ(got.isPaid, 1);
+         EXPECT_DOUBLE_EQ(got.totalPrice, 12.50);
+         EXPECT_EQ(got.addTime, 1797724800123LL);
+       }},
+      {"an order's state changed", "updateOrderState",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->CloudReqUpdateOrderState(id, 3, kPaidOrder, 1, 0); },
+       [](CloudServiceContext* s, const QZMESSAGE&) {
+         QZWCloudServiceOrderInfo_s got;
+         ASSERT_EQ(s->GetOrderByNumber("CS20261220000001", &got), 0);
+         EXPECT_EQ(got.orderState, 3);
+       }},
+      {"a service upgraded", "upgradeService",
+       [](IPCAPPCONTEXT* c, uint32_t* id) {
+         QZWCloudServiceOrderInfo_s order = DoorOrder();
+         return c->CloudReqUpgradeService(id, &order, "svc-0001", 0);
+       },
+       [](CloudServiceContext* s, const QZMESSAGE&) {
+         QZWCloudServiceOrderInfo_s first;
+         ASSERT_EQ(s->GetFirstOrder(&first), 0);
+         EXPECT_STREQ(first.orderId, "CS20261220000002");
+         EXPECT_DOUBLE_EQ(first.totalPrice, 30.00);
+         QZWCloudServiceOrderInfo_s pay;
+         memset(&pay, 0, sizeof(pay));
+         ASSERT_EQ(s->GetOrderPayInfo("CS20261220000002", &pay), 0);
+         EXPECT_STREQ(pay.prePayId, "pp201226000000000000000001");
+       }},
+  };
+  for (const ShopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = RequestsOf(c.comm).size();
+    uint32_t id = 0;
+    QZMESSAGE m = Final(c.post(ctx.get(), &id), id);
+    EXPECT_EQ(m.iParam0, 0);
+    EXPECT_EQ(RequestsOf(c.comm).size(), before + 1);
+    c.check(Store(), m);
+  }
+  uint32_t id = 0;
+  EXPECT_EQ(ctx->CloudReqUpgradeService(&id, nullptr, "svc-0001", 0), IPC_ERR_ARGUMENT);
+  EXPECT_EQ(ctx->CloudReqUpdateOrderState(&id, 3, nullptr, 1, 0), IPC_ERR_ARGUMENT);
 }
 
 }  // namespace cloudordertasks
