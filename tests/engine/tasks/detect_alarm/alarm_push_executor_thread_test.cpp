@@ -4,7 +4,8 @@
 // plan section is seven fields, a request carries 32); a refused second get
 // still lets the others go and the task reports the refusal; the defence set reaches the device as one combined
 // set, and a set of alarm switches alone leaves the push switches alone.
-// One result each on internal-appout.
+// A recorder's get of every channel's push switch reads them all back into the
+// device record. One result each on internal-appout.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/context/ipc_utils_results.h"
+#include "engine/device/ipc_channel.h"
 #include "engine/requests/detect_alarm/qzwcommhlipc_alarm_records.h"
 #include "engine/tasks/detect_alarm/ipc_alarm_push_executor_tasks.h"
 #include "tests/engine/tasks/detect_alarm/alarm_e2e_kit.h"
@@ -145,6 +147,75 @@ TEST_F(PushExecutorEndToEnd, ALensMaskListIsSetWhereTheChannelHasOne) {
       EXPECT_EQ(*c.maskSet, masks[0]) << c.name;
     }
   }
+}
+
+// A recorder of the account's list reached on the LAN: the get of every
+// channel's push switch reads the recorder's own switch and one a channel
+// into the device record. Each is set on before, so what the recorder's
+// module document holds ("off" for all) must be what is read back.
+class PushRecorderEndToEnd : public alarmkit::CameraSuite {
+ protected:
+  static void SetUpTestSuite() {
+    CameraSuite::SetUpTestSuite();
+    recorder.Start({{"nvr", "recorder.json"}});
+  }
+  static void TearDownTestSuite() {
+    recorder.Stop();
+    CameraSuite::TearDownTestSuite();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(recorder.Started()) << recorder.Error();
+    StartCamera(kCam);
+    nvr = taskkit::ListServedDevice(ctx.get(), recorder->Port("nvr"), kNvr, 1, "Nvr-pass-1");
+    Locked([&] {
+      nvr->SetLocallyReachable(1);
+      nvr->GetOwnModuleSpec()->msg_push = 1;
+      nvr->GetOwnModuleSpec()->max_channels = kChannels;
+      for (int i = 0; i < kChannels; ++i) {
+        IPCChannel* c = new IPCChannel();
+        c->SetChannelId(i);
+        c->SetAdded(1);
+        c->SetMsgPushEnabled(1);
+        if (nvr->GetChannelList()->Append(c) != 0) delete c;
+      }
+      nvr->SetDeviceMsgPushEnabled(1);
+    });
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, nvr, IPC_LIST_CLOUD, "admin", "Nvr-pass-1", 0, 1, 0));
+    ASSERT_EQ(IPC_OK, OneResult(id).iParam0);
+  }
+  void TearDown() override {
+    if (nvr != nullptr) IPCDEVICE::Release(nvr);
+    CameraSuite::TearDown();
+  }
+
+  static constexpr int kChannels = 4;
+  static constexpr IPCDeviceId kNvr{0x50C7BF0000A4, IPC_LIST_CLOUD, -1};
+  inline static kit::SuitePeer recorder;
+  IPCDEVICE* nvr = nullptr;
+};
+
+TEST_F(PushRecorderEndToEnd, EveryChannelsSwitchIsReadBackFromTheRecorder) {
+  const size_t before = recorder->RequestsOf("nvr").size();
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqGetMessagePush(&id, nvr));
+  EXPECT_EQ(IPC_OK, InternalResult(id).iParam0);
+  std::string bodies;
+  std::vector<kit::DeviceRequestSeen> seen = recorder->RequestsOf("nvr");
+  for (size_t i = before; i < seen.size(); ++i) bodies += seen[i].body + "\n";
+  const char* names[] = {"device_msg_push_info", "chn1_msg_push_info", "chn2_msg_push_info", "chn3_msg_push_info",
+                         "chn4_msg_push_info"};
+  for (const char* n : names) EXPECT_TRUE(taskkit::Has(bodies, n)) << n << "\n" << bodies;
+  // The recorder's module document has every switch "off".
+  Locked([&] {
+    EXPECT_EQ(0, nvr->GetDeviceMsgPushEnabled());
+    for (int i = 0; i < kChannels; ++i) {
+      IPCChannel* c = nvr->GetChannelList()->Get(i);
+      ASSERT_NE(nullptr, c) << i;
+      EXPECT_EQ(0, c->GetMsgPushEnabled()) << "channel " << i;
+    }
+  });
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqGetMessagePush(&id, nullptr));
 }
 
 }  // namespace alarm_push_executor_test
