@@ -8,8 +8,6 @@
 // refused before anything is sent, a refusing server, and a cancelled check
 // that still says so once.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
@@ -45,12 +43,15 @@ class WifiStrengthEndToEnd : public loginkit::CloudRoadTest {
     ASSERT_TRUE(cloud.Start()) << cloud.Error();
     StartEngine();
     ASSERT_EQ(0, Login().iParam0);
-    ServiceUrlTable* table = ctx->GetServerUrlTable(nullptr);
+    // The "wifi" host comes from the cloud's service addresses, asked for
+    // as the caller does after signing in.
+    uint32_t urls = 0;
+    ASSERT_EQ(IPC_OK, ctx->CloudReqGetServiceURLs(&urls));
+    ASSERT_EQ(0, FinalOf(urls).iParam0);
+    const ServiceUrlTable* table = ctx->GetServerUrlTable(nullptr);
     ASSERT_NE(nullptr, table);
-    // The entry the cloud's service-address row "wifi" gives.
-    snprintf(table->wifi.url, sizeof(table->wifi.url), "ssl://%s:%d", kit::WifiPeer::kHostName, wifi.Port());
-    snprintf(table->wifi.host, sizeof(table->wifi.host), "%s", kit::WifiPeer::kHostName);
-    table->wifi.port = wifi.Port();
+    ASSERT_STREQ(kit::WifiPeer::kHostName, table->wifi.host);
+    ASSERT_EQ(wifi.Port(), table->wifi.port);
   }
   void TearDown() override {
     CloudRoadTest::TearDown();
