@@ -34,12 +34,24 @@ int SendEcho(int fd, uint16_t id, uint8_t* req) {
   return PlatIcmpSend(fd, req, 64, &to);
 }
 
-TEST(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
+// A non-blocking ICMP socket of either kind, or the test skipped.
+class PlatIcmp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fd = PlatIcmpOpen(&raw);
+    if (fd < 0)
+      GTEST_SKIP() << "no raw ICMP socket and ping sockets not permitted (net.ipv4.ping_group_range)";
+    ASSERT_EQ(PlatIcmpSetNonBlocking(fd, 1), 0);
+  }
+  void TearDown() override {
+    PlatIcmpSetDropReplies(0);
+    PlatIcmpClose(fd);
+  }
   int raw = -1;
-  int fd = PlatIcmpOpen(&raw);
-  if (fd < 0)
-    GTEST_SKIP() << "no raw ICMP socket and ping sockets not permitted (net.ipv4.ping_group_range)";
-  ASSERT_EQ(PlatIcmpSetNonBlocking(fd, 1), 0);
+  int fd = -1;
+};
+
+TEST_F(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
   uint8_t req[64];
   uint16_t id = 0x4321;
   const uint8_t loopback[4] = {127, 0, 0, 1};
@@ -68,17 +80,11 @@ TEST(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
   PlatSockAddr v6{};
   v6.family = PLAT_AF_INET6;
   EXPECT_EQ(PlatIcmpSend(fd, req, sizeof req, &v6), PLAT_ERR_FAILED);  // IPv4 only
-  PlatIcmpClose(fd);
 }
 
 // The test seam that drops every packet: what arrives is read and nothing
 // is handed back; with it off again a reply comes back.
-TEST(PlatIcmp, DroppedRepliesAreReadAndNotHandedBack) {
-  int raw = -1;
-  int fd = PlatIcmpOpen(&raw);
-  if (fd < 0)
-    GTEST_SKIP() << "no raw ICMP socket and ping sockets not permitted (net.ipv4.ping_group_range)";
-  ASSERT_EQ(PlatIcmpSetNonBlocking(fd, 1), 0);
+TEST_F(PlatIcmp, DroppedRepliesAreReadAndNotHandedBack) {
   uint8_t req[64];
   uint8_t buf[1024];
   PlatSockAddr from{};
@@ -94,7 +100,6 @@ TEST(PlatIcmp, DroppedRepliesAreReadAndNotHandedBack) {
     int n = PlatIcmpReceive(fd, raw, 0x4322, buf, sizeof buf, &from);
     return n >= 0 && buf[20] == 0;
   }, 5000));
-  PlatIcmpClose(fd);
 }
 
 }  // namespace
