@@ -6,12 +6,10 @@
 // above it), its function section (or the newer one), its host networks,
 // and the network name and key the onboarding context then holds.
 //
-// The router's request object is named by the router's cloud device id
-// only: the device list gives no organization and no device number, which
-// the passthrough path carries. The tests make the router's request object
-// first (as the onboarding context keeps it across fetches) and give it
-// those of the router variant served, so that the cloud carries the
-// fetch's requests to it.
+// Nothing names the router's request object by hand: the fetch names it by
+// the router's cloud device id and, for the cloud's passthrough path, by its
+// MAC read as a number with no organisation, as the account's device list
+// names a device; the stand-in router answers by that number.
 #include <gtest/gtest.h>
 #include <string.h>
 
