@@ -8,9 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/plat_result.h"
 
 namespace {
+
+std::atomic<int> dropReplies{0};
 
 bool ToSystem(const PlatSockAddr* in, struct sockaddr_in* out) {
   if (in->family != PLAT_AF_INET) return false;
@@ -92,6 +96,7 @@ int PlatIcmpReceive(int fd, int rawSocket, uint16_t identifier, void* buffer, si
     } while (n < 0 && errno == EINTR);
   }
   if (n < 0) return FailureCode();
+  if (dropReplies.load() != 0) return PLAT_ERR_AGAIN;
   if (from) FromSystem(&peer, from);
   size_t len = (size_t)n;
   if (rawSocket) {
@@ -127,3 +132,5 @@ int PlatIcmpReceive(int fd, int rawSocket, uint16_t identifier, void* buffer, si
 void PlatIcmpClose(int fd) {
   if (fd >= 0) close(fd);
 }
+
+void PlatIcmpSetDropReplies(int on) { dropReplies.store(on != 0 ? 1 : 0); }

@@ -33,3 +33,8 @@ int PlatIcmpSetNonBlocking(int fd, int on);
 int PlatIcmpReceive(int fd, int rawSocket, uint16_t identifier, void* buffer, size_t size,
                     PlatSockAddr* from);
 void PlatIcmpClose(int fd);
+
+// Test seam. With drop on, PlatIcmpReceive reads every packet that arrives
+// and hands none back (would block): a network where no ping is answered,
+// which loopback never is.
+void PlatIcmpSetDropReplies(int on);

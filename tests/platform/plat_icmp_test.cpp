@@ -16,17 +16,11 @@ uint16_t Checksum(const uint8_t* p, int n) {
   return (uint16_t)~sum;
 }
 
-TEST(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
-  int raw = -1;
-  int fd = PlatIcmpOpen(&raw);
-  if (fd < 0)
-    GTEST_SKIP() << "no raw ICMP socket and ping sockets not permitted (net.ipv4.ping_group_range)";
-  ASSERT_EQ(PlatIcmpSetNonBlocking(fd, 1), 0);
-  uint8_t req[64];
-  memset(req, 0x5A, sizeof req);
+// An echo request of 64 bytes (id, sequence 0x1234) to 127.0.0.1.
+int SendEcho(int fd, uint16_t id, uint8_t* req) {
+  memset(req, 0x5A, 64);
   req[0] = 8;
   req[1] = 0;
-  uint16_t id = 0x4321;
   memcpy(req + 4, &id, 2);
   req[6] = 0x12;
   req[7] = 0x34;
@@ -37,7 +31,31 @@ TEST(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
   to.family = PLAT_AF_INET;
   const uint8_t loopback[4] = {127, 0, 0, 1};
   memcpy(to.addr, loopback, 4);
-  ASSERT_EQ(PlatIcmpSend(fd, req, sizeof req, &to), 64);
+  return PlatIcmpSend(fd, req, 64, &to);
+}
+
+// A non-blocking ICMP socket of either kind, or the test skipped.
+class PlatIcmp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fd = PlatIcmpOpen(&raw);
+    if (fd < 0)
+      GTEST_SKIP() << "no raw ICMP socket and ping sockets not permitted (net.ipv4.ping_group_range)";
+    ASSERT_EQ(PlatIcmpSetNonBlocking(fd, 1), 0);
+  }
+  void TearDown() override {
+    PlatIcmpSetDropReplies(0);
+    PlatIcmpClose(fd);
+  }
+  int raw = -1;
+  int fd = -1;
+};
+
+TEST_F(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
+  uint8_t req[64];
+  uint16_t id = 0x4321;
+  const uint8_t loopback[4] = {127, 0, 0, 1};
+  ASSERT_EQ(SendEcho(fd, id, req), 64);
   uint8_t buf[1024];
   PlatSockAddr from{};
   int n = PLAT_ERR_AGAIN;
@@ -62,7 +80,26 @@ TEST(PlatIcmp, EchoReplyOfLoopbackComesBackNormalised) {
   PlatSockAddr v6{};
   v6.family = PLAT_AF_INET6;
   EXPECT_EQ(PlatIcmpSend(fd, req, sizeof req, &v6), PLAT_ERR_FAILED);  // IPv4 only
-  PlatIcmpClose(fd);
+}
+
+// The test seam that drops every packet: what arrives is read and nothing
+// is handed back; with it off again a reply comes back.
+TEST_F(PlatIcmp, DroppedRepliesAreReadAndNotHandedBack) {
+  uint8_t req[64];
+  uint8_t buf[1024];
+  PlatSockAddr from{};
+  PlatIcmpSetDropReplies(1);
+  ASSERT_EQ(SendEcho(fd, 0x4322, req), 64);
+  struct pollfd p = {fd, POLLIN, 0};
+  ASSERT_TRUE(kit::Eventually([&] { return poll(&p, 1, 50) == 1; }, 5000));
+  EXPECT_EQ(PlatIcmpReceive(fd, raw, 0x4322, buf, sizeof buf, &from), PLAT_ERR_AGAIN);
+  PlatIcmpSetDropReplies(0);
+  ASSERT_EQ(SendEcho(fd, 0x4322, req), 64);
+  EXPECT_TRUE(kit::Eventually([&] {
+    poll(&p, 1, 50);
+    int n = PlatIcmpReceive(fd, raw, 0x4322, buf, sizeof buf, &from);
+    return n >= 0 && buf[20] == 0;
+  }, 5000));
 }
 
 }  // namespace

@@ -168,7 +168,15 @@ int32_t IPCAPPFETCHCONNECTEDQZROUTERSETTINGTASK::Match() {
     return SetStep(-1);
   }
   IPCONBOARDCONTEXT* onboard = pContext != nullptr ? pContext->GetOnboardContext() : nullptr;
-  if (onboard != nullptr) onboard->SetRouterAddress(collected[at].cloudDeviceId);
+  if (onboard != nullptr) {
+    onboard->SetRouterAddress(collected[at].cloudDeviceId);
+    // The cloud carries a request to a device of the account's list by the
+    // device's number, which for that list is its MAC read as a number (the
+    // list names no organisation): the router's request object is named so,
+    // as every device object made from that list is.
+    QZWCOMMHLIPC* router = onboard->GetRouterComm();
+    if (router != nullptr) router->SetVmsDeviceId(IPCUtils::MacToKey(collected[at].mac));
+  }
   return SetStep(kStepFunctionSpec);
 }
 

@@ -4,8 +4,10 @@
 // Contract: the account's routers (both router types) are read from the
 // cloud device list page by page; the one whose MAC the camera's router MAC
 // is, or is up to three above, becomes the onboarding context's router
-// (SetRouterAddress with its cloud device id, which is what the router's
-// request object is named by). Through the cloud (never directly) the
+// (SetRouterAddress with its cloud device id), and the router's request
+// object takes that router's MAC as its device number, with no
+// organisation, as every device of the account's list has it: the cloud's
+// passthrough path names a device so. Through the cloud (never directly) the
 // router is asked for its function section (the newer one when the first
 // fails), then for its host networks; the network chosen by the router
 // rules goes into the onboarding context (SetWifiTexts), or both texts

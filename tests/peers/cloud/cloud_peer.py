@@ -226,8 +226,10 @@ DEFAULT_CODES = {
 }
 
 # A device request carried by the cloud, and how long its relay to the
-# stand-in device may take (the engine waits 15 s for it).
-DEVICE_PASSTHROUGH = re.compile(r"^/api/v1/app/vms/[^/]*/devices/-?\d+$")
+# stand-in device may take (the engine waits 15 s for it). The path is read
+# with repeated slashes as one, so a device of no organisation
+# ("/vms//devices/<n>") has no organisation segment at all.
+DEVICE_PASSTHROUGH = re.compile(r"^/api/v1/app/vms/(?:([^/]+)/)?devices/(-?\d+)$")
 RELAY_TIMEOUT_S = 20
 
 # The session cookie's name, as the VMS login sets it.
@@ -969,6 +971,10 @@ def relay_to_device(cloud, path, body, token):
     host, port = cloud.peers["device"]
     if not host.startswith("127."):
         return refuse("vms", cloud.codes["noDevice"], "the device is not reachable")  # loopback only
+    # The device is asked at the path the engine sent, organisation and all
+    # (an empty one included).
+    m = DEVICE_PASSTHROUGH.match(path)
+    path = "/api/v1/app/vms/%s/devices/%s" % (m.group(1) or "", m.group(2))
     conn = http.client.HTTPConnection(host, port, timeout=RELAY_TIMEOUT_S)
     try:
         conn.request("POST", path, body=json.dumps(body), headers={"Content-Type": "application/json"})

@@ -21,8 +21,10 @@ class CloudPeerRelayTest : public CloudPeerFixture {
     cloud_.SetPeer("device", "127.0.0.1", router_.Port("router"));
     CloudPeerFixture::SetUp();
   }
+  // The router as the account's device list names it: no organisation, its
+  // MAC (02-0A-0B-20-00-00) read as a number.
   Answer Passthrough(const std::string& token, const std::string& inner) {
-    return Post(cloud_, cloud_.Url() + "/api/v1/app/vms/org-1/devices/1401?token=" + token,
+    return Post(cloud_, cloud_.Url() + std::string(kPath) + "?token=" + token,
                 "{\"param\":" + Quoted(inner) + ",\"timeout\":15000}");
   }
   static std::string Quoted(const std::string& text) {
@@ -30,6 +32,7 @@ class CloudPeerRelayTest : public CloudPeerFixture {
     for (char c : text) out += c == '"' ? std::string("\\\"") : std::string(1, c);
     return out + "\"";
   }
+  static constexpr const char* kPath = "/api/v1/app/vms//devices/2242159575040";
   kit::DevicePeer router_;
 };
 
@@ -44,7 +47,7 @@ TEST_F(CloudPeerRelayTest, TheRouterAnswersItsWifiSettingsThroughTheCloud) {
   // inner one it carried).
   const std::vector<kit::DeviceRequestSeen> seen = router_.RequestsOf("router");
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].path, "/api/v1/app/vms/org-1/devices/1401");
+  EXPECT_EQ(seen[0].path, kPath);
   EXPECT_EQ(seen[1].via, "passthrough");
   EXPECT_EQ(seen[1].parent, seen[0].seq);
 }

@@ -77,8 +77,8 @@ Wire forms, as the device request object sends them:
 - POST /api/v1/app/vms/<org>/devices/<vms id> (the passthrough form a remote
   request object sends): {"param": "<inner request text>", "timeout": n} (or
   "requestData" for the share form) is answered by the device whose identity
-  has that "vms_device_id", as {"error_code": 0, "result": "<inner reply
-  text>"}.
+  has that "vms_device_id" (the device asked first, then any other), as
+  {"error_code": 0, "result": "<inner reply text>"}.
 
 Readings chosen where the text leaves the device's side open:
 - Login is {"method": "do", "login": {"username", "encrypt_type",
@@ -1176,7 +1176,10 @@ class Peer:
                 return device.reply("factory_default", code=0 if has else device.codes["no_password"])
         m = PASSTHROUGH_PATH.match(path)
         if m:
-            target = next((d for top in self.devices for d in top.all()
+            # The device the relay addressed first (devices of one number,
+            # variants of one device, may be served side by side), then any.
+            tops = [device] + [top for top in self.devices if top is not device]
+            target = next((d for top in tops for d in top.all()
                            if str(d.identity.get("vms_device_id")) == m.group(2)), None)
             if target is None or not isinstance(body, dict):
                 return device.error(device.codes["unknown_device"])

@@ -239,15 +239,17 @@ TEST_F(DevicePeerOnboardTest, BridgeVersionsOfTheVariants) {
 // ---- the router ----
 
 TEST_F(DevicePeerOnboardTest, RouterAnswersItsWifiSettingsThroughThePassthrough) {
+  // Every variant answers by the router's number, its MAC read as a number;
+  // each is asked on its own port.
+  const std::string number = "2242159575040";
   struct Case {
     const char* device;
-    int vmsId;
     std::string ssid, key, steering;
-  } cases[] = {{"router", 1401, "home-net", "Home-key-2026", "1"}, {"open", 1402, "cafe-open", "", "0"}};
+  } cases[] = {{"router", "home-net", "Home-key-2026", "1"}, {"open", "cafe-open", "", "0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
     const std::string inner = R"({"method":"get","wireless":{"name":["wlan_bs","wlan_host_2g"]}})";
-    JsonPtr r = Ask(c.device, "/api/v1/app/vms/org-1/devices/" + std::to_string(c.vmsId),
+    JsonPtr r = Ask(c.device, "/api/v1/app/vms//devices/" + number,
                     "{\"param\":" + Quote(inner) + ",\"timeout\":15000}");
     EXPECT_EQ(0, IntAt(r.get(), {"error_code"}));
     JsonPtr in = Parse(TextAt(r.get(), {"result"}));
@@ -255,14 +257,14 @@ TEST_F(DevicePeerOnboardTest, RouterAnswersItsWifiSettingsThroughThePassthrough)
     EXPECT_EQ(c.key, TextAt(in.get(), {"wireless", "wlan_host_2g", "key"}));
     EXPECT_EQ(c.steering, TextAt(in.get(), {"wireless", "wlan_bs", "bs_enable"}));
     JsonPtr caps = Parse(TextAt(
-        Ask(c.device, "/api/v1/app/vms/org-1/devices/" + std::to_string(c.vmsId),
+        Ask(c.device, "/api/v1/app/vms//devices/" + number,
             "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + ",\"timeout\":15000}")
             .get(),
         {"result"}));
     EXPECT_EQ(c.steering, TextAt(caps.get(), {"function", "module_spec", "wlan_bs"}));
   }
   // A router of the newer capability section only refuses the older one.
-  const std::string path = "/api/v1/app/vms/org-1/devices/1405";
+  const std::string path = "/api/v1/app/vms//devices/" + number;
   JsonPtr old = Parse(TextAt(
       Ask("newer", path, "{\"param\":" + Quote(R"({"method":"get","function":{"name":["module_spec"]}})") + "}").get(),
       {"result"}));

@@ -6,12 +6,10 @@
 // above it), its function section (or the newer one), its host networks,
 // and the network name and key the onboarding context then holds.
 //
-// The router's request object is named by the router's cloud device id
-// only: the device list gives no organization and no device number, which
-// the passthrough path carries. The tests make the router's request object
-// first (as the onboarding context keeps it across fetches) and give it
-// those of the router variant served, so that the cloud carries the
-// fetch's requests to it.
+// Nothing names the router's request object by hand: the fetch names it by
+// the router's cloud device id and, for the cloud's passthrough path, by its
+// MAC read as a number with no organisation, as the account's device list
+// names a device; the stand-in router answers by that number.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -33,12 +31,15 @@ const char kRouterPassword[] = "Router-pass-6";
 // The maker's router of the account ("...0401").
 const char kRouterMac[] = "02-0A-0B-20-00-00";
 const char kRouterCloudId[] = "8000000000000000000000000000000000000401";
+// 02-0A-0B-20-00-00 read as a number.
+const char kRouterPassthroughPath[] = "/api/v1/app/vms//devices/2242159575040";
 
 class RouterSettingEndToEnd : public loginkit::CloudRoadTest {
  protected:
-  // The router variant served (a shared fixture file).
-  // vmsNumber: the variant's device number.
-  void Serve(const char* variant, int64_t vmsNumber) {
+  // The router variant served (a shared fixture file). Nothing names the
+  // router's request object here: the fetch finds the router in the
+  // account's list and names it itself.
+  void Serve(const char* variant) {
     device.AddDevice("router", variant);
     ASSERT_TRUE(device.Start()) << device.Error();
     // The trust of this test alone, whatever an earlier suite's contexts
@@ -49,15 +50,8 @@ class RouterSettingEndToEnd : public loginkit::CloudRoadTest {
     ASSERT_TRUE(cloud.Start()) << cloud.Error();
     StartEngine();
     ASSERT_EQ(0, Login(kRouterUser, kRouterPassword, 0).iParam0);
-    IPCONBOARDCONTEXT* onboard = ctx->GetOnboardContext();
-    ASSERT_NE(nullptr, onboard);
-    ASSERT_EQ(0, onboard->SetRouterAddress(kRouterCloudId));
-    QZWCOMMHLIPC* router = onboard->GetRouterComm();
-    ASSERT_NE(nullptr, router);
-    router->SetOrganizationId("org-1");
-    router->SetVmsDeviceId(vmsNumber);
-    // Named again by the fetch itself.
-    ASSERT_EQ(0, onboard->SetRouterAddress(""));
+    ASSERT_NE(nullptr, ctx->GetOnboardContext());
+    ASSERT_EQ(nullptr, ctx->GetOnboardContext()->GetRouterComm());
   }
   void SetUp() override {}
   void TearDown() override {
@@ -98,7 +92,7 @@ class RouterSettingEndToEnd : public loginkit::CloudRoadTest {
 };
 
 TEST_F(RouterSettingEndToEnd, TheBandSteeringNetworkOfTheRouterFoundOverTwoPagesIsStored) {
-  Serve("router.json", 1401);
+  Serve("router.json");
   Fetched f = Fetch(kRouterMac, "home-net");
   EXPECT_EQ(IPC_OK, f.result);
   EXPECT_EQ("home-net", f.ssid);
@@ -110,6 +104,15 @@ TEST_F(RouterSettingEndToEnd, TheBandSteeringNetworkOfTheRouterFoundOverTwoPages
   EXPECT_NE(std::string::npos, pages[0].body.find("\"WIRELESSROUTER\"")) << pages[0].body;
   EXPECT_NE(std::string::npos, pages[0].body.find("\"SMARTROUTER\"")) << pages[0].body;
   EXPECT_EQ(std::string(kRouterCloudId), ctx->GetOnboardContext()->GetRouterDeviceId());
+  // The cloud was asked to carry them to the router by its MAC read as a
+  // number, with no organisation: the list gives none.
+  size_t carried = 0;
+  for (const kit::CloudRequest& r : cloud.Requests()) {
+    if (r.path.find("/devices/") == std::string::npos) continue;
+    EXPECT_EQ(std::string(kRouterPassthroughPath), r.path);
+    ++carried;
+  }
+  EXPECT_EQ(2u, carried);
   EXPECT_EQ(0u, DeviceAsked("new_module_spec"));
   EXPECT_EQ(1u, DeviceAsked("wlan_host_2g"));
 }
@@ -120,7 +123,7 @@ struct MacCase {
 };
 
 TEST_F(RouterSettingEndToEnd, ARouterMacUpToThreeAboveTheListedOneMatchesAndFourAboveDoesNot) {
-  Serve("router.json", 1401);
+  Serve("router.json");
   const MacCase cases[] = {
       {"02-0A-0B-20-00-01", IPC_OK},
       {"02-0A-0B-20-00-03", IPC_OK},
@@ -136,7 +139,6 @@ TEST_F(RouterSettingEndToEnd, ARouterMacUpToThreeAboveTheListedOneMatchesAndFour
 
 struct NetworkCase {
   const char* variant;
-  int64_t vmsNumber;
   const char* expected;
   int32_t result;
   const char* ssid;
@@ -147,7 +149,7 @@ class RouterNetworkEndToEnd : public RouterSettingEndToEnd, public ::testing::Wi
 
 TEST_P(RouterNetworkEndToEnd, TheNetworkTheRouterGivesIsWhatTheContextHolds) {
   const NetworkCase& c = GetParam();
-  Serve(c.variant, c.vmsNumber);
+  Serve(c.variant);
   Fetched f = Fetch(kRouterMac, c.expected);
   EXPECT_EQ(c.result, f.result);
   EXPECT_EQ(c.ssid, f.ssid);
@@ -158,21 +160,21 @@ TEST_P(RouterNetworkEndToEnd, TheNetworkTheRouterGivesIsWhatTheContextHolds) {
 const NetworkCase kNetworkCases[] = {
     // Band steering on, but another network than the expected one, while
     // its 2.4 GHz network is on.
-    {"router.json", 1401, "other-net", IPC_ERR, "", ""},
+    {"router.json", "other-net", IPC_ERR, "", ""},
     // An open 2.4 GHz network: its name, no key.
-    {"router-open.json", 1402, "cafe-open", IPC_OK, "cafe-open", ""},
+    {"router-open.json", "cafe-open", IPC_OK, "cafe-open", ""},
     // A router with no 5 GHz radio and no band steering.
-    {"router-2g.json", 1403, "flat-2g", IPC_OK, "flat-2g", "Flat-key-24"},
+    {"router-2g.json", "flat-2g", IPC_OK, "flat-2g", "Flat-key-24"},
     // No network on: nothing stored.
-    {"router-off.json", 1404, "home-net", IPC_ERR, "", ""},
+    {"router-off.json", "home-net", IPC_ERR, "", ""},
     // Only the newer capability section answers.
-    {"router-newer-caps.json", 1405, "home-net", IPC_OK, "home-net", "Home-key-2026"},
+    {"router-newer-caps.json", "home-net", IPC_OK, "home-net", "Home-key-2026"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Variants, RouterNetworkEndToEnd, ::testing::ValuesIn(kNetworkCases));
 
 TEST_F(RouterSettingEndToEnd, ANetworkNameLongerThanThirtyTwoIsRefused) {
-  Serve("router.json", 1401);
+  Serve("router.json");
   uint32_t id = 0;
   EXPECT_EQ(IPC_ERR_ARGUMENT,
             ctx->AppReqFetchConnectedQzRouterSetting(&id, kRouterMac, "123456789012345678901234567890123"));

@@ -8,8 +8,6 @@
 // refused before anything is sent, a refusing server, and a cancelled check
 // that still says so once.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_sqlite_records.h"
 #include "engine/tasks/onboarding/ipc_wifi_strength_task.h"
+#include "platform/plat_icmp.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/fake_resolver.h"
@@ -45,15 +44,19 @@ class WifiStrengthEndToEnd : public loginkit::CloudRoadTest {
     ASSERT_TRUE(cloud.Start()) << cloud.Error();
     StartEngine();
     ASSERT_EQ(0, Login().iParam0);
-    ServiceUrlTable* table = ctx->GetServerUrlTable(nullptr);
+    // The "wifi" host comes from the cloud's service addresses, asked for
+    // as the caller does after signing in.
+    uint32_t urls = 0;
+    ASSERT_EQ(IPC_OK, ctx->CloudReqGetServiceURLs(&urls));
+    ASSERT_EQ(0, FinalOf(urls).iParam0);
+    const ServiceUrlTable* table = ctx->GetServerUrlTable(nullptr);
     ASSERT_NE(nullptr, table);
-    // The entry the cloud's service-address row "wifi" gives.
-    snprintf(table->wifi.url, sizeof(table->wifi.url), "ssl://%s:%d", kit::WifiPeer::kHostName, wifi.Port());
-    snprintf(table->wifi.host, sizeof(table->wifi.host), "%s", kit::WifiPeer::kHostName);
-    table->wifi.port = wifi.Port();
+    ASSERT_STREQ(kit::WifiPeer::kHostName, table->wifi.host);
+    ASSERT_EQ(wifi.Port(), table->wifi.port);
   }
   void TearDown() override {
     CloudRoadTest::TearDown();
+    PlatIcmpSetDropReplies(0);
     wifi.Stop();
     QZHostInfo::Instance().SetResolver(nullptr, nullptr);
   }
@@ -105,6 +108,29 @@ TEST_F(WifiStrengthEndToEnd, AMeasurementSendsTheTokenOnceAndReportsProgressThen
   const QZMESSAGE& last = all.back();
   EXPECT_TRUE(last.iParam1 >= 0) << last.iParam1;
   EXPECT_GT(last.llParam, 0);
+}
+
+// No ping answered within the check: the delay is never measured, so any
+// progress says so (0x80000000) and the final result does too (0x7fffffff),
+// while the check itself ends as a measurement does. The check lasts one
+// second, shorter than a ping's reply time-out, which would count the time
+// waited as a delay.
+TEST_F(WifiStrengthEndToEnd, NoPingAnsweredLeavesTheDelayUnmeasuredInProgressAndResult) {
+  Begin(true);
+  PlatIcmpSetDropReplies(1);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->AppReqCheckWifiStrength(&id, 1));
+  ASSERT_TRUE(kit::Eventually(
+      [&] {
+        std::vector<QZMESSAGE> all = MessagesOf(id);
+        return !all.empty() && all.back().iParam1 != IPCCHECKWIFISTRENGTHTASK::kNoDelayProgress;
+      },
+      30000));
+  std::vector<QZMESSAGE> all = MessagesOf(id);
+  for (size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(IPCCHECKWIFISTRENGTHTASK::kNoDelayProgress, all[i].iParam1);
+  EXPECT_LE(all.size(), 2u);
+  EXPECT_EQ(IPC_OK, all.back().iParam0) << TextOf(all.back());
+  EXPECT_EQ(IPCCHECKWIFISTRENGTHTASK::kNoDelayFinal, all.back().iParam1);
 }
 
 TEST_F(WifiStrengthEndToEnd, AHostOutsideTheTrustedDomainsGetsNoTokenAndTheCheckFailsAtOnce) {
