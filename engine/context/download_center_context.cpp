@@ -5,7 +5,7 @@
 
 DownloadCenterContext::~DownloadCenterContext() { taskStates.clear(); }
 
-int32_t DownloadCenterContext::AddDownloadedFile(DownloadedFileInfo* record) {
+int32_t DownloadCenterContext::AddDownloadedFile(DownloadTaskRecord* record) {
   return sql != nullptr ? sql->AddDownloadedFile(record) : IPC_ERR;
 }
 
@@ -41,7 +41,7 @@ int32_t DownloadCenterContext::LoadDownloadTasks(std::vector<IPCDownloadTaskInfo
   return sql != nullptr ? sql->LoadDownloadTasks(out, account) : IPC_ERR;
 }
 
-int32_t DownloadCenterContext::LoadDownloadedFiles(std::vector<DownloadedFileInfo>* out, const char* account,
+int32_t DownloadCenterContext::LoadDownloadedFiles(std::vector<DownloadTaskRecord>* out, const char* account,
                                                    int32_t page, int32_t pageSize, int32_t descending) {
   return sql != nullptr ? sql->LoadDownloadedFiles(out, account, page, pageSize, descending) : IPC_ERR;
 }

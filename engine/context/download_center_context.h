@@ -20,7 +20,7 @@ class IPCSqlite;
 struct IPCDownloadTaskInfo;
 struct EvidenceDownloadTaskInfo;
 struct VideoDownloadTaskInfo;
-struct DownloadedFileInfo;
+struct DownloadTaskRecord;
 
 class DownloadCenterContext {
  public:
@@ -32,7 +32,7 @@ class DownloadCenterContext {
   void SetDatabase(IPCSqlite* database) { sql = database; }
   IPCSqlite* GetDatabase() const { return sql; }
 
-  int32_t AddDownloadedFile(DownloadedFileInfo* record);
+  int32_t AddDownloadedFile(DownloadTaskRecord* record);
   int32_t AddEvidenceDownloadTask(EvidenceDownloadTaskInfo* record);
   int32_t AddVideoDownloadTask(VideoDownloadTaskInfo* record);
   int32_t DeleteDownloadedFile(int32_t id);
@@ -41,7 +41,7 @@ class DownloadCenterContext {
   int32_t LoadEvidenceDownloadTask(int32_t id, EvidenceDownloadTaskInfo* out);
   int32_t LoadVideoDownloadTask(int32_t id, VideoDownloadTaskInfo* out);
   int32_t LoadDownloadTasks(std::vector<IPCDownloadTaskInfo>* out, const char* account);
-  int32_t LoadDownloadedFiles(std::vector<DownloadedFileInfo>* out, const char* account, int32_t page,
+  int32_t LoadDownloadedFiles(std::vector<DownloadTaskRecord>* out, const char* account, int32_t page,
                               int32_t pageSize, int32_t descending);
   int32_t CountDownloadedFiles(int32_t* out, const char* account);
 

@@ -155,6 +155,9 @@ class IPCAPPCONTEXT {
   int32_t AppReqChangeMode(uint32_t* outId, int32_t mode, int32_t waiting);
   int32_t AppReqDeleteFilesInDirs(uint32_t* outId, const char* const* folders, int32_t count);
   int32_t AppReqTestServer(uint32_t* outId);
+  // Signs the default cloud object out (when signed in) and loads the local
+  // device list; its result carries the text of the step that ended it.
+  int32_t AppReqLocalMode(uint32_t* outId);
   // host up to 127 characters.
   int32_t AppReqCheckServerConnected(uint32_t* outId, const char* host, int32_t port);
 
@@ -2365,6 +2368,21 @@ class IPCAPPCONTEXT {
   // The cloud's service addresses ("all") fetched on the executor: they
   // replace the default table and are stored in dev.db once read.
   int32_t CloudReqGetServiceURLs(uint32_t* outId);
+  // A device status reply the default cloud object already holds (the comm
+  // id of the device-status result): online and bindStatus, the read's
+  // result mapped (-6 -> -16, -5 -> -15, -1 and -2 kept, other -1).
+  int32_t PeekDeviceStatusByQRCode(int32_t* online, int32_t* bindStatus, int32_t commId);
+  // One value a user entered checked against the schema rule of the field
+  // (group null: a comm-level field) on the default cloud, cloud-service
+  // and device-manager objects, on the caller's thread: 0, or the rule's
+  // code with its text in messageOut (512 bytes, may be null); -1 without
+  // the object or an argument.
+  int32_t CloudSanityCheck(const char* comm, const char* value, const char* group, const char* field,
+                           char* messageOut);
+  int32_t CloudServiceSanityCheck(const char* comm, const char* value, const char* group, const char* field,
+                                  char* messageOut);
+  int32_t DMSanityCheck(const char* comm, const char* value, const char* group, const char* field,
+                        char* messageOut);
   int32_t StoreDefaultServiceUrls(const ServiceUrlTable& table);
   // Sign-up, password change (logoutAfter: then sign out) and reset
   // (loginAfter: then sign in with the new password).
@@ -2507,6 +2525,10 @@ class IPCAPPCONTEXT {
   // the list's cap loads to the cap and ends with IPC_ERR_DEVICE_LIMIT);
   // statEventId > 0 adds its phase "GetDeviceList" to that event.
   int32_t CloudReqGetDeviceListFromCloud(uint32_t* outId, int32_t statEventId);
+  // The same fetch under the name the start's list load uses.
+  int32_t CloudReqGetDeviceList(uint32_t* outId, int32_t statEventId) {
+    return CloudReqGetDeviceListFromCloud(outId, statEventId);
+  }
   // One device refreshed from the cloud of its region; the device is named
   // by its id (read with its region under the device-list lock, which the
   // caller must not hold), the cloud id (64 characters) is copied.

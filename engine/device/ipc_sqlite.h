@@ -201,14 +201,14 @@ class IPCSqlite {
   // ---- Downloads, local album, messages ----
   int32_t AddEvidenceDownloadTask(EvidenceDownloadTaskInfo* record);
   int32_t AddVideoDownloadTask(VideoDownloadTaskInfo* record);
-  int32_t AddDownloadedFile(DownloadedFileInfo* record);
+  int32_t AddDownloadedFile(DownloadTaskRecord* record);
   int32_t DeleteDownloadTask(int32_t id);
   int32_t DeleteDownloadedFile(int32_t id);
   int32_t DeleteDownloadedFilesOfAccount(const char* account);
   int32_t LoadDownloadTasks(std::vector<IPCDownloadTaskInfo>* list, const char* account);
   int32_t LoadEvidenceDownloadTask(int32_t id, EvidenceDownloadTaskInfo* record);
   int32_t LoadVideoDownloadTask(int32_t id, VideoDownloadTaskInfo* record);
-  int32_t LoadDownloadedFiles(std::vector<DownloadedFileInfo>* list, const char* account, int32_t page,
+  int32_t LoadDownloadedFiles(std::vector<DownloadTaskRecord>* list, const char* account, int32_t page,
                               int32_t pageSize, int32_t descending);
   int32_t CountDownloadedFiles(int32_t* count, const char* account);
   int32_t DeleteLocalAlbumEntries(const QZArrayList<IPCLocalAlbumEntry>* entries);

@@ -11,9 +11,9 @@
 
 namespace {
 
-float Real(const IPCSqliteRow& row, const char* name) {
+double Real(const IPCSqliteRow& row, const char* name) {
   const char* v = row.Get(name);
-  return v != nullptr ? static_cast<float>(strtod(v, nullptr)) : 0.0f;
+  return v != nullptr ? strtod(v, nullptr) : 0.0;
 }
 
 std::string Text(const IPCSqliteRow& row, const char* name) {
@@ -23,7 +23,7 @@ std::string Text(const IPCSqliteRow& row, const char* name) {
 }
 
 void ReadTaskFields(const IPCSqliteRow& row, IPCDownloadTaskInfo* t) {
-  t->id = static_cast<int32_t>(row.Number("ID"));
+  t->id = row.Number("ID");
   t->account = Text(row, "Account");
   t->fileName = Text(row, "FileName");
   t->size = Real(row, "Size");
@@ -81,9 +81,9 @@ int32_t ReadVideoRow(void* ctx, const IPCSqliteRow& row) {
 }
 
 int32_t ReadDownloadedFileRow(void* ctx, const IPCSqliteRow& row) {
-  auto* read = static_cast<RecordList<DownloadedFileInfo>*>(ctx);
-  DownloadedFileInfo f;
-  f.id = static_cast<int32_t>(row.Number("ID"));
+  auto* read = static_cast<RecordList<DownloadTaskRecord>*>(ctx);
+  DownloadTaskRecord f;
+  f.id = row.Number("ID");
   f.account = Text(row, "Account");
   f.fileName = Text(row, "FileName");
   f.size = Real(row, "Size");
@@ -137,7 +137,7 @@ int32_t IPCSqlite::AddVideoDownloadTask(VideoDownloadTaskInfo* r) {
                           IPCSqliteArg::Int(r->speedPriority)});
 }
 
-int32_t IPCSqlite::AddDownloadedFile(DownloadedFileInfo* r) {
+int32_t IPCSqlite::AddDownloadedFile(DownloadTaskRecord* r) {
   if (r == nullptr) return -1;
   int32_t id = 0;
   int32_t rc = Transaction([&] {
@@ -204,10 +204,10 @@ int32_t IPCSqlite::LoadVideoDownloadTask(int32_t id, VideoDownloadTaskInfo* reco
   return rc != 0 || read.rows == 0 ? -1 : 0;
 }
 
-int32_t IPCSqlite::LoadDownloadedFiles(std::vector<DownloadedFileInfo>* list, const char* account, int32_t page,
+int32_t IPCSqlite::LoadDownloadedFiles(std::vector<DownloadTaskRecord>* list, const char* account, int32_t page,
                                        int32_t pageSize, int32_t descending) {
   if (list == nullptr || account == nullptr || page < 1 || pageSize < 1) return -1;
-  RecordList<DownloadedFileInfo> read = {list, 0};
+  RecordList<DownloadTaskRecord> read = {list, 0};
   int64_t skip = static_cast<int64_t>(pageSize) * (page - 1);
   const char* sql = descending != 0
                         ? "SELECT * FROM IPCDOWNLOADEDFILEINFO WHERE Account = ?1 ORDER BY DownloadTime DESC LIMIT ?2 OFFSET ?3"

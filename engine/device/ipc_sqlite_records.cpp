@@ -65,3 +65,15 @@ int32_t IPCCacheMessage::ClearResources() {
 }
 
 IPCCacheDeviceForMessage::IPCCacheDeviceForMessage() : channel(-1) { memset(deviceId, 0, sizeof(deviceId)); }
+
+void IPCDownloadTaskInfo::DestroyStrings() {
+  account.clear();
+  fileName.clear();
+  filePath.clear();
+}
+
+void DownloadTaskRecord::DestroyStrings() {
+  account.clear();
+  fileName.clear();
+  downloadLocation.clear();
+}

@@ -126,12 +126,21 @@ struct ServiceUrlTable {
 };
 static_assert(sizeof(ServiceUrlTable) == 4884, "service address table");
 
-// Download centre records; their texts grow as needed.
-struct IPCDownloadTaskInfo {
-  int32_t id = 0;
+// Download centre records; their texts grow as needed and each record owns
+// its own (a copy keeps its texts whatever becomes of the source).
+class IPCDownloadTaskInfo {
+ public:
+  IPCDownloadTaskInfo() = default;
+  IPCDownloadTaskInfo(const IPCDownloadTaskInfo&) = default;
+  IPCDownloadTaskInfo& operator=(const IPCDownloadTaskInfo&) = default;
+  virtual ~IPCDownloadTaskInfo() = default;
+  // Empties the three texts.
+  void DestroyStrings();
+
+  int64_t id = 0;
   std::string account;
   std::string fileName;
-  float size = 0;
+  double size = 0;
   std::string filePath;
   int32_t fileType = 0;
 };
@@ -154,14 +163,20 @@ struct VideoDownloadTaskInfo : IPCDownloadTaskInfo {
   int32_t speedPriority = 0;
 };
 
-struct DownloadedFileInfo {
-  int32_t id = 0;
+struct DownloadTaskRecord {
+  // Empties the three texts.
+  void DestroyStrings();
+
+  int64_t id = 0;
   std::string account;
   std::string fileName;
-  float size = 0;
+  double size = 0;
   int64_t downloadTime = 0;
   std::string downloadLocation;
 };
+
+// The text as a string; empty for a null or empty text.
+inline std::string ToStdString(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 #define IPC_CACHE_RESOURCES 8
 #define IPC_CACHE_RESOURCE_SIZE 64

@@ -28,7 +28,7 @@ void FreeRows(uint8_t** m, int32_t rows) {
 }  // namespace
 
 ReedSolomonCodec::ReedSolomonCodec()
-    : encodeMatrix_(nullptr), k_(0), m_(0), shardLength_(0), bottomRows_(nullptr), topInverse_(nullptr) {
+    : encodeMatrix(nullptr), k_(0), m_(0), shardLength_(0), bottomRows(nullptr), topInverse(nullptr) {
   BuildTables();
 }
 
@@ -37,22 +37,22 @@ ReedSolomonCodec::~ReedSolomonCodec() { Free(); }
 void ReedSolomonCodec::BuildTables() {
   uint32_t x = 1;
   for (int i = 0; i < 255; i++) {
-    expTable_[i] = (uint8_t)x;
+    expTable[i] = (uint8_t)x;
     x <<= 1;
     if (x & 0x100) x ^= 0x11d;
   }
-  expTable_[255] = 0;
-  for (int i = 0; i < 256; i++) logTable_[expTable_[i]] = i;
+  expTable[255] = 0;
+  for (int i = 0; i < 256; i++) logTable[expTable[i]] = i;
 }
 
 uint8_t ReedSolomonCodec::Multiply(uint8_t a, uint8_t b) const {
   if (a == 0 || b == 0) return 0;
-  return expTable_[(logTable_[a] + logTable_[b]) % 255];
+  return expTable[(logTable[a] + logTable[b]) % 255];
 }
 
 uint8_t ReedSolomonCodec::Divide(uint8_t a, uint8_t b) const {
   if (a == 0 || b == 0) return 0;
-  return expTable_[(logTable_[a] - logTable_[b] + 255) % 255];
+  return expTable[(logTable[a] - logTable[b] + 255) % 255];
 }
 
 int32_t ReedSolomonCodec::Init(int32_t k, int32_t m, int32_t shardLength) {
@@ -68,17 +68,17 @@ int32_t ReedSolomonCodec::Init(int32_t k, int32_t m, int32_t shardLength) {
     return -1;
   }
   for (int32_t i = 0; i < m; i++) {
-    for (int32_t j = 0; j < k; j++) bottom[i][j] = expTable_[((k + i) * j) % 255];
+    for (int32_t j = 0; j < k; j++) bottom[i][j] = expTable[((k + i) * j) % 255];
   }
   for (int32_t i = 0; i < k; i++) {
-    for (int32_t j = 0; j < k; j++) top[i][j] = expTable_[(i * j) % 255];
+    for (int32_t j = 0; j < k; j++) top[i][j] = expTable[(i * j) % 255];
   }
   // A Vandermonde matrix of distinct points is never singular.
   Invert(top, k);
   MatrixMultiply(bottom, top, encode, m, k, k);
-  bottomRows_ = bottom;
-  topInverse_ = top;
-  encodeMatrix_ = encode;
+  bottomRows = bottom;
+  topInverse = top;
+  encodeMatrix = encode;
   k_ = k;
   m_ = m;
   shardLength_ = shardLength;
@@ -86,10 +86,10 @@ int32_t ReedSolomonCodec::Init(int32_t k, int32_t m, int32_t shardLength) {
 }
 
 void ReedSolomonCodec::Free() {
-  FreeRows(topInverse_, k_);
-  FreeRows(bottomRows_, m_);
-  FreeRows(encodeMatrix_, m_);
-  topInverse_ = bottomRows_ = encodeMatrix_ = nullptr;
+  FreeRows(topInverse, k_);
+  FreeRows(bottomRows, m_);
+  FreeRows(encodeMatrix, m_);
+  topInverse = bottomRows = encodeMatrix = nullptr;
   k_ = m_ = shardLength_ = 0;
 }
 
@@ -99,10 +99,10 @@ void ReedSolomonCodec::MatrixMultiply(uint8_t* const* a, uint8_t* const* b, uint
     for (int32_t t = 0; t < inner; t++) {
       uint8_t f = a[i][t];
       if (f == 0) continue;
-      int32_t lf = logTable_[f];
+      int32_t lf = logTable[f];
       for (int32_t j = 0; j < columns; j++) {
         uint8_t v = b[t][j];
-        if (v != 0) out[i][j] ^= expTable_[(lf + logTable_[v]) % 255];
+        if (v != 0) out[i][j] ^= expTable[(lf + logTable[v]) % 255];
       }
     }
   }
@@ -168,8 +168,8 @@ int32_t ReedSolomonCodec::Invert(uint8_t* const* a, int32_t n) const {
 }
 
 int32_t ReedSolomonCodec::Encode(uint8_t* const* data, uint8_t* const* parity) const {
-  if (encodeMatrix_ == nullptr || data == nullptr || (m_ > 0 && parity == nullptr)) return -1;
-  MatrixMultiply(encodeMatrix_, data, parity, m_, k_, shardLength_);
+  if (encodeMatrix == nullptr || data == nullptr || (m_ > 0 && parity == nullptr)) return -1;
+  MatrixMultiply(encodeMatrix, data, parity, m_, k_, shardLength_);
   return 0;
 }
 
@@ -189,7 +189,7 @@ int32_t ReedSolomonCodec::DecodeRows(const uint8_t* present, int32_t* missing, i
   }
   for (int32_t i = 0; i < m_ && rows < k; i++) {
     if (!present[k + i]) continue;
-    memcpy(d[rows], encodeMatrix_[i], (size_t)k);
+    memcpy(d[rows], encodeMatrix[i], (size_t)k);
     received[rows++] = k + i;
   }
   int32_t result = -1;
@@ -202,7 +202,7 @@ int32_t ReedSolomonCodec::DecodeRows(const uint8_t* present, int32_t* missing, i
 }
 
 int32_t ReedSolomonCodec::Decode(uint8_t* const* data, uint8_t* const* parity, const uint8_t* present) const {
-  if (encodeMatrix_ == nullptr || data == nullptr || present == nullptr) return -1;
+  if (encodeMatrix == nullptr || data == nullptr || present == nullptr) return -1;
   const int32_t k = k_;
   int32_t missing[RS_MAX_SHARDS], received[RS_MAX_SHARDS];
   uint8_t* rows = (uint8_t*)malloc((size_t)k * (size_t)k);

@@ -43,9 +43,9 @@ class ReedSolomonCodec {
   int32_t K() const { return k_; }
   int32_t M() const { return m_; }
   int32_t ShardLength() const { return shardLength_; }
-  const uint8_t* EncodeRow(int32_t i) const { return encodeMatrix_ ? encodeMatrix_[i] : nullptr; }
-  const uint8_t* ExpTable() const { return expTable_; }
-  const int32_t* LogTable() const { return logTable_; }
+  const uint8_t* EncodeRow(int32_t i) const { return encodeMatrix ? encodeMatrix[i] : nullptr; }
+  const uint8_t* ExpTable() const { return expTable; }
+  const int32_t* LogTable() const { return logTable; }
 
   // The decode matrix for the given present flags: for each missing data
   // position (in increasing order) its row of the inverse, over the first k
@@ -55,12 +55,12 @@ class ReedSolomonCodec {
   int32_t DecodeRows(const uint8_t* present, int32_t* missing, int32_t* received, uint8_t* rowsOut) const;
 
  private:
-  uint8_t** encodeMatrix_;
+  uint8_t** encodeMatrix;
   int32_t k_;
   int32_t m_;
   int32_t shardLength_;
-  uint8_t expTable_[256];
-  int32_t logTable_[256];
-  uint8_t** bottomRows_;
-  uint8_t** topInverse_;
+  uint8_t expTable[256];
+  int32_t logTable[256];
+  uint8_t** bottomRows;
+  uint8_t** topInverse;
 };

@@ -8,6 +8,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/tasks/app_update/ipc_app_file_tasks.h"
+#include "engine/tasks/app_update/ipc_app_local_tasks.h"
 #include "engine/tasks/app_update/ipc_app_server_tasks.h"
 #include "engine/tasks/app_update/ipc_app_tasks.h"
 #include "platform/plat_clock.h"
@@ -50,6 +51,10 @@ int32_t IPCAPPCONTEXT::AppReqDeleteFilesInDirs(uint32_t* outId, const char* cons
 
 int32_t IPCAPPCONTEXT::AppReqTestServer(uint32_t* outId) {
   return PostAppRequest(new IPCAPPTESTSERVERTASK(outId, this), 0, "test server");
+}
+
+int32_t IPCAPPCONTEXT::AppReqLocalMode(uint32_t* outId) {
+  return PostAppRequest(new IPCAPPLOCALMODETASK(outId, this), 0, "local mode");
 }
 
 int32_t IPCAPPCONTEXT::AppReqCheckServerConnected(uint32_t* outId, const char* host, int32_t port) {

@@ -61,7 +61,7 @@ TEST_F(DownloadCenter, TasksRoundTripThroughTheDatabase) {
 
 TEST_F(DownloadCenter, DownloadedFilesByAccount) {
   for (int i = 0; i < 3; ++i) {
-    DownloadedFileInfo file;
+    DownloadTaskRecord file;
     file.account = i < 2 ? "ann" : "bob";
     file.fileName = "f" + std::to_string(i);
     file.downloadTime = 1000 + i;
@@ -70,7 +70,7 @@ TEST_F(DownloadCenter, DownloadedFilesByAccount) {
   int32_t count = -1;
   ASSERT_EQ(center.CountDownloadedFiles(&count, "ann"), 0);
   EXPECT_EQ(count, 2);
-  std::vector<DownloadedFileInfo> files;
+  std::vector<DownloadTaskRecord> files;
   ASSERT_EQ(center.LoadDownloadedFiles(&files, "ann", 1, 10, 1), 0);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].fileName, "f1");  // newest first
@@ -87,11 +87,11 @@ TEST_F(DownloadCenter, DownloadedFilesByAccount) {
 TEST(DownloadCenterAlone, WithoutADatabaseEveryOperationFails) {
   DownloadCenterContext center;
   EXPECT_EQ(center.GetDatabase(), nullptr);
-  DownloadedFileInfo file;
+  DownloadTaskRecord file;
   EvidenceDownloadTaskInfo evidence;
   VideoDownloadTaskInfo video;
   std::vector<IPCDownloadTaskInfo> tasks;
-  std::vector<DownloadedFileInfo> files;
+  std::vector<DownloadTaskRecord> files;
   int32_t count = 0;
   EXPECT_EQ(center.AddDownloadedFile(&file), -1);
   EXPECT_EQ(center.AddEvidenceDownloadTask(&evidence), -1);

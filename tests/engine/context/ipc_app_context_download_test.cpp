@@ -26,7 +26,7 @@ TEST(ContextDownloadCentre, LivesFromSetupToCleanup) {
   DownloadCenterContext* center = context.GetDownloadCenterContext();
   ASSERT_NE(center, nullptr);
   EXPECT_EQ(center->GetDatabase(), &sql);
-  DownloadedFileInfo file;
+  DownloadTaskRecord file;
   file.account = "ann";
   file.fileName = "a.mp4";
   ASSERT_EQ(center->AddDownloadedFile(&file), 0);

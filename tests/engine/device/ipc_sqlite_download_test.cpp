@@ -77,10 +77,52 @@ TEST(IPCSqliteDownloadTest, TasksKeepTheirDetailRowsOrNothing) {
     EXPECT_EQ("0", raw.One(std::string("SELECT COUNT(*) FROM ") + t)) << t;
 }
 
+TEST(IPCSqliteDownloadTest, RecordsOwnTheirTextsAndATaskGoesWithItsKind) {
+  DownloadTaskRecord file;
+  file.account = "me";
+  file.fileName = "clip.mp4";
+  file.size = 2.5e9;
+  file.downloadLocation = "/downloads";
+  DownloadTaskRecord copy(file);
+  file.fileName[0] = 'X';
+  file.DestroyStrings();
+  EXPECT_EQ("", file.account);
+  EXPECT_EQ("clip.mp4", copy.fileName);
+  EXPECT_EQ("/downloads", copy.downloadLocation);
+  // Sizes past a float's exact range keep every byte.
+  EXPECT_EQ(2.5e9, copy.size);
+
+  IPCDownloadTaskInfo* task = new VideoDownloadTaskInfo();
+  task->fileName = "v.mp4";
+  IPCDownloadTaskInfo taskCopy(*task);
+  task->DestroyStrings();
+  EXPECT_EQ("v.mp4", taskCopy.fileName);
+  EXPECT_EQ("", task->fileName);
+  // Deleted through the base as its own kind (the sanitizer tree sees the
+  // video fields freed).
+  static_cast<VideoDownloadTaskInfo*>(task)->eventType = std::string(100, 'e');
+  delete task;
+  EXPECT_EQ("", ToStdString(nullptr));
+  EXPECT_EQ("", ToStdString(""));
+  EXPECT_EQ("abc", ToStdString("abc"));
+
+  // An empty file name is read back empty.
+  OpenDb db;
+  DownloadTaskRecord unnamed;
+  unnamed.account = "me";
+  unnamed.downloadTime = 5;
+  ASSERT_EQ(0, db.sql.AddDownloadedFile(&unnamed));
+  std::vector<DownloadTaskRecord> read;
+  ASSERT_EQ(0, db.sql.LoadDownloadedFiles(&read, "me", 1, 10, 0));
+  ASSERT_EQ(1u, read.size());
+  EXPECT_EQ("", read[0].fileName);
+  EXPECT_EQ(unnamed.id, read[0].id);
+}
+
 TEST(IPCSqliteDownloadTest, DownloadedFilesPageByTime) {
   OpenDb db;
   for (int i = 0; i < 45; i++) {
-    DownloadedFileInfo f;
+    DownloadTaskRecord f;
     f.account = i % 9 == 8 ? "other" : "me";
     f.fileName = "file" + std::to_string(i);
     f.size = 1.5f;
@@ -92,7 +134,7 @@ TEST(IPCSqliteDownloadTest, DownloadedFilesPageByTime) {
   int32_t count = 0;
   ASSERT_EQ(0, db.sql.CountDownloadedFiles(&count, "me"));
   EXPECT_EQ(40, count);
-  std::vector<DownloadedFileInfo> page1, page2, page3;
+  std::vector<DownloadTaskRecord> page1, page2, page3;
   ASSERT_EQ(0, db.sql.LoadDownloadedFiles(&page1, "me", 1, 20, 0));
   ASSERT_EQ(0, db.sql.LoadDownloadedFiles(&page2, "me", 2, 20, 0));
   EXPECT_EQ(-1, db.sql.LoadDownloadedFiles(&page3, "me", 3, 20, 0));
@@ -100,7 +142,7 @@ TEST(IPCSqliteDownloadTest, DownloadedFilesPageByTime) {
   ASSERT_EQ(20u, page2.size());
   for (size_t i = 1; i < 20; i++) EXPECT_LT(page1[i - 1].downloadTime, page1[i].downloadTime);
   EXPECT_LT(page1.back().downloadTime, page2.front().downloadTime);
-  std::vector<DownloadedFileInfo> newest;
+  std::vector<DownloadTaskRecord> newest;
   ASSERT_EQ(0, db.sql.LoadDownloadedFiles(&newest, "me", 1, 5, 1));
   EXPECT_EQ(page2.back().downloadTime, newest.front().downloadTime);
   EXPECT_EQ(-1, db.sql.LoadDownloadedFiles(&newest, "me", 0, 5, 1));

@@ -220,6 +220,19 @@ TEST_F(CloudAccountCommands, EachCommandPostsOneResultWithItsForm) {
   ASSERT_EQ(0, c->CloudReqGetDeviceStatus(&id, "QRFREE000000010", 0));
   QZMESSAGE m = One(id);
   EXPECT_GT(m.llParam, 0);
+  // The caller reads the reply itself with that comm id: the fixture's
+  // device is online and held by nobody.
+  int32_t online = -1, bound = -1;
+  EXPECT_EQ(0, c->PeekDeviceStatusByQRCode(&online, &bound, static_cast<int32_t>(m.llParam)));
+  EXPECT_EQ(1, online);
+  EXPECT_EQ(0, bound);
+  ASSERT_EQ(0, c->CloudReqGetDeviceStatus(&id, "QRTAKEN00000011", 0));
+  m = One(id);
+  EXPECT_EQ(0, c->PeekDeviceStatusByQRCode(&online, &bound, static_cast<int32_t>(m.llParam)));
+  EXPECT_EQ(-1, bound);
+  // A comm id with no reply reads nothing.
+  EXPECT_NE(0, c->PeekDeviceStatusByQRCode(&online, &bound, 999999));
+  EXPECT_EQ(-1, bound);
 }
 
 TEST_F(CloudAccountCommands, SignUpPasswordChangeAndReset) {
