@@ -74,6 +74,7 @@ struct QZWDeviceBasicInfo_s;
 struct QZWCloudServiceDelivery_s;
 struct QZWCloudServiceInvoice_s;
 struct QZWCloudServiceOrderInfo_s;
+struct IPCAppUploadUserDefPicInfo;  // the face picture upload (engine/tasks/cloud_services)
 struct ImageSwitchInfo;  // the image family's records (qzwcommhlipc_image_records.h)
 struct VideoOSDInfo;
 struct VideoForceIframeInfo;
@@ -2471,6 +2472,12 @@ class IPCAPPCONTEXT {
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing text; the
   // probation check of kind 4 needs no device) and returns the post's
   // result; the result comes on appout. A negative channel is sent as 0.
+  // A face picture of the user's own into a camera's cloud face album: the
+  // record's picture path, device id, channel, watch flag, comparison type
+  // and mode (its address and path are the task's). One executor task whose
+  // result (text: the new visitor id) arrives on appout. IPC_ERR_ARGUMENT
+  // for a text that does not end inside its field.
+  int32_t CloudReqUploadUserDefPicByMultiPart(uint32_t* outId, const IPCAppUploadUserDefPicInfo& request);
   int32_t CloudReqCheckProbation(uint32_t* outId, const char* deviceId, int32_t kind);
   int32_t CloudReqGetServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel, int32_t kind);
   int32_t CloudReqEnableService(uint32_t* outId, const char* deviceId, int32_t channel, const char* serviceId,
