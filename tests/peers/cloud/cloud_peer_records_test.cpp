@@ -201,8 +201,8 @@ TEST_F(CloudPeerRecordsTest, AccountNotificationsAndFeedbackAndThePublishedFile)
 }
 
 // The single calls of the account's other tasks: the login history (more
-// entries than the app keeps), the firmware list whose "spec" text is or is
-// not JSON, a bind by QR code, and the sign-in a token refresh sends.
+// entries than the app keeps), the firmware list whose feature text is or
+// is not JSON, a bind by QR code, and the sign-in a token refresh sends.
 TEST_F(CloudPeerRecordsTest, TheAccountsSingleCallsAnswerFromItsFixture) {
   Begin("account", "push@cloud.test", "Push-pass-21");
   Answer logs = Call("/", "getTerminalLoginLogs", "{}");
@@ -213,7 +213,7 @@ TEST_F(CloudPeerRecordsTest, TheAccountsSingleCallsAnswerFromItsFixture) {
   struct Fw {
     const char* device;
     const char* code;
-    const char* spec;
+    const char* features;  // the entry's feature text, as the fixture keeps it
   } const fws[] = {{"8400000000000000000000000000000000000001", "0", "{\"cloudStorage\": true}"},
                    {"8400000000000000000000000000000000000002", "0", "cloudStorage=true"},
                    {"8400000000000000000000000000000000000009", "-20507", ""}};
@@ -221,7 +221,7 @@ TEST_F(CloudPeerRecordsTest, TheAccountsSingleCallsAnswerFromItsFixture) {
     Answer a = Call("/", "getFwList",
                     std::string("{\"deviceId\":\"") + f.device + "\",\"fwId\":\"FW-C300-2\",\"hwId\":\"HW-C300\"}");
     EXPECT_EQ(Value(a.body, "error_code"), f.code) << f.device;
-    EXPECT_EQ(Column(a.body, "fwList", "spec"), f.spec) << f.device;
+    EXPECT_EQ(Column(a.body, "fwList", "spec"), f.features) << f.device;
   }
   struct Bind {
     const char* qr;
