@@ -2474,6 +2474,19 @@ class IPCAPPCONTEXT {
   // channel's current service.
   int32_t CloudReqGetServiceList(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage,
                                  int32_t kind);
+  // Probation opening, service moves and the automatic probation start
+  // (ipc_cloud_service_marks.cpp, ipc_auto_start_service_task.cpp). Opening
+  // marks the device's other channels, a move the channel it went to; both
+  // answer on appout. The transfer refuses (IPC_ERR) a null out id or
+  // device id. The automatic start (an executor task, appout) asks first,
+  // when checkFirst is set, whether the channel's probation was used, opens
+  // it when it was not, then reads the channel's service: kind 4 with the
+  // payload 1 when it opened the probation.
+  int32_t CloudReqOpenProbationService(uint32_t* outId, const char* deviceId, int32_t channel, int32_t deviceType,
+                                       int32_t kind);
+  int32_t CloudReqStorageTransferService(uint32_t* outId, const char* sourceDeviceId, int32_t sourceChannel,
+                                         const char* destDeviceId, int32_t destChannel, int32_t kind);
+  int32_t CloudReqAutoStartService(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int32_t checkFirst);
 
   // ---- the shop (engine/tasks/cloud_services/ipc_cloud_order_tasks.cpp) ----
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing record or
