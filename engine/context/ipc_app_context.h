@@ -35,6 +35,7 @@
 #include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_error_message_stash.h"
 #include "engine/context/ipc_event_flinger.h"
+#include "engine/context/ipc_order_shop_settings.h"  // order shop settings
 #include "engine/context/ipc_out_queues.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_service_url_table.h"
@@ -2487,6 +2488,22 @@ class IPCAPPCONTEXT {
   int32_t CloudReqStorageTransferService(uint32_t* outId, const char* sourceDeviceId, int32_t sourceChannel,
                                          const char* destDeviceId, int32_t destChannel, int32_t kind);
   int32_t CloudReqAutoStartService(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int32_t checkFirst);
+
+  // ---- the order shop's address and salt (ipc_app_context_order_shop.cpp) ----
+  // Deployment settings of the cloud-order object, read when it is made
+  // (set them before Start): the shop's address "https://host[:port]" (none
+  // set: the object has no host) and the salt its requests are signed with,
+  // 40 hexadecimal digits, a secret (never logged, wiped with the context;
+  // none set: no order request is sent). -1 (no change) for a null or
+  // malformed value.
+  int32_t SetCloudOrderUrl(const char* url);
+  int32_t SetCloudOrderSalt(const char* salt);
+  const char* GetCloudOrderUrl() const { return orderShop.url; }
+
+ protected:
+  IPCOrderShopSettings orderShop;
+
+ public:
 
   // ---- the shop (engine/tasks/cloud_services/ipc_cloud_order_tasks.cpp) ----
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing record or
