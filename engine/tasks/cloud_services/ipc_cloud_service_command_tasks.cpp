@@ -10,6 +10,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_owner_share.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
@@ -82,11 +83,13 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
     case kGetPredictEndTime:
       return s->GetPredictServiceEndTime(acDeviceId, iChannel, acServiceId, answers);
     case kGetEventCountOfDate:
-      return s->GetEventCountOfDate(acDeviceId, iChannel, acDate, nullptr, answers);
+      return s->GetEventCountOfDate(acDeviceId, iChannel, acDate, IPCOwnerShare(pContext, acDeviceId, iChannel).Id(),
+                                    answers);
     case kGetLatestServiceInfo:
       return s->GetLatestPackageInfo(acDeviceId, iChannel, answers);
     case kGetEventCalendar:
-      return s->GetEventCalendar(acDeviceId, iChannel, acDate, acEndDate, nullptr, answers);
+      return s->GetEventCalendar(acDeviceId, iChannel, acDate, acEndDate,
+                                 IPCOwnerShare(pContext, acDeviceId, iChannel).Id(), answers);
     case kGetEvents: {
       QZWEventListPage page;
       page.deviceId = acDeviceId;
@@ -97,7 +100,7 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
       page.startTimestamp = iFirstPage != 0 || store == nullptr ? -1 : store->GetCloudStorageEventCursor(acDeviceId, iChannel);
       page.endTimestamp = -1;
       page.limit = kEventPage;
-      return s->GetEventListByPage(page, nullptr, answers);
+      return s->GetEventListByPage(page, IPCOwnerShare(pContext, acDeviceId, iChannel).Id(), answers);
     }
     case kGetDevicesForTransfer: {
       CloudServiceContext* store = pContext->GetCloudServiceContext();
