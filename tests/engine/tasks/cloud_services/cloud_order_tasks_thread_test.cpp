@@ -30,18 +30,26 @@ class CloudOrderTasks : public servicetaskkit::CloudServiceTaskTest {
   // The shop's address and salt are deployment settings; here the stand-in's.
   void BeforeStart() override {
     ASSERT_EQ(ctx->SetCloudOrderUrl(cloud.Url("main").c_str()), 0);
-    if (salted) {
-      ASSERT_EQ(ctx->SetCloudOrderSalt(kSalt), 0);
+    if (salt != nullptr) {
+      ASSERT_EQ(ctx->SetCloudOrderSalt(salt), 0);
     }
   }
-  bool salted = true;
+  const char* salt = kSalt;
 };
 
-// A deployment that gives the shop's address but not its salt.
+// A deployment that gives the shop's address but not its salt, and one
+// whose salt is not the shop's.
 class CloudOrderUnsalted : public CloudOrderTasks {
  protected:
   void SetUp() override {
-    salted = false;
+    salt = nullptr;
+    CloudOrderTasks::SetUp();
+  }
+};
+class CloudOrderMissalted : public CloudOrderTasks {
+ protected:
+  void SetUp() override {
+    salt = "0000000000000000000000000000000000000000";
     CloudOrderTasks::SetUp();
   }
 };
@@ -245,6 +253,20 @@ TEST_F(CloudOrderUnsalted, WithoutTheSaltNoOrderLeaves) {
   uint32_t id = 0;
   EXPECT_NE(Final(ctx->CloudReqCreateOrder(&id, &order, 0), id).iParam0, 0);
   EXPECT_TRUE(RequestsOf("add").empty());
+}
+
+// The shop's refusal comes keyed "errCode" (the order protocol's key): the
+// task reports the cloud's failure with the shop's code.
+TEST_F(CloudOrderMissalted, TheShopsRefusalOfTheSignatureReachesTheResult) {
+  QZWCloudServiceOrderInfo_s order = DoorOrder();
+  uint32_t id = 0;
+  QZMESSAGE m = Final(ctx->CloudReqCreateOrder(&id, &order, 0), id);
+  EXPECT_EQ(m.iParam0, -10);
+  EXPECT_EQ((int32_t)m.llParam, -40102);
+  ASSERT_EQ(RequestsOf("add").size(), 1u);
+  EXPECT_EQ(RequestsOf("add")[0].code, -40102);
+  QZWCloudServiceOrderInfo_s first;
+  EXPECT_NE(Store()->GetFirstOrder(&first), 0) << "nothing stored";
 }
 
 TEST(CloudOrderSettings, TheShopTakesAnAddressAndASaltOfTheirFormOnly) {
