@@ -150,6 +150,25 @@ TEST_F(CloudProbationTransfer, AMovedServiceMarksTheChannelItWentTo) {
     EXPECT_NE(m.iParam0, 0) << f;
     EXPECT_EQ(StateOf(kYard, 1), -1) << f;
   }
+  // An expired business token: one renewal, one resend, then the mark.
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "transferService", "nth": 1, "fault": "biz_expired"}]})"));
+  const size_t tokens = RequestsOf("getBizToken").size(), moves = RequestsOf("transferService").size();
+  m = Final(ctx->CloudReqStorageTransferService(&id, kCamera, 0, kYard, 1, 0), id);
+  EXPECT_EQ(m.iParam0, 0);
+  EXPECT_EQ(RequestsOf("getBizToken").size() - tokens, 1u);
+  EXPECT_EQ(RequestsOf("transferService").size() - moves, 2u);
+  EXPECT_EQ(StateOf(kYard, 1), kMovedHere);
+  // No answer: the wait runs out on the engine's clock, nothing is marked.
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "transferService", "fault": "hold", "ms": 60000}]})"));
+  PlatClockSetManual(1);
+  const size_t held = RequestsOf("transferService").size();
+  ASSERT_EQ(ctx->CloudReqStorageTransferService(&id, kCamera, 0, kYard, 3, 0), 0);
+  ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("transferService").size() > held; }, 20000));
+  PlatClockAdvanceMs(16000);
+  EXPECT_EQ(FinalOf(id).iParam0, IPC_ERR_TIMEOUT);
+  EXPECT_EQ(MessagesOf(id).size(), 1u);
+  EXPECT_EQ(StateOf(kYard, 3), -1);
+  PlatClockSetManual(0);
   ASSERT_TRUE(cloud.SetFaults(R"({"rules": []})"));
 
   // Refused before anything is sent.
