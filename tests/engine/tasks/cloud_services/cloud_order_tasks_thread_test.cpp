@@ -19,6 +19,7 @@
 #include "engine/tasks/cloud_services/ipc_cloud_order_tasks.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace cloudordertasks {
 
@@ -269,7 +270,14 @@ TEST_F(CloudOrderMissalted, TheShopsRefusalOfTheSignatureReachesTheResult) {
   EXPECT_NE(Store()->GetFirstOrder(&first), 0) << "nothing stored";
 }
 
-TEST(CloudOrderSettings, TheShopTakesAnAddressAndASaltOfTheirFormOnly) {
+// Contexts made here register the engine's catch-all TLS entry; it goes
+// with the suite, so that a later suite's test CA comes first again.
+class CloudOrderSettings : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+};
+
+TEST_F(CloudOrderSettings, TheShopTakesAnAddressAndASaltOfTheirFormOnly) {
   struct Case {
     const char* url;
     const char* salt;
