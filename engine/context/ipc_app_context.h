@@ -2464,7 +2464,8 @@ class IPCAPPCONTEXT {
   // The latest package's product id in the result's value; the calendar
   // days and the event pages into the context (firstPage starts again and
   // replaces, else the page goes on from the stored cursor and appends);
-  // the devices a service can move to (append goes on after those stored).
+  // the devices a service can move to (append goes on after those stored;
+  // IPC_ERR for a null out id).
   int32_t CloudReqGetLatestServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel);
   int32_t CloudReqStorageGetEventCalendar(uint32_t* outId, const char* deviceId, int32_t channel,
                                           const char* startDate, const char* endDate);
