@@ -35,6 +35,7 @@
 #include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_error_message_stash.h"
 #include "engine/context/ipc_event_flinger.h"
+#include "engine/context/ipc_order_shop_settings.h"  // order shop settings
 #include "engine/context/ipc_out_queues.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_service_url_table.h"
@@ -2488,7 +2489,8 @@ class IPCAPPCONTEXT {
   // The latest package's product id in the result's value; the calendar
   // days and the event pages into the context (firstPage starts again and
   // replaces, else the page goes on from the stored cursor and appends);
-  // the devices a service can move to (append goes on after those stored).
+  // the devices a service can move to (append goes on after those stored;
+  // IPC_ERR for a null out id).
   int32_t CloudReqGetLatestServiceInfo(uint32_t* outId, const char* deviceId, int32_t channel);
   int32_t CloudReqStorageGetEventCalendar(uint32_t* outId, const char* deviceId, int32_t channel,
                                           const char* startDate, const char* endDate);
@@ -2499,6 +2501,35 @@ class IPCAPPCONTEXT {
   // channel's current service.
   int32_t CloudReqGetServiceList(uint32_t* outId, const char* deviceId, int32_t channel, int32_t firstPage,
                                  int32_t kind);
+  // Probation opening, service moves and the automatic probation start
+  // (ipc_cloud_service_marks.cpp, ipc_auto_start_service_task.cpp). Opening
+  // marks the device's other channels, a move the channel it went to; both
+  // answer on appout. The transfer refuses (IPC_ERR) a null out id or
+  // device id. The automatic start (an executor task, appout) asks first,
+  // when checkFirst is set, whether the channel's probation was used, opens
+  // it when it was not, then reads the channel's service: kind 4 with the
+  // payload 1 when it opened the probation.
+  int32_t CloudReqOpenProbationService(uint32_t* outId, const char* deviceId, int32_t channel, int32_t deviceType,
+                                       int32_t kind);
+  int32_t CloudReqStorageTransferService(uint32_t* outId, const char* sourceDeviceId, int32_t sourceChannel,
+                                         const char* destDeviceId, int32_t destChannel, int32_t kind);
+  int32_t CloudReqAutoStartService(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int32_t checkFirst);
+
+  // ---- the order shop's address and salt (ipc_app_context_order_shop.cpp) ----
+  // Deployment settings of the cloud-order object, read when it is made
+  // (set them before Start): the shop's address "https://host[:port]" (none
+  // set: the object has no host) and the salt its requests are signed with,
+  // 40 hexadecimal digits, a secret (never logged, wiped with the context;
+  // none set: no order request is sent). -1 (no change) for a null or
+  // malformed value.
+  int32_t SetCloudOrderUrl(const char* url);
+  int32_t SetCloudOrderSalt(const char* salt);
+  const char* GetCloudOrderUrl() const { return orderShop.url; }
+
+ protected:
+  IPCOrderShopSettings orderShop;
+
+ public:
 
   // ---- the shop (engine/tasks/cloud_services/ipc_cloud_order_tasks.cpp) ----
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing record or

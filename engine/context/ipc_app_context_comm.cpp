@@ -196,7 +196,11 @@ int32_t IPCAPPCONTEXT::SetupCloudOrderComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
   if (ProvideSchema(&commObjects.cloudOrderSchema, &commOwned.cloudOrderSchema, kOrder) != 0) return IPC_ERR;
   CommConfig* schema = commObjects.cloudOrderSchema;
-  ProvideObject(&commObjects.cloudOrder, &commOwned.cloudOrder, [&] { return new QZWCommHLCloudOrder(schema, "", 443); });
+  Endpoint shop(orderShop.url);
+  bool made = ProvideObject(&commObjects.cloudOrder, &commOwned.cloudOrder,
+                            [&] { return new QZWCommHLCloudOrder(schema, shop.host, shop.port); });
+  // The shop takes only requests signed with the deployment's salt.
+  if (made && orderShop.salt[0] != '\0') commObjects.cloudOrder->GetComm()->SetOrderSalt(orderShop.salt);
   return 0;
 }
 

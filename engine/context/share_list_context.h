@@ -94,6 +94,11 @@ class ShareListContext {
   // Share lock while searching; null when none.
   IPCShareInfo* FindOwnerShare(const char* cloudId, int32_t channel);
   IPCShareInfo* FindReceivedShare(int64_t deviceId, int32_t channel);
+  // The id of the share FindOwnerShare finds, copied under the share lock
+  // (share_list_context_owner.cpp): a cloud-service request about a channel
+  // shared to the user is addressed with it. -1 (outId empty) when there is
+  // none (an own device) or it does not fit idSize.
+  int32_t CopyOwnerShareId(char* outId, size_t idSize, const char* cloudId, int32_t channel);
   // Share lock. -1 for null outputs or no such share, else 0.
   int32_t GetReceivedShareId(char* outId, size_t idSize, int32_t* outSeq, int64_t deviceId, int32_t channel);
   // Share lock: the received share's sequence number; -1 when none.

@@ -11,6 +11,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_owner_share.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -43,7 +44,9 @@ int32_t IPCAppGetEventListByTime::Send(int32_t step) {
   page.startTimestamp = llCursorMs;
   page.endTimestamp = llEndMs;
   page.limit = IPC_EVENT_PAGE_LIMIT;
-  return service->GetEventListByPage(page, nullptr, CommAnswerQueue());
+  // A channel shared to the user is asked about under its owner share.
+  const IPCOwnerShare share(pContext, acCloudDeviceId, iChannel);
+  return service->GetEventListByPage(page, share.Id(), CommAnswerQueue());
 }
 
 int32_t IPCAppGetEventListByTime::OnResponse(int32_t step) {

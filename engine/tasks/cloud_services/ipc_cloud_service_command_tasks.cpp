@@ -10,6 +10,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_owner_share.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
@@ -33,7 +34,8 @@ const CommandRow kCommands[IPCAppCloudChannelServiceTask::kCommandCount] = {
     {"getPredictServiceEndTime", REPORT_PAYLOAD}, {"getEventCountOfDate", REPORT_VALUE},
     {"getLatestPackageInfo", REPORT_VALUE},       {"getEventCalendar", REPORT_PLAIN},
     {"getEventListByPage", REPORT_PLAIN},         {"getServiceTransferableDeviceListByPage", REPORT_PLAIN},
-    {"getServiceListByPage", REPORT_PLAIN},
+    {"getServiceListByPage", REPORT_PLAIN},       {"openProbationService", REPORT_PLAIN},
+    {"transferService", REPORT_PLAIN},
 };
 
 // The package states a channel's list is asked for: using, paused, unused.
@@ -54,11 +56,14 @@ IPCAppCloudChannelServiceTask::IPCAppCloudChannelServiceTask(uint32_t* outReques
       iChannel(a.channel < 0 ? 0 : a.channel),
       iKind(a.kind),
       iEnable(a.enable),
-      iFirstPage(a.firstPage) {
+      iFirstPage(a.firstPage),
+      iDeviceType(a.deviceType),
+      iDestChannel(a.destChannel < 0 ? 0 : a.destChannel) {
   if (a.deviceId != nullptr) UtilCopyText(acDeviceId, sizeof(acDeviceId), a.deviceId);
   if (a.serviceId != nullptr) UtilCopyText(acServiceId, sizeof(acServiceId), a.serviceId);
   if (a.date != nullptr) UtilCopyText(acDate, sizeof(acDate), a.date);
   if (a.endDate != nullptr) UtilCopyText(acEndDate, sizeof(acEndDate), a.endDate);
+  if (a.destDeviceId != nullptr) UtilCopyText(acDestDeviceId, sizeof(acDestDeviceId), a.destDeviceId);
 }
 
 int32_t IPCAppCloudChannelServiceTask::Send() {
@@ -78,11 +83,13 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
     case kGetPredictEndTime:
       return s->GetPredictServiceEndTime(acDeviceId, iChannel, acServiceId, answers);
     case kGetEventCountOfDate:
-      return s->GetEventCountOfDate(acDeviceId, iChannel, acDate, nullptr, answers);
+      return s->GetEventCountOfDate(acDeviceId, iChannel, acDate, IPCOwnerShare(pContext, acDeviceId, iChannel).Id(),
+                                    answers);
     case kGetLatestServiceInfo:
       return s->GetLatestPackageInfo(acDeviceId, iChannel, answers);
     case kGetEventCalendar:
-      return s->GetEventCalendar(acDeviceId, iChannel, acDate, acEndDate, nullptr, answers);
+      return s->GetEventCalendar(acDeviceId, iChannel, acDate, acEndDate,
+                                 IPCOwnerShare(pContext, acDeviceId, iChannel).Id(), answers);
     case kGetEvents: {
       QZWEventListPage page;
       page.deviceId = acDeviceId;
@@ -93,7 +100,7 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
       page.startTimestamp = iFirstPage != 0 || store == nullptr ? -1 : store->GetCloudStorageEventCursor(acDeviceId, iChannel);
       page.endTimestamp = -1;
       page.limit = kEventPage;
-      return s->GetEventListByPage(page, nullptr, answers);
+      return s->GetEventListByPage(page, IPCOwnerShare(pContext, acDeviceId, iChannel).Id(), answers);
     }
     case kGetDevicesForTransfer: {
       CloudServiceContext* store = pContext->GetCloudServiceContext();
@@ -106,6 +113,10 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
       return s->GetServiceListByPage(acDeviceId, iChannel, iStart, kServicePage, kListedStates,
                                      (int)(sizeof(kListedStates) / sizeof(kListedStates[0])), iKind, answers);
     }
+    case kOpenProbation:
+      return s->OpenProbationService(acDeviceId, iChannel, iDeviceType, iKind, answers);
+    case kTransferService:
+      return s->TransferService(acDestDeviceId, iDestChannel, acDeviceId, iChannel, iKind, answers);
     default:
       return IPC_ERR;
   }
@@ -230,6 +241,10 @@ int32_t IPCAppCloudChannelServiceTask::OnResponse() {
       if (store == nullptr) return iErrorCode;
       read = ReadServiceList();
       break;
+    case kOpenProbation:
+    case kTransferService:
+      MarkChangedChannels();
+      return iErrorCode;
     default:
       return iErrorCode;
   }
@@ -343,6 +358,7 @@ int32_t IPCAPPCONTEXT::CloudReqStorageGetEvents(uint32_t* outId, const char* dev
 }
 
 int32_t IPCAPPCONTEXT::CloudReqStorageGetDevicesForTransfer(uint32_t* outId, int32_t append, int32_t kind) {
+  if (outId == nullptr) return IPC_ERR;
   IPCChannelServiceArgs a;
   a.kind = kind;
   a.firstPage = append != 0 ? 0 : 1;

@@ -1,8 +1,9 @@
 // The handler tasks of a device channel's cloud services: the probation
 // check, the service information, starting, enabling or disabling a
 // service, its predicted end, the event count of a date, the latest
-// package, the event calendar, the pages of recorded events and the
-// devices a service can move to. Each sends one
+// package, the event calendar, the pages of recorded events, the
+// devices a service can move to, opening a probation service and moving a
+// service to another device. Each sends one
 // request of the cloud-service object (an expired business token is
 // renewed once and the request sent again, by the base), stores what it
 // read in the cloud-service context and reports one result.
@@ -32,6 +33,10 @@ struct IPCChannelServiceArgs {
   int32_t kind = 0;
   int32_t enable = 0;
   int32_t firstPage = 0;  // or, for the transfer list, not "append"
+  int32_t deviceType = 0;  // the device kind a probation service is opened for
+  // Where a service moves to (deviceId and channel name where it leaves).
+  const char* destDeviceId = nullptr;
+  int32_t destChannel = 0;
 };
 
 class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
@@ -48,6 +53,8 @@ class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
     kGetEvents,
     kGetDevicesForTransfer,
     kGetServiceList,
+    kOpenProbation,
+    kTransferService,
     kCommandCount
   };
   IPCAppCloudChannelServiceTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, Command command,
@@ -70,8 +77,14 @@ class IPCAppCloudChannelServiceTask : public IPCBaseCloudServiceCommandTask {
   int32_t iEnable = 0;
   int32_t iFirstPage = 0;
   int32_t iStart = 0;  // the transfer list's first entry asked for
+  int32_t iDeviceType = 0;
+  char acDestDeviceId[QZW_SERVICE_DEVICE_ID_BYTES] = {};
+  int32_t iDestChannel = 0;
   int64_t llRead = 0;
   int32_t ReadPage();
   // The service list's page, then the channel's current service.
   int32_t ReadServiceList();
+  // After an opened probation or a moved service, the channels the cloud
+  // changed get the state it gave them (ipc_cloud_service_marks.cpp).
+  void MarkChangedChannels();
 };

@@ -53,6 +53,9 @@ class CloudRoadTest : public ::testing::Test {
     if (ctx) StopEngine();
     cloud.Stop();
   }
+  // Settings a suite gives the context before it starts (the request
+  // objects read theirs when they are made).
+  virtual void BeforeStart() {}
   // A context on the test's data folder with every cloud address on the
   // stand-in, started through its waiting request.
   void StartEngine() {
@@ -70,6 +73,7 @@ class CloudRoadTest : public ::testing::Test {
     ASSERT_EQ(ctx->SetStunHost(IPC_REGION_EUW1, "stun-eu.cloud.test"), 0);
     ASSERT_EQ(ctx->SetRelayHost("relay-ap.cloud.test"), 0);
     ctxkit::ShareBuiltinDeviceSchema(ctx.get());
+    ASSERT_NO_FATAL_FAILURE(BeforeStart());
     uint32_t id = 0;
     ASSERT_EQ(ctx->AppReqStart(&id, 1, 0), 0);
     ASSERT_EQ(ctx->IsStarted(), 1);

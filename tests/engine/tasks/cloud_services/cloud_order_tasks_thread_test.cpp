@@ -19,6 +19,7 @@
 #include "engine/tasks/cloud_services/ipc_cloud_order_tasks.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
+#include "vms-libs/runtime/ssl_context_registry.h"
 
 namespace cloudordertasks {
 
@@ -26,13 +27,31 @@ const char kSalt[] = "3f1c9a7e5b2d4c6e8a0f1b3d5c7e9a1b2c4d6e8f";
 
 class CloudOrderTasks : public servicetaskkit::CloudServiceTaskTest {
  protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("orders"))); }
+  // The shop's address and salt are deployment settings; here the stand-in's.
+  void BeforeStart() override {
+    ASSERT_EQ(ctx->SetCloudOrderUrl(cloud.Url("main").c_str()), 0);
+    if (salt != nullptr) {
+      ASSERT_EQ(ctx->SetCloudOrderSalt(salt), 0);
+    }
+  }
+  const char* salt = kSalt;
+};
+
+// A deployment that gives the shop's address but not its salt, and one
+// whose salt is not the shop's.
+class CloudOrderUnsalted : public CloudOrderTasks {
+ protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("orders")));
-    QZWCOMMHL* order = ctx->GetCloudOrderComm();
-    ASSERT_NE(order, nullptr);
-    ASSERT_EQ(order->GetComm()->SetOrderSalt(kSalt), 0);
-    // The shop's address and salt are deployment settings; here the stand-in's.
-    ASSERT_EQ(order->GetComm()->SetServer(cloud.Host().c_str(), cloud.Port(), ""), 0);
+    salt = nullptr;
+    CloudOrderTasks::SetUp();
+  }
+};
+class CloudOrderMissalted : public CloudOrderTasks {
+ protected:
+  void SetUp() override {
+    salt = "0000000000000000000000000000000000000000";
+    CloudOrderTasks::SetUp();
   }
 };
 
@@ -228,6 +247,61 @@ TEST_F(CloudOrderTasks, EachShopRequestReachesTheShopAndTheContext) {
   uint32_t id = 0;
   EXPECT_EQ(ctx->CloudReqUpgradeService(&id, nullptr, "svc-0001", 0), IPC_ERR_ARGUMENT);
   EXPECT_EQ(ctx->CloudReqUpdateOrderState(&id, 3, nullptr, 1, 0), IPC_ERR_ARGUMENT);
+}
+
+TEST_F(CloudOrderUnsalted, WithoutTheSaltNoOrderLeaves) {
+  QZWCloudServiceOrderInfo_s order = DoorOrder();
+  uint32_t id = 0;
+  EXPECT_NE(Final(ctx->CloudReqCreateOrder(&id, &order, 0), id).iParam0, 0);
+  EXPECT_TRUE(RequestsOf("add").empty());
+}
+
+// The shop's refusal comes keyed "errCode" (the order protocol's key): the
+// task reports the cloud's failure with the shop's code.
+TEST_F(CloudOrderMissalted, TheShopsRefusalOfTheSignatureReachesTheResult) {
+  QZWCloudServiceOrderInfo_s order = DoorOrder();
+  uint32_t id = 0;
+  QZMESSAGE m = Final(ctx->CloudReqCreateOrder(&id, &order, 0), id);
+  EXPECT_EQ(m.iParam0, -10);
+  EXPECT_EQ((int32_t)m.llParam, -40102);
+  ASSERT_EQ(RequestsOf("add").size(), 1u);
+  EXPECT_EQ(RequestsOf("add")[0].code, -40102);
+  QZWCloudServiceOrderInfo_s first;
+  EXPECT_NE(Store()->GetFirstOrder(&first), 0) << "nothing stored";
+}
+
+// Contexts made here register the engine's catch-all TLS entry; it goes
+// with the suite, so that a later suite's test CA comes first again.
+class CloudOrderSettings : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
+};
+
+TEST_F(CloudOrderSettings, TheShopTakesAnAddressAndASaltOfTheirFormOnly) {
+  struct Case {
+    const char* url;
+    const char* salt;
+    int32_t urlResult;
+    int32_t saltResult;
+  } const cases[] = {
+      {"https://shop.cloud.test:8443", kSalt, 0, 0},
+      {"shop.cloud.test", "3F1C9A7E5B2D4C6E8A0F1B3D5C7E9A1B2C4D6E8F", 0, 0},
+      {"ftp://shop.cloud.test", "3f1c9a7e5b2d4c6e8a0f1b3d5c7e9a1b2c4d6e8", -1, -1},       // a digit short
+      {"https://shop.cloud.test/order", "3f1c9a7e5b2d4c6e8a0f1b3d5c7e9a1b2c4d6e8f0", -1, -1},  // one over
+      {"", "3f1c9a7e5b2d4c6e8a0f1b3d5c7e9a1b2c4d6e8g", -1, -1},
+      {nullptr, nullptr, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url != nullptr ? c.url : "(null)");
+    IPCAPPCONTEXT context;
+    EXPECT_EQ(context.SetCloudOrderUrl(c.url), c.urlResult);
+    EXPECT_EQ(context.SetCloudOrderSalt(c.salt), c.saltResult);
+    ASSERT_EQ(context.SetupCloudOrderComm(), 0);
+    char host[QZWCOMM_TEXT_SIZE] = {};
+    context.GetCloudOrderComm()->GetComm()->GetHost(host);
+    EXPECT_STREQ(host, c.urlResult == 0 ? "shop.cloud.test" : "");
+    EXPECT_EQ(context.GetCloudOrderComm()->GetComm()->GetPort(), c.url != nullptr && strstr(c.url, ":8443") ? 8443 : 443);
+  }
 }
 
 }  // namespace cloudordertasks
