@@ -58,9 +58,9 @@ bool IntOf(const cJSON* item, int32_t* out) {
   return true;
 }
 
-// A decimal text, or a JSON number (the cloud sends either).
-bool DoubleOf(const cJSON* item, double* out) {
-  if (cJSON_IsNumber(item)) {
+// A decimal text, or (where the form takes one) a JSON number.
+bool DoubleOf(const cJSON* item, bool numberToo, double* out) {
+  if (numberToo && cJSON_IsNumber(item)) {
     *out = item->valuedouble;
   } else if (const char* text = TextOf(item)) {
     *out = strtod(text, nullptr);
@@ -136,7 +136,7 @@ void ReadList(const cJSON* list, const VmsCapRow& row, char* base) {
       if (IntOf(element, &v)) PutInt(at, 0, v);
     } else {
       double v = 0;
-      if (DoubleOf(element, &v)) {
+      if (DoubleOf(element, true, &v)) {
         float f = (float)v;
         memcpy(at, &f, sizeof(f));
       }
@@ -197,8 +197,10 @@ void ReadRow(const cJSON* root, const VmsCapRow& row, bool recorderChannel, char
     }
     case VMS_CAP_FLOAT:
     case VMS_CAP_DOUBLE: {
+      // Only a text is converted: the device's own answers send these as
+      // texts, and a number leaves the field cleared.
       double v = 0;
-      if (!DoubleOf(item, &v)) break;
+      if (!DoubleOf(item, false, &v)) break;
       if (row.form == VMS_CAP_DOUBLE) {
         memcpy(at, &v, sizeof(v));
       } else {
