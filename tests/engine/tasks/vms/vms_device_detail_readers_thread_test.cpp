@@ -20,6 +20,8 @@
 #include "engine/requests/vms/vms_region_device.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/tasks/vms/vms_task_kit.h"
+#include "tests/kit/log_capture.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -285,12 +287,20 @@ TEST_F(VmsDeviceDetails, OneDeviceByItsIdAsTheServerTableGivesIt) {
 }
 
 TEST_F(VmsDeviceDetails, TheDevicesPasswordIsReadAndNeverShown) {
-  int id = Sent([&](QZWCOMMHLCLOUD* o) { return SendDetail(o, &q, 402); });
   std::vector<QZWRegionDevice_s> devices;
-  ctx->GetVmsFamilyComm()->OnGetDeviceByDeviceId(id, &devices);
+  {
+    kit::LogCapture log("orvex-vms-details-log-", QZWLOG_MOD_COMM);
+    QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+    ASSERT_TRUE(log.Opened());
+    int id = Sent([&](QZWCOMMHLCLOUD* o) { return SendDetail(o, &q, 402); });
+    ctx->GetVmsFamilyComm()->OnGetDeviceByDeviceId(id, &devices);
+    std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("getDeviceDetails"));
+    EXPECT_EQ(std::string::npos, text.find("password-35-")) << "the device's password reached the log";
+  }
   ASSERT_EQ(1u, devices.size());
   EXPECT_TRUE(Padded("password", 35) == devices[0].password);
-  id = Sent([&](QZWCOMMHLCLOUD* o) { return SendDetail(o, &q, 404); });
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return SendDetail(o, &q, 404); });
   ctx->GetVmsFamilyComm()->OnGetDeviceByDeviceId(id, &devices);
   ASSERT_EQ(2u, devices.size());
   EXPECT_TRUE(Padded("password", 36, QZW_VMS_DEVICE_PASSWORD_BYTES) == devices[1].password);
