@@ -159,13 +159,10 @@ int32_t FlagsOf(const cJSON* list, const VmsLiterals* literals) {
   return bits;
 }
 
+// Whether a list holds the literal, as a flag set would count it.
 bool Holds(const cJSON* list, const char* literal) {
-  if (!cJSON_IsArray(list) && !cJSON_IsObject(list)) return false;
-  for (const cJSON* child = list->child; child != nullptr; child = child->next) {
-    const char* text = TextOf(child);
-    if (text != nullptr && strcmp(text, literal) == 0) return true;
-  }
-  return false;
+  const VmsLiterals one = {&literal, 1};
+  return FlagsOf(list, &one) != 0;
 }
 
 void ReadRow(const cJSON* root, const VmsCapRow& row, bool recorderChannel, char* base) {

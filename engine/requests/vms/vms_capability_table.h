@@ -23,7 +23,7 @@ enum VmsCapForm : int32_t {
   VMS_CAP_INT_LIST,      // each child as an int
   VMS_CAP_FLOAT_LIST,    // each child, a decimal text or a JSON number, as a float
   VMS_CAP_FLAGS,         // each child's text, else its member name, ORs bit 1 << position
-  VMS_CAP_HOLDS,         // 1 when a child's text is the row's one literal
+  VMS_CAP_HOLDS,         // 1 when a child's text, else its member name, is the row's one literal
   VMS_CAP_PRESENT,       // 1 when the path is there
   VMS_CAP_ENUM_CHILDREN, // every child's text looked up in order: the last one decides
   VMS_CAP_ENUM_FIRST,    // the first child's text looked up

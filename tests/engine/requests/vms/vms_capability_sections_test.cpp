@@ -53,6 +53,8 @@ TEST(VmsCapabilitySections, TheFrameOfEverySection) {
        [](const QZWRegionDevice_s& d) { return d.microphone.encodeTypes[1]; }, 1},
       {"an object of flags", VMS_SECTION_MODULE_SPEC, R"({"network":{"wifi":{}}})", 0,
        [](const QZWRegionDevice_s& d) { return d.moduleSpec.network; }, 2},
+      {"a list holds a name as a member too", VMS_SECTION_MODULE_SPEC, R"({"events":{"tamper":{}}})", 0,
+       [](const QZWRegionDevice_s& d) { return d.moduleSpec.events_tamper; }, 1},
       {"nine exstreams keep eight", VMS_SECTION_MODULE_SPEC,
        R"({"exstreams":["a","b","c","d","e","f","g","h","forth_stream"]})", 0,
        [](const QZWRegionDevice_s& d) { return d.moduleSpec.exstreams_count; }, 8},
