@@ -2,7 +2,6 @@
 // whole, each row's key path looked up from the root and its value
 // converted by the row's form into its field, never past it.
 #include <ctype.h>
-#include <errno.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -49,7 +48,6 @@ bool IntOf(const cJSON* item, int32_t* out) {
   } else if (cJSON_IsBool(item)) {
     *out = cJSON_IsTrue(item) ? 1 : 0;
   } else if (const char* text = TextOf(item)) {
-    errno = 0;
     long long v = strtoll(text, nullptr, 10);
     *out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
   } else {
