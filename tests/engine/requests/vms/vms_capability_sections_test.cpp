@@ -14,6 +14,8 @@
 #include "engine/requests/vms/vms_capability_sections.h"
 #include "engine/requests/vms/vms_region_device.h"
 #include "engine/requests/vms/vms_region_device_read.h"
+#include "tests/kit/log_capture.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace {
 
@@ -84,6 +86,23 @@ TEST(VmsCapabilitySections, TheFrameOfEverySection) {
     EXPECT_EQ(c.result, VmsReadCapabilitySection(c.section, c.text, c.recorder, &d)) << c.what;
     EXPECT_EQ(c.want, c.got(d)) << c.what;
   }
+}
+
+TEST(VmsCapabilitySections, ListsPastTheirArraysAreLoggedWhereTheyAreCut) {
+  kit::LogCapture log("orvex-vms-sections-log-", QZWLOG_MOD_ENGINE);
+  ASSERT_TRUE(log.Opened());
+  QZWRegionDevice_s d;
+  QZWRegionDeviceInit(&d);
+  EXPECT_EQ(0, VmsReadCapabilitySection(VMS_SECTION_MODULE_SPEC,
+                                        R"({"exstreams":["a","b","c","d","e","f","g","h"],)"
+                                        R"("support_get_by_page":[1,2,3,4,5,6,7,8,9]})",
+                                        false, &d));
+  std::string text = log.Take();
+  EXPECT_EQ(std::string::npos, text.find("too many exstreams"));
+  EXPECT_NE(std::string::npos, text.find("module spec has too many support_get_by_page"));
+  EXPECT_EQ(8, d.moduleSpec.exstreams_count);
+  EXPECT_EQ(8, d.moduleSpec.support_get_by_page[7]);
+  EXPECT_EQ(8, ModuleSpecGetByPageCount(&d.moduleSpec));
 }
 
 TEST(VmsCapabilitySections, RecordFieldsASectionLacksStay) {
