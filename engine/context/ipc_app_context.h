@@ -2366,6 +2366,9 @@ class IPCAPPCONTEXT {
   // replace the default table and are stored in dev.db once read.
   int32_t CloudReqGetServiceURLs(uint32_t* outId);
   int32_t StoreDefaultServiceUrls(const ServiceUrlTable& table);
+  // The configuration files the cloud publishes kept up to date in the
+  // data folder (engine/tasks/cloud_account): posts the executor task.
+  int32_t CloudReqGetMultiVersionConfig(uint32_t* outId);
   // Sign-up, password change (logoutAfter: then sign out) and reset
   // (loginAfter: then sign in with the new password).
   int32_t CloudReqRegister(uint32_t* outId, const char* email, const char* cloudPassword, const char* countryCode,
