@@ -5,8 +5,8 @@
 // whole in the data folder with its recorded version, and what the cloud
 // may not decide (a file name from an unknown type, a file whose MD5
 // differs) never reaches the disk.
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+#include <cjson/cJSON.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
