@@ -18,8 +18,8 @@
 
 namespace {
 
-const char kLog[] = "IPCAppExecutorCloud:: config file ";
-const int kConfigFileMode = 0644;
+const char kConfigFetchLog[] = "IPCAppExecutorCloud:: config file ";
+const int kConfigFetchFileMode = 0644;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ bool IPCConfigFileFetch::IsMd5Text(const char* text) {
 
 void IPCConfigFileFetch::SetFetchState(ConfigFetchState next) {
   if (next == eState) return;
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "%sfetch %d -> %d\n", kLog, (int)eState, (int)next);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "%sfetch %d -> %d\n", kConfigFetchLog, (int)eState, (int)next);
   eState = next;
 }
 
@@ -49,7 +49,7 @@ void IPCConfigFileFetch::Stop() {
 }
 
 int32_t IPCConfigFileFetch::Fail(const char* why) {
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sfetch failed: %s\n", kLog, why);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sfetch failed: %s\n", kConfigFetchLog, why);
   Stop();
   return CONFIG_FETCH_FAILED;
 }
@@ -92,7 +92,7 @@ int32_t IPCConfigFileFetch::Finish() {
   if (length > IPC_CONFIG_FILE_MAX_BYTES) return Fail("larger than a configuration file may be");
   char hex[IPC_CONFIG_FILE_MD5_BYTES] = {};
   if (Md5Hex(data, length, hex) != 0 || strcasecmp(hex, acMd5) != 0) return Fail("MD5 differs");
-  if (PlatFileReplace(acFinalPath, acTempPath, data, (size_t)length, kConfigFileMode) != 0) {
+  if (PlatFileReplace(acFinalPath, acTempPath, data, (size_t)length, kConfigFetchFileMode) != 0) {
     return Fail("cannot write the file");
   }
   delete pClient;

@@ -19,15 +19,15 @@
 
 namespace {
 
-const char kLog[] = "IPCAppExecutorCloud:: ";
-const char kAppType[] = "CustoviaSystem";
+const char kMultiConfigLog[] = "IPCAppExecutorCloud:: ";
+const char kMultiConfigAppType[] = "CustoviaSystem";
 const char kVersionsFile[] = "multiVersionConfig.json";
 const char kVersionsTemp[] = "multiVersionConfig_temp";
-const char kFileSuffix[] = ".json";
-const char kTempSuffix[] = "_temp";
+const char kMultiConfigFileSuffix[] = ".json";
+const char kMultiConfigTempSuffix[] = "_temp";
 // The recorded versions are a few short members; a larger file is no record.
 const long kVersionsFileMaxBytes = 64 * 1024;
-const uint64_t kRetryPauseMs = 1000;
+const uint64_t kMultiConfigRetryPauseMs = 1000;
 const int kVersionsFileMode = 0644;
 
 // The configuration types the application keeps a file of. A type the
@@ -54,7 +54,7 @@ bool ConfigDataFile(IPCAPPCONTEXT* context, const char* name, const char* suffix
 
 // The object the versions file holds, or null (none, unreadable, too large
 // or not an object).
-cJSON* ReadVersions(IPCAPPCONTEXT* context) {
+cJSON* ReadConfigVersions(IPCAPPCONTEXT* context) {
   char path[IPC_CONTEXT_PATH_BYTES] = {};
   if (!ConfigDataFile(context, kVersionsFile, "", path, sizeof(path))) return nullptr;
   FILE* f = fopen(path, "rb");
@@ -77,7 +77,7 @@ cJSON* ReadVersions(IPCAPPCONTEXT* context) {
 }
 
 // The name and version recorded for type in root (empty and 0 when none).
-void RecordedVersion(const cJSON* root, const char* type, char* name, size_t size, int32_t* version) {
+void RecordedConfigVersion(const cJSON* root, const char* type, char* name, size_t size, int32_t* version) {
   name[0] = '\0';
   *version = 0;
   const cJSON* entry = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, type) : nullptr;
@@ -88,14 +88,14 @@ void RecordedVersion(const cJSON* root, const char* type, char* name, size_t siz
 }
 
 // An entry the task may act on: a known type, and an MD5 beside any URL.
-bool AcceptEntry(const QZWVersionConfig_s& e) {
+bool AcceptConfigEntry(const QZWVersionConfig_s& e) {
   if (!IPCCloudGetMultiVersionConfigTask::IsKnownConfigType(e.type)) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sconfig type \"%.64s\" is not one this application keeps, dropped\n",
-           kLog, e.type);
+           kMultiConfigLog, e.type);
     return false;
   }
   if (e.url[0] != '\0' && !IPCConfigFileFetch::IsMd5Text(e.md5)) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sconfig %s has no MD5 to check its file by, dropped\n", kLog, e.type);
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sconfig %s has no MD5 to check its file by, dropped\n", kMultiConfigLog, e.type);
     return false;
   }
   return true;
@@ -115,7 +115,7 @@ bool IPCCloudGetMultiVersionConfigTask::IsKnownConfigType(const char* type) {
 
 IPCCloudGetMultiVersionConfigTask::IPCCloudGetMultiVersionConfigTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
     : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1) {
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s##### get multi version config start\n", kLog);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s##### get multi version config start\n", kMultiConfigLog);
 }
 
 int32_t IPCCloudGetMultiVersionConfigTask::OnStart() {
@@ -135,14 +135,14 @@ int32_t IPCCloudGetMultiVersionConfigTask::Send(int32_t step) {
   }
   QZWVersionConfig_s current = {};
   UtilCopyText(current.type, sizeof(current.type), kConfigTypes[0]);
-  cJSON* recorded = ReadVersions(pContext);
-  RecordedVersion(recorded, current.type, current.name, sizeof(current.name), &current.version);
+  cJSON* recorded = ReadConfigVersions(pContext);
+  RecordedConfigVersion(recorded, current.type, current.name, sizeof(current.name), &current.version);
   cJSON_Delete(recorded);
   char os[64] = {};
   UtilCopyText(os, sizeof(os), pContext->GetClientType());
   char user[QZWCOMM_TEXT_SIZE] = {};
   pContext->GetCloudUserName(user, sizeof(user));
-  return ConfigCloud(pContext)->GetMultiVersionConfig(kAppType, os, pContext->GetGlobalConfigValue(),
+  return ConfigCloud(pContext)->GetMultiVersionConfig(kMultiConfigAppType, os, pContext->GetGlobalConfigValue(),
                                                       user[0] != '\0' ? user : nullptr, &current, 1,
                                                       CommAnswerQueue());
 }
@@ -156,10 +156,10 @@ int32_t IPCCloudGetMultiVersionConfigTask::OnResponse(int32_t step) {
     int32_t count = 0;
     if (ConfigCloud(pContext)->OnGetMultiVersionConfig(iCommRequestId, &count, read, IPC_MULTI_CONFIG_ENTRY_CAPACITY) !=
         0) {
-      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%smulti version config answer incomplete\n", kLog);
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%smulti version config answer incomplete\n", kMultiConfigLog);
     }
     for (int32_t i = 0; i < count && i < IPC_MULTI_CONFIG_ENTRY_CAPACITY; ++i) {
-      if (AcceptEntry(read[i])) aEntries[iEntryCount++] = read[i];
+      if (AcceptConfigEntry(read[i])) aEntries[iEntryCount++] = read[i];
     }
   }
   NextFile();
@@ -175,7 +175,7 @@ void IPCCloudGetMultiVersionConfigTask::NextFile() {
   WriteVersions();
   SetStep(-1);
   pContext->PostBroadcast(17, 0, 1, 0);
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s##### download multi version configs finished\n", kLog);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s##### download multi version configs finished\n", kMultiConfigLog);
 }
 
 int32_t IPCCloudGetMultiVersionConfigTask::FetchPass() {
@@ -190,34 +190,34 @@ int32_t IPCCloudGetMultiVersionConfigTask::FetchPass() {
     const QZWVersionConfig_s& e = aEntries[iEntryIndex];
     char temp[IPC_CONFIG_FILE_PATH_BYTES] = {};
     char final[IPC_CONFIG_FILE_PATH_BYTES] = {};
-    if (!ConfigDataFile(pContext, e.type, kTempSuffix, temp, sizeof(temp)) ||
-        !ConfigDataFile(pContext, e.type, kFileSuffix, final, sizeof(final))) {
+    if (!ConfigDataFile(pContext, e.type, kMultiConfigTempSuffix, temp, sizeof(temp)) ||
+        !ConfigDataFile(pContext, e.type, kMultiConfigFileSuffix, final, sizeof(final))) {
       result = CONFIG_FETCH_FAILED;
     } else {
       result = fetch.Start(ConfigFetchTarget{e.url, e.md5, temp, final});
     }
   }
   if (result == CONFIG_FETCH_COMPLETE) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%sconfig %s version %d fetched\n", kLog, aEntries[iEntryIndex].type,
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%sconfig %s version %d fetched\n", kMultiConfigLog, aEntries[iEntryIndex].type,
            (int)aEntries[iEntryIndex].version);
     ++iEntryIndex;
     NextFile();
   } else if (result == CONFIG_FETCH_FAILED) {
     // The same entry again (step 11 stays).
-    ullRetryAtMs = PlatClockMonotonicMs() + kRetryPauseMs;
+    ullRetryAtMs = PlatClockMonotonicMs() + kMultiConfigRetryPauseMs;
   }
   return kNoRequest;
 }
 
 void IPCCloudGetMultiVersionConfigTask::WriteVersions() {
-  cJSON* root = ReadVersions(pContext);
+  cJSON* root = ReadConfigVersions(pContext);
   if (root == nullptr) root = cJSON_CreateObject();
   if (root == nullptr) return;
   for (int32_t i = 0; i < iEntryCount; ++i) {
     const QZWVersionConfig_s& e = aEntries[i];
     char before[QZW_VERSION_TEXT_SIZE] = {};
     int32_t unused = 0;
-    RecordedVersion(root, e.type, before, sizeof(before), &unused);
+    RecordedConfigVersion(root, e.type, before, sizeof(before), &unused);
     cJSON* entry = cJSON_CreateObject();
     if (entry == nullptr) continue;
     cJSON_AddStringToObject(entry, "name", e.name[0] != '\0' ? e.name : before);
@@ -235,14 +235,14 @@ void IPCCloudGetMultiVersionConfigTask::WriteVersions() {
   if (text == nullptr || !ConfigDataFile(pContext, kVersionsFile, "", path, sizeof(path)) ||
       !ConfigDataFile(pContext, kVersionsTemp, "", temp, sizeof(temp)) ||
       PlatFileReplace(path, temp, text, strlen(text), kVersionsFileMode) != 0) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%scannot write %s\n", kLog, kVersionsFile);
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%scannot write %s\n", kMultiConfigLog, kVersionsFile);
   }
   cJSON_free(text);
 }
 
 int32_t IPCCloudGetMultiVersionConfigTask::OnStop() {
   fetch.Stop();
-  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s##### get multi version config end\n", kLog);
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "%s##### get multi version config end\n", kMultiConfigLog);
   return PostResultFormatted(537, 538, 540, -1, -1, -1, nullptr);
 }
 
