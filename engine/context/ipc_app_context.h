@@ -70,6 +70,7 @@ class QZWCommHLCloudService;
 class QZWCOMMHLIPCFINDPWD;
 class QZWCommHLIPCMsgAlarm;
 struct QZWDeviceBasicInfo_s;
+struct QZWDEVICEGROUPDEVICEINFO_s;
 // The shop's records (cloud_order_records.h).
 struct QZWCloudServiceDelivery_s;
 struct QZWCloudServiceInvoice_s;
@@ -2431,6 +2432,22 @@ class IPCAPPCONTEXT {
   int32_t CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count);
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
+  // The device-group changes of the account (engine/tasks/cloud_devices):
+  // each checks its texts (ids 1..64, names 1..32 characters), counts
+  // (1..304 entries) and modes (1 or 2), else IPC_ERR_ARGUMENT, and posts
+  // its handler task (result on appout).
+  int32_t CloudReqAddDeviceGroup(uint32_t* outId, const char* deviceGroupName);
+  int32_t CloudReqDeleteDeviceGroup(uint32_t* outId, const char* deviceGroupId);
+  int32_t CloudReqSetDeviceGroupName(uint32_t* outId, const char* deviceGroupId, const char* deviceGroupName);
+  int32_t CloudReqMoveDeviceBetweenDeviceGroup(uint32_t* outId, const QZWDEVICEGROUPDEVICEINFO_s* entries,
+                                               int32_t count, const char* srcDeviceGroupId,
+                                               const char* destDeviceGroupId);
+  int32_t CloudReqMoveDevicesFromMultiGroup(uint32_t* outId, const QZWDEVICEGROUPDEVICEINFO_s* entries, int32_t count,
+                                            const char* destDeviceGroupId);
+  int32_t CloudReqUpdateModeForDeviceGroup(uint32_t* outId, const char* deviceGroupId, int32_t activeMode);
+  int32_t CloudReqUpdateDeviceAlarmConfig(uint32_t* outId, const char* deviceGroupId, int32_t modeId,
+                                          int32_t switchMask, const QZWDEVICEGROUPDEVICEINFO_s* entries,
+                                          int32_t count);
 
   // ---- face comparison lists (engine/tasks/ipc_cloud_visitor_tasks.cpp) ----
   // Posts the reload of comparison list comparisonType (0 or 1, else
