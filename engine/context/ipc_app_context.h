@@ -2370,6 +2370,23 @@ class IPCAPPCONTEXT {
   // The configuration files the cloud publishes kept up to date in the
   // data folder (engine/tasks/cloud_account): posts the executor task.
   int32_t CloudReqGetMultiVersionConfig(uint32_t* outId);
+  // The account's single-request executor tasks (engine/tasks/cloud_account):
+  // its login history (kept below, at most QZW_TERMINAL_LOGIN_LOG_MAX
+  // entries), a token refresh by a fresh sign-in (texts up to 255
+  // characters), whether a firmware update brings the listed device cloud
+  // storage (IPC_ERR_NO_DEVICE when it is not listed; the flag is the
+  // result's payload) and the bind of a device by its QR code (texts up to
+  // 287 characters; the local password is held in memory only).
+  int32_t CloudReqGetTerminalLoginLogs(uint32_t* outId);
+  int32_t CloudReqRefreshUserToken(uint32_t* outId, const char* account, const char* password);
+  int32_t CloudReqCheckFutureSupportCloudStorage(uint32_t* outId, const IPCDeviceId* id);
+  int32_t CloudReqBindDeviceByQRCode(uint32_t* outId, const char* qrCode, const char* localUserName,
+                                     const char* localPassword);
+  int32_t StoreTerminalLoginLogs(const QZWTerminalLoginLog_s* logs, int32_t count);
+  // Copies at most capacity entries out; *count the number copied.
+  int32_t GetTerminalLoginLogs(QZWTerminalLoginLog_s* out, int32_t capacity, int32_t* count);
+  std::mutex terminalLoginLogMutex;
+  QZWTerminalLoginLog_s terminalLoginLogs[QZW_TERMINAL_LOGIN_LOG_MAX] = {};
   // Sign-up, password change (logoutAfter: then sign out) and reset
   // (loginAfter: then sign in with the new password).
   int32_t CloudReqRegister(uint32_t* outId, const char* email, const char* cloudPassword, const char* countryCode,
