@@ -40,6 +40,13 @@ const int32_t kMovedGroupValues[6] = {0, 1, 0, 1, 0, 0};
 // videoBlockSwitch (kind 0, 1, 2) of mode 1 or of the other mode.
 int32_t GroupValueSlot(int32_t kind, int32_t mode) { return kind * 2 + (mode == 1 ? 0 : 1); }
 
+// One device channel's three switches (push, alarm, lens mask) of a mode.
+struct ChannelSwitches {
+  char deviceId[IPC_GROUP_ID_SIZE];
+  int32_t channel;
+  int32_t values[3];
+};
+
 // Holds the cloud tree's lock for a scope.
 class CloudGroupLock {
  public:
@@ -181,12 +188,7 @@ void IPCAppCloudDeviceGroupTask::MoveInTree() {
 void IPCAppCloudDeviceGroupTask::UpdateModeInTree() {
   IPCDeviceListContext* lists = pContext->GetDeviceListContext();
   // The switches of the new mode per device and channel, read off the tree.
-  struct NodeSwitches {
-    char deviceId[IPC_GROUP_ID_SIZE];
-    int32_t channel;
-    int32_t values[3];
-  };
-  std::vector<NodeSwitches> nodes;
+  std::vector<ChannelSwitches> nodes;
   {
     CloudGroupLock hold(lists);
     IPCGroupTreeNode* group = hold.Group(acGroupId);
@@ -195,7 +197,7 @@ void IPCAppCloudDeviceGroupTask::UpdateModeInTree() {
     for (int32_t i = 0; i < group->ChildCount(); ++i) {
       const IPCGroupDeviceInfo* d = group->ChildAt(i)->GetDeviceInfo();
       if (d == nullptr || d->channel < 0) continue;
-      NodeSwitches s = {};
+      ChannelSwitches s = {};
       UtilCopyText(s.deviceId, sizeof(s.deviceId), d->deviceId);
       s.channel = d->channel;
       for (int32_t kind = 0; kind < 3; ++kind) s.values[kind] = d->groupValues[GroupValueSlot(kind, iMode)];
@@ -206,7 +208,7 @@ void IPCAppCloudDeviceGroupTask::UpdateModeInTree() {
   std::vector<DevicePush> pushes;
   {
     IPCDeviceListLock hold(pContext);
-    for (const NodeSwitches& s : nodes) {
+    for (const ChannelSwitches& s : nodes) {
       IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, s.deviceId);
       if (d == nullptr || d->IsOnline(IPC_LIST_CLOUD) == 0 || d->IsSharedIn(IPC_LIST_CLOUD) != 0) continue;
       DevicePush* p = nullptr;
@@ -230,12 +232,7 @@ void IPCAppCloudDeviceGroupTask::UpdateModeInTree() {
 
 void IPCAppCloudDeviceGroupTask::UpdateAlarmInTree() {
   IPCDeviceListContext* lists = pContext->GetDeviceListContext();
-  struct Changed {
-    char deviceId[IPC_GROUP_ID_SIZE];
-    int32_t channel;
-    int32_t values[3];
-  };
-  std::vector<Changed> changed;
+  std::vector<ChannelSwitches> changed;
   bool activeMode = false;
   {
     CloudGroupLock hold(lists);
@@ -249,7 +246,7 @@ void IPCAppCloudDeviceGroupTask::UpdateAlarmInTree() {
         if (IPCGroupBitAt(e.channelBitmap, k) == 0) continue;
         IPCGroupTreeNode* node = group->FindDeviceChild(e.deviceId, k);
         if (node == nullptr) continue;
-        Changed c = {};
+        ChannelSwitches c = {};
         UtilCopyText(c.deviceId, sizeof(c.deviceId), e.deviceId);
         c.channel = k;
         for (int32_t kind = 0; kind < 3; ++kind) {
@@ -268,7 +265,7 @@ void IPCAppCloudDeviceGroupTask::UpdateAlarmInTree() {
   std::vector<DevicePush> pushes;
   {
     IPCDeviceListLock hold(pContext);
-    for (const Changed& c : changed) {
+    for (const ChannelSwitches& c : changed) {
       IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, c.deviceId);
       if (d == nullptr) continue;
       bool recorder = d->GetDeviceType() == IPC_KIND_RECORDER;

@@ -136,12 +136,7 @@ TEST_F(CloudExecutorTasks, TheLoginHistoryKeepsItsFirstTenEntries) {
     ASSERT_EQ(0, ctx->CloudReqGetTerminalLoginLogs(&id));
     if (c.clock) {
       ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("getTerminalLoginLogs").size() > asked; }, 20000));
-      bool ended = kit::Eventually(
-          [&] {
-            PlatClockAdvanceMs(500);
-            return !MessagesOf(id).empty();
-          },
-          30000);
+      bool ended = EndsOnManualClock(id, 500);
       PlatClockSetManual(0);
       ASSERT_TRUE(ended);
     }

@@ -90,6 +90,15 @@ class MultiVersionConfig : public loginkit::CloudRoadTest {
     loginkit::CloudRoadTest::TearDown();
   }
   std::string Data(const std::string& name) { return tmp.Path() + "/" + name; }
+  // A run of its own for a case: the engine and the stand-in started anew
+  // on fixture, with an old file and version 1 recorded.
+  void BeginWithOldFiles(const std::string& fixture) {
+    if (ctx) StopEngine();
+    cloud.Stop();
+    Seed("routerConfig.json", "old file");
+    Seed("multiVersionConfig.json", R"({"routerConfig": {"name": "old", "version": 1}})");
+    Begin(fixture);
+  }
   void Seed(const std::string& name, const std::string& text) {
     std::ofstream(Data(name), std::ios::binary) << text;
   }
@@ -179,17 +188,9 @@ TEST_F(MultiVersionConfig, AnEntryItMayNotTrustChangesNoFile) {
       {"no MD5 beside the URL", "md5", ""},
       {"an MD5 that is no digest", "md5", "not-a-digest"},
   };
-  bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!first) {
-      StopEngine();
-      cloud.Stop();
-    }
-    first = false;
-    Seed("routerConfig.json", "old file");
-    Seed("multiVersionConfig.json", R"({"routerConfig": {"name": "old", "version": 1}})");
-    Begin(AccountWith([&](cJSON* e) { SetText(e, c.key, c.value); }));
+    BeginWithOldFiles(AccountWith([&](cJSON* e) { SetText(e, c.key, c.value); }));
     QZMESSAGE m = Run();
     EXPECT_EQ(0, m.iParam0) << TextOf(m);
     EXPECT_EQ("old file", ReadAll(Data("routerConfig.json")));
@@ -229,17 +230,9 @@ TEST_F(MultiVersionConfig, AFileThatKeepsFailingEndsInTheLifetime) {
       {"the file is not there", kit::CloudPeer::FixtureText("account"),
        R"({"rules": [{"path": "/cfg/routerConfig-3.json", "fault": "status", "status": 404}]})"},
   };
-  bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!first) {
-      StopEngine();
-      cloud.Stop();
-    }
-    first = false;
-    Seed("routerConfig.json", "old file");
-    Seed("multiVersionConfig.json", R"({"routerConfig": {"name": "old", "version": 1}})");
-    Begin(c.fixture);
+    BeginWithOldFiles(c.fixture);
     if (c.faults != nullptr) {
       ASSERT_TRUE(cloud.SetFaults(c.faults));
     }
@@ -259,12 +252,7 @@ TEST_F(MultiVersionConfig, AFileThatKeepsFailingEndsInTheLifetime) {
           return fetches() >= 2;
         },
         20000));
-    bool ended = kit::Eventually(
-        [&] {
-          PlatClockAdvanceMs(500);
-          return !MessagesOf(id).empty();
-        },
-        30000);
+    bool ended = EndsOnManualClock(id, 500);
     PlatClockSetManual(0);
     ASSERT_TRUE(ended);
     EXPECT_EQ(-2, MessagesOf(id)[0].iParam0);
@@ -290,17 +278,9 @@ TEST_F(MultiVersionConfig, FailuresLeaveTheFilesAsTheyWere) {
       {"cancelled while fetching", R"({"rules": [{"path": "/cfg/routerConfig-3.json", "fault": "hold"}]})", true,
        -13},
   };
-  bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!first) {
-      StopEngine();
-      cloud.Stop();
-    }
-    first = false;
-    Seed("routerConfig.json", "old file");
-    Seed("multiVersionConfig.json", R"({"routerConfig": {"name": "old", "version": 1}})");
-    Begin(kit::CloudPeer::FixtureText("account"));
+    BeginWithOldFiles(kit::CloudPeer::FixtureText("account"));
     ASSERT_TRUE(cloud.SetFaults(c.faults));
     uint32_t id = 0;
     ASSERT_EQ(0, ctx->CloudReqGetMultiVersionConfig(&id));
