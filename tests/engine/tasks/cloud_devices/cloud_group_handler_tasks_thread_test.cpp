@@ -107,6 +107,15 @@ class GroupHandlerTasks : public loginkit::CloudRoadTest {
     while (end != std::string::npos && end + 1 < dump.size() && dump[end + 1] == ' ') end = dump.find('\n', end + 1);
     return dump.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
   }
+  // The device requests the cloud carried to a device of the list (its
+  // passthrough path names the device by number) holding what.
+  size_t CarriedToDevices(const char* what, const char* to = "/devices/") {
+    size_t n = 0;
+    for (const kit::CloudRequest& r : cloud.Requests()) {
+      if (r.path.find(to) != std::string::npos && r.body.find(what) != std::string::npos) ++n;
+    }
+    return n;
+  }
   QZMESSAGE One(uint32_t id) {
     QZMESSAGE m = FinalOf(id);
     EXPECT_EQ(1u, MessagesOf(id).size()) << "one result for " << id;
@@ -184,11 +193,18 @@ TEST_F(GroupHandlerTasks, ConfirmedChangesReachTheTreeAndDevDb) {
   // A mode switch loads the mode's switches first when they were never
   // loaded, then switches.
   size_t loads = RequestsOf("getDeviceAlarmConfigByPage").size();
+  EXPECT_EQ(0u, CarriedToDevices("\\\"set\\\"")) << "nothing told the devices yet";
   ASSERT_EQ(0, c->CloudReqUpdateModeForDeviceGroup(&id, "g-home", 2));
   m = One(id);
   ASSERT_EQ(0, m.iParam0) << TextOf(m);
   EXPECT_GT(RequestsOf("getDeviceAlarmConfigByPage").size(), loads);
   EXPECT_NE(std::string::npos, Tree().find("g-home Home mode 2\n")) << Tree();
+  // The group's online recorders (its own 002, and 004 whose channels moved
+  // in), whose own push switch is off, are told to switch it on: mode 2
+  // pushes their channels' messages.
+  EXPECT_EQ(2u, CarriedToDevices("device_msg_push_info"));
+  EXPECT_EQ(1u, CarriedToDevices("device_msg_push_info", "/devices/11042563100202"));
+  EXPECT_EQ(1u, CarriedToDevices("device_msg_push_info", "/devices/11042563100204"));
 
   // Delete: the group's devices go to "-1" with the moved switches.
   ASSERT_EQ(0, c->CloudReqDeleteDeviceGroup(&id, garage.c_str()));
@@ -229,6 +245,7 @@ TEST_F(GroupHandlerTasks, ARefusalLeavesTheTreeAndDevDbAsTheyWere) {
   };
   const std::string tree = Tree();
   const std::string stored = Stored();
+  const size_t told = CarriedToDevices("\\\"set\\\"");
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     uint32_t id = 0;
@@ -248,6 +265,7 @@ TEST_F(GroupHandlerTasks, ARefusalLeavesTheTreeAndDevDbAsTheyWere) {
   EXPECT_EQ(-40402, (int32_t)m.llParam);
   EXPECT_NE(std::string::npos, Tree().find("g-locked Locked mode 1\n")) << Tree();
   EXPECT_EQ(stored, Stored());
+  EXPECT_EQ(told, CarriedToDevices("\\\"set\\\"")) << "no device is told of a refused change";
 }
 
 TEST_F(GroupHandlerTasks, ArgumentsOutsideTheirBoundsPostNothing) {
@@ -266,3 +284,4 @@ TEST_F(GroupHandlerTasks, ArgumentsOutsideTheirBoundsPostNothing) {
 }
 
 }  // namespace grouphandlertest
+
