@@ -2413,6 +2413,8 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetPlatformInfo(uint32_t* outId, const char* deviceId);
   int32_t GetPlatformInfo(QZWPlatformInfo_s* out);
   int32_t SetPlatformInfo(const QZWPlatformInfo_s& info);
+  // Wipes the block (a sign-out: the keys are the session's).
+  int32_t WipePlatformInfo();
   // The platform block: keys given by the cloud at run time, held in memory
   // only, under its own lock.
   std::mutex platformInfoMutex;

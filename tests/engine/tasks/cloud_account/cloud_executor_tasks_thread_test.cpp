@@ -229,4 +229,20 @@ TEST_F(CloudExecutorTasks, TheBindByQrCodeNeverShowsTheLocalPassword) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqBindDeviceByQRCode(&id, "", "admin", "x"));
 }
 
+// The sharing platforms' keys the cloud gives are held for the session
+// only: a sign-out leaves none of them behind.
+TEST_F(CloudExecutorTasks, APlatformKeyDoesNotOutliveTheSession) {
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->CloudReqGetPlatformInfo(&id, "8400000000000000000000000000000000000001"));
+  ASSERT_EQ(0, One(id).iParam0);
+  QZWPlatformInfo_s info;
+  ASSERT_EQ(0, ctx->GetPlatformInfo(&info));
+  ASSERT_STRNE("", info.weChatAppSecret) << "the fixture's keys were kept";
+  ASSERT_EQ(0, ctx->CloudReqLogout(&id));
+  ASSERT_EQ(0, One(id).iParam0);
+  ASSERT_EQ(0, ctx->GetPlatformInfo(&info));
+  const QZWPlatformInfo_s empty = {};
+  EXPECT_EQ(0, memcmp(&empty, &info, sizeof(info))) << "every key and secret wiped";
+}
+
 }  // namespace cloudexecutortest
