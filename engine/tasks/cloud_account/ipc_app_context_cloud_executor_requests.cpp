@@ -28,8 +28,8 @@ int32_t IPCAPPCONTEXT::CloudReqGetTerminalLoginLogs(uint32_t* outId) {
 }
 
 int32_t IPCAPPCONTEXT::CloudReqRefreshUserToken(uint32_t* outId, const char* account, const char* password) {
-  if (!TextFits(account, IPC_CLOUD_TASK_ACCOUNT_BYTES) || account[0] == '\0' ||
-      !TextFits(password, IPC_CLOUD_TASK_ACCOUNT_BYTES)) {
+  if (!TextFits(account, IPC_CLOUD_EXEC_ACCOUNT_BYTES) || account[0] == '\0' ||
+      !TextFits(password, IPC_CLOUD_EXEC_ACCOUNT_BYTES)) {
     return IPC_ERR_ARGUMENT;
   }
   CloudExecutorInput in;
@@ -40,9 +40,9 @@ int32_t IPCAPPCONTEXT::CloudReqRefreshUserToken(uint32_t* outId, const char* acc
 
 int32_t IPCAPPCONTEXT::CloudReqCheckFutureSupportCloudStorage(uint32_t* outId, const IPCDeviceId* id) {
   if (id == nullptr) return IPC_ERR_ARGUMENT;
-  char cloudId[IPC_CLOUD_TASK_ID_BYTES] = {};
-  char hwId[IPC_CLOUD_TASK_ACCOUNT_BYTES] = {};
-  char fwId[IPC_CLOUD_TASK_ACCOUNT_BYTES] = {};
+  char cloudId[IPC_CLOUD_EXEC_ID_BYTES] = {};
+  char hwId[IPC_CLOUD_EXEC_ACCOUNT_BYTES] = {};
+  char fwId[IPC_CLOUD_EXEC_ACCOUNT_BYTES] = {};
   {
     IPCDeviceListLock hold(this);
     IPCDeviceListContext* lists = GetDeviceListContext();
@@ -61,8 +61,8 @@ int32_t IPCAPPCONTEXT::CloudReqCheckFutureSupportCloudStorage(uint32_t* outId, c
 
 int32_t IPCAPPCONTEXT::CloudReqBindDeviceByQRCode(uint32_t* outId, const char* qrCode, const char* localUserName,
                                                   const char* localPassword) {
-  if (!TextFits(qrCode, IPC_CLOUD_TASK_TEXT_BYTES) || qrCode[0] == '\0' ||
-      !TextFits(localUserName, IPC_CLOUD_TASK_TEXT_BYTES) || !TextFits(localPassword, IPC_CLOUD_TASK_TEXT_BYTES)) {
+  if (!TextFits(qrCode, IPC_CLOUD_EXEC_TEXT_BYTES) || qrCode[0] == '\0' ||
+      !TextFits(localUserName, IPC_CLOUD_EXEC_TEXT_BYTES) || !TextFits(localPassword, IPC_CLOUD_EXEC_TEXT_BYTES)) {
     return IPC_ERR_ARGUMENT;
   }
   CloudExecutorInput in;

@@ -121,7 +121,7 @@ int32_t IPCAppCloudExecutorTask::OnResponse(int32_t) {
         break;
       }
       case CLOUD_EXEC_REFRESH_TOKEN: {
-        IPCSecretText<IPC_CLOUD_TASK_TEXT_BYTES> token;
+        IPCSecretText<IPC_CLOUD_EXEC_TEXT_BYTES> token;
         if (cloud->GetToken(token.text, sizeof(token.text)) != 0 || token.text[0] == '\0') {
           iErrorCode = IPC_ERR;
         } else {

@@ -17,9 +17,9 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/tasks/ipc_base_executor_task.h"
 
-#define IPC_CLOUD_TASK_TEXT_BYTES QZWCOMM_TEXT_SIZE
-#define IPC_CLOUD_TASK_ACCOUNT_BYTES 256
-#define IPC_CLOUD_TASK_ID_BYTES 65
+#define IPC_CLOUD_EXEC_TEXT_BYTES QZWCOMM_TEXT_SIZE
+#define IPC_CLOUD_EXEC_ACCOUNT_BYTES 256
+#define IPC_CLOUD_EXEC_ID_BYTES 65
 
 enum CloudExecutorCommand : int32_t {
   CLOUD_EXEC_LOGIN_LOGS = 0,
@@ -55,8 +55,8 @@ class IPCAppCloudExecutorTask : public IPCSimpleBaseExecutorTask {
   void WipeSecrets();
 
   CloudExecutorCommand eCommand;
-  char acFirst[IPC_CLOUD_TASK_TEXT_BYTES] = {};
-  char acSecond[IPC_CLOUD_TASK_TEXT_BYTES] = {};
-  char acThird[IPC_CLOUD_TASK_TEXT_BYTES] = {};
+  char acFirst[IPC_CLOUD_EXEC_TEXT_BYTES] = {};
+  char acSecond[IPC_CLOUD_EXEC_TEXT_BYTES] = {};
+  char acThird[IPC_CLOUD_EXEC_TEXT_BYTES] = {};
   int32_t iFlag = 0;
 };
