@@ -19,7 +19,9 @@
 #include "engine/device/ipc_group_tree.h"
 #include "engine/device/ipc_sqlite.h"
 #include "engine/requests/cloud_devices/qzwcommhlipcdm.h"
+#include "platform/plat_clock.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
+#include "tests/kit/eventually.h"
 #include "tests/kit/peers/cloud_peer.h"
 
 namespace grouphandlertest {
@@ -78,6 +80,10 @@ std::string Dump(const IPCGroupTreeNode* node, bool values) {
 
 class GroupHandlerTasks : public loginkit::CloudRoadTest {
  protected:
+  void TearDown() override {
+    PlatClockSetManual(0);
+    loginkit::CloudRoadTest::TearDown();
+  }
   void SetUp() override {
     ASSERT_TRUE(cloud.Start(kit::CloudPeer::FixtureText("groups"))) << cloud.Error();
     StartEngine();
@@ -266,6 +272,26 @@ TEST_F(GroupHandlerTasks, ARefusalLeavesTheTreeAndDevDbAsTheyWere) {
   EXPECT_NE(std::string::npos, Tree().find("g-locked Locked mode 1\n")) << Tree();
   EXPECT_EQ(stored, Stored());
   EXPECT_EQ(told, CarriedToDevices("\\\"set\\\"")) << "no device is told of a refused change";
+}
+
+// A change the cloud never answers ends in the task's wait (15 s on the
+// engine clock) with the time-out, and the tree and dev.db stay.
+TEST_F(GroupHandlerTasks, AnUnansweredChangeTimesOutAndChangesNothing) {
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "setDeviceGroupName", "fault": "hold"}]})"));
+  const std::string tree = Tree();
+  const std::string stored = Stored();
+  PlatClockSetManual(1);
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->CloudReqSetDeviceGroupName(&id, "g-home", "Cellar"));
+  ASSERT_TRUE(kit::Eventually([&] { return !RequestsOf("setDeviceGroupName").empty(); }, 20000));
+  bool ended = EndsOnManualClock(id, 500);
+  PlatClockSetManual(0);
+  ASSERT_TRUE(ended);
+  QZMESSAGE m = One(id);
+  EXPECT_EQ(-2, m.iParam0);
+  EXPECT_EQ("Timeout: set device group name.", TextOf(m));
+  EXPECT_EQ(tree, Tree());
+  EXPECT_EQ(stored, Stored());
 }
 
 TEST_F(GroupHandlerTasks, ArgumentsOutsideTheirBoundsPostNothing) {
