@@ -58,8 +58,8 @@ void IPCAppCloudExecutorTask::WipeSecrets() {
   if (eCommand == CLOUD_EXEC_BIND_BY_QR_CODE) IPCWipeSecret(acThird, sizeof(acThird));
 }
 
-int32_t IPCAppCloudExecutorTask::SpecAnnouncesCloudStorage(const char* spec) {
-  cJSON* root = spec != nullptr ? cJSON_Parse(spec) : nullptr;
+int32_t IPCAppCloudExecutorTask::FeatureTextAnnouncesCloudStorage(const char* featureText) {
+  cJSON* root = featureText != nullptr ? cJSON_Parse(featureText) : nullptr;
   // The reader keeps the value as JSON: a text value (the feature text the
   // cloud sends as a string) is the JSON object to read, once more parsed.
   if (cJSON_IsString(root) && root->valuestring != nullptr) {
@@ -134,7 +134,7 @@ int32_t IPCAppCloudExecutorTask::OnResponse(int32_t) {
         memset(&info, 0, sizeof(info));
         // A list without entries, or a feature text that is no JSON, is no
         // announcement: the flag stays 0, the result 0.
-        if (cloud->OnGetFwList(iCommRequestId, &info) == 0) iFlag = SpecAnnouncesCloudStorage(info.spec);
+        if (cloud->OnGetFwList(iCommRequestId, &info) == 0) iFlag = FeatureTextAnnouncesCloudStorage(info.spec);
         break;
       }
       case CLOUD_EXEC_BIND_BY_QR_CODE:

@@ -49,7 +49,7 @@ class IPCAppCloudExecutorTask : public IPCSimpleBaseExecutorTask {
 
   // 1 when the firmware's feature text is a JSON object whose
   // "cloudStorage" is true, else 0.
-  static int32_t SpecAnnouncesCloudStorage(const char* spec);
+  static int32_t FeatureTextAnnouncesCloudStorage(const char* featureText);
 
  private:
   void WipeSecrets();
