@@ -71,6 +71,7 @@ class QZWCommHLCloudService;
 class QZWCOMMHLIPCFINDPWD;
 class QZWCommHLIPCMsgAlarm;
 struct QZWDeviceBasicInfo_s;
+struct QZWDEVICEGROUPDEVICEINFO_s;
 // The shop's records (cloud_order_records.h).
 struct QZWCloudServiceDelivery_s;
 struct QZWCloudServiceInvoice_s;
@@ -2386,6 +2387,26 @@ class IPCAPPCONTEXT {
   int32_t DMSanityCheck(const char* comm, const char* value, const char* group, const char* field,
                         char* messageOut);
   int32_t StoreDefaultServiceUrls(const ServiceUrlTable& table);
+  // The configuration files the cloud publishes kept up to date in the
+  // data folder (engine/tasks/cloud_account): posts the executor task.
+  int32_t CloudReqGetMultiVersionConfig(uint32_t* outId);
+  // The account's single-request executor tasks (engine/tasks/cloud_account):
+  // its login history (kept below, at most QZW_TERMINAL_LOGIN_LOG_MAX
+  // entries), a token refresh by a fresh sign-in (texts up to 255
+  // characters), whether a firmware update brings the listed device cloud
+  // storage (IPC_ERR_NO_DEVICE when it is not listed; the flag is the
+  // result's payload) and the bind of a device by its QR code (texts up to
+  // 287 characters; the local password is held in memory only).
+  int32_t CloudReqGetTerminalLoginLogs(uint32_t* outId);
+  int32_t CloudReqRefreshUserToken(uint32_t* outId, const char* account, const char* password);
+  int32_t CloudReqCheckFutureSupportCloudStorage(uint32_t* outId, const IPCDeviceId* id);
+  int32_t CloudReqBindDeviceByQRCode(uint32_t* outId, const char* qrCode, const char* localUserName,
+                                     const char* localPassword);
+  int32_t StoreTerminalLoginLogs(const QZWTerminalLoginLog_s* logs, int32_t count);
+  // Copies at most capacity entries out; *count the number copied.
+  int32_t GetTerminalLoginLogs(QZWTerminalLoginLog_s* out, int32_t capacity, int32_t* count);
+  std::mutex terminalLoginLogMutex;
+  QZWTerminalLoginLog_s terminalLoginLogs[QZW_TERMINAL_LOGIN_LOG_MAX] = {};
   // Sign-up, password change (logoutAfter: then sign out) and reset
   // (loginAfter: then sign in with the new password).
   int32_t CloudReqRegister(uint32_t* outId, const char* email, const char* cloudPassword, const char* countryCode,
@@ -2412,6 +2433,8 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetPlatformInfo(uint32_t* outId, const char* deviceId);
   int32_t GetPlatformInfo(QZWPlatformInfo_s* out);
   int32_t SetPlatformInfo(const QZWPlatformInfo_s& info);
+  // Wipes the block (a sign-out: the keys are the session's).
+  int32_t WipePlatformInfo();
   // The platform block: keys given by the cloud at run time, held in memory
   // only, under its own lock.
   std::mutex platformInfoMutex;
@@ -2448,6 +2471,22 @@ class IPCAPPCONTEXT {
   int32_t CloudReqUpdateAuthorityData(uint32_t* outId, const char* const* deviceIds, int32_t count);
   // Broadcast 9 when the cloud tree's groups hold no device. 0.
   int32_t CheckGroupDevicesAndBroadcast(int32_t unused);
+  // The device-group changes of the account (engine/tasks/cloud_devices):
+  // each checks its texts (ids 1..64, names 1..32 characters), counts
+  // (1..304 entries) and modes (1 or 2), else IPC_ERR_ARGUMENT, and posts
+  // its handler task (result on appout).
+  int32_t CloudReqAddDeviceGroup(uint32_t* outId, const char* deviceGroupName);
+  int32_t CloudReqDeleteDeviceGroup(uint32_t* outId, const char* deviceGroupId);
+  int32_t CloudReqSetDeviceGroupName(uint32_t* outId, const char* deviceGroupId, const char* deviceGroupName);
+  int32_t CloudReqMoveDeviceBetweenDeviceGroup(uint32_t* outId, const QZWDEVICEGROUPDEVICEINFO_s* entries,
+                                               int32_t count, const char* srcDeviceGroupId,
+                                               const char* destDeviceGroupId);
+  int32_t CloudReqMoveDevicesFromMultiGroup(uint32_t* outId, const QZWDEVICEGROUPDEVICEINFO_s* entries, int32_t count,
+                                            const char* destDeviceGroupId);
+  int32_t CloudReqUpdateModeForDeviceGroup(uint32_t* outId, const char* deviceGroupId, int32_t activeMode);
+  int32_t CloudReqUpdateDeviceAlarmConfig(uint32_t* outId, const char* deviceGroupId, int32_t modeId,
+                                          int32_t switchMask, const QZWDEVICEGROUPDEVICEINFO_s* entries,
+                                          int32_t count);
 
   // ---- face comparison lists (engine/tasks/ipc_cloud_visitor_tasks.cpp) ----
   // Posts the reload of comparison list comparisonType (0 or 1, else

@@ -6,6 +6,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/cloud_account/ipc_cloud_account_command_tasks.h"
+#include "engine/tasks/cloud_account/ipc_cloud_secret.h"
 
 namespace {
 
@@ -91,5 +92,11 @@ int32_t IPCAPPCONTEXT::GetPlatformInfo(QZWPlatformInfo_s* out) {
 int32_t IPCAPPCONTEXT::SetPlatformInfo(const QZWPlatformInfo_s& info) {
   std::lock_guard<std::mutex> hold(platformInfoMutex);
   platformInfo = info;
+  return IPC_OK;
+}
+
+int32_t IPCAPPCONTEXT::WipePlatformInfo() {
+  std::lock_guard<std::mutex> hold(platformInfoMutex);
+  IPCWipeSecret(&platformInfo, sizeof(platformInfo));
   return IPC_OK;
 }

@@ -97,6 +97,8 @@ int32_t IPCAPPCONTEXT::CloudLogoutInternal(int32_t* subCode, char* text, int32_t
   if (held) commExecutor.Unlock();
   SetCommToken("");
   WipeSessionCredentials();
+  // The platforms' keys and secrets came with the session and go with it.
+  WipePlatformInfo();
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppContext:: ##### logout internal reset login flag after, %d\n", r);
   if (r == IPC_OK) {
     bool foreground = GetAppMode() == 0;

@@ -23,6 +23,7 @@
 #include "engine/requests/cloud_account/ipcappcommhlmessage.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/cloud_account/message_schema.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
@@ -35,37 +36,6 @@ const char kDevice1[] = "8500000000000000000000000000000000000001";
 const char kDevice2[] = "8500000000000000000000000000000000000002";
 
 // The module the class's creator gives it.
-const char kSchema[] =
-    "start comm 3 8 0 0\n"
-    "getMsg 3 6\n"
-    "delMsg 3\n"
-    "setMsgState 3\n"
-    "end comm\n"
-    "\n"
-    "start comm getMsg\n"
-    "deviceId 1 c 1 64\n"
-    "start 1 l - -\n"
-    "direction 1 i 0 1\n"
-    "count 1 i 0 100\n"
-    "filter 1 c 0 64\n"
-    "error_code 2 ioi -65535 65535\n"
-    "result 2 cij 0 -\n"
-    "end comm getMsg\n"
-    "\n"
-    "start comm delMsg\n"
-    "deviceId 1 c 1 64\n"
-    "channelNum 1 c 0 15\n"
-    "msgIndexes 1 l - - 100\n"
-    "error_code 2 ioi -65535 65535\n"
-    "end comm delMsg\n"
-    "\n"
-    "start comm setMsgState\n"
-    "deviceId 1 c 1 64\n"
-    "channelNum 1 c 0 15\n"
-    "msgIndexes 1 l - - 100\n"
-    "state 1 i - -\n"
-    "error_code 2 ioi -65535 65535\n"
-    "end comm setMsgState\n";
 
 using cloudpeer::SameJson;
 
@@ -79,7 +49,7 @@ class MessagePeerTest : public CloudPeerSuite {
     const std::string path = cloud_->Dir() + "/message.comm.txt";
     FILE* f = fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    fputs(kSchema, f);
+    fputs(messageschema::kSchema, f);
     fclose(f);
     ASSERT_EQ(0, schema_.LoadCommConfigFile(path.c_str(), (path + ".none").c_str()));
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &cloudSchema_));

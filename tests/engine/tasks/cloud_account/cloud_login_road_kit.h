@@ -14,6 +14,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/qz_message.h"
+#include "platform/plat_clock.h"
 #include "tests/engine/context/context_test_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/cloud_peer.h"
@@ -118,6 +119,16 @@ class CloudRoadTest : public ::testing::Test {
     return found;
   }
   std::string TextOf(const QZMESSAGE& m) { return ctxkit::StashedText(ctx.get(), m); }
+  // With the engine's clock manual: moves it on by stepMs until a message
+  // of id came (true), or ms of real time passed (false).
+  bool EndsOnManualClock(uint32_t id, uint64_t stepMs, int ms = 30000) {
+    return kit::Eventually(
+        [&] {
+          PlatClockAdvanceMs(stepMs);
+          return !MessagesOf(id).empty();
+        },
+        ms);
+  }
 
   // A full login of the installer's account through the request function.
   QZMESSAGE Login(const char* user = kUser, const char* password = kPassword, int32_t full = 1) {
