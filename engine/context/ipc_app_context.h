@@ -2652,4 +2652,35 @@ class IPCAPPCONTEXT {
   class IPCONBOARDCONTEXT* onboardContext = nullptr;
   char acOnboardDefaultPassword[65] = {};
   // ---- end onboarding ----
+
+  // ---- share tasks (engine/tasks/sharing/ipc_app_context_share_requests.cpp) ----
+ public:
+  // internal non-zero: the result goes to internal-appout, else appout.
+  // Texts that do not fit their field (a share id of 64, a cloud device id
+  // of 65, an account of 256) are refused with IPC_ERR_ARGUMENT, nothing
+  // posted: a cut one would name another share, device or account.
+  int32_t CloudReqGetShareListAsOwner(uint32_t* outId, int32_t internal);
+  // deviceCheck non-zero: the shared-in devices are checked after the save.
+  int32_t CloudReqGetShareListAsSharer(uint32_t* outId, int32_t deviceCheck, int32_t internal, int32_t statEventId);
+  // The intimate shares the user gave of one device channel, or to one account.
+  int32_t CloudReqGetIntimateShareListAsOwner(uint32_t* outId, const char* deviceId, int32_t subDevice,
+                                              int32_t internal);
+  int32_t CloudReqGetIntimateShareListAsOwnerBySharer(uint32_t* outId, const char* sharer, int32_t internal);
+  int32_t CloudReqGetIntimateShareInfo(uint32_t* outId, const char* shareId, int32_t internal);
+  // mode 1: cancel as owner (owner list), 0: as sharer (received list).
+  int32_t CloudReqCancelShare(uint32_t* outId, int32_t mode, const char* sharer, int32_t internal);
+  int32_t CloudReqCancelShareById(uint32_t* outId, int32_t mode, const std::vector<std::string>* ids,
+                                  int32_t internal);
+  int32_t CloudReqCancelShareList(uint32_t* outId, int32_t mode, const std::vector<IPCShareInfo>* shares,
+                                  int32_t internal);
+  int32_t CloudReqCancelShareOfDevice(uint32_t* outId, int32_t mode, int64_t deviceId, int32_t channel,
+                                      int32_t internal);
+  // The share is copied: the caller need not keep it.
+  int32_t CloudReqAddSocialShare(uint32_t* outId, const IPCShareInfo* share);
+  int32_t CloudReqModifySocialShare(uint32_t* outId, const IPCShareInfo* share);
+  // The knock of the device ref names (IPC_ERR_NO_DEVICE, nothing posted,
+  // when it is not listed): count entries copied; result on internal-appout.
+  int32_t CloudReqKnockShare(uint32_t* outId, const DeviceRef* ref, const struct QZWShareEntry_s* entries,
+                             int32_t count, int32_t mandatory, int32_t shareType, int32_t refresh);
+  // ---- end share tasks ----
 };
