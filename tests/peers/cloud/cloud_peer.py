@@ -123,7 +123,9 @@ documents leave a choice, the choice a real cloud most likely makes is noted):
   starts, lastSeqId "" ends), updateDeviceAlarmConfig,
   moveDeviceBetweenDeviceGroup, moveDevicesFromMultiGroups,
   getAuthorityData {"authorityData": ...}, updateAuthorityData. Group "-1"
-  holds the account's ungrouped devices.
+  holds the account's ungrouped devices. Switches per mode, moves of single
+  channels, the group-name rule and the fixture's "dmRefusals": see
+  cloud_groups.py.
 * App log service: POST "/stat", "/querySwitch", "/queryMobileInfo", the
   session in "X-Token: <t>;tokenType=appToken" (none for queryMobileInfo),
   body {"version", "clientType", "data": {...}}. Reply key "errCode";
@@ -198,6 +200,7 @@ import time
 import urllib.parse
 
 import cloud_devices
+import cloud_groups
 import cloud_routes
 import cloud_service_calls
 import cloud_records
@@ -1096,7 +1099,6 @@ def answer_service(cloud, comm, path, query, body, token):
 DEFAULT_AUTHORITY = {"version": "1.1", "video_share": 1, "share_func": ["preview", "playback"],
                      "max_channels": 1, "added_chn": 1, "reonboarding": 0, "chn_id": [1],
                      "chn_name": ["Channel 1"]}
-SWITCH_KEYS = ("alarmSwitch", "cameraAlarmSwitch", "videoBlockSwitch")
 PAGE_LIMIT = 256
 
 
@@ -1131,6 +1133,11 @@ def answer_dm(cloud, comm, params, token):
     with cloud.lock:
         groups = cloud.groups_of(session["account"])
         gid = str(params.get("deviceGroupId", ""))
+        refused = cloud_groups.refusal(cloud.fixture, cloud.codes, comm, params)
+        if refused is not None:
+            return refuse("dm", refused, "the cloud refused the change")
+        if cloud_groups.name_refused(comm, params):
+            return refuse("dm", cloud.codes["badRequest"], "a group name has 1 to 32 characters")
         if comm == "getDeviceGroupList":
             return ok("dm", {"deviceGroupList": [
                 {"deviceGroupId": g["deviceGroupId"], "deviceGroupName": g.get("deviceGroupName", ""),
@@ -1139,7 +1146,7 @@ def answer_dm(cloud, comm, params, token):
             new_id = "g%d" % cloud.next_group
             cloud.next_group += 1
             groups.append({"deviceGroupId": new_id, "deviceGroupName": params.get("deviceGroupName", ""),
-                           "activeMode": 0, "devices": []})
+                           "activeMode": cloud_groups.NEW_GROUP_MODE, "devices": []})
             return ok("dm", {"deviceGroupId": new_id})
         if comm == "getAuthorityData":
             data = cloud.fixture.get("authority", {}).get(params.get("deviceId", ""), DEFAULT_AUTHORITY)
@@ -1152,7 +1159,7 @@ def answer_dm(cloud, comm, params, token):
                 return missing
             for item in params.get("deviceList", []):
                 src = find_group(groups, str(item.get("deviceGroupId", "")))
-                move_device(src, dest, item)
+                cloud_groups.move(src, dest, item)
             return ok("dm")
         if comm == "moveDeviceBetweenDeviceGroup":
             src = find_group(groups, str(params.get("srcDeviceGroupId", "")))
@@ -1160,7 +1167,7 @@ def answer_dm(cloud, comm, params, token):
             if src is None or dest is None:
                 return missing
             for item in params.get("deviceList", []):
-                move_device(src, dest, item)
+                cloud_groups.move(src, dest, item)
             return ok("dm")
         group = find_group(groups, gid)
         if group is None:
@@ -1170,7 +1177,7 @@ def answer_dm(cloud, comm, params, token):
             if gid == "-1":
                 return refuse("dm", cloud.codes["badRequest"], "the ungrouped group stays")
             groups.remove(group)
-            find_group(groups, "-1")["devices"].extend(group["devices"])
+            cloud_groups.empty_into(group, find_group(groups, "-1"))
             return ok("dm")
         if comm == "setDeviceGroupName":
             group["deviceGroupName"] = params.get("deviceGroupName", "")
@@ -1182,15 +1189,12 @@ def answer_dm(cloud, comm, params, token):
             return ok("dm", page(group["devices"], params.get("seqId", ""), params.get("limit"),
                                  ("deviceId", "channelBitmap")))
         if comm == "getDeviceAlarmConfigByPage":
-            return ok("dm", page(group["devices"], params.get("seqId", ""), params.get("limit"),
-                                 ("deviceId", "channelBitmap") + SWITCH_KEYS))
+            mode = params.get("modeId", 0)
+            rows = [cloud_groups.alarm_row(d, mode) for d in group["devices"]]
+            return ok("dm", page(rows, params.get("seqId", ""), params.get("limit"),
+                                 ("deviceId", "channelBitmap") + cloud_groups.SWITCH_KEYS))
         if comm == "updateDeviceAlarmConfig":
-            for item in params.get("deviceList", []):
-                for d in group["devices"]:
-                    if d.get("deviceId") == item.get("deviceId"):
-                        for k in SWITCH_KEYS:
-                            if k in item:
-                                d[k] = item[k]
+            cloud_groups.update_alarms(group, params.get("modeId", 0), params.get("deviceList", []))
             return ok("dm")
     return refuse("dm", cloud.codes["unknownMethod"], "no such method")
 
@@ -1198,17 +1202,6 @@ def answer_dm(cloud, comm, params, token):
 DM_GROUP_CALLS = {"deleteDeviceGroup", "setDeviceGroupName", "updateModeForDeviceGroup",
                   "getDeviceListInDeviceGroupByPage", "getDeviceAlarmConfigByPage",
                   "updateDeviceAlarmConfig"}
-
-
-def move_device(src, dest, item):
-    if src is None:
-        return
-    for d in list(src["devices"]):
-        if d.get("deviceId") == item.get("deviceId"):
-            src["devices"].remove(d)
-            if item.get("channelBitmap"):
-                d["channelBitmap"] = item["channelBitmap"]
-            dest["devices"].append(d)
 
 
 def answer_log(cloud, comm, token):

@@ -200,6 +200,50 @@ TEST_F(CloudPeerRecordsTest, AccountNotificationsAndFeedbackAndThePublishedFile)
   EXPECT_EQ(Hex(file.body, EVP_md5()), Column(cfg.body, "configs", "md5"));
 }
 
+// The single calls of the account's other tasks: the login history (more
+// entries than the app keeps), the firmware list whose feature text is or
+// is not JSON, a bind by QR code, and the sign-in a token refresh sends.
+TEST_F(CloudPeerRecordsTest, TheAccountsSingleCallsAnswerFromItsFixture) {
+  Begin("account", "push@cloud.test", "Push-pass-21");
+  Answer logs = Call("/", "getTerminalLoginLogs", "{}");
+  const std::string ips = Column(logs.body, "loginLogs", "ip");
+  // The default fixture's entry, then the account fixture's twelve.
+  EXPECT_EQ(std::count(ips.begin(), ips.end(), ','), 12) << "thirteen entries";
+  EXPECT_EQ(ips.rfind("127.0.0.1,127.0.0.1,127.0.0.2,", 0), 0u) << ips;
+  struct Fw {
+    const char* device;
+    const char* code;
+    const char* features;  // the entry's feature text, as the fixture keeps it
+  } const fws[] = {{"8400000000000000000000000000000000000001", "0", "{\"cloudStorage\": true}"},
+                   {"8400000000000000000000000000000000000002", "0", "cloudStorage=true"},
+                   {"8400000000000000000000000000000000000009", "-20507", ""}};
+  for (const Fw& f : fws) {
+    Answer a = Call("/", "getFwList",
+                    std::string("{\"deviceId\":\"") + f.device + "\",\"fwId\":\"FW-C300-2\",\"hwId\":\"HW-C300\"}");
+    EXPECT_EQ(Value(a.body, "error_code"), f.code) << f.device;
+    EXPECT_EQ(Column(a.body, "fwList", "spec"), f.features) << f.device;
+  }
+  struct Bind {
+    const char* qr;
+    const char* password;
+    const char* code;
+  } const binds[] = {{"QRB840000000003", "Wrong-local", "-20505"},
+                     {"QRC000000000001", "Bind-local-3", "-20506"},
+                     {"QRB840000000003", "Bind-local-3", "0"}};
+  for (const Bind& b : binds) {
+    Answer a = Call("/", "bindDeviceByQRCode", std::string("{\"qrCode\":\"") + b.qr +
+                                                   "\",\"localUserName\":\"admin\",\"localPassword\":\"" +
+                                                   b.password + "\"}");
+    EXPECT_EQ(Value(a.body, "error_code"), b.code) << b.qr;
+  }
+  EXPECT_NE(Call("/", "getDeviceList", "{}").body.find("8400000000000000000000000000000000000003"),
+            std::string::npos);
+  Answer refresh = Post(cloud_, cloud_.Url() + "/api/v1/app/vms",
+                        "{\"username\":\"push@cloud.test\",\"password\":\"Push-pass-21\",\"idmLoginType\":\"KORVATID\"}");
+  EXPECT_EQ(Value(refresh.body, "errorCode"), "0");
+  EXPECT_FALSE(Value(refresh.body, "token").empty());
+}
+
 TEST_F(CloudPeerRecordsTest, PasswordRecoveryKeepsItsClockAndAlarmPushTakesTheBuiltInToken) {
   Begin("account", "push@cloud.test", "Push-pass-21");
   const std::string token = "5b1f0c3a9d7e4f2a8c6b0e1d3f5a7c9e2b4d6f80";

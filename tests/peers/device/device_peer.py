@@ -35,6 +35,7 @@ A fixture (fixtures/camera.json and its kin; file names are relative to it):
     "uploads"      upload path -> the answer
     "set_answers"  module -> section -> the answer of a set of it
     "channels"     channel number -> a recorder's channel device's fixture
+    "share_checks" share id (or "*") -> the check code of the share form
     "cpe"          a bridge's far unit's fixture
     "replies", "codes", "password_encoder"   over defaults.json's, per device
     "addresses"    the loopback addresses the device may take (default
@@ -78,7 +79,15 @@ Wire forms, as the device request object sends them:
   request object sends): {"param": "<inner request text>", "timeout": n} (or
   "requestData" for the share form) is answered by the device whose identity
   has that "vms_device_id", as {"error_code": 0, "result": "<inner reply
-  text>"}.
+  text>"}. The entries may also come inside "params".
+  The share form ("passthroughForShare": "requestData", and "shareList" of
+  {"shareId", "subDevice"}) is answered {"error_code": 0, "result": <the
+  inner reply text>, "responseData": <the same text>, "shareIdCheckResult":
+  [{"shareId", "subDevice", "error_code"}, one per "shareList" entry in its
+  order]}, all at the root: the client's passthrough reading takes the inner
+  reply from the text "result", so the share check cannot sit inside it.
+  The check code of a share is the fixture's "share_checks" ({share id:
+  code, "*": code}; 0 when neither names it: the device takes the share).
 
 Readings chosen where the text leaves the device's side open:
 - Login is {"method": "do", "login": {"username", "encrypt_type",
@@ -421,6 +430,19 @@ class Device:
                          for k, v in self.fixture.get("channels", {}).items()}
         cpe = self.fixture.get("cpe")
         self.cpe = Device(peer, name + "/cpe", os.path.join(base, cpe), defaults) if cpe else None
+
+    def share_checks(self, share_list):
+        """The check of each share the share form names, in its order: the
+        fixture's "share_checks" code of that share id, else its "*" code,
+        else 0 (the device takes it)."""
+        checks = self.fixture.get("share_checks", {})
+        rows = []
+        for entry in share_list if isinstance(share_list, list) else []:
+            entry = decoded(entry) if isinstance(entry, dict) else {}
+            share_id = str(entry.get("shareId", ""))
+            rows.append({"shareId": share_id, "subDevice": str(entry.get("subDevice", "")),
+                         "error_code": as_int(checks.get(share_id, checks.get("*", 0)), 0)})
+        return rows
 
     def all(self):
         yield self
@@ -1180,9 +1202,15 @@ class Peer:
                            if str(d.identity.get("vms_device_id")) == m.group(2)), None)
             if target is None or not isinstance(body, dict):
                 return device.error(device.codes["unknown_device"])
-            inner_text = inner_request_text(body.get("param", body.get("requestData")))
+            outer = body.get("params") if isinstance(body.get("params"), dict) else body
+            inner_text = inner_request_text(outer.get("param", outer.get("requestData")))
             reply = self.serve_inner(target, inner_text, "passthrough", path, seq, h)
-            return None if reply is None else device.reply("passthrough", result=compact(reply))
+            if reply is None:
+                return None
+            if "requestData" in outer or "shareList" in outer:
+                return device.reply("passthrough_share", result=compact(reply),
+                                    checks=target.share_checks(outer.get("shareList")))
+            return device.reply("passthrough", result=compact(reply))
         s = STOK_PATH.match(path)
         if s is None and path != "/":
             return device.error(device.codes["bad_path"])

@@ -103,6 +103,68 @@ TEST_F(DevicePeerWrapTest, PassthroughReachesTheDeviceOfTheId) {
   }
 }
 
+// The share form tells, beside the device's own reply, how the device took
+// each share it names: the camera takes them, the side gate refuses them.
+class DevicePeerShareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    peer_.AddDevice("cam", "camera.json");
+    peer_.AddDevice("gate", "camera-share-refused.json");
+    ASSERT_TRUE(peer_.Start()) << peer_.Error();
+  }
+  kit::DevicePeer peer_;
+};
+
+TEST_F(DevicePeerShareTest, AShareKnockIsCheckedPerShare) {
+  const std::string knock =
+      R"({"method":"do","device_share":{"update_share_info":[{"share_id":"is-1001","seq":3,)"
+      R"("share_type":"korvatId","mandatory":1},{"share_id":"ss-3001","seq":7,"share_type":"social",)"
+      R"("mandatory":1}]}})";
+  const std::string shares = R"("shareList":[{"shareId":"is-1001","subDevice":"0"},)"
+                             R"({"shareId":"ss-3001","subDevice":"2"}])";
+  const std::string entries = R"("deviceId":"8000A1B2C3D4E5F60000000000000001","requestData":)" + Quote(knock);
+  struct Case {
+    const char* name;
+    const char* vmsId;
+    std::string body;
+    std::vector<int> checks;  // error_code of each share, in the order sent
+    const char* reached;
+  };
+  const std::vector<Case> cases = {
+      {"the camera takes both", "1001", "{" + entries + "," + shares + "}", {0, 0}, "cam"},
+      {"the entries inside params", "1001", R"({"method":"passthroughForShare","params":{)" + entries + "," + shares + "}}",
+       {0, 0}, "cam"},
+      {"no share named", "1001", "{" + entries + "}", {}, "cam"},
+      {"the side gate refuses both", "1003", "{" + entries + "," + shares + "}", {-20680, -20680}, "gate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    devwire::Reply reply =
+        devwire::Post(peer_.Port("cam"), std::string("/api/v1/app/vms/org-1/devices/") + c.vmsId, c.body);
+    ASSERT_EQ(200, reply.status);
+    JsonPtr r = Parse(reply.body);
+    EXPECT_EQ(0, IntAt(r.get(), {"error_code"}));
+    const std::string inner = TextAt(r.get(), {"result"});
+    EXPECT_EQ(0, IntAt(Parse(inner).get(), {"error_code"})) << inner;
+    EXPECT_EQ(inner, TextAt(r.get(), {"responseData"}));
+    const cJSON* checks = At(r.get(), {"shareIdCheckResult"});
+    ASSERT_TRUE(cJSON_IsArray(checks)) << reply.body;
+    ASSERT_EQ(static_cast<int>(c.checks.size()), cJSON_GetArraySize(checks));
+    const char* ids[] = {"is-1001", "ss-3001"};
+    const char* subs[] = {"0", "2"};
+    for (size_t i = 0; i < c.checks.size(); ++i) {
+      const cJSON* row = cJSON_GetArrayItem(checks, static_cast<int>(i));
+      EXPECT_EQ(ids[i], TextAt(row, {"shareId"}));
+      EXPECT_EQ(subs[i], TextAt(row, {"subDevice"}));
+      EXPECT_EQ(c.checks[i], IntAt(row, {"error_code"}));
+    }
+    const kit::DeviceRequestSeen seen = peer_.Requests().back();
+    EXPECT_EQ(c.reached, seen.device);
+    EXPECT_EQ("passthrough", seen.via);
+    EXPECT_NE(std::string::npos, seen.body.find("update_share_info"));
+  }
+}
+
 // ---- scripted faults ----
 
 struct FaultCase {
