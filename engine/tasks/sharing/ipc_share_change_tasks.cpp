@@ -16,9 +16,9 @@
 
 namespace {
 
-const int32_t kStepIntimate = 10;
-const int32_t kStepSocial = 11;
-const int32_t kStepKnock = 12;
+const int32_t kCancelStepIntimate = 10;
+const int32_t kCancelStepSocial = 11;
+const int32_t kCancelStepKnock = 12;
 
 QZWCOMMHLCLOUD* ChangeCloud(IPCAPPCONTEXT* context) {
   return context != nullptr ? static_cast<QZWCOMMHLCLOUD*>(context->GetDefaultCloudComm()) : nullptr;
@@ -103,11 +103,11 @@ int32_t IPCAppCancelShareTask::OnStart() {
 int32_t IPCAppCancelShareTask::StartKind(int32_t kind) {
   iKind = kind;
   offset = 0;
-  return SetStep(kind == 1 ? kStepSocial : kStepIntimate);
+  return SetStep(kind == 1 ? kCancelStepSocial : kCancelStepIntimate);
 }
 
 int32_t IPCAppCancelShareTask::Send(int32_t step) {
-  if (step == kStepKnock) {
+  if (step == kCancelStepKnock) {
     std::vector<QZWShareEntry_s> entries;
     // A cancelled share is named by its id alone.
     for (const IPCShareInfo* s : cursor->second) entries.push_back(KnockEntryOf(s->shareId, "", 0));
@@ -122,13 +122,13 @@ int32_t IPCAppCancelShareTask::Send(int32_t step) {
   }
   QZWCOMMHLCLOUD* cloud = ChangeCloud(pContext);
   RecordQueue* q = CommAnswerQueue();
-  if (step == kStepSocial) return cloud->CancelSocialShareInfo(items.data(), (int)batch, q);
+  if (step == kCancelStepSocial) return cloud->CancelSocialShareInfo(items.data(), (int)batch, q);
   if (iMode == 1) return cloud->DeleteIntimateShareListForOwner(items.data(), (int)batch, q);
   return cloud->CancelIntimateShareListForSharer(items.data(), (int)batch, q);
 }
 
 int32_t IPCAppCancelShareTask::OnResponse(int32_t step) {
-  if (step == kStepKnock) {
+  if (step == kCancelStepKnock) {
     KnockAnswered();
     return AfterKnock();
   }
@@ -140,11 +140,11 @@ int32_t IPCAppCancelShareTask::OnResponse(int32_t step) {
   offset += batch;
   if (offset < list.size()) return SetStep(step);
   cursor = groups[iKind].begin();
-  return SetStep(kStepKnock);
+  return SetStep(kCancelStepKnock);
 }
 
 int32_t IPCAppCancelShareTask::AfterKnock() {
-  if (++cursor != groups[iKind].end()) return SetStep(kStepKnock);
+  if (++cursor != groups[iKind].end()) return SetStep(kCancelStepKnock);
   if (iKind == 1 && !order[0].empty()) return StartKind(0);
   return SetStep(-1);
 }

@@ -19,11 +19,11 @@
 
 namespace {
 
-const char kShareCategory[] = "ipc";
-const int32_t kStepIntimate = 10;
-const int32_t kStepSocial = 11;
-const int32_t kStepSave = 13;
-const int32_t kStepDevices = 14;
+const char kShareListCategory[] = "ipc";
+const int32_t kListStepIntimate = 10;
+const int32_t kListStepSocial = 11;
+const int32_t kListStepSave = 13;
+const int32_t kListStepDevices = 14;
 
 QZWCOMMHLCLOUD* ShareCloud(IPCAPPCONTEXT* context) {
   return context != nullptr ? static_cast<QZWCOMMHLCLOUD*>(context->GetDefaultCloudComm()) : nullptr;
@@ -86,27 +86,27 @@ int32_t IPCAppGetShareListAsOwnerTask::OnStart() {
   // A large account reads many pages: each has its command time-out and
   // the pages are bounded, so the task's lifetime does not apply.
   SetRunOnExecutor(0);
-  return SetStep(kStepIntimate);
+  return SetStep(kListStepIntimate);
 }
 
 int32_t IPCAppGetShareListAsOwnerTask::Send(int32_t step) {
   QZWCOMMHLCLOUD* cloud = ShareCloud(pContext);
   RecordQueue* q = CommAnswerQueue();
-  if (step == kStepIntimate) return cloud->GetIntimateShareListForOwner(acSeqId, IPC_SHARE_PAGE_SIZE, kShareCategory, q);
-  return cloud->GetShareInfoSocialListByPage(acSeqId, IPC_SHARE_PAGE_SIZE, kShareCategory, q);
+  if (step == kListStepIntimate) return cloud->GetIntimateShareListForOwner(acSeqId, IPC_SHARE_PAGE_SIZE, kShareListCategory, q);
+  return cloud->GetShareInfoSocialListByPage(acSeqId, IPC_SHARE_PAGE_SIZE, kShareListCategory, q);
 }
 
 int32_t IPCAppGetShareListAsOwnerTask::OnResponse(int32_t step) {
   if (iErrorCode != IPC_OK) return SetStep(-1);
-  int32_t count = ReadPage(step == kStepIntimate ? &QZWCOMMHLCLOUD::OnGetIntimateShareListForOwner
+  int32_t count = ReadPage(step == kListStepIntimate ? &QZWCOMMHLCLOUD::OnGetIntimateShareListForOwner
                                                  : &QZWCOMMHLCLOUD::OnGetShareInfoSocialListByPage);
   if (count < 0) return SetStep(-1);
   ShareListContext* shares = pContext->GetShareListContext();
   if (count > 0) shares->MergeShareList(page.get(), count, 1);
   if (NextPage(count) != 0) return SetStep(step);
-  if (step == kStepIntimate) {
+  if (step == kListStepIntimate) {
     ResetMark();
-    return SetStep(kStepSocial);
+    return SetStep(kListStepSocial);
   }
   shares->RefreshShareFlags(1);
   return SetStep(-1);
@@ -134,17 +134,17 @@ int32_t IPCAppGetShareListAsSharerTask::OnStart() {
     return SetStep(-1);
   }
   shares->RefreshDeviceShareState(0);
-  return SetStep(kStepIntimate);
+  return SetStep(kListStepIntimate);
 }
 
 int32_t IPCAppGetShareListAsSharerTask::Send(int32_t step) {
-  if (step == kStepIntimate) {
+  if (step == kListStepIntimate) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCAppExecutorShare:: ##### get share list start\n");
-    return ShareCloud(pContext)->GetIntimateShareListForSharer(acSeqId, IPC_SHARE_PAGE_SIZE, kShareCategory,
+    return ShareCloud(pContext)->GetIntimateShareListForSharer(acSeqId, IPC_SHARE_PAGE_SIZE, kShareListCategory,
                                                                CommAnswerQueue());
   }
   ShareListContext* shares = pContext->GetShareListContext();
-  if (step == kStepSave) {
+  if (step == kListStepSave) {
     IPCSqlite* sql = pContext->GetSqlContext();
     if (sql != nullptr && sql->IsOpen()) {
       shares->Lock();
@@ -154,7 +154,7 @@ int32_t IPCAppGetShareListAsSharerTask::Send(int32_t step) {
     }
     shares->RefreshShareFlags(0);
     pContext->PostBroadcast(2, 0, 1, 0);
-    SetStep(iDeviceCheck != 0 ? kStepDevices : -1);
+    SetStep(iDeviceCheck != 0 ? kListStepDevices : -1);
     return kNoRequest;
   }
   // The devices shared in are checked by the per-device hook, which has
@@ -172,7 +172,7 @@ int32_t IPCAppGetShareListAsSharerTask::OnResponse(int32_t step) {
   int32_t count = ReadPage(&QZWCOMMHLCLOUD::OnGetIntimateShareListForSharer);
   if (count < 0) return SetStep(-1);
   if (count > 0) pContext->GetShareListContext()->MergeShareList(page.get(), count, 0);
-  return SetStep(NextPage(count) != 0 ? step : kStepSave);
+  return SetStep(NextPage(count) != 0 ? step : kListStepSave);
 }
 
 int32_t IPCAppGetShareListAsSharerTask::OnStop() {
@@ -204,7 +204,7 @@ int32_t IPCAppGetIntimateShareListAsOwnerTask::OnStart() {
   }
   if (iMode == kBySharer) {
     shares->FindSharesOfAccount(acSharer);
-    return SetStep(kStepIntimate);
+    return SetStep(kListStepIntimate);
   }
   int64_t deviceId = -1;
   {
@@ -214,13 +214,13 @@ int32_t IPCAppGetIntimateShareListAsOwnerTask::OnStart() {
   }
   // A device id that names no cloud device removes nothing.
   if (deviceId != -1) shares->FindSharesOfDevice(deviceId, (int32_t)strtol(acSubDevice, nullptr, 10));
-  return SetStep(kStepIntimate);
+  return SetStep(kListStepIntimate);
 }
 
 int32_t IPCAppGetIntimateShareListAsOwnerTask::Send(int32_t) {
   QZWCOMMHLCLOUD* cloud = ShareCloud(pContext);
   if (iMode == kBySharer) {
-    return cloud->GetIntimateShareListBySharerForOwner(acSeqId, IPC_SHARE_PAGE_SIZE, kShareCategory, acSharer,
+    return cloud->GetIntimateShareListBySharerForOwner(acSeqId, IPC_SHARE_PAGE_SIZE, kShareListCategory, acSharer,
                                                        CommAnswerQueue());
   }
   return cloud->GetIntimateShareListByDeviceForOwner(acSeqId, IPC_SHARE_PAGE_SIZE, acDeviceId, acSubDevice,

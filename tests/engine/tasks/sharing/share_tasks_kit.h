@@ -87,9 +87,13 @@ inline std::vector<std::string> BodyList(const kit::CloudRequest& r, const char*
 class ShareTaskTest : public loginkit::CloudRoadTest {
  protected:
   void SetUp() override {
+    BeforeCloudStart();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(cloud.Start(kit::CloudPeer::FixtureText("sharing"))) << cloud.Error();
     StartEngine();
   }
+  // Peers the stand-in cloud is to reach are started here.
+  virtual void BeforeCloudStart() {}
   void TearDown() override {
     PlatClockSetManual(0);
     loginkit::CloudRoadTest::TearDown();
