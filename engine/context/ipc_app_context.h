@@ -25,8 +25,10 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/comm/qzwcomm_executor.h"
@@ -2682,5 +2684,20 @@ class IPCAPPCONTEXT {
   // when it is not listed): count entries copied; result on internal-appout.
   int32_t CloudReqKnockShare(uint32_t* outId, const DeviceRef* ref, const struct QZWShareEntry_s* entries,
                              int32_t count, int32_t mandatory, int32_t shareType, int32_t refresh);
+  // Answers at once (a code-0 message with text 537 on appout, a fresh
+  // request id) when the owner list is asked for, not forced, and no share
+  // changed since the last fetch; else the owner or received list fetch.
+  // (ipc_app_context_share_access.cpp)
+  int32_t CloudReqLoadShareList(uint32_t* outId, int32_t owner, int32_t force);
+  // The share lists' accessors: copies taken under the share lock. -1 when
+  // there is no share context or a null argument; else the context's result.
+  int32_t BuildShareLink(char* out, size_t size, const char* shareId);
+  int32_t GetSharesOfDevice(std::vector<IPCShareInfo>* out, int64_t deviceId, int32_t channel, int32_t owner);
+  int32_t GetSharesOfSharer(std::vector<IPCShareInfo>* out, const char* sharer);
+  int32_t FindShareById(IPCShareInfo* out, const char* shareId, int32_t owner);
+  int32_t GetOwnerShares(std::map<std::pair<int64_t, int32_t>, std::vector<IPCShareInfo>>* out);
+  int32_t GetSharerShares(std::map<std::string, std::vector<IPCShareInfo>>* out);
+  // 0 as well when there is no share context.
+  int32_t RefreshDeviceShareState(int32_t owner);
   // ---- end share tasks ----
 };

@@ -115,7 +115,12 @@ int32_t IPCAppGetShareListAsOwnerTask::OnResponse(int32_t step) {
 int32_t IPCAppGetShareListAsOwnerTask::OnStop() {
   ShareListEndLog();
   ShareListContext* shares = pContext->GetShareListContext();
-  if (shares != nullptr) shares->ExportSharersToFriends();
+  if (shares != nullptr) {
+    shares->ExportSharersToFriends();
+    // Only a whole fetch makes the list current: after a failed one the
+    // next load asks the cloud again.
+    if (iErrorCode == IPC_OK) shares->SetSharesChanged(0);
+  }
   return PostResultFormatted(478, 479, 480, -1, -1, -1, nullptr);
 }
 
