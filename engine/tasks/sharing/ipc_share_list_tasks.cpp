@@ -41,6 +41,14 @@ IPCSharePagedTask::IPCSharePagedTask(uint32_t* outRequestId, IPCAPPCONTEXT* cont
     : IPCSimpleBaseExecutorTask(outRequestId, context, nullptr, -1),
       page(new (std::nothrow) QZWShareInfo_s[IPC_SHARE_PAGE_SIZE]) {}
 
+ShareListContext* IPCSharePagedTask::Ready() {
+  ShareListContext* shares = pContext->GetShareListContext();
+  if (shares != nullptr && ShareCloud(pContext) != nullptr && page) return shares;
+  iErrorCode = IPC_ERR;
+  SetStep(-1);
+  return nullptr;
+}
+
 int32_t IPCSharePagedTask::ReadPage(IPCShareReader reader) {
   QZWCOMMHLCLOUD* cloud = ShareCloud(pContext);
   if (cloud == nullptr || !page) {
@@ -75,11 +83,8 @@ IPCAppGetShareListAsOwnerTask::IPCAppGetShareListAsOwnerTask(uint32_t* outReques
     : IPCSharePagedTask(outRequestId, context) {}
 
 int32_t IPCAppGetShareListAsOwnerTask::OnStart() {
-  ShareListContext* shares = pContext->GetShareListContext();
-  if (shares == nullptr || ShareCloud(pContext) == nullptr) {
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
+  ShareListContext* shares = Ready();
+  if (shares == nullptr) return 0;
   // Emptied here, on the executor, so a task that was never posted leaves
   // the list as it was.
   shares->RefreshDeviceShareState(1);
@@ -133,11 +138,8 @@ IPCAppGetShareListAsSharerTask::IPCAppGetShareListAsSharerTask(uint32_t* outRequ
 }
 
 int32_t IPCAppGetShareListAsSharerTask::OnStart() {
-  ShareListContext* shares = pContext->GetShareListContext();
-  if (shares == nullptr || ShareCloud(pContext) == nullptr) {
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
+  ShareListContext* shares = Ready();
+  if (shares == nullptr) return 0;
   shares->RefreshDeviceShareState(0);
   return SetStep(kListStepIntimate);
 }
@@ -202,11 +204,8 @@ IPCAppGetIntimateShareListAsOwnerTask::IPCAppGetIntimateShareListAsOwnerTask(uin
 }
 
 int32_t IPCAppGetIntimateShareListAsOwnerTask::OnStart() {
-  ShareListContext* shares = pContext->GetShareListContext();
-  if (shares == nullptr || ShareCloud(pContext) == nullptr) {
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
+  ShareListContext* shares = Ready();
+  if (shares == nullptr) return 0;
   if (iMode == kBySharer) {
     shares->FindSharesOfAccount(acSharer);
     return SetStep(kListStepIntimate);

@@ -45,6 +45,7 @@
 #define IPC_SHARE_ID_BYTES 64
 
 class QZWCOMMHLCLOUD;
+class ShareListContext;
 // A share page reader of the cloud request class.
 typedef int (QZWCOMMHLCLOUD::*IPCShareReader)(int commId, QZWShareInfo_s* shares, int capacity, int* count);
 
@@ -54,6 +55,9 @@ class IPCSharePagedTask : public IPCSimpleBaseExecutorTask {
   IPCSharePagedTask(uint32_t* outRequestId, IPCAPPCONTEXT* context);
 
  protected:
+  // The share context when the task can run (a share context, the cloud
+  // object and the page buffer), else null with result -1 and finish.
+  ShareListContext* Ready();
   // Reads the page of the step's reader into the buffer: the count, or -1
   // (result -1 set) when the reader failed.
   int32_t ReadPage(IPCShareReader reader);

@@ -173,7 +173,8 @@ TEST_F(ShareChangeTasks, ASocialShareIsSentTwiceReadBackAndHeldUnderTheCloudsId)
   // The first send names no share; the second names the one the first made.
   EXPECT_EQ("", RelayShareId(sent[0]));
   EXPECT_NE("", RelayShareId(sent[1]));
-  const IPCShareInfo* held = Find(List(1), id);
+  const std::vector<IPCShareInfo> owned = List(1);
+  const IPCShareInfo* held = Find(owned, id);
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(1, held->shareKind);
   EXPECT_STREQ(sharekit::kCamera, held->cloudDeviceId);

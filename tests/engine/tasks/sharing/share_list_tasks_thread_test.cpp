@@ -110,7 +110,8 @@ TEST_F(ShareListTasks, TheReceivedListReachesDevDbAndTheInfoTaskItsSequenceNumbe
   m = Run([&](uint32_t* out) { return ctx->CloudReqGetIntimateShareInfo(out, given[0].shareId.c_str(), 0); });
   ASSERT_EQ(0, m.iParam0) << TextOf(m);
   EXPECT_EQ("Success", TextOf(m));
-  const IPCShareInfo* s = Find(List(0), given[0].shareId);
+  const std::vector<IPCShareInfo> now = List(0);
+  const IPCShareInfo* s = Find(now, given[0].shareId);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(given[0].seqNum, s->seqNum);
   // An id longer than its field is refused before anything is sent.

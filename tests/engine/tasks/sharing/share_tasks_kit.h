@@ -134,6 +134,9 @@ class ShareTaskTest : public loginkit::CloudRoadTest {
       if (id == s.shareId) return &s;
     return nullptr;
   }
+  // An entry of a list copy that is gone at the end of the call would dangle.
+  const IPCShareInfo* Find(std::vector<IPCShareInfo>&& list, const std::string& id) = delete;
+  bool Holds(int32_t owner, const std::string& id) { return ListIds(owner).count(id) != 0; }
   QZMESSAGE LoadOwnerList() {
     return Run([&](uint32_t* id) { return ctx->CloudReqGetShareListAsOwner(id, 0); });
   }
