@@ -2360,6 +2360,11 @@ class IPCAPPCONTEXT {
   int32_t CloudReqFindPasswordRequestReset(uint32_t* outId, const char* phone);
   int32_t CloudReqFindPasswordResetPassword(uint32_t* outId, const char* phone, const char* securityCode);
   int32_t PeekFindPwdResetPassword(char* out, size_t size, int32_t commId);
+  // A value checked against the recovery service's rule for field of comm
+  // (of group's entries when group is given), as its requests check it:
+  // the check's result, its text into out (within size; out may be null).
+  int32_t FindPwdSanityCheck(const char* field, const char* comm, const char* group, const char* value, char* out,
+                             size_t size);
   // The account's verification codes, status, e-mails, device local-password
   // codes, feedback and a device's bind status by its code
   // (engine/tasks/cloud_account): each posts its handler task. The device
