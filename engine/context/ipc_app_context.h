@@ -25,8 +25,10 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/comm/qzwcomm_executor.h"
@@ -2364,6 +2366,11 @@ class IPCAPPCONTEXT {
   int32_t CloudReqFindPasswordRequestReset(uint32_t* outId, const char* phone);
   int32_t CloudReqFindPasswordResetPassword(uint32_t* outId, const char* phone, const char* securityCode);
   int32_t PeekFindPwdResetPassword(char* out, size_t size, int32_t commId);
+  // A value checked against the recovery service's rule for field of comm
+  // (of group's entries when group is given), as its requests check it:
+  // the check's result, its text into out (within size; out may be null).
+  int32_t FindPwdSanityCheck(const char* field, const char* comm, const char* group, const char* value, char* out,
+                             size_t size);
   // The account's verification codes, status, e-mails, device local-password
   // codes, feedback and a device's bind status by its code
   // (engine/tasks/cloud_account): each posts its handler task. The device
@@ -2751,4 +2758,50 @@ class IPCAPPCONTEXT {
   class IPCONBOARDCONTEXT* onboardContext = nullptr;
   char acOnboardDefaultPassword[65] = {};
   // ---- end onboarding ----
+
+  // ---- share tasks (engine/tasks/sharing/ipc_app_context_share_requests.cpp) ----
+ public:
+  // internal non-zero: the result goes to internal-appout, else appout.
+  // Texts that do not fit their field (a share id of 64, a cloud device id
+  // of 65, an account of 256) are refused with IPC_ERR_ARGUMENT, nothing
+  // posted: a cut one would name another share, device or account.
+  int32_t CloudReqGetShareListAsOwner(uint32_t* outId, int32_t internal);
+  // deviceCheck non-zero: the shared-in devices are checked after the save.
+  int32_t CloudReqGetShareListAsSharer(uint32_t* outId, int32_t deviceCheck, int32_t internal, int32_t statEventId);
+  // The intimate shares the user gave of one device channel, or to one account.
+  int32_t CloudReqGetIntimateShareListAsOwner(uint32_t* outId, const char* deviceId, int32_t subDevice,
+                                              int32_t internal);
+  int32_t CloudReqGetIntimateShareListAsOwnerBySharer(uint32_t* outId, const char* sharer, int32_t internal);
+  int32_t CloudReqGetIntimateShareInfo(uint32_t* outId, const char* shareId, int32_t internal);
+  // mode 1: cancel as owner (owner list), 0: as sharer (received list).
+  int32_t CloudReqCancelShare(uint32_t* outId, int32_t mode, const char* sharer, int32_t internal);
+  int32_t CloudReqCancelShareById(uint32_t* outId, int32_t mode, const std::vector<std::string>* ids,
+                                  int32_t internal);
+  int32_t CloudReqCancelShareList(uint32_t* outId, int32_t mode, const std::vector<IPCShareInfo>* shares,
+                                  int32_t internal);
+  int32_t CloudReqCancelShareOfDevice(uint32_t* outId, int32_t mode, int64_t deviceId, int32_t channel,
+                                      int32_t internal);
+  // The share is copied: the caller need not keep it.
+  int32_t CloudReqAddSocialShare(uint32_t* outId, const IPCShareInfo* share);
+  int32_t CloudReqModifySocialShare(uint32_t* outId, const IPCShareInfo* share);
+  // The knock of the device ref names (IPC_ERR_NO_DEVICE, nothing posted,
+  // when it is not listed): count entries copied; result on internal-appout.
+  int32_t CloudReqKnockShare(uint32_t* outId, const DeviceRef* ref, const struct QZWShareEntry_s* entries,
+                             int32_t count, int32_t mandatory, int32_t shareType, int32_t refresh);
+  // Answers at once (a code-0 message with text 537 on appout, a fresh
+  // request id) when the owner list is asked for, not forced, and no share
+  // changed since the last fetch; else the owner or received list fetch.
+  // (ipc_app_context_share_access.cpp)
+  int32_t CloudReqLoadShareList(uint32_t* outId, int32_t owner, int32_t force);
+  // The share lists' accessors: copies taken under the share lock. -1 when
+  // there is no share context or a null argument; else the context's result.
+  int32_t BuildShareLink(char* out, size_t size, const char* shareId);
+  int32_t GetSharesOfDevice(std::vector<IPCShareInfo>* out, int64_t deviceId, int32_t channel, int32_t owner);
+  int32_t GetSharesOfSharer(std::vector<IPCShareInfo>* out, const char* sharer);
+  int32_t FindShareById(IPCShareInfo* out, const char* shareId, int32_t owner);
+  int32_t GetOwnerShares(std::map<std::pair<int64_t, int32_t>, std::vector<IPCShareInfo>>* out);
+  int32_t GetSharerShares(std::map<std::string, std::vector<IPCShareInfo>>* out);
+  // 0 as well when there is no share context.
+  int32_t RefreshDeviceShareState(int32_t owner);
+  // ---- end share tasks ----
 };

@@ -155,4 +155,33 @@ TEST_F(FindPasswordTasks, ATimeTheServiceRefusesIsSentOnceMoreWithTheServicesOwn
   EXPECT_EQ(before + 3, cloud.Requests().size());
 }
 
+TEST_F(FindPasswordTasks, TheSanityCheckHoldsAValueToTheServicesRule) {
+  const std::string longName(51, 'n');
+  const struct Case {
+    const char* field;
+    const char* comm;
+    const char* value;
+    bool taken;
+  } cases[] = {
+      {"uPhone", "sendSMS", kPhone, true},
+      {"uPhone", "sendSMS", "", false},              // below its 1 character
+      {"uPhone", "sendSMS", "138000000012", false},  // above its 11
+      {"vCode", "verify", "482913", true},
+      {"vCode", "verify", "48291", false},  // exactly 6
+      {"uCompany", "register", "", true},   // may be empty
+      {"uName", "register", longName.c_str(), false},  // above its 50
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.comm) + "." + c.field + " = " + c.value);
+    char text[64] = {};
+    int32_t r = ctx->FindPwdSanityCheck(c.field, c.comm, nullptr, c.value, text, sizeof(text));
+    if (c.taken) {
+      EXPECT_EQ(0, r);
+    } else {
+      EXPECT_NE(0, r);
+    }
+  }
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->FindPwdSanityCheck("uPhone", "sendSMS", nullptr, nullptr, nullptr, 0));
+}
+
 }  // namespace findpwdtasktest
