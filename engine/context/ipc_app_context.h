@@ -2456,6 +2456,10 @@ class IPCAPPCONTEXT {
   // characters, else IPC_ERR_ARGUMENT) of the listed devices with records.
   int32_t CloudReqGetServiceInfoForAllDevice(uint32_t* outId, int32_t serviceFlags, int32_t queueFlag);
   int32_t CloudReqGetDevsEventRecordNumForDate(uint32_t* outId, const char* date);
+  // The context's list of the device channels with recordings, own,
+  // shared and no longer bound (ipc_cloud_record_devices_task.cpp); the
+  // result on internal-appout when queueFlag, else on appout.
+  int32_t CloudReqGetAllDevsForCloudStorageRecord(uint32_t* outId, int32_t queueFlag);
 
   // ---- a channel's cloud services (engine/tasks/cloud_services/ipc_cloud_service_command_tasks.cpp) ----
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing text; the

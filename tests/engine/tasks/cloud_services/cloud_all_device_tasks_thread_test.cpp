@@ -6,6 +6,7 @@
 // requests, and the event counts of a date of the devices with records.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <cjson/cJSON.h>
 
@@ -21,6 +22,7 @@
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/cloud_services/ipc_cloud_all_device_tasks.h"
+#include "engine/tasks/cloud_services/ipc_cloud_record_devices_task.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
@@ -307,6 +309,103 @@ TEST_F(CloudAllDeviceTasks, TheEventCountsOfADateOfAnEmptyListAskNothing) {
   EXPECT_TRUE(RequestsOf("getEventCountOfDate").empty());
   EXPECT_EQ(ctx->CloudReqGetDevsEventRecordNumForDate(&id, nullptr), IPC_ERR_ARGUMENT);
   EXPECT_EQ(ctx->CloudReqGetDevsEventRecordNumForDate(&id, "2026-12-20T00:00:00"), IPC_ERR_ARGUMENT);
+}
+
+// ---- the devices with recordings ----
+
+const char kOldSeven[] = "8200000000000000000000000000000000000007";
+
+TEST_F(CloudAllDeviceTasks, TheDevicesWithRecordingsAreTheOwnAndTheNoLongerBoundWithAnEvent) {
+  ASSERT_NO_FATAL_FAILURE(LoadCloudList());
+  uint32_t id = 0;
+  QZMESSAGE m = Final(ctx->CloudReqGetAllDevsForCloudStorageRecord(&id, 0), id, 60000);
+  EXPECT_EQ(m.iParam0, 0);
+  // 45 no longer bound devices in pages of 20, 20 and 5.
+  std::vector<std::string> starts;
+  for (const kit::CloudRequest& r : RequestsOf("getUnbindDeviceListByPage")) {
+    EXPECT_EQ(r.BodyValue("limit"), "20");
+    if (r.code == 0) starts.push_back(r.BodyValue("start"));
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{"0", "20", "40"}));
+  // Each of them and the door camera asked for its latest event.
+  size_t probes = 0;
+  for (const kit::CloudRequest& r : RequestsOf("getEventListByPage")) {
+    EXPECT_EQ(r.BodyValue("limit"), "1");
+    probes += r.code == 0;
+  }
+  EXPECT_EQ(probes, 46u);
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> listed;
+  ASSERT_EQ(Store()->CopyDevsWithEventRecordList(&listed), 2);
+  EXPECT_EQ(Store()->GetDevsWithEventRecordState(), 1);
+  std::map<std::string, QZWCloudStorageDevsWithEventRecord_s> byId;
+  for (const auto& r : listed) byId[r.deviceId] = r;
+  ASSERT_EQ(byId.count(kOldSeven), 1u);
+  EXPECT_EQ(byId[kOldSeven].unbound, 1);
+  EXPECT_EQ(byId[kOldSeven].channelId, 0);
+  EXPECT_STREQ(byId[kOldSeven].deviceType, "RORIR.IPCAM");
+  EXPECT_STREQ(byId[kOldSeven].alias, "old-007");
+  EXPECT_EQ(byId[kOldSeven].eventRecordNum, -1);
+  ASSERT_EQ(byId.count(kCamera), 1u);
+  EXPECT_EQ(byId[kCamera].unbound, 0);
+  EXPECT_STREQ(byId[kCamera].deviceType, "RORIR.IPCAM");
+  // The unbound device is known from here on, online in the transient list,
+  // its device id its MAC (0A:0B:0C:0D:00:06).
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(lists->Lock(), 0);
+  IPCDEVICE* old = lists->FindDeviceByText(nullptr, IPC_LIST_ALL, 0, kOldSeven);
+  const bool found = old != nullptr;
+  const int32_t online = found ? old->GetListOnline(IPC_LIST_TRANSIENT_B) : -1;
+  const int64_t key = found ? old->GetDeviceID() : -1;
+  const std::string alias = found ? old->GetAlias() : "";
+  lists->Unlock();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(online, 1);
+  EXPECT_EQ(key, 0x0A0B0C0D0006LL);
+  EXPECT_EQ(alias, "old-007");
+  // The counts of a date then go to the bound one only.
+  EXPECT_EQ(Final(ctx->CloudReqGetDevsEventRecordNumForDate(&id, "2026-12-20"), id).iParam0, 0);
+  ASSERT_EQ(Store()->CopyDevsWithEventRecordList(&listed), 2);
+  for (const auto& r : listed) EXPECT_EQ(r.eventRecordNum, r.unbound ? -1 : 600) << r.deviceId;
+  // A second run starts from an empty list and adds no second device.
+  EXPECT_EQ(Final(ctx->CloudReqGetAllDevsForCloudStorageRecord(&id, 0), id, 60000).iParam0, 0);
+  EXPECT_EQ(Store()->CopyDevsWithEventRecordList(&listed), 2);
+  ASSERT_EQ(lists->Lock(), 0);
+  int same = 0;
+  for (int32_t i = 0; i < lists->GetDeviceList()->Count(); ++i)
+    same += strcmp(lists->GetDeviceList()->Get(i)->GetCloudDeviceID(), kOldSeven) == 0;
+  lists->Unlock();
+  EXPECT_EQ(same, 1);
+}
+
+TEST_F(CloudAllDeviceTasks, AChannelWithAnActiveStoredServiceIsListedWithoutAProbe) {
+  ASSERT_NO_FATAL_FAILURE(LoadCloudList());
+  uint32_t id = 0;
+  ASSERT_EQ(Final(ctx->CloudReqGetServiceInfo(&id, kCamera, 0, 0), id).iParam0, 0);
+  ASSERT_EQ(StoredState(kCamera, 0, 0), 1);
+  // With the queue flag the result waits on internal-appout.
+  ASSERT_EQ(ctx->CloudReqGetAllDevsForCloudStorageRecord(&id, 1), 0);
+  QZMESSAGE m;
+  ASSERT_TRUE(kit::Eventually([&] { return IPCUtils::WaitForResult(id, 0, &m, ctx->GetAppOutQueue(1)) == 0; }, 60000));
+  EXPECT_EQ(m.iParam0, 0);
+  EXPECT_TRUE(MessagesOf(id).empty());
+  for (const kit::CloudRequest& r : RequestsOf("getEventListByPage")) EXPECT_NE(r.BodyValue("deviceId"), kCamera);
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> listed;
+  Store()->CopyDevsWithEventRecordList(&listed);
+  int camera = 0;
+  for (const auto& r : listed) camera += strcmp(r.deviceId, kCamera) == 0;
+  EXPECT_EQ(camera, 1);
+}
+
+TEST_F(CloudAllDeviceTasks, AnUnreadablePageEndsTheSearchWithItsCode) {
+  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "getUnbindDeviceListByPage", "fault": "error",)"
+                              R"( "code": -20999}]})"));
+  uint32_t id = 0;
+  QZMESSAGE m = Final(ctx->CloudReqGetAllDevsForCloudStorageRecord(&id, 0), id, 60000);
+  EXPECT_EQ(m.iParam0, IPC_ERR_SERVER);
+  EXPECT_EQ((int32_t)m.llParam, -20999);
+  EXPECT_TRUE(RequestsOf("getEventListByPage").empty());
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> listed;
+  EXPECT_EQ(Store()->CopyDevsWithEventRecordList(&listed), 0);
 }
 
 }  // namespace cloudalldevicetasks
