@@ -20,15 +20,6 @@ namespace {
 // The broadcast that tells the shell the services of the devices are known.
 const int32_t kServicesKnownBroadcast = 13;
 
-bool HasChannels(const IPCDEVICE* d) {
-  return d->GetDeviceType() == IPC_KIND_RECORDER || (d->GetDeviceType() == IPC_KIND_CAMERA && d->IsMultiSensor() != 0);
-}
-
-int32_t PostWithQueue(IPCAPPCONTEXT* context, IPCThreadTask* task, int32_t queueFlag) {
-  if (queueFlag != 0) task->SetOutQueue(context->GetAppOutQueue(1));
-  return context->PostTask(task, 1);
-}
-
 }  // namespace
 
 // ---- service information of every device ----
@@ -61,7 +52,7 @@ void IPCAppGetServiceInfoForAllDeviceTask::FillSlots() {
     const bool online = d->GetListOnline(IPC_LIST_CLOUD) == 1;
     if (!cs && !vs && !online) continue;
     const char* id = d->GetCloudDeviceID();
-    if (HasChannels(d)) {
+    if (AskedPerChannel(d)) {
       const IPCChannelList* channels = d->GetChannelList();
       for (; iChannelCursor < channels->Count(); ++iChannelCursor) {
         const IPCChannel* c = channels->Get(iChannelCursor);
@@ -105,7 +96,9 @@ int32_t IPCAppGetServiceInfoForAllDeviceTask::Send(int32_t step) {
     iDeviceCount = 0;
   }
   ++iBatches;
-  for (const Slot& s : batch) AddSlot(service->GetServiceInfo(s.deviceId, s.channel, s.kind, CommAnswerQueue()), service);
+  for (const Slot& s : batch) {
+    AddSlot(service->GetServiceInfo(s.deviceId, s.channel, s.kind, CommAnswerQueue()), service);
+  }
   return BeginWait();
 }
 
@@ -138,7 +131,8 @@ int32_t IPCAppGetServiceInfoForAllDeviceTask::OnFinish() {
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetServiceInfoForAllDevice(uint32_t* outId, int32_t serviceFlags, int32_t queueFlag) {
-  return PostWithQueue(this, new IPCAppGetServiceInfoForAllDeviceTask(outId, this, serviceFlags), queueFlag);
+  IPCThreadTask* task = new IPCAppGetServiceInfoForAllDeviceTask(outId, this, serviceFlags);
+  return IPCCloudServiceFanOutTask::PostByQueueFlag(this, task, queueFlag);
 }
 
 // ---- event counts of a date ----
@@ -218,5 +212,6 @@ int32_t IPCAPPCONTEXT::CloudReqGetDevsEventRecordNumForDate(uint32_t* outId, con
   if (date == nullptr || strnlen(date, IPC_RECORD_NUM_DATE_BYTES) >= IPC_RECORD_NUM_DATE_BYTES) {
     return IPC_ERR_ARGUMENT;
   }
-  return PostWithQueue(this, new IPCAppGetDevsEventRecordNumForDateTask(outId, this, date), 0);
+  IPCThreadTask* task = new IPCAppGetDevsEventRecordNumForDateTask(outId, this, date);
+  return IPCCloudServiceFanOutTask::PostByQueueFlag(this, task, 0);
 }

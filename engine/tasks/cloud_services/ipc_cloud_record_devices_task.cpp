@@ -25,10 +25,6 @@ namespace {
 const char kRecorderType[] = "RORIR.NVR";
 const char kCameraType[] = "RORIR.IPCAM";
 
-bool HasChannels(const IPCDEVICE* d) {
-  return d->GetDeviceType() == IPC_KIND_RECORDER || (d->GetDeviceType() == IPC_KIND_CAMERA && d->IsMultiSensor() != 0);
-}
-
 }  // namespace
 
 IPCAppGetAllDevsForCloudStorageRecordTask::IPCAppGetAllDevsForCloudStorageRecordTask(uint32_t* outRequestId,
@@ -164,7 +160,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::CollectOwnProbes(
     if (d == nullptr || d->IsInList(IPC_LIST_CLOUD) == 0 || d->IsCloudStorageVersion2() == 0) continue;
     if (d->IsSharedIn(IPC_LIST_CLOUD) != 0) {
       ProbeOwnDevice(d, 0);
-    } else if (HasChannels(d)) {
+    } else if (AskedPerChannel(d)) {
       const IPCChannelList* channels = d->GetChannelList();
       for (int32_t k = 0; k < channels->Count(); ++k) {
         const IPCChannel* c = channels->Get(k);
@@ -210,7 +206,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::ProbeOwnDevice(IPCDEVICE* device
                        shares->GetReceivedShareId(shareId, sizeof(shareId), &seq, device->GetDeviceID(), ch) == 0;
     AddProbe(device->GetCloudDeviceID(), ch, found ? shareId : nullptr);
   };
-  if (HasChannels(device)) {
+  if (AskedPerChannel(device)) {
     const IPCChannelList* channels = device->GetChannelList();
     for (int32_t k = 0; k < channels->Count(); ++k) {
       const IPCChannel* c = channels->Get(k);
@@ -296,7 +292,6 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::OnFinish() {
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetAllDevsForCloudStorageRecord(uint32_t* outId, int32_t queueFlag) {
-  IPCAppGetAllDevsForCloudStorageRecordTask* task = new IPCAppGetAllDevsForCloudStorageRecordTask(outId, this);
-  if (queueFlag != 0) task->SetOutQueue(GetAppOutQueue(1));
-  return PostTask(task, 1);
+  return IPCCloudServiceFanOutTask::PostByQueueFlag(this, new IPCAppGetAllDevsForCloudStorageRecordTask(outId, this),
+                                                    queueFlag);
 }

@@ -6,6 +6,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
+#include "engine/device/ipc_device.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
 #include "vms-libs/util/qzwlog.h"
@@ -15,6 +16,16 @@ IPCCloudServiceFanOutTask::IPCCloudServiceFanOutTask(uint32_t* outRequestId, IPC
 
 QZWCommHLCloudService* IPCCloudServiceFanOutTask::Service() const {
   return pContext != nullptr ? dynamic_cast<QZWCommHLCloudService*>(pContext->GetCloudServiceComm()) : nullptr;
+}
+
+int32_t IPCCloudServiceFanOutTask::PostByQueueFlag(IPCAPPCONTEXT* context, IPCThreadTask* task, int32_t queueFlag) {
+  if (queueFlag != 0) task->SetOutQueue(context->GetAppOutQueue(1));
+  return context->PostTask(task, 1);
+}
+
+bool IPCCloudServiceFanOutTask::AskedPerChannel(const IPCDEVICE* device) {
+  return device->GetDeviceType() == IPC_KIND_RECORDER ||
+         (device->GetDeviceType() == IPC_KIND_CAMERA && device->IsMultiSensor() != 0);
 }
 
 void IPCCloudServiceFanOutTask::AnswerCodes(const QZMESSAGE& m, int32_t* code, int32_t* subCode) {

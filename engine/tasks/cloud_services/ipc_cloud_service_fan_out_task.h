@@ -17,6 +17,7 @@
 
 #include "engine/tasks/ipc_fan_out_task.h"
 
+class IPCDEVICE;
 class QZWCommHLCloudService;
 struct QZMESSAGE;
 
@@ -29,6 +30,9 @@ class IPCCloudServiceFanOutTask : public IPCFanOutExecutorTask {
 
   int32_t OnStart() override { return 0; }
   int32_t GetTokenRetryCount() const { return iTokenRetryCount; }
+  // Posts task (the request functions' form): its result on internal-appout
+  // when queueFlag, else on appout. PostTask's result.
+  static int32_t PostByQueueFlag(IPCAPPCONTEXT* context, IPCThreadTask* task, int32_t queueFlag);
 
  protected:
   // The comm code and the cloud's code of a comm answer, as the step
@@ -49,6 +53,8 @@ class IPCCloudServiceFanOutTask : public IPCFanOutExecutorTask {
   int32_t ReadRenewal();
 
   QZWCommHLCloudService* Service() const;
+  // Recorders and multi-sensor cameras are asked per channel.
+  static bool AskedPerChannel(const IPCDEVICE* device);
 
  private:
   int32_t iTokenRetryCount = 0;

@@ -80,7 +80,8 @@ class CloudAllDeviceTasks : public servicetaskkit::CloudServiceTaskTest {
     uint32_t id = 0;
     ASSERT_EQ(ctx->CloudReqGetDeviceListFromCloud(&id, 0), 0);
     QZMESSAGE m;
-    ASSERT_TRUE(kit::Eventually([&] { return IPCUtils::WaitForResult(id, 0, &m, ctx->GetAppOutQueue(1)) == 0; }, 40000));
+    ASSERT_TRUE(
+        kit::Eventually([&] { return IPCUtils::WaitForResult(id, 0, &m, ctx->GetAppOutQueue(1)) == 0; }, 40000));
     ASSERT_EQ(m.iParam0, 0);
     // The door camera records to the cloud, version 2, as its module
     // document would say once read.
