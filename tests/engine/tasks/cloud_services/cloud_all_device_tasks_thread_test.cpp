@@ -38,7 +38,7 @@ const char kYard[] = "8000000000000000000000000000000000000003";
 
 // The default fixture with the service routes and the recorded events; a
 // test's own devices are answered by each service's "otherwise" reply.
-std::string Fixture() {
+std::string Fixture(const char* unbindRoute = nullptr) {
   cJSON* root = cJSON_Parse(cloudpeer::DefaultFixtureWith("services").c_str());
   cJSON* events = cJSON_Parse(kit::CloudPeer::FixtureText("storage_events").c_str());
   std::string out;
@@ -48,6 +48,9 @@ std::string Fixture() {
     for (const char* path : {"qcss/service/v2/getServiceInfo", "qvss/service/v1/getServiceInfo"}) {
       cJSON* route = cJSON_GetObjectItem(routes, path);
       if (route != nullptr) cJSON_AddItemToObject(route, "otherwise", cJSON_Parse(R"({"state": "unpaid"})"));
+    }
+    if (unbindRoute != nullptr) {
+      cJSON_ReplaceItemInObject(routes, "qcss/service/v1/getUnbindDeviceListByPage", cJSON_Parse(unbindRoute));
     }
     char* text = cJSON_PrintUnformatted(root);
     out = text != nullptr ? text : "";
@@ -407,6 +410,40 @@ TEST_F(CloudAllDeviceTasks, AnUnreadablePageEndsTheSearchWithItsCode) {
   EXPECT_TRUE(RequestsOf("getEventListByPage").empty());
   std::vector<QZWCloudStorageDevsWithEventRecord_s> listed;
   EXPECT_EQ(Store()->CopyDevsWithEventRecordList(&listed), 0);
+}
+
+// A cloud that gives a total larger than what it ever returns, and a first
+// page longer than the page's room: the first 20 are taken, the page after
+// them brings none and ends the paging.
+class CloudAllDevicesOverTotal : public CloudAllDeviceTasks {
+ protected:
+  void SetUp() override {
+    std::string items;
+    for (int i = 1; i <= 25; ++i) {
+      char item[160];
+      snprintf(item, sizeof(item),
+               R"(%s{"deviceId": "85000000000000000000000000000000000000%02d", "channelId": 0,)"
+               R"( "deviceType": "RORIR.IPCAM", "alias": "gone-%02d", "deviceMac": "0A:0B:0C:0E:00:%02d"})",
+               i > 1 ? ", " : "", i, i, i);
+      items += item;
+    }
+    const std::string route = R"({"by": "start", "replies": {"0": {"total": 99, "deviceList": [)" + items +
+                              R"(]}}, "otherwise": {"total": 99, "deviceList": []}})";
+    ASSERT_NO_FATAL_FAILURE(StartSignedIn(Fixture(route.c_str())));
+  }
+};
+
+TEST_F(CloudAllDevicesOverTotal, APageWithoutDevicesEndsThePagingAndALongPageIsCutToItsRoom) {
+  uint32_t id = 0;
+  EXPECT_EQ(Final(ctx->CloudReqGetAllDevsForCloudStorageRecord(&id, 0), id, 60000).iParam0, 0);
+  std::vector<std::string> starts;
+  for (const kit::CloudRequest& r : RequestsOf("getUnbindDeviceListByPage")) {
+    if (r.code == 0) starts.push_back(r.BodyValue("start"));
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{"0", "20"}));
+  size_t probes = 0;
+  for (const kit::CloudRequest& r : RequestsOf("getEventListByPage")) probes += r.code == 0;
+  EXPECT_EQ(probes, 20u);
 }
 
 }  // namespace cloudalldevicetasks
