@@ -25,7 +25,6 @@
 #include "engine/tasks/cloud_services/ipc_cloud_record_devices_task.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
 #include "platform/plat_clock.h"
-#include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "vms-libs/util/util_text_copy.h"
@@ -36,14 +35,11 @@ const char kCamera[] = "8000000000000000000000000000000000000001";
 const char kRecorder[] = "8000000000000000000000000000000000000002";
 const char kYard[] = "8000000000000000000000000000000000000003";
 
-// The default fixture with the service routes and the recorded events; a
-// test's own devices are answered by each service's "otherwise" reply.
+// The service routes and the recorded events; a test's own devices are
+// answered by each service's "otherwise" reply, and a test may give its own
+// route of the no longer bound devices.
 std::string Fixture(const char* unbindRoute = nullptr) {
-  cJSON* root = cJSON_Parse(cloudpeer::DefaultFixtureWith("services").c_str());
-  cJSON* events = cJSON_Parse(kit::CloudPeer::FixtureText("storage_events").c_str());
-  std::string out;
-  if (root != nullptr && events != nullptr) {
-    cJSON_AddItemToObject(root, "cloudEvents", cJSON_DetachItemFromObject(events, "cloudEvents"));
+  return servicetaskkit::ServicesWithEvents([unbindRoute](cJSON* root) {
     cJSON* routes = cJSON_GetObjectItem(root, "bizRoutes");
     for (const char* path : {"qcss/service/v2/getServiceInfo", "qvss/service/v1/getServiceInfo"}) {
       cJSON* route = cJSON_GetObjectItem(routes, path);
@@ -52,13 +48,7 @@ std::string Fixture(const char* unbindRoute = nullptr) {
     if (unbindRoute != nullptr) {
       cJSON_ReplaceItemInObject(routes, "qcss/service/v1/getUnbindDeviceListByPage", cJSON_Parse(unbindRoute));
     }
-    char* text = cJSON_PrintUnformatted(root);
-    out = text != nullptr ? text : "";
-    cJSON_free(text);
-  }
-  cJSON_Delete(root);
-  cJSON_Delete(events);
-  return out;
+  });
 }
 
 // A device of the test's own, in the cloud list.
