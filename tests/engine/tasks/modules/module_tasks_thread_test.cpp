@@ -35,10 +35,10 @@ class DownloadExecutorTask : public taskkit::StartedEngine {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(taskkit::StartedEngine::SetUp());
     for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    kit::HttpReply pieces;
-    pieces.body = big;
-    pieces.splitAt = {1000, 60000, 150000};
-    http.On("/big.bin", [pieces](const kit::HttpRequestSeen&) { return pieces; });
+    kit::HttpReply split;
+    split.body = big;
+    split.splitAt = {1000, 60000, 150000};
+    http.On("/big.bin", [split](const kit::HttpRequestSeen&) { return split; });
     kit::HttpReply slow;
     slow.body = std::string(100000, 's');
     slow.trickleMs = 1;
