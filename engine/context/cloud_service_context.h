@@ -206,6 +206,8 @@ class CloudServiceContext {
   int32_t SetDevsWithEventRecordList(const QZWCloudStorageDevsWithEventRecord_s* records, int32_t count,
                                      int32_t append);
   QZArrayList<QZWCloudStorageDevsWithEventRecord_s>* GetDevsWithEventRecordList() { return &devsWithEventRecord; }
+  // Locked: a copy of the list for readers on other threads; its count.
+  int32_t CopyDevsWithEventRecordList(std::vector<QZWCloudStorageDevsWithEventRecord_s>* out);
   int32_t SetDevEventRecordNum(const char* deviceId, int32_t channel, int32_t recordCount);
   int32_t SetDevsWithEventRecordState(int32_t state);
   int32_t GetDevsWithEventRecordState();

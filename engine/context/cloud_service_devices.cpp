@@ -32,6 +32,14 @@ int32_t CloudServiceContext::SetDevsWithEventRecordList(const QZWCloudStorageDev
   return IPC_OK;
 }
 
+int32_t CloudServiceContext::CopyDevsWithEventRecordList(std::vector<QZWCloudStorageDevsWithEventRecord_s>* out) {
+  if (out == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  out->clear();
+  for (int32_t i = 0; i < devsWithEventRecord.Count(); i++) out->push_back(*devsWithEventRecord.Get(i));
+  return (int32_t)out->size();
+}
+
 int32_t CloudServiceContext::SetDevEventRecordNum(const char* deviceId, int32_t channel, int32_t recordCount) {
   if (deviceId == nullptr) return IPC_ERR;
   UtilMutexHold hold(&lock);

@@ -2515,6 +2515,18 @@ class IPCAPPCONTEXT {
   int32_t CloudReqDeleteCloudEvents(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                     const int64_t* timestamps, int32_t count);
 
+  // ---- every device's cloud storage (engine/tasks/cloud_services/ipc_cloud_all_device_tasks.cpp) ----
+  // The service information of every cloud device and channel by the
+  // service flags (bit 0 storage, bit 1 share); the result on internal-appout
+  // when queueFlag, else on appout. The event counts of date (at most 15
+  // characters, else IPC_ERR_ARGUMENT) of the listed devices with records.
+  int32_t CloudReqGetServiceInfoForAllDevice(uint32_t* outId, int32_t serviceFlags, int32_t queueFlag);
+  int32_t CloudReqGetDevsEventRecordNumForDate(uint32_t* outId, const char* date);
+  // The context's list of the device channels with recordings, own,
+  // shared and no longer bound (ipc_cloud_record_devices_task.cpp); the
+  // result on internal-appout when queueFlag, else on appout.
+  int32_t CloudReqGetAllDevsForCloudStorageRecord(uint32_t* outId, int32_t queueFlag);
+
   // ---- a channel's cloud services (engine/tasks/cloud_services/ipc_cloud_service_command_tasks.cpp) ----
   // Each posts its handler task (IPC_ERR_ARGUMENT for a missing text; the
   // probation check of kind 4 needs no device) and returns the post's

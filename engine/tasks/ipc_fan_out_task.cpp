@@ -105,26 +105,28 @@ void IPCFanOutExecutorTask::WithdrawSlot(Slot* slot) {
   WithdrawSubTask(id);
 }
 
-void IPCFanOutExecutorTask::WithdrawSubTask(uint32_t id) {
-  if (pContext == nullptr || id == 0 || id == (uint32_t)kNoRequest) return;
+void IPCFanOutExecutorTask::WithdrawSubTask(uint32_t id) { IPCWithdrawSubTask(pContext, id, this); }
+
+void IPCWithdrawSubTask(IPCAPPCONTEXT* context, uint32_t id, const IPCThreadTask* self) {
+  if (context == nullptr || id == 0 || id == (uint32_t)IPCBaseExecutorTask::kNoRequest) return;
   // A sub-task still in the executor's table is ended now, on this thread
   // (the executor's own), so that its result is there to be taken; its
   // later pass only removes it. One that finished has posted already.
-  IPCEXECUTORTHREAD* executor = pContext->GetExecutorThread();
+  IPCEXECUTORTHREAD* executor = context->GetExecutorThread();
   QZTHREADTASK* found = nullptr;
   if (executor != nullptr && executor->LockTasks() == 0) {
     found = executor->FindTask(id);
     executor->UnlockTasks();
   }
   IPCBaseExecutorTask* sub = dynamic_cast<IPCBaseExecutorTask*>(found);
-  if (sub != nullptr && sub != this) {
+  if (sub != nullptr && sub != self) {
     sub->Cancel();
   } else if (found != nullptr) {
-    pContext->CancelExecutorTask(id);
+    context->CancelExecutorTask(id);
   }
   QZMESSAGE m;
   QZMessageClear(&m);
-  RecordQueue* queue = SubTaskAnswerQueue();
+  RecordQueue* queue = context->GetAppOutQueue(1);
   if (queue != nullptr) IPCUtils::WaitForResult(id, 0, &m, queue);
 }
 

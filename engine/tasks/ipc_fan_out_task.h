@@ -37,6 +37,9 @@ struct QZMESSAGE;
 // Cancels comm request commId (> 0) on its request object and drops the
 // result the cancel (or the finished request) posted on internal-commout.
 void IPCWithdrawCommRequest(IPCAPPCONTEXT* context, QZWCOMMHL* object, int32_t commId);
+// Ends sub-task id (not self) now when it still runs, on the executor
+// thread, and drops the result it posted on internal-appout.
+void IPCWithdrawSubTask(IPCAPPCONTEXT* context, uint32_t id, const IPCThreadTask* self);
 
 class IPCFanOutExecutorTask : public IPCSimpleBaseExecutorTask {
  public:

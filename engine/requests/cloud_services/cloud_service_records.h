@@ -83,10 +83,16 @@ struct QZWCloudStorageEvent_s {
   char encryptionKey[QZW_EVENT_KEY_BYTES];
 };
 
+// A device channel with event recordings. The alias of an own device is
+// its channel's display name, kept to the record's room.
+#define QZW_RECORD_DEVICE_ALIAS_BYTES 68
 struct QZWCloudStorageDevsWithEventRecord_s {
   char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
   int32_t channelId;
-  int32_t eventRecordNum;
+  int32_t eventRecordNum;  // -1 until a count of a date is stored
+  char deviceType[QZW_SERVICE_DEVICE_TYPE_BYTES];
+  char alias[QZW_RECORD_DEVICE_ALIAS_BYTES];
+  int32_t unbound;  // 1: from the account's no longer bound devices
 };
 
 struct QZWCloudStorageDeviceForServiceTransfer_s {

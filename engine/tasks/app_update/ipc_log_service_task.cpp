@@ -41,15 +41,15 @@ int32_t IPCAPPCONTEXT::SetupIPCAppLogServiceTask(int32_t loggedIn) {
     return IPC_ERR;
   }
   IPCAPPLOGSERVICETASK* task = new IPCAPPLOGSERVICETASK(this);
-  int32_t r = task->GetLogContext()->SetupLogComm(host, port) < 0 ? IPC_ERR : IPC_OK;
+  int32_t r = task->GetLogServiceContext()->SetupLogComm(host, port) < 0 ? IPC_ERR : IPC_OK;
   if (r == IPC_OK) {
     logServiceTask = task;
-    AttachLogServiceContext(task->GetLogContext());
+    AttachLogServiceContext(task->GetLogServiceContext());
     // The context is filled in before the executor steps it: once the task
     // is added, only the executor thread touches it. The token goes first:
     // the client-info query is the first request its comm object sends.
-    if (loggedIn != 0) task->GetLogContext()->SetLoggedIn(1);
-    PassClientInfo(task->GetLogContext());
+    if (loggedIn != 0) task->GetLogServiceContext()->SetLoggedIn(1);
+    PassClientInfo(task->GetLogServiceContext());
     int32_t added = executor.AddTask(task, 1, 1);
     if (added != 0) {
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: FATAL: SetupIPCAppLogServiceTask failed.\n");

@@ -19,7 +19,7 @@ class IPCAPPLOGSERVICETASK : public IPCBaseExecutorTask {
   int32_t Run() override;
   // A log task posts no result: the cancel only ends it.
   int32_t Cancel() override;
-  IPCAppLogServiceContext* GetLogContext() { return logContext; }
+  IPCAppLogServiceContext* GetLogServiceContext() { return logContext; }
 
  private:
   IPCAppLogServiceContext* logContext;

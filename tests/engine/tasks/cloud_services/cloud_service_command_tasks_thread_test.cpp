@@ -8,14 +8,11 @@
 // and the first request without a business token renewed once and resent.
 #include <gtest/gtest.h>
 
-#include <cjson/cJSON.h>
-
 #include <string>
 #include <vector>
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_command_tasks.h"
-#include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 
 namespace cloudservicecommands {
@@ -24,25 +21,9 @@ const char kCamera[] = "8000000000000000000000000000000000000001";
 const char kYard[] = "8000000000000000000000000000000000000003";
 const char kCameraService[] = "sv-door-storage-00000000000000000000000000000000000000000000000";
 
-// The default fixture with the service routes and the recorded events.
-std::string Fixture() {
-  cJSON* root = cJSON_Parse(cloudpeer::DefaultFixtureWith("services").c_str());
-  cJSON* events = cJSON_Parse(kit::CloudPeer::FixtureText("storage_events").c_str());
-  std::string out;
-  if (root != nullptr && events != nullptr) {
-    cJSON_AddItemToObject(root, "cloudEvents", cJSON_DetachItemFromObject(events, "cloudEvents"));
-    char* text = cJSON_PrintUnformatted(root);
-    out = text != nullptr ? text : "";
-    cJSON_free(text);
-  }
-  cJSON_Delete(root);
-  cJSON_Delete(events);
-  return out;
-}
-
 class CloudServiceCommands : public servicetaskkit::CloudServiceTaskTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSignedIn(Fixture())); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSignedIn(servicetaskkit::ServicesWithEvents())); }
 };
 
 TEST_F(CloudServiceCommands, ProbationAndServiceInformationGoToTheContext) {

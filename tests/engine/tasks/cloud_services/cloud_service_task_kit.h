@@ -4,12 +4,35 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
+#include <functional>
 #include <string>
 
 #include "engine/context/cloud_service_context.h"
+#include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
 
 namespace servicetaskkit {
+
+// The default fixture with the service routes and the recorded events;
+// edit (when given) changes the merged document first, for a test's own
+// rows.
+inline std::string ServicesWithEvents(const std::function<void(cJSON* root)>& edit = nullptr) {
+  cJSON* root = cJSON_Parse(cloudpeer::DefaultFixtureWith("services").c_str());
+  cJSON* events = cJSON_Parse(kit::CloudPeer::FixtureText("storage_events").c_str());
+  std::string out;
+  if (root != nullptr && events != nullptr) {
+    cJSON_AddItemToObject(root, "cloudEvents", cJSON_DetachItemFromObject(events, "cloudEvents"));
+    if (edit) edit(root);
+    char* text = cJSON_PrintUnformatted(root);
+    out = text != nullptr ? text : "";
+    cJSON_free(text);
+  }
+  cJSON_Delete(root);
+  cJSON_Delete(events);
+  return out;
+}
 
 class CloudServiceTaskTest : public loginkit::CloudRoadTest {
  protected:
