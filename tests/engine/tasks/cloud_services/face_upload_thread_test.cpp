@@ -16,6 +16,7 @@
 #include "engine/tasks/cloud_services/ipc_upload_pic_body.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
+#include "tests/engine/tasks/cloud_services/upload_pic_expected.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/cloud_peer.h"
 
@@ -54,28 +55,23 @@ class FaceUploadTest : public servicetaskkit::CloudServiceTaskTest {
     return Final(ctx->CloudReqUploadUserDefPicByMultiPart(id, r), *id, ms);
   }
   size_t Uploads() { return RequestsOf("uploadFacePicByUser").size(); }
+  // The camera's picture uploaded under the family's fixture: the one
+  // upload the stand-in received, after a result of 0 with the visitor id.
+  kit::CloudRequest UploadCamera(const char* fixture) {
+    StartSignedIn(kit::CloudPeer::FixtureText(fixture));
+    uint32_t id = 0;
+    QZMESSAGE m = Upload(Request(Picture("face.jpg", kPicture), kCamera), &id);
+    EXPECT_EQ(0, m.iParam0);
+    EXPECT_EQ("vis-up-0001", std::string(m.acText));
+    EXPECT_EQ("Success", TextOf(m));
+    EXPECT_EQ(1u, Uploads());
+    return Uploads() == 1 ? RequestsOf("uploadFacePicByUser")[0] : kit::CloudRequest();
+  }
 };
 
-// The body as the upload service expects it, item by item.
-std::string ExpectedBody(const std::string& json, const std::string& picture) {
-  const std::string b = "--upload-pic-by-user-boundary--";
-  return "\r\n--" + b + "\r\nContent-Disposition: form-data; filename=\"json\"; name=\"json\"\r\n" +
-         "Content-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) + "\r\n" + json +
-         "\r\n--" + b + "\r\nContent-Disposition: form-data; filename=\"0\"; name=\"0\" \r\n" +
-         "Content-Type: image/jpeg\r\nContent-Length: " + std::to_string(picture.size()) + "\r\n" +
-         "X-Media-Id: 0\r\n\r\n" + picture + "\r\n\r\n----upload-pic-by-user-boundary----\r\n";
-}
 
 TEST_F(FaceUploadTest, OverTlsTheBodyArrivesWholeAndTheVisitorIdIsTheResult) {
-  StartSignedIn(kit::CloudPeer::FixtureText("visitors"));
-  const std::string path = Picture("face.jpg", kPicture);
-  uint32_t id = 0;
-  QZMESSAGE m = Upload(Request(path, kCamera), &id);
-  EXPECT_EQ(0, m.iParam0);
-  EXPECT_EQ("vis-up-0001", std::string(m.acText));
-  EXPECT_EQ("Success", TextOf(m));
-  ASSERT_EQ(1u, Uploads());
-  const kit::CloudRequest up = RequestsOf("uploadFacePicByUser")[0];
+  const kit::CloudRequest up = UploadCamera("visitors");
   EXPECT_EQ("https", up.scheme);
   EXPECT_EQ("POST", up.method);
   EXPECT_EQ("/qcss/face/v1/uploadFacePicByUser", up.path);
@@ -84,7 +80,7 @@ TEST_F(FaceUploadTest, OverTlsTheBodyArrivesWholeAndTheVisitorIdIsTheResult) {
   EXPECT_EQ("multipart/mixed;boundary=--upload-pic-by-user-boundary--", up.Header("Content-Type"));
   const std::string json = std::string("\r\n{\"deviceId\":\"") + kCamera +
                            "\",\"channelId\":0,\"isWatch\":true,\"mediaIdList\":[\"0\"]}\r\n";
-  EXPECT_EQ(ExpectedBody(json, kPicture), up.rawBody);
+  EXPECT_EQ(uploadpictest::ExpectedBody(json, kPicture), up.rawBody);
   EXPECT_EQ(std::to_string(up.rawBody.size()), up.Header("Content-Length"));
   // The token asked for is the media service's.
   ASSERT_FALSE(RequestsOf("getBizToken").empty());
@@ -121,15 +117,9 @@ TEST_F(FaceUploadTest, TheAnswerDecidesTheResult) {
 }
 
 TEST_F(FaceUploadTest, OverPlainHttpTheSameBodyGoesToTheAddressPort) {
-  StartSignedIn(kit::CloudPeer::FixtureText("face_upload_http"));
-  const std::string path = Picture("face.jpg", kPicture);
-  uint32_t id = 0;
-  QZMESSAGE m = Upload(Request(path, kCamera), &id);
-  EXPECT_EQ(0, m.iParam0);
-  EXPECT_EQ("vis-up-0001", std::string(m.acText));
-  ASSERT_EQ(1u, Uploads());
-  EXPECT_EQ("http", RequestsOf("uploadFacePicByUser")[0].scheme);
-  EXPECT_EQ("http", RequestsOf("uploadFacePicByUser")[0].listener);
+  const kit::CloudRequest up = UploadCamera("face_upload_http");
+  EXPECT_EQ("http", up.scheme);
+  EXPECT_EQ("http", up.listener);
 }
 
 TEST_F(FaceUploadTest, AnUnreadableAnswerIsTriedAgainUntilTheFifthFailure) {

@@ -10,6 +10,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/cloud_services/ipc_upload_pic_body.h"
 #include "engine/tasks/cloud_services/ipc_upload_user_def_pic_task.h"
+#include "tests/engine/tasks/cloud_services/upload_pic_expected.h"
 
 namespace {
 
@@ -23,15 +24,6 @@ IPCAppUploadUserDefPicInfo Info(const char* device, int32_t channel, int32_t wat
   return info;
 }
 
-// The body as the upload service expects it, written out item by item.
-std::string Expected(const std::string& json, const std::string& picture) {
-  const std::string b = "--upload-pic-by-user-boundary--";
-  return "\r\n--" + b + "\r\n" + "Content-Disposition: form-data; filename=\"json\"; name=\"json\"\r\n" +
-         "Content-Type: application/json\r\n" + "Content-Length: " + std::to_string(json.size()) + "\r\n" + json +
-         "\r\n--" + b + "\r\n" + "Content-Disposition: form-data; filename=\"0\"; name=\"0\" \r\n" +
-         "Content-Type: image/jpeg\r\n" + "Content-Length: " + std::to_string(picture.size()) + "\r\n" +
-         "X-Media-Id: 0\r\n\r\n" + picture + "\r\n" + "\r\n----upload-pic-by-user-boundary----\r\n";
-}
 
 std::string Build(const IPCAppUploadUserDefPicInfo& info, const std::string& picture, int32_t size = 4096) {
   std::vector<char> buffer(static_cast<size_t>(size));
@@ -63,7 +55,7 @@ TEST(UploadPicBodyTest, TheBodyOfEitherListIsWrittenByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Expected(c.json, picture), Build(c.info, picture));
+    EXPECT_EQ(uploadpictest::ExpectedBody(c.json, picture), Build(c.info, picture));
   }
   // The JSON part states its own length, both line pairs included.
   const std::string watch = Build(Info("ABC", 0, 1, 0, 0), picture);
