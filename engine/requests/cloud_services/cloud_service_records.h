@@ -180,3 +180,19 @@ struct QZWCloudVoiceEntry_s {
   char fileId[QZW_VOICE_FILE_ID_BYTES];
   char text[QZW_VOICE_TEXT_BYTES];
 };
+
+// The visit alarm of a camera's visitor service ("getAlarmConfig").
+struct QZWVisitAlarmConfig_s {
+  int32_t isEnabled;
+  int32_t activeComparisonType;  // the comparison list (0 or 1) that raises it
+};
+
+// What the cloud did with one visitor id of a batch: 0 done, else its code
+// (a 64-bit number on the wire).
+struct QZWVisitorResult_s {
+  char visitorId[QZW_VISITOR_ID_BYTES];
+  int64_t errorCode;
+};
+
+// A day of a history calendar as the cloud gives it (eight characters).
+#define QZW_HISTORY_DATE_BYTES 16
