@@ -21,6 +21,7 @@
 #include "engine/requests/cloud_services/cloud_service_records.h"
 
 class CommConfig;
+struct ByteRing;
 struct RecordQueue;
 struct QZWServicePackageForm;
 struct QZWServicePackageArgs;
@@ -66,6 +67,8 @@ struct QZWSingleVisitorPage {
 // At most this many ids or times one visitor, history or voice request
 // names.
 #define QZW_BIZ_LIST_MAX 100
+// The address a recorded voice is posted to, with its query.
+#define QZW_VOICE_UPLOAD_URL_BYTES 512
 
 // Business-service calls over the HTTPS pool.
 #define QZWCOMMHLCLOUDSERVICE_PROTOCOL 0x40400
@@ -310,6 +313,14 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int GetVoiceLocations(const char* const* fileIds, int count, RecordQueue* outQueue);
   int ModifyVoiceText(const char* fileId, const char* text, RecordQueue* outQueue);
   int DeleteVoices(const char* const* fileIds, int count, RecordQueue* outQueue);
+  // Posts the recorded voice file in voiceData (the caller's, kept until
+  // the result) as the body, with the business token the caller holds and
+  // the upload token in the address; every query value percent-encoded.
+  // The comm id the core draws, or -1 for a null argument, an empty
+  // business token, or an encoded name (QZW_VOICE_TEXT_BYTES) or address
+  // (QZW_VOICE_UPLOAD_URL_BYTES) that does not fit (nothing is cut).
+  int UploadVoice(const char* clientId, const char* bizToken, const char* uploadToken, const char* text,
+                  const QZWAudioFormat_s* format, ByteRing* voiceData, RecordQueue* outQueue);
 
   int OnWords2Voice(int commId, char* fileId);  // QZW_VOICE_FILE_ID_BYTES
   // Each key whose output is given; the OR of those reads.

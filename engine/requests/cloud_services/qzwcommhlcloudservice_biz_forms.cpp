@@ -13,12 +13,12 @@
 
 namespace {
 
-const char kVisitorPath[] = "qcss/visitor/v1";
-const char kFacePath[] = "qcss/face/v1";
-const char kVisitHistoryPath[] = "qcss/visitHistory/v1";
-const char kFaceHistoryPath[] = "qcss/faceHistory/v1";
-const char kRingPath[] = "biz/ring/v1";
-const char kVoicePath[] = "biz/customVoice/v1";
+const char kBizVisitorPath[] = "qcss/visitor/v1";
+const char kBizFacePath[] = "qcss/face/v1";
+const char kBizVisitHistoryPath[] = "qcss/visitHistory/v1";
+const char kBizFaceHistoryPath[] = "qcss/faceHistory/v1";
+const char kBizRingPath[] = "biz/ring/v1";
+const char kBizVoicePath[] = "biz/customVoice/v1";
 
 #define TEXT(key, member) \
   { key, BIZ_FIELD_TEXT, &QZWBizCallArgs::member, nullptr, nullptr, nullptr }
@@ -50,7 +50,7 @@ const QZWBizCallForm kBizForms[BIZ_FORM_COUNT] = {
      {DEVICE, INT("comparisonType", comparisonType), TEXT_LIST("visitorIdList")}, 4},
     {"deleteVisitorListFromComparison", BIZ_PATH_BY_VISITOR, nullptr,
      {DEVICE, INT("comparisonType", comparisonType), TEXT_LIST("visitorIdList")}, 4},
-    {"getComparisonType", BIZ_PATH_FIXED, kFacePath, {DEVICE}, 2},
+    {"getComparisonType", BIZ_PATH_FIXED, kBizFacePath, {DEVICE}, 2},
     {"modifyComparisonType", BIZ_PATH_BY_VISITOR, nullptr,
      {DEVICE, INT("activeComparisonType", activeComparisonType)}, 3},
     {"addWatchedVisitorList", BIZ_PATH_BY_VISITOR, nullptr, {DEVICE, TEXT_LIST("visitorIdList")}, 3},
@@ -58,7 +58,7 @@ const QZWBizCallForm kBizForms[BIZ_FORM_COUNT] = {
     {"getVisitorInfo", BIZ_PATH_BY_VISITOR, nullptr, {DEVICE, TEXT("visitorId", visitorId)}, 3},
     {"modifyVisitorComment", BIZ_PATH_BY_VISITOR, nullptr,
      {DEVICE, TEXT("visitorId", visitorId), TEXT("comment", text)}, 4},
-    {"deleteVisitor", BIZ_PATH_FIXED, kVisitorPath, {DEVICE, TEXT("visitorId", visitorId)}, 3},
+    {"deleteVisitor", BIZ_PATH_FIXED, kBizVisitorPath, {DEVICE, TEXT("visitorId", visitorId)}, 3},
     {"getVisitorListFromHistoryByPage", BIZ_PATH_BY_HISTORY, nullptr,
      {DEVICE, TEXT("sequenceId", sequenceId), INT("limit", limit)}, 4},
     {"getVisitorListFromHistoryOfDateByPage", BIZ_PATH_BY_HISTORY, nullptr,
@@ -75,26 +75,26 @@ const QZWBizCallForm kBizForms[BIZ_FORM_COUNT] = {
      {DEVICE, TEXT("visitorId", visitorId), SPAN}, 6},
     {"getSingleVisitorHistoryCalendar", BIZ_PATH_BY_HISTORY, nullptr,
      {DEVICE, TEXT("visitorId", visitorId), TEXT("startDate", startDate), TEXT("endDate", endDate)}, 5},
-    {"getSingleVisitorHistoryCount", BIZ_PATH_FIXED, kVisitHistoryPath, {DEVICE, TEXT("visitorId", visitorId)}, 3},
-    {"getSingleVisitorHistoryCountOfDate", BIZ_PATH_FIXED, kVisitHistoryPath,
+    {"getSingleVisitorHistoryCount", BIZ_PATH_FIXED, kBizVisitHistoryPath, {DEVICE, TEXT("visitorId", visitorId)}, 3},
+    {"getSingleVisitorHistoryCountOfDate", BIZ_PATH_FIXED, kBizVisitHistoryPath,
      {DEVICE, TEXT("visitorId", visitorId), TEXT("date", date)}, 4},
     {"getVisitorCountOfDate", BIZ_PATH_BY_HISTORY, nullptr, {DEVICE, TEXT("date", date)}, 3},
-    {"getHistoryListByPage", BIZ_PATH_FIXED, kRingPath, {DEVICE, SPAN}, 5},
-    {"cleanAllHistoryList", BIZ_PATH_FIXED, kRingPath, {DEVICE}, 2},
+    {"getHistoryListByPage", BIZ_PATH_FIXED, kBizRingPath, {DEVICE, SPAN}, 5},
+    {"cleanAllHistoryList", BIZ_PATH_FIXED, kBizRingPath, {DEVICE}, 2},
     // Custom voices.
-    {"words2voice", BIZ_PATH_FIXED, kVoicePath,
+    {"words2voice", BIZ_PATH_FIXED, kBizVoicePath,
      {TEXT("clientId", clientId), GROUP_TEXT("audioInfo", "text", text), GROUP_TEXT("audioInfo", "voiceType", voiceType),
       GROUP_TEXT("audioInfo", "tone", tone), AUDIO("speechRate", speechRate),
       GROUP_TEXT("audioInfo", "format", formatName), AUDIO("sampleRate", sampleRate), AUDIO("bitWidth", bitWidth),
       AUDIO("channel", channel), AUDIO("volume", volume)}, 10},
-    {"getTransResult", BIZ_PATH_FIXED, kVoicePath, {TEXT("fileId", fileId), INT("retryTimes", retryTimes)}, 2},
-    {"uploadNotify", BIZ_PATH_FIXED, kVoicePath, {TEXT("fileId", fileId), INT("state", state)}, 2},
-    {"getUploadToken", BIZ_PATH_FIXED, kVoicePath, {TEXT("clientId", clientId)}, 1},
-    {"getVoiceListByPage", BIZ_PATH_FIXED, kVoicePath,
+    {"getTransResult", BIZ_PATH_FIXED, kBizVoicePath, {TEXT("fileId", fileId), INT("retryTimes", retryTimes)}, 2},
+    {"uploadNotify", BIZ_PATH_FIXED, kBizVoicePath, {TEXT("fileId", fileId), INT("state", state)}, 2},
+    {"getUploadToken", BIZ_PATH_FIXED, kBizVoicePath, {TEXT("clientId", clientId)}, 1},
+    {"getVoiceListByPage", BIZ_PATH_FIXED, kBizVoicePath,
      {INT("limit", limit), INT("start", start), INT("type", type)}, 3},
-    {"getVoiceLocations", BIZ_PATH_FIXED, kVoicePath, {TEXT_LIST("fileIdList")}, 1},
-    {"modifyVoiceText", BIZ_PATH_FIXED, kVoicePath, {TEXT("fileId", fileId), TEXT("text", text)}, 2},
-    {"deleteVoices", BIZ_PATH_FIXED, kVoicePath, {TEXT_LIST("fileIdList")}, 1},
+    {"getVoiceLocations", BIZ_PATH_FIXED, kBizVoicePath, {TEXT_LIST("fileIdList")}, 1},
+    {"modifyVoiceText", BIZ_PATH_FIXED, kBizVoicePath, {TEXT("fileId", fileId), TEXT("text", text)}, 2},
+    {"deleteVoices", BIZ_PATH_FIXED, kBizVoicePath, {TEXT_LIST("fileIdList")}, 1},
 };
 // clang-format on
 
@@ -109,29 +109,29 @@ const QZWBizCallForm kBizForms[BIZ_FORM_COUNT] = {
 #undef SPAN
 #undef AUDIO
 
-bool ListCountOk(int count) { return count >= 1 && count <= QZW_BIZ_LIST_MAX; }
+bool BizListCountOk(int count) { return count >= 1 && count <= QZW_BIZ_LIST_MAX; }
 
 // A filter that is not 0 or 1 is not sent at all.
-bool Sends(const QZWBizCallField& f, const QZWBizCallArgs& a) {
+bool BizSends(const QZWBizCallField& f, const QZWBizCallArgs& a) {
   return f.kind != BIZ_FIELD_WATCHED_FILTER || a.watched == 0 || a.watched == 1;
 }
 
-bool ArgumentsOk(const QZWBizCallForm& form, const QZWBizCallArgs& a) {
+bool BizArgumentsOk(const QZWBizCallForm& form, const QZWBizCallArgs& a) {
   for (int i = 0; i < form.fieldCount; ++i) {
     const QZWBizCallField& f = form.fields[i];
     if (f.kind == BIZ_FIELD_TEXT && a.*f.text == nullptr) return false;
     if (f.kind == BIZ_FIELD_TEXT_LIST) {
-      if (a.texts == nullptr || !ListCountOk(a.listCount)) return false;
+      if (a.texts == nullptr || !BizListCountOk(a.listCount)) return false;
       for (int k = 0; k < a.listCount; ++k) {
         if (a.texts[k] == nullptr) return false;
       }
     }
-    if (f.kind == BIZ_FIELD_LONG_LIST && (a.stamps == nullptr || !ListCountOk(a.listCount))) return false;
+    if (f.kind == BIZ_FIELD_LONG_LIST && (a.stamps == nullptr || !BizListCountOk(a.listCount))) return false;
   }
   return true;
 }
 
-int SetField(QZWCOMMUNICATION* engine, int id, const char* comm, const QZWBizCallField& f, const QZWBizCallArgs& a) {
+int BizSetField(QZWCOMMUNICATION* engine, int id, const char* comm, const QZWBizCallField& f, const QZWBizCallArgs& a) {
   int r = 0;
   switch (f.kind) {
     case BIZ_FIELD_TEXT:
@@ -157,7 +157,7 @@ int SetField(QZWCOMMUNICATION* engine, int id, const char* comm, const QZWBizCal
 
 // Names the field in the entries; the fields of a group stand together in
 // "group ( key key )".
-void NameField(const QZWBizCallField& f, const char** openGroup, std::string* entries) {
+void BizNameField(const QZWBizCallField& f, const char** openGroup, std::string* entries) {
   if (*openGroup != nullptr && (f.group == nullptr || std::string(f.group) != *openGroup)) {
     *entries += " )";
     *openGroup = nullptr;
@@ -180,13 +180,13 @@ const char* QZWBizPathOf(QZWBizPathKind kind, const char* fixed, int selector) {
     case BIZ_PATH_FIXED:
       return fixed;
     case BIZ_PATH_BY_VISITOR:
-      return selector != 0 ? kVisitorPath : kFacePath;
+      return selector != 0 ? kBizVisitorPath : kBizFacePath;
     case BIZ_PATH_BY_HISTORY:
-      return selector != 0 ? kVisitHistoryPath : kFaceHistoryPath;
+      return selector != 0 ? kBizVisitHistoryPath : kBizFaceHistoryPath;
     case BIZ_PATH_BY_RING_ALARM:
-      return selector != 0 ? kRingPath : kVisitorPath;
+      return selector != 0 ? kBizRingPath : kBizVisitorPath;
     case BIZ_PATH_BY_RING_HISTORY:
-      return selector != 0 ? kRingPath : kVisitHistoryPath;
+      return selector != 0 ? kBizRingPath : kBizVisitHistoryPath;
   }
   return fixed;
 }
@@ -194,16 +194,16 @@ const char* QZWBizPathOf(QZWBizPathKind kind, const char* fixed, int selector) {
 int QZWCommHLCloudService::QueueBizForm(QZWBizFormIndex index, const QZWBizCallArgs& args, RecordQueue* outQueue) {
   const QZWBizCallForm& form = kBizForms[index];
   // Arguments first: a missing text or list queues nothing and draws no id.
-  if (pComm == nullptr || !ArgumentsOk(form, args)) return -1;
+  if (pComm == nullptr || !BizArgumentsOk(form, args)) return -1;
   const int id = QZWCOMMUNICATION::GenCommID();
   CloudSetterResult result;
   std::string entries;
   const char* openGroup = nullptr;
   for (int i = 0; i < form.fieldCount && !result.Failed(); ++i) {
     const QZWBizCallField& f = form.fields[i];
-    if (!Sends(f, args)) continue;
-    result.Add(SetField(pComm, id, form.comm, f, args));
-    NameField(f, &openGroup, &entries);
+    if (!BizSends(f, args)) continue;
+    result.Add(BizSetField(pComm, id, form.comm, f, args));
+    BizNameField(f, &openGroup, &entries);
   }
   if (openGroup != nullptr) entries += " )";
   if (result.Failed()) return result.First();

@@ -42,7 +42,7 @@ int BizReadText(const BizReplyPlace& p, const char* key, bool whole, char* out, 
   return -1;
 }
 
-static int ReadValue(const BizReplyPlace& p, const BizReplyField& f, unsigned char* base) {
+static int BizReadValue(const BizReplyPlace& p, const BizReplyField& f, unsigned char* base) {
   unsigned char* at = base + f.offset;
   switch (f.kind) {
     case BIZ_VALUE_WHOLE_TEXT:
@@ -75,7 +75,7 @@ static int ReadValue(const BizReplyPlace& p, const BizReplyField& f, unsigned ch
 int BizReadRecord(const BizReplyPlace& p, const BizReplyField* fields, int n, void* record) {
   int r = 0;
   for (int i = 0; i < n; ++i) {
-    const int one = ReadValue(p, fields[i], static_cast<unsigned char*>(record));
+    const int one = BizReadValue(p, fields[i], static_cast<unsigned char*>(record));
     if (fields[i].counts) r |= one;
   }
   return r;

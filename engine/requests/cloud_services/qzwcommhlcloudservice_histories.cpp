@@ -8,7 +8,7 @@
 
 namespace {
 
-QZWBizCallArgs Span(QZWBizCallArgs a, int64_t startTimestamp, int64_t endTimestamp, int limit) {
+QZWBizCallArgs BizSpan(QZWBizCallArgs a, int64_t startTimestamp, int64_t endTimestamp, int limit) {
   a.startTimestamp = startTimestamp;
   a.endTimestamp = endTimestamp;
   a.limit = limit;
@@ -20,7 +20,7 @@ QZWBizCallArgs Span(QZWBizCallArgs a, int64_t startTimestamp, int64_t endTimesta
 int QZWCommHLCloudService::GetHistoryByPage(int historySel, int64_t startTimestamp, int64_t endTimestamp, int limit,
                                             const char* deviceId, int channelId, RecordQueue* outQueue) {
   return QueueBizForm(BIZ_FORM_HISTORY_PAGE,
-                      Span(QZWBizOnChannel(historySel, deviceId, channelId), startTimestamp, endTimestamp, limit), outQueue);
+                      BizSpan(QZWBizOnChannel(historySel, deviceId, channelId), startTimestamp, endTimestamp, limit), outQueue);
 }
 
 int QZWCommHLCloudService::GetHistoryCalendar(int historySel, const char* startDate, const char* endDate,
@@ -47,7 +47,7 @@ int QZWCommHLCloudService::DeleteHistoryList(int ringSel, const int64_t* timesta
 }
 
 int QZWCommHLCloudService::GetSingleVisitorHistoryByPage(const QZWSingleVisitorPage& page, RecordQueue* outQueue) {
-  QZWBizCallArgs a = Span(QZWBizOnChannel(page.historySel, page.deviceId, page.channelId), page.startTimestamp,
+  QZWBizCallArgs a = BizSpan(QZWBizOnChannel(page.historySel, page.deviceId, page.channelId), page.startTimestamp,
                           page.endTimestamp, page.limit);
   a.visitorId = page.visitorId;
   return QueueBizForm(BIZ_FORM_SINGLE_HISTORY_PAGE, a, outQueue);
@@ -89,7 +89,7 @@ int QZWCommHLCloudService::GetVisitorCountOfDate(int historySel, const char* dat
 
 int QZWCommHLCloudService::GetHistoryListByPage(const char* deviceId, int channelId, int64_t startTimestamp,
                                                 int64_t endTimestamp, int limit, RecordQueue* outQueue) {
-  return QueueBizForm(BIZ_FORM_RING_PAGE, Span(QZWBizOnChannel(1, deviceId, channelId), startTimestamp, endTimestamp, limit),
+  return QueueBizForm(BIZ_FORM_RING_PAGE, BizSpan(QZWBizOnChannel(1, deviceId, channelId), startTimestamp, endTimestamp, limit),
                       outQueue);
 }
 

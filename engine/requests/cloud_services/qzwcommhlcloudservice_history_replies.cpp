@@ -15,7 +15,7 @@
 
 namespace {
 
-const BizReplyField kHistoryFields[] = {
+const BizReplyField kBizHistoryFields[] = {
     BIZ_FIELD("timestamp", BIZ_VALUE_LONG, QZWCloudStorageEvent_s, timestamp),
     BIZ_FIELD("videoTimestamp", BIZ_VALUE_LONG, QZWCloudStorageEvent_s, videoTimestamp),
     BIZ_FIELD("snapshotUrl", BIZ_VALUE_WHOLE_TEXT, QZWCloudStorageEvent_s, snapshotUrl),
@@ -26,17 +26,17 @@ const BizReplyField kHistoryFields[] = {
     BIZ_FIELD("fileSize", BIZ_VALUE_DECIMAL_TEXT, QZWCloudStorageEvent_s, fileSize),
 };
 
-const BizReplyField kRingFields[] = {
+const BizReplyField kBizRingFields[] = {
     BIZ_FIELD("timestamp", BIZ_VALUE_LONG, QZWRingLog_s, timestamp),
     BIZ_FIELD("cloudStorageStatus", BIZ_VALUE_INT, QZWRingLog_s, cloudStorageStatus),
     BIZ_FIELD("snapshotUrl", BIZ_VALUE_WHOLE_TEXT, QZWRingLog_s, snapshotUrl),
 };
 
-int ReadHistoryPage(QZWCOMMUNICATION* engine, int commId, const char* comm, QZWCloudStorageEvent_s* records,
+int BizReadHistoryPage(QZWCOMMUNICATION* engine, int commId, const char* comm, QZWCloudStorageEvent_s* records,
                     int capacity, int* count, int64_t* nextTimestamp) {
   if (engine == nullptr || nextTimestamp == nullptr || !BizListArgsOk(records, capacity, count)) return -1;
   int r = BizReadLong(BizReplyPlace{engine, commId, comm, nullptr, -1}, "nextTimestamp", nextTimestamp);
-  r |= BizReadRows(engine, commId, comm, "historyList", kHistoryFields, BizCountOf(kHistoryFields), records, capacity,
+  r |= BizReadRows(engine, commId, comm, "historyList", kBizHistoryFields, BizCountOf(kBizHistoryFields), records, capacity,
                 count);
   for (int i = 0; i < *count; ++i) {
     // A visit without its own length plays as long as its longest.
@@ -46,7 +46,7 @@ int ReadHistoryPage(QZWCOMMUNICATION* engine, int commId, const char* comm, QZWC
   return r;
 }
 
-int ReadCalendar(QZWCOMMUNICATION* engine, int commId, const char* comm, std::vector<std::string>* dates) {
+int BizReadCalendar(QZWCOMMUNICATION* engine, int commId, const char* comm, std::vector<std::string>* dates) {
   if (engine == nullptr || dates == nullptr) return -1;
   const int listed = engine->GetValueCount("dateList", commId, comm);
   int r = 0;
@@ -60,7 +60,7 @@ int ReadCalendar(QZWCOMMUNICATION* engine, int commId, const char* comm, std::ve
   return r;
 }
 
-int ReadCount(QZWCOMMUNICATION* engine, int commId, const char* comm, int* count) {
+int BizReadCount(QZWCOMMUNICATION* engine, int commId, const char* comm, int* count) {
   if (engine == nullptr || count == nullptr) return -1;
   int32_t v = 0;
   if (CloudGetReplyInt(engine, commId, comm, nullptr, -1, "count", &v) != 0) return -1;
@@ -74,41 +74,41 @@ int ReadCount(QZWCOMMUNICATION* engine, int commId, const char* comm, int* count
 
 int QZWCommHLCloudService::OnGetHistoryByPage(int commId, QZWCloudStorageEvent_s* records, int capacity, int* count,
                                               int64_t* nextTimestamp) {
-  return ReadHistoryPage(pComm, commId, "getHistoryByPage", records, capacity, count, nextTimestamp);
+  return BizReadHistoryPage(pComm, commId, "getHistoryByPage", records, capacity, count, nextTimestamp);
 }
 
 int QZWCommHLCloudService::OnGetSingleVisitorHistoryByPage(int commId, int64_t* nextTimestamp,
                                                            QZWCloudStorageEvent_s* records, int capacity,
                                                            int* count) {
-  return ReadHistoryPage(pComm, commId, "getSingleVisitorHistoryByPage", records, capacity, count, nextTimestamp);
+  return BizReadHistoryPage(pComm, commId, "getSingleVisitorHistoryByPage", records, capacity, count, nextTimestamp);
 }
 
 int QZWCommHLCloudService::OnGetHistoryCalendar(int commId, std::vector<std::string>* dates) {
-  return ReadCalendar(pComm, commId, "getHistoryCalendar", dates);
+  return BizReadCalendar(pComm, commId, "getHistoryCalendar", dates);
 }
 
 int QZWCommHLCloudService::OnGetSingleVisitorHistoryCalendar(int commId, std::vector<std::string>* dates) {
-  return ReadCalendar(pComm, commId, "getSingleVisitorHistoryCalendar", dates);
+  return BizReadCalendar(pComm, commId, "getSingleVisitorHistoryCalendar", dates);
 }
 
 int QZWCommHLCloudService::OnGetVisitHistoryCountOfDate(int commId, int* count) {
-  return ReadCount(pComm, commId, "getHistoryCountOfDate", count);
+  return BizReadCount(pComm, commId, "getHistoryCountOfDate", count);
 }
 
 int QZWCommHLCloudService::OnGetRingHistoryCountOfDate(int commId, int* count) {
-  return ReadCount(pComm, commId, "getHistoryCountOfDate", count);
+  return BizReadCount(pComm, commId, "getHistoryCountOfDate", count);
 }
 
 int QZWCommHLCloudService::OnGetSingleVisitorHistoryCount(int commId, int* count) {
-  return ReadCount(pComm, commId, "getSingleVisitorHistoryCount", count);
+  return BizReadCount(pComm, commId, "getSingleVisitorHistoryCount", count);
 }
 
 int QZWCommHLCloudService::OnGetSingleVisitorHistoryCountOfDate(int commId, int* count) {
-  return ReadCount(pComm, commId, "getSingleVisitorHistoryCountOfDate", count);
+  return BizReadCount(pComm, commId, "getSingleVisitorHistoryCountOfDate", count);
 }
 
 int QZWCommHLCloudService::OnGetVisitorCountOfDate(int commId, int* count) {
-  return ReadCount(pComm, commId, "getVisitorCountOfDate", count);
+  return BizReadCount(pComm, commId, "getVisitorCountOfDate", count);
 }
 
 int QZWCommHLCloudService::OnDeleteHistoryList(int commId, int64_t* timestamps, int capacity, int* count) {
@@ -126,6 +126,6 @@ int QZWCommHLCloudService::OnGetHistoryListByPage(int commId, int64_t* nextTimes
   if (pComm == nullptr || nextTimestamp == nullptr || !BizListArgsOk(records, capacity, count)) return -1;
   const char comm[] = "getHistoryListByPage";
   int r = BizReadLong(BizReplyPlace{pComm, commId, comm, nullptr, -1}, "nextTimestamp", nextTimestamp);
-  return r | BizReadRows(pComm, commId, comm, "eventList", kRingFields, BizCountOf(kRingFields), records, capacity, count);
+  return r | BizReadRows(pComm, commId, comm, "eventList", kBizRingFields, BizCountOf(kBizRingFields), records, capacity, count);
 }
 

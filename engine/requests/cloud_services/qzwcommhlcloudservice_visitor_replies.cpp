@@ -16,15 +16,15 @@
 
 namespace {
 
-const BizReplyField kResultFields[] = {
+const BizReplyField kBizResultFields[] = {
     BIZ_FIELD("visitorId", BIZ_VALUE_WHOLE_TEXT, QZWVisitorResult_s, visitorId),
     BIZ_FIELD("errorCode", BIZ_VALUE_LONG, QZWVisitorResult_s, errorCode),
 };
 
-int ReadResults(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group,
+int BizReadResults(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group,
                 QZWVisitorResult_s* results, int capacity, int* count) {
   if (engine == nullptr || !BizListArgsOk(results, capacity, count)) return -1;
-  return BizReadRows(engine, commId, comm, group, kResultFields, BizCountOf(kResultFields), results, capacity, count);
+  return BizReadRows(engine, commId, comm, group, kBizResultFields, BizCountOf(kBizResultFields), results, capacity, count);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ int QZWCommHLCloudService::OnAddVisitorListIntoComparison(int commId, QZWVisitor
   int r = CloudGetReplyInt(pComm, commId, comm, nullptr, -1, "maxAddedNum", &most) == 0 ? 0 : -1;
   if (r == 0) *maxAddedNum = most;
   if (results == nullptr) return r;
-  return r | ReadResults(pComm, commId, comm, "addResultList", results, capacity, count);
+  return r | BizReadResults(pComm, commId, comm, "addResultList", results, capacity, count);
 }
 
 int QZWCommHLCloudService::OnDeleteVisitorListFromComparison(int commId, char (*visitorIds)[QZW_VISITOR_ID_BYTES],
@@ -89,12 +89,12 @@ int QZWCommHLCloudService::OnDeleteVisitorListFromComparison(int commId, char (*
 
 int QZWCommHLCloudService::OnAddWatchedVisitorList(int commId, QZWVisitorResult_s* results, int capacity,
                                                    int* count) {
-  return ReadResults(pComm, commId, "addWatchedVisitorList", "addResultList", results, capacity, count);
+  return BizReadResults(pComm, commId, "addWatchedVisitorList", "addResultList", results, capacity, count);
 }
 
 int QZWCommHLCloudService::OnCancelWatchedVisitorList(int commId, QZWVisitorResult_s* results, int capacity,
                                                       int* count) {
-  return ReadResults(pComm, commId, "cancelWatchedVisitorList", "cancelResultList", results, capacity, count);
+  return BizReadResults(pComm, commId, "cancelWatchedVisitorList", "cancelResultList", results, capacity, count);
 }
 
 int QZWCommHLCloudService::OnGetVisitAlarmConfig(int commId, QZWVisitAlarmConfig_s* config) {

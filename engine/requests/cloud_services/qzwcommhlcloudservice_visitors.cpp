@@ -9,7 +9,7 @@
 
 namespace {
 
-QZWBizCallArgs WithIds(QZWBizCallArgs a, const char* const* ids, int count) {
+QZWBizCallArgs BizWithIds(QZWBizCallArgs a, const char* const* ids, int count) {
   a.texts = ids;
   a.listCount = count;
   return a;
@@ -40,7 +40,7 @@ int QZWCommHLCloudService::GetVisitorListOfComparisonByPage(int visitorSel, int 
 int QZWCommHLCloudService::AddVisitorListIntoComparison(int visitorSel, int comparisonType,
                                                         const char* const* visitorIds, int count,
                                                         const char* deviceId, int channelId, RecordQueue* outQueue) {
-  QZWBizCallArgs a = WithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
+  QZWBizCallArgs a = BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
   a.comparisonType = comparisonType;
   return QueueBizForm(BIZ_FORM_ADD_INTO_COMPARISON, a, outQueue);
 }
@@ -49,7 +49,7 @@ int QZWCommHLCloudService::DeleteVisitorListFromComparison(int visitorSel, int c
                                                            const char* const* visitorIds, int count,
                                                            const char* deviceId, int channelId,
                                                            RecordQueue* outQueue) {
-  QZWBizCallArgs a = WithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
+  QZWBizCallArgs a = BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
   a.comparisonType = comparisonType;
   return QueueBizForm(BIZ_FORM_DELETE_FROM_COMPARISON, a, outQueue);
 }
@@ -67,13 +67,13 @@ int QZWCommHLCloudService::ModifyComparisonType(int visitorSel, int activeCompar
 
 int QZWCommHLCloudService::AddWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
                                                  const char* const* visitorIds, RecordQueue* outQueue) {
-  return QueueBizForm(BIZ_FORM_ADD_WATCHED, WithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count),
+  return QueueBizForm(BIZ_FORM_ADD_WATCHED, BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count),
                       outQueue);
 }
 
 int QZWCommHLCloudService::CancelWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
                                                     const char* const* visitorIds, RecordQueue* outQueue) {
-  return QueueBizForm(BIZ_FORM_CANCEL_WATCHED, WithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count),
+  return QueueBizForm(BIZ_FORM_CANCEL_WATCHED, BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count),
                       outQueue);
 }
 

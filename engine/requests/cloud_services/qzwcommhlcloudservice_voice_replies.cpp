@@ -16,12 +16,12 @@
 
 namespace {
 
-const BizReplyField kVoiceEntryFields[] = {
+const BizReplyField kBizVoiceEntryFields[] = {
     BIZ_FIELD("fileId", BIZ_VALUE_WHOLE_TEXT, QZWCloudVoiceEntry_s, fileId),
     BIZ_FIELD("text", BIZ_VALUE_CUT_TEXT, QZWCloudVoiceEntry_s, text),
 };
 
-const BizReplyField kVoiceFields[] = {
+const BizReplyField kBizVoiceFields[] = {
     BIZ_FIELD("fileId", BIZ_VALUE_WHOLE_TEXT, QZWCloudVoice_s, fileId),
     BIZ_FIELD("voiceUrl", BIZ_VALUE_WHOLE_TEXT, QZWCloudVoice_s, voiceUrl),
     BIZ_FIELD("expireTime", BIZ_VALUE_INT, QZWCloudVoice_s, expireTime),
@@ -76,13 +76,13 @@ int QZWCommHLCloudService::OnGetVoiceListByPage(int commId, int* total, int* cou
   if (pComm == nullptr || total == nullptr || !BizListArgsOk(entries, capacity, count)) return -1;
   const char comm[] = "getVoiceListByPage";
   int r = CloudGetReplyInt(pComm, commId, comm, nullptr, -1, "total", total) == 0 ? 0 : -1;
-  return r | BizReadRows(pComm, commId, comm, "voiceFileList", kVoiceEntryFields, BizCountOf(kVoiceEntryFields), entries,
+  return r | BizReadRows(pComm, commId, comm, "voiceFileList", kBizVoiceEntryFields, BizCountOf(kBizVoiceEntryFields), entries,
                       capacity, count);
 }
 
 int QZWCommHLCloudService::OnGetVoiceLocations(int commId, QZWCloudVoice_s* voices, int capacity, int* count) {
   if (pComm == nullptr || !BizListArgsOk(voices, capacity, count)) return -1;
-  return BizReadRows(pComm, commId, "getVoiceLocations", "voiceFileList", kVoiceFields, BizCountOf(kVoiceFields), voices,
+  return BizReadRows(pComm, commId, "getVoiceLocations", "voiceFileList", kBizVoiceFields, BizCountOf(kBizVoiceFields), voices,
                   capacity, count);
 }
 

@@ -67,11 +67,13 @@ class BizPeerTest : public CloudPeerSuite {
     int expireIn = 0;
     ASSERT_EQ(0, service_->OnGetBizToken(biz, &expireIn, url, id));
     ASSERT_EQ(0, service_->SetBizToken(biz));
+    bizToken_ = biz;
   }
 
   CommConfig cloudSchema_;
   CommConfig serviceSchema_;
   std::unique_ptr<QZWCommHLCloudService> service_;
+  std::string bizToken_;  // the app service's, as the cloud handed it out
   e2e::Queue q_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/engine/requests/cloud_services/cloud_service_biz_peer_kit.h"
+#include "vms-libs/util/byte_ring.h"
 
 namespace cloudservicebizreaders {
 
@@ -570,6 +571,60 @@ TEST_F(CloudServiceBizVoiceReadersPeerTest, LocationsAndRefusedDeletions) {
   }), failed, 2, &count));
   ASSERT_EQ(1, count);
   EXPECT_STREQ("cv-keep", failed[0]);
+}
+
+TEST_F(CloudServiceBizVoiceReadersPeerTest, ARecordedVoiceIsPostedWithItsNameEncoded) {
+  const char uploadToken[] =
+      "ut-0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789"
+      "abcdef0123456789ab";
+  const QZWAudioFormat_s pcm = {"pcm", 8000, 16, 1};
+  const struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {{"a file", std::string("RIFF\0\x01\x02voice", 13)}, {"an empty file", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteRing ring;
+    ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 64, &ring));
+    if (!c.body.empty()) {
+      ASSERT_EQ(0, ByteRingWrite(c.body.data(), (int32_t)c.body.size(), &ring));
+    }
+    const int id = Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
+      return s->UploadVoice("client 1", bizToken_.c_str(), uploadToken, "Door bell & hello", &pcm, &ring, q);
+    });
+    char fileId[QZW_VOICE_FILE_ID_BYTES] = "";
+    char url[QZW_VOICE_URL_BYTES] = "";
+    int expire = 0;
+    EXPECT_EQ(0, service_->OnUploadVoice(id, fileId, url, &expire));
+    EXPECT_STREQ("up-0001", fileId);
+    EXPECT_STREQ("https://voice.cloud.test/up-0001.wav", url);
+    EXPECT_EQ(1797811200, expire);
+    const kit::CloudRequest seen = cloud_->Requests().back();
+    EXPECT_EQ("/biz/customVoice/v1/uploadVoice", seen.path);
+    EXPECT_EQ(c.body, seen.rawBody);
+    EXPECT_EQ("application/octet-stream", seen.Header("Content-Type"));
+    EXPECT_NE(std::string::npos, seen.rawQuery.find("&text=Door%20bell%20%26%20hello&")) << "query as sent";
+    EXPECT_NE(std::string::npos, seen.rawQuery.find("&clientId=client%201")) << seen.rawQuery;
+    EXPECT_EQ("Door bell & hello", seen.query.at("text"));
+    EXPECT_EQ("100", seen.query.at("volume"));
+    ByteRingReset(1, &ring);
+  }
+  // Refused before anything goes: no business token, or a name whose
+  // encoding does not fit.
+  ByteRing ring;
+  ASSERT_EQ(0, ByteRingInit(nullptr, 0, 0, 8, &ring));
+  const std::string longName(100, '&');
+  const size_t before = cloud_->Requests().size();
+  EXPECT_EQ(-1, service_->UploadVoice("c", "", uploadToken, "n", &pcm, &ring, &q_.q));
+  EXPECT_EQ(-1, service_->UploadVoice("c", bizToken_.c_str(), uploadToken, longName.c_str(), &pcm, &ring, &q_.q));
+  EXPECT_EQ(-1, service_->UploadVoice("c", bizToken_.c_str(), uploadToken, "n", &pcm, nullptr, &q_.q));
+  // The core sends a file address as given or not at all, never cut.
+  const std::string longAddress = "/biz/customVoice/v1/uploadVoice?text=" + std::string(QZWCOMM_URI_SIZE, 'a');
+  EXPECT_LT(service_->GetComm()->CallMethodPostFile(QZWCOMM_METHOD_TYPE_POST_FILE, longAddress.c_str(), &ring, &q_.q,
+                                                    "uploadVoice", -1),
+            0);
+  EXPECT_EQ(before, cloud_->Requests().size());
+  ByteRingReset(1, &ring);
 }
 
 }  // namespace cloudservicebizreaders
