@@ -2438,6 +2438,20 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
 
+  // ---- a doorbell's ring history (engine/tasks/cloud_services/ipc_cloud_ring_tasks.cpp) ----
+  // IPC_ERR_ARGUMENT (nothing posted) for a null device id, date or
+  // timestamps, or a count of rings outside 1..100; a negative channel is 0.
+  int32_t CloudReqGetRingHistoryList(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int64_t start,
+                                     int64_t end);
+  int32_t CloudReqGetRingHistoryCountOfDate(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                            const char* date);
+  int32_t CloudReqDeleteRingHistoryList(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int32_t count,
+                                        const int64_t* timestamps);
+  int32_t CloudReqCleanAllRingHistoryList(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqGetRingAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqModifyRingAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                        int32_t enabled);
+
   // ---- cloud-storage events (engine/tasks/cloud_services/ipc_cloud_event_tasks.cpp) ----
   // Each posts its task (IPC_ERR_ARGUMENT for a null device id or a bad
   // list) and returns the post's result. The window's result comes on
