@@ -297,6 +297,10 @@ class CloudServiceContext {
   // 0, or -1 for a null argument or no voice of that file id.
   int32_t GetCloudVoice(const char* fileId, QZWCloudVoice_s* outVoice);
   int32_t CopyCloudVoices(std::vector<QZWCloudVoice_s>* out);
+  // Appends copies of the visit-history entries to out: 0, -1 for null.
+  int32_t CopyVisitHistoryList(std::vector<QZWCloudStorageEvent_s>* out);
+  // Appends the visit-history dates to out: 0, -1 for null.
+  int32_t CopyVisitHistoryDates(std::vector<std::string>* out);
   // Empties every visitor, ring and voice list and the current visitor (at
   // logout the context goes; this is for a task that starts over).
   int32_t ClearPeopleRingsAndVoices();

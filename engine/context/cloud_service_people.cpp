@@ -1,7 +1,10 @@
 // The cloud-service context's visitors: the visitor pages of a camera's
 // visitor service, the visitors drawn from its visit history and the one
-// visitor last read on its own.
+// visitor last read on its own; and copies of the visit history.
 #include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
@@ -85,6 +88,20 @@ int32_t CloudServiceContext::ModifyVisitorComment(const char* visitorId, const c
   if (at < 0) return IPC_ERR;
   QZWVisitor_s& v = visitors[static_cast<size_t>(at)];
   UtilCopyText(v.comment, sizeof(v.comment), comment);
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::CopyVisitHistoryList(std::vector<QZWCloudStorageEvent_s>* out) {
+  if (out == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  for (int32_t i = 0; i < visitHistoryEvents.Count(); i++) out->push_back(*visitHistoryEvents.Get(i));
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::CopyVisitHistoryDates(std::vector<std::string>* out) {
+  if (out == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  for (int32_t i = 0; i < visitHistoryDates.Count(); i++) out->push_back(visitHistoryDates.Get(i)->date);
   return IPC_OK;
 }
 

@@ -2438,6 +2438,33 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
 
+  // ---- a camera's visit history (engine/tasks/cloud_services/ipc_cloud_visit_history_tasks.cpp) ----
+  // selector: not 0 the visit history, 0 the face history. IPC_ERR_ARGUMENT
+  // (nothing posted) for a null text, or no entries or more than 100 to
+  // delete; a negative channel is 0.
+  int32_t CloudReqGetHistoryCalendar(uint32_t* outId, const char* startDate, const char* endDate,
+                                     const char* cloudDeviceId, int32_t channel, int32_t selector);
+  int32_t CloudReqGetHistoryCountForDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
+                                         int32_t channel);
+  // The visitor, start and end times of args.
+  int32_t CloudReqGetSingleVisitHistoryByPage(uint32_t* outId, const IPCVisitorHistoryArgs& args);
+  // The visitor, start and end dates of args.
+  int32_t CloudReqGetVisitDatesForSingler(uint32_t* outId, const IPCVisitorHistoryArgs& args);
+  int32_t CloudReqGetVisitHistoryByPage(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int64_t start,
+                                        int64_t end, int32_t selector);
+  int32_t CloudReqGetVisitHistoryCountForSinglerAtDate(uint32_t* outId, const char* visitorId, const char* date,
+                                                       const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqGetVisitHistoryCountForSingler(uint32_t* outId, const char* visitorId, const char* cloudDeviceId,
+                                                 int32_t channel);
+  int32_t CloudReqGetVisitorCountOfDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
+                                        int32_t channel, int32_t selector);
+  int32_t CloudReqGetVisitorsFromHistoryByPage(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                               int32_t selector);
+  int32_t CloudReqGetVisitorsFromHistoryOfDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
+                                               int32_t channel, int32_t selector);
+  int32_t CloudReqDeleteHistory(uint32_t* outId, const std::vector<int64_t>& timestamps, const char* cloudDeviceId,
+                                int32_t channel);
+
   // ---- a doorbell's ring history (engine/tasks/cloud_services/ipc_cloud_ring_tasks.cpp) ----
   // IPC_ERR_ARGUMENT (nothing posted) for a null device id, date or
   // timestamps, or a count of rings outside 1..100; a negative channel is 0.
