@@ -2438,6 +2438,35 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
 
+  // ---- a camera's visitors (engine/tasks/cloud_services/ipc_cloud_visitor_people_tasks.cpp) ----
+  // selector: not 0 the visitor service, 0 the face album; watched 0 or 1
+  // lists the unwatched or watched visitors only. IPC_ERR_ARGUMENT (nothing
+  // posted) for a null text, or no ids, a null id or more than 100; a
+  // negative channel is 0. The list's result on internal-appout when
+  // internalQueue, every other on appout.
+  int32_t CloudReqGetVisitorList(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int32_t watched,
+                                 int32_t selector, int32_t internalQueue);
+  int32_t CloudReqGetVisitorInfo(uint32_t* outId, const char* cloudDeviceId, int32_t channel, const char* visitorId,
+                                 int32_t selector);
+  int32_t CloudReqModifyVisitorComment(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                       const char* visitorId, const char* comment, int32_t selector);
+  int32_t CloudReqDeleteVisitor(uint32_t* outId, const char* cloudDeviceId, int32_t channel, const char* visitorId);
+  int32_t CloudReqAddWatchedVisitors(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                     const char* const* visitorIds, int32_t count, int32_t selector);
+  int32_t CloudReqCancelWatchedVisitors(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                        const char* const* visitorIds, int32_t count, int32_t selector);
+  int32_t CloudReqAddVisitorsToType(uint32_t* outId, const std::vector<std::string>& visitorIds,
+                                    int32_t comparisonType, const char* cloudDeviceId, int32_t channel,
+                                    int32_t selector);
+  int32_t CloudReqDeleteVisitorsFromType(uint32_t* outId, const std::vector<std::string>& visitorIds,
+                                         int32_t comparisonType, const char* cloudDeviceId, int32_t channel,
+                                         int32_t selector);
+  int32_t CloudReqFetchVisitAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqSetVisitAlarmComparisonType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
+                                              int32_t channel, int32_t selector);
+  int32_t CloudReqSetVisitAlarmEnabled(uint32_t* outId, int32_t enabled, const char* cloudDeviceId,
+                                       int32_t channel);
+
   // ---- a camera's visit history (engine/tasks/cloud_services/ipc_cloud_visit_history_tasks.cpp) ----
   // selector: not 0 the visit history, 0 the face history. IPC_ERR_ARGUMENT
   // (nothing posted) for a null text, or no entries or more than 100 to
