@@ -171,7 +171,8 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   if (!ok) Log(QZWLOG_ERROR, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
   // A file method's address is sent as given: a cut one names another file.
   const bool fileMethod = option->iType == QZWCOMM_METHOD_TYPE_POST_FILE ||
-                          option->iType == QZWCOMM_METHOD_TYPE_GET_FILE || option->iType == QZWCOMM_METHOD_TYPE_PUT_FILE;
+                          option->iType == QZWCOMM_METHOD_TYPE_GET_FILE ||
+                          option->iType == QZWCOMM_METHOD_TYPE_PUT_FILE;
   if (ok && fileMethod && (option->methodText == nullptr || strlen(option->methodText) >= sizeof(slot->uri))) {
     Log(QZWLOG_ERROR, "(0x%p): CallMethod file address too long for [%s]\n", (void*)this,
         option->commName ? option->commName : "");

@@ -24,9 +24,10 @@ int32_t CloudServiceContext::RemoveRingHistory(const int64_t* timeStamps, int32_
   if (timeStamps == nullptr || count < 1) return IPC_OK;
   UtilMutexHold hold(&lock);
   const int64_t* end = timeStamps + count;
-  ringHistory.erase(std::remove_if(ringHistory.begin(), ringHistory.end(),
-                                   [&](const QZWRingLog_s& r) { return std::find(timeStamps, end, r.timestamp) != end; }),
-                    ringHistory.end());
+  ringHistory.erase(
+      std::remove_if(ringHistory.begin(), ringHistory.end(),
+                     [&](const QZWRingLog_s& r) { return std::find(timeStamps, end, r.timestamp) != end; }),
+      ringHistory.end());
   return IPC_OK;
 }
 

@@ -2438,6 +2438,15 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
 
+  // ---- the account's custom voices (engine/tasks/cloud_services/ipc_cloud_voice_tasks.cpp) ----
+  // IPC_ERR_ARGUMENT (nothing posted) for a null text, or no file ids, a
+  // null one or more than 100.
+  int32_t CloudReqGetCloudVoiceListByPage(uint32_t* outId, int32_t listType);
+  int32_t CloudReqGetCloudVoicesDetail(uint32_t* outId, const char* const* fileIds, int32_t count);
+  int32_t CloudReqDeleteCloudVoices(uint32_t* outId, const char* const* fileIds, int32_t count);
+  int32_t CloudReqModifyCloudVoiceName(uint32_t* outId, const char* fileId, const char* text);
+  int32_t CloudReqModifyConvertedTextVoiceState(uint32_t* outId, const char* fileId, int32_t state);
+
   // ---- a camera's visitors (engine/tasks/cloud_services/ipc_cloud_visitor_people_tasks.cpp) ----
   // selector: not 0 the visitor service, 0 the face album; watched 0 or 1
   // lists the unwatched or watched visitors only. IPC_ERR_ARGUMENT (nothing

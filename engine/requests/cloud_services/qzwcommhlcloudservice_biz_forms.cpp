@@ -4,12 +4,13 @@
 // or one of the service selectors) and the fields it sends. The named
 // members (qzwcommhlcloudservice_visitors.cpp, _histories.cpp, _voices.cpp)
 // fill the arguments and name their form.
+#include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_forms.h"
+
 #include <string>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
-#include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_forms.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ const QZWBizCallForm kBizForms[BIZ_FORM_COUNT] = {
     {"cleanAllHistoryList", BIZ_PATH_FIXED, kBizRingPath, {DEVICE}, 2},
     // Custom voices.
     {"words2voice", BIZ_PATH_FIXED, kBizVoicePath,
-     {TEXT("clientId", clientId), GROUP_TEXT("audioInfo", "text", text), GROUP_TEXT("audioInfo", "voiceType", voiceType),
-      GROUP_TEXT("audioInfo", "tone", tone), AUDIO("speechRate", speechRate),
+     {TEXT("clientId", clientId), GROUP_TEXT("audioInfo", "text", text),
+      GROUP_TEXT("audioInfo", "voiceType", voiceType), GROUP_TEXT("audioInfo", "tone", tone), AUDIO("speechRate", speechRate),
       GROUP_TEXT("audioInfo", "format", formatName), AUDIO("sampleRate", sampleRate), AUDIO("bitWidth", bitWidth),
       AUDIO("channel", channel), AUDIO("volume", volume)}, 10},
     {"getTransResult", BIZ_PATH_FIXED, kBizVoicePath, {TEXT("fileId", fileId), INT("retryTimes", retryTimes)}, 2},
@@ -207,6 +208,5 @@ int QZWCommHLCloudService::QueueBizForm(QZWBizFormIndex index, const QZWBizCallA
   }
   if (openGroup != nullptr) entries += " )";
   if (result.Failed()) return result.First();
-  return QueueService(QZWBizPathOf(form.pathKind, form.path, args.selector), entries.c_str(), outQueue, form.comm,
-                      id);
+  return QueueService(QZWBizPathOf(form.pathKind, form.path, args.selector), entries.c_str(), outQueue, form.comm, id);
 }

@@ -11,14 +11,14 @@
 // How a form's path is chosen: fixed, or by the caller's selector.
 enum QZWBizPathKind {
   BIZ_PATH_FIXED,
-  BIZ_PATH_BY_VISITOR,       // not 0 the visitor service, 0 the face album
-  BIZ_PATH_BY_HISTORY,       // not 0 the visit history, 0 the face history
-  BIZ_PATH_BY_RING_ALARM,    // not 0 the ring service, 0 the visitor service
-  BIZ_PATH_BY_RING_HISTORY   // not 0 the ring service, 0 the visit history
+  BIZ_PATH_BY_VISITOR,      // not 0 the visitor service, 0 the face album
+  BIZ_PATH_BY_HISTORY,      // not 0 the visit history, 0 the face history
+  BIZ_PATH_BY_RING_ALARM,   // not 0 the ring service, 0 the visitor service
+  BIZ_PATH_BY_RING_HISTORY  // not 0 the ring service, 0 the visit history
 };
 
 enum QZWBizFieldKind {
-  BIZ_FIELD_TEXT,            // required; in its group when it names one
+  BIZ_FIELD_TEXT,  // required; in its group when it names one
   BIZ_FIELD_INT,
   BIZ_FIELD_LONG,            // a 64-bit number
   BIZ_FIELD_WATCHED_FILTER,  // "filterAnd" [{"isWatched"}], sent only for 0 or 1

@@ -1,5 +1,7 @@
 // The row reader of the visitor, history and voice replies (see
 // qzwcommhlcloudservice_biz_reader.h) and the visitor page they share.
+#include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_reader.h"
+
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,7 +12,6 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
-#include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_reader.h"
 #include "vms-libs/util/util_text_copy.h"
 
 const BizReplyField kBizVisitorFields[] = {
@@ -91,14 +92,13 @@ int BizTaken(int listed, int capacity) {
 }
 
 int BizReadVisitorPage(QZWCOMMUNICATION* engine, int commId, const char* comm, char* nextSequenceId,
-                    QZWVisitor_s* records, int capacity, int* count) {
+                       QZWVisitor_s* records, int capacity, int* count) {
   if (engine == nullptr || nextSequenceId == nullptr || !BizListArgsOk(records, capacity, count)) return -1;
   *count = 0;
   // Without a readable cursor the page names no next page.
   int r = BizReadText(BizReplyPlace{engine, commId, comm, nullptr, -1}, "nextSequenceId", true, nextSequenceId,
-                   QZW_VISITOR_SEQUENCE_ID_BYTES);
+                      QZW_VISITOR_SEQUENCE_ID_BYTES);
   if (r != 0) nextSequenceId[0] = '\0';
   return r | BizReadRows(engine, commId, comm, "visitorList", kBizVisitorFields, kBizVisitorFieldCount, records,
-                      capacity, count);
+                         capacity, count);
 }
-

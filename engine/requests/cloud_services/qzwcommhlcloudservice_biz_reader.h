@@ -80,8 +80,8 @@ int BizReadRows(QZWCOMMUNICATION* engine, int commId, const char* comm, const ch
 
 // The whole texts of a top-level list.
 template <size_t N>
-int BizReadIdList(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* key, char (*out)[N],
-                  int capacity, int* count) {
+int BizReadIdList(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* key, char (*out)[N], int capacity,
+                  int* count) {
   const int taken = BizTaken(engine->GetValueCount(key, commId, comm), capacity);
   int r = 0;
   for (int i = 0; i < taken; ++i) {

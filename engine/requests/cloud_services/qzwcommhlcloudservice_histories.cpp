@@ -20,7 +20,8 @@ QZWBizCallArgs BizSpan(QZWBizCallArgs a, int64_t startTimestamp, int64_t endTime
 int QZWCommHLCloudService::GetHistoryByPage(int historySel, int64_t startTimestamp, int64_t endTimestamp, int limit,
                                             const char* deviceId, int channelId, RecordQueue* outQueue) {
   return QueueBizForm(BIZ_FORM_HISTORY_PAGE,
-                      BizSpan(QZWBizOnChannel(historySel, deviceId, channelId), startTimestamp, endTimestamp, limit), outQueue);
+                      BizSpan(QZWBizOnChannel(historySel, deviceId, channelId), startTimestamp, endTimestamp, limit),
+                      outQueue);
 }
 
 int QZWCommHLCloudService::GetHistoryCalendar(int historySel, const char* startDate, const char* endDate,
@@ -48,14 +49,13 @@ int QZWCommHLCloudService::DeleteHistoryList(int ringSel, const int64_t* timesta
 
 int QZWCommHLCloudService::GetSingleVisitorHistoryByPage(const QZWSingleVisitorPage& page, RecordQueue* outQueue) {
   QZWBizCallArgs a = BizSpan(QZWBizOnChannel(page.historySel, page.deviceId, page.channelId), page.startTimestamp,
-                          page.endTimestamp, page.limit);
+                             page.endTimestamp, page.limit);
   a.visitorId = page.visitorId;
   return QueueBizForm(BIZ_FORM_SINGLE_HISTORY_PAGE, a, outQueue);
 }
 
-int QZWCommHLCloudService::GetSingleVisitorHistoryCalendar(int historySel, const char* visitorId,
-                                                           const char* startDate, const char* endDate,
-                                                           const char* deviceId, int channelId,
+int QZWCommHLCloudService::GetSingleVisitorHistoryCalendar(int historySel, const char* visitorId, const char* startDate,
+                                                           const char* endDate, const char* deviceId, int channelId,
                                                            RecordQueue* outQueue) {
   QZWBizCallArgs a = QZWBizOnChannel(historySel, deviceId, channelId);
   a.visitorId = visitorId;
@@ -80,8 +80,8 @@ int QZWCommHLCloudService::GetSingleVisitorHistoryCountOfDate(const char* date, 
   return QueueBizForm(BIZ_FORM_SINGLE_HISTORY_COUNT_OF_DATE, a, outQueue);
 }
 
-int QZWCommHLCloudService::GetVisitorCountOfDate(int historySel, const char* date, const char* deviceId,
-                                                 int channelId, RecordQueue* outQueue) {
+int QZWCommHLCloudService::GetVisitorCountOfDate(int historySel, const char* date, const char* deviceId, int channelId,
+                                                 RecordQueue* outQueue) {
   QZWBizCallArgs a = QZWBizOnChannel(historySel, deviceId, channelId);
   a.date = date;
   return QueueBizForm(BIZ_FORM_VISITOR_COUNT_OF_DATE, a, outQueue);
@@ -89,8 +89,8 @@ int QZWCommHLCloudService::GetVisitorCountOfDate(int historySel, const char* dat
 
 int QZWCommHLCloudService::GetHistoryListByPage(const char* deviceId, int channelId, int64_t startTimestamp,
                                                 int64_t endTimestamp, int limit, RecordQueue* outQueue) {
-  return QueueBizForm(BIZ_FORM_RING_PAGE, BizSpan(QZWBizOnChannel(1, deviceId, channelId), startTimestamp, endTimestamp, limit),
-                      outQueue);
+  return QueueBizForm(BIZ_FORM_RING_PAGE,
+                      BizSpan(QZWBizOnChannel(1, deviceId, channelId), startTimestamp, endTimestamp, limit), outQueue);
 }
 
 int QZWCommHLCloudService::CleanAllHistoryList(const char* deviceId, int channelId, RecordQueue* outQueue) {

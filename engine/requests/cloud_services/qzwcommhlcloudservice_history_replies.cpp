@@ -33,11 +33,11 @@ const BizReplyField kBizRingFields[] = {
 };
 
 int BizReadHistoryPage(QZWCOMMUNICATION* engine, int commId, const char* comm, QZWCloudStorageEvent_s* records,
-                    int capacity, int* count, int64_t* nextTimestamp) {
+                       int capacity, int* count, int64_t* nextTimestamp) {
   if (engine == nullptr || nextTimestamp == nullptr || !BizListArgsOk(records, capacity, count)) return -1;
   int r = BizReadLong(BizReplyPlace{engine, commId, comm, nullptr, -1}, "nextTimestamp", nextTimestamp);
-  r |= BizReadRows(engine, commId, comm, "historyList", kBizHistoryFields, BizCountOf(kBizHistoryFields), records, capacity,
-                count);
+  r |= BizReadRows(engine, commId, comm, "historyList", kBizHistoryFields, BizCountOf(kBizHistoryFields), records,
+                   capacity, count);
   for (int i = 0; i < *count; ++i) {
     // A visit without its own length plays as long as its longest.
     if (records[i].duration < 1) records[i].duration = records[i].maxDuration;
@@ -78,8 +78,7 @@ int QZWCommHLCloudService::OnGetHistoryByPage(int commId, QZWCloudStorageEvent_s
 }
 
 int QZWCommHLCloudService::OnGetSingleVisitorHistoryByPage(int commId, int64_t* nextTimestamp,
-                                                           QZWCloudStorageEvent_s* records, int capacity,
-                                                           int* count) {
+                                                           QZWCloudStorageEvent_s* records, int capacity, int* count) {
   return BizReadHistoryPage(pComm, commId, "getSingleVisitorHistoryByPage", records, capacity, count, nextTimestamp);
 }
 
@@ -121,11 +120,11 @@ int QZWCommHLCloudService::OnDeleteHistoryList(int commId, int64_t* timestamps, 
   return r;
 }
 
-int QZWCommHLCloudService::OnGetHistoryListByPage(int commId, int64_t* nextTimestamp, int* count,
-                                                  QZWRingLog_s* records, int capacity) {
+int QZWCommHLCloudService::OnGetHistoryListByPage(int commId, int64_t* nextTimestamp, int* count, QZWRingLog_s* records,
+                                                  int capacity) {
   if (pComm == nullptr || nextTimestamp == nullptr || !BizListArgsOk(records, capacity, count)) return -1;
   const char comm[] = "getHistoryListByPage";
   int r = BizReadLong(BizReplyPlace{pComm, commId, comm, nullptr, -1}, "nextTimestamp", nextTimestamp);
-  return r | BizReadRows(pComm, commId, comm, "eventList", kBizRingFields, BizCountOf(kBizRingFields), records, capacity, count);
+  return r | BizReadRows(pComm, commId, comm, "eventList", kBizRingFields, BizCountOf(kBizRingFields), records,
+                         capacity, count);
 }
-

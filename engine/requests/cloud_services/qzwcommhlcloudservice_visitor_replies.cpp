@@ -22,9 +22,10 @@ const BizReplyField kBizResultFields[] = {
 };
 
 int BizReadResults(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group,
-                QZWVisitorResult_s* results, int capacity, int* count) {
+                   QZWVisitorResult_s* results, int capacity, int* count) {
   if (engine == nullptr || !BizListArgsOk(results, capacity, count)) return -1;
-  return BizReadRows(engine, commId, comm, group, kBizResultFields, BizCountOf(kBizResultFields), results, capacity, count);
+  return BizReadRows(engine, commId, comm, group, kBizResultFields, BizCountOf(kBizResultFields), results, capacity,
+                     count);
 }
 
 }  // namespace
@@ -36,9 +37,10 @@ int QZWCommHLCloudService::OnGetVisitorListByPage(int commId, int* count, QZWVis
   return BizReadVisitorPage(pComm, commId, "getVisitorListByPage", nextSequenceId, records, capacity, count);
 }
 
-int QZWCommHLCloudService::OnGetVisitorListOfComparisonByPage(int commId, char* nextSequenceId,
-                                                              QZWVisitor_s* records, int capacity, int* count) {
-  return BizReadVisitorPage(pComm, commId, "getVisitorListOfComparisonByPage", nextSequenceId, records, capacity, count);
+int QZWCommHLCloudService::OnGetVisitorListOfComparisonByPage(int commId, char* nextSequenceId, QZWVisitor_s* records,
+                                                              int capacity, int* count) {
+  return BizReadVisitorPage(pComm, commId, "getVisitorListOfComparisonByPage", nextSequenceId, records, capacity,
+                            count);
 }
 
 int QZWCommHLCloudService::OnGetVisitorListFromHistoryByPage(int commId, char* nextSequenceId, QZWVisitor_s* records,
@@ -49,14 +51,14 @@ int QZWCommHLCloudService::OnGetVisitorListFromHistoryByPage(int commId, char* n
 int QZWCommHLCloudService::OnGetVisitorListFromHistoryOfDateByPage(int commId, char* nextSequenceId,
                                                                    QZWVisitor_s* records, int capacity, int* count) {
   return BizReadVisitorPage(pComm, commId, "getVisitorListFromHistoryOfDateByPage", nextSequenceId, records, capacity,
-                         count);
+                            count);
 }
 
 int QZWCommHLCloudService::OnGetVisitorInfo(int commId, QZWVisitor_s* record) {
   if (pComm == nullptr || record == nullptr) return -1;
   *record = QZWVisitor_s{};
   return BizReadRecord(BizReplyPlace{pComm, commId, "getVisitorInfo", nullptr, -1}, kBizVisitorFields,
-                    kBizVisitorFieldCount, record);
+                       kBizVisitorFieldCount, record);
 }
 
 int QZWCommHLCloudService::OnGetComparisonType(int commId, int* activeComparisonType) {
@@ -84,11 +86,10 @@ int QZWCommHLCloudService::OnDeleteVisitorListFromComparison(int commId, char (*
                                                              int capacity, int* count) {
   if (pComm == nullptr || !BizListArgsOk(visitorIds, capacity, count)) return -1;
   return BizReadIdList(pComm, commId, "deleteVisitorListFromComparison", "failedVisitorIdList", visitorIds, capacity,
-                    count);
+                       count);
 }
 
-int QZWCommHLCloudService::OnAddWatchedVisitorList(int commId, QZWVisitorResult_s* results, int capacity,
-                                                   int* count) {
+int QZWCommHLCloudService::OnAddWatchedVisitorList(int commId, QZWVisitorResult_s* results, int capacity, int* count) {
   return BizReadResults(pComm, commId, "addWatchedVisitorList", "addResultList", results, capacity, count);
 }
 
@@ -113,4 +114,3 @@ int QZWCommHLCloudService::OnGetRingAlarmConfig(int commId, int* isEnabled) {
   *isEnabled = v;
   return 0;
 }
-

@@ -18,8 +18,7 @@ QZWBizCallArgs BizWithIds(QZWBizCallArgs a, const char* const* ids, int count) {
 }  // namespace
 
 int QZWCommHLCloudService::GetVisitorListByPage(int visitorSel, const char* deviceId, int channelId,
-                                                const char* sequenceId, int limit, int watched,
-                                                RecordQueue* outQueue) {
+                                                const char* sequenceId, int limit, int watched, RecordQueue* outQueue) {
   QZWBizCallArgs a = QZWBizOnChannel(visitorSel, deviceId, channelId);
   a.sequenceId = sequenceId;
   a.limit = limit;
@@ -27,9 +26,9 @@ int QZWCommHLCloudService::GetVisitorListByPage(int visitorSel, const char* devi
   return QueueBizForm(BIZ_FORM_VISITOR_PAGE, a, outQueue);
 }
 
-int QZWCommHLCloudService::GetVisitorListOfComparisonByPage(int visitorSel, int comparisonType,
-                                                            const char* sequenceId, int limit, const char* deviceId,
-                                                            int channelId, RecordQueue* outQueue) {
+int QZWCommHLCloudService::GetVisitorListOfComparisonByPage(int visitorSel, int comparisonType, const char* sequenceId,
+                                                            int limit, const char* deviceId, int channelId,
+                                                            RecordQueue* outQueue) {
   QZWBizCallArgs a = QZWBizOnChannel(visitorSel, deviceId, channelId);
   a.comparisonType = comparisonType;
   a.sequenceId = sequenceId;
@@ -38,8 +37,8 @@ int QZWCommHLCloudService::GetVisitorListOfComparisonByPage(int visitorSel, int 
 }
 
 int QZWCommHLCloudService::AddVisitorListIntoComparison(int visitorSel, int comparisonType,
-                                                        const char* const* visitorIds, int count,
-                                                        const char* deviceId, int channelId, RecordQueue* outQueue) {
+                                                        const char* const* visitorIds, int count, const char* deviceId,
+                                                        int channelId, RecordQueue* outQueue) {
   QZWBizCallArgs a = BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
   a.comparisonType = comparisonType;
   return QueueBizForm(BIZ_FORM_ADD_INTO_COMPARISON, a, outQueue);
@@ -47,8 +46,7 @@ int QZWCommHLCloudService::AddVisitorListIntoComparison(int visitorSel, int comp
 
 int QZWCommHLCloudService::DeleteVisitorListFromComparison(int visitorSel, int comparisonType,
                                                            const char* const* visitorIds, int count,
-                                                           const char* deviceId, int channelId,
-                                                           RecordQueue* outQueue) {
+                                                           const char* deviceId, int channelId, RecordQueue* outQueue) {
   QZWBizCallArgs a = BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
   a.comparisonType = comparisonType;
   return QueueBizForm(BIZ_FORM_DELETE_FROM_COMPARISON, a, outQueue);
@@ -67,14 +65,14 @@ int QZWCommHLCloudService::ModifyComparisonType(int visitorSel, int activeCompar
 
 int QZWCommHLCloudService::AddWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
                                                  const char* const* visitorIds, RecordQueue* outQueue) {
-  return QueueBizForm(BIZ_FORM_ADD_WATCHED, BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count),
-                      outQueue);
+  return QueueBizForm(BIZ_FORM_ADD_WATCHED,
+                      BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count), outQueue);
 }
 
 int QZWCommHLCloudService::CancelWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
                                                     const char* const* visitorIds, RecordQueue* outQueue) {
-  return QueueBizForm(BIZ_FORM_CANCEL_WATCHED, BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count),
-                      outQueue);
+  return QueueBizForm(BIZ_FORM_CANCEL_WATCHED,
+                      BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count), outQueue);
 }
 
 int QZWCommHLCloudService::GetVisitorInfo(int visitorSel, const char* deviceId, int channelId, const char* visitorId,
@@ -100,8 +98,7 @@ int QZWCommHLCloudService::DeleteVisitor(const char* deviceId, int channelId, co
 }
 
 int QZWCommHLCloudService::GetVisitorListFromHistoryByPage(int historySel, const char* sequenceId, int limit,
-                                                           const char* deviceId, int channelId,
-                                                           RecordQueue* outQueue) {
+                                                           const char* deviceId, int channelId, RecordQueue* outQueue) {
   QZWBizCallArgs a = QZWBizOnChannel(historySel, deviceId, channelId);
   a.sequenceId = sequenceId;
   a.limit = limit;

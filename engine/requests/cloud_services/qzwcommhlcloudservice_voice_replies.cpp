@@ -39,7 +39,7 @@ const BizReplyField kBizVoiceFields[] = {
 int QZWCommHLCloudService::OnWords2Voice(int commId, char* fileId) {
   if (pComm == nullptr || fileId == nullptr) return -1;
   return BizReadText(BizReplyPlace{pComm, commId, "words2voice", nullptr, -1}, "fileId", true, fileId,
-                  QZW_VOICE_FILE_ID_BYTES);
+                     QZW_VOICE_FILE_ID_BYTES);
 }
 
 int QZWCommHLCloudService::OnGetTransResult(int commId, char* voiceUrl, int* expireTime, char* fileId,
@@ -76,14 +76,14 @@ int QZWCommHLCloudService::OnGetVoiceListByPage(int commId, int* total, int* cou
   if (pComm == nullptr || total == nullptr || !BizListArgsOk(entries, capacity, count)) return -1;
   const char comm[] = "getVoiceListByPage";
   int r = CloudGetReplyInt(pComm, commId, comm, nullptr, -1, "total", total) == 0 ? 0 : -1;
-  return r | BizReadRows(pComm, commId, comm, "voiceFileList", kBizVoiceEntryFields, BizCountOf(kBizVoiceEntryFields), entries,
-                      capacity, count);
+  return r | BizReadRows(pComm, commId, comm, "voiceFileList", kBizVoiceEntryFields, BizCountOf(kBizVoiceEntryFields),
+                         entries, capacity, count);
 }
 
 int QZWCommHLCloudService::OnGetVoiceLocations(int commId, QZWCloudVoice_s* voices, int capacity, int* count) {
   if (pComm == nullptr || !BizListArgsOk(voices, capacity, count)) return -1;
-  return BizReadRows(pComm, commId, "getVoiceLocations", "voiceFileList", kBizVoiceFields, BizCountOf(kBizVoiceFields), voices,
-                  capacity, count);
+  return BizReadRows(pComm, commId, "getVoiceLocations", "voiceFileList", kBizVoiceFields, BizCountOf(kBizVoiceFields),
+                     voices, capacity, count);
 }
 
 int QZWCommHLCloudService::OnDeleteVoices(int commId, char (*fileIds)[QZW_VOICE_FILE_ID_BYTES], int capacity,

@@ -27,9 +27,8 @@ QZWBizCallArgs BizWithFileIds(const char* const* fileIds, int count) {
 
 }  // namespace
 
-int QZWCommHLCloudService::Words2Voice(const char* clientId, const char* text, const char* voiceType,
-                                       const char* tone, int speechRate, const QZWAudioFormat_s* format,
-                                       RecordQueue* outQueue) {
+int QZWCommHLCloudService::Words2Voice(const char* clientId, const char* text, const char* voiceType, const char* tone,
+                                       int speechRate, const QZWAudioFormat_s* format, RecordQueue* outQueue) {
   if (format == nullptr) return -1;
   QZWBizCallArgs a;
   a.clientId = clientId;
@@ -90,8 +89,8 @@ int QZWCommHLCloudService::DeleteVoices(const char* const* fileIds, int count, R
 int QZWCommHLCloudService::UploadVoice(const char* clientId, const char* bizToken, const char* uploadToken,
                                        const char* text, const QZWAudioFormat_s* format, ByteRing* voiceData,
                                        RecordQueue* outQueue) {
-  if (pComm == nullptr || clientId == nullptr || bizToken == nullptr || bizToken[0] == '\0' ||
-      uploadToken == nullptr || text == nullptr || format == nullptr || voiceData == nullptr) {
+  if (pComm == nullptr || clientId == nullptr || bizToken == nullptr || bizToken[0] == '\0' || uploadToken == nullptr ||
+      text == nullptr || format == nullptr || voiceData == nullptr) {
     return -1;
   }
   // Every value is encoded: a name or id with '&' or '=' would otherwise
@@ -102,12 +101,13 @@ int QZWCommHLCloudService::UploadVoice(const char* clientId, const char* bizToke
     return -1;
   }
   char url[QZW_VOICE_UPLOAD_URL_BYTES];
-  const int n = snprintf(url, sizeof(url),
-                         "/%s/uploadVoice?bizToken=%s&uploadToken=%s&text=%s&format=%s&sampleRate=%d&bitWidth=%d"
-                         "&channel=%d&volume=100&clientId=%s",
-                         kBizVoiceUploadPath, CommPercentEncode(bizToken).c_str(), CommPercentEncode(uploadToken).c_str(),
-                         name.c_str(), CommPercentEncode(format->format).c_str(), format->sampleRate,
-                         format->bitWidth, format->channel, CommPercentEncode(clientId).c_str());
+  const int n =
+      snprintf(url, sizeof(url),
+               "/%s/uploadVoice?bizToken=%s&uploadToken=%s&text=%s&format=%s&sampleRate=%d&bitWidth=%d"
+               "&channel=%d&volume=100&clientId=%s",
+               kBizVoiceUploadPath, CommPercentEncode(bizToken).c_str(), CommPercentEncode(uploadToken).c_str(),
+               name.c_str(), CommPercentEncode(format->format).c_str(), format->sampleRate, format->bitWidth,
+               format->channel, CommPercentEncode(clientId).c_str());
   // A cut address would name another upload: refused whole.
   if (n < 0 || (size_t)n >= sizeof(url)) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "uploadVoice refused: the address does not fit\n");

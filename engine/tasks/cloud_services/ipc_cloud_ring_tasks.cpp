@@ -18,7 +18,7 @@ QZWCommHLCloudService* RingService(IPCAPPCONTEXT* context) {
 }
 
 // Whether a command reports the value it read as its payload.
-bool ReportsValue(IPCCloudRingHistoryTask::Command c) {
+bool RingReportsValue(IPCCloudRingHistoryTask::Command c) {
   return c == IPCCloudRingHistoryTask::kGetCountOfDate || c == IPCCloudRingHistoryTask::kGetAlarm;
 }
 
@@ -125,7 +125,8 @@ int32_t IPCCloudRingHistoryTask::OnResponse(int32_t step) {
 }
 
 int32_t IPCCloudRingHistoryTask::OnStop() {
-  if (ReportsValue(eCommand) && iErrorCode == IPC_OK) return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
+  if (RingReportsValue(eCommand) && iErrorCode == IPC_OK)
+    return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
   return IPCCloudServiceBaseExecutorTask::OnStop();
 }
 

@@ -15,15 +15,15 @@
 
 namespace {
 
-typedef IPCCloudVisitHistoryTask Task;
+typedef IPCCloudVisitHistoryTask HistoryTask;
 
 QZWCommHLCloudService* HistoryService(IPCAPPCONTEXT* context) {
   return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
 }
 
-bool ReportsValue(Task::Command c) {
-  return c == Task::kCountOfDate || c == Task::kSingleCountOfDate || c == Task::kSingleCount ||
-         c == Task::kVisitorCountOfDate || c == Task::kDelete;
+bool HistoryReportsValue(HistoryTask::Command c) {
+  return c == HistoryTask::kCountOfDate || c == HistoryTask::kSingleCountOfDate || c == HistoryTask::kSingleCount ||
+         c == HistoryTask::kVisitorCountOfDate || c == HistoryTask::kDelete;
 }
 
 }  // namespace
@@ -83,8 +83,8 @@ int32_t IPCCloudVisitHistoryTask::Send(int32_t step) {
     case kVisitorCountOfDate:
       return s->GetVisitorCountOfDate(iSelector, acDate, dev, iChannel, q);
     case kHistoryVisitors:
-      return s->GetVisitorListFromHistoryByPage(iSelector, acSequenceId, IPC_HISTORY_VISITOR_PAGE_LIMIT, dev,
-                                                iChannel, q);
+      return s->GetVisitorListFromHistoryByPage(iSelector, acSequenceId, IPC_HISTORY_VISITOR_PAGE_LIMIT, dev, iChannel,
+                                                q);
     case kHistoryVisitorsOfDate:
       return s->GetVisitorListFromHistoryOfDateByPage(iSelector, acDate, acSequenceId, IPC_HISTORY_VISITOR_PAGE_LIMIT,
                                                       dev, iChannel, q);
@@ -120,9 +120,9 @@ int32_t IPCCloudVisitHistoryTask::ReadVisitorPage(int32_t step) {
   int count = 0;
   const bool all = eCommand == kHistoryVisitors;
   const int read = all ? s->OnGetVisitorListFromHistoryByPage(iCommRequestId, next, page.data(),
-                                                               IPC_HISTORY_VISITOR_PAGE_LIMIT, &count)
+                                                              IPC_HISTORY_VISITOR_PAGE_LIMIT, &count)
                        : s->OnGetVisitorListFromHistoryOfDateByPage(iCommRequestId, next, page.data(),
-                                                                     IPC_HISTORY_VISITOR_PAGE_LIMIT, &count);
+                                                                    IPC_HISTORY_VISITOR_PAGE_LIMIT, &count);
   // Without a readable cursor there is no next page to ask for.
   if (read != IPC_OK) return IPC_ERR;
   CloudServiceContext* store = pContext->GetCloudServiceContext();
@@ -184,7 +184,7 @@ int32_t IPCCloudVisitHistoryTask::OnResponse(int32_t step) {
       std::vector<int64_t> failed(timestamps.size());
       int count = 0;
       r = s->OnDeleteHistoryList(iCommRequestId, failed.data(), (int)failed.size(), &count) == 0 ? SetStep(-1)
-                                                                                                  : IPC_ERR;
+                                                                                                 : IPC_ERR;
       iValue = count;
       break;
     }
@@ -202,19 +202,21 @@ int32_t IPCCloudVisitHistoryTask::OnResponse(int32_t step) {
 }
 
 int32_t IPCCloudVisitHistoryTask::OnStop() {
-  if (ReportsValue(eCommand) && iErrorCode == IPC_OK) return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
+  if (HistoryReportsValue(eCommand) && iErrorCode == IPC_OK)
+    return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
   return IPCCloudServiceBaseExecutorTask::OnStop();
 }
 
 namespace {
 
-int32_t PostHistoryTask(IPCAPPCONTEXT* context, uint32_t* outId, Task::Command command, const Task::Args& a) {
+int32_t PostHistoryTask(IPCAPPCONTEXT* context, uint32_t* outId, HistoryTask::Command command,
+                        const HistoryTask::Args& a) {
   if (a.cloudDeviceId == nullptr) return IPC_ERR_ARGUMENT;
   return context->PostTask(new IPCCloudVisitHistoryTask(outId, context, command, a), 1);
 }
 
-Task::Args OnHistoryChannel(const char* cloudDeviceId, int32_t channel, int32_t selector) {
-  Task::Args a;
+HistoryTask::Args OnHistoryChannel(const char* cloudDeviceId, int32_t channel, int32_t selector) {
+  HistoryTask::Args a;
   a.cloudDeviceId = cloudDeviceId;
   a.channel = channel;
   a.selector = selector;
@@ -226,91 +228,92 @@ Task::Args OnHistoryChannel(const char* cloudDeviceId, int32_t channel, int32_t 
 int32_t IPCAPPCONTEXT::CloudReqGetHistoryCalendar(uint32_t* outId, const char* startDate, const char* endDate,
                                                   const char* cloudDeviceId, int32_t channel, int32_t selector) {
   if (startDate == nullptr || endDate == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
   a.date = startDate;
   a.endDate = endDate;
-  return PostHistoryTask(this, outId, Task::kCalendar, a);
+  return PostHistoryTask(this, outId, HistoryTask::kCalendar, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetHistoryCountForDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
                                                       int32_t channel) {
   if (date == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
   a.date = date;
-  return PostHistoryTask(this, outId, Task::kCountOfDate, a);
+  return PostHistoryTask(this, outId, HistoryTask::kCountOfDate, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetSingleVisitHistoryByPage(uint32_t* outId, const IPCVisitorHistoryArgs& args) {
   if (args.visitorId == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(args.cloudDeviceId, args.channel, args.selector);
+  HistoryTask::Args a = OnHistoryChannel(args.cloudDeviceId, args.channel, args.selector);
   a.visitorId = args.visitorId;
   a.start = args.start;
   a.end = args.end;
-  return PostHistoryTask(this, outId, Task::kSinglePage, a);
+  return PostHistoryTask(this, outId, HistoryTask::kSinglePage, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitDatesForSingler(uint32_t* outId, const IPCVisitorHistoryArgs& args) {
   if (args.visitorId == nullptr || args.startDate == nullptr || args.endDate == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(args.cloudDeviceId, args.channel, args.selector);
+  HistoryTask::Args a = OnHistoryChannel(args.cloudDeviceId, args.channel, args.selector);
   a.visitorId = args.visitorId;
   a.date = args.startDate;
   a.endDate = args.endDate;
-  return PostHistoryTask(this, outId, Task::kSingleDates, a);
+  return PostHistoryTask(this, outId, HistoryTask::kSingleDates, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitHistoryByPage(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                                      int64_t start, int64_t end, int32_t selector) {
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
   a.start = start;
   a.end = end;
-  return PostHistoryTask(this, outId, Task::kPage, a);
+  return PostHistoryTask(this, outId, HistoryTask::kPage, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitHistoryCountForSinglerAtDate(uint32_t* outId, const char* visitorId,
                                                                     const char* date, const char* cloudDeviceId,
                                                                     int32_t channel) {
   if (visitorId == nullptr || date == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
   a.visitorId = visitorId;
   a.date = date;
-  return PostHistoryTask(this, outId, Task::kSingleCountOfDate, a);
+  return PostHistoryTask(this, outId, HistoryTask::kSingleCountOfDate, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitHistoryCountForSingler(uint32_t* outId, const char* visitorId,
                                                               const char* cloudDeviceId, int32_t channel) {
   if (visitorId == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
   a.visitorId = visitorId;
-  return PostHistoryTask(this, outId, Task::kSingleCount, a);
+  return PostHistoryTask(this, outId, HistoryTask::kSingleCount, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitorCountOfDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
                                                      int32_t channel, int32_t selector) {
   if (date == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
   a.date = date;
-  return PostHistoryTask(this, outId, Task::kVisitorCountOfDate, a);
+  return PostHistoryTask(this, outId, HistoryTask::kVisitorCountOfDate, a);
 }
 
-int32_t IPCAPPCONTEXT::CloudReqGetVisitorsFromHistoryByPage(uint32_t* outId, const char* cloudDeviceId,
-                                                            int32_t channel, int32_t selector) {
-  return PostHistoryTask(this, outId, Task::kHistoryVisitors, OnHistoryChannel(cloudDeviceId, channel, selector));
+int32_t IPCAPPCONTEXT::CloudReqGetVisitorsFromHistoryByPage(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                                            int32_t selector) {
+  return PostHistoryTask(this, outId, HistoryTask::kHistoryVisitors,
+                         OnHistoryChannel(cloudDeviceId, channel, selector));
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitorsFromHistoryOfDate(uint32_t* outId, const char* date,
                                                             const char* cloudDeviceId, int32_t channel,
                                                             int32_t selector) {
   if (date == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, selector);
   a.date = date;
-  return PostHistoryTask(this, outId, Task::kHistoryVisitorsOfDate, a);
+  return PostHistoryTask(this, outId, HistoryTask::kHistoryVisitorsOfDate, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqDeleteHistory(uint32_t* outId, const std::vector<int64_t>& timestamps,
                                              const char* cloudDeviceId, int32_t channel) {
   if (timestamps.empty() || timestamps.size() > QZW_BIZ_LIST_MAX) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
+  HistoryTask::Args a = OnHistoryChannel(cloudDeviceId, channel, 1);
   a.timestamps = timestamps.data();
   a.count = (int32_t)timestamps.size();
-  return PostHistoryTask(this, outId, Task::kDelete, a);
+  return PostHistoryTask(this, outId, HistoryTask::kDelete, a);
 }

@@ -31,17 +31,17 @@
 class IPCCloudVisitHistoryTask : public IPCCloudServiceBaseExecutorTask {
  public:
   enum Command {
-    kCalendar,            // dates with visits between two dates
-    kCountOfDate,         // visits of a date (payload)
-    kSinglePage,          // one visitor's visits, page by page
-    kSingleDates,         // one visitor's dates
-    kPage,                // the channel's visits, page by page
-    kSingleCountOfDate,   // one visitor's visits of a date (payload)
-    kSingleCount,         // one visitor's visits (payload)
-    kVisitorCountOfDate,  // visitors of a date (payload)
-    kHistoryVisitors,     // visitors seen in the history, about ten
+    kCalendar,               // dates with visits between two dates
+    kCountOfDate,            // visits of a date (payload)
+    kSinglePage,             // one visitor's visits, page by page
+    kSingleDates,            // one visitor's dates
+    kPage,                   // the channel's visits, page by page
+    kSingleCountOfDate,      // one visitor's visits of a date (payload)
+    kSingleCount,            // one visitor's visits (payload)
+    kVisitorCountOfDate,     // visitors of a date (payload)
+    kHistoryVisitors,        // visitors seen in the history, about ten
     kHistoryVisitorsOfDate,  // visitors seen on a date, every page
-    kDelete,              // history entries (payload: the refused ones)
+    kDelete,                 // history entries (payload: the refused ones)
     kCommandCount
   };
   struct Args {

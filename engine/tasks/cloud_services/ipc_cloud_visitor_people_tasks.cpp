@@ -13,14 +13,14 @@
 
 namespace {
 
-typedef IPCCloudVisitorTask Task;
+typedef IPCCloudVisitorTask PeopleTask;
 
 QZWCommHLCloudService* VisitorService(IPCAPPCONTEXT* context) {
   return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
 }
 
 // The ids as the builders take them; they live as long as ids.
-std::vector<const char*> IdTexts(const std::vector<std::string>& ids) {
+std::vector<const char*> VisitorIdTexts(const std::vector<std::string>& ids) {
   std::vector<const char*> out;
   for (const std::string& id : ids) out.push_back(id.c_str());
   return out;
@@ -28,8 +28,7 @@ std::vector<const char*> IdTexts(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-IPCCloudVisitorTask::IPCCloudVisitorTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, Command command,
-                                         const Args& a)
+IPCCloudVisitorTask::IPCCloudVisitorTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, Command command, const Args& a)
     : IPCCloudServiceBaseExecutorTask(outRequestId, context, a.cloudDeviceId, a.channel < 0 ? 0 : a.channel),
       eCommand(command),
       iSelector(a.selector),
@@ -47,7 +46,7 @@ int32_t IPCCloudVisitorTask::Send(int32_t step) {
   if (s == nullptr) return IPC_ERR;
   RecordQueue* q = CommAnswerQueue();
   const char* dev = acCloudDeviceId;
-  const std::vector<const char*> texts = IdTexts(ids);
+  const std::vector<const char*> texts = VisitorIdTexts(ids);
   const int n = (int)texts.size();
   switch (eCommand) {
     case kGetList:
@@ -221,25 +220,25 @@ int32_t IPCCloudVisitorTask::OnStop() {
 
 namespace {
 
-int32_t PostVisitorTask(IPCAPPCONTEXT* context, uint32_t* outId, Task::Command command, const Task::Args& a,
+int32_t PostVisitorTask(IPCAPPCONTEXT* context, uint32_t* outId, PeopleTask::Command command, const PeopleTask::Args& a,
                         int32_t internalQueue = 0) {
   if (a.cloudDeviceId == nullptr) return IPC_ERR_ARGUMENT;
-  Task* task = new Task(outId, context, command, a);
+  PeopleTask* task = new PeopleTask(outId, context, command, a);
   if (internalQueue != 0) task->SetOutQueue(context->GetAppOutQueue(1));
   return context->PostTask(task, 1);
 }
 
-Task::Args OnVisitorChannel(const char* cloudDeviceId, int32_t channel, int32_t selector) {
-  Task::Args a;
+PeopleTask::Args OnVisitorChannel(const char* cloudDeviceId, int32_t channel, int32_t selector) {
+  PeopleTask::Args a;
   a.cloudDeviceId = cloudDeviceId;
   a.channel = channel;
   a.selector = selector;
   return a;
 }
 
-bool IdsOk(const std::vector<std::string>& ids) { return !ids.empty() && ids.size() <= QZW_BIZ_LIST_MAX; }
+bool VisitorIdsOk(const std::vector<std::string>& ids) { return !ids.empty() && ids.size() <= QZW_BIZ_LIST_MAX; }
 
-std::vector<std::string> IdList(const char* const* visitorIds, int32_t count) {
+std::vector<std::string> VisitorIdList(const char* const* visitorIds, int32_t count) {
   std::vector<std::string> out;
   for (int32_t i = 0; visitorIds != nullptr && i < count; ++i) {
     if (visitorIds[i] == nullptr) return std::vector<std::string>();
@@ -252,89 +251,89 @@ std::vector<std::string> IdList(const char* const* visitorIds, int32_t count) {
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitorList(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                               int32_t watched, int32_t selector, int32_t internalQueue) {
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.watched = watched;
-  return PostVisitorTask(this, outId, Task::kGetList, a, internalQueue);
+  return PostVisitorTask(this, outId, PeopleTask::kGetList, a, internalQueue);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetVisitorInfo(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                               const char* visitorId, int32_t selector) {
   if (visitorId == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.visitorId = visitorId;
-  return PostVisitorTask(this, outId, Task::kGetInfo, a);
+  return PostVisitorTask(this, outId, PeopleTask::kGetInfo, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqModifyVisitorComment(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                                     const char* visitorId, const char* comment, int32_t selector) {
   if (visitorId == nullptr || comment == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.visitorId = visitorId;
   a.comment = comment;
-  return PostVisitorTask(this, outId, Task::kModifyComment, a);
+  return PostVisitorTask(this, outId, PeopleTask::kModifyComment, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqDeleteVisitor(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                              const char* visitorId) {
   if (visitorId == nullptr) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, 1);
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, 1);
   a.visitorId = visitorId;
-  return PostVisitorTask(this, outId, Task::kDelete, a);
+  return PostVisitorTask(this, outId, PeopleTask::kDelete, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqAddWatchedVisitors(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                                   const char* const* visitorIds, int32_t count, int32_t selector) {
-  const std::vector<std::string> ids = IdList(visitorIds, count);
-  if (!IdsOk(ids)) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  const std::vector<std::string> ids = VisitorIdList(visitorIds, count);
+  if (!VisitorIdsOk(ids)) return IPC_ERR_ARGUMENT;
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.ids = &ids;
-  return PostVisitorTask(this, outId, Task::kAddWatched, a);
+  return PostVisitorTask(this, outId, PeopleTask::kAddWatched, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqCancelWatchedVisitors(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                                      const char* const* visitorIds, int32_t count, int32_t selector) {
-  const std::vector<std::string> ids = IdList(visitorIds, count);
-  if (!IdsOk(ids)) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  const std::vector<std::string> ids = VisitorIdList(visitorIds, count);
+  if (!VisitorIdsOk(ids)) return IPC_ERR_ARGUMENT;
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.ids = &ids;
-  return PostVisitorTask(this, outId, Task::kCancelWatched, a);
+  return PostVisitorTask(this, outId, PeopleTask::kCancelWatched, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqAddVisitorsToType(uint32_t* outId, const std::vector<std::string>& visitorIds,
                                                  int32_t comparisonType, const char* cloudDeviceId, int32_t channel,
                                                  int32_t selector) {
-  if (!IdsOk(visitorIds)) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  if (!VisitorIdsOk(visitorIds)) return IPC_ERR_ARGUMENT;
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.ids = &visitorIds;
   a.comparisonType = comparisonType;
-  return PostVisitorTask(this, outId, Task::kAddToType, a);
+  return PostVisitorTask(this, outId, PeopleTask::kAddToType, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqDeleteVisitorsFromType(uint32_t* outId, const std::vector<std::string>& visitorIds,
                                                       int32_t comparisonType, const char* cloudDeviceId,
                                                       int32_t channel, int32_t selector) {
-  if (!IdsOk(visitorIds)) return IPC_ERR_ARGUMENT;
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  if (!VisitorIdsOk(visitorIds)) return IPC_ERR_ARGUMENT;
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.ids = &visitorIds;
   a.comparisonType = comparisonType;
-  return PostVisitorTask(this, outId, Task::kDeleteFromType, a);
+  return PostVisitorTask(this, outId, PeopleTask::kDeleteFromType, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqFetchVisitAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel) {
-  return PostVisitorTask(this, outId, Task::kFetchAlarm, OnVisitorChannel(cloudDeviceId, channel, 1));
+  return PostVisitorTask(this, outId, PeopleTask::kFetchAlarm, OnVisitorChannel(cloudDeviceId, channel, 1));
 }
 
 int32_t IPCAPPCONTEXT::CloudReqSetVisitAlarmComparisonType(uint32_t* outId, int32_t comparisonType,
                                                            const char* cloudDeviceId, int32_t channel,
                                                            int32_t selector) {
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, selector);
   a.comparisonType = comparisonType;
-  return PostVisitorTask(this, outId, Task::kSetAlarmType, a);
+  return PostVisitorTask(this, outId, PeopleTask::kSetAlarmType, a);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqSetVisitAlarmEnabled(uint32_t* outId, int32_t enabled, const char* cloudDeviceId,
                                                     int32_t channel) {
-  Task::Args a = OnVisitorChannel(cloudDeviceId, channel, 1);
+  PeopleTask::Args a = OnVisitorChannel(cloudDeviceId, channel, 1);
   a.enabled = enabled;
-  return PostVisitorTask(this, outId, Task::kSetAlarmEnabled, a);
+  return PostVisitorTask(this, outId, PeopleTask::kSetAlarmEnabled, a);
 }

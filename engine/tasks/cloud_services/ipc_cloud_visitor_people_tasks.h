@@ -29,15 +29,15 @@
 class IPCCloudVisitorTask : public IPCCloudServiceBaseExecutorTask {
  public:
   enum Command {
-    kGetList,           // every page of the visitors (watched filter)
-    kGetInfo,           // one visitor
+    kGetList,  // every page of the visitors (watched filter)
+    kGetInfo,  // one visitor
     kModifyComment,
     kDelete,
     kAddWatched,
     kCancelWatched,
-    kAddToType,         // payload: the most the list may hold
-    kDeleteFromType,    // payload: the visitors the cloud refused
-    kFetchAlarm,        // the visit alarm into the context
+    kAddToType,       // payload: the most the list may hold
+    kDeleteFromType,  // payload: the visitors the cloud refused
+    kFetchAlarm,      // the visit alarm into the context
     kSetAlarmType,
     kSetAlarmEnabled,
     kCommandCount

@@ -92,7 +92,8 @@ TEST_F(CloudServiceBizBuildersPeerTest, EachRequestGoesToItsPathWithItsBody) {
        },
        "/qcss/visitor/v1/modifyVisitorComment",
        On(0, ",\"visitorId\":\"vis-001\",\"comment\":\"the \\\"postman\\\" & co\"")},
-      {"delete visitor", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVisitor(kCamera, 0, "vis-001", q); },
+      {"delete visitor",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVisitor(kCamera, 0, "vis-001", q); },
        "/qcss/visitor/v1/deleteVisitor", On(0, ",\"visitorId\":\"vis-001\"")},
       {"visitors of the history",
        [](QZWCommHLCloudService* s, RecordQueue* q) {
@@ -127,10 +128,14 @@ TEST_F(CloudServiceBizBuildersPeerTest, EachRequestGoesToItsPathWithItsBody) {
        },
        "/qcss/faceHistory/v1/getHistoryCalendar", On(0, ",\"startDate\":\"20261201\",\"endDate\":\"20261231\"")},
       {"visit count of a day",
-       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitHistoryCountOfDate("20261220", kCamera, 0, q); },
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetVisitHistoryCountOfDate("20261220", kCamera, 0, q);
+       },
        "/qcss/visitHistory/v1/getHistoryCountOfDate", On(0, ",\"date\":\"20261220\"")},
       {"ring count of a day",
-       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetRingHistoryCountOfDate(kDoorbell, 0, "20261220", q); },
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetRingHistoryCountOfDate(kDoorbell, 0, "20261220", q);
+       },
        "/biz/ring/v1/getHistoryCountOfDate", OnBell(",\"date\":\"20261220\"")},
       {"visit deletion",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVisitHistoryList(kStamps, 2, kCamera, 0, q); },
@@ -141,7 +146,8 @@ TEST_F(CloudServiceBizBuildersPeerTest, EachRequestGoesToItsPathWithItsBody) {
       {"one visitor's page",
        [single](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetSingleVisitorHistoryByPage(single, q); },
        "/qcss/visitHistory/v1/getSingleVisitorHistoryByPage",
-       On(0, ",\"visitorId\":\"vis-001\",\"startTimestamp\":1797724800000,\"endTimestamp\":1797724920000,\"limit\":20")},
+       On(0,
+          ",\"visitorId\":\"vis-001\",\"startTimestamp\":1797724800000,\"endTimestamp\":1797724920000,\"limit\":20")},
       {"one visitor's calendar",
        [](QZWCommHLCloudService* s, RecordQueue* q) {
          return s->GetSingleVisitorHistoryCalendar(1, "vis-001", "20261201", "20261231", kCamera, 0, q);
@@ -149,7 +155,9 @@ TEST_F(CloudServiceBizBuildersPeerTest, EachRequestGoesToItsPathWithItsBody) {
        "/qcss/visitHistory/v1/getSingleVisitorHistoryCalendar",
        On(0, ",\"visitorId\":\"vis-001\",\"startDate\":\"20261201\",\"endDate\":\"20261231\"")},
       {"one visitor's count",
-       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetSingleVisitorHistoryCount("vis-001", kCamera, 0, q); },
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetSingleVisitorHistoryCount("vis-001", kCamera, 0, q);
+       },
        "/qcss/visitHistory/v1/getSingleVisitorHistoryCount", On(0, ",\"visitorId\":\"vis-001\"")},
       {"one visitor's count of a day",
        [](QZWCommHLCloudService* s, RecordQueue* q) {
@@ -166,7 +174,8 @@ TEST_F(CloudServiceBizBuildersPeerTest, EachRequestGoesToItsPathWithItsBody) {
        },
        "/biz/ring/v1/getHistoryListByPage",
        OnBell(",\"startTimestamp\":1797724800000,\"endTimestamp\":1797724920000,\"limit\":20")},
-      {"clean the rings", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->CleanAllHistoryList(kDoorbell, 0, q); },
+      {"clean the rings",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->CleanAllHistoryList(kDoorbell, 0, q); },
        "/biz/ring/v1/cleanAllHistoryList", OnBell()},
       {"text to speech, full volume",
        [pcm](QZWCommHLCloudService* s, RecordQueue* q) {
@@ -218,7 +227,9 @@ TEST_F(CloudServiceBizBuildersPeerTest, TheSelectorChoosesThePath) {
     const char* pathOf1;
   } cases[] = {
       {"getVisitorListByPage",
-       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) { return s->GetVisitorListByPage(sel, kCamera, 0, "0", 20, 2, q); },
+       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
+         return s->GetVisitorListByPage(sel, kCamera, 0, "0", 20, 2, q);
+       },
        "qcss/face/v1", "qcss/visitor/v1"},
       {"getVisitorListOfComparisonByPage",
        [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
@@ -239,7 +250,9 @@ TEST_F(CloudServiceBizBuildersPeerTest, TheSelectorChoosesThePath) {
        [](QZWCommHLCloudService* s, int sel, RecordQueue* q) { return s->ModifyComparisonType(sel, 0, kCamera, 0, q); },
        "qcss/face/v1", "qcss/visitor/v1"},
       {"addWatchedVisitorList",
-       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) { return s->AddWatchedVisitorList(sel, kCamera, 0, 1, kIds, q); },
+       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
+         return s->AddWatchedVisitorList(sel, kCamera, 0, 1, kIds, q);
+       },
        "qcss/face/v1", "qcss/visitor/v1"},
       {"cancelWatchedVisitorList",
        [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
@@ -247,7 +260,9 @@ TEST_F(CloudServiceBizBuildersPeerTest, TheSelectorChoosesThePath) {
        },
        "qcss/face/v1", "qcss/visitor/v1"},
       {"getVisitorInfo",
-       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) { return s->GetVisitorInfo(sel, kCamera, 0, "vis-001", q); },
+       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
+         return s->GetVisitorInfo(sel, kCamera, 0, "vis-001", q);
+       },
        "qcss/face/v1", "qcss/visitor/v1"},
       {"modifyVisitorComment",
        [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
@@ -281,7 +296,9 @@ TEST_F(CloudServiceBizBuildersPeerTest, TheSelectorChoosesThePath) {
        },
        "qcss/faceHistory/v1", "qcss/visitHistory/v1"},
       {"getHistoryCountOfDate",
-       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) { return s->GetHistoryCountOfDate(sel, "20261220", kCamera, 0, q); },
+       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
+         return s->GetHistoryCountOfDate(sel, "20261220", kCamera, 0, q);
+       },
        "qcss/visitHistory/v1", "biz/ring/v1"},
       {"deleteHistoryList",
        [stamps](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
@@ -306,7 +323,9 @@ TEST_F(CloudServiceBizBuildersPeerTest, TheSelectorChoosesThePath) {
        },
        "qcss/faceHistory/v1", "qcss/visitHistory/v1"},
       {"getVisitorCountOfDate",
-       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) { return s->GetVisitorCountOfDate(sel, "20261220", kCamera, 0, q); },
+       [](QZWCommHLCloudService* s, int sel, RecordQueue* q) {
+         return s->GetVisitorCountOfDate(sel, "20261220", kCamera, 0, q);
+       },
        "qcss/faceHistory/v1", "qcss/visitHistory/v1"},
   };
   for (const Case& c : cases) {
@@ -338,20 +357,28 @@ TEST_F(CloudServiceBizBuildersPeerTest, WhatCannotBeSentIsRefusedBeforeAnything)
       {"a page without a device",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorListByPage(1, nullptr, 0, "0", 20, 2, q); }},
       {"a page without a cursor",
-       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorListByPage(1, kCamera, 0, nullptr, 20, 2, q); }},
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetVisitorListByPage(1, kCamera, 0, nullptr, 20, 2, q);
+       }},
       {"a visitor page over 20",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorListByPage(1, kCamera, 0, "0", 21, 2, q); }},
       {"a history page over 100",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetHistoryByPage(1, 0, 1, 101, kCamera, 0, q); }},
       {"a date of seven characters",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorCountOfDate(1, "2026122", kCamera, 0, q); }},
-      {"no ids", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->AddWatchedVisitorList(1, kCamera, 0, 1, nullptr, q); }},
+      {"no ids",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->AddWatchedVisitorList(1, kCamera, 0, 1, nullptr, q); }},
       {"a null id among them",
-       [withNull](QZWCommHLCloudService* s, RecordQueue* q) { return s->AddWatchedVisitorList(1, kCamera, 0, 2, withNull, q); }},
+       [withNull](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->AddWatchedVisitorList(1, kCamera, 0, 2, withNull, q);
+       }},
       {"an empty batch", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVoices(kIds, 0, q); }},
       {"a batch over the most",
-       [tooMany](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVoices(tooMany, QZW_BIZ_LIST_MAX + 1, q); }},
-      {"no times", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVisitHistoryList(nullptr, 1, kCamera, 0, q); }},
+       [tooMany](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->DeleteVoices(tooMany, QZW_BIZ_LIST_MAX + 1, q);
+       }},
+      {"no times",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVisitHistoryList(nullptr, 1, kCamera, 0, q); }},
       {"a third comparison list",
        [](QZWCommHLCloudService* s, RecordQueue* q) { return s->ModifyComparisonType(1, 2, kCamera, 0, q); }},
       {"no audio format",

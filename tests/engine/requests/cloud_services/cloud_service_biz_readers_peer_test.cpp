@@ -92,9 +92,8 @@ TEST_F(CloudServiceBizVisitorReadersPeerTest, VisitorPagesFollowTheirCursorsWith
 }
 
 TEST_F(CloudServiceBizVisitorReadersPeerTest, TextsAtTheirRoomStayWholeAndOverItFail) {
-  const int id = Send([](QZWCommHLCloudService* s, RecordQueue* q) {
-    return s->GetVisitorListByPage(1, kCamera, 1, "0", 20, 2, q);
-  });
+  const int id = Send(
+      [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorListByPage(1, kCamera, 1, "0", 20, 2, q); });
   std::vector<QZWVisitor_s> v(20);
   char next[QZW_VISITOR_SEQUENCE_ID_BYTES];
   int count = 0;
@@ -127,9 +126,8 @@ TEST_F(CloudServiceBizVisitorReadersPeerTest, TextsAtTheirRoomStayWholeAndOverIt
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const std::string visitor = c.id;
-    const int info = Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-      return s->GetVisitorInfo(1, kCamera, 0, visitor.c_str(), q);
-    });
+    const int info = Send(
+        [&](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorInfo(1, kCamera, 0, visitor.c_str(), q); });
     QZWVisitor_s one;
     EXPECT_EQ(c.result, service_->OnGetVisitorInfo(info, &one));
     EXPECT_STREQ(c.visitorId, one.visitorId);
@@ -202,19 +200,20 @@ TEST_F(CloudServiceBizVisitorReadersPeerTest, ComparisonTypeAndVisitAlarmPerChan
   for (const Case& c : types) {
     int type = 7;
     EXPECT_EQ(c.typeResult, service_->OnGetComparisonType(Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-      return s->GetComparisonType(c.device, c.channel, q);
-    }), &type)) << c.channel;
+                                                            return s->GetComparisonType(c.device, c.channel, q);
+                                                          }),
+                                                          &type))
+        << c.channel;
     EXPECT_EQ(c.type, type);
   }
-  const struct Alarm {
-    int channel, result, enabled, type;
-  } alarms[] = {{0, 0, 1, 1}, {1, -1, 0, 9}};
+  const struct Alarm { int channel, result, enabled, type; } alarms[] = {{0, 0, 1, 1}, {1, -1, 0, 9}};
   for (const Alarm& a : alarms) {
     SCOPED_TRACE(a.channel);
     QZWVisitAlarmConfig_s config = {9, 9};
     EXPECT_EQ(a.result, service_->OnGetVisitAlarmConfig(Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-      return s->GetVisitAlarmConfig(kCamera, a.channel, q);
-    }), &config));
+                                                          return s->GetVisitAlarmConfig(kCamera, a.channel, q);
+                                                        }),
+                                                        &config));
     EXPECT_EQ(a.enabled, config.isEnabled);
     EXPECT_EQ(a.type, config.activeComparisonType);
   }
@@ -280,19 +279,19 @@ TEST_F(CloudServiceBizHistoryReadersPeerTest, HistoryPagesWalkTheirTimesAndKeepT
   page.limit = 20;
   page.deviceId = kCamera;
   page.channelId = 2;
-  EXPECT_EQ((std::vector<int>{20, 5}),
-            Walk(
-                [&](int64_t from) {
-                  page.startTimestamp = from;
-                  return Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-                    return s->GetSingleVisitorHistoryByPage(page, q);
-                  });
-                },
-                [&](int id, int64_t* next, QZWCloudStorageEvent_s* r, int* count) {
-                  EXPECT_EQ(0, service_->OnGetSingleVisitorHistoryByPage(id, next, r, 20, count));
-                  return 0;
-                },
-                &single));
+  EXPECT_EQ((std::vector<int>{20, 5}), Walk(
+                                           [&](int64_t from) {
+                                             page.startTimestamp = from;
+                                             return Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
+                                               return s->GetSingleVisitorHistoryByPage(page, q);
+                                             });
+                                           },
+                                           [&](int id, int64_t* next, QZWCloudStorageEvent_s* r, int* count) {
+                                             EXPECT_EQ(
+                                                 0, service_->OnGetSingleVisitorHistoryByPage(id, next, r, 20, count));
+                                             return 0;
+                                           },
+                                           &single));
 }
 
 TEST_F(CloudServiceBizHistoryReadersPeerTest, EdgeVisitsTakeTheirLongestLengthAndTheirSizes) {
@@ -319,17 +318,30 @@ TEST_F(CloudServiceBizHistoryReadersPeerTest, CalendarsAndCounts) {
     Calendar read;
     std::vector<std::string> dates;
   } days[] = {
-      {"visits", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetHistoryCalendar(1, "20261201", "20261231", kCamera, 0, q); },
-       &QZWCommHLCloudService::OnGetHistoryCalendar, {"20261218", "20261219", "20261220"}},
-      {"faces", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetHistoryCalendar(0, "20261201", "20261231", kCamera, 0, q); },
-       &QZWCommHLCloudService::OnGetHistoryCalendar, {"20261220"}},
-      {"an empty list", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetHistoryCalendar(1, "20261201", "20261231", kCamera, 1, q); },
-       &QZWCommHLCloudService::OnGetHistoryCalendar, {}},
+      {"visits",
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetHistoryCalendar(1, "20261201", "20261231", kCamera, 0, q);
+       },
+       &QZWCommHLCloudService::OnGetHistoryCalendar,
+       {"20261218", "20261219", "20261220"}},
+      {"faces",
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetHistoryCalendar(0, "20261201", "20261231", kCamera, 0, q);
+       },
+       &QZWCommHLCloudService::OnGetHistoryCalendar,
+       {"20261220"}},
+      {"an empty list",
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetHistoryCalendar(1, "20261201", "20261231", kCamera, 1, q);
+       },
+       &QZWCommHLCloudService::OnGetHistoryCalendar,
+       {}},
       {"one visitor",
        [](QZWCommHLCloudService* s, RecordQueue* q) {
          return s->GetSingleVisitorHistoryCalendar(1, "vis-001", "20261201", "20261231", kCamera, 0, q);
        },
-       &QZWCommHLCloudService::OnGetSingleVisitorHistoryCalendar, {"20261219", "20261220"}},
+       &QZWCommHLCloudService::OnGetSingleVisitorHistoryCalendar,
+       {"20261219", "20261220"}},
   };
   for (const Day& d : days) {
     std::vector<std::string> dates;
@@ -343,20 +355,31 @@ TEST_F(CloudServiceBizHistoryReadersPeerTest, CalendarsAndCounts) {
     Count read;
     int count;
   } counts[] = {
-      {"visits of a day", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitHistoryCountOfDate("20261220", kCamera, 0, q); },
+      {"visits of a day",
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetVisitHistoryCountOfDate("20261220", kCamera, 0, q);
+       },
        &QZWCommHLCloudService::OnGetVisitHistoryCountOfDate, 45},
-      {"rings of a day", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetRingHistoryCountOfDate(kDoorbell, 0, "20261220", q); },
+      {"rings of a day",
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetRingHistoryCountOfDate(kDoorbell, 0, "20261220", q);
+       },
        &QZWCommHLCloudService::OnGetRingHistoryCountOfDate, 41},
-      {"one visitor", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetSingleVisitorHistoryCount("vis-001", kCamera, 0, q); },
+      {"one visitor",
+       [](QZWCommHLCloudService* s, RecordQueue* q) {
+         return s->GetSingleVisitorHistoryCount("vis-001", kCamera, 0, q);
+       },
        &QZWCommHLCloudService::OnGetSingleVisitorHistoryCount, 27},
       {"one visitor's day",
        [](QZWCommHLCloudService* s, RecordQueue* q) {
          return s->GetSingleVisitorHistoryCountOfDate("20261220", "vis-001", kCamera, 0, q);
        },
        &QZWCommHLCloudService::OnGetSingleVisitorHistoryCountOfDate, 25},
-      {"visitors of a day", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorCountOfDate(1, "20261220", kCamera, 0, q); },
+      {"visitors of a day",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorCountOfDate(1, "20261220", kCamera, 0, q); },
        &QZWCommHLCloudService::OnGetVisitorCountOfDate, 30},
-      {"faces of a day", [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorCountOfDate(0, "20261220", kCamera, 0, q); },
+      {"faces of a day",
+       [](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVisitorCountOfDate(0, "20261220", kCamera, 0, q); },
        &QZWCommHLCloudService::OnGetVisitorCountOfDate, 5},
   };
   for (const Number& n : counts) {
@@ -371,7 +394,10 @@ TEST_F(CloudServiceBizHistoryReadersPeerTest, VisitorsOfTheHistoryComeInTheCloud
     const char* date;  // null: the whole history
     int room;
     std::vector<int> sizes;
-  } cases[] = {{nullptr, 50, {8, 6, 16}}, {"20261220", 50, {50, 5}}, {"20261219", 50, {2}}, {"20261220", 10, {10, 10, 10, 10, 10, 5}}};
+  } cases[] = {{nullptr, 50, {8, 6, 16}},
+               {"20261220", 50, {50, 5}},
+               {"20261219", 50, {2}},
+               {"20261220", 10, {10, 10, 10, 10, 10, 5}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date != nullptr ? c.date : "all");
     std::vector<int> sizes;
@@ -379,8 +405,9 @@ TEST_F(CloudServiceBizHistoryReadersPeerTest, VisitorsOfTheHistoryComeInTheCloud
     for (int guard = 0; guard < 10; ++guard) {
       const int limit = c.room;
       const int id = Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-        return c.date == nullptr ? s->GetVisitorListFromHistoryByPage(1, seq.c_str(), limit, kCamera, 0, q)
-                                 : s->GetVisitorListFromHistoryOfDateByPage(1, c.date, seq.c_str(), limit, kCamera, 0, q);
+        return c.date == nullptr
+                   ? s->GetVisitorListFromHistoryByPage(1, seq.c_str(), limit, kCamera, 0, q)
+                   : s->GetVisitorListFromHistoryOfDateByPage(1, c.date, seq.c_str(), limit, kCamera, 0, q);
       });
       std::vector<QZWVisitor_s> page(c.room);
       char next[QZW_VISITOR_SEQUENCE_ID_BYTES] = "";
@@ -444,8 +471,9 @@ TEST_F(CloudServiceBizHistoryReadersPeerTest, RingsAndRefusedDeletions) {
   }
   int enabled = -1;
   EXPECT_EQ(0, service_->OnGetRingAlarmConfig(Send([](QZWCommHLCloudService* s, RecordQueue* q) {
-    return s->GetRingAlarmConfig(kDoorbell, 0, q);
-  }), &enabled));
+                                                return s->GetRingAlarmConfig(kDoorbell, 0, q);
+                                              }),
+                                              &enabled));
   EXPECT_EQ(1, enabled);
 }
 
@@ -460,16 +488,18 @@ TEST_F(CloudServiceBizVoiceReadersPeerTest, AConversionIsPolledUntilItHasItsAddr
   const QZWAudioFormat_s pcm = {"pcm", 8000, 16, 1};
   char fileId[QZW_VOICE_FILE_ID_BYTES] = "";
   EXPECT_EQ(0, service_->OnWords2Voice(Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-    return s->Words2Voice("client-1", "Welcome", "female", "warm", 50, &pcm, q);
-  }), fileId));
+                                         return s->Words2Voice("client-1", "Welcome", "female", "warm", 50, &pcm, q);
+                                       }),
+                                       fileId));
   EXPECT_STREQ("tts-0001", fileId);
   std::vector<std::string> urls;
   for (int retry = 1; retry <= 3; ++retry) {
     char url[QZW_VOICE_URL_BYTES] = "x";
     int expire = -1;
     EXPECT_EQ(0, service_->OnGetTransResult(Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-      return s->GetTransResult(fileId, retry, q);
-    }), url, &expire, nullptr, nullptr));
+                                              return s->GetTransResult(fileId, retry, q);
+                                            }),
+                                            url, &expire, nullptr, nullptr));
     urls.push_back(url);
   }
   EXPECT_EQ((std::vector<std::string>{"", "", "https://voice.cloud.test/tts-0001.wav"}), urls);
@@ -491,9 +521,9 @@ TEST_F(CloudServiceBizVoiceReadersPeerTest, AConversionIsPolledUntilItHasItsAddr
   }
   char token[QZW_VOICE_UPLOAD_TOKEN_BYTES];
   int expire = 0;
-  EXPECT_EQ(0, service_->OnGetUploadToken(Send([](QZWCommHLCloudService* s, RecordQueue* q) {
-    return s->GetUploadToken("client-1", q);
-  }), token, &expire));
+  EXPECT_EQ(0, service_->OnGetUploadToken(
+                   Send([](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetUploadToken("client-1", q); }),
+                   token, &expire));
   EXPECT_EQ(size_t(QZW_VOICE_UPLOAD_TOKEN_BYTES - 1), strlen(token));
   EXPECT_EQ(600, expire);
 }
@@ -508,7 +538,8 @@ TEST_F(CloudServiceBizVoiceReadersPeerTest, VoicePagesWithTheirTotalAndEdgeTexts
     std::vector<int> sizes;
     std::vector<QZWCloudVoiceEntry_s> all;
     for (int start = 0; start < 200;) {
-      const int id = Send([&](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVoiceListByPage(start, 30, c.type, q); });
+      const int id =
+          Send([&](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetVoiceListByPage(start, 30, c.type, q); });
       std::vector<QZWCloudVoiceEntry_s> page(30);
       int total = -1, count = -1;
       EXPECT_EQ(c.result, service_->OnGetVoiceListByPage(id, &total, &count, page.data(), 30));
@@ -566,9 +597,9 @@ TEST_F(CloudServiceBizVoiceReadersPeerTest, LocationsAndRefusedDeletions) {
   EXPECT_TRUE(Untouched(two[2]));
   const char* const removed[] = {"cv-001", "cv-keep"};
   char failed[2][QZW_VOICE_FILE_ID_BYTES] = {"x", "y"};
-  EXPECT_EQ(0, service_->OnDeleteVoices(Send([&](QZWCommHLCloudService* s, RecordQueue* q) {
-    return s->DeleteVoices(removed, 2, q);
-  }), failed, 2, &count));
+  EXPECT_EQ(0, service_->OnDeleteVoices(
+                   Send([&](QZWCommHLCloudService* s, RecordQueue* q) { return s->DeleteVoices(removed, 2, q); }),
+                   failed, 2, &count));
   ASSERT_EQ(1, count);
   EXPECT_STREQ("cv-keep", failed[0]);
 }

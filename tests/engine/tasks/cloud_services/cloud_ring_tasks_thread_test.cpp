@@ -14,8 +14,8 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
-#include "tests/engine/requests/cloud_peer_suite.h"
 #include "platform/plat_clock.h"
+#include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 #include "tests/kit/eventually.h"
 
@@ -71,8 +71,8 @@ TEST_F(CloudRingTasks, TheCountAndTheAlarmArePayloads) {
     std::function<int32_t(uint32_t*)> post;
     int64_t payload;
   } cases[] = {
-      {"count of a day", [&](uint32_t* id) { return ctx->CloudReqGetRingHistoryCountOfDate(id, kDoorbell, 0, "20261220"); },
-       41},
+      {"count of a day",
+       [&](uint32_t* id) { return ctx->CloudReqGetRingHistoryCountOfDate(id, kDoorbell, 0, "20261220"); }, 41},
       {"alarm on", [&](uint32_t* id) { return ctx->CloudReqGetRingAlarmConfig(id, kDoorbell, 0); }, 1},
   };
   for (const Case& c : cases) {

@@ -55,9 +55,11 @@ TEST_F(CloudVisitHistoryTasks, PagesFillTheVisitHistoryList) {
     const char* comm;
     size_t pages, entries;
   } cases[] = {
-      {"the channel's visits", [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryByPage(id, kCamera, 0, kDay, kNextDay, 1); },
+      {"the channel's visits",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryByPage(id, kCamera, 0, kDay, kNextDay, 1); },
        "getHistoryByPage", 3, 45},
-      {"the face history", [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryByPage(id, kCamera, 0, kDay, kNextDay, 0); },
+      {"the face history",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryByPage(id, kCamera, 0, kDay, kNextDay, 0); },
        "getHistoryByPage", 1, 5},
       {"one visitor", [&](uint32_t* id) { return ctx->CloudReqGetSingleVisitHistoryByPage(id, OneVisitor(2)); },
        "getSingleVisitorHistoryByPage", 2, 25},
@@ -95,14 +97,21 @@ TEST_F(CloudVisitHistoryTasks, CountsAndRefusedDeletionsArePayloads) {
     std::function<int32_t(uint32_t*)> post;
     int64_t payload;
   } cases[] = {
-      {"visits of a date", [&](uint32_t* id) { return ctx->CloudReqGetHistoryCountForDate(id, "20261220", kCamera, 0); }, 45},
-      {"one visitor", [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryCountForSingler(id, "vis-001", kCamera, 0); }, 27},
+      {"visits of a date",
+       [&](uint32_t* id) { return ctx->CloudReqGetHistoryCountForDate(id, "20261220", kCamera, 0); }, 45},
+      {"one visitor",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryCountForSingler(id, "vis-001", kCamera, 0); }, 27},
       {"one visitor's date",
-       [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryCountForSinglerAtDate(id, "vis-001", "20261220", kCamera, 0); },
+       [&](uint32_t* id) {
+         return ctx->CloudReqGetVisitHistoryCountForSinglerAtDate(id, "vis-001", "20261220", kCamera, 0);
+       },
        25},
-      {"visitors of a date", [&](uint32_t* id) { return ctx->CloudReqGetVisitorCountOfDate(id, "20261220", kCamera, 0, 1); }, 30},
-      {"faces of a date", [&](uint32_t* id) { return ctx->CloudReqGetVisitorCountOfDate(id, "20261220", kCamera, 0, 0); }, 5},
-      {"three deleted, one refused", [&](uint32_t* id) { return ctx->CloudReqDeleteHistory(id, three, kCamera, 0); }, 1},
+      {"visitors of a date",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorCountOfDate(id, "20261220", kCamera, 0, 1); }, 30},
+      {"faces of a date",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorCountOfDate(id, "20261220", kCamera, 0, 0); }, 5},
+      {"three deleted, one refused", [&](uint32_t* id) { return ctx->CloudReqDeleteHistory(id, three, kCamera, 0); },
+       1},
   };
   for (const Case& c : cases) {
     uint32_t id = 0;
@@ -112,7 +121,8 @@ TEST_F(CloudVisitHistoryTasks, CountsAndRefusedDeletionsArePayloads) {
   }
   EXPECT_EQ("/qcss/visitHistory/v1/deleteHistoryList", RequestsOf("deleteHistoryList").back().path);
   // A failed count carries the cloud's code, not a count.
-  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "getSingleVisitorHistoryCount", "fault": "error", "code": -81999}]})"));
+  ASSERT_TRUE(
+      cloud.SetFaults(R"({"rules": [{"comm": "getSingleVisitorHistoryCount", "fault": "error", "code": -81999}]})"));
   uint32_t id = 0;
   const QZMESSAGE failed = Final(ctx->CloudReqGetVisitHistoryCountForSingler(&id, "vis-001", kCamera, 0), id);
   EXPECT_EQ(IPC_ERR_SERVER, failed.iParam0);
