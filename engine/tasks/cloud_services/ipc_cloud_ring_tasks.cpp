@@ -8,14 +8,11 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
-
-QZWCommHLCloudService* RingService(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
 
 // Whether a command reports the value it read as its payload.
 bool RingReportsValue(IPCCloudRingHistoryTask::Command c) {
@@ -43,7 +40,7 @@ int32_t IPCCloudRingHistoryTask::OnStart() {
 
 int32_t IPCCloudRingHistoryTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* s = RingService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   if (s == nullptr) return IPC_ERR;
   RecordQueue* answers = CommAnswerQueue();
   switch (eCommand) {
@@ -69,7 +66,7 @@ int32_t IPCCloudRingHistoryTask::OnResponse(int32_t step) {
   // A failed or unanswered request stores nothing: the local list keeps
   // what the cloud may still hold.
   if (iErrorCode != IPC_OK) return SetStep(-1);
-  QZWCommHLCloudService* s = RingService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (s == nullptr || store == nullptr) {
     iErrorCode = IPC_ERR;
@@ -125,9 +122,7 @@ int32_t IPCCloudRingHistoryTask::OnResponse(int32_t step) {
 }
 
 int32_t IPCCloudRingHistoryTask::OnStop() {
-  if (RingReportsValue(eCommand) && iErrorCode == IPC_OK)
-    return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
-  return IPCCloudServiceBaseExecutorTask::OnStop();
+  return CloudBizPostResult(this, RingReportsValue(eCommand), iErrorCode, iValue);
 }
 
 namespace {

@@ -10,16 +10,13 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
 typedef IPCCloudVisitHistoryTask HistoryTask;
-
-QZWCommHLCloudService* HistoryService(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
 
 bool HistoryReportsValue(HistoryTask::Command c) {
   return c == HistoryTask::kCountOfDate || c == HistoryTask::kSingleCountOfDate || c == HistoryTask::kSingleCount ||
@@ -52,7 +49,7 @@ int32_t IPCCloudVisitHistoryTask::OnStart() {
 
 int32_t IPCCloudVisitHistoryTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* s = HistoryService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   if (s == nullptr) return IPC_ERR;
   RecordQueue* q = CommAnswerQueue();
   const char* dev = acCloudDeviceId;
@@ -97,7 +94,7 @@ int32_t IPCCloudVisitHistoryTask::Send(int32_t step) {
 }
 
 int32_t IPCCloudVisitHistoryTask::ReadHistoryPage(int32_t step) {
-  QZWCommHLCloudService* s = HistoryService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   std::vector<QZWCloudStorageEvent_s> page(IPC_VISIT_HISTORY_PAGE_LIMIT);
   int count = 0;
   int64_t next = 0;
@@ -114,7 +111,7 @@ int32_t IPCCloudVisitHistoryTask::ReadHistoryPage(int32_t step) {
 }
 
 int32_t IPCCloudVisitHistoryTask::ReadVisitorPage(int32_t step) {
-  QZWCommHLCloudService* s = HistoryService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   std::vector<QZWVisitor_s> page(IPC_HISTORY_VISITOR_PAGE_LIMIT);
   char next[QZW_VISITOR_SEQUENCE_ID_BYTES] = {};
   int count = 0;
@@ -138,7 +135,7 @@ int32_t IPCCloudVisitHistoryTask::ReadVisitorPage(int32_t step) {
 }
 
 int32_t IPCCloudVisitHistoryTask::ReadCalendar() {
-  QZWCommHLCloudService* s = HistoryService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   std::vector<std::string> dates;
   const int read = eCommand == kCalendar ? s->OnGetHistoryCalendar(iCommRequestId, &dates)
                                          : s->OnGetSingleVisitorHistoryCalendar(iCommRequestId, &dates);
@@ -149,7 +146,7 @@ int32_t IPCCloudVisitHistoryTask::ReadCalendar() {
 
 int32_t IPCCloudVisitHistoryTask::OnResponse(int32_t step) {
   if (iErrorCode != IPC_OK) return SetStep(-1);
-  QZWCommHLCloudService* s = HistoryService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   if (s == nullptr || pContext->GetCloudServiceContext() == nullptr) {
     iErrorCode = IPC_ERR;
     return SetStep(-1);
@@ -202,9 +199,7 @@ int32_t IPCCloudVisitHistoryTask::OnResponse(int32_t step) {
 }
 
 int32_t IPCCloudVisitHistoryTask::OnStop() {
-  if (HistoryReportsValue(eCommand) && iErrorCode == IPC_OK)
-    return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
-  return IPCCloudServiceBaseExecutorTask::OnStop();
+  return CloudBizPostResult(this, HistoryReportsValue(eCommand), iErrorCode, iValue);
 }
 
 namespace {

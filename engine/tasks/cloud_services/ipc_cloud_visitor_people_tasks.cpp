@@ -8,23 +8,13 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
 typedef IPCCloudVisitorTask PeopleTask;
-
-QZWCommHLCloudService* VisitorService(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
-
-// The ids as the builders take them; they live as long as ids.
-std::vector<const char*> VisitorIdTexts(const std::vector<std::string>& ids) {
-  std::vector<const char*> out;
-  for (const std::string& id : ids) out.push_back(id.c_str());
-  return out;
-}
 
 }  // namespace
 
@@ -42,11 +32,11 @@ IPCCloudVisitorTask::IPCCloudVisitorTask(uint32_t* outRequestId, IPCAPPCONTEXT* 
 
 int32_t IPCCloudVisitorTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* s = VisitorService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   if (s == nullptr) return IPC_ERR;
   RecordQueue* q = CommAnswerQueue();
   const char* dev = acCloudDeviceId;
-  const std::vector<const char*> texts = VisitorIdTexts(ids);
+  const std::vector<const char*> texts = CloudBizIdTexts(ids);
   const int n = (int)texts.size();
   switch (eCommand) {
     case kGetList:
@@ -81,8 +71,8 @@ int32_t IPCCloudVisitorTask::ReadPage(int32_t step) {
   std::vector<QZWVisitor_s> page(IPC_VISITOR_PAGE_LIMIT);
   char next[QZW_VISITOR_SEQUENCE_ID_BYTES] = {};
   int count = 0;
-  if (VisitorService(pContext)->OnGetVisitorListByPage(iCommRequestId, &count, page.data(), IPC_VISITOR_PAGE_LIMIT,
-                                                       next) != 0) {
+  if (CloudBizService(pContext)->OnGetVisitorListByPage(iCommRequestId, &count, page.data(), IPC_VISITOR_PAGE_LIMIT,
+                                                        next) != 0) {
     return IPC_ERR;
   }
   const bool first = strcmp(acSequenceId, "0") == 0;
@@ -95,7 +85,7 @@ int32_t IPCCloudVisitorTask::ReadPage(int32_t step) {
 }
 
 int32_t IPCCloudVisitorTask::ReadWatched() {
-  QZWCommHLCloudService* s = VisitorService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   std::vector<QZWVisitorResult_s> results(ids.size());
   int count = 0;
   const int read = eCommand == kAddWatched
@@ -121,7 +111,7 @@ int32_t IPCCloudVisitorTask::ReadWatched() {
 }
 
 int32_t IPCCloudVisitorTask::ReadTypeChange() {
-  QZWCommHLCloudService* s = VisitorService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   int count = 0;
   if (eCommand == kDeleteFromType) {
     std::vector<char[QZW_VISITOR_ID_BYTES]> failed(ids.size());
@@ -145,7 +135,7 @@ int32_t IPCCloudVisitorTask::ReadTypeChange() {
 
 int32_t IPCCloudVisitorTask::OnResponse(int32_t step) {
   if (iErrorCode != IPC_OK) return SetStep(-1);
-  QZWCommHLCloudService* s = VisitorService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (s == nullptr || store == nullptr) {
     iErrorCode = IPC_ERR;
@@ -213,9 +203,7 @@ int32_t IPCCloudVisitorTask::OnResponse(int32_t step) {
 }
 
 int32_t IPCCloudVisitorTask::OnStop() {
-  const bool reports = eCommand == kAddToType || eCommand == kDeleteFromType;
-  if (reports && iErrorCode == IPC_OK) return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
-  return IPCCloudServiceBaseExecutorTask::OnStop();
+  return CloudBizPostResult(this, eCommand == kAddToType || eCommand == kDeleteFromType, iErrorCode, iValue);
 }
 
 namespace {

@@ -6,21 +6,12 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
 
 typedef IPCCloudVoiceTask VoiceTask;
-
-QZWCommHLCloudService* VoiceService(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
-
-std::vector<const char*> VoiceIdTexts(const std::vector<std::string>& ids) {
-  std::vector<const char*> out;
-  for (const std::string& id : ids) out.push_back(id.c_str());
-  return out;
-}
 
 }  // namespace
 
@@ -36,10 +27,10 @@ IPCCloudVoiceTask::IPCCloudVoiceTask(uint32_t* outRequestId, IPCAPPCONTEXT* cont
 
 int32_t IPCCloudVoiceTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* s = VoiceService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   if (s == nullptr) return IPC_ERR;
   RecordQueue* q = CommAnswerQueue();
-  const std::vector<const char*> ids = VoiceIdTexts(fileIds);
+  const std::vector<const char*> ids = CloudBizIdTexts(fileIds);
   switch (eCommand) {
     case kGetList:
       return s->GetVoiceListByPage(iStart, IPC_VOICE_PAGE_LIMIT, iListType, q);
@@ -61,8 +52,8 @@ int32_t IPCCloudVoiceTask::ReadPage(int32_t step) {
   std::vector<QZWCloudVoiceEntry_s> page(IPC_VOICE_PAGE_LIMIT);
   int total = 0;
   int count = 0;
-  if (VoiceService(pContext)->OnGetVoiceListByPage(iCommRequestId, &total, &count, page.data(), IPC_VOICE_PAGE_LIMIT) !=
-      0) {
+  if (CloudBizService(pContext)->OnGetVoiceListByPage(iCommRequestId, &total, &count, page.data(),
+                                                      IPC_VOICE_PAGE_LIMIT) != 0) {
     return IPC_ERR;
   }
   pContext->GetCloudServiceContext()->SetCloudVoiceEntries(iListType, page.data(), count, iStart == 0 ? 1 : 0);
@@ -73,7 +64,7 @@ int32_t IPCCloudVoiceTask::ReadPage(int32_t step) {
 
 int32_t IPCCloudVoiceTask::OnResponse(int32_t step) {
   if (iErrorCode != IPC_OK) return SetStep(-1);
-  QZWCommHLCloudService* s = VoiceService(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (s == nullptr || store == nullptr) {
     iErrorCode = IPC_ERR;
@@ -118,10 +109,7 @@ int32_t IPCCloudVoiceTask::OnResponse(int32_t step) {
   return r;
 }
 
-int32_t IPCCloudVoiceTask::OnStop() {
-  if (eCommand == kDelete && iErrorCode == IPC_OK) return PostResultFormatted(537, 538, 540, 1, -1, iValue, nullptr);
-  return IPCCloudServiceBaseExecutorTask::OnStop();
-}
+int32_t IPCCloudVoiceTask::OnStop() { return CloudBizPostResult(this, eCommand == kDelete, iErrorCode, iValue); }
 
 namespace {
 
