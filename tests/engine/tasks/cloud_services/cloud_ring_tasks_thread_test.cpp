@@ -3,8 +3,9 @@
 // stand-in cloud's ring service (fixtures/histories.json): the history read
 // page by page into the cloud-service context, the count of a date and the
 // ring alarm as payloads, a deletion that takes off only the rings the
-// cloud confirmed, the clean-up, and a cloud error, a business-token expiry
-// and a cancel each ending the task with its one result.
+// cloud confirmed, the clean-up, and a cloud error, a business-token expiry,
+// a session expiry, a time-out and a cancel each ending the task with its
+// one result.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -120,6 +121,8 @@ TEST_F(CloudRingTasks, AnErrorOrAnExpiryEndsTheReadWithItsCode) {
       {R"({"rules": [{"comm": "getHistoryListByPage", "fault": "error", "code": -81999}]})", -81999, 0, 1},
       // One renewal and one resend, then the cloud's code.
       {R"({"rules": [{"comm": "getHistoryListByPage", "fault": "biz_expired", "code": -81700}]})", -81700, 1, 2},
+      // The account's session gone: its code, no renewal of the business token.
+      {R"({"rules": [{"comm": "getHistoryListByPage", "fault": "session_expired"}]})", -20651, 0, 1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(cloud.SetFaults(c.faults));
