@@ -169,6 +169,15 @@ int QZWCOMMUNICATION::CallMethod(MethodOption* option) {
   slot->firstCommIdx = -1;
   int ok = BuildMethodUrl(slot->url, option) == 0;
   if (!ok) Log(QZWLOG_ERROR, "(0x%p): CallMethod url too long for [%s]\n", (void*)this, option->commName ? option->commName : "");
+  // A file method's address is sent as given: a cut one names another file.
+  const bool fileMethod = option->iType == QZWCOMM_METHOD_TYPE_POST_FILE ||
+                          option->iType == QZWCOMM_METHOD_TYPE_GET_FILE ||
+                          option->iType == QZWCOMM_METHOD_TYPE_PUT_FILE;
+  if (ok && fileMethod && (option->methodText == nullptr || strlen(option->methodText) >= sizeof(slot->uri))) {
+    Log(QZWLOG_ERROR, "(0x%p): CallMethod file address too long for [%s]\n", (void*)this,
+        option->commName ? option->commName : "");
+    ok = 0;
+  }
   UtilCopyText(slot->shareId, sizeof(slot->shareId), option->shareId);
 
   if (ok && option->iType == QZWCOMM_METHOD_TYPE_POST_FILE) {

@@ -247,6 +247,65 @@ class CloudServiceContext {
   // Appends copies of the list of that type to out, under the lock: 0, or
   // -1 for another type or a null out.
   int32_t GetVisitorListForType(int32_t comparisonType, std::vector<QZWVisitor_s>* out);
+  // Both values of the visit alarm, or one of them. Locked; 0.
+  int32_t SetVisitAlarmConfig(const IPCVisitAlarmConfig_s& config);
+  int32_t SetVisitAlarmEnabled(int32_t enabled);
+
+  // ---- visitors, ring history and voices (cloud_service_people.cpp,
+  // cloud_service_rings.cpp, cloud_service_voices.cpp) ----
+  // Every one of these holds the lock for its run and copies in and out,
+  // so that no caller keeps a pointer into a list another thread changes.
+  // The visitors (the visitor pages) and the history visitors (the visitors
+  // of the visit history): clear empties the list first; each visitor
+  // overwrites the listed one of its id in place, else is appended. Null
+  // visitors store nothing. 0, or -1 for a negative count.
+  int32_t MergeVisitorList(const QZWVisitor_s* visitors, int32_t count, int32_t clear);
+  int32_t MergeHistoryVisitorList(const QZWVisitor_s* visitors, int32_t count, int32_t clear);
+  // Appends copies to out: 0, or -1 for a null out.
+  int32_t CopyVisitorList(std::vector<QZWVisitor_s>* out);
+  int32_t CopyHistoryVisitorList(std::vector<QZWVisitor_s>* out);
+  // The visitor last read on its own (getVisitorInfo); null ignored.
+  int32_t SetVisitorInfo(const QZWVisitor_s* visitor);
+  QZWVisitor_s GetVisitorInfo();
+  // The listed visitor of that id: 0, or -1 for a null id or output or no
+  // such visitor.
+  int32_t GetVisitor(const char* visitorId, QZWVisitor_s* outVisitor);
+  // The first listed visitor of each id takes the flag; 0, -1 for null ids.
+  int32_t SetVisitorsWatched(int32_t watched, const char* const* visitorIds, int32_t count);
+  // The first listed visitor of that id takes the comment, cut to its
+  // field: 0, or -1 for a null argument or no such visitor.
+  int32_t ModifyVisitorComment(const char* visitorId, const char* comment);
+
+  // The doorbell's rings: clear empties the list first, copies appended
+  // (null entries: nothing appended). 0, or -1 for a negative count.
+  int32_t SetRingHistoryList(const QZWRingLog_s* entries, int32_t count, int32_t clear);
+  int32_t ClearRingHistoryList();
+  // Every ring of one of the stamps goes, the rest keep their order. 0.
+  int32_t RemoveRingHistory(const int64_t* timeStamps, int32_t count);
+  // The first ring of that stamp takes the text, cut to its field: 0, or
+  // -1 for a null text or no such ring.
+  int32_t SetRingHistoryText(int64_t timeStamp, const char* text);
+  int32_t CopyRingHistoryList(std::vector<QZWRingLog_s>* out);
+
+  // A voice overwrites the listed one of its file id whole, else is
+  // appended: 0, or -1 for null.
+  int32_t UpsertCloudVoice(const QZWCloudVoice_s* voice);
+  // clear empties the list first; each voice is upserted. 0, -1 for a
+  // negative count.
+  int32_t SetCloudVoices(const QZWCloudVoice_s* voices, int32_t count, int32_t clear);
+  // The first voice-entry list when first is not 0, else the second.
+  int32_t SetCloudVoiceEntries(int32_t first, const QZWCloudVoiceEntry_s* entries, int32_t count, int32_t clear);
+  int32_t CopyCloudVoiceEntryList(int32_t first, std::vector<QZWCloudVoiceEntry_s>* out);
+  // 0, or -1 for a null argument or no voice of that file id.
+  int32_t GetCloudVoice(const char* fileId, QZWCloudVoice_s* outVoice);
+  int32_t CopyCloudVoices(std::vector<QZWCloudVoice_s>* out);
+  // Appends copies of the visit-history entries to out: 0, -1 for null.
+  int32_t CopyVisitHistoryList(std::vector<QZWCloudStorageEvent_s>* out);
+  // Appends the visit-history dates to out: 0, -1 for null.
+  int32_t CopyVisitHistoryDates(std::vector<std::string>* out);
+  // Empties every visitor, ring and voice list and the current visitor (at
+  // logout the context goes; this is for a task that starts over).
+  int32_t ClearPeopleRingsAndVoices();
 
   // ---- the shop: orders, invoices, deliveries (cloud_service_shop.cpp) ----
   // Run by the shop tasks one at a time on the handler thread, without the
@@ -336,6 +395,13 @@ class CloudServiceContext {
   IPCServiceHead accountService;  // kind 4
   IPCVisitAlarmConfig_s visitAlarm;
   QZArrayList<QZWVisitor_s> visitorsOfType[IPC_VISITOR_COMPARISON_TYPES];
+  // Visitors, rings and voices (cloud_service_people.cpp and beside it).
+  std::vector<QZWVisitor_s> visitors;
+  std::vector<QZWVisitor_s> historyVisitors;
+  QZWVisitor_s currentVisitor{};
+  std::vector<QZWRingLog_s> ringHistory;
+  std::vector<QZWCloudVoice_s> cloudVoices;
+  std::vector<QZWCloudVoiceEntry_s> voiceEntries[2];  // [0] the second list, [1] the first
   ProductFetcher productFetcher = nullptr;
   void* productFetcherUser = nullptr;
   // The shop (cloud_service_shop.cpp).

@@ -35,3 +35,11 @@ int32_t CloudServiceContext::GetVisitorListForType(int32_t comparisonType, std::
   for (int32_t i = 0; i < list.Count(); i++) out->push_back(*list.Get(i));
   return IPC_OK;
 }
+
+int32_t CloudServiceContext::SetVisitAlarmConfig(const IPCVisitAlarmConfig_s& config) {
+  UtilMutexHold hold(&lock);
+  visitAlarm = config;
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::SetVisitAlarmEnabled(int32_t enabled) { return StoreNumber(&visitAlarm.enabled, enabled); }

@@ -2504,6 +2504,85 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
 
+  // ---- the account's custom voices (engine/tasks/cloud_services/ipc_cloud_voice_tasks.cpp) ----
+  // IPC_ERR_ARGUMENT (nothing posted) for a null text, or no file ids, a
+  // null one or more than 100.
+  int32_t CloudReqGetCloudVoiceListByPage(uint32_t* outId, int32_t listType);
+  int32_t CloudReqGetCloudVoicesDetail(uint32_t* outId, const char* const* fileIds, int32_t count);
+  int32_t CloudReqDeleteCloudVoices(uint32_t* outId, const char* const* fileIds, int32_t count);
+  int32_t CloudReqModifyCloudVoiceName(uint32_t* outId, const char* fileId, const char* text);
+  int32_t CloudReqModifyConvertedTextVoiceState(uint32_t* outId, const char* fileId, int32_t state);
+
+  // ---- a camera's visitors (engine/tasks/cloud_services/ipc_cloud_visitor_people_tasks.cpp) ----
+  // selector: not 0 the visitor service, 0 the face album; watched 0 or 1
+  // lists the unwatched or watched visitors only. IPC_ERR_ARGUMENT (nothing
+  // posted) for a null text, or no ids, a null id or more than 100; a
+  // negative channel is 0. The list's result on internal-appout when
+  // internalQueue, every other on appout.
+  int32_t CloudReqGetVisitorList(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int32_t watched,
+                                 int32_t selector, int32_t internalQueue);
+  int32_t CloudReqGetVisitorInfo(uint32_t* outId, const char* cloudDeviceId, int32_t channel, const char* visitorId,
+                                 int32_t selector);
+  int32_t CloudReqModifyVisitorComment(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                       const char* visitorId, const char* comment, int32_t selector);
+  int32_t CloudReqDeleteVisitor(uint32_t* outId, const char* cloudDeviceId, int32_t channel, const char* visitorId);
+  int32_t CloudReqAddWatchedVisitors(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                     const char* const* visitorIds, int32_t count, int32_t selector);
+  int32_t CloudReqCancelWatchedVisitors(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                        const char* const* visitorIds, int32_t count, int32_t selector);
+  int32_t CloudReqAddVisitorsToType(uint32_t* outId, const std::vector<std::string>& visitorIds,
+                                    int32_t comparisonType, const char* cloudDeviceId, int32_t channel,
+                                    int32_t selector);
+  int32_t CloudReqDeleteVisitorsFromType(uint32_t* outId, const std::vector<std::string>& visitorIds,
+                                         int32_t comparisonType, const char* cloudDeviceId, int32_t channel,
+                                         int32_t selector);
+  int32_t CloudReqFetchVisitAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqSetVisitAlarmComparisonType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
+                                              int32_t channel, int32_t selector);
+  int32_t CloudReqSetVisitAlarmEnabled(uint32_t* outId, int32_t enabled, const char* cloudDeviceId,
+                                       int32_t channel);
+
+  // ---- a camera's visit history (engine/tasks/cloud_services/ipc_cloud_visit_history_tasks.cpp) ----
+  // selector: not 0 the visit history, 0 the face history. IPC_ERR_ARGUMENT
+  // (nothing posted) for a null text, or no entries or more than 100 to
+  // delete; a negative channel is 0.
+  int32_t CloudReqGetHistoryCalendar(uint32_t* outId, const char* startDate, const char* endDate,
+                                     const char* cloudDeviceId, int32_t channel, int32_t selector);
+  int32_t CloudReqGetHistoryCountForDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
+                                         int32_t channel);
+  // The visitor, start and end times of args.
+  int32_t CloudReqGetSingleVisitHistoryByPage(uint32_t* outId, const IPCVisitorHistoryArgs& args);
+  // The visitor, start and end dates of args.
+  int32_t CloudReqGetVisitDatesForSingler(uint32_t* outId, const IPCVisitorHistoryArgs& args);
+  int32_t CloudReqGetVisitHistoryByPage(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int64_t start,
+                                        int64_t end, int32_t selector);
+  int32_t CloudReqGetVisitHistoryCountForSinglerAtDate(uint32_t* outId, const char* visitorId, const char* date,
+                                                       const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqGetVisitHistoryCountForSingler(uint32_t* outId, const char* visitorId, const char* cloudDeviceId,
+                                                 int32_t channel);
+  int32_t CloudReqGetVisitorCountOfDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
+                                        int32_t channel, int32_t selector);
+  int32_t CloudReqGetVisitorsFromHistoryByPage(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                               int32_t selector);
+  int32_t CloudReqGetVisitorsFromHistoryOfDate(uint32_t* outId, const char* date, const char* cloudDeviceId,
+                                               int32_t channel, int32_t selector);
+  int32_t CloudReqDeleteHistory(uint32_t* outId, const std::vector<int64_t>& timestamps, const char* cloudDeviceId,
+                                int32_t channel);
+
+  // ---- a doorbell's ring history (engine/tasks/cloud_services/ipc_cloud_ring_tasks.cpp) ----
+  // IPC_ERR_ARGUMENT (nothing posted) for a null device id, date or
+  // timestamps, or a count of rings outside 1..100; a negative channel is 0.
+  int32_t CloudReqGetRingHistoryList(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int64_t start,
+                                     int64_t end);
+  int32_t CloudReqGetRingHistoryCountOfDate(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                            const char* date);
+  int32_t CloudReqDeleteRingHistoryList(uint32_t* outId, const char* cloudDeviceId, int32_t channel, int32_t count,
+                                        const int64_t* timestamps);
+  int32_t CloudReqCleanAllRingHistoryList(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqGetRingAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
+  int32_t CloudReqModifyRingAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
+                                        int32_t enabled);
+
   // ---- cloud-storage events (engine/tasks/cloud_services/ipc_cloud_event_tasks.cpp) ----
   // Each posts its task (IPC_ERR_ARGUMENT for a null device id or a bad
   // list) and returns the post's result. The window's result comes on

@@ -106,3 +106,17 @@ struct IPCPushMessage {
   int32_t subKind;
   char text[IPC_PUSH_TEXT_BYTES];
 };
+
+// One visitor's visit history as a request function names it: the camera
+// channel, the history (selector not 0 the visit history, 0 the face
+// history), the visitor, and dates or times.
+struct IPCVisitorHistoryArgs {
+  const char* cloudDeviceId = nullptr;
+  int32_t channel = 0;
+  int32_t selector = 1;
+  const char* visitorId = nullptr;
+  const char* startDate = nullptr;
+  const char* endDate = nullptr;
+  int64_t start = 0;
+  int64_t end = 0;
+};

@@ -3,7 +3,8 @@
 // company share service, a recorded cloud-storage event (also a visit
 // history entry), the devices with event records, the devices that can
 // take a transferred package, the devices without a package and a valid
-// device of a company share and a visitor the face service recognised.
+// device of a company share, a visitor the face service recognised, a ring
+// of a doorbell and the custom voices of the account.
 // Texts are NUL-terminated within their field.
 #pragma once
 #include <stdint.h>
@@ -144,3 +145,60 @@ struct QZWVisitor_s {
   char comparisonList[QZW_VISITOR_COMPARISON_BYTES];  // the comparison lists it is on
 };
 static_assert(sizeof(QZWVisitor_s) == 1156, "the visitor record's layout is shared with its readers");
+
+// A ring of a doorbell (a getHistoryListByPage entry). The cloud's snapshot
+// address has the first 580 bytes; the extra text is the context's own.
+#define QZW_RING_SNAPSHOT_URL_BYTES 580
+#define QZW_RING_EXTRA_TEXT_BYTES 68
+struct QZWRingLog_s {
+  int64_t timestamp;  // ms since 1970, the key
+  int32_t cloudStorageStatus;  // 1 when a cloud recording exists for it
+  char snapshotUrl[QZW_RING_SNAPSHOT_URL_BYTES];
+  char extraText[QZW_RING_EXTRA_TEXT_BYTES];  // written by the context only
+};
+
+// The audio format of a converted or uploaded voice: a codec name of up to
+// three characters and its sampling.
+#define QZW_AUDIO_FORMAT_BYTES 4
+struct QZWAudioFormat_s {
+  char format[QZW_AUDIO_FORMAT_BYTES];
+  int32_t sampleRate;
+  int32_t bitWidth;
+  int32_t channel;
+};
+
+#define QZW_VOICE_FILE_ID_BYTES 64
+#define QZW_VOICE_URL_BYTES 512
+#define QZW_VOICE_TYPE_BYTES 4
+#define QZW_VOICE_TEXT_BYTES 256
+#define QZW_VOICE_UPLOAD_TOKEN_BYTES 128
+// A custom voice with its download location.
+struct QZWCloudVoice_s {
+  char fileId[QZW_VOICE_FILE_ID_BYTES];  // the key
+  char voiceUrl[QZW_VOICE_URL_BYTES];
+  int32_t expireTime;  // when the address stops working
+  char type[QZW_VOICE_TYPE_BYTES];
+  QZWAudioFormat_s format;
+};
+
+// One line of the voice list: the voice and its name or spoken text.
+struct QZWCloudVoiceEntry_s {
+  char fileId[QZW_VOICE_FILE_ID_BYTES];
+  char text[QZW_VOICE_TEXT_BYTES];
+};
+
+// The visit alarm of a camera's visitor service ("getAlarmConfig").
+struct QZWVisitAlarmConfig_s {
+  int32_t isEnabled;
+  int32_t activeComparisonType;  // the comparison list (0 or 1) that raises it
+};
+
+// What the cloud did with one visitor id of a batch: 0 done, else its code
+// (a 64-bit number on the wire).
+struct QZWVisitorResult_s {
+  char visitorId[QZW_VISITOR_ID_BYTES];
+  int64_t errorCode;
+};
+
+// A day of a history calendar as the cloud gives it (eight characters).
+#define QZW_HISTORY_DATE_BYTES 16

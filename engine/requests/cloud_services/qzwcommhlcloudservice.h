@@ -13,16 +13,22 @@
 #pragma once
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/comm/qzwcommhl.h"
 
 #include "engine/requests/cloud_services/cloud_service_records.h"
 
 class CommConfig;
+struct ByteRing;
 struct RecordQueue;
 struct QZWServicePackageForm;
 struct QZWServicePackageArgs;
 struct QZWEventForm;
 struct QZWEventArgs;
+struct QZWBizCallArgs;
+enum QZWBizFormIndex : int;
 
 // A page of a channel's events between two times (limit 1..100).
 struct QZWEventListPage {
@@ -45,6 +51,24 @@ struct QZWEventIndexPage {
   int maxOffset = -1;
   int limit = 0;
 };
+
+// A page of one visitor's visits between two times (limit 1..100), on the
+// visit history (historySel not 0) or the face history.
+struct QZWSingleVisitorPage {
+  int historySel = 0;
+  const char* visitorId = nullptr;
+  int64_t startTimestamp = 0;
+  int64_t endTimestamp = 0;
+  int limit = 0;
+  const char* deviceId = nullptr;
+  int channelId = 0;
+};
+
+// At most this many ids or times one visitor, history or voice request
+// names.
+#define QZW_BIZ_LIST_MAX 100
+// The address a recorded voice is posted to, with its query.
+#define QZW_VOICE_UPLOAD_URL_BYTES 512
 
 // Business-service calls over the HTTPS pool.
 #define QZWCOMMHLCLOUDSERVICE_PROTOCOL 0x40400
@@ -162,26 +186,151 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int OnGetUnbindDeviceListByPage(int* total, QZWCloudStorageUnbindDevice_s* records, int capacity, int* count,
                                   int commId);
 
-  // ---- Face comparison (qzwcommhlcloudservice_visitors.cpp) ----
-  // "getComparisonType" on the face-album service: the comm id, or -1 for
-  // a null device id (nothing queued) or the value check's negative code.
-  int GetComparisonType(const char* deviceId, int channelId, RecordQueue* outQueue);
-  // "activeComparisonType" (the list whose visitors raise the visit alarm):
-  // 0, or -1 with *activeComparisonType untouched when the reply has none.
-  int OnGetComparisonType(int commId, int* activeComparisonType);
-  // "getVisitorListOfComparisonByPage" on the face-album service
-  // (visitorSel 0) or the visitor service: the page after sequenceId ("0"
-  // the first) of comparison list comparisonType (0 or 1), limit 1..50.
-  // -1 for a null sequence id or device id.
+  // ---- Visitors and face albums (qzwcommhlcloudservice_visitors.cpp) ----
+  // The builders queue their form (qzwcommhlcloudservice_biz_forms.cpp):
+  // the comm id, or -1 for a null text or id list, a list of more than
+  // QZW_BIZ_LIST_MAX or the value check's negative code (nothing queued).
+  // visitorSel: not 0 the visitor service, 0 the face album; historySel:
+  // not 0 the visit history, 0 the face history; ringSel: 1 the doorbell's
+  // ring service, 0 the visitor service (the visit history for histories).
+  // watched 0 or 1 filters the page by the watch flag; any other sends none.
+  int GetVisitorListByPage(int visitorSel, const char* deviceId, int channelId, const char* sequenceId, int limit,
+                           int watched, RecordQueue* outQueue);
   int GetVisitorListOfComparisonByPage(int visitorSel, int comparisonType, const char* sequenceId, int limit,
                                        const char* deviceId, int channelId, RecordQueue* outQueue);
-  // At most capacity visitors of the page into records, their number into
-  // *count, and the cursor of the next page ("0" after the last) into
-  // nextSequenceId (QZW_VISITOR_SEQUENCE_ID_BYTES; empty when unreadable).
-  // 0, or -1 when a read failed (what was read is kept); a missing
-  // comparison list fails nothing.
+  int AddVisitorListIntoComparison(int visitorSel, int comparisonType, const char* const* visitorIds, int count,
+                                   const char* deviceId, int channelId, RecordQueue* outQueue);
+  int DeleteVisitorListFromComparison(int visitorSel, int comparisonType, const char* const* visitorIds, int count,
+                                      const char* deviceId, int channelId, RecordQueue* outQueue);
+  // Always the face-album service.
+  int GetComparisonType(const char* deviceId, int channelId, RecordQueue* outQueue);
+  int ModifyComparisonType(int visitorSel, int activeComparisonType, const char* deviceId, int channelId,
+                           RecordQueue* outQueue);
+  int AddWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
+                            const char* const* visitorIds, RecordQueue* outQueue);
+  int CancelWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
+                               const char* const* visitorIds, RecordQueue* outQueue);
+  int GetVisitorInfo(int visitorSel, const char* deviceId, int channelId, const char* visitorId,
+                     RecordQueue* outQueue);
+  int ModifyVisitorComment(int visitorSel, const char* deviceId, int channelId, const char* visitorId,
+                           const char* comment, RecordQueue* outQueue);
+  // Always the visitor service.
+  int DeleteVisitor(const char* deviceId, int channelId, const char* visitorId, RecordQueue* outQueue);
+  int GetVisitorListFromHistoryByPage(int historySel, const char* sequenceId, int limit, const char* deviceId,
+                                      int channelId, RecordQueue* outQueue);
+  int GetVisitorListFromHistoryOfDateByPage(int historySel, const char* date, const char* sequenceId, int limit,
+                                            const char* deviceId, int channelId, RecordQueue* outQueue);
+  int GetAlarmConfig(int ringSel, const char* deviceId, int channelId, RecordQueue* outQueue);
+  int ModifyAlarmConfig(int ringSel, const char* deviceId, int channelId, int isEnabled, RecordQueue* outQueue);
+  int GetVisitAlarmConfig(const char* deviceId, int channelId, RecordQueue* outQueue);
+  int GetRingAlarmConfig(const char* deviceId, int channelId, RecordQueue* outQueue);
+  int ModifyVisitAlarmConfig(int isEnabled, const char* deviceId, int channelId, RecordQueue* outQueue);
+  int ModifyRingAlarmConfig(const char* deviceId, int channelId, int isEnabled, RecordQueue* outQueue);
+
+  // The readers (qzwcommhlcloudservice_biz_replies.cpp) write at most
+  // capacity records and their number into *count: a reply that lists more
+  // than the caller has room for is clamped, never written past. Ids, keys
+  // and addresses are of no use cut: one that does not fit its field is
+  // left empty and fails the read; names and comments are cut. 0, or -1
+  // when a read failed (what was read is kept).
+  // A visitor page: "nextSequenceId" (empty when unreadable) and the
+  // visitors; a missing comparison list fails nothing.
+  int OnGetVisitorListByPage(int commId, int* count, QZWVisitor_s* records, int capacity, char* nextSequenceId);
   int OnGetVisitorListOfComparisonByPage(int commId, char* nextSequenceId, QZWVisitor_s* records, int capacity,
                                          int* count);
+  int OnGetVisitorListFromHistoryByPage(int commId, char* nextSequenceId, QZWVisitor_s* records, int capacity,
+                                        int* count);
+  int OnGetVisitorListFromHistoryOfDateByPage(int commId, char* nextSequenceId, QZWVisitor_s* records, int capacity,
+                                              int* count);
+  int OnGetVisitorInfo(int commId, QZWVisitor_s* record);
+  // "activeComparisonType": 0, or -1 with *activeComparisonType untouched
+  // when the reply has none.
+  int OnGetComparisonType(int commId, int* activeComparisonType);
+  // "maxAddedNum" and, when results is given, each "addResultList" entry.
+  int OnAddVisitorListIntoComparison(int commId, QZWVisitorResult_s* results, int capacity, int* count,
+                                     int* maxAddedNum);
+  int OnDeleteVisitorListFromComparison(int commId, char (*visitorIds)[QZW_VISITOR_ID_BYTES], int capacity,
+                                        int* count);
+  int OnAddWatchedVisitorList(int commId, QZWVisitorResult_s* results, int capacity, int* count);
+  int OnCancelWatchedVisitorList(int commId, QZWVisitorResult_s* results, int capacity, int* count);
+  // Both values; the result is that of the comparison type's read.
+  int OnGetVisitAlarmConfig(int commId, QZWVisitAlarmConfig_s* config);
+  int OnGetRingAlarmConfig(int commId, int* isEnabled);
+
+  // ---- Visit and ring history (qzwcommhlcloudservice_histories.cpp) ----
+  int GetHistoryByPage(int historySel, int64_t startTimestamp, int64_t endTimestamp, int limit, const char* deviceId,
+                       int channelId, RecordQueue* outQueue);
+  int GetHistoryCalendar(int historySel, const char* startDate, const char* endDate, const char* deviceId,
+                         int channelId, RecordQueue* outQueue);
+  int GetHistoryCountOfDate(int ringSel, const char* date, const char* deviceId, int channelId,
+                            RecordQueue* outQueue);
+  int DeleteHistoryList(int ringSel, const int64_t* timestamps, int count, const char* deviceId, int channelId,
+                        RecordQueue* outQueue);
+  int GetSingleVisitorHistoryByPage(const QZWSingleVisitorPage& page, RecordQueue* outQueue);
+  int GetSingleVisitorHistoryCalendar(int historySel, const char* visitorId, const char* startDate,
+                                      const char* endDate, const char* deviceId, int channelId,
+                                      RecordQueue* outQueue);
+  int GetSingleVisitorHistoryCount(const char* visitorId, const char* deviceId, int channelId,
+                                   RecordQueue* outQueue);
+  int GetSingleVisitorHistoryCountOfDate(const char* date, const char* visitorId, const char* deviceId,
+                                         int channelId, RecordQueue* outQueue);
+  int GetVisitorCountOfDate(int historySel, const char* date, const char* deviceId, int channelId,
+                            RecordQueue* outQueue);
+  int GetHistoryListByPage(const char* deviceId, int channelId, int64_t startTimestamp, int64_t endTimestamp,
+                           int limit, RecordQueue* outQueue);
+  int CleanAllHistoryList(const char* deviceId, int channelId, RecordQueue* outQueue);
+  int GetVisitHistoryCountOfDate(const char* date, const char* deviceId, int channelId, RecordQueue* outQueue);
+  int GetRingHistoryCountOfDate(const char* deviceId, int channelId, const char* date, RecordQueue* outQueue);
+  int DeleteVisitHistoryList(const int64_t* timestamps, int count, const char* deviceId, int channelId,
+                             RecordQueue* outQueue);
+  int DeleteRingHistoryList(const char* deviceId, int channelId, int count, const int64_t* timestamps,
+                            RecordQueue* outQueue);
+
+  // A history page: "nextTimestamp" and the entries (keyKind 1, the key id
+  // in encryptionKey; a duration below 1 takes maxDuration).
+  int OnGetHistoryByPage(int commId, QZWCloudStorageEvent_s* records, int capacity, int* count,
+                         int64_t* nextTimestamp);
+  int OnGetSingleVisitorHistoryByPage(int commId, int64_t* nextTimestamp, QZWCloudStorageEvent_s* records,
+                                      int capacity, int* count);
+  // Every "dateList" day appended to dates, cut to QZW_HISTORY_DATE_BYTES.
+  int OnGetHistoryCalendar(int commId, std::vector<std::string>* dates);
+  int OnGetSingleVisitorHistoryCalendar(int commId, std::vector<std::string>* dates);
+  int OnGetVisitHistoryCountOfDate(int commId, int* count);
+  int OnGetRingHistoryCountOfDate(int commId, int* count);
+  int OnGetSingleVisitorHistoryCount(int commId, int* count);
+  int OnGetSingleVisitorHistoryCountOfDate(int commId, int* count);
+  int OnGetVisitorCountOfDate(int commId, int* count);
+  int OnDeleteHistoryList(int commId, int64_t* timestamps, int capacity, int* count);
+  int OnGetHistoryListByPage(int commId, int64_t* nextTimestamp, int* count, QZWRingLog_s* records, int capacity);
+
+  // ---- Custom voices (qzwcommhlcloudservice_voices.cpp) ----
+  int Words2Voice(const char* clientId, const char* text, const char* voiceType, const char* tone, int speechRate,
+                  const QZWAudioFormat_s* format, RecordQueue* outQueue);
+  int GetTransResult(const char* fileId, int retryTimes, RecordQueue* outQueue);
+  int UploadNotify(const char* fileId, int state, RecordQueue* outQueue);
+  int GetUploadToken(const char* clientId, RecordQueue* outQueue);
+  int GetVoiceListByPage(int start, int limit, int type, RecordQueue* outQueue);
+  int GetVoiceLocations(const char* const* fileIds, int count, RecordQueue* outQueue);
+  int ModifyVoiceText(const char* fileId, const char* text, RecordQueue* outQueue);
+  int DeleteVoices(const char* const* fileIds, int count, RecordQueue* outQueue);
+  // Posts the recorded voice file in voiceData (the caller's, kept until
+  // the result) as the body, with the business token the caller holds and
+  // the upload token in the address; every query value percent-encoded.
+  // The comm id the core draws, or -1 for a null argument, an empty
+  // business token, or an encoded name (QZW_VOICE_TEXT_BYTES) or address
+  // (QZW_VOICE_UPLOAD_URL_BYTES) that does not fit (nothing is cut).
+  int UploadVoice(const char* clientId, const char* bizToken, const char* uploadToken, const char* text,
+                  const QZWAudioFormat_s* format, ByteRing* voiceData, RecordQueue* outQueue);
+
+  int OnWords2Voice(int commId, char* fileId);  // QZW_VOICE_FILE_ID_BYTES
+  // Each key whose output is given; the OR of those reads.
+  int OnGetTransResult(int commId, char* voiceUrl, int* expireTime, char* fileId, int* retryTimes);
+  int OnGetUploadToken(int commId, char* uploadToken, int* expireTime);  // QZW_VOICE_UPLOAD_TOKEN_BYTES
+  int OnUploadVoice(int commId, char* fileId, char* voiceUrl, int* expireTime);
+  // "total" and the entries; the total's read counts.
+  int OnGetVoiceListByPage(int commId, int* total, int* count, QZWCloudVoiceEntry_s* entries, int capacity);
+  int OnGetVoiceLocations(int commId, QZWCloudVoice_s* voices, int capacity, int* count);
+  int OnDeleteVoices(int commId, char (*fileIds)[QZW_VOICE_FILE_ID_BYTES], int capacity, int* count);
 
   // ---- Cloud-storage events (qzwcommhlcloudservice_events.cpp) ----
   // The recordings of a camera channel on "qcss/index/v1". The comm id, or
@@ -236,4 +385,6 @@ class QZWCommHLCloudService : public QZWCOMMHL {
                        RecordQueue* outQueue);
   // The one builder of the event requests.
   int QueueEventForm(const QZWEventForm& form, const QZWEventArgs& args, RecordQueue* outQueue);
+  // The one builder of the visitor, history and voice requests.
+  int QueueBizForm(QZWBizFormIndex index, const QZWBizCallArgs& args, RecordQueue* outQueue);
 };

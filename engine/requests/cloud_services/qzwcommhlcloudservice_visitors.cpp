@@ -1,108 +1,146 @@
-// The face-comparison requests of the cloud-service request class: which
-// comparison list raises a camera's visit alarm, and the visitors of one
-// list a page at a time.
-#include <string>
-
-#include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/cloud_request_util.h"
+// The visitor and face-album requests of the cloud-service request class:
+// visitor pages (all, watched, per comparison list, from the visit history),
+// one visitor, its comment and deletion, the comparison lists, the watch
+// list and the alarm of the visitor and ring services. Each is a form of
+// qzwcommhlcloudservice_biz_forms.cpp; the replies are read in
+// qzwcommhlcloudservice_biz_replies.cpp.
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
-#include "vms-libs/util/util_text_copy.h"
+#include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_forms.h"
 
 namespace {
 
-const char kComparisonTypeComm[] = "getComparisonType";
-const char kComparisonPageComm[] = "getVisitorListOfComparisonByPage";
-const char kFacePath[] = "qcss/face/v1";
-const char kVisitorPath[] = "qcss/visitor/v1";
-const char kVisitorListGroup[] = "visitorList";
-
-// The visitor selector: 0 the face-album service, any other the visitor one.
-const char* VisitorPathOf(int visitorSel) { return visitorSel != 0 ? kVisitorPath : kFacePath; }
-
-// One text of a visitor row. An id, a key name or an address is of no use
-// cut, so it is copied whole or not at all; a comment may be cut.
-int ReadVisitorText(QZWCOMMUNICATION* engine, int commId, int row, const char* key, char* out, size_t size,
-                    bool whole) {
-  std::string text;
-  if (CloudGetReplyText(engine, commId, kComparisonPageComm, kVisitorListGroup, row, key, &text) != 0) return -1;
-  if (whole) return CloudCopyWhole(out, size, text) ? 0 : -1;
-  UtilCopyText(out, size, text.c_str());
-  return 0;
-}
-
-// Row row of the page into v: 0, or -1 when a field is missing. The
-// comparison lists are informative only: their absence fails nothing.
-int ReadVisitorRow(QZWCOMMUNICATION* engine, int commId, int row, QZWVisitor_s* v) {
-  int r = ReadVisitorText(engine, commId, row, "visitorId", v->visitorId, sizeof(v->visitorId), true);
-  r |= ReadVisitorText(engine, commId, row, "comment", v->comment, sizeof(v->comment), false);
-  r |= ReadVisitorText(engine, commId, row, "faceUrl", v->faceUrl, sizeof(v->faceUrl), true);
-  r |= ReadVisitorText(engine, commId, row, "secretKeyId", v->secretKeyId, sizeof(v->secretKeyId), true);
-  r |= CloudGetReplyInt(engine, commId, kComparisonPageComm, kVisitorListGroup, row, "isWatched", &v->isWatched) == 0
-           ? 0
-           : -1;
-  ReadVisitorText(engine, commId, row, "comparisonList", v->comparisonList, sizeof(v->comparisonList), false);
-  return r;
+QZWBizCallArgs BizWithIds(QZWBizCallArgs a, const char* const* ids, int count) {
+  a.texts = ids;
+  a.listCount = count;
+  return a;
 }
 
 }  // namespace
 
+int QZWCommHLCloudService::GetVisitorListByPage(int visitorSel, const char* deviceId, int channelId,
+                                                const char* sequenceId, int limit, int watched, RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(visitorSel, deviceId, channelId);
+  a.sequenceId = sequenceId;
+  a.limit = limit;
+  a.watched = watched;
+  return QueueBizForm(BIZ_FORM_VISITOR_PAGE, a, outQueue);
+}
+
+int QZWCommHLCloudService::GetVisitorListOfComparisonByPage(int visitorSel, int comparisonType, const char* sequenceId,
+                                                            int limit, const char* deviceId, int channelId,
+                                                            RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(visitorSel, deviceId, channelId);
+  a.comparisonType = comparisonType;
+  a.sequenceId = sequenceId;
+  a.limit = limit;
+  return QueueBizForm(BIZ_FORM_COMPARISON_PAGE, a, outQueue);
+}
+
+int QZWCommHLCloudService::AddVisitorListIntoComparison(int visitorSel, int comparisonType,
+                                                        const char* const* visitorIds, int count, const char* deviceId,
+                                                        int channelId, RecordQueue* outQueue) {
+  QZWBizCallArgs a = BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
+  a.comparisonType = comparisonType;
+  return QueueBizForm(BIZ_FORM_ADD_INTO_COMPARISON, a, outQueue);
+}
+
+int QZWCommHLCloudService::DeleteVisitorListFromComparison(int visitorSel, int comparisonType,
+                                                           const char* const* visitorIds, int count,
+                                                           const char* deviceId, int channelId, RecordQueue* outQueue) {
+  QZWBizCallArgs a = BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count);
+  a.comparisonType = comparisonType;
+  return QueueBizForm(BIZ_FORM_DELETE_FROM_COMPARISON, a, outQueue);
+}
+
 int QZWCommHLCloudService::GetComparisonType(const char* deviceId, int channelId, RecordQueue* outQueue) {
-  if (pComm == nullptr || deviceId == nullptr) return -1;
-  int id = QZWCOMMUNICATION::GenCommID();
-  CloudSetterResult result;
-  result.Add(pComm->SetValueChar(id, deviceId, "deviceId", kComparisonTypeComm));
-  result.Add(pComm->SetValueInt(id, channelId, "channelId", kComparisonTypeComm));
-  if (result.Failed()) return result.First();
-  return QueueService(kFacePath, "deviceId channelId", outQueue, kComparisonTypeComm, id);
+  return QueueBizForm(BIZ_FORM_COMPARISON_TYPE, QZWBizOnChannel(0, deviceId, channelId), outQueue);
 }
 
-int QZWCommHLCloudService::OnGetComparisonType(int commId, int* activeComparisonType) {
-  if (activeComparisonType == nullptr || pComm == nullptr) return -1;
-  int32_t type = 0;
-  if (CloudGetReplyInt(pComm, commId, kComparisonTypeComm, nullptr, -1, "activeComparisonType", &type) != 0) {
-    return -1;
-  }
-  *activeComparisonType = type;
-  return 0;
+int QZWCommHLCloudService::ModifyComparisonType(int visitorSel, int activeComparisonType, const char* deviceId,
+                                                int channelId, RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(visitorSel, deviceId, channelId);
+  a.activeComparisonType = activeComparisonType;
+  return QueueBizForm(BIZ_FORM_MODIFY_COMPARISON_TYPE, a, outQueue);
 }
 
-int QZWCommHLCloudService::GetVisitorListOfComparisonByPage(int visitorSel, int comparisonType,
-                                                            const char* sequenceId, int limit, const char* deviceId,
-                                                            int channelId, RecordQueue* outQueue) {
-  if (pComm == nullptr || sequenceId == nullptr || deviceId == nullptr) return -1;
-  int id = QZWCOMMUNICATION::GenCommID();
-  CloudSetterResult result;
-  result.Add(pComm->SetValueChar(id, deviceId, "deviceId", kComparisonPageComm));
-  result.Add(pComm->SetValueInt(id, channelId, "channelId", kComparisonPageComm));
-  result.Add(pComm->SetValueInt(id, comparisonType, "comparisonType", kComparisonPageComm));
-  result.Add(pComm->SetValueChar(id, sequenceId, "sequenceId", kComparisonPageComm));
-  result.Add(pComm->SetValueInt(id, limit, "limit", kComparisonPageComm));
-  if (result.Failed()) return result.First();
-  return QueueService(VisitorPathOf(visitorSel), "deviceId channelId comparisonType sequenceId limit", outQueue,
-                      kComparisonPageComm, id);
+int QZWCommHLCloudService::AddWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
+                                                 const char* const* visitorIds, RecordQueue* outQueue) {
+  return QueueBizForm(BIZ_FORM_ADD_WATCHED,
+                      BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count), outQueue);
 }
 
-int QZWCommHLCloudService::OnGetVisitorListOfComparisonByPage(int commId, char* nextSequenceId,
-                                                              QZWVisitor_s* records, int capacity, int* count) {
-  if (nextSequenceId == nullptr || count == nullptr || pComm == nullptr || capacity < 0 ||
-      (capacity > 0 && records == nullptr)) {
-    return -1;
-  }
-  *count = 0;
-  std::string next;
-  int r = CloudGetReplyText(pComm, commId, kComparisonPageComm, nullptr, -1, "nextSequenceId", &next) == 0 &&
-                  CloudCopyWhole(nextSequenceId, QZW_VISITOR_SEQUENCE_ID_BYTES, next)
-              ? 0
-              : -1;
-  // Without a readable cursor the page names no next page.
-  if (r != 0) nextSequenceId[0] = '\0';
-  int listed = pComm->GetGroupValueCount("visitorId", kVisitorListGroup, commId, kComparisonPageComm);
-  if (listed < 0) listed = 0;
-  const int n = listed < capacity ? listed : capacity;
-  for (int i = 0; i < n; ++i) {
-    records[i] = QZWVisitor_s{};
-    r |= ReadVisitorRow(pComm, commId, i, &records[i]);
-  }
-  *count = n;
-  return r;
+int QZWCommHLCloudService::CancelWatchedVisitorList(int visitorSel, const char* deviceId, int channelId, int count,
+                                                    const char* const* visitorIds, RecordQueue* outQueue) {
+  return QueueBizForm(BIZ_FORM_CANCEL_WATCHED,
+                      BizWithIds(QZWBizOnChannel(visitorSel, deviceId, channelId), visitorIds, count), outQueue);
+}
+
+int QZWCommHLCloudService::GetVisitorInfo(int visitorSel, const char* deviceId, int channelId, const char* visitorId,
+                                          RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(visitorSel, deviceId, channelId);
+  a.visitorId = visitorId;
+  return QueueBizForm(BIZ_FORM_VISITOR_INFO, a, outQueue);
+}
+
+int QZWCommHLCloudService::ModifyVisitorComment(int visitorSel, const char* deviceId, int channelId,
+                                                const char* visitorId, const char* comment, RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(visitorSel, deviceId, channelId);
+  a.visitorId = visitorId;
+  a.text = comment;
+  return QueueBizForm(BIZ_FORM_VISITOR_COMMENT, a, outQueue);
+}
+
+int QZWCommHLCloudService::DeleteVisitor(const char* deviceId, int channelId, const char* visitorId,
+                                         RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(1, deviceId, channelId);
+  a.visitorId = visitorId;
+  return QueueBizForm(BIZ_FORM_DELETE_VISITOR, a, outQueue);
+}
+
+int QZWCommHLCloudService::GetVisitorListFromHistoryByPage(int historySel, const char* sequenceId, int limit,
+                                                           const char* deviceId, int channelId, RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(historySel, deviceId, channelId);
+  a.sequenceId = sequenceId;
+  a.limit = limit;
+  return QueueBizForm(BIZ_FORM_HISTORY_VISITOR_PAGE, a, outQueue);
+}
+
+int QZWCommHLCloudService::GetVisitorListFromHistoryOfDateByPage(int historySel, const char* date,
+                                                                 const char* sequenceId, int limit,
+                                                                 const char* deviceId, int channelId,
+                                                                 RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(historySel, deviceId, channelId);
+  a.date = date;
+  a.sequenceId = sequenceId;
+  a.limit = limit;
+  return QueueBizForm(BIZ_FORM_HISTORY_VISITOR_DATE_PAGE, a, outQueue);
+}
+
+int QZWCommHLCloudService::GetAlarmConfig(int ringSel, const char* deviceId, int channelId, RecordQueue* outQueue) {
+  return QueueBizForm(BIZ_FORM_ALARM_CONFIG, QZWBizOnChannel(ringSel, deviceId, channelId), outQueue);
+}
+
+int QZWCommHLCloudService::ModifyAlarmConfig(int ringSel, const char* deviceId, int channelId, int isEnabled,
+                                             RecordQueue* outQueue) {
+  QZWBizCallArgs a = QZWBizOnChannel(ringSel, deviceId, channelId);
+  a.isEnabled = isEnabled;
+  return QueueBizForm(BIZ_FORM_MODIFY_ALARM_CONFIG, a, outQueue);
+}
+
+int QZWCommHLCloudService::GetVisitAlarmConfig(const char* deviceId, int channelId, RecordQueue* outQueue) {
+  return GetAlarmConfig(0, deviceId, channelId, outQueue);
+}
+
+int QZWCommHLCloudService::GetRingAlarmConfig(const char* deviceId, int channelId, RecordQueue* outQueue) {
+  return GetAlarmConfig(1, deviceId, channelId, outQueue);
+}
+
+int QZWCommHLCloudService::ModifyVisitAlarmConfig(int isEnabled, const char* deviceId, int channelId,
+                                                  RecordQueue* outQueue) {
+  return ModifyAlarmConfig(0, deviceId, channelId, isEnabled, outQueue);
+}
+
+int QZWCommHLCloudService::ModifyRingAlarmConfig(const char* deviceId, int channelId, int isEnabled,
+                                                 RecordQueue* outQueue) {
+  return ModifyAlarmConfig(1, deviceId, channelId, isEnabled, outQueue);
 }

@@ -18,48 +18,20 @@
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
+#include "tests/engine/requests/cloud_services/cloud_service_biz_peer_kit.h"
 #include "tests/kit/peers/cloud_peer.h"
 
 namespace cloudserviceeventspeer {
 
-const char kCamera[] = "8000000000000000000000000000000000000001";
+using bizpeer::kCamera;
 // 2026-12-20 00:00 UTC and 2026-12-21 00:00 UTC.
 const int64_t kDay = 1797724800000LL;
 const int64_t kNextDay = kDay + 86400000LL;
 const int64_t kHour = 3600000LL;
 
-class CloudServiceEventsPeerTest : public CloudPeerSuite {
+class CloudServiceEventsPeerTest : public bizpeer::BizPeerTest {
  protected:
   static void SetUpTestSuite() { StartCloud(cloudpeer::DefaultFixtureWith("storage_events")); }
-  void SetUp() override {
-    RequireCloud();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &cloudSchema_));
-    ASSERT_EQ(0, CommLoadBuiltinConfig("service", COMM_LANG_EN_US, &serviceSchema_));
-    service_.reset(new QZWCommHLCloudService(&serviceSchema_, "127.0.0.1", cloud_->Port()));
-    ASSERT_NO_FATAL_FAILURE(OpenService());
-  }
-  int Result(QZWCOMMHL* object, int id) {
-    EXPECT_GE(id, 0);
-    int code = -1;
-    int r = reqtest::RunToResult(object->GetComm(), &q_, id, &code);
-    EXPECT_EQ(0, code);
-    return r;
-  }
-  void OpenService() {
-    QZWCOMMHLCLOUD vms(&cloudSchema_, "127.0.0.1", cloud_->Port());
-    ASSERT_EQ(0, Result(&vms, vms.Login("installer@cloud.test", "Installer-pass-1", 0, &q_.q)));
-    char session[QZWCOMM_TOKEN_SIZE] = "";
-    vms.GetComm()->GetToken(session);
-    ASSERT_EQ(0, service_->SetToken(session));
-    int id = service_->GetBizToken("ipc.appService", &q_.q);
-    ASSERT_EQ(0, Result(service_.get(), id));
-    char biz[QZW_BIZ_TOKEN_SIZE] = "";
-    char url[QZW_BIZ_URL_SIZE] = "";
-    int expireIn = 0;
-    ASSERT_EQ(0, service_->OnGetBizToken(biz, &expireIn, url, id));
-    ASSERT_EQ(0, service_->SetBizToken(biz));
-  }
   // One page of the camera's events from start to end.
   std::vector<QZWCloudStorageEvent_s> Page(int64_t start, int64_t end, int limit, int64_t* next) {
     QZWEventListPage page;
@@ -75,11 +47,6 @@ class CloudServiceEventsPeerTest : public CloudPeerSuite {
     records.resize(count > 0 ? count : 0);
     return records;
   }
-
-  CommConfig cloudSchema_;
-  CommConfig serviceSchema_;
-  std::unique_ptr<QZWCommHLCloudService> service_;
-  e2e::Queue q_;
 };
 
 TEST_F(CloudServiceEventsPeerTest, ADaysCountAndAnHourPageByPage) {

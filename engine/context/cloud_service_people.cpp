@@ -1,0 +1,117 @@
+// The cloud-service context's visitors: the visitor pages of a camera's
+// visitor service, the visitors drawn from its visit history and the one
+// visitor last read on its own; and copies of the visit history.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/context/cloud_service_context.h"
+#include "engine/context/cloud_service_keyed_list.h"
+#include "engine/context/ipc_result.h"
+#include "vms-libs/util/util_text_copy.h"
+
+namespace {
+
+int32_t MergeVisitors(std::vector<QZWVisitor_s>* list, const QZWVisitor_s* visitors, int32_t count, int32_t clear) {
+  if (count < 0) return IPC_ERR;
+  if (clear != 0) list->clear();
+  if (visitors == nullptr) return IPC_OK;
+  for (int32_t i = 0; i < count; ++i) CloudUpsertByKey(list, &QZWVisitor_s::visitorId, visitors[i]);
+  return IPC_OK;
+}
+
+int32_t CopyVisitors(const std::vector<QZWVisitor_s>& list, std::vector<QZWVisitor_s>* out) {
+  if (out == nullptr) return IPC_ERR;
+  out->insert(out->end(), list.begin(), list.end());
+  return IPC_OK;
+}
+
+}  // namespace
+
+int32_t CloudServiceContext::MergeVisitorList(const QZWVisitor_s* list, int32_t count, int32_t clear) {
+  UtilMutexHold hold(&lock);
+  return MergeVisitors(&visitors, list, count, clear);
+}
+
+int32_t CloudServiceContext::MergeHistoryVisitorList(const QZWVisitor_s* list, int32_t count, int32_t clear) {
+  UtilMutexHold hold(&lock);
+  return MergeVisitors(&historyVisitors, list, count, clear);
+}
+
+int32_t CloudServiceContext::CopyVisitorList(std::vector<QZWVisitor_s>* out) {
+  UtilMutexHold hold(&lock);
+  return CopyVisitors(visitors, out);
+}
+
+int32_t CloudServiceContext::CopyHistoryVisitorList(std::vector<QZWVisitor_s>* out) {
+  UtilMutexHold hold(&lock);
+  return CopyVisitors(historyVisitors, out);
+}
+
+int32_t CloudServiceContext::SetVisitorInfo(const QZWVisitor_s* visitor) {
+  if (visitor == nullptr) return IPC_OK;
+  UtilMutexHold hold(&lock);
+  currentVisitor = *visitor;
+  return IPC_OK;
+}
+
+QZWVisitor_s CloudServiceContext::GetVisitorInfo() {
+  UtilMutexHold hold(&lock);
+  return currentVisitor;
+}
+
+int32_t CloudServiceContext::GetVisitor(const char* visitorId, QZWVisitor_s* outVisitor) {
+  if (visitorId == nullptr || outVisitor == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  const int32_t at = CloudFindByKey(visitors, &QZWVisitor_s::visitorId, visitorId);
+  if (at < 0) return IPC_ERR;
+  *outVisitor = visitors[static_cast<size_t>(at)];
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::SetVisitorsWatched(int32_t watched, const char* const* visitorIds, int32_t count) {
+  if (visitorIds == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  for (int32_t i = 0; i < count; ++i) {
+    if (visitorIds[i] == nullptr) continue;
+    const int32_t at = CloudFindByKey(visitors, &QZWVisitor_s::visitorId, visitorIds[i]);
+    if (at >= 0) visitors[static_cast<size_t>(at)].isWatched = watched;
+  }
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::ModifyVisitorComment(const char* visitorId, const char* comment) {
+  if (visitorId == nullptr || comment == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  const int32_t at = CloudFindByKey(visitors, &QZWVisitor_s::visitorId, visitorId);
+  if (at < 0) return IPC_ERR;
+  QZWVisitor_s& v = visitors[static_cast<size_t>(at)];
+  UtilCopyText(v.comment, sizeof(v.comment), comment);
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::CopyVisitHistoryList(std::vector<QZWCloudStorageEvent_s>* out) {
+  if (out == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  for (int32_t i = 0; i < visitHistoryEvents.Count(); i++) out->push_back(*visitHistoryEvents.Get(i));
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::CopyVisitHistoryDates(std::vector<std::string>* out) {
+  if (out == nullptr) return IPC_ERR;
+  UtilMutexHold hold(&lock);
+  for (int32_t i = 0; i < visitHistoryDates.Count(); i++) out->push_back(visitHistoryDates.Get(i)->date);
+  return IPC_OK;
+}
+
+int32_t CloudServiceContext::ClearPeopleRingsAndVoices() {
+  UtilMutexHold hold(&lock);
+  visitors.clear();
+  historyVisitors.clear();
+  currentVisitor = QZWVisitor_s{};
+  ringHistory.clear();
+  cloudVoices.clear();
+  for (std::vector<QZWCloudVoiceEntry_s>& list : voiceEntries) list.clear();
+  return IPC_OK;
+}

@@ -1,0 +1,32 @@
+// What the visitor, history, ring and voice tasks of the cloud-service
+// family share: their request object, the ids as its builders take them,
+// and the result that carries a value.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
+
+// The context's cloud-service request object, or null.
+inline QZWCommHLCloudService* CloudBizService(IPCAPPCONTEXT* context) {
+  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
+}
+
+// The ids as texts; they live as long as ids.
+inline std::vector<const char*> CloudBizIdTexts(const std::vector<std::string>& ids) {
+  std::vector<const char*> out;
+  for (const std::string& id : ids) out.push_back(id.c_str());
+  return out;
+}
+
+// The task's one result: with the value as the payload of a kind-1 result
+// when the task reports one and succeeded, else the family's plain result.
+inline int32_t CloudBizPostResult(IPCCloudServiceBaseExecutorTask* task, bool reportsValue, int32_t errorCode,
+                                  int32_t value) {
+  if (reportsValue && errorCode == 0) return task->PostResultFormatted(537, 538, 540, 1, -1, value, nullptr);
+  return task->IPCCloudServiceBaseExecutorTask::OnStop();
+}
