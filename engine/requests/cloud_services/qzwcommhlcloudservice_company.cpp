@@ -39,17 +39,17 @@ namespace {
 
 const char kCompanyPath[] = "qvss/service/v1";
 
-enum CompanyFormIndex {
-  FORM_SERVICE_INFO,
-  FORM_SERVICE_LIST,
-  FORM_DEVICE_LIST,
-  FORM_ADD_DEVICE,
-  FORM_DELETE_DEVICE,
-  FORM_IN_SERVICE,
-  FORM_COUNT
+enum CompanyFormIndexOf {
+  COMPANY_FORM_SERVICE_INFO,
+  COMPANY_FORM_SERVICE_LIST,
+  COMPANY_FORM_DEVICE_LIST,
+  COMPANY_FORM_ADD_DEVICE,
+  COMPANY_FORM_DELETE_DEVICE,
+  COMPANY_FORM_IN_SERVICE,
+  COMPANY_FORM_COUNT
 };
 
-const QZWCompanyForm kCompanyForms[FORM_COUNT] = {
+const QZWCompanyForm kCompanyForms[COMPANY_FORM_COUNT] = {
     {"getCompanyServiceInfo", 0, true},
     {"getCompanyServiceListByPage", COMPANY_PART_PAGE | COMPANY_PART_STATES, false},
     {"getDeviceListByPage", COMPANY_PART_PAGE, false},
@@ -58,16 +58,16 @@ const QZWCompanyForm kCompanyForms[FORM_COUNT] = {
     {"isDeviceInCompanyService", COMPANY_PART_DEVICE, false},
 };
 
-const char kFilterGroup[] = "filterAnd";
-const char kDeviceListGroup[] = "deviceList";
+const char kCompanyFilterGroup[] = "filterAnd";
+const char kCompanyDeviceListGroup[] = "deviceList";
 
-void AddEntries(std::string* entries, const char* more) {
+void AddCompanyEntries(std::string* entries, const char* more) {
   if (!entries->empty()) *entries += ' ';
   *entries += more;
 }
 
 // The arguments a form needs: a list or id it sends must be given.
-bool ArgsUsable(const QZWCompanyForm& form, const QZWCompanyArgs& a) {
+bool CompanyArgsUsable(const QZWCompanyForm& form, const QZWCompanyArgs& a) {
   if ((form.parts & COMPANY_PART_STATES) != 0 &&
       (a.stateCount < 0 || a.stateCount > QZW_SERVICE_STATE_FILTER_MAX || (a.stateCount > 0 && a.states == nullptr))) {
     return false;
@@ -81,7 +81,7 @@ bool ArgsUsable(const QZWCompanyForm& form, const QZWCompanyArgs& a) {
 
 int QZWCommHLCloudService::QueueCompanyForm(const QZWCompanyForm& form, const QZWCompanyArgs& a,
                                             RecordQueue* outQueue) {
-  if (pComm == nullptr || !ArgsUsable(form, a)) return -1;
+  if (pComm == nullptr || !CompanyArgsUsable(form, a)) return -1;
   if (form.coreDraws) return QueueService(kCompanyPath, "", outQueue, form.comm, -1);
   const int id = QZWCOMMUNICATION::GenCommID();
   CloudSetterResult result;
@@ -89,33 +89,33 @@ int QZWCommHLCloudService::QueueCompanyForm(const QZWCompanyForm& form, const QZ
   if ((form.parts & COMPANY_PART_PAGE) != 0) {
     result.Add(pComm->SetValueInt(id, a.start, "start", form.comm));
     result.Add(pComm->SetValueInt(id, a.limit, "limit", form.comm));
-    AddEntries(&entries, "start limit");
+    AddCompanyEntries(&entries, "start limit");
   }
   // An empty filter would match no service: without states none is sent.
   if ((form.parts & COMPANY_PART_STATES) != 0 && a.stateCount > 0) {
     for (int i = 0; i < a.stateCount && !result.Failed(); ++i) {
-      result.Add(pComm->SetGroupValueIntAt(id, a.states[i], i, "state", kFilterGroup, form.comm));
+      result.Add(pComm->SetGroupValueIntAt(id, a.states[i], i, "state", kCompanyFilterGroup, form.comm));
     }
-    AddEntries(&entries, "filterAnd ( state )");
+    AddCompanyEntries(&entries, "filterAnd ( state )");
   }
   if ((form.parts & COMPANY_PART_DEVICE) != 0) {
     result.Add(pComm->SetValueChar(id, a.deviceId, "deviceId", form.comm));
     result.Add(pComm->SetValueInt(id, a.channelId, "channelId", form.comm));
-    AddEntries(&entries, "deviceId channelId");
+    AddCompanyEntries(&entries, "deviceId channelId");
   }
   if ((form.parts & COMPANY_PART_DEVICE_LIST) != 0) {
     for (int i = 0; i < a.deviceCount && !result.Failed(); ++i) {
-      result.Add(pComm->SetGroupValueCharAt(id, a.devices[i].deviceId, i, "deviceId", kDeviceListGroup, form.comm));
-      result.Add(pComm->SetGroupValueIntAt(id, a.devices[i].channelId, i, "channelId", kDeviceListGroup, form.comm));
+      result.Add(pComm->SetGroupValueCharAt(id, a.devices[i].deviceId, i, "deviceId", kCompanyDeviceListGroup, form.comm));
+      result.Add(pComm->SetGroupValueIntAt(id, a.devices[i].channelId, i, "channelId", kCompanyDeviceListGroup, form.comm));
     }
-    AddEntries(&entries, "deviceList ( deviceId channelId )");
+    AddCompanyEntries(&entries, "deviceList ( deviceId channelId )");
   }
   if (result.Failed()) return result.First();
   return QueueService(kCompanyPath, entries.c_str(), outQueue, form.comm, id);
 }
 
 int QZWCommHLCloudService::GetCompanyServiceInfo(RecordQueue* outQueue) {
-  return QueueCompanyForm(kCompanyForms[FORM_SERVICE_INFO], QZWCompanyArgs(), outQueue);
+  return QueueCompanyForm(kCompanyForms[COMPANY_FORM_SERVICE_INFO], QZWCompanyArgs(), outQueue);
 }
 
 int QZWCommHLCloudService::GetCompanyServiceListByPage(int start, int limit, const int* states, int count,
@@ -125,14 +125,14 @@ int QZWCommHLCloudService::GetCompanyServiceListByPage(int start, int limit, con
   a.limit = limit;
   a.states = states;
   a.stateCount = states != nullptr ? count : 0;
-  return QueueCompanyForm(kCompanyForms[FORM_SERVICE_LIST], a, outQueue);
+  return QueueCompanyForm(kCompanyForms[COMPANY_FORM_SERVICE_LIST], a, outQueue);
 }
 
 int QZWCommHLCloudService::GetDeviceListByPage(int start, int limit, RecordQueue* outQueue) {
   QZWCompanyArgs a;
   a.start = start;
   a.limit = limit;
-  return QueueCompanyForm(kCompanyForms[FORM_DEVICE_LIST], a, outQueue);
+  return QueueCompanyForm(kCompanyForms[COMPANY_FORM_DEVICE_LIST], a, outQueue);
 }
 
 static QZWCompanyArgs CompanyDeviceBatch(const QZWSimpleDeviceResult_s* devices, int count) {
@@ -143,16 +143,16 @@ static QZWCompanyArgs CompanyDeviceBatch(const QZWSimpleDeviceResult_s* devices,
 }
 
 int QZWCommHLCloudService::AddDevice(const QZWSimpleDeviceResult_s* devices, int count, RecordQueue* outQueue) {
-  return QueueCompanyForm(kCompanyForms[FORM_ADD_DEVICE], CompanyDeviceBatch(devices, count), outQueue);
+  return QueueCompanyForm(kCompanyForms[COMPANY_FORM_ADD_DEVICE], CompanyDeviceBatch(devices, count), outQueue);
 }
 
 int QZWCommHLCloudService::DeleteDevice(const QZWSimpleDeviceResult_s* devices, int count, RecordQueue* outQueue) {
-  return QueueCompanyForm(kCompanyForms[FORM_DELETE_DEVICE], CompanyDeviceBatch(devices, count), outQueue);
+  return QueueCompanyForm(kCompanyForms[COMPANY_FORM_DELETE_DEVICE], CompanyDeviceBatch(devices, count), outQueue);
 }
 
 int QZWCommHLCloudService::IsDeviceInCompanyService(const char* deviceId, int channelId, RecordQueue* outQueue) {
   QZWCompanyArgs a;
   a.deviceId = deviceId;
   a.channelId = channelId;
-  return QueueCompanyForm(kCompanyForms[FORM_IN_SERVICE], a, outQueue);
+  return QueueCompanyForm(kCompanyForms[COMPANY_FORM_IN_SERVICE], a, outQueue);
 }

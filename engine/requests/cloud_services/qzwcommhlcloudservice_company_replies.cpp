@@ -15,63 +15,63 @@
 
 namespace {
 
-enum CompanyFieldKind {
-  FIELD_INT,      // int32_t
-  FIELD_LONG,     // int64_t sent as a number
-  FIELD_DECIMAL,  // int64_t sent as decimal text
-  FIELD_TEXT,     // a text cut to its field
-  FIELD_ID,       // an id: of no use cut, so copied whole or not at all
+enum CompanyFieldKindOf {
+  COMPANY_FIELD_INT,      // int32_t
+  COMPANY_FIELD_LONG,     // int64_t sent as a number
+  COMPANY_FIELD_DECIMAL,  // int64_t sent as decimal text
+  COMPANY_FIELD_TEXT,     // a text cut to its field
+  COMPANY_FIELD_ID,       // an id: of no use cut, so copied whole or not at all
 };
 
 struct CompanyField {
   const char* key;
-  int kind;  // CompanyFieldKind
+  int kind;  // CompanyFieldKindOf
   size_t offset;
   size_t size;  // texts: the field's bytes
 };
 
-#define INT_FIELD(T, key) \
-  { #key, FIELD_INT, offsetof(T, key), 0 }
-#define LONG_FIELD(T, key, kind) \
+#define COMPANY_INT_FIELD(T, key) \
+  { #key, COMPANY_FIELD_INT, offsetof(T, key), 0 }
+#define COMPANY_LONG_FIELD(T, key, kind) \
   { #key, kind, offsetof(T, key), 0 }
-#define TEXT_FIELD(T, key, kind) \
+#define COMPANY_TEXT_FIELD(T, key, kind) \
   { #key, kind, offsetof(T, key), sizeof(T::key) }
 
-using Service = QZWCompanyShareServiceInfo_s;
-using Device = QZWSimpleDeviceResult_s;
+using CompanyService = QZWCompanyShareServiceInfo_s;
+using CompanyDevice = QZWSimpleDeviceResult_s;
 
 // A service's fields in the order of the record; a list entry carries the
-// first kServiceListFields of them, the current service all.
-const CompanyField kServiceFields[] = {
-    INT_FIELD(Service, state),
-    TEXT_FIELD(Service, serviceId, FIELD_ID),
-    INT_FIELD(Service, productId),
-    INT_FIELD(Service, serviceDuration),
-    TEXT_FIELD(Service, serviceDurationUnit, FIELD_TEXT),
-    INT_FIELD(Service, deviceNum),
-    INT_FIELD(Service, shareUserNum),
-    INT_FIELD(Service, watchUserNum),
-    LONG_FIELD(Service, startTimestamp, FIELD_DECIMAL),
-    LONG_FIELD(Service, endTimestamp, FIELD_DECIMAL),
-    LONG_FIELD(Service, serviceEndTimestamp, FIELD_DECIMAL),
-    LONG_FIELD(Service, remainTime, FIELD_LONG),
-    INT_FIELD(Service, availPackageNum),
+// first kCompanyServiceListFields of them, the current service all.
+const CompanyField kCompanyServiceFields[] = {
+    COMPANY_INT_FIELD(CompanyService, state),
+    COMPANY_TEXT_FIELD(CompanyService, serviceId, COMPANY_FIELD_ID),
+    COMPANY_INT_FIELD(CompanyService, productId),
+    COMPANY_INT_FIELD(CompanyService, serviceDuration),
+    COMPANY_TEXT_FIELD(CompanyService, serviceDurationUnit, COMPANY_FIELD_TEXT),
+    COMPANY_INT_FIELD(CompanyService, deviceNum),
+    COMPANY_INT_FIELD(CompanyService, shareUserNum),
+    COMPANY_INT_FIELD(CompanyService, watchUserNum),
+    COMPANY_LONG_FIELD(CompanyService, startTimestamp, COMPANY_FIELD_DECIMAL),
+    COMPANY_LONG_FIELD(CompanyService, endTimestamp, COMPANY_FIELD_DECIMAL),
+    COMPANY_LONG_FIELD(CompanyService, serviceEndTimestamp, COMPANY_FIELD_DECIMAL),
+    COMPANY_LONG_FIELD(CompanyService, remainTime, COMPANY_FIELD_LONG),
+    COMPANY_INT_FIELD(CompanyService, availPackageNum),
 };
-const int kServiceFieldCount = static_cast<int>(sizeof(kServiceFields) / sizeof(kServiceFields[0]));
-const int kServiceListFields = 10;
+const int kCompanyServiceFieldCount = static_cast<int>(sizeof(kCompanyServiceFields) / sizeof(kCompanyServiceFields[0]));
+const int kCompanyServiceListFields = 10;
 
 // A device channel and its result; a page of devices carries the first two.
-const CompanyField kDeviceFields[] = {
-    TEXT_FIELD(Device, deviceId, FIELD_ID),
-    INT_FIELD(Device, channelId),
-    INT_FIELD(Device, errorCode),
+const CompanyField kCompanyDeviceFields[] = {
+    COMPANY_TEXT_FIELD(CompanyDevice, deviceId, COMPANY_FIELD_ID),
+    COMPANY_INT_FIELD(CompanyDevice, channelId),
+    COMPANY_INT_FIELD(CompanyDevice, errorCode),
 };
-const int kDeviceFieldCount = static_cast<int>(sizeof(kDeviceFields) / sizeof(kDeviceFields[0]));
-const int kDevicePageFields = 2;
+const int kCompanyDeviceFieldCount = static_cast<int>(sizeof(kCompanyDeviceFields) / sizeof(kCompanyDeviceFields[0]));
+const int kCompanyDevicePageFields = 2;
 
-#undef INT_FIELD
-#undef LONG_FIELD
-#undef TEXT_FIELD
+#undef COMPANY_INT_FIELD
+#undef COMPANY_LONG_FIELD
+#undef COMPANY_TEXT_FIELD
 
 // A list of a reply: its comm and group, the key whose values count the
 // entries, and the fields of an entry. A gated list reads an entry's other
@@ -85,16 +85,16 @@ struct CompanyList {
   bool gated;
 };
 
-const CompanyList kServiceList = {"getCompanyServiceListByPage", "serviceList", "serviceId", kServiceFields,
-                                  kServiceListFields, true};
-const CompanyList kDevicePage = {"getDeviceListByPage", "deviceList", "deviceId", kDeviceFields, kDevicePageFields,
+const CompanyList kCompanyServiceList = {"getCompanyServiceListByPage", "serviceList", "serviceId", kCompanyServiceFields,
+                                  kCompanyServiceListFields, true};
+const CompanyList kCompanyDevicePage = {"getDeviceListByPage", "deviceList", "deviceId", kCompanyDeviceFields, kCompanyDevicePageFields,
                                  false};
-const CompanyList kAddResults = {"addDevice", "addResults", "deviceId", kDeviceFields, kDeviceFieldCount, false};
-const CompanyList kDeleteResults = {"deleteDevice", "deleteResults", "deviceId", kDeviceFields, kDeviceFieldCount,
+const CompanyList kCompanyAddResults = {"addDevice", "addResults", "deviceId", kCompanyDeviceFields, kCompanyDeviceFieldCount, false};
+const CompanyList kCompanyDeleteResults = {"deleteDevice", "deleteResults", "deviceId", kCompanyDeviceFields, kCompanyDeviceFieldCount,
                                     false};
 
-const char kServiceInfoComm[] = "getCompanyServiceInfo";
-const char kInServiceComm[] = "isDeviceInCompanyService";
+const char kCompanyServiceInfoComm[] = "getCompanyServiceInfo";
+const char kCompanyInServiceComm[] = "isDeviceInCompanyService";
 
 // Decimal text into out: the empty text is 0; a text that is no number (or
 // none that fits) fails and leaves out as it was.
@@ -113,16 +113,16 @@ int ParseCompanyDecimal(const std::string& text, int64_t* out) {
 
 // One field of a reply's top level (group null) or of row row of group
 // into record: 0, or -1 with the field untouched.
-int ReadField(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+int ReadCompanyField(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
               const CompanyField& f, void* record) {
   char* at = static_cast<char*>(record) + f.offset;
-  if (f.kind == FIELD_INT) {
+  if (f.kind == COMPANY_FIELD_INT) {
     int32_t v = 0;
     if (CloudGetReplyInt(engine, commId, comm, group, row, f.key, &v) != 0) return -1;
     *reinterpret_cast<int32_t*>(at) = v;
     return 0;
   }
-  if (f.kind == FIELD_LONG) {
+  if (f.kind == COMPANY_FIELD_LONG) {
     int64_t v = 0;
     const int r = group == nullptr ? engine->GetValueLong(&v, f.key, commId, comm)
                                    : engine->GetGroupValueLongAt(&v, row, f.key, group, commId, comm);
@@ -132,32 +132,32 @@ int ReadField(QZWCOMMUNICATION* engine, int commId, const char* comm, const char
   }
   std::string text;
   if (CloudGetReplyText(engine, commId, comm, group, row, f.key, &text) != 0) return -1;
-  if (f.kind == FIELD_DECIMAL) return ParseCompanyDecimal(text, reinterpret_cast<int64_t*>(at));
-  if (f.kind == FIELD_ID) return CloudCopyWhole(at, f.size, text) ? 0 : -1;
+  if (f.kind == COMPANY_FIELD_DECIMAL) return ParseCompanyDecimal(text, reinterpret_cast<int64_t*>(at));
+  if (f.kind == COMPANY_FIELD_ID) return CloudCopyWhole(at, f.size, text) ? 0 : -1;
   UtilCopyText(at, f.size, text.c_str());
   return 0;
 }
 
 // Fields first .. last - 1 into record: the OR of the reads.
-int ReadFields(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
+int ReadCompanyFields(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* group, int row,
                const CompanyField* fields, int first, int last, void* record) {
   int r = 0;
-  for (int i = first; i < last; ++i) r |= ReadField(engine, commId, comm, group, row, fields[i], record);
+  for (int i = first; i < last; ++i) r |= ReadCompanyField(engine, commId, comm, group, row, fields[i], record);
   return r;
 }
 
 // Entry i of the list into the i-th record of stride bytes: the OR of the
 // reads; a gated entry whose state is unread or 0 keeps its other fields.
-int ReadListEntry(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, int i, void* record) {
-  if (!list.gated) return ReadFields(engine, commId, list.comm, list.group, i, list.fields, 0, list.fieldCount, record);
-  int r = ReadField(engine, commId, list.comm, list.group, i, list.fields[0], record);
+int ReadCompanyListEntry(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, int i, void* record) {
+  if (!list.gated) return ReadCompanyFields(engine, commId, list.comm, list.group, i, list.fields, 0, list.fieldCount, record);
+  int r = ReadCompanyField(engine, commId, list.comm, list.group, i, list.fields[0], record);
   if (r != 0) return r;
   if (*reinterpret_cast<const int32_t*>(static_cast<const char*>(record) + list.fields[0].offset) == 0) return 0;
-  return ReadFields(engine, commId, list.comm, list.group, i, list.fields, 1, list.fieldCount, record);
+  return ReadCompanyFields(engine, commId, list.comm, list.group, i, list.fields, 1, list.fieldCount, record);
 }
 
 // The entries the list holds, within capacity.
-int ListedWithin(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, int capacity) {
+int CompanyListedWithin(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, int capacity) {
   int listed = engine->GetGroupValueCount(list.countKey, list.group, commId, list.comm);
   if (listed < 0) listed = 0;
   return listed < capacity ? listed : capacity;
@@ -165,20 +165,20 @@ int ListedWithin(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, 
 
 // A page reader: the total, then the listed entries within capacity into
 // records (stride bytes each) and their number into *count when given.
-int ReadPage(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, int* total, void* records,
+int ReadCompanyPage(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, int* total, void* records,
              size_t stride, int capacity, int* count) {
   if (engine == nullptr || total == nullptr || records == nullptr || capacity < 0) return -1;
   int r = CloudGetReplyInt(engine, commId, list.comm, nullptr, -1, "total", total) == 0 ? 0 : -1;
-  const int n = ListedWithin(engine, commId, list, capacity);
+  const int n = CompanyListedWithin(engine, commId, list, capacity);
   if (count != nullptr) *count = n;
-  for (int i = 0; i < n; ++i) r |= ReadListEntry(engine, commId, list, i, static_cast<char*>(records) + i * stride);
+  for (int i = 0; i < n; ++i) r |= ReadCompanyListEntry(engine, commId, list, i, static_cast<char*>(records) + i * stride);
   return r;
 }
 
 // The results of count devices sent: entries the reply lists, up to count.
-int ReadResults(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, Device* records, int count) {
+int ReadCompanyResults(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, CompanyDevice* records, int count) {
   if (engine == nullptr || records == nullptr) return -1;
-  for (int i = 0; i < count; ++i) ReadListEntry(engine, commId, list, i, &records[i]);
+  for (int i = 0; i < count; ++i) ReadCompanyListEntry(engine, commId, list, i, &records[i]);
   return 0;
 }
 
@@ -186,34 +186,34 @@ int ReadResults(QZWCOMMUNICATION* engine, int commId, const CompanyList& list, D
 
 int QZWCommHLCloudService::OnGetCompanyServiceInfo(QZWCompanyShareServiceInfo_s* record, int commId) {
   if (record == nullptr || pComm == nullptr) return -1;
-  const int r = ReadField(pComm, commId, kServiceInfoComm, nullptr, -1, kServiceFields[0], record);
+  const int r = ReadCompanyField(pComm, commId, kCompanyServiceInfoComm, nullptr, -1, kCompanyServiceFields[0], record);
   if (r != 0) return r;
-  ReadFields(pComm, commId, kServiceInfoComm, nullptr, -1, kServiceFields, 1, kServiceFieldCount, record);
+  ReadCompanyFields(pComm, commId, kCompanyServiceInfoComm, nullptr, -1, kCompanyServiceFields, 1, kCompanyServiceFieldCount, record);
   return 0;
 }
 
 int QZWCommHLCloudService::OnGetCompanyServiceListByPage(int* total, QZWCompanyShareServiceInfo_s* records,
                                                          int capacity, int* count, int commId) {
-  return ReadPage(pComm, commId, kServiceList, total, records, sizeof(*records), capacity, count);
+  return ReadCompanyPage(pComm, commId, kCompanyServiceList, total, records, sizeof(*records), capacity, count);
 }
 
 int QZWCommHLCloudService::OnGetDeviceListByPage(int* total, QZWSimpleDeviceResult_s* records, int capacity,
                                                  int* count, int commId) {
-  return ReadPage(pComm, commId, kDevicePage, total, records, sizeof(*records), capacity, count);
+  return ReadCompanyPage(pComm, commId, kCompanyDevicePage, total, records, sizeof(*records), capacity, count);
 }
 
 int QZWCommHLCloudService::OnAddDevice(QZWSimpleDeviceResult_s* records, int count, int commId) {
-  return ReadResults(pComm, commId, kAddResults, records, count);
+  return ReadCompanyResults(pComm, commId, kCompanyAddResults, records, count);
 }
 
 int QZWCommHLCloudService::OnDeleteDevice(QZWSimpleDeviceResult_s* records, int count, int commId) {
-  return ReadResults(pComm, commId, kDeleteResults, records, count);
+  return ReadCompanyResults(pComm, commId, kCompanyDeleteResults, records, count);
 }
 
 int QZWCommHLCloudService::OnIsDeviceInCompanyService(int* inService, int commId) {
   if (inService == nullptr || pComm == nullptr) return -1;
   int32_t v = 0;
-  if (CloudGetReplyInt(pComm, commId, kInServiceComm, nullptr, -1, "isInCompanyService", &v) != 0) return -1;
+  if (CloudGetReplyInt(pComm, commId, kCompanyInServiceComm, nullptr, -1, "isInCompanyService", &v) != 0) return -1;
   *inService = v != 0 ? 1 : 0;
   return 0;
 }

@@ -13,18 +13,18 @@
 
 namespace {
 
-QZWCommHLCloudService* ServiceOf(IPCAPPCONTEXT* context) {
+QZWCommHLCloudService* CompanyServiceOf(IPCAPPCONTEXT* context) {
   return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
 }
 
 // The service states the company services are listed in: using, unused.
-const int kListedStates[] = {1, 4};
-const int kListedStateCount = static_cast<int>(sizeof(kListedStates) / sizeof(kListedStates[0]));
+const int kCompanyListedStates[] = {1, 4};
+const int kCompanyListedStateCount = static_cast<int>(sizeof(kCompanyListedStates) / sizeof(kCompanyListedStates[0]));
 
 }  // namespace
 
 int32_t IPCCloudCompanyShareTask::Cancel() {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   if (service != nullptr && iCommRequestId > 0) service->CancelMethod(iCommRequestId);
   return IPCCloudServiceBaseExecutorTask::Cancel();
 }
@@ -55,7 +55,7 @@ int32_t IPCAppCloudCompanyDeviceBatchTask::Send(int32_t step) {
     iLoginRequestId = static_cast<int32_t>(reload);
     return kNoRequest;
   }
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   if (service == nullptr) return IPC_ERR;
   const int32_t total = static_cast<int32_t>(inputs.size());
   iBatchCount = std::min<int32_t>(total - iCursor, QZW_COMPANY_DEVICE_BATCH_MAX);
@@ -77,7 +77,7 @@ int32_t IPCAppCloudCompanyDeviceBatchTask::OnResponse(int32_t step) {
     iSubCode = iBatchSubCode;
     return SetStep(-1);
   }
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   // The answers are read into the batch as sent: a device the reply leaves
   // out keeps its own entry, and no more are read than were sent.
@@ -115,17 +115,17 @@ IPCAppCloudGetCompanyServicesTask::IPCAppCloudGetCompanyServicesTask(uint32_t* o
 
 int32_t IPCAppCloudGetCompanyServicesTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (service == nullptr || store == nullptr) return IPC_ERR;
   const int32_t start = bRestart != 0 ? 0 : store->GetCompanyShareServiceCount();
-  return service->GetCompanyServiceListByPage(start, IPC_COMPANY_SERVICE_PAGE, kListedStates, kListedStateCount,
+  return service->GetCompanyServiceListByPage(start, IPC_COMPANY_SERVICE_PAGE, kCompanyListedStates, kCompanyListedStateCount,
                                               CommAnswerQueue());
 }
 
 int32_t IPCAppCloudGetCompanyServicesTask::OnResponse(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   QZWCompanyShareServiceInfo_s records[IPC_COMPANY_SERVICE_PAGE] = {};
   int total = 0, count = 0;
@@ -139,19 +139,15 @@ int32_t IPCAppCloudGetCompanyServicesTask::OnResponse(int32_t step) {
 
 // ---- the current company service ----
 
-IPCAppCloudGetCurCompanyShareServiceTask::IPCAppCloudGetCurCompanyShareServiceTask(uint32_t* outRequestId,
-                                                                                   IPCAPPCONTEXT* context)
-    : IPCCloudCompanyShareTask(outRequestId, context) {}
-
 int32_t IPCAppCloudGetCurCompanyShareServiceTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   return service != nullptr ? service->GetCompanyServiceInfo(CommAnswerQueue()) : IPC_ERR;
 }
 
 int32_t IPCAppCloudGetCurCompanyShareServiceTask::OnResponse(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (iErrorCode != IPC_OK || service == nullptr || store == nullptr) return SetStep(-1);
   // A reply without a readable state stores an empty service, which the
@@ -164,19 +160,15 @@ int32_t IPCAppCloudGetCurCompanyShareServiceTask::OnResponse(int32_t step) {
 
 // ---- the valid devices of the company share ----
 
-IPCAppCloudGetValidDevicesOfCompanyShareTask::IPCAppCloudGetValidDevicesOfCompanyShareTask(uint32_t* outRequestId,
-                                                                                           IPCAPPCONTEXT* context)
-    : IPCCloudCompanyShareTask(outRequestId, context) {}
-
 int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   return service != nullptr ? service->GetDeviceListByPage(iStart, QZW_COMPANY_DEVICE_BATCH_MAX, CommAnswerQueue())
                             : IPC_ERR;
 }
 
 int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::OnResponse(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (iErrorCode != IPC_OK || service == nullptr || store == nullptr) return SetStep(-1);
   int count = 0;
@@ -211,14 +203,14 @@ IPCAppCloudInquireDevInCompanyServiceTask::IPCAppCloudInquireDevInCompanyService
 
 int32_t IPCAppCloudInquireDevInCompanyServiceTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   return service != nullptr ? service->IsDeviceInCompanyService(acDeviceId, iDeviceChannel, CommAnswerQueue())
                             : IPC_ERR;
 }
 
 int32_t IPCAppCloudInquireDevInCompanyServiceTask::OnResponse(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   iErrorCode = service->OnIsDeviceInCompanyService(&iInService, iCommRequestId);
   return SetStep(-1);

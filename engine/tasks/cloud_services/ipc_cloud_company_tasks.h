@@ -101,14 +101,14 @@ class IPCAppCloudGetCompanyServicesTask : public IPCCloudCompanyShareTask {
 
 class IPCAppCloudGetCurCompanyShareServiceTask : public IPCCloudCompanyShareTask {
  public:
-  IPCAppCloudGetCurCompanyShareServiceTask(uint32_t* outRequestId, IPCAPPCONTEXT* context);
+  using IPCCloudCompanyShareTask::IPCCloudCompanyShareTask;
   int32_t Send(int32_t step) override;
   int32_t OnResponse(int32_t step) override;
 };
 
 class IPCAppCloudGetValidDevicesOfCompanyShareTask : public IPCCloudCompanyShareTask {
  public:
-  IPCAppCloudGetValidDevicesOfCompanyShareTask(uint32_t* outRequestId, IPCAPPCONTEXT* context);
+  using IPCCloudCompanyShareTask::IPCCloudCompanyShareTask;
   int32_t Send(int32_t step) override;
   int32_t OnResponse(int32_t step) override;
 

@@ -19,6 +19,7 @@
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
+#include "tests/engine/requests/cloud_services/company_share_expectations.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
 
@@ -178,19 +179,7 @@ TEST_F(CloudCompanySharesPeerTest, TheCurrentServiceHoldsEveryField) {
   const int id = Run([](QZWCommHLCloudService* s, RecordQueue* q) { return s->GetCompanyServiceInfo(q); });
   QZWCompanyShareServiceInfo_s cur = {};
   ASSERT_EQ(0, service_->OnGetCompanyServiceInfo(&cur, id));
-  EXPECT_EQ(1, cur.state);
-  EXPECT_STREQ("cs-001", cur.serviceId);
-  EXPECT_EQ(3101, cur.productId);
-  EXPECT_EQ(12, cur.serviceDuration);
-  EXPECT_STREQ("mon", cur.serviceDurationUnit);
-  EXPECT_EQ(250, cur.deviceNum);
-  EXPECT_EQ(20, cur.shareUserNum);
-  EXPECT_EQ(50, cur.watchUserNum);
-  EXPECT_EQ(1767225600000LL, cur.startTimestamp);
-  EXPECT_EQ(1798761600000LL, cur.endTimestamp);
-  EXPECT_EQ(1798761600000LL, cur.serviceEndTimestamp);
-  EXPECT_EQ(31536000000LL, cur.remainTime);  // a number above 32 bits
-  EXPECT_EQ(1, cur.availPackageNum);
+  companyshares::ExpectFixtureCurrentService(cur);
   EXPECT_EQ(-1, service_->OnGetCompanyServiceInfo(nullptr, id));
 }
 

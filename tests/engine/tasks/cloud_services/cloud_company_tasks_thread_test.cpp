@@ -21,6 +21,7 @@
 #include "engine/context/ipc_result.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
+#include "tests/engine/requests/cloud_services/company_share_expectations.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 
@@ -126,19 +127,7 @@ TEST_F(CloudCompanyTasks, TheCurrentServiceIsStoredWithEveryField) {
   ASSERT_EQ(1u, RequestsOf("getCompanyServiceInfo").size());
   EXPECT_EQ("/qvss/service/v1/getCompanyServiceInfo", RequestsOf("getCompanyServiceInfo")[0].path);
   const QZWCompanyShareServiceInfo_s cur = StoredCurrent();
-  EXPECT_EQ(1, cur.state);
-  EXPECT_STREQ("cs-001", cur.serviceId);
-  EXPECT_EQ(3101, cur.productId);
-  EXPECT_EQ(12, cur.serviceDuration);
-  EXPECT_STREQ("mon", cur.serviceDurationUnit);
-  EXPECT_EQ(250, cur.deviceNum);
-  EXPECT_EQ(20, cur.shareUserNum);
-  EXPECT_EQ(50, cur.watchUserNum);
-  EXPECT_EQ(1767225600000LL, cur.startTimestamp);
-  EXPECT_EQ(1798761600000LL, cur.endTimestamp);
-  EXPECT_EQ(1798761600000LL, cur.serviceEndTimestamp);
-  EXPECT_EQ(31536000000LL, cur.remainTime);
-  EXPECT_EQ(1, cur.availPackageNum);
+  companyshares::ExpectFixtureCurrentService(cur);
 }
 
 TEST_F(CloudCompanyTasks, ServicesComeAPageAtATimeAppendedOrStartedAgain) {
