@@ -79,8 +79,10 @@ int32_t IPCAppCloudCompanyDeviceBatchTask::OnResponse(int32_t step) {
   }
   QZWCommHLCloudService* service = CompanyServiceOf(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
-  // The answers are read into the batch as sent: a device the reply leaves
-  // out keeps its own entry, and no more are read than were sent.
+  // The answers are read into the batch as sent, no more than were sent. A
+  // device the reply leaves out keeps its entry, marked unanswered first:
+  // a device the cloud said nothing of was not done.
+  for (int32_t i = 0; i < iBatchCount; ++i) batch[i].errorCode = IPC_ERR;
   const int32_t commId = iCommRequestId;
   if (iRemove != 0) {
     service->OnDeleteDevice(batch, iBatchCount, commId);

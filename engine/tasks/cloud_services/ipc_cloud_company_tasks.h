@@ -9,8 +9,9 @@
 // QZW_COMPANY_DEVICE_BATCH_MAX and keeps each device's result; step 12 then
 // posts the reload of the valid devices and waits for it (its answer ends
 // the task, whatever it is). A failed batch ends the task with its code and
-// no reload. When every device was refused, or none was answered, the
-// result is IPC_ERR_SERVER with the first device's code (0 when none).
+// no reload. A device the answer leaves out counts as refused. When every
+// device was refused, or none was answered, the result is IPC_ERR_SERVER
+// with the first device's code (0 when none).
 //
 // IPCAppCloudGetCompanyServicesTask asks one page of 20 services in states
 // 1 or 4: from the first with the restart flag (the stored list is

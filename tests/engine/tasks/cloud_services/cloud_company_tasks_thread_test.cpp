@@ -209,6 +209,8 @@ TEST_F(CloudCompanyTasks, TheResultIsTheCloudsRefusalOnlyWhenNoDeviceWasDone) {
       {"both refused", {EntryOf(f + "1", 0), EntryOf(f + "2", 0)}, IPC_ERR_SERVER, -1},
       {"a positive code is done", {EntryOf(f + "2", 0), EntryOf(f + "4", 0)}, IPC_OK, 0},
       {"nothing to send", {}, IPC_ERR_SERVER, 0},
+      // The cloud answers the refused device only: the other was not done.
+      {"one refused, one unanswered", {EntryOf(f + "3", 0), EntryOf(f + "1", 0)}, IPC_ERR_SERVER, -1},
   };
   for (bool add : {true, false}) {
     const char* comm = add ? "addDevice" : "deleteDevice";
