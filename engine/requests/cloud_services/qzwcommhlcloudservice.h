@@ -233,7 +233,8 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   // All on the video-share service. The comm id, or -1 for a null list or
   // id or a negative count (nothing queued), or the value check's negative
   // code. states: count states (0..QZW_SERVICE_STATE_FILTER_MAX) as the
-  // "filterAnd" group, none when null.
+  // "filterAnd" group, none when null or empty (an empty filter would match
+  // no service).
   int GetCompanyServiceInfo(RecordQueue* outQueue);
   int GetCompanyServiceListByPage(int start, int limit, const int* states, int count, RecordQueue* outQueue);
   int GetDeviceListByPage(int start, int limit, RecordQueue* outQueue);
