@@ -2582,6 +2582,22 @@ class IPCAPPCONTEXT {
   int32_t CloudReqGetRingAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
   int32_t CloudReqModifyRingAlarmConfig(uint32_t* outId, const char* cloudDeviceId, int32_t channel,
                                         int32_t enabled);
+  // ---- company share services (engine/tasks/cloud_services/ipc_cloud_company_tasks.cpp) ----
+  // Each posts its task (IPC_ERR_ARGUMENT for a null device id, a negative
+  // count or a null list of entries to count) and returns the post's result; the result comes on
+  // appout, the valid devices' on internal-appout when internalQueue. The
+  // add and delete send the entries' device channels in batches of 100 and
+  // then reload the valid devices; the company services' restart starts the
+  // stored list again, else one more page is appended; the inquiry's result
+  // has kind 1 with the in-service flag as its payload.
+  int32_t CloudReqAddValidDevicesForCompany(uint32_t* outId, const struct CloudStorageDeviceEntry* entries,
+                                            int32_t count);
+  int32_t CloudReqDeleteValidDevicesForCompany(uint32_t* outId, const struct CloudStorageDeviceEntry* entries,
+                                               int32_t count);
+  int32_t CloudReqGetCompanyServices(uint32_t* outId, uint8_t restart);
+  int32_t CloudReqGetCurCompanyShareService(uint32_t* outId);
+  int32_t CloudReqGetValidDevicesOfCompanyShare(uint32_t* outId, int32_t internalQueue);
+  int32_t CloudReqInquireDevInCompanyService(uint32_t* outId, const char* cloudDeviceId, int32_t channel);
 
   // ---- cloud-storage events (engine/tasks/cloud_services/ipc_cloud_event_tasks.cpp) ----
   // Each posts its task (IPC_ERR_ARGUMENT for a null device id or a bad

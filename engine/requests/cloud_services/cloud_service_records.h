@@ -134,6 +134,18 @@ struct QZWCompanyShareDevice_s {
   int32_t channelId;
 };
 
+// A device channel of a company share and, in the answer of an add or a
+// delete, the cloud's code for it (0 or positive done, negative failed).
+// The id holds up to 64 characters in its 68 bytes.
+struct QZWSimpleDeviceResult_s {
+  char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
+  int32_t channelId;
+  int32_t errorCode;
+};
+// At most this many device channels an add or delete names, and a page of
+// the company share's devices lists.
+#define QZW_COMPANY_DEVICE_BATCH_MAX 100
+
 // A visitor of a camera's face service (1156 bytes). The face picture at
 // faceUrl is encrypted with the key named by secretKeyId.
 struct QZWVisitor_s {

@@ -29,6 +29,8 @@ struct QZWEventForm;
 struct QZWEventArgs;
 struct QZWBizCallArgs;
 enum QZWBizFormIndex : int;
+struct QZWCompanyForm;
+struct QZWCompanyArgs;
 
 // A page of a channel's events between two times (limit 1..100).
 struct QZWEventListPage {
@@ -376,6 +378,35 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int OnGetAlarmImages(int commId, char* snapshotUrl, char* liveUrl);
   int OnGetFileAuths(char (*auths)[QZW_EVENT_INDEX_AUTH_BYTES], int capacity, int* count, int commId);
 
+  // ---- Company share services (qzwcommhlcloudservice_company.cpp) ----
+  // All on the video-share service. The comm id, or -1 for a null list or
+  // id or a negative count (nothing queued), or the value check's negative
+  // code. states: count states (0..QZW_SERVICE_STATE_FILTER_MAX) as the
+  // "filterAnd" group, none when null or empty (an empty filter would match
+  // no service).
+  int GetCompanyServiceInfo(RecordQueue* outQueue);
+  int GetCompanyServiceListByPage(int start, int limit, const int* states, int count, RecordQueue* outQueue);
+  int GetDeviceListByPage(int start, int limit, RecordQueue* outQueue);
+  int AddDevice(const QZWSimpleDeviceResult_s* devices, int count, RecordQueue* outQueue);
+  int DeleteDevice(const QZWSimpleDeviceResult_s* devices, int count, RecordQueue* outQueue);
+  int IsDeviceInCompanyService(const char* deviceId, int channelId, RecordQueue* outQueue);
+
+  // The state; a failed read of it is returned, the other fields are read
+  // as present and 0 is returned.
+  int OnGetCompanyServiceInfo(QZWCompanyShareServiceInfo_s* record, int commId);
+  // The list readers write at most capacity records and their number into
+  // *count (when count is given), the reply's total into *total; they
+  // return the OR of the reads. A service in state 0 gets its state only.
+  int OnGetCompanyServiceListByPage(int* total, QZWCompanyShareServiceInfo_s* records, int capacity, int* count,
+                                    int commId);
+  int OnGetDeviceListByPage(int* total, QZWSimpleDeviceResult_s* records, int capacity, int* count, int commId);
+  // The results of the count devices sent, into records (an entry the reply
+  // lacks keeps what the caller put there); 0 whatever the reads gave.
+  int OnAddDevice(QZWSimpleDeviceResult_s* records, int count, int commId);
+  int OnDeleteDevice(QZWSimpleDeviceResult_s* records, int count, int commId);
+  // "isInCompanyService" as 1 or 0.
+  int OnIsDeviceInCompanyService(int* inService, int commId);
+
  protected:
   // The class's builder tail: the service path, DO, 5000 ms, no share id.
   int QueueService(const char* path, const char* entries, RecordQueue* outQueue, const char* comm, int commId);
@@ -387,4 +418,6 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int QueueEventForm(const QZWEventForm& form, const QZWEventArgs& args, RecordQueue* outQueue);
   // The one builder of the visitor, history and voice requests.
   int QueueBizForm(QZWBizFormIndex index, const QZWBizCallArgs& args, RecordQueue* outQueue);
+  // The one builder of the company share requests.
+  int QueueCompanyForm(const QZWCompanyForm& form, const QZWCompanyArgs& args, RecordQueue* outQueue);
 };

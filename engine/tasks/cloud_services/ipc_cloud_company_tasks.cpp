@@ -1,0 +1,272 @@
+// The company share service tasks and the request functions that post them.
+#include "engine/tasks/cloud_services/ipc_cloud_company_tasks.h"
+
+#include <algorithm>
+
+#include "engine/context/cloud_service_context.h"
+#include "engine/context/cloud_storage_device_entry.h"
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
+#include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/util_text_copy.h"
+
+namespace {
+
+QZWCommHLCloudService* CompanyServiceOf(IPCAPPCONTEXT* context) {
+  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
+}
+
+// The service states the company services are listed in: using, unused.
+const int kCompanyListedStates[] = {1, 4};
+const int kCompanyListedStateCount = static_cast<int>(sizeof(kCompanyListedStates) / sizeof(kCompanyListedStates[0]));
+
+}  // namespace
+
+int32_t IPCCloudCompanyShareTask::Cancel() {
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  if (service != nullptr && iCommRequestId > 0) service->CancelMethod(iCommRequestId);
+  return IPCCloudServiceBaseExecutorTask::Cancel();
+}
+
+// ---- add or remove device channels in batches ----
+
+IPCAppCloudCompanyDeviceBatchTask::IPCAppCloudCompanyDeviceBatchTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                                     int32_t remove,
+                                                                     const QZWSimpleDeviceResult_s* devices,
+                                                                     int32_t count)
+    : IPCCloudCompanyShareTask(outRequestId, context), iRemove(remove) {
+  if (devices != nullptr && count > 0) inputs.assign(devices, devices + count);
+}
+
+int32_t IPCAppCloudCompanyDeviceBatchTask::OnStart() { return SetStep(kBatchStep); }
+
+int32_t IPCAppCloudCompanyDeviceBatchTask::Send(int32_t step) {
+  if (step == kReloadStep) {
+    uint32_t reload = 0;
+    const int32_t posted = pContext->CloudReqGetValidDevicesOfCompanyShare(&reload, 1);
+    if (posted != IPC_OK) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorCloud:: company share reload not posted (%d)\n",
+             posted);
+      SetState(EXECUTOR_TASK_FINISH);
+      return kNoRequest;
+    }
+    // Awaited as a sub-task: its result comes on internal-appout.
+    iLoginRequestId = static_cast<int32_t>(reload);
+    return kNoRequest;
+  }
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  if (service == nullptr) return IPC_ERR;
+  const int32_t total = static_cast<int32_t>(inputs.size());
+  iBatchCount = std::min<int32_t>(total - iCursor, QZW_COMPANY_DEVICE_BATCH_MAX);
+  if (iBatchCount < 0) iBatchCount = 0;
+  std::copy(inputs.begin() + iCursor, inputs.begin() + iCursor + iBatchCount, batch);
+  iCursor += QZW_COMPANY_DEVICE_BATCH_MAX;
+  return iRemove != 0 ? service->DeleteDevice(batch, iBatchCount, CommAnswerQueue())
+                      : service->AddDevice(batch, iBatchCount, CommAnswerQueue());
+}
+
+int32_t IPCAppCloudCompanyDeviceBatchTask::OnResponse(int32_t step) {
+  if (step == kReloadStep) {
+    // The reload's answer ends the task; the batches' outcome stands.
+    if (iErrorCode != IPC_OK) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorCloud:: company share reload failed (%d)\n",
+             iErrorCode);
+    }
+    iErrorCode = iBatchError;
+    iSubCode = iBatchSubCode;
+    return SetStep(-1);
+  }
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
+  // The answers are read into the batch as sent, no more than were sent. A
+  // device the reply leaves out keeps its entry, marked unanswered first:
+  // a device the cloud said nothing of was not done.
+  for (int32_t i = 0; i < iBatchCount; ++i) batch[i].errorCode = IPC_ERR;
+  const int32_t commId = iCommRequestId;
+  if (iRemove != 0) {
+    service->OnDeleteDevice(batch, iBatchCount, commId);
+  } else {
+    service->OnAddDevice(batch, iBatchCount, commId);
+  }
+  results.insert(results.end(), batch, batch + iBatchCount);
+  iBatchError = iErrorCode;
+  iBatchSubCode = iSubCode;
+  return SetStep(iCursor < static_cast<int32_t>(inputs.size()) ? kBatchStep : kReloadStep);
+}
+
+int32_t IPCAppCloudCompanyDeviceBatchTask::OnStop() {
+  if (iErrorCode == IPC_OK) {
+    // One device done is enough; none done, or none answered, is the
+    // cloud's refusal with the first device's code.
+    const bool anyDone = std::any_of(results.begin(), results.end(),
+                                     [](const QZWSimpleDeviceResult_s& r) { return r.errorCode >= 0; });
+    if (!anyDone) {
+      iErrorCode = IPC_ERR_SERVER;
+      iSubCode = results.empty() ? 0 : results.front().errorCode;
+    }
+  }
+  return IPCCloudServiceBaseExecutorTask::OnStop();
+}
+
+// ---- the company services ----
+
+IPCAppCloudGetCompanyServicesTask::IPCAppCloudGetCompanyServicesTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
+                                                                     uint8_t restart)
+    : IPCCloudCompanyShareTask(outRequestId, context), bRestart(restart) {}
+
+int32_t IPCAppCloudGetCompanyServicesTask::Send(int32_t step) {
+  (void)step;
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  CloudServiceContext* store = pContext->GetCloudServiceContext();
+  if (service == nullptr || store == nullptr) return IPC_ERR;
+  const int32_t start = bRestart != 0 ? 0 : store->GetCompanyShareServiceCount();
+  return service->GetCompanyServiceListByPage(start, IPC_COMPANY_SERVICE_PAGE, kCompanyListedStates, kCompanyListedStateCount,
+                                              CommAnswerQueue());
+}
+
+int32_t IPCAppCloudGetCompanyServicesTask::OnResponse(int32_t step) {
+  (void)step;
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
+  QZWCompanyShareServiceInfo_s records[IPC_COMPANY_SERVICE_PAGE] = {};
+  int total = 0, count = 0;
+  iErrorCode = service->OnGetCompanyServiceListByPage(&total, records, IPC_COMPANY_SERVICE_PAGE, &count,
+                                                      iCommRequestId);
+  if (iErrorCode == IPC_OK) {
+    pContext->GetCloudServiceContext()->SetCompanyShareServiceList(records, count, bRestart);
+  }
+  return SetStep(-1);
+}
+
+// ---- the current company service ----
+
+int32_t IPCAppCloudGetCurCompanyShareServiceTask::Send(int32_t step) {
+  (void)step;
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  return service != nullptr ? service->GetCompanyServiceInfo(CommAnswerQueue()) : IPC_ERR;
+}
+
+int32_t IPCAppCloudGetCurCompanyShareServiceTask::OnResponse(int32_t step) {
+  (void)step;
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  CloudServiceContext* store = pContext->GetCloudServiceContext();
+  if (iErrorCode != IPC_OK || service == nullptr || store == nullptr) return SetStep(-1);
+  // A reply without a readable state stores an empty service, which the
+  // context reports as none.
+  QZWCompanyShareServiceInfo_s current = {};
+  service->OnGetCompanyServiceInfo(&current, iCommRequestId);
+  store->SetCurCompanyShareService(&current);
+  return SetStep(-1);
+}
+
+// ---- the valid devices of the company share ----
+
+int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::Send(int32_t step) {
+  (void)step;
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  return service != nullptr ? service->GetDeviceListByPage(iStart, QZW_COMPANY_DEVICE_BATCH_MAX, CommAnswerQueue())
+                            : IPC_ERR;
+}
+
+int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::OnResponse(int32_t step) {
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  CloudServiceContext* store = pContext->GetCloudServiceContext();
+  if (iErrorCode != IPC_OK || service == nullptr || store == nullptr) return SetStep(-1);
+  int count = 0;
+  int total = 0;
+  iErrorCode = service->OnGetDeviceListByPage(&total, page, QZW_COMPANY_DEVICE_BATCH_MAX, &count, iCommRequestId);
+  if (iErrorCode != IPC_OK) return SetStep(-1);
+  iTotal = total;
+  QZWCompanyShareDevice_s entries[QZW_COMPANY_DEVICE_BATCH_MAX];
+  for (int i = 0; i < count; ++i) {
+    UtilCopyText(entries[i].deviceId, sizeof(entries[i].deviceId), page[i].deviceId);
+    entries[i].channelId = page[i].channelId;
+  }
+  store->SetValidDevicesOfCompanyShare(entries, count, iStart == 0 ? 1 : 0);
+  // An empty page ends the paging: a total that says more than the cloud
+  // lists would otherwise be asked for page after page.
+  if (count > 0 && iTotal - iStart > QZW_COMPANY_DEVICE_BATCH_MAX) {
+    iStart += QZW_COMPANY_DEVICE_BATCH_MAX;
+    return SetStep(step);
+  }
+  return SetStep(-1);
+}
+
+// ---- one device channel's membership ----
+
+IPCAppCloudInquireDevInCompanyServiceTask::IPCAppCloudInquireDevInCompanyServiceTask(uint32_t* outRequestId,
+                                                                                     IPCAPPCONTEXT* context,
+                                                                                     const char* cloudDeviceId,
+                                                                                     int32_t channel)
+    : IPCCloudCompanyShareTask(outRequestId, context), iDeviceChannel(channel < 0 ? 0 : channel) {
+  if (cloudDeviceId != nullptr) UtilCopyText(acDeviceId, sizeof(acDeviceId), cloudDeviceId);
+}
+
+int32_t IPCAppCloudInquireDevInCompanyServiceTask::Send(int32_t step) {
+  (void)step;
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  return service != nullptr ? service->IsDeviceInCompanyService(acDeviceId, iDeviceChannel, CommAnswerQueue())
+                            : IPC_ERR;
+}
+
+int32_t IPCAppCloudInquireDevInCompanyServiceTask::OnResponse(int32_t step) {
+  (void)step;
+  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
+  iErrorCode = service->OnIsDeviceInCompanyService(&iInService, iCommRequestId);
+  return SetStep(-1);
+}
+
+int32_t IPCAppCloudInquireDevInCompanyServiceTask::OnStop() {
+  return PostResultFormatted(537, 538, 540, 1, -1, iInService, nullptr);
+}
+
+// ---- request functions ----
+
+// The entries' device channels as the cloud names them.
+static std::vector<QZWSimpleDeviceResult_s> CompanyDevicesOf(const CloudStorageDeviceEntry* entries, int32_t count) {
+  std::vector<QZWSimpleDeviceResult_s> devices(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    CloudStorageDeviceChannelId id;
+    entries[i].GetDeviceChannelId(&id);
+    devices[i] = QZWSimpleDeviceResult_s{};
+    UtilCopyText(devices[i].deviceId, sizeof(devices[i].deviceId), id.cloudDeviceId);
+    devices[i].channelId = id.channelId;
+  }
+  return devices;
+}
+
+int32_t IPCAPPCONTEXT::CloudReqAddValidDevicesForCompany(uint32_t* outId, const CloudStorageDeviceEntry* entries,
+                                                         int32_t count) {
+  if (count < 0 || (count > 0 && entries == nullptr)) return IPC_ERR_ARGUMENT;
+  const std::vector<QZWSimpleDeviceResult_s> devices = CompanyDevicesOf(entries, count);
+  return PostTask(new IPCAppCloudAddValidDevicesForCompanyTask(outId, this, devices.data(), count), 1);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqDeleteValidDevicesForCompany(uint32_t* outId, const CloudStorageDeviceEntry* entries,
+                                                            int32_t count) {
+  if (count < 0 || (count > 0 && entries == nullptr)) return IPC_ERR_ARGUMENT;
+  const std::vector<QZWSimpleDeviceResult_s> devices = CompanyDevicesOf(entries, count);
+  return PostTask(new IPCAppCloudDeleteValidDevicesForCompanyTask(outId, this, devices.data(), count), 1);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetCompanyServices(uint32_t* outId, uint8_t restart) {
+  return PostTask(new IPCAppCloudGetCompanyServicesTask(outId, this, restart), 1);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetCurCompanyShareService(uint32_t* outId) {
+  return PostTask(new IPCAppCloudGetCurCompanyShareServiceTask(outId, this), 1);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqGetValidDevicesOfCompanyShare(uint32_t* outId, int32_t internalQueue) {
+  IPCAppCloudGetValidDevicesOfCompanyShareTask* task = new IPCAppCloudGetValidDevicesOfCompanyShareTask(outId, this);
+  if (internalQueue == 1) task->SetOutQueue(GetAppOutQueue(1));
+  return PostTask(task, 1);
+}
+
+int32_t IPCAPPCONTEXT::CloudReqInquireDevInCompanyService(uint32_t* outId, const char* cloudDeviceId,
+                                                          int32_t channel) {
+  if (cloudDeviceId == nullptr) return IPC_ERR_ARGUMENT;
+  return PostTask(new IPCAppCloudInquireDevInCompanyServiceTask(outId, this, cloudDeviceId, channel), 1);
+}
