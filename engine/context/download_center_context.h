@@ -17,7 +17,7 @@
 // here only, so that users of the context need not see the database's
 // record types).
 class IPCSqlite;
-struct IPCDownloadTaskInfo;
+class IPCDownloadTaskInfo;
 struct EvidenceDownloadTaskInfo;
 struct VideoDownloadTaskInfo;
 struct DownloadTaskRecord;

@@ -7,12 +7,9 @@
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 
 namespace {
-
-QZWCommHLCloudService* ServiceOf(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
 
 // The cloud-storage service (the probation it opens is of that service).
 const int32_t kStorageKind = 0;
@@ -40,7 +37,7 @@ bool IPCAppAutoStartServiceTask::FindDevice() {
 }
 
 int32_t IPCAppAutoStartServiceTask::Send(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service == nullptr) return IPC_ERR;
   ++iSendCount;
   RecordQueue* answers = CommAnswerQueue();
@@ -63,7 +60,7 @@ int32_t IPCAppAutoStartServiceTask::Send(int32_t step) {
 }
 
 int32_t IPCAppAutoStartServiceTask::ReadAnswer(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   switch (step) {
     case kCheckProbation: {
       int probation = 0;
@@ -89,7 +86,7 @@ int32_t IPCAppAutoStartServiceTask::ReadAnswer(int32_t step) {
 }
 
 int32_t IPCAppAutoStartServiceTask::OnResponse(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service != nullptr) FetchPeerIp(service, iCommRequestId);
   int32_t next = step;
   if (iErrorCode == IPC_OK && service != nullptr) next = ReadAnswer(step);

@@ -8,14 +8,11 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
-
-QZWCommHLCloudService* CompanyServiceOf(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
 
 // The service states the company services are listed in: using, unused.
 const int kCompanyListedStates[] = {1, 4};
@@ -24,7 +21,7 @@ const int kCompanyListedStateCount = static_cast<int>(sizeof(kCompanyListedState
 }  // namespace
 
 int32_t IPCCloudCompanyShareTask::Cancel() {
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service != nullptr && iCommRequestId > 0) service->CancelMethod(iCommRequestId);
   return IPCCloudServiceBaseExecutorTask::Cancel();
 }
@@ -55,7 +52,7 @@ int32_t IPCAppCloudCompanyDeviceBatchTask::Send(int32_t step) {
     iLoginRequestId = static_cast<int32_t>(reload);
     return kNoRequest;
   }
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service == nullptr) return IPC_ERR;
   const int32_t total = static_cast<int32_t>(inputs.size());
   iBatchCount = std::min<int32_t>(total - iCursor, QZW_COMPANY_DEVICE_BATCH_MAX);
@@ -77,7 +74,7 @@ int32_t IPCAppCloudCompanyDeviceBatchTask::OnResponse(int32_t step) {
     iSubCode = iBatchSubCode;
     return SetStep(-1);
   }
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   // The answers are read into the batch as sent, no more than were sent. A
   // device the reply leaves out keeps its entry, marked unanswered first:
@@ -117,7 +114,7 @@ IPCAppCloudGetCompanyServicesTask::IPCAppCloudGetCompanyServicesTask(uint32_t* o
 
 int32_t IPCAppCloudGetCompanyServicesTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (service == nullptr || store == nullptr) return IPC_ERR;
   const int32_t start = bRestart != 0 ? 0 : store->GetCompanyShareServiceCount();
@@ -127,7 +124,7 @@ int32_t IPCAppCloudGetCompanyServicesTask::Send(int32_t step) {
 
 int32_t IPCAppCloudGetCompanyServicesTask::OnResponse(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   QZWCompanyShareServiceInfo_s records[IPC_COMPANY_SERVICE_PAGE] = {};
   int total = 0, count = 0;
@@ -143,13 +140,13 @@ int32_t IPCAppCloudGetCompanyServicesTask::OnResponse(int32_t step) {
 
 int32_t IPCAppCloudGetCurCompanyShareServiceTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   return service != nullptr ? service->GetCompanyServiceInfo(CommAnswerQueue()) : IPC_ERR;
 }
 
 int32_t IPCAppCloudGetCurCompanyShareServiceTask::OnResponse(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (iErrorCode != IPC_OK || service == nullptr || store == nullptr) return SetStep(-1);
   // A reply without a readable state stores an empty service, which the
@@ -164,13 +161,13 @@ int32_t IPCAppCloudGetCurCompanyShareServiceTask::OnResponse(int32_t step) {
 
 int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   return service != nullptr ? service->GetDeviceListByPage(iStart, QZW_COMPANY_DEVICE_BATCH_MAX, CommAnswerQueue())
                             : IPC_ERR;
 }
 
 int32_t IPCAppCloudGetValidDevicesOfCompanyShareTask::OnResponse(int32_t step) {
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (iErrorCode != IPC_OK || service == nullptr || store == nullptr) return SetStep(-1);
   int count = 0;
@@ -205,14 +202,14 @@ IPCAppCloudInquireDevInCompanyServiceTask::IPCAppCloudInquireDevInCompanyService
 
 int32_t IPCAppCloudInquireDevInCompanyServiceTask::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   return service != nullptr ? service->IsDeviceInCompanyService(acDeviceId, iDeviceChannel, CommAnswerQueue())
                             : IPC_ERR;
 }
 
 int32_t IPCAppCloudInquireDevInCompanyServiceTask::OnResponse(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = CompanyServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   iErrorCode = service->OnIsDeviceInCompanyService(&iInService, iCommRequestId);
   return SetStep(-1);

@@ -11,15 +11,12 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "engine/tasks/cloud_services/ipc_owner_share.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
-
-QZWCommHLCloudService* ServiceOf(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
 
 int32_t ChannelSent(int32_t channel) { return channel < 0 ? 0 : channel; }
 
@@ -36,7 +33,7 @@ IPCAppGetEventListByTime::IPCAppGetEventListByTime(uint32_t* outRequestId, IPCAP
 
 int32_t IPCAppGetEventListByTime::Send(int32_t step) {
   (void)step;
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service == nullptr) return IPC_ERR;
   QZWEventListPage page;
   page.deviceId = acCloudDeviceId;
@@ -50,7 +47,7 @@ int32_t IPCAppGetEventListByTime::Send(int32_t step) {
 }
 
 int32_t IPCAppGetEventListByTime::OnResponse(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service != nullptr) FetchPeerIp(service, iCommRequestId);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   std::vector<QZWCloudStorageEvent_s> page(QZW_EVENT_BATCH_MAX);
@@ -76,7 +73,7 @@ int32_t IPCAppGetEventListByTime::OnResponse(int32_t step) {
 int32_t IPCAppGetEventListByTime::OnStop() { return PostResultFormatted(537, 538, 540, 2, -1, -1, acCloudIp); }
 
 int32_t IPCAppGetEventListByTime::Cancel() {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service != nullptr && iCommRequestId > 0) service->CancelMethod(iCommRequestId);
   return IPCCloudServiceBaseExecutorTask::Cancel();
 }
@@ -154,7 +151,7 @@ int32_t IPCAppDeleteCloudEvents::Send(int32_t step) {
     SetState(EXECUTOR_TASK_FINISH);
     return kNoRequest;
   }
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service == nullptr) return IPC_ERR;
   iBatch = std::min(iRemaining, (int32_t)QZW_EVENT_BATCH_MAX);
   const int32_t first = (int32_t)stamps.size() - iRemaining;
@@ -163,7 +160,7 @@ int32_t IPCAppDeleteCloudEvents::Send(int32_t step) {
 }
 
 int32_t IPCAppDeleteCloudEvents::OnResponse(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   if (iErrorCode != IPC_OK || service == nullptr) return SetStep(-1);
   const int64_t* batch = stamps.data() + (stamps.size() - iRemaining);
   char failed[QZW_EVENT_BATCH_MAX][QZW_EVENT_STAMP_TEXT_BYTES];

@@ -10,14 +10,11 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "engine/tasks/cloud_services/ipc_owner_share.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
-
-QZWCommHLCloudService* ServiceObject(IPCAPPCONTEXT* context) {
-  return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
-}
 
 // How a task reports: the generic result, or a value of what it read (a
 // number as the message value, a time as its payload).
@@ -67,7 +64,7 @@ IPCAppCloudChannelServiceTask::IPCAppCloudChannelServiceTask(uint32_t* outReques
 }
 
 int32_t IPCAppCloudChannelServiceTask::Send() {
-  QZWCommHLCloudService* s = ServiceObject(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   if (s == nullptr) return IPC_ERR;
   RecordQueue* answers = pContext->GetCommOutQueue(1);
   switch (eCommand) {
@@ -123,7 +120,7 @@ int32_t IPCAppCloudChannelServiceTask::Send() {
 }
 
 int32_t IPCAppCloudChannelServiceTask::ReadServiceList() {
-  QZWCommHLCloudService* s = ServiceObject(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   std::vector<QZWCloudServiceInfo_s> services(kReadMax);
   int total = -1, count = 0;
@@ -147,7 +144,7 @@ int32_t IPCAppCloudChannelServiceTask::ReadServiceList() {
 // The list answers: a latest package, calendar days, a page of events, a
 // page of devices. 0, or the reader's code (nothing stored then).
 int32_t IPCAppCloudChannelServiceTask::ReadPage() {
-  QZWCommHLCloudService* s = ServiceObject(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   int count = 0;
   switch (eCommand) {
@@ -189,7 +186,7 @@ int32_t IPCAppCloudChannelServiceTask::ReadPage() {
 }
 
 int32_t IPCAppCloudChannelServiceTask::OnResponse() {
-  QZWCommHLCloudService* s = ServiceObject(pContext);
+  QZWCommHLCloudService* s = CloudBizService(pContext);
   CloudServiceContext* store = pContext != nullptr ? pContext->GetCloudServiceContext() : nullptr;
   if (eCommand == kGetServiceInfo && s != nullptr) {
     // The address of the cloud that answered, whatever the answer.

@@ -8,6 +8,7 @@
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
 #include "vms-libs/util/qzwlog.h"
 
@@ -15,7 +16,7 @@ IPCCloudServiceFanOutTask::IPCCloudServiceFanOutTask(uint32_t* outRequestId, IPC
     : IPCFanOutExecutorTask(outRequestId, context, kCommAnswers) {}
 
 QZWCommHLCloudService* IPCCloudServiceFanOutTask::Service() const {
-  return pContext != nullptr ? dynamic_cast<QZWCommHLCloudService*>(pContext->GetCloudServiceComm()) : nullptr;
+  return CloudBizService(pContext);
 }
 
 int32_t IPCCloudServiceFanOutTask::PostByQueueFlag(IPCAPPCONTEXT* context, IPCThreadTask* task, int32_t queueFlag) {

@@ -11,6 +11,7 @@
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_cloud_biz_task_util.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/net_url.h"
@@ -106,7 +107,7 @@ int32_t IPCAppUploadUserDefPicByMultiPartTask::ReadPicture() {
 }
 
 int32_t IPCAppUploadUserDefPicByMultiPartTask::RequestToken() {
-  auto* service = pContext != nullptr ? dynamic_cast<QZWCommHLCloudService*>(pContext->GetCloudServiceComm()) : nullptr;
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   const int32_t id = service != nullptr ? service->GetBizToken(kMediaService, CommAnswerQueue()) : IPC_ERR;
   if (id < 1) return IPC_ERR;
   iCommRequestId = id;
@@ -120,7 +121,7 @@ void IPCAppUploadUserDefPicByMultiPartTask::WaitToken() {
     SetUploadState(UPLOAD_PIC_FINISH);
     return;
   }
-  auto* service = pContext != nullptr ? dynamic_cast<QZWCommHLCloudService*>(pContext->GetCloudServiceComm()) : nullptr;
+  QZWCommHLCloudService* service = CloudBizService(pContext);
   char token[QZW_BIZ_TOKEN_SIZE] = {};
   char url[QZW_BIZ_URL_SIZE] = {};
   int expireIn = 0;
