@@ -1,0 +1,123 @@
+// Helpers of the VMS device conversion suites: results taken from
+// internal-appout (where the conversion tasks post) while the engine's
+// manual clock moves on in steps, and plain copies of the listed device
+// records taken under the device-list lock.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_utils_results.h"
+#include "engine/context/qz_message.h"
+#include "engine/device/ipc_device.h"
+#include "engine/device/ipc_device_list.h"
+#include "platform/plat_clock.h"
+#include "tests/engine/tasks/vms/vms_task_kit.h"
+#include "tests/kit/eventually.h"
+
+namespace vmsdevkit {
+
+// What the suites compare of a listed record (the password only as a
+// match, so that no secret reaches a test's output).
+struct Listed {
+  int64_t deviceId = 0;
+  std::string alias, channelName, cloudDeviceId, devModel, swVersion, hwVersion, mac, username;
+  std::string vmsName, siteUtc, organizationId, appServerUrl, serverAddress, relayHttpUrl, relayHttpsUrl, ip;
+  bool passwordMatches = false;
+  int32_t channelId = 0, kind = 0, subType = 0, capability = 0, inCloud = 0, online = 0, packageStatus = 0;
+  int32_t parentOnline = 0, viaServer = 0, vmsTag = 0, moduleSpecMissing = 0, videoPort = 0, channels = 0;
+  int64_t regionKey = 0, parentDeviceId = 0, parentSiteId = 0;
+  ModuleSpecInfo spec{};  // the spec for channel -1
+  int32_t refs = 0;
+};
+
+class VmsDeviceTasks : public vmskit::VmsTasks {
+ protected:
+  // The one result of id on internal-appout; with the manual clock set the
+  // clock moves stepMs at a time, each step after a quarter second
+  // without the result.
+  QZMESSAGE InternalResultOf(uint32_t id, uint64_t stepMs = 0, int steps = 0) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    RecordQueue* q = ctx->GetAppOutQueue(1);
+    bool seen = false;
+    for (int i = 0; i <= steps && !seen; ++i) {
+      if (i > 0) PlatClockAdvanceMs(stepMs);
+      seen = kit::Eventually([&] { return IPCUtils::WaitForResult(id, 0, &m, q) == 0; }, i == steps ? 20000 : 250);
+    }
+    EXPECT_TRUE(seen) << "no result for " << id;
+    // Exactly one: nothing more of the id comes.
+    QZMESSAGE again;
+    EXPECT_NE(0, IPCUtils::WaitForResult(id, 0, &again, q));
+    return m;
+  }
+  // The listed records of region key (any list), in list order.
+  std::vector<Listed> ListedOf(int64_t key, const char* password = nullptr) {
+    std::vector<Listed> out;
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    EXPECT_EQ(0, lists->Lock());
+    IPCDEVICELIST* list = lists->GetDeviceList();
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      IPCDEVICE* d = list->Get(i);
+      if (d == nullptr || d->GetBasicInfo()->vmsRegionKey != key) continue;
+      out.push_back(Copy(d, password));
+    }
+    lists->Unlock();
+    return out;
+  }
+  static Listed Copy(IPCDEVICE* d, const char* password) {
+    const IPCDeviceBasicInfo* b = d->GetBasicInfo();
+    Listed l;
+    l.deviceId = d->GetDeviceID();
+    l.alias = d->GetAlias();
+    l.channelName = d->GetChannelName();
+    l.cloudDeviceId = d->GetCloudDeviceID();
+    l.devModel = d->GetDevModel();
+    l.swVersion = d->GetSwVersion();
+    l.hwVersion = d->GetHwVersion();
+    l.mac = d->GetMac();
+    l.username = d->GetUsername();
+    l.passwordMatches = password != nullptr && std::string(password) == d->GetPassword();
+    l.vmsName = b->vmsNameText;
+    l.siteUtc = b->siteUtc;
+    l.organizationId = b->organizationId;
+    l.appServerUrl = d->GetAppServerUrl();
+    l.serverAddress = d->GetServerAddress();
+    l.relayHttpUrl = d->GetRelayHttpUrl();
+    l.relayHttpsUrl = d->GetRelayHttpsUrl();
+    l.ip = d->GetIP();
+    l.channelId = d->GetChannelID();
+    l.kind = d->GetDeviceType();
+    l.subType = d->GetSubType();
+    l.capability = d->GetCapability();
+    l.inCloud = d->IsInList(IPC_LIST_CLOUD);
+    l.online = d->IsOnline(IPC_LIST_CLOUD);
+    l.packageStatus = b->packageStatus;
+    l.parentOnline = b->parentOnline;
+    l.viaServer = b->viaServer;
+    l.vmsTag = d->GetVmsTag();
+    l.moduleSpecMissing = b->moduleSpecMissing;
+    l.videoPort = b->videoPort;
+    l.channels = d->GetChannelList()->Count();
+    l.regionKey = b->vmsRegionKey;
+    l.parentDeviceId = b->parentDeviceId;
+    l.parentSiteId = b->parentSiteId;
+    const ModuleSpecInfo* spec = d->GetModuleSpec(-1);
+    if (spec != nullptr) l.spec = *spec;
+    l.refs = d->GetRefCount();
+    return l;
+  }
+  // The host of the default cloud object, which converted devices take as
+  // their app server.
+  std::string CloudHost() {
+    char host[256] = "";
+    ctx->GetDefaultCloudComm()->GetHost(host, sizeof(host));
+    return host;
+  }
+};
+
+}  // namespace vmsdevkit
