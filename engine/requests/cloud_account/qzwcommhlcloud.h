@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/comm/qzwcommhl.h"
+#include "engine/requests/vms/vms_region_device.h"
 #include "engine/requests/cloud_account/cloud_account_records.h"
 #include "engine/requests/cloud_devices/cloud_device_records.h"
 #include "engine/requests/device/cloud_firmware_records.h"
@@ -538,6 +539,18 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // (else -1 and nothing filled); texts and decoded bytes cut to their areas.
   int OnDetail(int commId, QZWCSReplayDetail_s* detail, const char* organization, int64_t deviceId);
   // ---- end VMS cloud-storage lists ----
+  // ---- VMS device detail readers (engine/requests/vms/) ----
+  // "getDeviceDetails" (one device by its id): appends exactly one record
+  // to devices, read from "result" (a reply without it gives the defaults).
+  // 0, or negative when the record has no "siteId" (siteId then 0).
+  int OnGetDeviceByDeviceId(int commId, std::vector<QZWRegionDevice_s>* devices);
+  // "getIpcPage" (one page of a site's devices): page from "page", *count
+  // the number of elements of "content", one record appended per element
+  // in reply order (at most QZW_REGION_DEVICE_PAGE_READ_MAX; the rest are
+  // counted, not read). 0 when an element was read; with none, the OR of
+  // the two page reads (0 when "last" and "number" were both there).
+  int OnGetDevicePage(int commId, std::vector<QZWRegionDevice_s>* devices, QZWDevicePageInfo_s* page, int* count);
+  // ---- end VMS device detail readers ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"
   // (the organization percent-encoded) with "username" and "password",

@@ -86,8 +86,8 @@ int QZWCOMMHLCLOUD::OnGetDeviceInRegion(int commId, std::vector<QZWRegionDevice_
   if (count != nullptr) *count = n;
   const size_t fields = sizeof(kRegionDeviceFields) / sizeof(kRegionDeviceFields[0]);
   for (int i = 0; i < n; ++i) {
-    QZWRegionDevice_s d{};
-    d.packageStatus = -1;
+    QZWRegionDevice_s d;
+    QZWRegionDeviceInit(&d);
     if (VmsReadGroupRow(pComm, commId, comm, kVmsResult, i, kRegionDeviceFields, fields, &d) != 0) {
       d.username[0] = '\0';
     }

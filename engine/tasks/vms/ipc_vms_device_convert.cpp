@@ -52,7 +52,8 @@ IPCDEVICE* IPCVmsConvertDevice(IPCAPPCONTEXT* context, const QZWRegionDevice_s& 
   d->SetSwVersion(r.firmwareVersion);
   d->SetHwVersion(r.hardwareVersion);
   d->SetMac(r.macAddress);
-  if (options.withCapability) d->SetCapability(r.capability);
+  // The device record keeps the low 32 bits of the server's word.
+  if (options.withCapability) d->SetCapability(static_cast<int32_t>(r.capability & 0xffffffff));
   d->SetListOnline(IsOnlineText(r.onlineStatus) ? 1 : 0, IPC_LIST_CLOUD);
   IPCDeviceBasicInfo* b = d->GetBasicInfo();
   UtilCopyText(b->vmsNameText, sizeof(b->vmsNameText), IPC_VMS_DEFAULT_NAME);

@@ -44,5 +44,6 @@ void IPCAppVMSDeviceInRegionTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) 
     if (r.macAddress[0] == '\0') continue;
     Keep(IPCVmsConvertDevice(pContext, r, options));
   }
+  for (QZWRegionDevice_s& r : records) QZWRegionDeviceWipe(&r);
   if (IPCVmsReplaceRegionDevices(pContext, &converted_, iProjectId) < 0) Refuse();
 }

@@ -220,6 +220,106 @@ TEST_F(CloudPeerVmsTest, EachRouteAnswersItsRequestWithTheReplyTablesValues) {
   }
 }
 
+// A device's capability sections travel as texts, each holding the JSON
+// object the device's own API gives for it: the detail reply and the page
+// elements carry them whole, odd ones included, at their sizes and over.
+TEST_F(CloudPeerVmsTest, DeviceRepliesCarryTheirCapabilitySectionsAsJsonTexts) {
+  const std::string details = "/api/v1/app/vms/org-1/devices/getDeviceDetails";
+  const std::string page = "/api/v1/app/vms/org-1/devices/getIpcPage";
+  const struct Case {
+    const char* path;
+    int id;          // device id, or page number
+    const char* at;  // the reply value
+    const char* in;  // path inside the value's JSON text, or null for the value itself
+    std::string expected;
+  } cases[] = {
+      {"d", 601, "result.siteId", nullptr, "7"},
+      {"d", 601, "result.module_spec", "app_version", "1.2"},
+      {"d", 601, "result.module_spec", "network", "[2]"},
+      {"d", 601, "result.module_spec", "exstreams.4", "single_stream"},
+      {"d", 601, "result.module_spec", "ai_enhance_range", "[3]"},
+      {"d", 601, "result.device_info", "basic_info.manufacturer_name", "Korvat"},
+      {"d", 601, "result.device_info", "info.roi_reg_num", "8"},
+      {"d", 601, "result.audio_capability", "device_microphone.bitrate.1", "AAC_32"},
+      {"d", 601, "result.smart_detection", "capability.regionexiting_detection", "1"},
+      {"d", 601, "result.ptz", "capability.position_pan_range.0", "-170.0"},
+      {"d", 601, "result.motor", "capability.y_coord_max", "900"},
+      {"d", 601, "result.fish_eye", "capability.top_display_mode", "[5]"},
+      {"d", 601, "result.image_capability", "supplement_lamp.night_vision_mode_range", "[4]"},
+      {"d", 601, "result.ai_enhance_capability", "face_enhance.family_face_max_num", "8"},
+      {"d", 601, "result.switch", "rotate_type", "2"},
+      {"d", 601, "result.cet", "media_encrypt.enabled", "on"},
+      {"d", 602, "result.deviceType", nullptr, "RORIR.NVR"},
+      {"d", 602, "result.module_spec", "max_channels", "4"},
+      {"d", 603, "result.parentId", nullptr, "602"},
+      {"d", 603, "result.module_spec", "playback", "[1]"},
+      {"d", 603, "result.nvr_scale_capability", "scale_capability", "[4]"},
+      {"d", 604, "result.module_spec", nullptr, "<absent>"},
+      {"d", 605, "result.ptz", nullptr, "<absent>"},
+      {"d", 606, "result.module_spec", nullptr, "not json"},
+      {"d", 606, "result.cet", nullptr, "{}"},
+      {"d", 606, "result.playback", nullptr, "5"},
+      {"d", 607, "result.module_spec", "network.wifi", "{}"},
+      {"d", 607, "result.module_spec", "led", "1"},
+      {"d", 607, "result.device_info", "basic_info.mac", "x5489"},
+      {"d", 608, "result.module_spec", "app_version", Sized("app_version", 15)},
+      {"d", 608, "result.module_spec", "exstreams", "[8]"},
+      {"d", 609, "result.module_spec", "app_version", Sized("app_version", 16)},
+      {"d", 609, "result.module_spec", "exstreams", "[9]"},
+      {"d", 609, "result.device_info", "basic_info.device_name", Sized("device_name", 321)},
+      {"d", 610, "result.device_info", "basic_info.manufacturer_name", "Test maker"},
+      {"d", 611, "result.deviceUrl", nullptr, "true"},
+      {"d", 611, "result.url", nullptr, "127.0.0.1"},
+      {"p", 3, "content", nullptr, "[6]"},
+      {"p", 3, "content.0.capability", nullptr, "4294967297"},
+      {"p", 3, "content.0.siteId", nullptr, "<absent>"},
+      {"p", 3, "content.1.parentId", nullptr, "602"},
+      {"p", 3, "content.5.macAddress", nullptr, ""},
+      {"p", 4, "page.last", nullptr, "true"},
+      {"p", 4, "content.4.module_spec", "multi_sensor", "2"},
+      {"p", 5, "content", nullptr, "[20]"},
+      {"p", 5, "content.19.id", nullptr, "720"},
+      {"p", 5, "content.19.module_spec", "app_version", "1.2"},
+      {"p", 6, "content", nullptr, "[19]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + std::to_string(c.id) + " " + c.at + " " + (c.in ? c.in : ""));
+    const bool isPage = c.path[0] == 'p';
+    const std::string body = isPage ? "{\"query\":{\"siteId\":7},\"page\":{\"size\":10,\"number\":" +
+                                          std::to_string(c.id) + "}}"
+                                    : "{\"deviceId\":" + std::to_string(c.id) + "}";
+    Answer a = Call("POST", isPage ? page : details, body);
+    ASSERT_EQ(a.status, 200);
+    const std::string value = At(a.body, c.at);
+    EXPECT_EQ(c.in ? At(value, c.in) : value, c.expected);
+  }
+
+  // The sections written at their readers' buffers (one character short of
+  // them, room for the terminator) and one over.
+  const struct Length {
+    int id;
+    const char* at;
+    size_t size;
+  } lengths[] = {
+      {608, "result.ptz", 2047},
+      {609, "result.ptz", 2048},
+      {608, "result.playback", 2047},
+      {609, "result.playback", 2048},
+      {608, "result.image_capability", 1023},
+      {609, "result.image_capability", 1024},
+      {608, "result.motor", 1023},
+      {609, "result.motor", 1024},
+      {608, "result.smart_detection", 1023},
+      {609, "result.smart_detection", 1024},
+  };
+  for (const Length& l : lengths) {
+    SCOPED_TRACE(std::to_string(l.id) + " " + l.at);
+    const std::string text = At(Call("POST", details, "{\"deviceId\":" + std::to_string(l.id) + "}").body, l.at);
+    EXPECT_EQ(text.size(), l.size);
+    EXPECT_NE(At(text, "filler"), "<absent>");
+  }
+}
+
 TEST_F(CloudPeerVmsTest, AnUnexpectedVerbOrATwiceUsedPathIsNoRoute) {
   // The status request is a GET: a POST to it is refused as such.
   Answer wrong = Call("POST", "/api/v1/vms/cloud-access/org-1/getLaunchStatus");
