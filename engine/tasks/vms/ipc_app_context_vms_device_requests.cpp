@@ -29,3 +29,15 @@ int32_t IPCAPPCONTEXT::VMSReqDeviceInRegion(uint32_t* outId, const char* vmsId, 
   if (!VmsIdFits(vmsId)) return IPC_ERR_ARGUMENT;
   return PostInternal(this, new (std::nothrow) IPCAppVMSDeviceInRegionTask(outId, this, vmsId, projectId, regionId));
 }
+
+int32_t IPCAPPCONTEXT::VMSReqDevicePassthrough(uint32_t* outId, const char* vmsId, int64_t siteId,
+                                               int32_t pageNumber) {
+  if (!VmsIdFits(vmsId) || pageNumber < 0) return IPC_ERR_ARGUMENT;
+  return PostInternal(this,
+                      new (std::nothrow) IPCAppVMSDevicePassthroughTask(outId, this, vmsId, siteId, pageNumber));
+}
+
+int32_t IPCAPPCONTEXT::VMSReqDeviceByDeviceId(uint32_t* outId, const char* vmsId, int64_t deviceId) {
+  if (!VmsIdFits(vmsId)) return IPC_ERR_ARGUMENT;
+  return PostInternal(this, new (std::nothrow) IPCAppVMSDeviceByDeviceIdTask(outId, this, vmsId, deviceId));
+}

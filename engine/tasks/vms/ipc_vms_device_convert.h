@@ -50,6 +50,12 @@ void IPCVmsApplyModuleSpec(IPCDEVICE* device, const QZWRegionDevice_s& record);
 // device is reachable locally, by p2p and by relay with the first version
 // of each protocol, and may change its password.
 void IPCVmsWriteMadeUpModuleSpec(IPCDEVICE* device);
+// The capability groups of the record that the device's module spec says
+// it has (a camera's: audio, motor, PTZ, message push, image, detection,
+// AI, image switch; every kind's: alarm sounds, playback scales, fish-eye,
+// media encryption), each on the channel of a multi-sensor camera or on
+// the device, with its loaded flag (ipc_vms_device_capabilities.cpp).
+void IPCVmsApplyCapabilities(IPCDEVICE* device, const QZWRegionDevice_s& record, int32_t listType);
 // How the device is reached: directly at the record's url and port when
 // the device manager says so, else through the server (the default cloud
 // object's host and port) with the record's relay address.

@@ -36,14 +36,18 @@ void IPCAppVMSDeviceInRegionTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) 
   if (object == nullptr || !Answered()) return;
   std::vector<QZWRegionDevice_s> records;
   int32_t read = object->OnGetDeviceInRegion(commId, &records, nullptr);
-  if (read != 0) return ReadFailed(read);
-  if (records.size() > IPC_VMS_MERGE_MAX) return Refuse();
-  const IPCVmsConvertOptions options{acVmsId, iProjectId, false, false};
-  for (const QZWRegionDevice_s& r : records) {
-    // A record without a MAC names no device the engine can reach.
-    if (r.macAddress[0] == '\0') continue;
-    Keep(IPCVmsConvertDevice(pContext, r, options));
+  if (read != 0) {
+    ReadFailed(read);
+  } else if (records.size() > IPC_VMS_MERGE_MAX) {
+    Refuse();
+  } else {
+    const IPCVmsConvertOptions options{acVmsId, iProjectId, false, false};
+    for (const QZWRegionDevice_s& r : records) {
+      // A record without a MAC names no device the engine can reach.
+      if (r.macAddress[0] != '\0') Keep(IPCVmsConvertDevice(pContext, r, options));
+    }
+    if (IPCVmsReplaceRegionDevices(pContext, &converted_, iProjectId) < 0) Refuse();
   }
+  // The device logins of the reply leave memory with the step.
   for (QZWRegionDevice_s& r : records) QZWRegionDeviceWipe(&r);
-  if (IPCVmsReplaceRegionDevices(pContext, &converted_, iProjectId) < 0) Refuse();
 }

@@ -37,6 +37,10 @@
 // The page task's lifetime and command time-out: its transport waits a
 // minute for the page.
 #define IPC_VMS_PAGE_TIMEOUT_S 60
+// The maker text a converted device's manufacturer name must hold.
+#define IPC_VMS_MAKER_TEXT "korvat"
+// The server's code for a device whose module spec it cannot read.
+#define IPC_VMS_NO_MODULE_SPEC (-40209)
 
 // The VMS id of a device task cut to IPC_VMS_DEVICE_ID_BYTES - 1 with its
 // terminator.
@@ -68,4 +72,58 @@ class IPCAppVMSDeviceInRegionTask : public IPCAppVMSDeviceTaskBase {
  private:
   int32_t iRegionId;
   int32_t iProjectId;
+};
+
+// The conversion of the page and by-id tasks: the common conversion, then
+// what the device's own capability replies give, record by record:
+//   1. the maker rule: a device of another maker (its lower-cased
+//      manufacturer name not empty and without IPC_VMS_MAKER_TEXT) sets
+//      result -1 and sub-code -1; that record and the later ones of the
+//      reply skip the steps that run only while the result is 0, but are
+//      still converted and merged, and the task reports the failure;
+//   2. (result 0) the basic info's features, versions, model and ROI count;
+//   3. (result 0) the module spec, the recorder's storage or the camera's
+//      channels;
+//   4. (result 0) the capability groups (ipc_vms_device_capabilities.cpp);
+//   5. how the device is reached;
+//   6. a recorder channel's audio values on its channel.
+class IPCAppVMSDeviceParseTask : public IPCAppVMSDeviceTaskBase {
+ public:
+  IPCAppVMSDeviceParseTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* vmsId)
+      : IPCAppVMSDeviceTaskBase(outRequestId, context, vmsId) {}
+
+ protected:
+  // Converts record r with region key key; the record is kept.
+  void ConvertRecord(const QZWRegionDevice_s& r, int64_t key, bool withCapability);
+  // Step 1 over the record's basic info: false for another maker's device.
+  bool CheckVendor(const QZWRegionDevice_s& r);
+};
+
+class IPCAppVMSDevicePassthroughTask : public IPCAppVMSDeviceParseTask {
+ public:
+  IPCAppVMSDevicePassthroughTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* vmsId, int64_t siteId,
+                                 int32_t pageNumber);
+
+ protected:
+  int32_t SendRequest(QZWCOMMHLCLOUD* object) override;
+  void Store(QZWCOMMHLCLOUD* object, int32_t commId) override;
+
+ private:
+  int64_t llSiteId;
+  int32_t iPageNumber;
+};
+
+class IPCAppVMSDeviceByDeviceIdTask : public IPCAppVMSDeviceParseTask {
+ public:
+  IPCAppVMSDeviceByDeviceIdTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* vmsId,
+                                int64_t deviceId);
+
+ protected:
+  // An empty text, type 1, the VMS device id as the payload.
+  int32_t PostOneResult() override;
+  int32_t SendRequest(QZWCOMMHLCLOUD* object) override;
+  void Store(QZWCOMMHLCLOUD* object, int32_t commId) override;
+
+ private:
+  int64_t llDeviceId;
 };
