@@ -198,48 +198,14 @@ TEST_F(VmsDeviceFetch, APageOverTheMergeLimitMergesNothing) {
 }
 
 TEST_F(VmsDeviceFetch, FailuresMergeNothing) {
-  struct Case {
-    const char* what;
-    const char* faults;
-    int32_t code;
-    int32_t subCode;
-  } cases[] = {
-      {"a refusal", R"({"rules": [{"comm": "getDeviceDetails", "fault": "error", "code": -30601}]})",
-       IPC_ERR_SERVER, -30601},
-      {"a lapsed session", R"({"rules": [{"comm": "getDeviceDetails", "fault": "session_expired"}]})",
-       IPC_ERR_SERVER, -20651},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(cloud.SetFaults(c.faults));
-    QZMESSAGE m = ById(601);
-    EXPECT_EQ(c.code, m.iParam0);
-    EXPECT_EQ(c.subCode, SubCode(m));
-    EXPECT_TRUE(ListedOf(7).empty());
-  }
+  ExpectFailuresMergeNothing(
+      "getDeviceDetails", [this](uint32_t* id) { return ctx->VMSReqDeviceByDeviceId(id, "org-1", 601); }, 7, 6000);
 }
 
-TEST_F(VmsDeviceFetch, AnAnswerThatNeverComesIsATimeout) {
-  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "getIpcPage", "fault": "hold", "ms": 120000}]})"));
-  PlatClockSetManual(1);
-  uint32_t id = 0;
-  ASSERT_EQ(IPC_OK, ctx->VMSReqDevicePassthrough(&id, "org-1", 7, 3));
-  ASSERT_TRUE(kit::Eventually([&] { return Of("getIpcPage").size() == 1; }, 20000));
-  // The page task waits its minute, not more.
-  QZMESSAGE m = InternalResultOf(id, 11000, 6);
-  EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
-  EXPECT_EQ("Timeout", TextOf(m));
-  EXPECT_TRUE(ListedOf(7).empty());
-}
-
-TEST_F(VmsDeviceFetch, ACancelEndsWithOneResult) {
-  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "getDeviceDetails", "fault": "hold", "ms": 60000}]})"));
-  uint32_t id = 0;
-  ASSERT_EQ(IPC_OK, ctx->VMSReqDeviceByDeviceId(&id, "org-1", 601));
-  ASSERT_TRUE(kit::Eventually([&] { return Of("getDeviceDetails").size() == 1; }, 20000));
-  ASSERT_EQ(0, ctx->CancelExecutorTask(id));
-  EXPECT_EQ(IPC_ERR_CANCELLED, InternalResultOf(id).iParam0);
-  EXPECT_TRUE(ListedOf(7).empty());
+// The page task waits its minute for the page, not more.
+TEST_F(VmsDeviceFetch, APageFailsAsTheOthersWithinItsMinute) {
+  ExpectFailuresMergeNothing(
+      "getIpcPage", [this](uint32_t* id) { return ctx->VMSReqDevicePassthrough(id, "org-1", 7, 3); }, 7, 11000);
 }
 
 TEST_F(VmsDeviceFetch, ArgumentsThatDoNotFitAreRefused) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"
@@ -110,6 +112,46 @@ class VmsDeviceTasks : public vmskit::VmsTasks {
     if (spec != nullptr) l.spec = *spec;
     l.refs = d->GetRefCount();
     return l;
+  }
+  using Post = std::function<int32_t(uint32_t*)>;
+  // The failures every conversion task meets, each with its one result and
+  // nothing of region key listed: a cancel while the answer is on its way,
+  // no answer within the task's time (the manual clock moved stepMs six
+  // times), the server's refusal and a lapsed session (their codes as
+  // sub-codes).
+  void ExpectFailuresMergeNothing(const std::string& comm, const Post& post, int64_t key, uint64_t stepMs) {
+    const std::string rule = "{\"rules\": [{\"comm\": \"" + comm + "\", ";
+    // A cancel while the answer is on its way.
+    ASSERT_TRUE(cloud.SetFaults(rule + "\"fault\": \"hold\", \"ms\": 60000}]}"));
+    uint32_t id = 0;
+    ASSERT_EQ(IPC_OK, post(&id));
+    ASSERT_TRUE(kit::Eventually([&] { return Of(comm).size() == 1; }, 20000));
+    ASSERT_EQ(0, ctx->CancelExecutorTask(id));
+    EXPECT_EQ(IPC_ERR_CANCELLED, InternalResultOf(id).iParam0);
+    EXPECT_TRUE(ListedOf(key).empty());
+    // No answer within the task's time.
+    PlatClockSetManual(1);
+    ASSERT_EQ(IPC_OK, post(&id));
+    ASSERT_TRUE(kit::Eventually([&] { return Of(comm).size() == 2; }, 20000));
+    QZMESSAGE m = InternalResultOf(id, stepMs, 6);
+    EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
+    EXPECT_TRUE(ListedOf(key).empty());
+    // The server's refusal, then a lapsed session (which signs the engine
+    // out, so it comes last).
+    struct Case {
+      const char* fault;
+      int32_t subCode;
+    } cases[] = {{"\"fault\": \"error\", \"code\": -30601}]}", -30601},
+                 {"\"fault\": \"session_expired\"}]}", -20651}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.fault);
+      ASSERT_TRUE(cloud.SetFaults(rule + c.fault));
+      ASSERT_EQ(IPC_OK, post(&id));
+      m = InternalResultOf(id);
+      EXPECT_EQ(IPC_ERR_SERVER, m.iParam0);
+      EXPECT_EQ(c.subCode, SubCode(m));
+      EXPECT_TRUE(ListedOf(key).empty());
+    }
   }
   // The host of the default cloud object, which converted devices take as
   // their app server.

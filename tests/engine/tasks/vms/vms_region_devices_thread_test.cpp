@@ -88,50 +88,11 @@ TEST_F(VmsRegionDevices, ConvertingAgainReplacesTheProjectsDevices) {
   EXPECT_TRUE(ListedOf(1).empty());
 }
 
+// A cancel, no answer within the task's 15 s, a refusal and a lapsed
+// session.
 TEST_F(VmsRegionDevices, FailuresMergeNothing) {
-  struct Case {
-    const char* what;
-    const char* faults;
-    int32_t code;
-    int32_t subCode;
-  } cases[] = {
-      {"a refusal", R"({"rules": [{"comm": "deviceInRegion", "fault": "error", "code": -30601}]})", IPC_ERR_SERVER,
-       -30601},
-      {"a lapsed session", R"({"rules": [{"comm": "deviceInRegion", "fault": "session_expired"}]})", IPC_ERR_SERVER,
-       -20651},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(cloud.SetFaults(c.faults));
-    uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->VMSReqDeviceInRegion(&id, "org-1", 1, 11));
-    QZMESSAGE m = InternalResultOf(id);
-    EXPECT_EQ(c.code, m.iParam0);
-    EXPECT_EQ(c.subCode, SubCode(m));
-    EXPECT_TRUE(ListedOf(1).empty());
-  }
-}
-
-TEST_F(VmsRegionDevices, AnAnswerThatNeverComesIsATimeout) {
-  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "deviceInRegion", "fault": "hold", "ms": 60000}]})"));
-  PlatClockSetManual(1);
-  uint32_t id = 0;
-  ASSERT_EQ(IPC_OK, ctx->VMSReqDeviceInRegion(&id, "org-1", 1, 11));
-  ASSERT_TRUE(kit::Eventually([&] { return Of("deviceInRegion").size() == 1; }, 20000));
-  QZMESSAGE m = InternalResultOf(id, 6000, 6);
-  EXPECT_EQ(IPC_ERR_TIMEOUT, m.iParam0);
-  EXPECT_EQ("Timeout", TextOf(m));
-  EXPECT_TRUE(ListedOf(1).empty());
-}
-
-TEST_F(VmsRegionDevices, ACancelEndsWithOneResult) {
-  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "deviceInRegion", "fault": "hold", "ms": 60000}]})"));
-  uint32_t id = 0;
-  ASSERT_EQ(IPC_OK, ctx->VMSReqDeviceInRegion(&id, "org-1", 1, 11));
-  ASSERT_TRUE(kit::Eventually([&] { return Of("deviceInRegion").size() == 1; }, 20000));
-  ASSERT_EQ(0, ctx->CancelExecutorTask(id));
-  EXPECT_EQ(IPC_ERR_CANCELLED, InternalResultOf(id).iParam0);
-  EXPECT_TRUE(ListedOf(1).empty());
+  ExpectFailuresMergeNothing(
+      "deviceInRegion", [this](uint32_t* id) { return ctx->VMSReqDeviceInRegion(id, "org-1", 1, 11); }, 1, 6000);
 }
 
 TEST_F(VmsRegionDevices, IdsThatDoNotFitAreRefused) {
