@@ -88,9 +88,11 @@ void IPCVmsWriteMadeUpModuleSpec(IPCDEVICE* d) {
   d->GetBasicInfo()->moduleSpecMissing = 1;
 }
 
-void IPCVmsApplyModuleSpec(IPCDEVICE* d, const QZWRegionDevice_s& r) {
+void IPCVmsApplyModuleSpec(IPCDEVICE* d, const QZWRegionDevice_s& r, bool unreadable) {
   d->GetBasicInfo()->moduleSpecMissing = 0;
-  if (r.parentId < 1 || r.moduleSpecPresent != 0) {
+  if (unreadable) {
+    IPCVmsWriteMadeUpModuleSpec(d);
+  } else if (r.parentId < 1 || r.moduleSpecPresent != 0) {
     *d->GetOwnModuleSpec() = r.moduleSpec;
   } else {
     IPCVmsWriteMadeUpModuleSpec(d);

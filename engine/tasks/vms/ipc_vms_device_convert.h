@@ -43,9 +43,12 @@ IPCDEVICE* IPCVmsConvertDevice(IPCAPPCONTEXT* context, const QZWRegionDevice_s& 
                                const IPCVmsConvertOptions& options);
 
 // The module spec of the record (or the made-up one of a recorder channel
-// whose spec the VMS did not give), then the recorder's local storage or
+// whose spec the VMS did not give, or of any device whose spec it cannot
+// read), then the recorder's local storage or
 // the camera's channels with its own channel added and online.
-void IPCVmsApplyModuleSpec(IPCDEVICE* device, const QZWRegionDevice_s& record);
+// unreadable: the server said it cannot read the device's spec (the
+// made-up one is written).
+void IPCVmsApplyModuleSpec(IPCDEVICE* device, const QZWRegionDevice_s& record, bool unreadable);
 // The made-up module spec of a device whose spec cannot be read: the
 // device is reachable locally, by p2p and by relay with the first version
 // of each protocol, and may change its password.

@@ -46,6 +46,17 @@ void ApplyRecorderAudio(IPCDEVICE* d, const QZWRegionDevice_s& r) {
 
 }  // namespace
 
+bool IPCAppVMSDeviceParseTask::AnsweredOrSpecUnreadable() {
+  if (Answered()) return true;
+  if (iErrorCode != IPC_ERR_SERVER || iSubCode != IPC_VMS_NO_MODULE_SPEC) return false;
+  // The server could not read the device's module spec: the reply still
+  // holds the device, which takes the made-up spec, and the task goes on.
+  iErrorCode = 0;
+  iSubCode = 0;
+  bSpecUnreadable = true;
+  return true;
+}
+
 bool IPCAppVMSDeviceParseTask::CheckVendor(const QZWRegionDevice_s& r) {
   char maker[sizeof(r.basicInfo.manufacturerName)];
   UtilCopyText(maker, sizeof(maker), r.basicInfo.manufacturerName);
@@ -66,7 +77,7 @@ void IPCAppVMSDeviceParseTask::ConvertRecord(const QZWRegionDevice_s& r, int64_t
   }
   if (iErrorCode == 0) {
     ApplyBasicInfo(d, r.basicInfo);
-    IPCVmsApplyModuleSpec(d, r);
+    IPCVmsApplyModuleSpec(d, r, bSpecUnreadable);
     IPCVmsApplyCapabilities(d, r, GetListType());
   }
   IPCVmsApplyAddress(pContext, d, r);

@@ -17,7 +17,9 @@
 // Results: the region and page tasks post 537 "Success", 538 "Failed" or
 // 540 "Timeout" with result type -1; the by-id task posts an empty text,
 // type 1 and the VMS device id as the payload. A request that failed keeps
-// its code (-2 for no answer in the command time-out, -13 for a cancel); a
+// its code (-2 for no answer in the command time-out, -13 for a cancel),
+// but for the server's word that it cannot read a device's module spec,
+// after which the page and by-id tasks go on with the made-up spec; a
 // reply of more records than one merge takes (IPC_VMS_MERGE_MAX), or a
 // by-id reply without a device, ends with -1 and merges nothing, where
 // asking again would only repeat the same reply.
@@ -97,6 +99,13 @@ class IPCAppVMSDeviceParseTask : public IPCAppVMSDeviceTaskBase {
   void ConvertRecord(const QZWRegionDevice_s& r, int64_t key, bool withCapability);
   // Step 1 over the record's basic info: false for another maker's device.
   bool CheckVendor(const QZWRegionDevice_s& r);
+  // True when the reply came back, also when the server said it cannot
+  // read the device's module spec (IPC_VMS_NO_MODULE_SPEC): that result is
+  // set back to 0 and the records take the made-up spec.
+  bool AnsweredOrSpecUnreadable();
+
+ private:
+  bool bSpecUnreadable = false;
 };
 
 class IPCAppVMSDevicePassthroughTask : public IPCAppVMSDeviceParseTask {

@@ -8,11 +8,14 @@
 // each failure gives its one result and merges nothing.
 #include <gtest/gtest.h>
 
+#include <cjson/cJSON.h>
+
 #include <string>
 #include <vector>
 
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device_list.h"
+#include "tests/kit/peers/cloud_peer.h"
 #include "tests/engine/tasks/vms/vms_device_task_kit.h"
 
 namespace {
@@ -216,6 +219,47 @@ TEST_F(VmsDeviceFetch, ArgumentsThatDoNotFitAreRefused) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->VMSReqDevicePassthrough(&id, "org-1", 7, -1));
   EXPECT_TRUE(Of("getDeviceDetails").empty());
   EXPECT_TRUE(Of("getIpcPage").empty());
+}
+
+// A test-local row: device 699 as the shared fixture's 601, answered with
+// the server's code for a module spec it cannot read.
+class VmsUnreadableSpec : public VmsDeviceFetch {
+ protected:
+  std::string SuiteFixture() override {
+    std::string text = kit::CloudPeer::FixtureText("vms");
+    cJSON* root = cJSON_Parse(text.c_str());
+    cJSON* routes = cJSON_GetObjectItemCaseSensitive(root, "vmsRoutes");
+    for (cJSON* r = routes != nullptr ? routes->child : nullptr; r != nullptr; r = r->next) {
+      const char* comm = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(r, "comm"));
+      if (comm == nullptr || std::string(comm) != "getDeviceDetails") continue;
+      cJSON* replies = cJSON_GetObjectItemCaseSensitive(r, "replies");
+      cJSON* reply = cJSON_Duplicate(cJSON_GetObjectItemCaseSensitive(replies, "601"), 1);
+      cJSON_ReplaceItemInObject(reply, "errorCode", cJSON_CreateNumber(-40209));
+      cJSON_ReplaceItemInObject(cJSON_GetObjectItemCaseSensitive(reply, "result"), "id", cJSON_CreateNumber(699));
+      cJSON_AddItemToObject(replies, "699", reply);
+    }
+    char* out = cJSON_PrintUnformatted(root);
+    std::string fixture = out != nullptr ? out : "";
+    cJSON_free(out);
+    cJSON_Delete(root);
+    return fixture;
+  }
+};
+
+TEST_F(VmsUnreadableSpec, AModuleSpecTheServerCannotReadIsMadeUp) {
+  QZMESSAGE m = ById(699);
+  ASSERT_EQ(IPC_OK, m.iParam0) << SubCode(m);
+  vmsdevkit::Listed d = One(699);
+  EXPECT_EQ(1, d.moduleSpecMissing);
+  EXPECT_EQ(1, d.spec.change_password);
+  EXPECT_EQ(7, d.spec.preview);
+  EXPECT_EQ(7, d.spec.playback);
+  EXPECT_STREQ("1.0", d.spec.streaming_support_versions[0]);
+  EXPECT_STREQ("1.3", d.spec.relay_support_versions[0]);
+  EXPECT_STREQ("1.1", d.spec.p2p_support_versions[0]);
+  EXPECT_EQ(1, d.spec.max_channels);  // a camera of its own
+  // Another server code stays a failure.
+  EXPECT_EQ(IPC_ERR_SERVER, ById(999).iParam0);
 }
 
 }  // namespace
