@@ -15,6 +15,7 @@
 
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device_list.h"
+#include "engine/tasks/vms/ipc_vms_device_tasks.h"
 #include "tests/kit/peers/cloud_peer.h"
 #include "tests/engine/tasks/vms/vms_device_task_kit.h"
 
@@ -205,7 +206,17 @@ TEST_F(VmsDeviceFetch, FailuresMergeNothing) {
       "getDeviceDetails", [this](uint32_t* id) { return ctx->VMSReqDeviceByDeviceId(id, "org-1", 601); }, 7, 6000);
 }
 
-// The page task waits its minute for the page, not more.
+// The page task lives a minute, as long as its transport waits, not a
+// thousand times as long.
+TEST_F(VmsDeviceFetch, ThePageTaskLivesItsMinute) {
+  uint32_t id = 0;
+  IPCAppVMSDevicePassthroughTask page(&id, ctx.get(), "org-1", 7, 0);
+  EXPECT_EQ(60, page.GetTimeout());
+  EXPECT_EQ(60, page.GetCommandTimeout());
+  IPCAppVMSDeviceByDeviceIdTask one(&id, ctx.get(), "org-1", 601);
+  EXPECT_EQ(15, one.GetTimeout());
+}
+
 TEST_F(VmsDeviceFetch, APageFailsAsTheOthersWithinItsMinute) {
   ExpectFailuresMergeNothing(
       "getIpcPage", [this](uint32_t* id) { return ctx->VMSReqDevicePassthrough(id, "org-1", 7, 3); }, 7, 11000);
