@@ -2,7 +2,6 @@
 // whole, each row's key path looked up from the root and its value
 // converted by the row's form into its field, never past it.
 #include <ctype.h>
-#include <errno.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -49,7 +48,6 @@ bool IntOf(const cJSON* item, int32_t* out) {
   } else if (cJSON_IsBool(item)) {
     *out = cJSON_IsTrue(item) ? 1 : 0;
   } else if (const char* text = TextOf(item)) {
-    errno = 0;
     long long v = strtoll(text, nullptr, 10);
     *out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
   } else {
@@ -58,9 +56,9 @@ bool IntOf(const cJSON* item, int32_t* out) {
   return true;
 }
 
-// A decimal text, or a JSON number (the cloud sends either).
-bool DoubleOf(const cJSON* item, double* out) {
-  if (cJSON_IsNumber(item)) {
+// A decimal text, or (where the form takes one) a JSON number.
+bool DoubleOf(const cJSON* item, bool numberToo, double* out) {
+  if (numberToo && cJSON_IsNumber(item)) {
     *out = item->valuedouble;
   } else if (const char* text = TextOf(item)) {
     *out = strtod(text, nullptr);
@@ -136,7 +134,7 @@ void ReadList(const cJSON* list, const VmsCapRow& row, char* base) {
       if (IntOf(element, &v)) PutInt(at, 0, v);
     } else {
       double v = 0;
-      if (DoubleOf(element, &v)) {
+      if (DoubleOf(element, true, &v)) {
         float f = (float)v;
         memcpy(at, &f, sizeof(f));
       }
@@ -159,13 +157,10 @@ int32_t FlagsOf(const cJSON* list, const VmsLiterals* literals) {
   return bits;
 }
 
+// Whether a list holds the literal, as a flag set would count it.
 bool Holds(const cJSON* list, const char* literal) {
-  if (!cJSON_IsArray(list) && !cJSON_IsObject(list)) return false;
-  for (const cJSON* child = list->child; child != nullptr; child = child->next) {
-    const char* text = TextOf(child);
-    if (text != nullptr && strcmp(text, literal) == 0) return true;
-  }
-  return false;
+  const VmsLiterals one = {&literal, 1};
+  return FlagsOf(list, &one) != 0;
 }
 
 void ReadRow(const cJSON* root, const VmsCapRow& row, bool recorderChannel, char* base) {
@@ -197,8 +192,10 @@ void ReadRow(const cJSON* root, const VmsCapRow& row, bool recorderChannel, char
     }
     case VMS_CAP_FLOAT:
     case VMS_CAP_DOUBLE: {
+      // Only a text is converted: the device's own answers send these as
+      // texts, and a number leaves the field cleared.
       double v = 0;
-      if (!DoubleOf(item, &v)) break;
+      if (!DoubleOf(item, false, &v)) break;
       if (row.form == VMS_CAP_DOUBLE) {
         memcpy(at, &v, sizeof(v));
       } else {

@@ -15,15 +15,15 @@
 enum VmsCapForm : int32_t {
   VMS_CAP_INT = 0,       // a JSON number, or a text's leading decimal integer (0 when none)
   VMS_CAP_INT64_DIGITS,  // a text's leading decimal digits as a 64-bit number (0 when none)
-  VMS_CAP_FLOAT,         // a decimal text or a JSON number, as float
+  VMS_CAP_FLOAT,         // a decimal text as float (a JSON number: unchanged)
   VMS_CAP_DOUBLE,        // the same, as double
   VMS_CAP_TEXT,          // a text copied into the field, cut to it; no text: unchanged
   VMS_CAP_TEXT_LIST,     // each child's text into an entry of `size` bytes; count at countOffset
   VMS_CAP_ENUM_LIST,     // each child's text looked up in the literals (-1: none equal)
   VMS_CAP_INT_LIST,      // each child as an int
-  VMS_CAP_FLOAT_LIST,    // each child as a float
+  VMS_CAP_FLOAT_LIST,    // each child, a decimal text or a JSON number, as a float
   VMS_CAP_FLAGS,         // each child's text, else its member name, ORs bit 1 << position
-  VMS_CAP_HOLDS,         // 1 when a child's text is the row's one literal
+  VMS_CAP_HOLDS,         // 1 when a child's text, else its member name, is the row's one literal
   VMS_CAP_PRESENT,       // 1 when the path is there
   VMS_CAP_ENUM_CHILDREN, // every child's text looked up in order: the last one decides
   VMS_CAP_ENUM_FIRST,    // the first child's text looked up

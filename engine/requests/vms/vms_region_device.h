@@ -61,9 +61,9 @@ struct QZWRegionDevice_s {
   int32_t channel;
   char username[QZW_VMS_DEVICE_TEXT_BYTES];
   char password[QZW_VMS_DEVICE_PASSWORD_BYTES];
-  // The page reply's capability word, kept whole: the server sends a
-  // 64-bit number and its high bits are capabilities too.
-  int64_t capability;
+  // The page reply's capability word: the low 32 bits of the server's
+  // 64-bit number, the word the device model keeps.
+  int32_t capability;
   int32_t success;       // 1 true, 0 false
   int32_t msgPush;       // "msg_push": 0 off, 1 on, -1 another word
   int32_t mediaEncrypt;  // "cet": 0 off, 1 on, -1 another word

@@ -37,9 +37,6 @@ const VmsField kChannelFields[] = {
     VMS_FIELD(QZWRegionDevice_s, parentOnlineStatus, VMS_FIELD_TEXT),
 };
 
-const VmsField kPageFields[] = {
-    VMS_FIELD(QZWRegionDevice_s, capability, VMS_FIELD_INT64),
-};
 
 const VmsField kDeviceManagerFields[] = {
     VMS_FIELD(QZWRelayServer_s, url, VMS_FIELD_TEXT),
@@ -72,7 +69,10 @@ int VmsReadRegionDevice(const cJSON* object, VmsDetailForm form, QZWRegionDevice
   if (recorderChannel) VmsReadJsonFields(object, kChannelFields, COUNT(kChannelFields), device);
   VmsReadJsonFields(object, kDeviceFields, COUNT(kDeviceFields), device);
   ReadDeviceName(object, device);
-  if (form == VMS_DETAIL_PAGE_ELEMENT) VmsReadJsonFields(object, kPageFields, COUNT(kPageFields), device);
+  if (form == VMS_DETAIL_PAGE_ELEMENT) {
+    uint64_t word = (uint64_t)VmsJsonInt64(object, "capability", 0);
+    device->capability = (int32_t)(uint32_t)(word & 0xffffffffu);
+  }
   VmsReadDeviceSections(object, recorderChannel, device);
   VmsReadJsonFields(object, kDeviceManagerFields, COUNT(kDeviceManagerFields), &device->deviceManager);
   // A missing password is an empty one (the record starts so).
