@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <new>
+#include <vector>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
@@ -71,6 +72,10 @@ IPCDEVICE* IPCVmsConvertDevice(IPCAPPCONTEXT* context, const QZWRegionDevice_s& 
   d->SetAppServerUrl(host);
   d->SetRegionServers(host);
   return d;
+}
+
+void IPCVmsWipeRecords(std::vector<QZWRegionDevice_s>* records) {
+  for (QZWRegionDevice_s& r : *records) QZWRegionDeviceWipe(&r);
 }
 
 void IPCVmsWriteMadeUpModuleSpec(IPCDEVICE* d) {

@@ -11,6 +11,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <vector>
+
 #include "engine/requests/vms/vms_region_device.h"
 
 class IPCAPPCONTEXT;
@@ -63,6 +65,9 @@ void IPCVmsApplyCapabilities(IPCDEVICE* device, const QZWRegionDevice_s& record,
 // the device manager says so, else through the server (the default cloud
 // object's host and port) with the record's relay address.
 void IPCVmsApplyAddress(IPCAPPCONTEXT* context, IPCDEVICE* device, const QZWRegionDevice_s& record);
+
+// The device logins of a reply's records leave memory once converted.
+void IPCVmsWipeRecords(std::vector<QZWRegionDevice_s>* records);
 
 // How converted records join the cloud list.
 struct IPCVmsMergeOptions {

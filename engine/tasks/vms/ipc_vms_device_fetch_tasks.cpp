@@ -9,15 +9,6 @@
 #include "engine/tasks/vms/ipc_vms_device_convert.h"
 #include "engine/tasks/vms/ipc_vms_device_tasks.h"
 
-namespace {
-
-// The device logins of the reply leave memory with the task's step.
-void WipeAll(std::vector<QZWRegionDevice_s>* records) {
-  for (QZWRegionDevice_s& r : *records) QZWRegionDeviceWipe(&r);
-}
-
-}  // namespace
-
 IPCAppVMSDevicePassthroughTask::IPCAppVMSDevicePassthroughTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
                                                                const char* vmsId, int64_t siteId, int32_t pageNumber)
     : IPCAppVMSDeviceParseTask(outRequestId, context, vmsId), llSiteId(siteId), iPageNumber(pageNumber) {
@@ -56,7 +47,7 @@ void IPCAppVMSDevicePassthroughTask::Store(QZWCOMMHLCLOUD* object, int32_t commI
     const IPCVmsMergeOptions merge{llSiteId, iPageNumber};
     if (IPCVmsMergeDevices(pContext, &converted_, merge) < 0) Refuse();
   }
-  WipeAll(&records);
+  IPCVmsWipeRecords(&records);
 }
 
 IPCAppVMSDeviceByDeviceIdTask::IPCAppVMSDeviceByDeviceIdTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
@@ -80,7 +71,7 @@ void IPCAppVMSDeviceByDeviceIdTask::Store(QZWCOMMHLCLOUD* object, int32_t commId
     const IPCVmsMergeOptions merge{-1, -1};
     if (IPCVmsMergeDevices(pContext, &converted_, merge) < 0) Refuse();
   }
-  WipeAll(&records);
+  IPCVmsWipeRecords(&records);
 }
 
 int32_t IPCAppVMSDeviceByDeviceIdTask::PostOneResult() { return PostResult("", 1, -1, llDeviceId, nullptr); }

@@ -48,6 +48,5 @@ void IPCAppVMSDeviceInRegionTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) 
     }
     if (IPCVmsReplaceRegionDevices(pContext, &converted_, iProjectId) < 0) Refuse();
   }
-  // The device logins of the reply leave memory with the step.
-  for (QZWRegionDevice_s& r : records) QZWRegionDeviceWipe(&r);
+  IPCVmsWipeRecords(&records);
 }
