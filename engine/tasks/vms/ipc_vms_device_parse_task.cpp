@@ -78,7 +78,8 @@ void IPCAppVMSDeviceParseTask::ConvertRecord(const QZWRegionDevice_s& r, int64_t
   if (iErrorCode == 0) {
     ApplyBasicInfo(d, r.basicInfo);
     IPCVmsApplyModuleSpec(d, r, bSpecUnreadable);
-    IPCVmsApplyCapabilities(d, r, GetListType());
+    // The conversion belongs to no list of its own (list type 5, any list).
+    IPCVmsApplyCapabilities(d, r, IPC_LIST_ALL);
   }
   IPCVmsApplyAddress(pContext, d, r);
   ApplyRecorderAudio(d, r);

@@ -14,7 +14,7 @@
 #include "engine/tasks/vms/ipc_vms_composite_tasks.h"
 #include "tests/engine/tasks/vms/vms_device_task_kit.h"
 
-namespace {
+namespace vms_composite_tasks_test {
 
 class VmsCompositeTasks : public vmsdevkit::VmsDeviceTasks {
  protected:
@@ -170,4 +170,4 @@ TEST_F(VmsCompositeTasks, AListOverItsSizeIsRefused) {
   EXPECT_EQ(IPC_OK, task.SetDevices(many.data(), IPC_VMS_COMPOSITE_IDS));
 }
 
-}  // namespace
+}  // namespace vms_composite_tasks_test

@@ -19,7 +19,7 @@
 #include "tests/kit/peers/cloud_peer.h"
 #include "tests/engine/tasks/vms/vms_device_task_kit.h"
 
-namespace {
+namespace vms_device_fetch_test {
 
 class VmsDeviceFetch : public vmsdevkit::VmsDeviceTasks {
  protected:
@@ -82,6 +82,18 @@ TEST_F(VmsDeviceFetch, OneDeviceByItsIdAsTheServerGivesIt) {
   EXPECT_EQ(1, a.spec.change_password);
   EXPECT_EQ(7, a.spec.playback);
   EXPECT_EQ(1, a.channels);
+  // Capability groups its module spec names: the motor as the server's
+  // table gives it; media encryption "on". (The listed record keeps its
+  // own loaded flags through the copy, as every stored record does.)
+  EXPECT_EQ(-1800, a.motor.x_coord_min);
+  EXPECT_EQ(1800, a.motor.x_coord_max);
+  EXPECT_EQ(-450, a.motor.y_coord_min);
+  EXPECT_EQ(60, a.motor.x_max_speed);
+  EXPECT_EQ(12, a.motor.picture_number);
+  EXPECT_EQ(1, a.mediaEncrypt);
+  // The message-push group is the cloud list's only; the conversion
+  // belongs to no list.
+  EXPECT_EQ(0, a.msgPush);
   // Through the server, relayed at the device manager's address.
   EXPECT_EQ(1, a.viaServer);
   EXPECT_EQ(CloudHost() + ":" + std::to_string(cloud.Port()), a.serverAddress);
@@ -273,4 +285,4 @@ TEST_F(VmsUnreadableSpec, AModuleSpecTheServerCannotReadIsMadeUp) {
   EXPECT_EQ(IPC_ERR_SERVER, ById(999).iParam0);
 }
 
-}  // namespace
+}  // namespace vms_device_fetch_test

@@ -18,7 +18,7 @@
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/tasks/vms/vms_task_kit.h"
 
-namespace {
+namespace vms_device_lists_test {
 
 using VmsDeviceLists = vmskit::VmsFamilySends;
 
@@ -151,4 +151,4 @@ TEST_F(VmsDeviceLists, RefusedBeforeAnythingIsQueued) {
   EXPECT_TRUE(Of("getIpcPage").empty());
 }
 
-}  // namespace
+}  // namespace vms_device_lists_test

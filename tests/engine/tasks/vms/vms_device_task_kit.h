@@ -34,6 +34,8 @@ struct Listed {
   int32_t parentOnline = 0, viaServer = 0, vmsTag = 0, moduleSpecMissing = 0, videoPort = 0, channels = 0;
   int64_t regionKey = 0, parentDeviceId = 0, parentSiteId = 0;
   ModuleSpecInfo spec{};  // the spec for channel -1
+  MotorCapabilityInfo motor{};
+  int32_t mediaEncrypt = 0, msgPush = 0;
   int32_t refs = 0;
 };
 
@@ -110,6 +112,9 @@ class VmsDeviceTasks : public vmskit::VmsTasks {
     l.parentSiteId = b->parentSiteId;
     const ModuleSpecInfo* spec = d->GetModuleSpec(-1);
     if (spec != nullptr) l.spec = *spec;
+    l.motor = *d->GetMotorCapability();
+    l.mediaEncrypt = d->GetMediaEncryptSwitch();
+    l.msgPush = d->GetDeviceMsgPushEnabled();
     l.refs = d->GetRefCount();
     return l;
   }

@@ -13,7 +13,7 @@
 #include "engine/context/ipc_result.h"
 #include "tests/engine/tasks/vms/vms_device_task_kit.h"
 
-namespace {
+namespace vms_region_devices_test {
 
 using VmsRegionDevices = vmsdevkit::VmsDeviceTasks;
 
@@ -103,4 +103,4 @@ TEST_F(VmsRegionDevices, IdsThatDoNotFitAreRefused) {
   EXPECT_TRUE(Of("deviceInRegion").empty());
 }
 
-}  // namespace
+}  // namespace vms_region_devices_test
