@@ -1,9 +1,11 @@
 // orvex-test-label: tsan
 // The VMS composite handler tasks end to end through the app context
 // against the stand-in VMS server: each posts its device tasks (and, for
-// the batch, the cloud list's update), waits for them and posts exactly one
-// completion on appout with the value the task names; a batch whose device
-// task failed reports that failure, not a finished batch.
+// the batch, the cloud list's update, which connects the region's devices
+// against the stand-in device through the VMS passthrough), waits for them
+// and posts exactly one completion on appout with the value the task names;
+// a batch whose device task failed reports that failure, not a finished
+// batch.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +15,8 @@
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/vms/ipc_vms_composite_tasks.h"
 #include "tests/engine/tasks/vms/vms_device_task_kit.h"
+#include "tests/kit/peers/device_peer.h"
+#include "tests/kit/read_file.h"
 
 namespace vms_composite_tasks_test {
 
@@ -171,3 +175,55 @@ TEST_F(VmsCompositeTasks, AListOverItsSizeIsRefused) {
 }
 
 }  // namespace vms_composite_tasks_test
+
+namespace vms_composite_connect_test {
+
+// The region's first device (VMS id 301, its login as the server lists
+// it) served by a test-local stand-in device fixture (the shared camera with
+// that id and password), which the stand-in cloud reaches by
+// the VMS passthrough: the batch's list update connects it there.
+class VmsBatchConnects : public vmsdevkit::VmsDeviceTasks {
+ protected:
+  void SetUp() override {
+    std::string camera = kit::ReadFile(kit::DevicePeer::BaseFixtureDir() + "/camera.json");
+    ASSERT_TRUE(Swap(&camera, "\"vms_device_id\": 1001", "\"vms_device_id\": 301"));
+    ASSERT_TRUE(Swap(&camera, "\"Cam-pass-1\"", "\"Device-pass-1\""));
+    ASSERT_TRUE(device.WriteFixture("vms-camera.json", camera));
+    device.AddDevice("cam", "vms-camera.json");
+    ASSERT_TRUE(device.Start()) << device.Error();
+    cloud.SetPeer("device", "127.0.0.1", device.Port("cam"));
+    vmsdevkit::VmsDeviceTasks::SetUp();
+  }
+  void TearDown() override {
+    vmsdevkit::VmsDeviceTasks::TearDown();
+    device.Stop();
+  }
+  static bool Swap(std::string* text, const std::string& from, const std::string& to) {
+    size_t at = text->find(from);
+    if (at == std::string::npos) return false;
+    text->replace(at, from.size(), to);
+    return true;
+  }
+  kit::DevicePeer device;
+};
+
+TEST_F(VmsBatchConnects, TheListUpdateConnectsTheRegionsDevices) {
+  uint32_t id = 0;
+  auto* task = new VMSDeviceInRegionBatchTASK(&id, ctx.get());
+  task->SetVmsId("org-1");
+  task->SetRegion(1, 11);
+  ASSERT_EQ(IPC_OK, ctx->PostTask(task, 0));
+  QZMESSAGE m = ResultOf(id, 0, 0);
+  // 303 and 304 are listed online but no device answers for them: the
+  // batch carries the update's first failure.
+  EXPECT_NE(IPC_OK, m.iParam0);
+  // 301 was reached through the VMS passthrough and logged in to.
+  bool reached = false;
+  for (const kit::DeviceRequestSeen& r : device.RequestsOf("cam")) {
+    reached = reached || (r.via == "passthrough" && r.body.find("\"login\"") != std::string::npos);
+  }
+  EXPECT_TRUE(reached);
+  EXPECT_EQ(4u, ListedOf(1).size());
+}
+
+}  // namespace vms_composite_connect_test
