@@ -37,9 +37,9 @@ struct VmsCapRow {
   void (*apply)(IPCDEVICE* d, IPCChannel* c, const QZWRegionDevice_s& r);
 };
 
-// The spec that answers for a device-wide group: the common one of a
+// The module spec that answers for a device-wide group: the common one of a
 // multi-sensor camera, else the device's own.
-const ModuleSpecInfo* DeviceSpec(const IPCDEVICE* d) { return d->GetModuleSpec(-1); }
+const ModuleSpecInfo* DeviceModuleSpec(const IPCDEVICE* d) { return d->GetModuleSpec(-1); }
 
 const VmsCapRow kCapRows[] = {
     {"audio_capability", true, VMS_CAP_DEVICE_ONLY, VMS_LOADED_AUDIO,
@@ -92,7 +92,7 @@ const VmsCapRow kCapRows[] = {
        memcpy(to, &r.aiEnhance, sizeof(*to));
      }},
     {"nvr_scale_capability", false, VMS_CAP_DEVICE_ONLY, VMS_LOADED_SCALES,
-     [](const IPCDEVICE* d, int32_t, int32_t) { return DeviceSpec(d) != nullptr && DeviceSpec(d)->playback_scale != 0; },
+     [](const IPCDEVICE* d, int32_t, int32_t) { return DeviceModuleSpec(d) != nullptr && DeviceModuleSpec(d)->playback_scale != 0; },
      [](IPCDEVICE* d, IPCChannel*, const QZWRegionDevice_s& r) {
        char texts[QZW_REGION_DEVICE_SCALES][20] = {};
        int32_t n = r.playbackScaleCount < QZW_REGION_DEVICE_SCALES ? r.playbackScaleCount : QZW_REGION_DEVICE_SCALES;
@@ -103,7 +103,7 @@ const VmsCapRow kCapRows[] = {
      [](const IPCDEVICE* d, int32_t, int32_t ch) { return d->IsSupportFishEye(ch) != 0; },
      [](IPCDEVICE* d, IPCChannel*, const QZWRegionDevice_s& r) { *d->GetFishEyeCapability() = r.fishEye; }},
     {"cet", false, VMS_CAP_DEVICE_ONLY, VMS_LOADED_NONE,
-     [](const IPCDEVICE* d, int32_t, int32_t) { return DeviceSpec(d) != nullptr && DeviceSpec(d)->media_encrypt != 0; },
+     [](const IPCDEVICE* d, int32_t, int32_t) { return DeviceModuleSpec(d) != nullptr && DeviceModuleSpec(d)->media_encrypt != 0; },
      [](IPCDEVICE* d, IPCChannel*, const QZWRegionDevice_s& r) {
        d->GetDeviceConfig()->mediaEncryptSwitch = r.mediaEncrypt;
      }},

@@ -79,17 +79,17 @@ void IPCVmsWipeRecords(std::vector<QZWRegionDevice_s>* records) {
 }
 
 void IPCVmsWriteMadeUpModuleSpec(IPCDEVICE* d) {
-  ModuleSpecInfo* spec = d->GetModuleSpec(-1);
-  if (spec == nullptr) return;
-  spec->change_password = 1;
-  spec->preview = kAllRoutes;
-  spec->playback = kAllRoutes;
-  UtilCopyText(spec->streaming_support_versions[0], sizeof(spec->streaming_support_versions[0]), kStreamingVersion);
-  spec->streaming_count = 1;
-  UtilCopyText(spec->relay_support_versions[0], sizeof(spec->relay_support_versions[0]), kRelayVersion);
-  spec->relay_count = 1;
-  UtilCopyText(spec->p2p_support_versions[0], sizeof(spec->p2p_support_versions[0]), kP2pVersion);
-  spec->p2p_count = 1;
+  ModuleSpecInfo* moduleSpec = d->GetModuleSpec(-1);
+  if (moduleSpec == nullptr) return;
+  moduleSpec->change_password = 1;
+  moduleSpec->preview = kAllRoutes;
+  moduleSpec->playback = kAllRoutes;
+  UtilCopyText(moduleSpec->streaming_support_versions[0], sizeof(moduleSpec->streaming_support_versions[0]), kStreamingVersion);
+  moduleSpec->streaming_count = 1;
+  UtilCopyText(moduleSpec->relay_support_versions[0], sizeof(moduleSpec->relay_support_versions[0]), kRelayVersion);
+  moduleSpec->relay_count = 1;
+  UtilCopyText(moduleSpec->p2p_support_versions[0], sizeof(moduleSpec->p2p_support_versions[0]), kP2pVersion);
+  moduleSpec->p2p_count = 1;
   d->GetBasicInfo()->moduleSpecMissing = 1;
 }
 

@@ -45,13 +45,13 @@ IPCDEVICE* IPCVmsConvertDevice(IPCAPPCONTEXT* context, const QZWRegionDevice_s& 
                                const IPCVmsConvertOptions& options);
 
 // The module spec of the record (or the made-up one of a recorder channel
-// whose spec the VMS did not give, or of any device whose spec it cannot
+// whose module spec the VMS did not give, or of any device whose module spec it cannot
 // read), then the recorder's local storage or
 // the camera's channels with its own channel added and online.
-// unreadable: the server said it cannot read the device's spec (the
+// unreadable: the server said it cannot read the device's module spec (the
 // made-up one is written).
 void IPCVmsApplyModuleSpec(IPCDEVICE* device, const QZWRegionDevice_s& record, bool unreadable);
-// The made-up module spec of a device whose spec cannot be read: the
+// The made-up module spec of a device whose module spec cannot be read: the
 // device is reachable locally, by p2p and by relay with the first version
 // of each protocol, and may change its password.
 void IPCVmsWriteMadeUpModuleSpec(IPCDEVICE* device);

@@ -22,7 +22,7 @@ int32_t IPCAppVMSDevicePassthroughTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSDevicePassthroughTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  if (object == nullptr || !AnsweredOrSpecUnreadable()) return;
+  if (object == nullptr || !AnsweredOrModuleSpecUnreadable()) return;
   std::vector<QZWRegionDevice_s> records;
   QZWDevicePageInfo_s page{};
   int32_t count = 0;
@@ -59,7 +59,7 @@ int32_t IPCAppVMSDeviceByDeviceIdTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSDeviceByDeviceIdTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  if (object == nullptr || !AnsweredOrSpecUnreadable()) return;
+  if (object == nullptr || !AnsweredOrModuleSpecUnreadable()) return;
   std::vector<QZWRegionDevice_s> records;
   // A record without its site still converts (its key is then 0).
   object->OnGetDeviceByDeviceId(commId, &records);

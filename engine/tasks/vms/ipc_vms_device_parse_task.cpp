@@ -46,14 +46,14 @@ void ApplyRecorderAudio(IPCDEVICE* d, const QZWRegionDevice_s& r) {
 
 }  // namespace
 
-bool IPCAppVMSDeviceParseTask::AnsweredOrSpecUnreadable() {
+bool IPCAppVMSDeviceParseTask::AnsweredOrModuleSpecUnreadable() {
   if (Answered()) return true;
   if (iErrorCode != IPC_ERR_SERVER || iSubCode != IPC_VMS_NO_MODULE_SPEC) return false;
   // The server could not read the device's module spec: the reply still
-  // holds the device, which takes the made-up spec, and the task goes on.
+  // holds the device, which takes the made-up module spec, and the task goes on.
   iErrorCode = 0;
   iSubCode = 0;
-  bSpecUnreadable = true;
+  bModuleSpecUnreadable = true;
   return true;
 }
 
@@ -77,7 +77,7 @@ void IPCAppVMSDeviceParseTask::ConvertRecord(const QZWRegionDevice_s& r, int64_t
   }
   if (iErrorCode == 0) {
     ApplyBasicInfo(d, r.basicInfo);
-    IPCVmsApplyModuleSpec(d, r, bSpecUnreadable);
+    IPCVmsApplyModuleSpec(d, r, bModuleSpecUnreadable);
     // The conversion belongs to no list of its own (list type 5, any list).
     IPCVmsApplyCapabilities(d, r, IPC_LIST_ALL);
   }

@@ -19,7 +19,7 @@
 // type 1 and the VMS device id as the payload. A request that failed keeps
 // its code (-2 for no answer in the command time-out, -13 for a cancel),
 // but for the server's word that it cannot read a device's module spec,
-// after which the page and by-id tasks go on with the made-up spec; a
+// after which the page and by-id tasks go on with the made-up module spec; a
 // reply of more records than one merge takes (IPC_VMS_MERGE_MAX), or a
 // by-id reply without a device, ends with -1 and merges nothing, where
 // asking again would only repeat the same reply.
@@ -101,11 +101,11 @@ class IPCAppVMSDeviceParseTask : public IPCAppVMSDeviceTaskBase {
   bool CheckVendor(const QZWRegionDevice_s& r);
   // True when the reply came back, also when the server said it cannot
   // read the device's module spec (IPC_VMS_NO_MODULE_SPEC): that result is
-  // set back to 0 and the records take the made-up spec.
-  bool AnsweredOrSpecUnreadable();
+  // set back to 0 and the records take the made-up module spec.
+  bool AnsweredOrModuleSpecUnreadable();
 
  private:
-  bool bSpecUnreadable = false;
+  bool bModuleSpecUnreadable = false;
 };
 
 class IPCAppVMSDevicePassthroughTask : public IPCAppVMSDeviceParseTask {

@@ -78,9 +78,9 @@ TEST_F(VmsDeviceFetch, OneDeviceByItsIdAsTheServerGivesIt) {
   EXPECT_EQ(0, a.vmsTag);     // no page
   // The device's own module spec.
   EXPECT_EQ(0, a.moduleSpecMissing);
-  EXPECT_EQ(1, a.spec.max_channels);
-  EXPECT_EQ(1, a.spec.change_password);
-  EXPECT_EQ(7, a.spec.playback);
+  EXPECT_EQ(1, a.moduleSpec.max_channels);
+  EXPECT_EQ(1, a.moduleSpec.change_password);
+  EXPECT_EQ(7, a.moduleSpec.playback);
   EXPECT_EQ(1, a.channels);
   // Capability groups its module spec names: the motor as the server's
   // table gives it; media encryption "on". (The listed record keeps its
@@ -109,7 +109,7 @@ TEST_F(VmsDeviceFetch, TheConversionRulesRecordByRecord) {
   EXPECT_EQ(602, ch.parentDeviceId);
   EXPECT_EQ(7, ch.parentSiteId);
   EXPECT_EQ(1, ch.parentOnline);
-  EXPECT_EQ(2, ch.spec.max_channels);
+  EXPECT_EQ(2, ch.moduleSpec.max_channels);
   EXPECT_EQ(2, ch.channels);
   std::string name;
   EXPECT_EQ(3, ChannelAdded(603, 1, &name));
@@ -121,16 +121,16 @@ TEST_F(VmsDeviceFetch, TheConversionRulesRecordByRecord) {
   ASSERT_EQ(IPC_OK, ById(604).iParam0);
   vmsdevkit::Listed made = One(604);
   EXPECT_EQ(1, made.moduleSpecMissing);
-  EXPECT_EQ(1, made.spec.change_password);
-  EXPECT_EQ(7, made.spec.preview);
-  EXPECT_EQ(7, made.spec.playback);
-  EXPECT_STREQ("1.0", made.spec.streaming_support_versions[0]);
-  EXPECT_EQ(1, made.spec.streaming_count);
-  EXPECT_STREQ("1.3", made.spec.relay_support_versions[0]);
-  EXPECT_EQ(1, made.spec.relay_count);
-  EXPECT_STREQ("1.1", made.spec.p2p_support_versions[0]);
-  EXPECT_EQ(1, made.spec.p2p_count);
-  EXPECT_EQ(3, made.spec.max_channels);  // channel 2
+  EXPECT_EQ(1, made.moduleSpec.change_password);
+  EXPECT_EQ(7, made.moduleSpec.preview);
+  EXPECT_EQ(7, made.moduleSpec.playback);
+  EXPECT_STREQ("1.0", made.moduleSpec.streaming_support_versions[0]);
+  EXPECT_EQ(1, made.moduleSpec.streaming_count);
+  EXPECT_STREQ("1.3", made.moduleSpec.relay_support_versions[0]);
+  EXPECT_EQ(1, made.moduleSpec.relay_count);
+  EXPECT_STREQ("1.1", made.moduleSpec.p2p_support_versions[0]);
+  EXPECT_EQ(1, made.moduleSpec.p2p_count);
+  EXPECT_EQ(3, made.moduleSpec.max_channels);  // channel 2
   EXPECT_EQ(0, made.online);             // "OFFLINE"
   EXPECT_EQ(0, made.parentOnline);
 
@@ -141,7 +141,7 @@ TEST_F(VmsDeviceFetch, TheConversionRulesRecordByRecord) {
   EXPECT_EQ(IPC_ERR, SubCode(m));
   vmsdevkit::Listed other = One(610);
   EXPECT_EQ("V2.0.1", other.swVersion);  // firmwareVersion
-  EXPECT_EQ(0, other.spec.max_channels);
+  EXPECT_EQ(0, other.moduleSpec.max_channels);
   EXPECT_EQ(0, other.channels);
 
   // A device the device manager reaches directly.
@@ -246,7 +246,7 @@ TEST_F(VmsDeviceFetch, ArgumentsThatDoNotFitAreRefused) {
 
 // A test-local row: device 699 as the shared fixture's 601, answered with
 // the server's code for a module spec it cannot read.
-class VmsUnreadableSpec : public VmsDeviceFetch {
+class VmsUnreadableModuleSpec : public VmsDeviceFetch {
  protected:
   std::string SuiteFixture() override {
     std::string text = kit::CloudPeer::FixtureText("vms");
@@ -269,18 +269,18 @@ class VmsUnreadableSpec : public VmsDeviceFetch {
   }
 };
 
-TEST_F(VmsUnreadableSpec, AModuleSpecTheServerCannotReadIsMadeUp) {
+TEST_F(VmsUnreadableModuleSpec, AModuleSpecTheServerCannotReadIsMadeUp) {
   QZMESSAGE m = ById(699);
   ASSERT_EQ(IPC_OK, m.iParam0) << SubCode(m);
   vmsdevkit::Listed d = One(699);
   EXPECT_EQ(1, d.moduleSpecMissing);
-  EXPECT_EQ(1, d.spec.change_password);
-  EXPECT_EQ(7, d.spec.preview);
-  EXPECT_EQ(7, d.spec.playback);
-  EXPECT_STREQ("1.0", d.spec.streaming_support_versions[0]);
-  EXPECT_STREQ("1.3", d.spec.relay_support_versions[0]);
-  EXPECT_STREQ("1.1", d.spec.p2p_support_versions[0]);
-  EXPECT_EQ(1, d.spec.max_channels);  // a camera of its own
+  EXPECT_EQ(1, d.moduleSpec.change_password);
+  EXPECT_EQ(7, d.moduleSpec.preview);
+  EXPECT_EQ(7, d.moduleSpec.playback);
+  EXPECT_STREQ("1.0", d.moduleSpec.streaming_support_versions[0]);
+  EXPECT_STREQ("1.3", d.moduleSpec.relay_support_versions[0]);
+  EXPECT_STREQ("1.1", d.moduleSpec.p2p_support_versions[0]);
+  EXPECT_EQ(1, d.moduleSpec.max_channels);  // a camera of its own
   // Another server code stays a failure.
   EXPECT_EQ(IPC_ERR_SERVER, ById(999).iParam0);
 }
