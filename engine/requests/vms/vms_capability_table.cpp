@@ -27,9 +27,9 @@ VMS_CAP_LITERALS(kWallModes, "win_plane_wall", "longitude", "calib");
 #define NO_BLOCK {0, 0}
 
 // ---- device information ("device_info") ----
-#define BI(member) VMS_CAP_AT(basicInfo, QZWDeviceBasicInfo_s, member)
+#define BI(member) VMS_CAP_AT(basicInfo, DeviceBasicInfo, member)
 #define BI_TEXT(key, member) \
-  VMS_CAP_SCALAR("basic_info", key, VMS_CAP_TEXT, BI(member), VMS_CAP_BYTES(QZWDeviceBasicInfo_s, member))
+  VMS_CAP_SCALAR("basic_info", key, VMS_CAP_TEXT, BI(member), VMS_CAP_BYTES(DeviceBasicInfo, member))
 const VmsCapRow kDeviceInfoRows[] = {
     BI_TEXT("device_model", deviceModel), BI_TEXT("device_name", deviceName), BI_TEXT("fw_cur_id", fwCurId),
     BI_TEXT("device_type", deviceType),   BI_TEXT("device_info", deviceInfo), BI_TEXT("hw_id", hwId),

@@ -5,10 +5,11 @@
 //
 // The capability blocks are the records the engine already keeps for a
 // device's own answers of the same sections (module spec, motor, PTZ,
-// image, fish-eye, smart detection from the device model; basic info,
-// audio, AI enhancement, image switch, alarm sounds and playback scales
-// from the device request families), so a converted record copies them as
-// they are. Texts are NUL-terminated arrays of the capacity named
+// image, fish-eye, smart detection from the device model; audio, AI
+// enhancement, image switch, alarm sounds and playback scales from the
+// device request families), so a converted record copies them as they
+// are. Basic info is a record of its own (vms_device_basic_info.h): the
+// server's texts are wider than a device's own answer is kept in. Texts are NUL-terminated arrays of the capacity named
 // (terminator included); a longer reply text is cut to it.
 #pragma once
 #include <stdint.h>
@@ -22,6 +23,7 @@
 #include "engine/requests/ptz_gallery/qzwcommhlipc_gallery_records.h"
 #include "engine/requests/qzwcommhlipc_records.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
+#include "engine/requests/vms/vms_device_basic_info.h"
 #include "engine/requests/vms/vms_records.h"
 
 #define QZW_VMS_DEVICE_TEXT_BYTES 128
@@ -70,7 +72,7 @@ struct QZWRegionDevice_s {
   int32_t playbackScaleCount;
   char siteUtc[QZW_VMS_DEVICE_TEXT_BYTES];
   int32_t packageStatus;
-  QZWDeviceBasicInfo_s basicInfo;  // "device_info"
+  DeviceBasicInfo basicInfo;       // "device_info"
   ModuleSpecInfo moduleSpec;       // "module_spec"
   int32_t moduleSpecPresent;       // 1 when the reply held the device's module spec
   SpeakerCapabilityInfo speaker;   // "audio_capability"

@@ -82,6 +82,34 @@ int SendPage(QZWCOMMHLCLOUD* o, e2e::Queue* q, int number) {
   return e->CallMethodUrl(0, kDevicesPath, "page ( size number )", 60000, &q->q, "getIpcPage", id, nullptr);
 }
 
+// Every value of the basic-info record of the server's rows whose texts
+// are as long as `text` (the name 65 longer, the barcode 4 longer, the
+// maker's name led by its word), at the record's sizes: 256 bytes a text,
+// 321 the name, 260 the barcode.
+std::vector<Want> BasicInfoAt(size_t text) {
+  return {W(basicInfo.deviceModel, Padded("device_model", text, 256)),
+          W(basicInfo.deviceType, Padded("device_type", text, 256)),
+          W(basicInfo.deviceName, Padded("device_name", text + 65, 321)),
+          W(basicInfo.fwCurId, Padded("fw_cur_id", text, 256)),
+          W(basicInfo.deviceInfo, Padded("device_info", text, 256)),
+          W(basicInfo.hwId, Padded("hw_id", text, 256)),
+          W(basicInfo.mac, "11042087239981"),
+          W(basicInfo.deviceAlias, ""),
+          W(basicInfo.swVersion, Padded("sw_version", text, 256)),
+          W(basicInfo.devId, Padded("dev_id", text, 256)),
+          W(basicInfo.barcode, Padded("barcode", text + 4, 260)),
+          W(basicInfo.hwVersion, Padded("hw_version", text, 256)),
+          W(basicInfo.manufacturerName, ("korvat-" + Padded("manufacturer_name", text - 7)).substr(0, 255)),
+          W(basicInfo.features, "3"),
+          W(basicInfo.mdRegNum, "4"),
+          W(basicInfo.roiRegNum, "8")};
+}
+
+std::vector<Want> Joined(std::vector<Want> a, const std::vector<Want>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 struct DetailCase {
   int64_t deviceId;
   bool siteGiven;  // the reader's result: 0 with "siteId", negative without
@@ -237,29 +265,30 @@ TEST_F(VmsDeviceDetails, OneDeviceByItsIdAsTheServerTableGivesIt) {
         W(motor.distortion_correction_k1, "0"), W(msgPush, "1"), W(mediaEncrypt, "0"), W(playbackScaleCount, "3"),
         W(playbackScales[0].value, ""), W(playbackScales[0].changePts, "1"), W(playbackScales[1].changePts, "0"),
         W(playbackScales[2].value, "4")}},
-      // Texts and lists at their sizes; texts of the basic-info record are
-      // kept to the room the device's own record has.
+      // Texts and lists at their sizes: every basic-info text whole.
       {608,
        true,
-       {W(moduleSpec.app_version, Padded("app_version", 15)), W(moduleSpec.streaming_count, "8"),
-        W(moduleSpec.exstreams_count, "8"), W(basicInfo.deviceModel, Padded("device_model", 255, QZW_BASIC_TEXT_SIZE)),
-        W(basicInfo.swVersion, Padded("sw_version", 255, QZW_BASIC_LONG_TEXT_SIZE)),
-        W(aiEnhance.faceGalleryVer, Padded("face_gallery_ver", 255)), W(speaker.samplingRateCount, "5"),
-        W(speaker.decodeTypeCount, "10"), W(microphone.encodeTypeCount, "10"), W(microphone.bitrateCount, "4"),
-        W(fishEye.top_display_count, "5"), W(fishEye.wall_display_count, "3"), W(ptz.preset_number_max, "256"),
-        W(image.night_vision_modes, "15"), W(motor.picture_number, "12"), W(smartDetection.cry, "1"),
-        W(playbackScaleCount, "16"), W(playbackScales[0].value, Padded("scale", 15))}},
+       Joined({W(moduleSpec.app_version, Padded("app_version", 15)), W(moduleSpec.streaming_count, "8"),
+               W(moduleSpec.exstreams_count, "8"), W(aiEnhance.faceGalleryVer, Padded("face_gallery_ver", 255)),
+               W(speaker.samplingRateCount, "5"), W(speaker.decodeTypeCount, "10"),
+               W(microphone.encodeTypeCount, "10"), W(microphone.bitrateCount, "4"),
+               W(fishEye.top_display_count, "5"), W(fishEye.wall_display_count, "3"),
+               W(ptz.preset_number_max, "256"), W(image.night_vision_modes, "15"), W(motor.picture_number, "12"),
+               W(smartDetection.cry, "1"), W(playbackScaleCount, "16"),
+               W(playbackScales[0].value, Padded("scale", 15))},
+              BasicInfoAt(255))},
       // One over: cut to the field, lists cut to their arrays and counted so.
       {609,
        true,
-       {W(moduleSpec.app_version, Padded("app_version", 16, MODULE_SPEC_TEXT_SIZE)),
+       Joined({W(moduleSpec.app_version, Padded("app_version", 16, MODULE_SPEC_TEXT_SIZE)),
         W(moduleSpec.streaming_count, "8"), W(moduleSpec.relay_count, "8"), W(moduleSpec.p2p_count, "8"),
         W(moduleSpec.exstreams_count, "8"), W(aiEnhance.faceGalleryVer, Padded("face_gallery_ver", 256, 256)),
         W(speaker.samplingRateCount, "5"), W(speaker.decodeTypeCount, "10"), W(microphone.encodeTypeCount, "10"),
         W(microphone.bitrateCount, "4"), W(fishEye.top_display_count, "5"), W(fishEye.wall_display_count, "3"),
         W(ptz.position_pan_range.max, "170"), W(playbackScaleCount, "16"),
         W(playbackScales[0].value, Padded("scale", 16, 16)), W(ptz.preset_number_max, "256"),
-        W(image.night_vision_modes, "15"), W(motor.picture_number, "12"), W(smartDetection.cry, "1")}},
+        W(image.night_vision_modes, "15"), W(motor.picture_number, "12"), W(smartDetection.cry, "1")},
+              BasicInfoAt(256))},
       // The plain values' edges: no site, no id, the server's own name.
       {302, false, {W(id, "302"), W(siteId, "0"), W(deviceName, "No site")}},
       {303, true, {W(id, "-1"), W(deviceName, "Door")}},
