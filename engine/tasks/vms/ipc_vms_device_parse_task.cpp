@@ -7,6 +7,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"
+#include "engine/requests/vms/vms_device_basic_info.h"
 #include "engine/tasks/vms/ipc_vms_device_convert.h"
 #include "engine/tasks/vms/ipc_vms_device_tasks.h"
 #include "vms-libs/util/qzwlog.h"
@@ -19,7 +20,7 @@ constexpr size_t kChannelAudioBytes = 60;
 
 // Step 2: what the device's basic info says of itself replaces what the
 // VMS listed; an empty text leaves the listed one.
-void ApplyBasicInfo(IPCDEVICE* d, const QZWDeviceBasicInfo_s& info) {
+void ApplyBasicInfo(IPCDEVICE* d, const DeviceBasicInfo& info) {
   if (info.features > 0) d->SetFeatureBits(info.features);
   if (info.swVersion[0] != '\0') d->SetSwVersion(info.swVersion);
   if (info.hwVersion[0] != '\0') d->SetHwVersion(info.hwVersion);
