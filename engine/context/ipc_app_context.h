@@ -1955,6 +1955,15 @@ class IPCAPPCONTEXT {
   // characters, -4 without one.
   int32_t VMSReqDeviceInSite(uint32_t* outId, const char* vmsId, int64_t siteId,
                              std::vector<std::string>* deviceTypes);
+  // The VMS device conversion (engine/tasks/vms/ipc_vms_device_tasks.h):
+  // a page of a site's devices, one device by its VMS id, the devices of a
+  // region, converted into the cloud device list; the result goes to
+  // internal-appout. -4 for a null or empty VMS id or one over 127
+  // characters (a cut id would name another organisation) and for a
+  // negative page.
+  int32_t VMSReqDevicePassthrough(uint32_t* outId, const char* vmsId, int64_t siteId, int32_t pageNumber);
+  int32_t VMSReqDeviceByDeviceId(uint32_t* outId, const char* vmsId, int64_t deviceId);
+  int32_t VMSReqDeviceInRegion(uint32_t* outId, const char* vmsId, int32_t projectId, int32_t regionId);
 
  protected:
   void SetupVmsContexts();

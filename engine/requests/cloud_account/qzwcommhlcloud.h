@@ -29,6 +29,8 @@
 #include "engine/requests/sharing/cloud_share_records.h"
 #include "engine/requests/vms/vms_cloud_storage_records.h"
 #include "engine/requests/vms/vms_evidence_write_records.h"
+#include "engine/requests/vms/vms_device_list_records.h"
+#include "engine/requests/vms/vms_region_device.h"
 #include "engine/requests/vms/vms_records.h"
 
 class CommConfig;
@@ -317,6 +319,28 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int GetDeviceInSite(const char* organization, int64_t siteId, const std::vector<std::string>& deviceTypes,
                       RecordQueue* outQueue);
   int OnGetDeviceInSite(int commId, std::vector<QZWSiteDevice_s>* list);
+  // ---- VMS device lists of regions and sites (engine/requests/vms/) ----
+  // The devices of a region of a project.
+  int GetDeviceInRegion(const char* organization, int projectId, int regionId, RecordQueue* outQueue);
+  // One device by its VMS id (its record: the device-detail reader).
+  int GetDeviceByDeviceId(const char* organization, int64_t deviceId, RecordQueue* outQueue);
+  // One page (number 0 or more) of a site's devices, QZW_VMS_DEVICE_PAGE_SIZE
+  // a page, online devices first, then by recorder and channel.
+  int GetDevicePage(const char* organization, int64_t siteId, int pageNumber, RecordQueue* outQueue);
+  // The records of the region, in order, count (may be null) the number
+  // of "id" values. A record one of whose plain values could not be read
+  // has its username emptied; a password that could not be read is empty.
+  // 0, or -1 without a list.
+  int OnGetDeviceInRegion(int commId, std::vector<QZWRegionDevice_s>* list, int* count);
+  // The basic information of count played devices (0..QZW_VMS_BASIC_INFO_IDS_MAX;
+  // -7 for more or a null list with a count, nothing queued).
+  int GetBasicInfos(const char* organization, const int64_t* deviceIds, int count, RecordQueue* outQueue);
+  // One record per element of the reply's "result" array, in order,
+  // elements that are no objects skipped; the permission only for a device
+  // not deleted. The read's code of "result" (0 for a result that is no
+  // array: nothing added).
+  int OnGetBasicInfos(int commId, std::vector<QZWVMSPlayingDeviceInfo_s>* list, const char* organization);
+  // ---- end VMS device lists of regions and sites ----
   // The tree of "subs" of "result" walked depth first (each node before its
   // subtree, at most QZW_VMS_TREE_DEPTH_MAX levels): the nodes, the cameras
   // of each node (a node without cameras has no entry; the first of two

@@ -22,6 +22,7 @@ const char kFavoritesDevice[] = "/api/v1/app/vms/%s/favoritesDevice";
 const char kViews[] = "/api/v1/app/vms/%s/views";
 const char kEvidences[] = "/api/v1/app/vms/%s/evidences";
 const char kVideoReplay[] = "/api/v1/app/vms/%s/sites/%lld/video/replay";
+const char kDevices[] = "/api/v1/app/vms/%s/devices";
 
 const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_TEMPKEY_LOGIN */ {"tempkeylogin", VMS_POST, "/api/v1/app/vms/%s", "", VMS_DEFAULT_TIMEOUT_MS, false},
@@ -140,6 +141,13 @@ const VmsRequestRow kVmsRows[VMS_REQ_COUNT] = {
     /* VMS_REQ_SITE_DEVICES */
     {"getSiteDeviceList", VMS_POST, "/api/v1/app/vms/%s/sites/%lld/devices", "deviceTypes", VMS_DEFAULT_TIMEOUT_MS,
      false},
+    /* VMS_REQ_DEVICE_IN_REGION */
+    {"deviceInRegion", VMS_POST, kDevices, "regionId projectId", VMS_DEFAULT_TIMEOUT_MS, false},
+    /* VMS_REQ_DEVICE_DETAILS */ {"getDeviceDetails", VMS_POST, kDevices, "deviceId", 15000, false},
+    /* VMS_REQ_DEVICE_PAGE */
+    {"getIpcPage", VMS_POST, kDevices, "query ( siteId ) page ( size number ) sort ( name sortDirection )", 60000,
+     false},
+    /* VMS_REQ_BASIC_INFOS */ {"getBasicInfos", VMS_POST, kDevices, "deviceIds", VMS_DEFAULT_TIMEOUT_MS, false},
 };
 
 // Appends text percent-encoded (every byte but the unreserved ones), so
@@ -228,6 +236,10 @@ int VmsSend(QZWCOMMUNICATION* engine, VmsRequestId id, const VmsArgs& args, Reco
     const char* text = v.text != nullptr ? v.text : "";
     switch (v.kind) {
       case VMS_VALUE_TEXT:
+        if (v.group != nullptr && v.row >= 0) {
+          result.Add(engine->SetGroupValueCharAt(commId, text, v.row, v.key, v.group, row.comm));
+          break;
+        }
         result.Add(v.group != nullptr ? engine->SetGroupValueChar(commId, text, v.key, v.group, row.comm)
                                       : engine->SetValueChar(commId, text, v.key, row.comm));
         break;

@@ -81,6 +81,10 @@ enum VmsRequestId {
   VMS_REQ_DELETE_EVIDENCES,
   VMS_REQ_DELETE_EVIDENCE_FILES,
   VMS_REQ_SITE_DEVICES,
+  VMS_REQ_DEVICE_IN_REGION,
+  VMS_REQ_DEVICE_DETAILS,
+  VMS_REQ_DEVICE_PAGE,
+  VMS_REQ_BASIC_INFOS,
   VMS_REQ_COUNT
 };
 
@@ -101,13 +105,15 @@ struct VmsRequestRow {
 enum VmsValueKind : int32_t { VMS_VALUE_NONE = 0, VMS_VALUE_TEXT, VMS_VALUE_INT, VMS_VALUE_INT64 };
 
 // One body value: its key and its value of that kind, in the group named
-// (null: at the body's top).
+// (null: at the body's top), in row `row` of a table group (-1: a group
+// that is one object).
 struct VmsValue {
   const char* key;
   VmsValueKind kind;
   const char* text;
   int64_t number;
   const char* group = nullptr;
+  int32_t row = -1;
 };
 
 // A list of the body: element i of key is values[i], or texts[i] for a

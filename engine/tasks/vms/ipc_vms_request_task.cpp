@@ -47,5 +47,7 @@ void IPCAppVmsRequestTask::ReadFailed(int32_t read) {
 int32_t IPCAppVmsRequestTask::OnStop() {
   IPCWithdrawCommRequest(pContext, pObject, iPendingComm);
   iPendingComm = 0;
-  return PostResultFormatted(537, 538, 540, -1, -1, -1, nullptr);
+  return PostOneResult();
 }
+
+int32_t IPCAppVmsRequestTask::PostOneResult() { return PostResultFormatted(537, 538, 540, -1, -1, -1, nullptr); }

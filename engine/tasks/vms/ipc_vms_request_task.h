@@ -40,6 +40,8 @@ class IPCAppVmsRequestTask : public IPCSimpleBaseExecutorTask {
   // A reply read that failed: result -1 with the read's code, unless the
   // request itself failed (its result stands).
   void ReadFailed(int32_t read);
+  // The task's one result (537/538/540, type -1, unless a task says other).
+  virtual int32_t PostOneResult();
   // True when the request came back without a failure.
   bool Answered() const { return iErrorCode == 0; }
 

@@ -38,11 +38,13 @@ class VmsTasks : public loginkit::CloudRoadTest {
     SslContextRegistry::Instance()->AddDomain(kInstanceHost, kit::TestPki::Shared().CaPem().c_str());
     dns.Set(kInstanceHost, {"127.0.0.1"});
     QZHostInfo::Instance().SetResolver(&kit::FakeResolver::Resolve, &dns);
-    ASSERT_TRUE(cloud.Start(kit::CloudPeer::FixtureText("vms"))) << cloud.Error();
+    ASSERT_TRUE(cloud.Start(SuiteFixture())) << cloud.Error();
     StartEngine();
     ASSERT_EQ(0, ctx->SetRegionalCloudHosts(kInstanceHost));
     ASSERT_EQ(Login(loginkit::kUser, loginkit::kPassword, 0).iParam0, 0);
   }
+  // The stand-in's fixture: the VMS one, unless a suite adds rows of its own.
+  virtual std::string SuiteFixture() { return kit::CloudPeer::FixtureText("vms"); }
   void TearDown() override {
     PlatClockSetManual(0);
     loginkit::CloudRoadTest::TearDown();
