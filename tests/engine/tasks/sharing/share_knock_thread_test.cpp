@@ -65,15 +65,20 @@ class ShareKnock : public sharekit::ShareTaskTest {
       if (r.parent != 0 && r.body.find("update_share_info") != std::string::npos) out.push_back(r);
     return out;
   }
+  // The shares of one side of the context (1 owner, 0 received) with id.
+  std::vector<IPCShareInfo> Named(int32_t owner, const char* id) {
+    std::vector<IPCShareInfo> out;
+    for (const IPCShareInfo& s : List(owner))
+      if (strcmp(s.shareId, id) == 0) out.push_back(s);
+    return out;
+  }
   static int32_t SubCodeOf(const QZMESSAGE& m) { return (int32_t)(uint32_t)(m.llParam & 0xffffffffu); }
   kit::DevicePeer device;
 };
 
 TEST_F(ShareKnock, AnOwnersCancelReachesTheCameraAndSucceeds) {
   ASSERT_EQ(0, LoadOwnerList().iParam0);
-  std::vector<IPCShareInfo> shares;
-  for (const IPCShareInfo& s : List(1))
-    if (strcmp(s.shareId, "is-1001") == 0) shares.push_back(s);
+  std::vector<IPCShareInfo> shares = Named(1, "is-1001");
   ASSERT_EQ(1u, shares.size());
   kit::LogCapture engineLog("orvex-share-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO);
   ASSERT_TRUE(engineLog.Opened());
@@ -94,9 +99,7 @@ TEST_F(ShareKnock, AnOwnersCancelReachesTheCameraAndSucceeds) {
 
 TEST_F(ShareKnock, ADeviceThatRefusesTheShareFailsTheKnockVisibly) {
   ASSERT_EQ(0, Run([&](uint32_t* id) { return ctx->CloudReqGetShareListAsSharer(id, 0, 0, 0); }).iParam0);
-  std::vector<IPCShareInfo> shares;
-  for (const IPCShareInfo& s : List(0))
-    if (strcmp(s.shareId, "is-2001") == 0) shares.push_back(s);
+  std::vector<IPCShareInfo> shares = Named(0, "is-2001");
   ASSERT_EQ(1u, shares.size());
   kit::LogCapture engineLog("orvex-share-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO);
   ASSERT_TRUE(engineLog.Opened());
