@@ -710,6 +710,10 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // The per-share results of ShareDeviceList: "error_code", "shareId" and
   // "subDevice" of each "shareList" entry.
   int OnShareDeviceList(int commId, QZWShareItem_s* items, int capacity, int* count);
+  // The device's check of share entry index in the reply of a passthrough
+  // for a share (see CloudReadShareCheck); the reply sits on this object's
+  // comm under the passthrough's comm id.
+  int OnPassthroughForShare(int commId, int index, QZWShareItem_s* check);
   // ---- end device share requests ----
 
  protected:

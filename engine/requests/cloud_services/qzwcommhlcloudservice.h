@@ -19,6 +19,7 @@
 #include "engine/comm/qzwcommhl.h"
 
 #include "engine/requests/cloud_services/cloud_service_records.h"
+#include "engine/requests/sharing/cloud_share_records.h"
 
 class CommConfig;
 struct ByteRing;
@@ -117,6 +118,16 @@ class QZWCommHLCloudService : public QZWCOMMHL {
 
   // Re-points the engine: 0, or -1 when the engine refuses.
   [[nodiscard]] int Reinit(CommConfig* schema, const char* host, int port);
+
+  // ---- Intimate share switches (engine/requests/sharing/qzwcommhlcloudservice_shares.cpp) ----
+  // "changeIntimateShareEnableStatus" on "qvss/share/v1": the ids of each
+  // list (at most QZW_SHARE_ENABLE_IDS_MAX, else -1 and nothing queued).
+  int ChangeIntimateShareEnableStatus(const char* deviceId, const char* subDevice,
+                                      const std::vector<std::string>& disableShareIds,
+                                      const std::vector<std::string>& enableShareIds, RecordQueue* outQueue);
+  // Each list's results ("shareId", "error_code"), at most its capacity:
+  // 0, or -1 for a null list.
+  int OnChangeIntimateShareEnableStatus(int commId, QZWShareItemsOut* disableResults, QZWShareItemsOut* enableResults);
 
   // ---- Business token, app configuration and decryption keys ----
   // "getBizToken" on "biz/basicService/v1" with the account token in the

@@ -5,6 +5,9 @@
 
 #include <cjson/cJSON.h>
 
+#include <string>
+
+#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -176,4 +179,20 @@ int CloudReadShareList(const cJSON* list, unsigned keys, QZWShareInfo_s* shares,
     CloudReadShareEntry(entry, keys, &shares[n++]);
   }
   return n;
+}
+
+int CloudReadShareCheck(QZWCOMMUNICATION* engine, int commId, int index, QZWShareItem_s* check) {
+  if (check == nullptr) return 0;
+  memset(check, 0, sizeof(*check));
+  if (engine == nullptr || index < 0) return -1;
+  static const char kComm[] = "passthroughForShare";
+  static const char kGroup[] = "shareIdCheckResult";
+  std::string shareId;
+  std::string subDevice;
+  int r = engine->GetGroupValueStringAt(&shareId, index, "shareId", kGroup, commId, kComm);
+  if (r == 0) UtilCopyText(check->shareId, sizeof(check->shareId), shareId.c_str());
+  int s = engine->GetGroupValueStringAt(&subDevice, index, "subDevice", kGroup, commId, kComm);
+  if (s == 0) UtilCopyText(check->subDevice, sizeof(check->subDevice), subDevice.c_str());
+  int c = engine->GetGroupValueIntAt(&check->errorCode, index, "error_code", kGroup, commId, kComm);
+  return r | s | c;
 }

@@ -7,6 +7,7 @@
 #include "engine/requests/sharing/cloud_share_records.h"
 
 struct cJSON;
+class QZWCOMMUNICATION;
 
 // Keys a reply's entries give beyond those of their form.
 enum CloudShareKeys : unsigned {
@@ -24,3 +25,11 @@ void CloudReadShareEntry(const cJSON* entry, unsigned keys, QZWShareInfo_s* shar
 // Reads the entries of list (an array of objects; anything else is no
 // entry) into at most capacity records: the number read.
 int CloudReadShareList(const cJSON* list, unsigned keys, QZWShareInfo_s* shares, int capacity);
+
+// The device's check of share entry index of a passthrough for a share,
+// read from the reply's root group "shareIdCheckResult" (the comm core takes
+// the inner reply from "result", so the checks sit beside it): "shareId",
+// "subDevice" and "error_code" into check, which is cleared first. The OR
+// of the reads, negative when the entry or one of its keys is missing; 0
+// with nothing read for a null check.
+int CloudReadShareCheck(QZWCOMMUNICATION* engine, int commId, int index, QZWShareItem_s* check);

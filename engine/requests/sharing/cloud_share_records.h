@@ -73,3 +73,13 @@ struct QZWShareItem_s {
   int32_t action;          // 0 reject, 1 accept
   int32_t seqNum;
 };
+
+// Share ids one list of a share switch request names at most.
+#define QZW_SHARE_ENABLE_IDS_MAX 100
+
+// A caller's buffer of per-share results: count is how many were written.
+struct QZWShareItemsOut {
+  QZWShareItem_s* items;
+  int capacity;
+  int count;
+};

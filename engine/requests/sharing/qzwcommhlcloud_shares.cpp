@@ -299,3 +299,7 @@ int QZWCOMMHLCLOUD::OnShareDeviceList(int commId, QZWShareItem_s* items, int cap
   cJSON_Delete(root);
   return 0;
 }
+
+int QZWCOMMHLCLOUD::OnPassthroughForShare(int commId, int index, QZWShareItem_s* check) {
+  return CloudReadShareCheck(pComm, commId, index, check);
+}

@@ -10,6 +10,7 @@
 #include "engine/context/share_list_context.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"
+#include "engine/requests/sharing/cloud_share_reader.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {
@@ -74,7 +75,28 @@ int32_t IPCAPPDEVICESHAREKNOCKTASK::OnResponse(int32_t step) {
     ++next;
     return SetStep(next < entries.size() ? kKnockStepRefresh : kKnockStepSend);
   }
+  if (iSubCode >= 0) ReadShareChecks();
   return SetStep(-1);
+}
+
+void IPCAPPDEVICESHAREKNOCKTASK::ReadShareChecks() {
+  QZWCOMMHLIPC* ipc = pDevice != nullptr ? dynamic_cast<QZWCOMMHLIPC*>(pDevice->GetComm()) : nullptr;
+  if (ipc == nullptr || iPassthroughId < 0) return;
+  // A passthrough for a share carries the device's check of every share it
+  // names; a plain passthrough carries none, and nothing is read for it. A
+  // refused share fails the knock with the device's code, so that the
+  // change is never reported as taken unseen.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    QZWShareItem_s check;
+    if (CloudReadShareCheck(ipc->GetCloudComm(), iPassthroughId, (int)i, &check) != 0) break;
+    if (check.errorCode < 0) {
+      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorShare:: the device refused share %s: %d\n",
+             check.shareId, check.errorCode);
+      iErrorCode = IPC_ERR_SERVER;
+      iSubCode = check.errorCode;
+      return;
+    }
+  }
 }
 
 int32_t IPCAPPDEVICESHAREKNOCKTASK::OnStop() {

@@ -10,7 +10,8 @@
 //
 // Contract: posted by IPCAPPCONTEXT::CloudReqKnockShare with its result on
 // internal-appout; one result (537 / 538 / 540). A device that refuses the
-// knock gives its code, never success.
+// knock, or any share the knock names (its check in the reply of a
+// passthrough for a share), gives its code, never success.
 //
 // Threads: the executor thread.
 #pragma once
@@ -33,6 +34,9 @@ class IPCAPPDEVICESHAREKNOCKTASK : public IPCSimpleBaseExecutorTask {
   int32_t OnStop() override;
 
  private:
+  // After the send: the device's check of each share, a refusal failing
+  // the task with the device's code.
+  void ReadShareChecks();
   std::vector<QZWShareEntry_s> entries;
   int32_t iMandatory = 1;
   int32_t iShareType = 0;

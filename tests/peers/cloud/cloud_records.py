@@ -42,8 +42,10 @@ Fixture:
       item, the text under "eachKey"), "fill" ({record key: "$account",
       "$now" (milliseconds as text), "$seq" (a new sequence number as
       text) or a value}), "id" (the record key of the new record's id;
-      prefix "idPrefix"), "idIn" (keys of nested objects where an item may
-      already name an id: such an item changes that record instead, its
+      prefix "idPrefix"), "idIn" (places in an item where it may already
+      name an id: a key of a nested object, or a dotted path whose list
+      steps take the first element, ending "#key" when the id has a key of
+      its own there; such an item changes that record instead, its
       "seqNum" one higher), "known" (a record key whose value must be an
       account of the fixture, else the item is refused with "noAccount"),
       "reply": {"list", "keys"} (a row per record with "error_code") or
@@ -70,6 +72,18 @@ OPS = ("page", "get", "add", "remove", "set")
 def _text(value):
     return value if isinstance(value, str) else str(value)
 
+
+
+def named_id(item, place, id_key):
+    """The id item names at place ("a.b.c", or "a.b.c#key" for an id under
+    a key of its own; a list on the way gives its first element), or None."""
+    path, _, key = place.partition("#")
+    at = item
+    for step in path.split("."):
+        at = at.get(step) if isinstance(at, dict) else None
+        if isinstance(at, list):
+            at = at[0] if at else None
+    return at.get(key or id_key) if isinstance(at, dict) else None
 
 class Records:
     """The record sets of a fixture and the calls over them, one lock."""
@@ -192,7 +206,7 @@ class Records:
                 record = copy.deepcopy(item)
                 if text is not None:
                     record[rule.get("eachKey", rule["each"])] = text
-                named = [record.get(id_key)] + [(record.get(n) or {}).get(id_key) for n in rule.get("idIn", [])]
+                named = [record.get(id_key)] + [named_id(record, n, id_key) for n in rule.get("idIn", [])]
                 named = [n for n in named if n]
                 old = self._find(rule, rows, id_key, named[0], account) if named else None
                 known = rule.get("known")

@@ -181,6 +181,13 @@ TEST_F(ShareChangeTasks, ASocialShareIsSentTwiceReadBackAndHeldUnderTheCloudsId)
   // The camera was not reached: the share stays, the failure is told.
   EXPECT_NE(std::string::npos, engineLog.Text().find(kKnockLog));
   EXPECT_NE(0, m.iParam0);
+  // The second send changed the share the first made: the cloud holds one
+  // new share, under that id.
+  const std::set<std::string> before = ListIds(1);
+  ASSERT_EQ(0, LoadOwnerList().iParam0);
+  std::set<std::string> added = ListIds(1);
+  for (const std::string& old : before) added.erase(old);
+  EXPECT_TRUE(added.empty()) << "the cloud holds a share the task does not: " << *added.begin();
 }
 
 TEST_F(ShareChangeTasks, ASocialShareTheCloudRefusesIsNeitherReadBackNorHeld) {
