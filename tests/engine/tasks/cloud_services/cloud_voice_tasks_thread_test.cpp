@@ -25,6 +25,11 @@ class CloudVoiceTasks : public servicetaskkit::CloudServiceTaskTest {
     int32_t sub = 0;
     ASSERT_EQ(0, ctx->GetBizToken(&sub));
   }
+  // The voice requests carry the terminal id as their client id; it is
+  // given before the engine's threads run, as an application does.
+  void BeforeStart() override {
+    ctx->SetClientInfo("test-model", "1", "1", "test-app", "1.0", "", "term-0001", nullptr, nullptr);
+  }
 };
 
 TEST_F(CloudVoiceTasks, AListTypeIsReadPageByPageUpToItsTotal) {
@@ -76,9 +81,6 @@ TEST_F(CloudVoiceTasks, LocationsDeletionRenameAndState) {
 // engine clock has moved a second on, then the voice stored with type "0"
 // and the task's format, and the file id as the result's text.
 TEST_F(CloudVoiceTasks, AConvertedTextIsPolledOnceASecondUntilItsVoiceArrives) {
-  // The voice requests carry the terminal id as their client id; the cloud
-  // refuses an empty one.
-  ctx->SetClientInfo("test-model", "1", "1", "test-app", "1.0", "", "term-0001", nullptr, nullptr);
   PlatClockSetManual(1);
   QZWAudioFormat_s format{};
   snprintf(format.format, sizeof(format.format), "%s", "wav");
