@@ -46,6 +46,6 @@ class IPCCloudReqConvertTextToVoiceTask : public IPCCloudServiceBaseExecutorTask
   int32_t iSpeechRate = 0;
   QZWAudioFormat_s format{};
   char acFileId[QZW_VOICE_FILE_ID_BYTES] = {0};
-  int32_t iRetryTimes = 0;
+  int32_t iRetryTimes = 1;  // the cloud counts the polls from one
   uint64_t ullLastPollMs = 0;
 };

@@ -101,6 +101,9 @@ TEST_F(CloudVoiceTasks, AConvertedTextIsPolledOnceASecondUntilItsVoiceArrives) {
     }
     ASSERT_TRUE(sent);
     EXPECT_EQ("tts-0001", RequestsOf("getTransResult").back().BodyValue("fileId"));
+    // The first poll counts one; each later one carries the count the
+    // cloud gave in its last answer.
+    EXPECT_EQ(std::to_string(poll == 1 ? 1 : poll - 1), RequestsOf("getTransResult").back().BodyValue("retryTimes"));
   }
   const QZMESSAGE m = FinalOf(id);
   PlatClockSetManual(0);
