@@ -78,6 +78,7 @@ struct QZWDEVICEGROUPDEVICEINFO_s;
 struct QZWCloudServiceDelivery_s;
 struct QZWCloudServiceInvoice_s;
 struct QZWCloudServiceOrderInfo_s;
+struct QZWAudioFormat_s;  // text-to-speech settings
 struct IPCAppUploadUserDefPicInfo;  // the face picture upload (engine/tasks/cloud_services)
 struct ImageSwitchInfo;  // the image family's records (qzwcommhlipc_image_records.h)
 struct VideoOSDInfo;
@@ -2521,6 +2522,10 @@ class IPCAPPCONTEXT {
   int32_t CloudReqDeleteCloudVoices(uint32_t* outId, const char* const* fileIds, int32_t count);
   int32_t CloudReqModifyCloudVoiceName(uint32_t* outId, const char* fileId, const char* text);
   int32_t CloudReqModifyConvertedTextVoiceState(uint32_t* outId, const char* fileId, int32_t state);
+  // Text to speech (engine/tasks/cloud_services/ipc_cloud_text_voice_task.cpp):
+  // IPC_ERR_ARGUMENT (nothing posted) for a null text, setting or format.
+  int32_t CloudReqConvertTextToVoice(uint32_t* outId, const char* text, const char* voiceType, const char* tone,
+                                     int32_t speechRate, const QZWAudioFormat_s* format);
 
   // ---- a camera's visitors (engine/tasks/cloud_services/ipc_cloud_visitor_people_tasks.cpp) ----
   // selector: not 0 the visitor service, 0 the face album; watched 0 or 1

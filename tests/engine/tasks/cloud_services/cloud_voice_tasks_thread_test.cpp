@@ -11,8 +11,10 @@
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
+#include "platform/plat_clock.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
+#include "tests/kit/eventually.h"
 
 namespace cloudvoicetasks {
 
@@ -22,6 +24,11 @@ class CloudVoiceTasks : public servicetaskkit::CloudServiceTaskTest {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("voices")));
     int32_t sub = 0;
     ASSERT_EQ(0, ctx->GetBizToken(&sub));
+  }
+  // The voice requests carry the terminal id as their client id; it is
+  // given before the engine's threads run, as an application does.
+  void BeforeStart() override {
+    ctx->SetClientInfo("test-model", "1", "1", "test-app", "1.0", "", "term-0001", nullptr, nullptr);
   }
 };
 
@@ -67,6 +74,54 @@ TEST_F(CloudVoiceTasks, LocationsDeletionRenameAndState) {
   EXPECT_EQ("1", RequestsOf("uploadNotify").back().BodyValue("state"));
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqDeleteCloudVoices(&id, gone, 0));
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqModifyCloudVoiceName(&id, "cv-001", nullptr));
+}
+
+// The cloud answers the conversion's poll twice with an empty address, then
+// with the voice (fixtures/voices.json): three polls, each only once the
+// engine clock has moved a second on, then the voice stored with type "0"
+// and the task's format, and the file id as the result's text.
+TEST_F(CloudVoiceTasks, AConvertedTextIsPolledOnceASecondUntilItsVoiceArrives) {
+  PlatClockSetManual(1);
+  QZWAudioFormat_s format{};
+  snprintf(format.format, sizeof(format.format), "%s", "wav");
+  format.sampleRate = 16000;
+  format.bitWidth = 16;
+  format.channel = 1;
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->CloudReqConvertTextToVoice(&id, "Please wait", "female", "soft", 50, &format));
+  ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("words2voice").size() == 1; }, 20000));
+  for (size_t poll = 1; poll <= 3; ++poll) {
+    SCOPED_TRACE(poll);
+    // Without the clock moving no poll goes out.
+    EXPECT_FALSE(kit::Eventually([&] { return RequestsOf("getTransResult").size() == poll; }, 100));
+    bool sent = false;
+    for (int second = 0; second < 5 && !sent; ++second) {
+      PlatClockAdvanceMs(1000);
+      sent = kit::Eventually([&] { return RequestsOf("getTransResult").size() == poll; }, 500);
+    }
+    ASSERT_TRUE(sent);
+    EXPECT_EQ("tts-0001", RequestsOf("getTransResult").back().BodyValue("fileId"));
+    // The first poll counts one; each later one carries the count the
+    // cloud gave in its last answer.
+    EXPECT_EQ(std::to_string(poll == 1 ? 1 : poll - 1), RequestsOf("getTransResult").back().BodyValue("retryTimes"));
+  }
+  const QZMESSAGE m = FinalOf(id);
+  PlatClockSetManual(0);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  EXPECT_STREQ("tts-0001", m.acText);
+  EXPECT_EQ(1u, MessagesOf(id).size());
+  EXPECT_EQ(3u, RequestsOf("getTransResult").size());
+  const kit::CloudRequest convert = RequestsOf("words2voice").front();
+  EXPECT_EQ("term-0001", convert.BodyValue("clientId"));
+  QZWCloudVoice_s voice{};
+  ASSERT_EQ(0, Store()->GetCloudVoice("tts-0001", &voice));
+  EXPECT_STREQ("https://voice.cloud.test/tts-0001.wav", voice.voiceUrl);
+  EXPECT_EQ(1797811200, voice.expireTime);
+  EXPECT_STREQ("0", voice.type);
+  EXPECT_STREQ("wav", voice.format.format);
+  EXPECT_EQ(16000, voice.format.sampleRate);
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqConvertTextToVoice(&id, nullptr, "female", "soft", 50, &format));
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqConvertTextToVoice(&id, "Hello", "female", "soft", 50, nullptr));
 }
 
 }  // namespace cloudvoicetasks
