@@ -10,7 +10,7 @@
 
 namespace {
 
-QZWCommHLCloudService* ServiceOf(IPCAPPCONTEXT* context) {
+QZWCommHLCloudService* AutoStartServiceOf(IPCAPPCONTEXT* context) {
   return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
 }
 
@@ -40,7 +40,7 @@ bool IPCAppAutoStartServiceTask::FindDevice() {
 }
 
 int32_t IPCAppAutoStartServiceTask::Send(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = AutoStartServiceOf(pContext);
   if (service == nullptr) return IPC_ERR;
   ++iSendCount;
   RecordQueue* answers = CommAnswerQueue();
@@ -63,7 +63,7 @@ int32_t IPCAppAutoStartServiceTask::Send(int32_t step) {
 }
 
 int32_t IPCAppAutoStartServiceTask::ReadAnswer(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = AutoStartServiceOf(pContext);
   switch (step) {
     case kCheckProbation: {
       int probation = 0;
@@ -89,7 +89,7 @@ int32_t IPCAppAutoStartServiceTask::ReadAnswer(int32_t step) {
 }
 
 int32_t IPCAppAutoStartServiceTask::OnResponse(int32_t step) {
-  QZWCommHLCloudService* service = ServiceOf(pContext);
+  QZWCommHLCloudService* service = AutoStartServiceOf(pContext);
   if (service != nullptr) FetchPeerIp(service, iCommRequestId);
   int32_t next = step;
   if (iErrorCode == IPC_OK && service != nullptr) next = ReadAnswer(step);
