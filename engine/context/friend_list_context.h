@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "engine/requests/cloud_services/cloud_friend_records.h"
 #include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/util_mutex.h"
 
@@ -20,8 +21,6 @@ class IPCAPPCONTEXT;
 
 // Stored texts: 63 characters and the terminator.
 #define IPC_FRIEND_TEXT_BYTES 64
-// A text of the friend list reply (mobile, mail, alias).
-#define IPC_FRIEND_REPLY_TEXT_BYTES 256
 
 struct IPCFriendInfo {
   char alias[IPC_FRIEND_TEXT_BYTES];
@@ -32,13 +31,6 @@ struct IPCFriendInfo {
   IPCFriendInfo(const char* accountText, const char* aliasText);
   // The alias, or the account while the alias is empty.
   const char* DisplayKey() const;
-};
-
-// One friend of a friend-list page as the cloud-service reply gives it.
-struct QZWFriendEntry_s {
-  char mobile[IPC_FRIEND_REPLY_TEXT_BYTES];
-  char mail[IPC_FRIEND_REPLY_TEXT_BYTES];
-  char alias[IPC_FRIEND_REPLY_TEXT_BYTES];
 };
 
 class FriendListContext {

@@ -2880,6 +2880,22 @@ class IPCAPPCONTEXT {
   char acOnboardDefaultPassword[65] = {};
   // ---- end onboarding ----
 
+ public:
+  // ---- friends (engine/tasks/friends/ipc_app_context_friend_requests.cpp) ----
+  // Executor tasks on the cloud-service object, results kind -1 (537, 538,
+  // 540). Add and alias answer on appout; the others on internal-appout
+  // when internal is non-zero, else on appout. Null texts go as empty.
+  int32_t CloudReqAddFriend(uint32_t* outId, const char* account, const char* alias);
+  int32_t CloudReqModifyAlias(uint32_t* outId, const char* account, const char* alias);
+  int32_t CloudReqDeleteFriend(uint32_t* outId, const char* account, int32_t internal);
+  // The whole list into the friend-list context, sorted at the end.
+  int32_t CloudReqGetFriendList(uint32_t* outId, int32_t internal);
+  // The user's IPCSHAREDID rows to the cloud; the rows it takes are deleted.
+  int32_t CloudReqSyncFriendList(uint32_t* outId, int32_t internal);
+  // The sync on internal-appout, waited for up to IPC_FRIEND_SYNC_WAIT_MS
+  // on the caller's thread (never the executor's); 0 whatever it gave.
+  int32_t SyncFriendListAndWait();
+
   // ---- share tasks (engine/tasks/sharing/ipc_app_context_share_requests.cpp) ----
  public:
   // internal non-zero: the result goes to internal-appout, else appout.

@@ -18,6 +18,7 @@
 
 #include "engine/comm/qzwcommhl.h"
 
+#include "engine/requests/cloud_services/cloud_friend_records.h"
 #include "engine/requests/cloud_services/cloud_service_records.h"
 #include "engine/requests/sharing/cloud_share_records.h"
 
@@ -32,6 +33,7 @@ struct QZWBizCallArgs;
 enum QZWBizFormIndex : int;
 struct QZWCompanyForm;
 struct QZWCompanyArgs;
+struct QZWFriendCallRow;
 
 // A page of a channel's events between two times (limit 1..100).
 struct QZWEventListPage {
@@ -417,6 +419,23 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int OnDeleteDevice(QZWSimpleDeviceResult_s* records, int count, int commId);
   // "isInCompanyService" as 1 or 0.
   int OnIsDeviceInCompanyService(int* inService, int commId);
+  // ---- Friends (qzwcommhlcloudservice_friends.cpp) ----
+  // On "qvss/friend/v1". The comm id, or -1 for a null argument (nothing
+  // queued) or the value check's negative code.
+  int AddFriend(const char* cloudUserName, const char* alias, RecordQueue* outQueue);
+  int DeleteFriend(const char* cloudUserName, RecordQueue* outQueue);
+  int ModifyAlias(const char* cloudUserName, const char* alias, RecordQueue* outQueue);
+  // start 0..512, limit 1..QZW_FRIEND_PAGE_MAX.
+  int GetFriendListByPage(int start, int limit, RecordQueue* outQueue);
+  // Each friend as "cloudUserName" (its mail, or its mobile while the mail
+  // is empty) and "alias"; count 0 sends an empty list.
+  int SynchronizeFriendList(const QZWFriendEntry_s* friends, int count, RecordQueue* outQueue);
+  // At most capacity friends of the page (one per listed alias), their
+  // number into *count; texts cut to their fields. 0, or -1 for a null
+  // argument.
+  int OnGetFriendListByPage(QZWFriendEntry_s* friends, int capacity, int* count, int commId);
+  // One result per listed "errorCode" of "syncResults", at most capacity.
+  int OnSynchronizeFriendList(int commId, QZWFriendSyncResult_s* results, int capacity, int* count);
 
  protected:
   // The class's builder tail: the service path, DO, 5000 ms, no share id.
@@ -431,4 +450,7 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   int QueueBizForm(QZWBizFormIndex index, const QZWBizCallArgs& args, RecordQueue* outQueue);
   // The one builder of the company share requests.
   int QueueCompanyForm(const QZWCompanyForm& form, const QZWCompanyArgs& args, RecordQueue* outQueue);
+  // The one builder of the one-friend requests.
+  int QueueFriendCall(const QZWFriendCallRow& row, const char* cloudUserName, const char* alias,
+                      RecordQueue* outQueue);
 };
