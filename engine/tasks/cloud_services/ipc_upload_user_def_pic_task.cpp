@@ -42,6 +42,7 @@ IPCAppUploadUserDefPicByMultiPartTask::IPCAppUploadUserDefPicByMultiPartTask(uin
                                                                              IPCAPPCONTEXT* context)
     : IPCBaseExecutorTask(outRequestId, context, nullptr, -1), ringBuffer(kRingBytes) {
   info.watch = 1;
+  SetTimeout(kLifetimeSeconds);
 }
 
 IPCAppUploadUserDefPicByMultiPartTask::~IPCAppUploadUserDefPicByMultiPartTask() {
@@ -80,6 +81,8 @@ void IPCAppUploadUserDefPicByMultiPartTask::BackOff() {
   }
   const int32_t seconds = kBackOffMinSeconds + rand() % kBackOffSpanSeconds;
   resumeAtMs = PlatClockMonotonicMs() + static_cast<uint64_t>(seconds) * 1000u;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "uploadPicByUser attempt %d failed (%d), again in %d s\n", failures,
+         iErrorCode, seconds);
   if (uploadState > UPLOAD_PIC_WAIT_TOKEN) SetUploadState(UPLOAD_PIC_CONNECT);
 }
 

@@ -55,6 +55,9 @@ class IPCAppUploadUserDefPicByMultiPartTask : public IPCBaseExecutorTask {
   // The pause before another attempt: 5 to 30 s.
   static constexpr int32_t kBackOffMinSeconds = 5;
   static constexpr int32_t kBackOffSpanSeconds = 26;
+  // Long enough for every attempt: the token's wait, four pauses of at most
+  // 30 s and five answers of at most the receive time-out each.
+  static constexpr int32_t kLifetimeSeconds = 330;
   static constexpr const char kMediaService[] = "ipc.media";
   static constexpr const char kUploadPath[] = "/qcss/face/v1/uploadFacePicByUser?bizToken=";
 

@@ -98,19 +98,28 @@ TEST(DevicePeerKit, StartsAgainOnItsPortsWithItsState) {
 }
 
 TEST(DevicePeerKit, AGivenPortIsKept) {
-  int port = 0;
-  {
-    kit::DevicePeer first;
-    first.AddDevice("cam", "camera.json");
-    ASSERT_TRUE(first.Start()) << first.Error();
-    port = first.Port("cam");
+  // The port is free between the two runs, so a program of another test may
+  // take it meanwhile: then the run is made again on a new port, a few
+  // times at most (it never took more than one).
+  for (int attempt = 0; attempt < 3; attempt++) {
+    int port = 0;
+    {
+      kit::DevicePeer first;
+      first.AddDevice("cam", "camera.json");
+      ASSERT_TRUE(first.Start()) << first.Error();
+      port = first.Port("cam");
+    }
+    // The same device back on its port, as after a restart.
+    kit::DevicePeer again;
+    again.AddDevice("cam", "camera.json", false, port);
+    if (!again.Start()) {
+      if (again.Error().find("Address already in use") != std::string::npos && attempt < 2) continue;
+      FAIL() << again.Error();
+    }
+    EXPECT_EQ(port, again.Port("cam"));
+    EXPECT_EQ(200, devwire::Post(port, "/", kChallenge).status);
+    return;
   }
-  // The same device back on its port, as after a restart.
-  kit::DevicePeer again;
-  again.AddDevice("cam", "camera.json", false, port);
-  ASSERT_TRUE(again.Start()) << again.Error();
-  EXPECT_EQ(port, again.Port("cam"));
-  EXPECT_EQ(200, devwire::Post(port, "/", kChallenge).status);
 }
 
 }  // namespace devicepeer

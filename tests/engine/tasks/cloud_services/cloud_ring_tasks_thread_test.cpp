@@ -157,7 +157,14 @@ TEST_F(CloudRingTasks, ACancelOrATimeOutEndsTheReadWithOneResult) {
     if (c.cancel) {
       ASSERT_EQ(0, ctx->CancelExecutorTask(id));
     } else {
-      PlatClockAdvanceMs(QZWCOMMHLCLOUDSERVICE_TIMEOUT_MS + 1000);
+      // The clock moves on until the result comes: the task may stamp its
+      // send after the stand-in has recorded the request.
+      ASSERT_TRUE(kit::Eventually(
+          [&] {
+            PlatClockAdvanceMs(1000);
+            return !MessagesOf(id).empty();
+          },
+          40000));
     }
     const QZMESSAGE m = FinalOf(id);
     EXPECT_EQ(c.result, m.iParam0);

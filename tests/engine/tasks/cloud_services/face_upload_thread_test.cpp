@@ -7,6 +7,7 @@
 // retries on a new connection after a pause on the engine's clock, the
 // pictures refused before anything is sent, a time-out and a cancel.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <fstream>
@@ -18,12 +19,23 @@
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 #include "tests/engine/tasks/cloud_services/upload_pic_expected.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/log_capture.h"
 #include "tests/kit/peers/cloud_peer.h"
 
 namespace faceuploadtest {
 
 const std::string kPicture = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(3000, '\x5A');
 const char kCamera[] = "8000000000000000000000000000000000000001";
+
+// The pause the task logged after its nth failed attempt, in seconds; -1
+// while it has logged fewer.
+int PauseOf(const std::string& log, size_t nth) {
+  const std::string mark = "uploadPicByUser attempt " + std::to_string(nth) + " failed";
+  const size_t at = log.find(mark);
+  if (at == std::string::npos) return -1;
+  const size_t in = log.find("again in ", at);
+  return in == std::string::npos ? -1 : atoi(log.c_str() + in + 9);
+}
 
 std::string DeviceId(int n) {
   std::string id = "800000000000000000000000000000000000000";
@@ -125,26 +137,23 @@ TEST_F(FaceUploadTest, OverPlainHttpTheSameBodyGoesToTheAddressPort) {
 TEST_F(FaceUploadTest, AnUnreadableAnswerIsTriedAgainUntilTheFifthFailure) {
   StartSignedIn(kit::CloudPeer::FixtureText("visitors"));
   const std::string path = Picture("face.jpg", kPicture);
+  kit::LogCapture log("orvex-face-upload-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO);
+  ASSERT_TRUE(log.Opened());
   PlatClockSetManual(1);
   uint32_t id = 0;
   ASSERT_EQ(0, ctx->CloudReqUploadUserDefPicByMultiPart(&id, Request(path, DeviceId(4))));
   // Each failed attempt waits 5 to 30 s on the engine's clock before a new
-  // connection with the body built again: the clock is moved on in small
-  // steps until the next attempt arrives, and it has moved at least 5 s.
-  ASSERT_TRUE(kit::Eventually([&] { return Uploads() == 1; }, 20000));
-  for (size_t attempt = 2; attempt <= 5; attempt++) {
-    uint64_t moved = 0;
-    EXPECT_TRUE(kit::Eventually(
-        [&] {
-          if (Uploads() >= attempt) return true;
-          PlatClockAdvanceMs(50);
-          moved += 50;
-          return false;
-        },
-        60000))
-        << attempt;
-    EXPECT_GE(moved, 5000u) << attempt;
+  // connection with the body built again; nothing goes out meanwhile. The
+  // pause is taken from the task's log line, and the clock moved by it.
+  for (size_t attempt = 1; attempt <= 4; attempt++) {
+    int seconds = -1;
+    ASSERT_TRUE(kit::Eventually([&] { return (seconds = PauseOf(log.Peek(), attempt)) >= 0; }, 20000)) << attempt;
+    EXPECT_GE(seconds, 5);
+    EXPECT_LE(seconds, 30);
+    EXPECT_EQ(attempt, Uploads());
     EXPECT_TRUE(MessagesOf(id).empty());
+    PlatClockAdvanceMs(static_cast<uint64_t>(seconds) * 1000u + 1u);
+    ASSERT_TRUE(kit::Eventually([&] { return Uploads() == attempt + 1; }, 20000)) << attempt;
   }
   QZMESSAGE m = FinalOf(id);
   EXPECT_EQ(-1, m.iParam0);
@@ -191,7 +200,14 @@ TEST_F(FaceUploadTest, ANeverAnsweredTokenTimesOutAndACancelEndsTheUpload) {
   ASSERT_EQ(0, ctx->CloudReqUploadUserDefPicByMultiPart(&id, Request(path, kCamera)));
   ASSERT_TRUE(kit::Eventually([&] { return !RequestsOf("getBizToken").empty() &&
                                            RequestsOf("getBizToken").back().fault == "hold"; }, 20000));
-  PlatClockAdvanceMs(16000);
+  // The clock moves on until the result comes: the task may stamp its send
+  // after the stand-in has recorded the request.
+  EXPECT_TRUE(kit::Eventually(
+      [&] {
+        PlatClockAdvanceMs(1000);
+        return !MessagesOf(id).empty();
+      },
+      40000));
   QZMESSAGE m = FinalOf(id);
   EXPECT_EQ(-2, m.iParam0);
   EXPECT_EQ("Timeout", TextOf(m));
