@@ -7,13 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
 
 // The context's cloud-service request object, or null.
 inline QZWCommHLCloudService* CloudBizService(IPCAPPCONTEXT* context) {
   return context != nullptr ? dynamic_cast<QZWCommHLCloudService*>(context->GetCloudServiceComm()) : nullptr;
+}
+
+// An answer's readers: the request object and the context's store. False,
+// with the error code set, when either is missing.
+inline bool CloudBizReaders(IPCAPPCONTEXT* context, QZWCommHLCloudService** service, CloudServiceContext** store,
+                            int32_t* errorCode) {
+  *service = CloudBizService(context);
+  *store = context != nullptr ? context->GetCloudServiceContext() : nullptr;
+  if (*service != nullptr && *store != nullptr) return true;
+  *errorCode = IPC_ERR;
+  return false;
 }
 
 // The ids as texts; they live as long as ids.

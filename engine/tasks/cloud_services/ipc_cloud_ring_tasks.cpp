@@ -66,12 +66,9 @@ int32_t IPCCloudRingHistoryTask::OnResponse(int32_t step) {
   // A failed or unanswered request stores nothing: the local list keeps
   // what the cloud may still hold.
   if (iErrorCode != IPC_OK) return SetStep(-1);
-  QZWCommHLCloudService* s = CloudBizService(pContext);
-  CloudServiceContext* store = pContext->GetCloudServiceContext();
-  if (s == nullptr || store == nullptr) {
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
+  QZWCommHLCloudService* s = nullptr;
+  CloudServiceContext* store = nullptr;
+  if (!CloudBizReaders(pContext, &s, &store, &iErrorCode)) return SetStep(-1);
   int32_t read = IPC_OK;
   switch (eCommand) {
     case kGetList: {

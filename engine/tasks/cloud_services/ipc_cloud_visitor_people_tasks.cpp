@@ -135,12 +135,9 @@ int32_t IPCCloudVisitorTask::ReadTypeChange() {
 
 int32_t IPCCloudVisitorTask::OnResponse(int32_t step) {
   if (iErrorCode != IPC_OK) return SetStep(-1);
-  QZWCommHLCloudService* s = CloudBizService(pContext);
-  CloudServiceContext* store = pContext->GetCloudServiceContext();
-  if (s == nullptr || store == nullptr) {
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
+  QZWCommHLCloudService* s = nullptr;
+  CloudServiceContext* store = nullptr;
+  if (!CloudBizReaders(pContext, &s, &store, &iErrorCode)) return SetStep(-1);
   int32_t r = IPC_OK;
   switch (eCommand) {
     case kGetList:
