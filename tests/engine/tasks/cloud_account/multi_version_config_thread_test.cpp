@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -246,12 +247,19 @@ TEST_F(MultiVersionConfig, AFileThatKeepsFailingEndsInTheLifetime) {
       return n;
     };
     ASSERT_TRUE(kit::Eventually([&] { return fetches() >= 1; }, 20000));
+    // The clock is paced (0.1 s every 50 ms of real time), so the task has
+    // taken the first failure and set its pause before the clock passes it,
+    // on a loaded machine too, and the lifetime is still far.
+    auto last = std::chrono::steady_clock::now();
     ASSERT_TRUE(kit::Eventually(
         [&] {
-          PlatClockAdvanceMs(250);
+          if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(50)) {
+            PlatClockAdvanceMs(100);
+            last = std::chrono::steady_clock::now();
+          }
           return fetches() >= 2;
         },
-        20000));
+        30000));
     bool ended = EndsOnManualClock(id, 500);
     PlatClockSetManual(0);
     ASSERT_TRUE(ended);

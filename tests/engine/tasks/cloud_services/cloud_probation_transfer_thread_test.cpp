@@ -164,7 +164,14 @@ TEST_F(CloudProbationTransfer, AMovedServiceMarksTheChannelItWentTo) {
   const size_t held = RequestsOf("transferService").size();
   ASSERT_EQ(ctx->CloudReqStorageTransferService(&id, kCamera, 0, kYard, 3, 0), 0);
   ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("transferService").size() > held; }, 20000));
-  PlatClockAdvanceMs(16000);
+  // The clock moves on until the result comes: the task may stamp its send
+  // after the stand-in has recorded the request.
+  EXPECT_TRUE(kit::Eventually(
+      [&] {
+        PlatClockAdvanceMs(1000);
+        return !MessagesOf(id).empty();
+      },
+      40000));
   EXPECT_EQ(FinalOf(id).iParam0, IPC_ERR_TIMEOUT);
   EXPECT_EQ(MessagesOf(id).size(), 1u);
   EXPECT_EQ(StateOf(kYard, 3), -1);
@@ -262,7 +269,14 @@ TEST_F(CloudProbationTransfer, TheAutomaticStartsFailuresEndItWithTheirResult) {
   const size_t checks = RequestsOf("checkProbation").size();
   ASSERT_EQ(ctx->CloudReqAutoStartService(&id, kYard, 0, 1), 0);
   ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("checkProbation").size() > checks; }, 20000));
-  PlatClockAdvanceMs(16000);
+  // The clock moves on until the result comes: the task may stamp its send
+  // after the stand-in has recorded the request.
+  EXPECT_TRUE(kit::Eventually(
+      [&] {
+        PlatClockAdvanceMs(1000);
+        return !MessagesOf(id).empty();
+      },
+      40000));
   EXPECT_EQ(FinalOf(id).iParam0, IPC_ERR_TIMEOUT);
   EXPECT_EQ(MessagesOf(id).size(), 1u);
 

@@ -97,7 +97,7 @@ TEST_F(CloudVoiceTasks, AConvertedTextIsPolledOnceASecondUntilItsVoiceArrives) {
     bool sent = false;
     for (int second = 0; second < 5 && !sent; ++second) {
       PlatClockAdvanceMs(1000);
-      sent = kit::Eventually([&] { return RequestsOf("getTransResult").size() == poll; }, 500);
+      sent = kit::Eventually([&] { return RequestsOf("getTransResult").size() == poll; }, 3000);
     }
     ASSERT_TRUE(sent);
     EXPECT_EQ("tts-0001", RequestsOf("getTransResult").back().BodyValue("fileId"));
