@@ -1613,7 +1613,7 @@ class IPCAPPCONTEXT {
   int32_t CompareP2PSupportVersion(const IPCDeviceId* id, const char* version);
   int32_t CompareRelaySupportVersion(const IPCDeviceId* id, const char* version);
   int32_t CompareDeviceStreamingSupportVersion(const IPCDeviceId* id, const char* version);
-  // The module spec's ssl_cer_version against the text, compared alike.
+  // The module document's ssl_cer_version against the text, compared alike.
   int32_t CompareDeviceSslCerVersion(const IPCDeviceId* id, const char* version);
   // Stores tree as the list's group tree in dev.db (local 1: the local
   // list, else the cloud's; replaced, not merged) and rebuilds that list's
@@ -1787,7 +1787,7 @@ class IPCAPPCONTEXT {
   int32_t DevReqSetUnusualDetection(uint32_t* outId, const IPCDeviceId* id, const struct QZWLoginLock_s* lock);
   // Their readers (ipc_app_context_imgset_readers.cpp). A camera's stream
   // capability (PeekVideoStreamCapability) or offered configuration
-  // (PeekVideoConf, which marks H.264 and, where the module spec lists it,
+  // (PeekVideoConf, which marks H.264 and, where the module document lists it,
   // H.265) for its main and minor stream, and its OSD capability: or-in,
   // parsed before the lock; another kind reads nothing and fails only on a
   // failed status word.

@@ -3,7 +3,7 @@
 //
 // A plain record owned by the channel list of its device. Callers hold the
 // device-list lock while they read or write it. The base-info block, the
-// module spec and the capability blocks are stored in dev.db as raw bytes,
+// module document and the capability blocks are stored in dev.db as raw bytes,
 // so their layouts are fixed and asserted.
 #pragma once
 #include <stdint.h>
@@ -79,7 +79,7 @@ class IPCChannel {
   // keeps its own addParam, auxText, auxBlock, presets, tours, upload
   // strategy and plan and its ROI records.
   static void CopyFrom(const IPCChannel* source, IPCChannel* target);
-  // The module spec and the blocks from motorCapability to smartDetection.
+  // The module document and the blocks from motorCapability to smartDetection.
   static void CopyCapabilities(const IPCChannel* source, IPCChannel* target);
 
   ChannelBaseInfo* GetBaseInfo() { return &base; }

@@ -25,11 +25,11 @@ class IPCChannelList : public QZArrayList<IPCChannel> {
   int32_t IsChannelAdded(int32_t index);
 
   // Replaces the target's records by copies of the source's. With replace 0
-  // a channel already present (same index) keeps its module spec and
+  // a channel already present (same index) keeps its module document and
   // capability blocks. A record that cannot be appended is destroyed.
   static void Rebuild(IPCChannelList* source, IPCChannelList* target, int32_t replace);
   // Adds the source's channels that the target lacks, and gives the ones it
-  // has the source's module spec and capability blocks; nothing is removed.
+  // has the source's module document and capability blocks; nothing is removed.
   static void MergeInto(const IPCChannelList* source, IPCChannelList* target);
 
  private:

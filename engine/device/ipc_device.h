@@ -1,7 +1,7 @@
 // IPCDEVICE: the engine's record of one camera, recorder, camera display or
 // doorbell camera.
 //
-// A large plain record: the basic-info block, two module specs, detection
+// A large plain record: the basic-info block, two module documents, detection
 // records, settings and capability blocks, the channel list, twelve owned
 // lists and three pointers into the communication layer. It has no lock of
 // its own; every reader and writer holds the device-list lock.
@@ -309,7 +309,7 @@ class IPCDEVICE {
   // ---- Blocks ----
   ModuleSpecInfo* GetOwnModuleSpec() { return &state.moduleSpec; }
   ModuleSpecInfo* GetCommonModuleSpec() { return &state.commonModuleSpec; }
-  // Own module spec for a device that is not multi-sensor; the common module spec for a
+  // Own module document for a device that is not multi-sensor; the common module document for a
   // negative channel; else the channel's (null when missing).
   ModuleSpecInfo* GetModuleSpec(int32_t channelIndex);
   int32_t IsMultiSensor() const { return state.moduleSpec.multi_sensor; }
@@ -352,10 +352,10 @@ class IPCDEVICE {
   // ---- Capability queries (ipc_device_capability*.cpp) ----
   // Whether the device, or the channel of that 0-based index (negative: the
   // device itself), can do a thing; 0 is no. The rules which record answers
-  // (own, common or channel module spec; own or channel record; the channel's
+  // (own, common or channel module document; own or channel record; the channel's
   // capability text; the share and permission gates) live in
   // ipc_device_capability_rules.cpp. The caller holds the device-list lock.
-  // Module-spec switches: the value of the answering module spec.
+  // Module-document switches: the value of the answering module document.
   int32_t IsSupportDeviceAlarm(int32_t channel) const;
   int32_t IsSupportLinkageCapability(int32_t channel) const;
   int32_t IsSupportLocalStorage(int32_t channel) const;
@@ -375,11 +375,11 @@ class IPCDEVICE {
   int32_t IsSupportImageCapability(int32_t channel) const;
   int32_t IsSupportMotionDetection(int32_t channel) const;
   int32_t IsSupportTamperDetection(int32_t channel) const;
-  // video_share of the answering module spec; when 0, whether the selected module spec
+  // video_share of the answering module document; when 0, whether the selected module document
   // has device_share bits.
   int32_t IsSupportVideoShare(int32_t channel) const;
 
-  // Values of one module spec: the own one, or (where marked) the common module spec of
+  // Values of one module document: the own one, or (where marked) the common module document of
   // a multi-sensor device.
   int32_t IsSupportSpeaker() const;
   int32_t IsSupportMicrophone() const;
@@ -419,8 +419,8 @@ class IPCDEVICE {
   // version major.minor of n = major x 10 + minor, compared as versions.
   static int32_t IsSpecVersionAtLeast(const char* text, int32_t n);
 
-  // Spec tests with a channel ("common first": a multi-sensor device's
-  // common module spec answers yes, else the selected module spec is tested).
+  // Module document tests with a channel ("common first": a multi-sensor device's
+  // common module document answers yes, else the selected module document is tested).
   const ModuleSpecInfo* GetModuleSpec(int32_t channel) const;
   int32_t IsSupportGreeter(int32_t channel) const;
   int32_t IsSupportHeatMap(int32_t channel) const;
@@ -534,7 +534,7 @@ class IPCDEVICE {
 
   // ---- Derived values (ipc_device_derived.cpp) ----
   // Appends channels (index = position) until the list holds max_channels
-  // of the module spec that answers for the device; existing records stay. The
+  // of the module document that answers for the device; existing records stay. The
   // number appended.
   int32_t ResizeChannelList();
   // The added word of the first channel of that index; 0 when none.
@@ -558,7 +558,7 @@ class IPCDEVICE {
   int32_t GetOnlineByMasks(int32_t onlineMask, int32_t offlineMask) const;
   // 0 without a request object, else its readiness.
   int32_t IsCommReady() const;
-  // 1 when the module spec could not be read and no password is known.
+  // 1 when the module document could not be read and no password is known.
   int32_t NeedsModuleSpecPassword() const;
   // 0 for id 0 and for an id a greeter file has; else 1.
   int32_t IsGreeterFileIdFree(int32_t id) const;
@@ -605,7 +605,7 @@ class IPCDEVICE {
   void SetFaceComparisonAlarmSource(int32_t v); void SetPeopleGallerySwitch(int32_t v);
   void SetWeatherForecastEnabled(int32_t v); void SetGreeterEnabled(int32_t v); void SetAuxWordA(int32_t v);
   void SetAuxWordB(int32_t v); void SetMotionRegionNum(int32_t v); void SetVideoShare(int32_t v);
-  // module_spec multi_sensor of the own module spec; 0.
+  // module_spec multi_sensor of the own module document; 0.
   int32_t SetMultiSensor(int32_t v);
   void SetPlanAdvance(int32_t first, int32_t second);
   void SetTourInfo(int32_t first, int32_t second);
@@ -683,7 +683,7 @@ class IPCDEVICE {
   void SetMsgPushPlan(const int32_t* enabled, const QZWPlan_s* periods, int32_t* counts, const int32_t* positions,
                       int32_t n);
   void SetWeatherForecastPlan(const IPCWeatherPlan* entries, int32_t count);
-  // Copies the plan; record_max_slot_cnt of the answering module spec is raised to
+  // Copies the plan; record_max_slot_cnt of the answering module document is raised to
   // the largest day count (never lowered).
   void SetRecordPlan(const IPCRecordPlan* plan);
   // "%d/%d" texts of 20 bytes each, at most 16; the pairs read (a text that
@@ -697,7 +697,7 @@ class IPCDEVICE {
                         const char* const* presetTexts, int32_t presetCount);
   // Kind 1 closeup, 2 stitching: emptied, then a copy of every entry.
   void SetMultiSensorLinkage(int32_t kind, const QZArrayList<QZWMultiSensorLinkage_s>* list);
-  // The text against the module spec's list, field by field as numbers: 1 when a
+  // The text against the module document's list, field by field as numbers: 1 when a
   // listed version is newer, else 0 when one equals it, else -1.
   int32_t CompareP2PSupportVersion(const char* version) const;
   int32_t CompareRelaySupportVersion(const char* version) const;
@@ -705,7 +705,7 @@ class IPCDEVICE {
   // ssl_cer_version against the text: 1 newer, 0 equal, -1 older.
   int32_t CompareSslCerVersion(const char* version) const;
   // The cloud's authority answer (ipc_device_authority.cpp): below version
-  // 1.1 nothing changes (1). Else the module spec's max_channels and reonboarding,
+  // 1.1 nothing changes (1). Else the module document's max_channels and reonboarding,
   // the channel list grown to the count, the added channels marked and
   // named, and on a recorder every display name formed again through
   // format (when given); 0. -1 for a null record.

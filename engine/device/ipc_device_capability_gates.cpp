@@ -14,7 +14,7 @@ bool ZoomBounded(const PTZCapabilityInfo* p) {
 }  // namespace
 
 // The PTZ and motor switches, and on a recorder channel its capability bit
-// when its module spec is silent.
+// when its module document is silent.
 int32_t IPCDEVICE::IsSupportPTZPrivate(int32_t ignoreSharing, int32_t ch) const {
   int32_t capable = SpecSwitchValue(IPC_SWITCH_PTZ, ch);
   if (capable == 0 && ch >= 0) capable = HasChannelCapabilityBit(ch, IPC_CHANNEL_BIT_PTZ);

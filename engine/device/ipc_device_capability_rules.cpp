@@ -1,5 +1,5 @@
-// The rules behind every capability query: which module spec answers a switch
-// (own, common or the channel's), which module spec a combined query tests, which
+// The rules behind every capability query: which module document answers a switch
+// (own, common or the channel's), which module document a combined query tests, which
 // record a record query reads, the recorder channel's capability bits, and
 // the share and permission gates. The tables say per query what is read;
 // the functions here are the one reader of each.
@@ -45,10 +45,10 @@ const char* const kIPCRecordLogNames[IPC_RECORD_COUNT] = {
     "FishEyeCapability", "ImageCapability", "SmartDetectionCapability",
 };
 
-// Module-spec rule: a device that is not multi-sensor answers from its own module spec
+// Module-document rule: a device that is not multi-sensor answers from its own module document
 // whatever the channel (a recorder's channels are not consulted). A
-// multi-sensor device answers from its common module spec when that answers, else
-// from the channel's module spec; the device itself (negative channel) then has no
+// multi-sensor device answers from its common module document when that answers, else
+// from the channel's module document; the device itself (negative channel) then has no
 // answer.
 const ModuleSpecInfo* IPCDEVICE::SpecRuleSource(int32_t channel, const char* logName, bool commonAnswers) const {
   if (IsMultiSensor() == 0) return &state.moduleSpec;
@@ -69,8 +69,8 @@ int32_t IPCDEVICE::SpecSwitchValue(int32_t which, int32_t channel) const {
   return spec != nullptr ? spec->*entry.field : 0;
 }
 
-// Selected module spec: own for a device that is not multi-sensor; for a
-// multi-sensor device the common module spec for itself, else the channel's.
+// Selected module document: own for a device that is not multi-sensor; for a
+// multi-sensor device the common module document for itself, else the channel's.
 const ModuleSpecInfo* IPCDEVICE::GetModuleSpec(int32_t channel) const {
   if (IsMultiSensor() == 0) return &state.moduleSpec;
   if (channel < 0) return &state.commonModuleSpec;

@@ -1,6 +1,6 @@
-// Capability queries answered by the module specs: the switches (one line
-// of the switch table each), the values of one module spec, and the tests that
-// take the common module spec first or one selected module spec.
+// Capability queries answered by the module documents: the switches (one line
+// of the switch table each), the values of one module document, and the tests that
+// take the common module document first or one selected module document.
 #include <string.h>
 
 #include "engine/device/ipc_device.h"
@@ -75,7 +75,7 @@ int32_t IPCDEVICE::IsSupportVideoShare(int32_t ch) const {
   return selected != nullptr && selected->device_share != 0 ? 1 : 0;
 }
 
-// ---- Values of one module spec ----
+// ---- Values of one module document ----
 int32_t IPCDEVICE::IsSupportSpeaker() const { return (state.moduleSpec.audio & IPC_AUDIO_SPEAKER) != 0 ? 1 : 0; }
 int32_t IPCDEVICE::IsSupportMicrophone() const { return (state.moduleSpec.audio & IPC_AUDIO_MICROPHONE) != 0 ? 1 : 0; }
 int32_t IPCDEVICE::GetPlaybackSupport() const { return state.moduleSpec.playback; }

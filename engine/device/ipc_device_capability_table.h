@@ -1,4 +1,4 @@
-// The capability queries' data: which module spec field each switch reads
+// The capability queries' data: which module document field each switch reads
 // and the word its missing-channel line names, the log names of the
 // capability records, and the channel capability bits the queries fall back
 // on. One reader walks each table (ipc_device_capability_rules.cpp); the
@@ -8,7 +8,7 @@
 
 #include "engine/device/module_spec_info.h"
 
-// Module-spec switches read under the module-spec rule, in table order.
+// Module-document switches read under the module-spec rule, in table order.
 enum IPCSpecSwitch {
   IPC_SWITCH_DEVICE_ALARM,
   IPC_SWITCH_LINKAGE_CAPABILITY,
@@ -71,7 +71,7 @@ enum IPCChannelCapabilityBit {
   IPC_CHANNEL_BIT_LAST = 256
 };
 
-// Bit values of the module spec's list fields the queries test.
+// Bit values of the module document's list fields the queries test.
 enum IPCSpecListBits {
   IPC_AUDIO_SPEAKER = 1,
   IPC_AUDIO_MICROPHONE = 2,

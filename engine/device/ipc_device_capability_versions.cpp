@@ -1,4 +1,4 @@
-// Capability queries over the own module spec's lists: the kept exstreams and
+// Capability queries over the own module document's lists: the kept exstreams and
 // paged list kinds, and the streaming, relay and P2P version lists. Version
 // entries compare as versions, field by field as numbers, never as text:
 // "10.0" is newer than "9.0" and "2" is the same version as "2.0".

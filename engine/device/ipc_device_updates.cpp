@@ -1,6 +1,6 @@
 // The setters of the device record that do more than store their value:
 // clamped counts, the share words and their channels, hidden channels,
-// plans, greeter files, and the version comparisons against the module spec's
+// plans, greeter files, and the version comparisons against the module document's
 // lists. Replies reach the record through them; the caller holds the
 // device-list lock.
 #include <stdio.h>

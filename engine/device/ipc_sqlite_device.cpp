@@ -267,8 +267,8 @@ int32_t IPCSqlite::ReadDeviceCapabilityRow(void* ctx, const IPCSqliteRow& row) {
   READ_BLOCK(row, "SmartDetection", s.settings.smartDetection);
   READ_BLOCK(row, "ScaleCapability", s.settings.scaleValues[0]);
   READ_BLOCK(row, "FishEyeCapability", s.settings.fishEyeCapability);
-  // After ModuleSpec, so the multi-sensor test sees the restored module spec; the
-  // common module spec never lands in a single device's own module spec.
+  // After ModuleSpec, so the multi-sensor test sees the restored module document; the
+  // common module document never lands in a single device's own module document.
   if (d->IsMultiSensor()) READ_BLOCK(row, "CommonModuleSpec", s.commonModuleSpec);
   d->SetLinkageSupportType(static_cast<int32_t>(row.Number("LinkageSupportType")));
   return 0;

@@ -1,4 +1,4 @@
-// Module spec and capability records of devices and channels.
+// Module document and capability records of devices and channels.
 //
 // These blocks are kept once in the device record and once in every channel
 // record, and dev.db stores them as hexadecimal text of their bytes. So each

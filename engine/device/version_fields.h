@@ -13,7 +13,7 @@
 int32_t CompareVersionFields(const char* a, const char* b);
 
 // The same for a stored text slot of slotSize bytes that may fill its slot
-// without a terminator (the version fields of the module spec records).
+// without a terminator (the version fields of the module document records).
 int32_t CompareVersionSlot(const char* slot, size_t slotSize, const char* b);
 
 // 1 when the slot's version is at least floor, else 0.

@@ -1152,9 +1152,9 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnGetDefaultAp(int commId, struct QZWWlanDefaultAp_s* ap);
   int GetMediaEncrypt(RecordQueue* replyQueue, DeviceRoute route, int* outPassthroughId);
   int OnGetMediaEncrypt(int commId, int* enabled);
-  // What the device offers (qzwcommhlipc_system_spec.cpp): the module spec
+  // What the device offers (qzwcommhlipc_system_spec.cpp): the module document
   // and the capability sections it announces, in one get. The reader reads
-  // group (the module spec, or a channel's) row instance (-1: not a row);
+  // group (the module document, or a channel's) row instance (-1: not a row);
   // clear zeroes the record first. Lists are cut to their eight slots.
   // Capabilities: kind 0 names every section the spec announces, other
   // kinds the device-wide ones; nothing to ask refuses (QZWCOMMHLIPC_ERR).
@@ -1423,7 +1423,7 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // record or a section that cannot be named, else 0: the answer may leave
   // out any list.
   int OnGetVideoStreamCapability(int commId, VideoCapabilityInfo* info, int kind, DeviceRoute route);
-  // supported 0 (the module spec offers no OSD capability): 0, nothing
+  // supported 0 (the module document offers no OSD capability): 0, nothing
   // read. Else the "capability" section of "osd_capability" (the first
   // IMGSET_OSD_CAP_ITEMS items of each list) and the OR of the reads.
   int OnGetOsdCapability(int commId, struct OSDCapabilityInfo* info, int supported);
@@ -1444,11 +1444,11 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // missing), invalid_pixel otherwise. -1 for a null array, else the OR of
   // the reads.
   int OnGetFishEyeCapability(int commId, int32_t values[FISH_EYE_SOURCE_VALUES], int channel, int forward);
-  // Get of a multi-sensor camera's capability, its shared module spec and
+  // Get of a multi-sensor camera's capability, its shared module document and
   // its sensors' rows, in one request; the comm id.
   int GetMultiSensorCapability(RecordQueue* replyQueue, DeviceRoute route);
   // The answer: the sensor count and linkage bits into info, the shared
-  // module spec into common (cleared first), and per sensor row a record
+  // module document into common (cleared first), and per sensor row a record
   // appended to sensors (which owns it) holding the shared spec with the
   // row's own keys over it. -1 when any argument is null, else the OR of
   // the reads (the count, the shared spec's version, each row's id and

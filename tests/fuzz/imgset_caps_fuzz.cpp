@@ -7,7 +7,7 @@
 // must stay untouched, every text lands terminated in its field, every
 // count stays within its list, the lamp flags are 0 or 1 and no unknown bit
 // reaches the night-vision modes or the linkage kinds; each sensor row's
-// module spec keeps its lists within their slots.
+// module document keeps its lists within their slots.
 //
 // Input: one byte choosing the read (and the stream or channel form), then
 // the reply text.

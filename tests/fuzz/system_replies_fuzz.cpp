@@ -2,16 +2,16 @@
 // takes apart itself: a log page (its total, the page's line count and each
 // line split by width-limited scans into level and text) and the firewall's
 // two lists (counts, row names from the device's section names, four texts
-// per entry), and the module spec (name lists into bits and flags, version
+// per entry), and the module document (name lists into bits and flags, version
 // lists and number lists into eight slots each). The device request object sends through a comm engine of the
 // built-in device schema whose executor never runs: each input is put in as
 // the reply of the request made and parsed there. No list count passes its
 // room, every text read lands terminated within its field, a log line's
 // text never holds the quote or brace that ends it, and a bare line split
-// on its own obeys the same bounds; a module spec's counts stay within
+// on its own obeys the same bounds; a module document's counts stay within
 // their slots and its bits within the names it knows.
 //
-// Input: one byte choosing the reply (log page, firewall, module spec), one the page
+// Input: one byte choosing the reply (log page, firewall, module document), one the page
 // number, then the reply text (or, for the log, also a bare line).
 // orvex-fuzz-libs: orvex_requests
 // orvex-fuzz-options: -max_len=8192

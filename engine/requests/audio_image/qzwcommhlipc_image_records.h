@@ -204,7 +204,7 @@ struct MultiSensorCapabilityInfo {
 };
 
 // One sensor of a multi-sensor camera (a heap record its list owns): the
-// shared module spec with the sensor's own keys laid over it.
+// shared module document with the sensor's own keys laid over it.
 struct MultiSensorChannelInfo {
   int32_t sensorId;    // from 1
   int32_t sensorType;  // 0 fish_eye, 1 ptz, 2 normal

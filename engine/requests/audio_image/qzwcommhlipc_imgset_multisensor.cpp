@@ -1,6 +1,6 @@
 // A multi-sensor camera's capability: its sensor count and linkage kinds,
-// the module spec its sensors share, and each sensor's own row, read in one
-// get. The module spec keys are read by the module spec reader, pointed at
+// the module document its sensors share, and each sensor's own row, read in one
+// get. The module document keys are read by the module document reader, pointed at
 // this comm's groups.
 #include <string.h>
 
@@ -63,7 +63,7 @@ int QZWCOMMHLIPC::OnGetMultiSensorCapability(int commId, MultiSensorCapabilityIn
     result |= pComm->GetGroupValueIntAt(&sensor->sensorId, i, "sensor_id", kSensorTable, commId, kMultiSensor);
     result |= pComm->GetGroupValueIntAt(&sensor->sensorType, i, "sensor_type", kSensorTable, commId, kMultiSensor);
     // A row names only the keys in which its sensor differs, seldom the
-    // version whose read is the module spec reader's result: so the
+    // version whose read is the module document reader's result: so the
     // overlay's result is no failure of the answer.
     OnGetModuleSpec(commId, &sensor->moduleSpec, kSensorTable, i, 0, kMultiSensor);
     if (sensors->Append(sensor) != 0) {

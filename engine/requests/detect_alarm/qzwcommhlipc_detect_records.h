@@ -50,7 +50,7 @@ struct ChannelAlarmInfo {
 };
 
 // The options of an area builder: whether the head zooms, the channel's
-// module spec (its motor and ptz values decide whether positions go out)
+// module document (its motor and ptz values decide whether positions go out)
 // and whether the people and vehicle filters are written.
 struct RegionBuildOptions {
   int32_t zoomSupported;

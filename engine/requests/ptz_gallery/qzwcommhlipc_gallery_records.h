@@ -67,7 +67,7 @@ struct QZWFaceMediaInfo_s {
 };
 static_assert(sizeof(QZWFaceMediaInfo_s) == 272, "face media record");
 
-// Which parts of AI enhancement the camera has (from its module spec).
+// Which parts of AI enhancement the camera has (from its module document).
 struct QZWAIEnhanceFlags_s {
   int32_t aiEnhance;
   int32_t faceEnhance;

@@ -1,6 +1,6 @@
-// What a device offers: the module spec (the record most other requests
+// What a device offers: the module document (the record most other requests
 // decide on) and the one combined get of the capability sections the
-// module spec announces. Its lists are names; each known name adds its bit, so a
+// module document announces. Its lists are names; each known name adds its bit, so a
 // device that grows new names keeps working.
 #include <stddef.h>
 #include <string.h>
@@ -151,7 +151,7 @@ void CopyBounded(char* out, size_t size, const std::string& text) {
   out[n] = '\0';
 }
 
-// The module spec keys of one group (or one row of a table group) of a
+// The module document keys of one group (or one row of a table group) of a
 // comm: the function module's own spec, or the shared spec and the sensor
 // rows of a multi-sensor camera.
 class SpecReader {
@@ -174,7 +174,7 @@ class SpecReader {
     return r;
   }
 
-  // The elements of a list: of the group as sent (a channel's module spec
+  // The elements of a list: of the group as sent (a channel's module document
   // comes in a group of its own name), or of the reader's row.
   int Count(const char* key) const {
     return comm_->GetGroupValueCountAt(instance_, key, group_, commId_, module_);
@@ -226,7 +226,7 @@ int ReadNumbers(const SpecReader& in, const char* key, int32_t* slots) {
   int n = in.Count(key);
   if (n <= 0) return 0;
   if (n > MODULE_SPEC_VERSION_SLOTS) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "module spec has too many %s\n", key);
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "module document has too many %s\n", key);
     n = MODULE_SPEC_VERSION_SLOTS;
   }
   for (int i = 0; i < n; ++i) in.Number(key, i, &slots[i]);

@@ -45,7 +45,7 @@ const char* VmsSectionKey(VmsSectionId id, bool recorderChannel);
 
 // Reads one section's text (null: the section is missing) into its blocks
 // of device. recorderChannel: the record is a channel of a recorder (its
-// parentId is above 0), which fixes some module spec values. 0 when a text
+// parentId is above 0), which fixes some module document values. 0 when a text
 // was given, -1 when it was null or id is out of range; either way the
 // blocks are as the section leaves them.
 int VmsReadCapabilitySection(VmsSectionId id, const char* text, bool recorderChannel, QZWRegionDevice_s* device);

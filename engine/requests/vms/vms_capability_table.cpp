@@ -1,5 +1,5 @@
 // The capability sections of a cloud device record as data: each section's
-// keys, the blocks it clears and its rows (the module spec's rows are in
+// keys, the blocks it clears and its rows (the module document's rows are in
 // vms_module_spec_rows.cpp). Sections are listed in the order they are read.
 #include <stddef.h>
 #include <string.h>

@@ -100,7 +100,7 @@ struct VmsSectionDef {
 // The section's definition (id in range).
 const VmsSectionDef& VmsSection(VmsSectionId id);
 
-// The module spec's rows (vms_module_spec_rows.cpp) and its finisher.
+// The module document's rows (vms_module_spec_rows.cpp) and its finisher.
 extern const VmsCapRow kVmsModuleSpecRows[];
 extern const size_t kVmsModuleSpecRowCount;
 void VmsFinishModuleSpec(void* target, QZWRegionDevice_s* device, bool recorderChannel);

@@ -1,4 +1,4 @@
-// The module spec section's rows: every key a member of the module_spec
+// The module document section's rows: every key a member of the module_spec
 // object itself, each filling the ModuleSpecInfo field of its name, in the
 // order the section is read (values, then lists, then version lists).
 #include <stddef.h>
@@ -85,10 +85,10 @@ const VmsCapRow kVmsModuleSpecRows[] = {
     MS_VERSIONS(p2p_support_versions, p2p_count),
     MS_INT(stream_max_sessions),
     VMS_CAP_ROW("exstreams", nullptr, VMS_CAP_ENUM_LIST, VMS_CAP_ANY, MS(exstreams), sizeof(int32_t), &kExstreams,
-                MODULE_SPEC_VERSION_SLOTS, MS(exstreams_count), 0, "module spec has too many exstreams\n"),
+                MODULE_SPEC_VERSION_SLOTS, MS(exstreams_count), 0, "module document has too many exstreams\n"),
     VMS_CAP_ROW("support_get_by_page", nullptr, VMS_CAP_INT_LIST, VMS_CAP_ANY, MS(support_get_by_page),
                 sizeof(int32_t), nullptr, MODULE_SPEC_VERSION_SLOTS, VMS_CAP_NO_COUNT, 0,
-                "module spec has too many support_get_by_page\n"),
+                "module document has too many support_get_by_page\n"),
     MS_HOLDS("ai_enhance_range", ai_enhance_traditional, kTraditional),
     MS_HOLDS("ai_enhance_range", ai_enhance_face, kFace),
     MS_HOLDS("ai_enhance_range", ai_enhance_people_gallery, kPeopleGallery),

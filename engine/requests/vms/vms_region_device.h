@@ -4,7 +4,7 @@
 // converts into a device record; and the page record of the page reply.
 //
 // The capability blocks are the records the engine already keeps for a
-// device's own answers of the same sections (module spec, motor, PTZ,
+// device's own answers of the same sections (module document, motor, PTZ,
 // image, fish-eye, smart detection from the device model; audio, AI
 // enhancement, image switch, alarm sounds and playback scales from the
 // device request families), so a converted record copies them as they
@@ -74,7 +74,7 @@ struct QZWRegionDevice_s {
   int32_t packageStatus;
   DeviceBasicInfo basicInfo;       // "device_info"
   ModuleSpecInfo moduleSpec;       // "module_spec"
-  int32_t moduleSpecPresent;       // 1 when the reply held the device's module spec
+  int32_t moduleSpecPresent;       // 1 when the reply held the device's module document
   SpeakerCapabilityInfo speaker;   // "audio_capability"
   MicrophoneCapabilityInfo microphone;
   ImageCapabilityInfo image;  // "image_capability"

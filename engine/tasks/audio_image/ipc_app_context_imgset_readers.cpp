@@ -44,7 +44,7 @@ class ImgsetListLock {
 };
 
 // What decides where an answer goes, read under the lock: the device kind
-// (-1 when the lock cannot be taken), the module specs' words, and the
+// (-1 when the lock cannot be taken), the module documents' words, and the
 // route of the channel's request.
 struct ImgsetTarget {
   int32_t kind = -1;
@@ -128,7 +128,7 @@ int32_t IPCAPPCONTEXT::PeekVideoConf(int32_t* status, IPCDEVICE* device, int32_t
         return p->OnGetVideoConf(commId, c, kind, route);
       },
       // The configuration answer names no codecs: every stream takes H.264,
-      // and H.265 where the device's module spec lists it.
+      // and H.265 where the device's module document lists it.
       [](VideoCapabilityInfo* c, const ImgsetTarget& t) {
         c->codecs[0] = 1;
         if (t.h265 != 0) c->codecs[1] = 2;

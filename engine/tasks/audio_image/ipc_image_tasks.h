@@ -101,7 +101,7 @@ class IPCAPPDEVGETIMAGESWITCHTASK : public IPCImageTextTask<IMAGE_TEXT_SWITCH_GE
   int32_t OnResponse() override;
 };
 
-// Asks for the scene's area list too where the module spec has the custom
+// Asks for the scene's area list too where the module document has the custom
 // area compensation.
 class IPCAppDevGetImageOptonTask : public IPCImageTextTask<IMAGE_TEXT_IMAGE_OPTION_GET> {
  public:

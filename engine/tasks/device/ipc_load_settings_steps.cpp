@@ -207,7 +207,7 @@ const LoadStepRow* LoadRowOf(int32_t step) { return LoadRowIn(kLoadSteps, step);
 const LoadDetectRow* LoadDetectRowOf(int32_t step) { return LoadRowIn(kLoadDetections, step); }
 
 // The storage flag the display devices' combined get goes by: a
-// multi-sensor device's common module spec, else the channel's own.
+// multi-sensor device's common module document, else the channel's own.
 int32_t LoadDisplayStorage(LOAD_V) {
   const ModuleSpecInfo* spec =
       v.device->IsMultiSensor() != 0 ? v.device->GetCommonModuleSpec() : v.device->GetModuleSpec(v.channel);

@@ -1,4 +1,4 @@
-// The onboarding login (device login sub-task, module spec, system record)
+// The onboarding login (device login sub-task, module document, system record)
 // and the static address change with its second login.
 #include <string.h>
 

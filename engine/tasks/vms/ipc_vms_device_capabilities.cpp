@@ -1,5 +1,5 @@
 // The capability groups of a converted VMS device, as one table of rows:
-// the gate the device's module spec answers, where the group goes and the
+// the gate the device's module document answers, where the group goes and the
 // loaded flag it sets. A multi-sensor camera's group goes on the channel
 // of the device's channel number (nothing when it has none); any other
 // device's on the device, which then marks the group loaded.
@@ -31,13 +31,13 @@ struct VmsCapRow {
   bool cameraOnly;  // the first rows: cameras (kind 0) only
   VmsCapTarget target;
   VmsCapLoaded loaded;
-  // The module spec's answer for the device (listType, channel).
+  // The module document's answer for the device (listType, channel).
   bool (*gate)(const IPCDEVICE* d, int32_t listType, int32_t ch);
   // Stores the group: on channel c when given, else on the device.
   void (*apply)(IPCDEVICE* d, IPCChannel* c, const QZWRegionDevice_s& r);
 };
 
-// The module spec that answers for a device-wide group: the common one of a
+// The module document that answers for a device-wide group: the common one of a
 // multi-sensor camera, else the device's own.
 const ModuleSpecInfo* DeviceModuleSpec(const IPCDEVICE* d) { return d->GetModuleSpec(-1); }
 

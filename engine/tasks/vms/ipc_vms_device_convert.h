@@ -44,18 +44,18 @@ struct IPCVmsConvertOptions {
 IPCDEVICE* IPCVmsConvertDevice(IPCAPPCONTEXT* context, const QZWRegionDevice_s& record,
                                const IPCVmsConvertOptions& options);
 
-// The module spec of the record (or the made-up one of a recorder channel
-// whose module spec the VMS did not give, or of any device whose module spec it cannot
+// The module document of the record (or the made-up one of a recorder channel
+// whose module document the VMS did not give, or of any device whose module document it cannot
 // read), then the recorder's local storage or
 // the camera's channels with its own channel added and online.
-// unreadable: the server said it cannot read the device's module spec (the
+// unreadable: the server said it cannot read the device's module document (the
 // made-up one is written).
 void IPCVmsApplyModuleSpec(IPCDEVICE* device, const QZWRegionDevice_s& record, bool unreadable);
-// The made-up module spec of a device whose module spec cannot be read: the
+// The made-up module document of a device whose module document cannot be read: the
 // device is reachable locally, by p2p and by relay with the first version
 // of each protocol, and may change its password.
 void IPCVmsWriteMadeUpModuleSpec(IPCDEVICE* device);
-// The capability groups of the record that the device's module spec says
+// The capability groups of the record that the device's module document says
 // it has (a camera's: audio, motor, PTZ, message push, image, detection,
 // AI, image switch; every kind's: alarm sounds, playback scales, fish-eye,
 // media encryption), each on the channel of a multi-sensor camera or on

@@ -50,8 +50,8 @@ void ApplyRecorderAudio(IPCDEVICE* d, const QZWRegionDevice_s& r) {
 bool IPCAppVMSDeviceParseTask::AnsweredOrModuleSpecUnreadable() {
   if (Answered()) return true;
   if (iErrorCode != IPC_ERR_SERVER || iSubCode != IPC_VMS_NO_MODULE_SPEC) return false;
-  // The server could not read the device's module spec: the reply still
-  // holds the device, which takes the made-up module spec, and the task goes on.
+  // The server could not read the device's module document: the reply still
+  // holds the device, which takes the made-up module document, and the task goes on.
   iErrorCode = 0;
   iSubCode = 0;
   bModuleSpecUnreadable = true;

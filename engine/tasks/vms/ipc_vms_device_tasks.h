@@ -18,8 +18,8 @@
 // 540 "Timeout" with result type -1; the by-id task posts an empty text,
 // type 1 and the VMS device id as the payload. A request that failed keeps
 // its code (-2 for no answer in the command time-out, -13 for a cancel),
-// but for the server's word that it cannot read a device's module spec,
-// after which the page and by-id tasks go on with the made-up module spec; a
+// but for the server's word that it cannot read a device's module document,
+// after which the page and by-id tasks go on with the made-up module document; a
 // reply of more records than one merge takes (IPC_VMS_MERGE_MAX), or a
 // by-id reply without a device, ends with -1 and merges nothing, where
 // asking again would only repeat the same reply.
@@ -41,7 +41,7 @@
 #define IPC_VMS_PAGE_TIMEOUT_S 60
 // The maker text a converted device's manufacturer name must hold.
 #define IPC_VMS_MAKER_TEXT "korvat"
-// The server's code for a device whose module spec it cannot read.
+// The server's code for a device whose module document it cannot read.
 #define IPC_VMS_NO_MODULE_SPEC (-40209)
 
 // The VMS id of a device task cut to IPC_VMS_DEVICE_ID_BYTES - 1 with its
@@ -84,7 +84,7 @@ class IPCAppVMSDeviceInRegionTask : public IPCAppVMSDeviceTaskBase {
 //      reply skip the steps that run only while the result is 0, but are
 //      still converted and merged, and the task reports the failure;
 //   2. (result 0) the basic info's features, versions, model and ROI count;
-//   3. (result 0) the module spec, the recorder's storage or the camera's
+//   3. (result 0) the module document, the recorder's storage or the camera's
 //      channels;
 //   4. (result 0) the capability groups (ipc_vms_device_capabilities.cpp);
 //   5. how the device is reached;
@@ -100,8 +100,8 @@ class IPCAppVMSDeviceParseTask : public IPCAppVMSDeviceTaskBase {
   // Step 1 over the record's basic info: false for another maker's device.
   bool CheckVendor(const QZWRegionDevice_s& r);
   // True when the reply came back, also when the server said it cannot
-  // read the device's module spec (IPC_VMS_NO_MODULE_SPEC): that result is
-  // set back to 0 and the records take the made-up module spec.
+  // read the device's module document (IPC_VMS_NO_MODULE_SPEC): that result is
+  // set back to 0 and the records take the made-up module document.
   bool AnsweredOrModuleSpecUnreadable();
 
  private:

@@ -1,5 +1,5 @@
-// The capability queries of the device record over its rules: which module spec
-// answers a switch (own, common, the channel's), the selected module spec, the
+// The capability queries of the device record over its rules: which module document
+// answers a switch (own, common, the channel's), the selected module document, the
 // record a record query reads, a recorder channel's capability bits, the
 // share and permission gates, and the version texts and lists.
 #include <gtest/gtest.h>
@@ -78,22 +78,22 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
     int32_t expected;
     const char* logged;  // the one line the case logs, or null for none
   } cases[] = {
-      // Module-spec rule.
-      {"own module spec answers a camera's switch whatever the channel",
+      // Module-document rule.
+      {"own module document answers a camera's switch whatever the channel",
        [] {
          auto d = Camera();
          d->GetOwnModuleSpec()->led = 1;
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportLED(3); }, 1, nullptr},
-      {"a recorder's switch of channel 3 is its own module spec's",
+      {"a recorder's switch of channel 3 is its own module document's",
        [] {
          auto d = Recorder();
          d->GetOwnModuleSpec()->msg_push = 1;
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportMessagePush(3); }, 1, nullptr},
-      {"a recorder's channel module spec is not consulted",
+      {"a recorder's channel module document is not consulted",
        [] {
          auto d = Recorder();
          ChannelSpec(d.get(), 3)->msg_push = 1;
@@ -107,21 +107,21 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportDeviceAlarm(-1); }, 5, nullptr},
-      {"multi-sensor common module spec answers the device",
+      {"multi-sensor common module document answers the device",
        [] {
          auto d = MultiSensor();
          d->GetCommonModuleSpec()->corridor_mode = 1;
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportCorridor(-1); }, 1, nullptr},
-      {"multi-sensor channel module spec answers its channel",
+      {"multi-sensor channel module document answers its channel",
        [] {
          auto d = MultiSensor();
          ChannelSpec(d.get(), 1)->target_track = 1;
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportTargetTrack(1); }, 1, nullptr},
-      {"multi-sensor channel module spec does not answer the device",
+      {"multi-sensor channel module document does not answer the device",
        [] {
          auto d = MultiSensor();
          ChannelSpec(d.get(), 1)->target_track = 1;
@@ -143,7 +143,7 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
       {"heat map on a missing channel", [] { return MultiSensor(); },
        [](const IPCDEVICE& d) { return d.IsSupportHeatMap(9); }, 0,
        "IPCDevice:: IsSupportHeatMap error, channel id not found!"},
-      {"video share falls back on the selected module spec's share bits",
+      {"video share falls back on the selected module document's share bits",
        [] {
          auto d = Camera();
          d->GetOwnModuleSpec()->device_share = DEVICE_SHARE_PREVIEW;
@@ -165,8 +165,8 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportExpose(-1); }, 1, nullptr},
-      // Selected module spec and common first.
-      {"common first: the common module spec's light alarm",
+      // Selected module document and common first.
+      {"common first: the common module document's light alarm",
        [] {
          auto d = MultiSensor();
          d->GetCommonModuleSpec()->msg_alarm_separate_list = IPC_ALARM_LIST_LIGHT;
@@ -180,7 +180,7 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportTimingRecord(1) * 10 + d.IsSupportMotionRecord(1); }, 10, nullptr},
-      {"selected module spec of a missing channel",
+      {"selected module document of a missing channel",
        [] {
          auto d = MultiSensor();
          d->GetCommonModuleSpec()->msg_alarm = 1;
@@ -252,7 +252,7 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
        },
        [](const IPCDEVICE& d) { return d.IsSupportFaceGallery(2) * 10 + d.IsSupportFaceGallery(-1); }, 10, nullptr},
       // Channel capability bits.
-      {"a recorder channel's PTZ bit stands in for the module spec",
+      {"a recorder channel's PTZ bit stands in for the module document",
        [] {
          auto d = Recorder();
          SetChannelBit(d.get(), 2, IPC_CHANNEL_BIT_PTZ);
@@ -374,7 +374,7 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsSupportAudio(0, -1) * 10 + d.IsSupportAudio(1, -1); }, 1, nullptr},
-      {"local playback needs a read module spec and the playback bit",
+      {"local playback needs a read module document and the playback bit",
        [] {
          auto d = Camera();
          d->GetOwnModuleSpec()->local_storage = 1;
@@ -475,7 +475,7 @@ TEST(IPCDeviceCapabilityTest, RulesTable) {
          return d;
        },
        [](const IPCDEVICE& d) { return d.IsCloudStorageVersion2() * 10 + d.IsCloudStorageVersion11(); }, 11, nullptr},
-      {"greeter 1.0 on a multi-sensor common module spec",
+      {"greeter 1.0 on a multi-sensor common module document",
        [] {
          auto d = MultiSensor();
          SetText(d->GetCommonModuleSpec()->greeter, "1");

@@ -1,5 +1,5 @@
 // Derived values of the device record: the channel list grown to the
-// module spec's count, hidden channels, list-state masks, disks and their record
+// module document's count, hidden channels, list-state masks, disks and their record
 // times, and the kind of the weekly record plan.
 #include <gtest/gtest.h>
 #include <string.h>
@@ -35,7 +35,7 @@ TEST(IPCDeviceDerivedTest, ChannelListGrowsToTheSpecCount) {
   } cases[] = {
       {"recorder of 8 with 3", false, 8, 0, 3, 8},
       {"recorder of 8 with 10", false, 8, 0, 10, 10},
-      {"multi-sensor reads the common module spec", true, 1, 4, 1, 4},
+      {"multi-sensor reads the common module document", true, 1, 4, 1, 4},
       {"no count", false, 0, 0, 2, 2},
       {"never past the record's room", false, 100000, 0, 0, IPC_DEVICE_MAX_CHANNELS},
   };

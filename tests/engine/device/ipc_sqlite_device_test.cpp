@@ -375,7 +375,7 @@ TEST(IPCSqliteDeviceTest, CapabilityAndChannelBlocksRoundTrip) {
   // No rows for the device whose data was not loaded: it keeps its defaults.
   EXPECT_EQ(0, loaded.Get(1)->GetOwnModuleSpec()->max_channels);
   EXPECT_EQ(0, loaded.Get(1)->GetRestoredFlags()[0]);
-  // A single device's empty CommonModuleSpec leaves the common module spec as made.
+  // A single device's empty CommonModuleSpec leaves the common module document as made.
   EXPECT_EQ(1, loaded.Get(2)->GetCommonModuleSpec()->multi_user);
   EXPECT_EQ(0, loaded.Get(2)->GetCommonModuleSpec()->arming_schedule_max_num);
 }

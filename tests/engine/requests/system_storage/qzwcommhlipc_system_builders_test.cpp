@@ -91,7 +91,7 @@ DeviceRoute OnChannel(DeviceRoute r, int channel) {
   return r;
 }
 
-// A module spec of zeros with what fill sets.
+// A module document of zeros with what fill sets.
 ModuleSpecInfo SpecWith(void (*fill)(ModuleSpecInfo*)) {
   ModuleSpecInfo s;
   memset(&s, 0, sizeof(s));
@@ -276,8 +276,8 @@ const ipckit::BuilderCase kSystemBuildersBuilders[] = {
      "{\"method\":\"get\",\"wireless\":{\"name\":[\"wlan_bs\",\"wlan_host_2g\"]}}"},
     {"media encryption read", B(GetMediaEncrypt(q, r, nullptr)), "{\"method\":\"get\",\"cet\":{\"name\":[\"media_encrypt\"]}}"},
     // what the device offers
-    {"module spec", B(GetModuleSpec(q, r)), "{\"method\":\"get\",\"function\":{\"name\":[\"module_spec\"]}}"},
-    {"function module spec", B(GetFunctionModuleSpec(q, r)),
+    {"module document", B(GetModuleSpec(q, r)), "{\"method\":\"get\",\"function\":{\"name\":[\"module_spec\"]}}"},
+    {"function module document", B(GetFunctionModuleSpec(q, r)),
      "{\"method\":\"get\",\"function\":{\"name\":[\"module_spec\"]}}"},
     {"capabilities of channel 3 name its sections",
      WITH(SpecWith([](ModuleSpecInfo* s) { s->motor = s->ptz = 1; }),
@@ -294,9 +294,9 @@ const ipckit::BuilderCase kSystemBuildersBuilders[] = {
      WITH(SpecWith([](ModuleSpecInfo* s) { s->motor = s->playback_scale = s->media_encrypt = 1; }),
           GetDeviceCapabilities(1, 0, 0, &rec, q, r)),
      "{\"method\":\"get\",\"playback\":{\"table\":[\"scale_capability\"]},\"media_server\":{\"name\":[\"media_encrypt\"]}}"},
-    {"capabilities of a module spec that offers nothing", WITH(SpecWith([](ModuleSpecInfo*) {}), GetDeviceCapabilities(0, 1, 1, &rec, q, r)),
+    {"capabilities of a module document that offers nothing", WITH(SpecWith([](ModuleSpecInfo*) {}), GetDeviceCapabilities(0, 1, 1, &rec, q, r)),
      nullptr},
-    {"capabilities without a module spec", B(GetDeviceCapabilities(0, 1, 1, nullptr, q, r)), nullptr},
+    {"capabilities without a module document", B(GetDeviceCapabilities(0, 1, 1, nullptr, q, r)), nullptr},
     // an IoT hub's sub-device and the clients
     {"iot sub-device", B(GetIotDeviceInfo(q, r)), "{\"method\":\"get\",\"iot_control\":{\"name\":\"iot_device_info\"}}"},
     {"client number", B(GetClientNum(q, r)), "{\"method\":\"do\",\"client_info\":{\"get_client_num\":\"null\"}}"},

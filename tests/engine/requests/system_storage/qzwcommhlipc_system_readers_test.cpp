@@ -39,7 +39,7 @@ std::string Lines(int count) {
   return lines;
 }
 
-// A module spec reply of the group's fields (a JSON object's inside).
+// A module document reply of the group's fields (a JSON object's inside).
 std::string Spec(const std::string& fields) {
   return "{\"error_code\":0,\"function\":{\"module_spec\":{" + fields + "}}}";
 }
@@ -393,8 +393,8 @@ const ipckit::CheckCase kSystemReadersReaders[] = {
        EXPECT_STREQ("whitelist_16", c.whitelist[15].name);
        EXPECT_EQ(0, c.blacklistCount);
      }},
-    // module spec
-    {"module spec lists into bits and flags", SEND(GetModuleSpec(q, kDirect)),
+    // module document
+    {"module document lists into bits and flags", SEND(GetModuleSpec(q, kDirect)),
      Spec("\"app_version\":\"2.1.0\",\"led\":\"1\",\"max_channels\":\"4\",\"storage_api_version\":\"2.0\","
           "\"network\":[\"ethernet\",\"wifi\"],\"video_codec\":[\"h265\"],\"events\":[\"tamper\"],"
           "\"download\":[\"video\",\"thumbnail\",\"hologram\"],\"device_share\":[\"voice\",\"cloud_storage\"],"
@@ -424,7 +424,7 @@ const ipckit::CheckCase kSystemReadersReaders[] = {
        EXPECT_EQ(0, s.motor);
        EXPECT_EQ(0, s.exstreams_count);
      }},
-    {"module spec of ten exstreams keeps eight", SEND(GetModuleSpec(q, kDirect)),
+    {"module document of ten exstreams keeps eight", SEND(GetModuleSpec(q, kDirect)),
      Spec("\"app_version\":\"1\",\"exstreams\":" + Numbers(10) + ",\"support_get_by_page\":" + Numbers(9) +
           ",\"relay_support_versions\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\"]"),
      [](QZWCOMMHLIPC* d, int id) {
@@ -437,7 +437,7 @@ const ipckit::CheckCase kSystemReadersReaders[] = {
        EXPECT_EQ(8, s.relay_count);
        EXPECT_STREQ("h", s.relay_support_versions[7]);
      }},
-    {"module spec texts are cut to their slots", SEND(GetModuleSpec(q, kDirect)),
+    {"module document texts are cut to their slots", SEND(GetModuleSpec(q, kDirect)),
      Spec("\"app_version\":\"" + std::string(40, 'v') + "\",\"p2p_support_versions\":[\"" + std::string(20, 'p') +
           "\"]"),
      [](QZWCOMMHLIPC* d, int id) {
@@ -448,7 +448,7 @@ const ipckit::CheckCase kSystemReadersReaders[] = {
        EXPECT_EQ(std::string(MODULE_SPEC_TEXT_SIZE - 1, 'p'), s.p2p_support_versions[0]);
        EXPECT_EQ(1, s.p2p_count);
      }},
-    {"module spec without its version keeps what it lacks", SEND(GetModuleSpec(q, kDirect)),
+    {"module document without its version keeps what it lacks", SEND(GetModuleSpec(q, kDirect)),
      Spec("\"motor\":\"1\""),
      [](QZWCOMMHLIPC* d, int id) {
        static ModuleSpecInfo s;

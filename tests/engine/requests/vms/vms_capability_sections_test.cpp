@@ -99,7 +99,7 @@ TEST(VmsCapabilitySections, ListsPastTheirArraysAreLoggedWhereTheyAreCut) {
                                         false, &d));
   std::string text = log.Take();
   EXPECT_EQ(std::string::npos, text.find("too many exstreams"));
-  EXPECT_NE(std::string::npos, text.find("module spec has too many support_get_by_page"));
+  EXPECT_NE(std::string::npos, text.find("module document has too many support_get_by_page"));
   EXPECT_EQ(8, d.moduleSpec.exstreams_count);
   EXPECT_EQ(8, d.moduleSpec.support_get_by_page[7]);
   EXPECT_EQ(8, ModuleSpecGetByPageCount(&d.moduleSpec));

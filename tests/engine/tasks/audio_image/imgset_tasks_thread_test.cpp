@@ -91,7 +91,7 @@ TEST_F(ImgsetTasks, CapabilitiesFillTheModelOfTheirKind) {
   EXPECT_EQ(0, Count("cam", "main_conf"));
 
   // Firmware without the stream capability: the configurations stand in,
-  // H.265 as the module spec lists it.
+  // H.265 as the module document lists it.
   Model([&] { return cam->GetOwnModuleSpec()->video_codec = 3; });
   ASSERT_TRUE(peer->SetFaults(R"([{"device": "cam", "kind": "code", "code": -40210, "match": "video_capability"}])"));
   r = Run([&](uint32_t* id) { return ctx->DevReqGetCapability(id, &kCam, -1); });

@@ -69,6 +69,26 @@ TEST_F(PushExecutorEndToEnd, EveryBatchIsReadAndTheFirstFailureIsReported) {
   }
 }
 
+// The request function reads every channel the device has (four here), in
+// one get, its result on internal-appout. It takes the
+// device as a member of the cloud list, as the settings load of a bound
+// device gives it.
+TEST_F(PushExecutorEndToEnd, TheRequestFunctionReadsEveryChannelOfTheDevice) {
+  Locked([&] {
+    cam->SetListOnline(1, IPC_LIST_CLOUD);
+    cam->GetOwnModuleSpec()->max_channels = 4;
+  });
+  Mark();
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, ctx->DevReqGetMsgPushPlan(&id, cam));
+  QZMESSAGE m = InternalResult(id);
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  std::vector<std::string> gets = BodiesWith("msg_push_plan");
+  ASSERT_EQ(1u, gets.size());
+  EXPECT_EQ(4, Names(gets[0]));
+  EXPECT_EQ(IPC_ERR_NO_DEVICE, ctx->DevReqGetMsgPushPlan(&id, nullptr));
+}
+
 TEST_F(PushExecutorEndToEnd, TheDefenceSetIsOneRequestAndLeavesUnsentSwitchesAlone) {
   int32_t indexes[1] = {-1};
   int32_t on[1] = {1};

@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
 // Device-list functions that run on the caller's thread through a started
 // app context on a real dev.db: the version checks of a listed device's
-// module spec, and the save of a group tree with the preview order that
+// module document, and the save of a group tree with the preview order that
 // follows it.
 #include <gtest/gtest.h>
 #include <stdio.h>

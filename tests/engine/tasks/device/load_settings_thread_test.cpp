@@ -34,14 +34,14 @@ std::string Loaded(const std::vector<int>& steps) {
   return s;
 }
 
-// What the camera's module spec offers: the combined get asks for storage, the
+// What the camera's module document offers: the combined get asks for storage, the
 // access point, the alarm, motion and tamper, the record plan, the video
 // message and media encryption; intrusion and people detection follow.
 const std::vector<int> kCombinedItems = {12, 13, 14, 17, 20, 24, 27, 29, 46};
 const std::vector<int> kDetectionItems = {21, 22};
 
 // The gallery tasks' fixture: the stand-in camera listed and logged in,
-// here with the module spec and detections the load goes by, and the model words
+// here with the module document and detections the load goes by, and the model words
 // the load must overwrite set to what the camera does not say.
 class LoadSettingsEndToEnd : public gallerykit::GalleryTasks {
  protected:
@@ -165,7 +165,7 @@ TEST_F(LoadSettingsEndToEnd, ADeviceNotListedGetsNoTask) {
 // A recorder's channel: the load goes to that channel's camera through the
 // recorder. The recorder's combined get asks for the disks, which the
 // channel camera does not have: each item of the channel then has its own
-// get, only those the module spec offers go out, and the disks stay '1'.
+// get, only those the module document offers go out, and the disks stay '1'.
 class LoadSettingsRecorderChannel : public gallerykit::GalleryTasks {
  protected:
   static void SetUpTestSuite() { StartPeer(true); }
@@ -181,7 +181,7 @@ class LoadSettingsRecorderChannel : public gallerykit::GalleryTasks {
         if (d->GetChannelList()->Append(c) != 0) delete c;
       }
       // A recorder that is not multi-sensor answers for its channels by its
-      // own module spec.
+      // own module document.
       ModuleSpecInfo* s = d->GetOwnModuleSpec();
       s->local_storage = s->events_motion = s->events_tamper = 1;
       d->GetMotionDetection()->digitalSensitivity = 1;

@@ -1,7 +1,7 @@
 // orvex-test-label: tsan
 // A camera's onboarding end to end through the request functions against
 // the stand-in onboarding camera: the login (a device login sub-task, the
-// module spec and the system record), the scan kept in strength order and
+// module document and the system record), the scan kept in strength order and
 // bounded, the network sent with its reply time, and the connection
 // status followed to success, to a refused key and to the end of the wait,
 // each with its result and text and with what the onboarding context's

@@ -3,7 +3,7 @@
 // the cloud device list, end to end against the stand-in VMS server through
 // the app context: the records read back under the device-list lock
 // compare with the server's table as the conversion names them (the maker
-// rule, versions, module spec or the made-up one, a recorder channel's
+// rule, versions, module document or the made-up one, a recorder channel's
 // channels, the address); converting again updates the record in place;
 // each failure gives its one result and merges nothing.
 #include <gtest/gtest.h>
@@ -76,13 +76,13 @@ TEST_F(VmsDeviceFetch, OneDeviceByItsIdAsTheServerGivesIt) {
   EXPECT_EQ("org-1", a.organizationId);
   EXPECT_EQ(7, a.regionKey);  // the record's siteId
   EXPECT_EQ(0, a.vmsTag);     // no page
-  // The device's own module spec.
+  // The device's own module document.
   EXPECT_EQ(0, a.moduleSpecMissing);
   EXPECT_EQ(1, a.moduleSpec.max_channels);
   EXPECT_EQ(1, a.moduleSpec.change_password);
   EXPECT_EQ(7, a.moduleSpec.playback);
   EXPECT_EQ(1, a.channels);
-  // Capability groups its module spec names: the motor as the server's
+  // Capability groups its module document names: the motor as the server's
   // table gives it; media encryption "on". (The listed record keeps its
   // own loaded flags through the copy, as every stored record does.)
   EXPECT_EQ(-1800, a.motor.x_coord_min);
@@ -116,7 +116,7 @@ TEST_F(VmsDeviceFetch, TheConversionRulesRecordByRecord) {
   EXPECT_EQ("Yard", name);
   EXPECT_EQ(-1, ChannelAdded(603, 2, &name));
 
-  // A recorder channel whose module spec the server does not give: the
+  // A recorder channel whose module document the server does not give: the
   // made-up one.
   ASSERT_EQ(IPC_OK, ById(604).iParam0);
   vmsdevkit::Listed made = One(604);
@@ -245,7 +245,7 @@ TEST_F(VmsDeviceFetch, ArgumentsThatDoNotFitAreRefused) {
 }
 
 // A test-local row: device 699 as the shared fixture's 601, answered with
-// the server's code for a module spec it cannot read.
+// the server's code for a module document it cannot read.
 class VmsUnreadableModuleSpec : public VmsDeviceFetch {
  protected:
   std::string SuiteFixture() override {

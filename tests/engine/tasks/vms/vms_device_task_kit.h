@@ -33,7 +33,7 @@ struct Listed {
   int32_t channelId = 0, kind = 0, subType = 0, capability = 0, inCloud = 0, online = 0, packageStatus = 0;
   int32_t parentOnline = 0, viaServer = 0, vmsTag = 0, moduleSpecMissing = 0, videoPort = 0, channels = 0;
   int64_t regionKey = 0, parentDeviceId = 0, parentSiteId = 0;
-  ModuleSpecInfo moduleSpec{};  // the module spec for channel -1
+  ModuleSpecInfo moduleSpec{};  // the module document for channel -1
   MotorCapabilityInfo motor{};
   int32_t mediaEncrypt = 0, msgPush = 0;
   int32_t refs = 0;
