@@ -12,6 +12,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
+#include "vms-libs/util/qzwlog.h"
 
 // The context's cloud-service request object, or null.
 inline QZWCommHLCloudService* CloudBizService(IPCAPPCONTEXT* context) {
@@ -27,6 +28,17 @@ inline bool CloudBizReaders(IPCAPPCONTEXT* context, QZWCommHLCloudService** serv
   if (*service != nullptr && *store != nullptr) return true;
   *errorCode = IPC_ERR;
   return false;
+}
+
+// The end of an answer's reading: what the command's reader gave, or for an
+// unreadable answer (IPC_ERR) a log line naming the family and the command,
+// the task's error and its last step.
+inline int32_t CloudBizAnswerRead(IPCCloudServiceBaseExecutorTask* task, int32_t read, const char* family,
+                                  int32_t command) {
+  if (read != IPC_ERR) return read;
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorCloud:: %s answer %d unreadable\n", family, command);
+  task->iErrorCode = IPC_ERR;
+  return task->SetStep(-1);
 }
 
 // The ids as texts; they live as long as ids.

@@ -189,13 +189,7 @@ int32_t IPCCloudVisitHistoryTask::OnResponse(int32_t step) {
       r = IPC_ERR;
       break;
   }
-  if (r == IPC_ERR) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorCloud:: visit history answer %d unreadable\n",
-           (int)eCommand);
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
-  return r;
+  return CloudBizAnswerRead(this, r, "visit history", (int32_t)eCommand);
 }
 
 int32_t IPCCloudVisitHistoryTask::OnStop() {

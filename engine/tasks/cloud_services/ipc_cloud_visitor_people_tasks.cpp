@@ -191,12 +191,7 @@ int32_t IPCCloudVisitorTask::OnResponse(int32_t step) {
       r = IPC_ERR;
       break;
   }
-  if (r == IPC_ERR) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorCloud:: visitor answer %d unreadable\n", (int)eCommand);
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
-  return r;
+  return CloudBizAnswerRead(this, r, "visitor", (int32_t)eCommand);
 }
 
 int32_t IPCCloudVisitorTask::OnStop() {

@@ -98,12 +98,7 @@ int32_t IPCCloudVoiceTask::OnResponse(int32_t step) {
       r = IPC_ERR;
       break;
   }
-  if (r == IPC_ERR) {
-    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppExecutorCloud:: voice answer %d unreadable\n", (int)eCommand);
-    iErrorCode = IPC_ERR;
-    return SetStep(-1);
-  }
-  return r;
+  return CloudBizAnswerRead(this, r, "voice", (int32_t)eCommand);
 }
 
 int32_t IPCCloudVoiceTask::OnStop() { return CloudBizPostResult(this, eCommand == kDelete, iErrorCode, iValue); }
