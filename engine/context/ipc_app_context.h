@@ -76,6 +76,7 @@ struct QZWDeviceBasicInfo_s;
 struct QZWDEVICEGROUPDEVICEINFO_s;
 // The shop's records (cloud_order_records.h).
 struct QZWCloudServiceDelivery_s;
+struct IPCAppCloudServiceReceiptProvince;
 struct QZWCloudServiceInvoice_s;
 struct QZWCloudServiceOrderInfo_s;
 struct QZWAudioFormat_s;  // text-to-speech settings
@@ -2710,6 +2711,10 @@ class IPCAPPCONTEXT {
   int32_t CloudReqAddInvoice(uint32_t* outId, const QZWCloudServiceInvoice_s* invoice, int32_t serviceKind);
   int32_t CloudReqGetInvoices(uint32_t* outId, const char* const* orderIds, int32_t count, int32_t serviceKind);
   int32_t CloudReqGetLatestInvoices(uint32_t* outId, int32_t serviceKind, int32_t limit);
+  // The delivery areas a shop page picks an address from, read from the
+  // areas file at path into provinces; posts nothing
+  // (engine/context/cloud_receipt_areas.h gives the file and the results).
+  int32_t LoadReceiptAreas(const char* path, QZArrayList<IPCAppCloudServiceReceiptProvince>* provinces);
   int32_t CloudReqSearchInvoiceInfo(uint32_t* outId, const char* keywords, int32_t serviceKind);
   int32_t CloudReqCreateOrder(uint32_t* outId, const QZWCloudServiceOrderInfo_s* order, int32_t serviceKind);
   int32_t CloudReqUpgradeService(uint32_t* outId, const QZWCloudServiceOrderInfo_s* order, const char* serviceId,
