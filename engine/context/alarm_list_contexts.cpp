@@ -3,11 +3,11 @@
 
 
 const IPCAppAlarmOverview_s* AlarmOverviewListContext::FindOverview(int32_t* index, int32_t key) {
-  std::vector<IPCAppAlarmOverview_s>* list = GetList();
-  for (size_t i = 0; i < list->size(); ++i) {
-    if ((*list)[i].values[3] != key) continue;
-    if (index != nullptr) *index = (int32_t)i;
-    return &(*list)[i];
+  IPCALARMOVERVIEWLIST* list = GetList();
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    if (list->Get(i)->values[3] != key) continue;
+    if (index != nullptr) *index = i;
+    return list->Get(i);
   }
   return nullptr;
 }

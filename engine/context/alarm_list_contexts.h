@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/context/enterprise_list_context.h"
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/requests/vms/vms_records.h"
 
 class IPCAPPCONTEXT;
@@ -29,31 +30,42 @@ struct IPCAppAlarmOverview_s {
   int32_t values[7];
 };
 
+// The contexts' owned lists, one class a record type.
+class IPCALARMLIST : public QZArrayList<IPCAppAlarm_s> {};
+class IPCALARMOVERVIEWLIST : public QZArrayList<IPCAppAlarmOverview_s> {};
+class IPCALARMTYPELIST : public QZArrayList<IPCAppAlarmType_s> {};
+class IPCUNREADALARMNUMLIST : public QZArrayList<IPCAppUnreadAlarmNum_s> {};
+
 // One list of records under its own lock.
-template <class T>
+template <class T, class L>
 class IPCVmsLockedList {
  public:
   void Lock() { lock.lock(); }
   void Unlock() { lock.unlock(); }
   // For a caller that holds the lock.
-  std::vector<T>* GetList() { return &list; }
+  L* GetList() { return &list; }
   bool Clear(bool takeLock) {
     if (takeLock) Lock();
-    list.clear();
+    list.Clear();
     if (takeLock) Unlock();
     return true;
+  }
+  // The list becomes copies of records (lock held): 0, or -1 when a copy
+  // cannot be made.
+  int32_t Store(const std::vector<T>& records) {
+    list.Clear();
+    return IPCListAppendCopies(&list, records);
   }
   // Appends a copy of every record to out: its new count.
   int32_t CopyTo(std::vector<T>* out) {
     if (out == nullptr) return 0;
     std::lock_guard<std::mutex> hold(lock);
-    out->insert(out->end(), list.begin(), list.end());
-    return (int32_t)out->size();
+    return IPCListCopyOut(list, out);
   }
 
  private:
   std::mutex lock;
-  std::vector<T> list;
+  L list;
 };
 
 class AlarmListContext {
@@ -65,8 +77,11 @@ class AlarmListContext {
   void Unlock() { realtime.Unlock(); }
   void LockAlarms() { alarms.Lock(); }
   void UnlockAlarms() { alarms.Unlock(); }
-  std::vector<IPCAppAlarm_s>* GetAlarmList() { return alarms.GetList(); }
-  std::vector<IPCAppAlarm_s>* GetRealtimeAlarmList() { return realtime.GetList(); }
+  IPCALARMLIST* GetAlarmList() { return alarms.GetList(); }
+  IPCALARMLIST* GetRealtimeAlarmList() { return realtime.GetList(); }
+  // The list becomes copies of records (its lock held): 0 or -1.
+  int32_t StoreAlarms(const std::vector<IPCAppAlarm_s>& records) { return alarms.Store(records); }
+  int32_t StoreRealtimeAlarms(const std::vector<IPCAppAlarm_s>& records) { return realtime.Store(records); }
   int32_t ClearAlarms(bool takeLock) { return alarms.Clear(takeLock) ? 0 : -1; }
   int32_t ClearRealtimeAlarms(bool takeLock) { return realtime.Clear(takeLock) ? 0 : -1; }
   int32_t CopyAlarms(std::vector<IPCAppAlarm_s>* out) { return alarms.CopyTo(out); }
@@ -74,13 +89,13 @@ class AlarmListContext {
 
  private:
   IPCAPPCONTEXT* owner = nullptr;
-  IPCVmsLockedList<IPCAppAlarm_s> alarms;
-  IPCVmsLockedList<IPCAppAlarm_s> realtime;
+  IPCVmsLockedList<IPCAppAlarm_s, IPCALARMLIST> alarms;
+  IPCVmsLockedList<IPCAppAlarm_s, IPCALARMLIST> realtime;
 };
 
 // The overview, type and unread-count contexts: one list each.
-template <class T>
-class IPCVmsListContext : public IPCVmsLockedList<T> {
+template <class T, class L>
+class IPCVmsListContext : public IPCVmsLockedList<T, L> {
  public:
   void SetContext(IPCAPPCONTEXT* context) { owner = context; }
   IPCAPPCONTEXT* GetContext() const { return owner; }
@@ -89,22 +104,22 @@ class IPCVmsListContext : public IPCVmsLockedList<T> {
   IPCAPPCONTEXT* owner = nullptr;
 };
 
-class AlarmOverviewListContext : public IPCVmsListContext<IPCAppAlarmOverview_s> {
+class AlarmOverviewListContext : public IPCVmsListContext<IPCAppAlarmOverview_s, IPCALARMOVERVIEWLIST> {
  public:
   // The first overview whose key is key (its index into *index when
   // given, which stays untouched otherwise); null when none. Lock held.
   const IPCAppAlarmOverview_s* FindOverview(int32_t* index, int32_t key);
-  int32_t CopyOverviews(std::vector<IPCAppAlarmOverview_s>* out) { return CopyTo(out); }
+  int32_t CopyOverviews(std::vector<IPCAppAlarmOverview_s>* out) { return this->CopyTo(out); }
 };
 
-class AlarmTypeListContext : public IPCVmsListContext<IPCAppAlarmType_s> {
+class AlarmTypeListContext : public IPCVmsListContext<IPCAppAlarmType_s, IPCALARMTYPELIST> {
  public:
-  int32_t CopyAlarmTypes(std::vector<IPCAppAlarmType_s>* out) { return CopyTo(out); }
+  int32_t CopyAlarmTypes(std::vector<IPCAppAlarmType_s>* out) { return this->CopyTo(out); }
 };
 
-class UnreadAlarmNumListContext : public IPCVmsListContext<IPCAppUnreadAlarmNum_s> {
+class UnreadAlarmNumListContext : public IPCVmsListContext<IPCAppUnreadAlarmNum_s, IPCUNREADALARMNUMLIST> {
  public:
-  int32_t CopyUnreadAlarmNums(std::vector<IPCAppUnreadAlarmNum_s>* out) { return CopyTo(out); }
+  int32_t CopyUnreadAlarmNums(std::vector<IPCAppUnreadAlarmNum_s>* out) { return this->CopyTo(out); }
 };
 
 // The outcome of a batch request kept for a caller: code and message.

@@ -78,6 +78,9 @@ class IPCAppLogServiceComm {
 typedef IPCAppLogServiceComm* (*IPCAppLogCommFactory)(CommConfig* schema, const char* host, int32_t port,
                                                       void* user);
 
+// The activities waiting to be uploaded, owned with their event buffers.
+class IPCAPPLOGSERVICEACTIVITYLIST : public QZArrayList<IPCAPPLOGSERVICEACTIVITY> {};
+
 class IPCAppLogServiceContext {
  public:
   explicit IPCAppLogServiceContext(IPCAPPCONTEXT* owner);
@@ -162,7 +165,7 @@ class IPCAppLogServiceContext {
   RecordQueue eventQueue{};
   RecordQueue commResultQueue{};
   RecordQueue uploadResultQueue{};
-  QZArrayList<IPCAPPLOGSERVICEACTIVITY> activities;
+  IPCAPPLOGSERVICEACTIVITYLIST activities;
   IPCAppLogCommFactory commFactory = &IPCAppLogServiceContext::MakeLogRequestComm;
   void* commFactoryUser = nullptr;
   int32_t deinitDone = 0;

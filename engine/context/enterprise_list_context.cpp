@@ -47,15 +47,15 @@ bool EnterpriseListContext::Unlock() {
 
 const IPCAppEnterprise_s* EnterpriseListContext::FindEnterprise(const char* vmsId) const {
   if (vmsId == nullptr) return nullptr;
-  for (const IPCAppEnterprise_s& e : enterprises) {
-    if (strcmp(e.vmsId, vmsId) == 0) return &e;
+  for (int32_t i = 0; i < enterprises.Count(); ++i) {
+    if (strcmp(enterprises.Get(i)->vmsId, vmsId) == 0) return enterprises.Get(i);
   }
   return nullptr;
 }
 
 bool EnterpriseListContext::ClearEnterprises(bool takeLock) {
   if (takeLock) Lock();
-  enterprises.clear();
+  enterprises.Clear();
   if (takeLock) Unlock();
   return true;
 }
@@ -63,15 +63,16 @@ bool EnterpriseListContext::ClearEnterprises(bool takeLock) {
 int32_t EnterpriseListContext::CopyEnterpriseList(std::vector<IPCAppEnterprise_s>* out) {
   if (out == nullptr) return 0;
   std::lock_guard<std::mutex> hold(lock);
-  out->insert(out->end(), enterprises.begin(), enterprises.end());
-  return (int32_t)enterprises.size();
+  IPCListCopyOut(enterprises, out);
+  return enterprises.Count();
 }
 
 bool EnterpriseListContext::CopyCurrentEnterpriseId(char* out, size_t size) {
   if (out == nullptr || size == 0) return false;
   std::lock_guard<std::mutex> hold(lock);
-  if (currentIndex < 0 || (size_t)currentIndex >= enterprises.size()) return false;
-  UtilCopyText(out, size, enterprises[currentIndex].vmsId);
+  const IPCAppEnterprise_s* currentEntry = enterprises.Get(currentIndex);
+  if (currentEntry == nullptr) return false;
+  UtilCopyText(out, size, currentEntry->vmsId);
   return true;
 }
 

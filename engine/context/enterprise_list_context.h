@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/requests/vms/vms_records.h"
 
 class IPCAPPCONTEXT;
@@ -38,6 +39,8 @@ struct IPCAppEnterprise_s {
   int32_t dstEndMonth, dstEndSerial, dstEndDay, dstEndHour, dstEndMinute;
 };
 
+class IPCENTERPRISELIST : public QZArrayList<IPCAppEnterprise_s> {};
+
 // The outcome of a VMS request kept for a caller.
 struct IPCVmsRequestError {
   int32_t code = -1;
@@ -59,7 +62,7 @@ class EnterpriseListContext {
   bool Unlock();
 
   // For a caller that holds the lock.
-  std::vector<IPCAppEnterprise_s>* GetEnterpriseList() { return &enterprises; }
+  IPCENTERPRISELIST* GetEnterpriseList() { return &enterprises; }
   std::string* GetUserRole() { return &userRole; }
   std::string* GetTempKey() { return &tempKey; }
   IPCVmsRequestError* GetRequestError() { return &requestError; }
@@ -92,7 +95,7 @@ class EnterpriseListContext {
  private:
   std::mutex lock;
   IPCAPPCONTEXT* owner = nullptr;
-  std::vector<IPCAppEnterprise_s> enterprises;
+  IPCENTERPRISELIST enterprises;
   std::string userRole;
   std::string tempKey;
   IPCVmsRequestError requestError;

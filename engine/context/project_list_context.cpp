@@ -3,7 +3,7 @@
 
 void IPCProjectListContext::Clear(IPCPROJECTLIST* list, bool takeLock) {
   if (takeLock) Lock();
-  list->records.clear();
+  list->Clear();
   list->tree.clear();
   list->nodes.clear();
   if (takeLock) Unlock();
@@ -15,19 +15,16 @@ void IPCProjectListContext::ClearProjectForest(bool takeLock) { Clear(&projectFo
 void IPCProjectListContext::ClearSiteForest(bool takeLock) { Clear(&siteForest, takeLock); }
 
 const IPCAppProject_s* IPCProjectListContext::FindRootProject(int32_t* index, int64_t id) const {
-  for (size_t i = 0; i < rootProjects.records.size(); ++i) {
-    if (rootProjects.records[i].id != id) continue;
-    if (index != nullptr) *index = (int32_t)i;
-    return &rootProjects.records[i];
+  for (int32_t i = 0; i < rootProjects.Count(); ++i) {
+    if (rootProjects.Get(i)->id != id) continue;
+    if (index != nullptr) *index = i;
+    return rootProjects.Get(i);
   }
   return nullptr;
 }
 
 int32_t IPCProjectListContext::CopyValid(const IPCPROJECTLIST& from, std::vector<IPCAppProject_s>* target) {
-  for (const IPCAppProject_s& p : from.records) {
-    if (p.valid != 0) target->push_back(p);
-  }
-  return (int32_t)target->size();
+  return IPCListCopyOut(from, target, [](const IPCAppProject_s& p) { return p.valid != 0; });
 }
 
 int32_t IPCProjectListContext::CopyRootProjects(std::vector<IPCAppProject_s>* target) {
@@ -49,10 +46,13 @@ int32_t IPCProjectListContext::CopyForest(IPCPROJECTLIST* from, IPCPROJECTLIST* 
     // Into itself: the valid records once more, the tree as it is.
     std::vector<IPCAppProject_s> valid;
     CopyValid(*from, &valid);
-    from->records.insert(from->records.end(), valid.begin(), valid.end());
-    return (int32_t)from->records.size();
+    IPCListAppendCopies(from, valid);
+    return from->Count();
   }
-  int32_t n = CopyValid(*from, &target->records);
+  std::vector<IPCAppProject_s> valid;
+  CopyValid(*from, &valid);
+  if (IPCListAppendCopies(target, valid) != 0) return -1;
+  int32_t n = target->Count();
   target->tree = from->tree;
   target->nodes = from->nodes;
   return n;

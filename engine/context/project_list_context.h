@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/requests/vms/vms_records.h"
 
 class IPCAPPCONTEXT;
@@ -36,8 +37,8 @@ using IPCVmsCameraTree = std::map<int64_t, std::vector<QZWVMSForestIpc_s>>;
 
 // One kind of site list: its records, and for a forest its cameras by node
 // id and its recorders.
-struct IPCPROJECTLIST {
-  std::vector<IPCAppProject_s> records;
+class IPCPROJECTLIST : public QZArrayList<IPCAppProject_s> {
+ public:
   IPCVmsCameraTree tree;
   std::vector<QZWVMSForestNvr_s> nodes;
 };

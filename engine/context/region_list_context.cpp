@@ -6,26 +6,23 @@
 
 void IPCRegionListContext::Clear() {
   std::lock_guard<std::mutex> hold(lock);
-  rootRegions.clear();
-  childrenRegions.clear();
+  rootRegions.Clear();
+  childrenRegions.Clear();
 }
 
 const IPCAppRegion_s* IPCRegionListContext::FindRootRegion(int32_t* index, int32_t id) const {
-  for (size_t i = 0; i < rootRegions.size(); ++i) {
-    if (rootRegions[i].regionId != id) continue;
-    if (index != nullptr) *index = (int32_t)i;
-    return &rootRegions[i];
+  for (int32_t i = 0; i < rootRegions.Count(); ++i) {
+    if (rootRegions.Get(i)->regionId != id) continue;
+    if (index != nullptr) *index = i;
+    return rootRegions.Get(i);
   }
   return nullptr;
 }
 
-int32_t IPCRegionListContext::CopyValid(const std::vector<IPCAppRegion_s>& from, std::vector<IPCAppRegion_s>* target) {
+int32_t IPCRegionListContext::CopyValid(const IPCREGIONLIST& from, std::vector<IPCAppRegion_s>* target) {
   if (target == nullptr) return 0;
   std::lock_guard<std::mutex> hold(lock);
-  for (const IPCAppRegion_s& r : from) {
-    if (r.valid != 0) target->push_back(r);
-  }
-  return (int32_t)target->size();
+  return IPCListCopyOut(from, target, [](const IPCAppRegion_s& r) { return r.valid != 0; });
 }
 
 int32_t IPCRegionListContext::CopyRootRegions(std::vector<IPCAppRegion_s>* target) {
@@ -36,19 +33,16 @@ int32_t IPCRegionListContext::CopyChildrenRegions(std::vector<IPCAppRegion_s>* t
   return CopyValid(childrenRegions, target);
 }
 
-void IPCRegionListContext::Merge(std::vector<IPCAppRegion_s>* list, const std::vector<QZWVMSRegion_s>& reply) {
-  for (IPCAppRegion_s& r : *list) r.valid = 0;
+int32_t IPCRegionListContext::Merge(IPCREGIONLIST* list, const std::vector<QZWVMSRegion_s>& reply) {
+  for (int32_t i = 0; i < list->Count(); ++i) list->Get(i)->valid = 0;
   for (const QZWVMSRegion_s& from : reply) {
     IPCAppRegion_s* entry = nullptr;
-    for (IPCAppRegion_s& r : *list) {
-      if (r.regionId == from.regionId) {
-        entry = &r;
-        break;
-      }
+    for (int32_t i = 0; i < list->Count() && entry == nullptr; ++i) {
+      if (list->Get(i)->regionId == from.regionId) entry = list->Get(i);
     }
     if (entry == nullptr) {
-      list->push_back(IPCAppRegion_s{});
-      entry = &list->back();
+      if (list->AppendCopy(IPCAppRegion_s{}) != 0) return -1;
+      entry = list->Get(list->Count() - 1);
     }
     entry->hasChildren = from.hasChildren;
     entry->levelOrder = from.levelOrder;
@@ -58,4 +52,5 @@ void IPCRegionListContext::Merge(std::vector<IPCAppRegion_s>* list, const std::v
     UtilCopyText(entry->regionName, sizeof(entry->regionName), from.regionName);
     entry->valid = 1;
   }
+  return 0;
 }

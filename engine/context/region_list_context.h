@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/requests/vms/vms_records.h"
 
 class IPCAPPCONTEXT;
@@ -28,6 +29,8 @@ struct IPCAppRegion_s {
   int32_t valid;
 };
 
+class IPCREGIONLIST : public QZArrayList<IPCAppRegion_s> {};
+
 class IPCRegionListContext {
  public:
   IPCRegionListContext() = default;
@@ -40,8 +43,8 @@ class IPCRegionListContext {
   void Unlock() { lock.unlock(); }
 
   // For a writer that holds the lock.
-  std::vector<IPCAppRegion_s>* GetRootRegions() { return &rootRegions; }
-  std::vector<IPCAppRegion_s>* GetChildrenRegions() { return &childrenRegions; }
+  IPCREGIONLIST* GetRootRegions() { return &rootRegions; }
+  IPCREGIONLIST* GetChildrenRegions() { return &childrenRegions; }
   // Empties both lists under the lock.
   void Clear();
   // The root region of id (and its index); null when none. Lock held.
@@ -52,14 +55,15 @@ class IPCRegionListContext {
   int32_t CopyChildrenRegions(std::vector<IPCAppRegion_s>* target);
 
   // The store of a region reply (lock held): every entry invalid, then each
-  // reply region updates the entry of its id or is appended, valid.
-  static void Merge(std::vector<IPCAppRegion_s>* list, const std::vector<QZWVMSRegion_s>& reply);
+  // reply region updates the entry of its id or is appended, valid. 0, or
+  // -1 when an entry cannot be made (the regions after it are not stored).
+  static int32_t Merge(IPCREGIONLIST* list, const std::vector<QZWVMSRegion_s>& reply);
 
  private:
-  int32_t CopyValid(const std::vector<IPCAppRegion_s>& from, std::vector<IPCAppRegion_s>* target);
+  int32_t CopyValid(const IPCREGIONLIST& from, std::vector<IPCAppRegion_s>* target);
 
   std::mutex lock;
   IPCAPPCONTEXT* owner = nullptr;
-  std::vector<IPCAppRegion_s> rootRegions;
-  std::vector<IPCAppRegion_s> childrenRegions;
+  IPCREGIONLIST rootRegions;
+  IPCREGIONLIST childrenRegions;
 };

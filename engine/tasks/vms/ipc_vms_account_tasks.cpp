@@ -26,7 +26,9 @@ void IPCAppVMSGetEnterpriseInfoListTask::Store(QZWCOMMHLCLOUD* object, int32_t c
   if (enterprises == nullptr) return ReadFailed(IPC_ERR);
   enterprises->Lock();
   enterprises->ClearEnterprises(false);
-  for (const QZWEnterprises_s& e : list) enterprises->GetEnterpriseList()->push_back(IPCEnterpriseFromReply(e));
+  for (const QZWEnterprises_s& e : list) {
+    if (enterprises->GetEnterpriseList()->AppendCopy(IPCEnterpriseFromReply(e)) != 0) break;
+  }
   enterprises->Unlock();
 }
 

@@ -1,7 +1,6 @@
 // The VMS alarm tasks' requests and stores.
 #include "engine/tasks/vms/ipc_vms_alarm_tasks.h"
 
-#include <utility>
 #include <vector>
 
 #include "engine/context/alarm_list_contexts.h"
@@ -21,7 +20,7 @@ void IPCAppVMSGetRealtimeAlarmListTask::Store(QZWCOMMHLCLOUD* object, int32_t co
   if (context == nullptr) return ReadFailed(IPC_ERR);
   context->Lock();
   context->ClearRealtimeAlarms(false);
-  if (read == 0) *context->GetRealtimeAlarmList() = std::move(alarms);
+  if (read == 0 && context->StoreRealtimeAlarms(alarms) != 0) read = IPC_ERR;
   context->Unlock();
   ReadFailed(read);
 }
@@ -37,7 +36,7 @@ void IPCAppVMSGetAlarmTypeListTask::Store(QZWCOMMHLCLOUD* object, int32_t commId
   if (context == nullptr) return;
   context->Lock();
   context->Clear(false);
-  if (read == 0) *context->GetList() = std::move(types);
+  if (read == 0 && context->Store(types) != 0) read = IPC_ERR;
   context->Unlock();
   ReadFailed(read);
 }
@@ -54,7 +53,9 @@ void IPCAppVMSGetUnreadAlarmNumTask::Store(QZWCOMMHLCLOUD* object, int32_t commI
   if (context == nullptr) return;
   context->Lock();
   context->Clear(false);
-  for (const QZWUnreadAlarmNum_s& c : counts) context->GetList()->push_back(IPCAppUnreadAlarmNum_s{c.count});
+  for (const QZWUnreadAlarmNum_s& c : counts) {
+    if (context->GetList()->AppendCopy(IPCAppUnreadAlarmNum_s{c.count}) != 0) break;
+  }
   context->Unlock();
 }
 

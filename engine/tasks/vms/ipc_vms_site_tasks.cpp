@@ -42,9 +42,11 @@ IPCAppProject_s FromNode(const QZWVMSProjectForest_s& node) {
 
 // Replaces list with the sites when read is 0, else leaves it empty.
 void StoreSites(IPCPROJECTLIST* list, const std::vector<QZWVMSProject_s>& sites, int32_t read, int64_t parentId) {
-  list->records.clear();
+  list->Clear();
   if (read != 0) return;
-  for (const QZWVMSProject_s& s : sites) list->records.push_back(FromSite(s, parentId));
+  for (const QZWVMSProject_s& s : sites) {
+    if (list->AppendCopy(FromSite(s, parentId)) != 0) return;
+  }
 }
 
 }  // namespace
@@ -109,8 +111,10 @@ void IPCAppVMSForestTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
   if (projects == nullptr) return ReadFailed(IPC_ERR);
   projects->Lock();
   IPCPROJECTLIST* list = bSiteTree ? projects->GetSiteForest() : projects->GetProjectForest();
-  list->records.clear();
-  for (const QZWVMSProjectForest_s& n : nodes) list->records.push_back(FromNode(n));
+  list->Clear();
+  for (const QZWVMSProjectForest_s& n : nodes) {
+    if (list->AppendCopy(FromNode(n)) != 0) break;
+  }
   list->tree.swap(cameras);
   if (!bSiteTree) list->nodes.swap(recorders);
   projects->Unlock();
@@ -138,6 +142,7 @@ void IPCAppVMSRegionsTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
   IPCRegionListContext* context = pContext->GetRegionListContext();
   if (context == nullptr) return ReadFailed(IPC_ERR);
   context->Lock();
-  IPCRegionListContext::Merge(roots ? context->GetRootRegions() : context->GetChildrenRegions(), regions);
+  int32_t stored = IPCRegionListContext::Merge(roots ? context->GetRootRegions() : context->GetChildrenRegions(), regions);
   context->Unlock();
+  if (stored != 0) ReadFailed(IPC_ERR);
 }

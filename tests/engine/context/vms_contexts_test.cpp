@@ -24,7 +24,7 @@ IPCAppProject_s Project(int64_t id, int32_t valid) {
 TEST(VmsContexts, ProjectCopiesAppendValidRecordsOnly) {
   IPCProjectListContext projects;
   projects.Lock();
-  projects.GetRootProjects()->records = {Project(1, 1), Project(2, 0), Project(3, 1)};
+  ASSERT_EQ(0, IPCListAppendCopies(projects.GetRootProjects(), {Project(1, 1), Project(2, 0), Project(3, 1)}));
   projects.Unlock();
   std::vector<IPCAppProject_s> out = {Project(9, 1), Project(8, 1)};
   EXPECT_EQ(4, projects.CopyRootProjects(&out));
@@ -43,7 +43,7 @@ TEST(VmsContexts, AForestCopiedIntoItselfKeepsItsTree) {
   IPCProjectListContext projects;
   projects.Lock();
   IPCPROJECTLIST* forest = projects.GetProjectForest();
-  forest->records = {Project(1, 1), Project(2, 0)};
+  ASSERT_EQ(0, IPCListAppendCopies(forest, {Project(1, 1), Project(2, 0)}));
   forest->tree[1] = {QZWVMSForestIpc_s{5, 0, 1, "cam", 1}};
   forest->nodes = {QZWVMSForestNvr_s{4, "nvr"}};
   projects.Unlock();
@@ -67,16 +67,16 @@ TEST(VmsContexts, RegionMergeKeepsWhatTheReplyNoLongerNames) {
   r3.regionId = 3;
   strcpy(r1.regionName, "one");
   regions.Lock();
-  IPCRegionListContext::Merge(regions.GetRootRegions(), {r1, r2, r3});
+  EXPECT_EQ(0, IPCRegionListContext::Merge(regions.GetRootRegions(), {r1, r2, r3}));
   strcpy(r1.regionName, "one again");
-  IPCRegionListContext::Merge(regions.GetRootRegions(), {r1, r3});
+  EXPECT_EQ(0, IPCRegionListContext::Merge(regions.GetRootRegions(), {r1, r3}));
   regions.Unlock();
   std::vector<IPCAppRegion_s> out;
   EXPECT_EQ(2, regions.CopyRootRegions(&out));
   EXPECT_STREQ("one again", out[0].regionName);
   EXPECT_EQ(3, out[1].regionId);
   regions.Lock();
-  EXPECT_EQ(3u, regions.GetRootRegions()->size());
+  EXPECT_EQ(3, regions.GetRootRegions()->Count());
   regions.Unlock();
   regions.Clear();
   out.clear();
@@ -86,10 +86,10 @@ TEST(VmsContexts, RegionMergeKeepsWhatTheReplyNoLongerNames) {
 TEST(VmsContexts, AlarmListsCopyAndClearApart) {
   AlarmListContext alarms;
   alarms.LockAlarms();
-  alarms.GetAlarmList()->resize(3);
+  ASSERT_EQ(0, alarms.StoreAlarms(std::vector<IPCAppAlarm_s>(3)));
   alarms.UnlockAlarms();
   alarms.Lock();
-  alarms.GetRealtimeAlarmList()->resize(1);
+  ASSERT_EQ(0, alarms.StoreRealtimeAlarms(std::vector<IPCAppAlarm_s>(1)));
   alarms.ClearRealtimeAlarms(false);
   alarms.Unlock();
   std::vector<IPCAppAlarm_s> out(2);
@@ -99,7 +99,7 @@ TEST(VmsContexts, AlarmListsCopyAndClearApart) {
 
   AlarmOverviewListContext overviews;
   overviews.Lock();
-  overviews.GetList()->push_back(IPCAppAlarmOverview_s{{0, 0, 0, 42, 0, 0, 0}});
+  ASSERT_EQ(0, overviews.GetList()->AppendCopy(IPCAppAlarmOverview_s{{0, 0, 0, 42, 0, 0, 0}}));
   int32_t index = -3;
   EXPECT_EQ(nullptr, overviews.FindOverview(&index, 7));
   EXPECT_EQ(-3, index);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,13 @@ class VmsSiteTasks : public VmsTasks {
     ctx->GetProjectListContext()->CopyChildrenProjects(&out);
     return out;
   }
-  IPCPROJECTLIST Forest(bool site) {
-    IPCPROJECTLIST out;
+  // The list owns its records and is not copied: the caller gets it whole.
+  std::unique_ptr<IPCPROJECTLIST> Forest(bool site) {
+    std::unique_ptr<IPCPROJECTLIST> out(new IPCPROJECTLIST());
     if (site) {
-      ctx->GetProjectListContext()->CopySiteForest(&out);
+      ctx->GetProjectListContext()->CopySiteForest(out.get());
     } else {
-      ctx->GetProjectListContext()->CopyProjectForest(&out);
+      ctx->GetProjectListContext()->CopyProjectForest(out.get());
     }
     return out;
   }
@@ -113,51 +115,51 @@ TEST_F(VmsSiteTasks, TheProjectForestWithItsCamerasAndRecorders) {
   EXPECT_EQ("false", asked.BodyValue("isAdminModel"));
   EXPECT_EQ("true", asked.BodyValue("showVideoPoint"));
   EXPECT_EQ("true", asked.BodyValue("showNvr"));
-  IPCPROJECTLIST forest = Forest(false);
-  ASSERT_GE(forest.records.size(), 5u);
+  std::unique_ptr<IPCPROJECTLIST> forest = Forest(false);
+  ASSERT_GE(forest->Count(), 5);
   // Depth first: each node before its subtree, its parent the node before
   // it on its path.
-  EXPECT_EQ(7, forest.records[0].id);
-  EXPECT_EQ(0, forest.records[0].parentId);
-  EXPECT_EQ(71, forest.records[1].id);
-  EXPECT_EQ(7, forest.records[1].parentId);
-  EXPECT_EQ(711, forest.records[2].id);
-  EXPECT_EQ(71, forest.records[2].parentId);
-  EXPECT_EQ(3, forest.records[2].level);
-  EXPECT_STREQ("VIEWER", forest.records[2].role);
-  EXPECT_EQ(72, forest.records[3].id);
-  EXPECT_EQ(7, forest.records[3].parentId);
+  EXPECT_EQ(7, forest->Get(0)->id);
+  EXPECT_EQ(0, forest->Get(0)->parentId);
+  EXPECT_EQ(71, forest->Get(1)->id);
+  EXPECT_EQ(7, forest->Get(1)->parentId);
+  EXPECT_EQ(711, forest->Get(2)->id);
+  EXPECT_EQ(71, forest->Get(2)->parentId);
+  EXPECT_EQ(3, forest->Get(2)->level);
+  EXPECT_STREQ("VIEWER", forest->Get(2)->role);
+  EXPECT_EQ(72, forest->Get(3)->id);
+  EXPECT_EQ(7, forest->Get(3)->parentId);
   // A node without an id is -1 and its children's parent is 0.
-  EXPECT_EQ(-1, forest.records[4].id);
-  if (forest.records.size() > 5) {
-    EXPECT_EQ(81, forest.records[5].id);
-    EXPECT_EQ(0, forest.records[5].parentId);
+  EXPECT_EQ(-1, forest->Get(4)->id);
+  if (forest->Count() > 5) {
+    EXPECT_EQ(81, forest->Get(5)->id);
+    EXPECT_EQ(0, forest->Get(5)->parentId);
   }
-  ASSERT_EQ(1u, forest.tree.count(7));
-  ASSERT_EQ(2u, forest.tree[7].size());
-  EXPECT_EQ(301, forest.tree[7][0].id);
-  EXPECT_STREQ("Entrance", forest.tree[7][0].name);
-  EXPECT_EQ(1, forest.tree[7][0].status);
-  EXPECT_EQ(127u, strlen(forest.tree[7][1].name));
-  EXPECT_EQ(401, forest.tree[71][0].pid);
-  EXPECT_EQ(2, forest.tree[71][0].channel);
+  ASSERT_EQ(1u, forest->tree.count(7));
+  ASSERT_EQ(2u, forest->tree[7].size());
+  EXPECT_EQ(301, forest->tree[7][0].id);
+  EXPECT_STREQ("Entrance", forest->tree[7][0].name);
+  EXPECT_EQ(1, forest->tree[7][0].status);
+  EXPECT_EQ(127u, strlen(forest->tree[7][1].name));
+  EXPECT_EQ(401, forest->tree[71][0].pid);
+  EXPECT_EQ(2, forest->tree[71][0].channel);
   // An empty camera list adds no entry; missing keys stay 0.
-  EXPECT_EQ(0u, forest.tree.count(711));
-  EXPECT_EQ(321, forest.tree[72][0].id);
-  EXPECT_EQ(0, forest.tree[72][0].channel);
-  ASSERT_GE(forest.nodes.size(), 3u);
-  EXPECT_EQ(401, forest.nodes[0].id);
-  EXPECT_STREQ("Recorder A", forest.nodes[0].name);
-  EXPECT_EQ(0, forest.nodes[1].id);
-  EXPECT_EQ(402, forest.nodes[2].id);
+  EXPECT_EQ(0u, forest->tree.count(711));
+  EXPECT_EQ(321, forest->tree[72][0].id);
+  EXPECT_EQ(0, forest->tree[72][0].channel);
+  ASSERT_GE(forest->nodes.size(), 3u);
+  EXPECT_EQ(401, forest->nodes[0].id);
+  EXPECT_STREQ("Recorder A", forest->nodes[0].name);
+  EXPECT_EQ(0, forest->nodes[1].id);
+  EXPECT_EQ(402, forest->nodes[2].id);
 
   // A reply without "subs" leaves an empty forest, not the last one.
   m = Run([&](uint32_t* id) { return ctx->VMSReqProjectForest(id, "org-edge", "ADMIN"); });
   EXPECT_EQ(IPC_OK, m.iParam0);
   forest = Forest(false);
-  EXPECT_TRUE(forest.records.empty());
-  EXPECT_TRUE(forest.tree.empty());
-  EXPECT_TRUE(forest.nodes.empty());
+  EXPECT_TRUE(forest->IsEmpty());
+  EXPECT_TRUE(forest->tree.empty());
+  EXPECT_TRUE(forest->nodes.empty());
 }
 
 TEST_F(VmsSiteTasks, TheSiteDeviceTreeBySearchText) {
@@ -166,23 +168,23 @@ TEST_F(VmsSiteTasks, TheSiteDeviceTreeBySearchText) {
   // An empty search sends no "searchValue".
   ASSERT_EQ(1u, Of("siteDeviceTree").size());
   EXPECT_EQ(std::string::npos, Of("siteDeviceTree")[0].body.find("searchValue"));
-  IPCPROJECTLIST tree = Forest(true);
-  ASSERT_EQ(4u, tree.records.size());
-  EXPECT_EQ(12, tree.records[0].deviceCount);
-  EXPECT_EQ(5, tree.records[1].deviceCount);
-  EXPECT_EQ(0, tree.records[2].deviceCount);
-  EXPECT_EQ(8, tree.records[3].id);
-  EXPECT_EQ(1u, tree.tree.count(7));
-  EXPECT_TRUE(tree.nodes.empty());
+  std::unique_ptr<IPCPROJECTLIST> tree = Forest(true);
+  ASSERT_EQ(4, tree->Count());
+  EXPECT_EQ(12, tree->Get(0)->deviceCount);
+  EXPECT_EQ(5, tree->Get(1)->deviceCount);
+  EXPECT_EQ(0, tree->Get(2)->deviceCount);
+  EXPECT_EQ(8, tree->Get(3)->id);
+  EXPECT_EQ(1u, tree->tree.count(7));
+  EXPECT_TRUE(tree->nodes.empty());
 
   m = Run([&](uint32_t* id) { return ctx->VMSReqSiteForest(id, "org-1", "Lobby"); });
   ASSERT_EQ(IPC_OK, m.iParam0);
   EXPECT_EQ("Lobby", Of("siteDeviceTree")[1].BodyValue("searchValue"));
-  ASSERT_EQ(1u, Forest(true).records.size());
+  ASSERT_EQ(1, Forest(true)->Count());
   // A JSON-null result: the tree is emptied.
   m = Run([&](uint32_t* id) { return ctx->VMSReqSiteForest(id, "org-1", "nothing"); });
   EXPECT_EQ(IPC_OK, m.iParam0);
-  EXPECT_TRUE(Forest(true).records.empty());
+  EXPECT_TRUE(Forest(true)->IsEmpty());
 }
 
 TEST_F(VmsSiteTasks, RegionsNoLongerNamedStayInvalid) {
@@ -205,7 +207,7 @@ TEST_F(VmsSiteTasks, RegionsNoLongerNamedStayInvalid) {
   EXPECT_EQ(5, roots[1].projectId);
   IPCRegionListContext* regions = ctx->GetRegionListContext();
   regions->Lock();
-  EXPECT_EQ(3u, regions->GetRootRegions()->size());
+  EXPECT_EQ(3, regions->GetRootRegions()->Count());
   int32_t index = -1;
   const IPCAppRegion_s* two = regions->FindRootRegion(&index, 2);
   ASSERT_NE(nullptr, two);
