@@ -82,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       commId = cloud->GetUserVmsList(out, nullptr);
       fuzz::ParseAsReply(engine, commId, reply);
-      std::vector<QZWEnterprises_s> list;
+      QZArrayList<QZWEnterprises_s> list;
       cloud->OnGetUserVmsList(commId, &list);
-      for (const QZWEnterprises_s& e : list) {
+      for (int32_t i = 0; i < list.Count(); ++i) {
+        const QZWEnterprises_s& e = *list.Get(i);
         fuzz::Terminated(e.vmsId, sizeof(e.vmsId));
         fuzz::Terminated(e.vmsName, sizeof(e.vmsName));
         fuzz::Terminated(e.url, sizeof(e.url));

@@ -273,7 +273,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   static int FormatVmsForwardPrefix(char* out, size_t size, const char* vmsId);
   // One record per child of "vmsInfoList" of "result", appended in order.
   // -1 for a JSON-null result or a null list; else the read's code.
-  int OnGetUserVmsList(int commId, std::vector<QZWEnterprises_s>* list);
+  int OnGetUserVmsList(int commId, QZArrayList<QZWEnterprises_s>* list);
   int GetCurrentUser(const char* organization, RecordQueue* outQueue);
   // "errorCode" and "message" into status, "roleName" of "result" into
   // *roleName (empty when missing): the OR of the three reads.

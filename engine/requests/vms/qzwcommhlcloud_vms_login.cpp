@@ -131,7 +131,7 @@ int QZWCOMMHLCLOUD::FormatVmsForwardPrefix(char* out, size_t size, const char* v
   return VmsFormatPath(out, size, row, VmsArgsOf(vmsId));
 }
 
-int QZWCOMMHLCLOUD::OnGetUserVmsList(int commId, std::vector<QZWEnterprises_s>* list) {
+int QZWCOMMHLCLOUD::OnGetUserVmsList(int commId, QZArrayList<QZWEnterprises_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
   int read = pComm->GetValueString(&text, kVmsResult, commId, CommOf(VMS_REQ_USER_VMS_LIST));
@@ -147,7 +147,10 @@ int QZWCOMMHLCLOUD::OnGetUserVmsList(int commId, std::vector<QZWEnterprises_s>* 
        entry = entry->next) {
     QZWEnterprises_s e;
     FillEnterprise(entry, &e);
-    list->push_back(e);
+    if (list->AppendCopy(e) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;

@@ -19,15 +19,15 @@ int32_t IPCAppVMSGetEnterpriseInfoListTask::SendRequest(QZWCOMMHLCLOUD* object) 
 }
 
 void IPCAppVMSGetEnterpriseInfoListTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWEnterprises_s> list;
+  QZArrayList<QZWEnterprises_s> list;
   // The reader's code is not tested: what it could read is the list.
   if (object != nullptr) object->OnGetUserVmsList(commId, &list);
   EnterpriseListContext* enterprises = pContext->GetEnterpriseListContext();
   if (enterprises == nullptr) return ReadFailed(IPC_ERR);
   enterprises->Lock();
   enterprises->ClearEnterprises(false);
-  for (const QZWEnterprises_s& e : list) {
-    if (enterprises->GetEnterpriseList()->AppendCopy(IPCEnterpriseFromReply(e)) != 0) break;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (enterprises->GetEnterpriseList()->AppendCopy(IPCEnterpriseFromReply(*list.Get(i))) != 0) break;
   }
   enterprises->Unlock();
 }

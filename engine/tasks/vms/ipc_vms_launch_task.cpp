@@ -157,11 +157,11 @@ void IPCAppVmsStartLaunchTask::ReadStatus() {
 }
 
 void IPCAppVmsStartLaunchTask::ReadList() {
-  std::vector<QZWEnterprises_s> list;
+  QZArrayList<QZWEnterprises_s> list;
   pPendingObject->OnGetUserVmsList(iCommRequestId, &list);
   EnterpriseListContext* enterprises = pContext->GetEnterpriseListContext();
-  if (iErrorCode == IPC_OK && list.size() == 1 && enterprises != nullptr) {
-    enterprises->SetCurrentEnterprise(list[0], sVmsCloudUrl.c_str());
+  if (iErrorCode == IPC_OK && list.Count() == 1 && enterprises != nullptr) {
+    enterprises->SetCurrentEnterprise(*list.Get(0), sVmsCloudUrl.c_str());
     // The instance stays the family's address: nothing is put back.
     if (bSwitched) pContext->SetVmsInstanceCurrent(true);
     bSwitched = false;

@@ -210,41 +210,41 @@ TEST_F(VmsLoginRequests, OrganisationListReplies) {
                     R"({"vmsId":17,"vmsName":null,"vmsType":"CLOUD"},)"
                     R"({"vmsId":"v3"}]}})",
                     [&] { return vms_->GetUserVmsList(&q_.q, nullptr); });
-  std::vector<QZWEnterprises_s> list;
-  ASSERT_EQ(0, vms_->OnGetUserVmsList(id, &list));
-  ASSERT_EQ(3u, list.size());
-  EXPECT_STREQ("v1", list[0].vmsId);
-  EXPECT_EQ(longName.substr(0, 127), list[0].vmsName);
-  EXPECT_STREQ("ONLINE", list[0].onlineStatus);
-  EXPECT_STREQ("o1", list[0].ownerAccountId);
-  EXPECT_STREQ("UTC+01:00", list[0].timeZone);
-  EXPECT_STREQ("https://v1.test", list[0].url);
-  EXPECT_EQ(0, list[0].local);
-  EXPECT_EQ(1, list[0].dstEnable);
-  EXPECT_EQ(3600, list[0].dstOffset);
-  EXPECT_EQ(3, list[0].dstStartMonth);
-  EXPECT_EQ(5, list[0].dstStartSerial);
-  EXPECT_EQ(2, list[0].dstStartHour);
-  EXPECT_EQ(10, list[0].dstEndMonth);
-  EXPECT_EQ(3, list[0].dstEndHour);
-  EXPECT_EQ(30, list[0].dstEndMinute);
+  QZArrayList<QZWEnterprises_s> read;
+  ASSERT_EQ(0, vms_->OnGetUserVmsList(id, &read));
+  ASSERT_EQ(3, read.Count());
+  EXPECT_STREQ("v1", read.Get(0)->vmsId);
+  EXPECT_EQ(longName.substr(0, 127), read.Get(0)->vmsName);
+  EXPECT_STREQ("ONLINE", read.Get(0)->onlineStatus);
+  EXPECT_STREQ("o1", read.Get(0)->ownerAccountId);
+  EXPECT_STREQ("UTC+01:00", read.Get(0)->timeZone);
+  EXPECT_STREQ("https://v1.test", read.Get(0)->url);
+  EXPECT_EQ(0, read.Get(0)->local);
+  EXPECT_EQ(1, read.Get(0)->dstEnable);
+  EXPECT_EQ(3600, read.Get(0)->dstOffset);
+  EXPECT_EQ(3, read.Get(0)->dstStartMonth);
+  EXPECT_EQ(5, read.Get(0)->dstStartSerial);
+  EXPECT_EQ(2, read.Get(0)->dstStartHour);
+  EXPECT_EQ(10, read.Get(0)->dstEndMonth);
+  EXPECT_EQ(3, read.Get(0)->dstEndHour);
+  EXPECT_EQ(30, read.Get(0)->dstEndMinute);
   // A number id is no id; "CLOUD" is not "cloud"; no "dst": all zero.
-  EXPECT_STREQ("", list[1].vmsId);
-  EXPECT_STREQ("", list[1].vmsName);
-  EXPECT_EQ(1, list[1].local);
-  EXPECT_EQ(1, list[2].local);
-  EXPECT_EQ(0, list[2].dstEnable);
-  EXPECT_EQ(0, list[2].dstOffset);
-  EXPECT_EQ(0, list[2].dstEndMinute);
+  EXPECT_STREQ("", read.Get(1)->vmsId);
+  EXPECT_STREQ("", read.Get(1)->vmsName);
+  EXPECT_EQ(1, read.Get(1)->local);
+  EXPECT_EQ(1, read.Get(2)->local);
+  EXPECT_EQ(0, read.Get(2)->dstEnable);
+  EXPECT_EQ(0, read.Get(2)->dstOffset);
+  EXPECT_EQ(0, read.Get(2)->dstEndMinute);
 
-  list.clear();
+  read.Clear();
   id = Answered(R"({"errorCode":0,"result":null})", [&] { return vms_->GetUserVmsList(&q_.q, nullptr); });
-  EXPECT_EQ(-1, vms_->OnGetUserVmsList(id, &list));
+  EXPECT_EQ(-1, vms_->OnGetUserVmsList(id, &read));
   id = Answered(R"({"errorCode":0})", [&] { return vms_->GetUserVmsList(&q_.q, nullptr); });
-  EXPECT_LT(vms_->OnGetUserVmsList(id, &list), 0);
+  EXPECT_LT(vms_->OnGetUserVmsList(id, &read), 0);
   id = Answered(R"({"errorCode":0,"result":{}})", [&] { return vms_->GetUserVmsList(&q_.q, nullptr); });
-  EXPECT_EQ(0, vms_->OnGetUserVmsList(id, &list));
-  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(0, vms_->OnGetUserVmsList(id, &read));
+  EXPECT_TRUE(read.IsEmpty());
 }
 
 TEST_F(VmsLoginRequests, RolePermissionAndTempkeyReplies) {
