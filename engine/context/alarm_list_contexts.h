@@ -50,12 +50,6 @@ class IPCVmsLockedList {
     if (takeLock) Unlock();
     return true;
   }
-  // The list becomes copies of records (lock held): 0, or -1 when a copy
-  // cannot be made.
-  int32_t Store(const std::vector<T>& records) {
-    list.Clear();
-    return IPCListAppendCopies(&list, records);
-  }
   // Appends a copy of every record to out: its new count.
   int32_t CopyTo(std::vector<T>* out) {
     if (out == nullptr) return 0;
@@ -79,9 +73,6 @@ class AlarmListContext {
   void UnlockAlarms() { alarms.Unlock(); }
   IPCALARMLIST* GetAlarmList() { return alarms.GetList(); }
   IPCALARMLIST* GetRealtimeAlarmList() { return realtime.GetList(); }
-  // The list becomes copies of records (its lock held): 0 or -1.
-  int32_t StoreAlarms(const std::vector<IPCAppAlarm_s>& records) { return alarms.Store(records); }
-  int32_t StoreRealtimeAlarms(const std::vector<IPCAppAlarm_s>& records) { return realtime.Store(records); }
   int32_t ClearAlarms(bool takeLock) { return alarms.Clear(takeLock) ? 0 : -1; }
   int32_t ClearRealtimeAlarms(bool takeLock) { return realtime.Clear(takeLock) ? 0 : -1; }
   int32_t CopyAlarms(std::vector<IPCAppAlarm_s>* out) { return alarms.CopyTo(out); }

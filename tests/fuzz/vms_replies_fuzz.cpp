@@ -102,9 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {
       commId = cloud->GetRealtimeAlarmList("org", 0, 0, out);
       fuzz::ParseAsReply(engine, commId, reply);
-      std::vector<QZWAlarm_s> alarms;
+      QZArrayList<QZWAlarm_s> alarms;
       cloud->OnGetRealtimeAlarmList(commId, &alarms, "org");
-      for (const QZWAlarm_s& a : alarms) {
+      for (int32_t i_alarms = 0; i_alarms < alarms.Count(); ++i_alarms) {
+        const QZWAlarm_s& a = *alarms.Get(i_alarms);
         fuzz::Terminated(a.fileKey, sizeof(a.fileKey));
         fuzz::Terminated(a.sitePath, sizeof(a.sitePath));
         fuzz::Terminated(a.resource, sizeof(a.resource));

@@ -362,7 +362,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // One record per element of "content" of "result", then, when "result"
   // has a "page", one page record (a value it lacks: 0 for first and last,
   // -1 for the others): the read's code of "result".
-  int OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* list, std::vector<QZWPageInfo_s>* pages,
+  int OnGetAlarmMessagePage(int commId, QZArrayList<QZWAlarm_s>* list, QZArrayList<QZWPageInfo_s>* pages,
                             const char* organization);
   int GetUnreadAlarmNum(const char* organization, RecordQueue* outQueue);
   // The ids as "ids" (none: a request without ids); more than
@@ -372,17 +372,17 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int GetAlarmEventTypes(const char* organization, RecordQueue* outQueue);
   // One record per element of the "result" array, in order (a result that
   // is no array adds nothing): the read's code of "result".
-  int OnGetRealtimeAlarmList(int commId, std::vector<QZWAlarm_s>* list, const char* organization);
+  int OnGetRealtimeAlarmList(int commId, QZArrayList<QZWAlarm_s>* list, const char* organization);
   // One record with the 64-bit "result" (appended also when it is
   // missing, then 0): the read's code.
-  int OnGetUnreadAlarmNum(int commId, std::vector<QZWUnreadAlarmNum_s>* list);
+  int OnGetUnreadAlarmNum(int commId, QZArrayList<QZWUnreadAlarmNum_s>* list);
   // "message" and "errorCode" into status: the OR of the reads.
   int OnBatchDeleteAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization);
   int OnBatchMarkReadAlarmMessages(int commId, QZWVMSResult_s* status, const char* organization);
   // One record per row of "result" ("code", "categories", "name"): -1 for
   // no rows, the OR of a row's reads (that row not kept) when one fails,
   // else 0.
-  int OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>* list);
+  int OnGetAlarmEventTypes(int commId, QZArrayList<QZWAlarmType_s>* list);
   // ---- end VMS alarm messages and event types ----
   // ---- VMS device passwords and server configuration (engine/requests/vms/) ----
   // The credentials go in the body only, never in a path or a log line.

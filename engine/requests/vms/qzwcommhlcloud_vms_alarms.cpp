@@ -117,7 +117,7 @@ int QZWCOMMHLCLOUD::GetAlarmEventTypes(const char* organization, RecordQueue* ou
   return VmsSend(pComm, VMS_REQ_ALARM_EVENT_TYPES, VmsArgsOf(organization), outQueue);
 }
 
-int QZWCOMMHLCLOUD::OnGetRealtimeAlarmList(int commId, std::vector<QZWAlarm_s>* list, const char* organization) {
+int QZWCOMMHLCLOUD::OnGetRealtimeAlarmList(int commId, QZArrayList<QZWAlarm_s>* list, const char* organization) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
   int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_REALTIME_ALARMS).comm);
@@ -128,17 +128,20 @@ int QZWCOMMHLCLOUD::OnGetRealtimeAlarmList(int commId, std::vector<QZWAlarm_s>* 
   }
   cJSON* root = cJSON_Parse(text.c_str());
   for (const cJSON* item = cJSON_IsArray(root) ? root->child : nullptr; item != nullptr; item = item->next) {
-    list->push_back(ReadAlarm(item));
+    if (list->AppendCopy(ReadAlarm(item)) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;
 }
 
-int QZWCOMMHLCLOUD::OnGetUnreadAlarmNum(int commId, std::vector<QZWUnreadAlarmNum_s>* list) {
+int QZWCOMMHLCLOUD::OnGetUnreadAlarmNum(int commId, QZArrayList<QZWUnreadAlarmNum_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   QZWUnreadAlarmNum_s n{};
   int read = pComm->GetValueLong(&n.count, kVmsResult, commId, VmsRow(VMS_REQ_UNREAD_ALARM_NUM).comm);
-  list->push_back(n);
+  if (list->AppendCopy(n) != 0) return -1;
   return read;
 }
 
@@ -151,7 +154,7 @@ int QZWCOMMHLCLOUD::OnBatchMarkReadAlarmMessages(int commId, QZWVMSResult_s* sta
                     organization);
 }
 
-int QZWCOMMHLCLOUD::OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>* list) {
+int QZWCOMMHLCLOUD::OnGetAlarmEventTypes(int commId, QZArrayList<QZWAlarmType_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_ALARM_EVENT_TYPES).comm;
   int n = pComm->GetGroupValueCount("code", kVmsResult, commId, comm);
@@ -166,7 +169,7 @@ int QZWCOMMHLCLOUD::OnGetAlarmEventTypes(int commId, std::vector<QZWAlarmType_s>
       QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to set alarm type list ********\n");
       return r;
     }
-    list->push_back(t);
+    if (list->AppendCopy(t) != 0) return -1;
   }
   return 0;
 }
@@ -204,8 +207,8 @@ int QZWCOMMHLCLOUD::GetAlarmMessagePage(const char* organization, const QZWAlarm
   return pComm->CallMethodUrl(row.verb, path, row.entries, row.timeoutMs, outQueue, comm, id, nullptr);
 }
 
-int QZWCOMMHLCLOUD::OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* list,
-                                          std::vector<QZWPageInfo_s>* pages, const char* organization) {
+int QZWCOMMHLCLOUD::OnGetAlarmMessagePage(int commId, QZArrayList<QZWAlarm_s>* list,
+                                          QZArrayList<QZWPageInfo_s>* pages, const char* organization) {
   if (pComm == nullptr || list == nullptr || pages == nullptr) return -1;
   std::string text;
   int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_ALARM_PAGE).comm);
@@ -221,13 +224,19 @@ int QZWCOMMHLCLOUD::OnGetAlarmMessagePage(int commId, std::vector<QZWAlarm_s>* l
     // A page's alarm without resources names none.
     const cJSON* resources = cJSON_GetObjectItemCaseSensitive(item, "resources");
     if (!cJSON_IsArray(resources)) UtilCopyText(a.resource, sizeof(a.resource), QZW_VMS_NO_RESOURCE);
-    list->push_back(a);
+    if (list->AppendCopy(a) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   const cJSON* pageObject = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "page") : nullptr;
   if (cJSON_IsObject(pageObject)) {
     QZWPageInfo_s page{0, 0, -1, -1, -1, -1, -1};
     VmsReadPageInfo(pageObject, &page);
-    pages->push_back(page);
+    if (pages->AppendCopy(page) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;

@@ -14,13 +14,14 @@ int32_t IPCAppVMSGetRealtimeAlarmListTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSGetRealtimeAlarmListTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWAlarm_s> alarms;
-  int32_t read = object != nullptr ? object->OnGetRealtimeAlarmList(commId, &alarms, acVmsId) : IPC_ERR;
   AlarmListContext* context = pContext->GetAlarmListContext();
   if (context == nullptr) return ReadFailed(IPC_ERR);
+  // The reply goes straight into the list; what a failed read left is dropped.
   context->Lock();
   context->ClearRealtimeAlarms(false);
-  if (read == 0 && context->StoreRealtimeAlarms(alarms) != 0) read = IPC_ERR;
+  int32_t read = object != nullptr ? object->OnGetRealtimeAlarmList(commId, context->GetRealtimeAlarmList(), acVmsId)
+                                   : IPC_ERR;
+  if (read != 0) context->ClearRealtimeAlarms(false);
   context->Unlock();
   ReadFailed(read);
 }
@@ -30,13 +31,12 @@ int32_t IPCAppVMSGetAlarmTypeListTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSGetAlarmTypeListTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWAlarmType_s> types;
-  int32_t read = object != nullptr ? object->OnGetAlarmEventTypes(commId, &types) : IPC_ERR;
   AlarmTypeListContext* context = pContext->GetAlarmTypeListContext();
   if (context == nullptr) return;
   context->Lock();
   context->Clear(false);
-  if (read == 0 && context->Store(types) != 0) read = IPC_ERR;
+  int32_t read = object != nullptr ? object->OnGetAlarmEventTypes(commId, context->GetList()) : IPC_ERR;
+  if (read != 0) context->Clear(false);
   context->Unlock();
   ReadFailed(read);
 }
@@ -46,15 +46,15 @@ int32_t IPCAppVMSGetUnreadAlarmNumTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSGetUnreadAlarmNumTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWUnreadAlarmNum_s> counts;
+  QZArrayList<QZWUnreadAlarmNum_s> counts;
   // The reader's code is not tested; a request that failed stores nothing.
   if (object != nullptr && Answered()) object->OnGetUnreadAlarmNum(commId, &counts);
   UnreadAlarmNumListContext* context = pContext->GetUnreadAlarmNumListContext();
   if (context == nullptr) return;
   context->Lock();
   context->Clear(false);
-  for (const QZWUnreadAlarmNum_s& c : counts) {
-    if (context->GetList()->AppendCopy(IPCAppUnreadAlarmNum_s{c.count}) != 0) break;
+  for (int32_t i = 0; i < counts.Count(); ++i) {
+    if (context->GetList()->AppendCopy(IPCAppUnreadAlarmNum_s{counts.Get(i)->count}) != 0) break;
   }
   context->Unlock();
 }

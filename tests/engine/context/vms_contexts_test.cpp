@@ -86,10 +86,10 @@ TEST(VmsContexts, RegionMergeKeepsWhatTheReplyNoLongerNames) {
 TEST(VmsContexts, AlarmListsCopyAndClearApart) {
   AlarmListContext alarms;
   alarms.LockAlarms();
-  ASSERT_EQ(0, alarms.StoreAlarms(std::vector<IPCAppAlarm_s>(3)));
+  ASSERT_EQ(0, IPCListAppendCopies(alarms.GetAlarmList(), std::vector<IPCAppAlarm_s>(3)));
   alarms.UnlockAlarms();
   alarms.Lock();
-  ASSERT_EQ(0, alarms.StoreRealtimeAlarms(std::vector<IPCAppAlarm_s>(1)));
+  ASSERT_EQ(0, IPCListAppendCopies(alarms.GetRealtimeAlarmList(), std::vector<IPCAppAlarm_s>(1)));
   alarms.ClearRealtimeAlarms(false);
   alarms.Unlock();
   std::vector<IPCAppAlarm_s> out(2);

@@ -65,25 +65,25 @@ TEST_F(VmsReplyReaders, BodiesInTheirEdgeForms) {
 }
 
 TEST_F(VmsReplyReaders, AlarmRepliesThatHoldLittle) {
-  std::vector<QZWAlarm_s> alarms;
+  QZArrayList<QZWAlarm_s> alarms;
   int id = Answered(R"({"result":{"content":[]}})", [&] { return vms_->GetRealtimeAlarmList("o", 0, 0, &q_.q); });
   EXPECT_EQ(0, vms_->OnGetRealtimeAlarmList(id, &alarms, "o"));
-  EXPECT_TRUE(alarms.empty());
+  EXPECT_TRUE(alarms.IsEmpty());
   id = Answered(R"({"errorCode":0})", [&] { return vms_->GetRealtimeAlarmList("o", 0, 0, &q_.q); });
   EXPECT_LT(vms_->OnGetRealtimeAlarmList(id, &alarms, "o"), 0);
 
-  std::vector<QZWUnreadAlarmNum_s> counts;
+  QZArrayList<QZWUnreadAlarmNum_s> counts;
   id = Answered(R"({"errorCode":0})", [&] { return vms_->GetUnreadAlarmNum("o", &q_.q); });
   EXPECT_LT(vms_->OnGetUnreadAlarmNum(id, &counts), 0);
-  ASSERT_EQ(1u, counts.size());
-  EXPECT_EQ(0, counts[0].count);
+  ASSERT_EQ(1, counts.Count());
+  EXPECT_EQ(0, counts.Get(0)->count);
 
-  std::vector<QZWAlarmType_s> types;
+  QZArrayList<QZWAlarmType_s> types;
   id = Answered(R"({"result":[{"code":1,"categories":1,"name":"a"},{"code":2,"name":"b"}]})",
                 [&] { return vms_->GetAlarmEventTypes("o", &q_.q); });
   EXPECT_LT(vms_->OnGetAlarmEventTypes(id, &types), 0);
-  ASSERT_EQ(1u, types.size());
-  EXPECT_STREQ("a", types[0].name);
+  ASSERT_EQ(1, types.Count());
+  EXPECT_STREQ("a", types.Get(0)->name);
 
   QZWVMSResult_s status{};
   id = Answered(R"({"message":"gone"})", [&] { return vms_->BatchDeleteAlarmMessages("o", {1}, &q_.q); });

@@ -144,25 +144,25 @@ TEST_F(VmsFavorites, AlarmMessagesPageByPage) {
   query.sourceIds = {301};
   query.readStatus = 0;
   int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
-  std::vector<QZWAlarm_s> alarms;
-  std::vector<QZWPageInfo_s> pages;
+  QZArrayList<QZWAlarm_s> alarms;
+  QZArrayList<QZWPageInfo_s> pages;
   EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
   kit::CloudRequest asked = Of("alarm-messages-page")[0];
   EXPECT_EQ(R"({"sort":[{"name":"time","sortDirection":"DESC"}],"page":{"size":2,"number":1},)"
             R"("query":{"types":[4097,4098],"sourceIds":[301],"readStatus":0}})",
             asked.body);
-  ASSERT_EQ(2u, alarms.size());
-  EXPECT_STREQ("Nothing else", alarms[0].sourceName);
-  EXPECT_STREQ(QZW_VMS_NO_RESOURCE, alarms[0].resource);  // resources that are no list
-  EXPECT_EQ(8003, alarms[1].id);
-  ASSERT_EQ(1u, pages.size());
-  EXPECT_EQ(0, pages[0].first);
-  EXPECT_EQ(0, pages[0].last);
-  EXPECT_EQ(1, pages[0].number);
-  EXPECT_EQ(2, pages[0].numberOfElements);
-  EXPECT_EQ(2, pages[0].size);
-  EXPECT_EQ(5, pages[0].totalElements);
-  EXPECT_EQ(3, pages[0].totalPages);
+  ASSERT_EQ(2, alarms.Count());
+  EXPECT_STREQ("Nothing else", alarms.Get(0)->sourceName);
+  EXPECT_STREQ(QZW_VMS_NO_RESOURCE, alarms.Get(0)->resource);  // resources that are no list
+  EXPECT_EQ(8003, alarms.Get(1)->id);
+  ASSERT_EQ(1, pages.Count());
+  EXPECT_EQ(0, pages.Get(0)->first);
+  EXPECT_EQ(0, pages.Get(0)->last);
+  EXPECT_EQ(1, pages.Get(0)->number);
+  EXPECT_EQ(2, pages.Get(0)->numberOfElements);
+  EXPECT_EQ(2, pages.Get(0)->size);
+  EXPECT_EQ(5, pages.Get(0)->totalElements);
+  EXPECT_EQ(3, pages.Get(0)->totalPages);
 
   // A page with some keys: the others take their defaults; no page at all:
   // no page record. No source ids: none sent.
@@ -170,18 +170,18 @@ TEST_F(VmsFavorites, AlarmMessagesPageByPage) {
   query.number = 3;
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
   EXPECT_EQ(std::string::npos, Of("alarm-messages-page")[1].body.find("sourceIds"));
-  pages.clear();
+  pages.Clear();
   EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
-  ASSERT_EQ(1u, pages.size());
-  EXPECT_EQ(3, pages[0].number);
-  EXPECT_EQ(0, pages[0].first);
-  EXPECT_EQ(-1, pages[0].numberOfElements);
-  EXPECT_EQ(-1, pages[0].totalPages);
+  ASSERT_EQ(1, pages.Count());
+  EXPECT_EQ(3, pages.Get(0)->number);
+  EXPECT_EQ(0, pages.Get(0)->first);
+  EXPECT_EQ(-1, pages.Get(0)->numberOfElements);
+  EXPECT_EQ(-1, pages.Get(0)->totalPages);
   query.number = 9;
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetAlarmMessagePage("org-1", query, &q.q); });
-  pages.clear();
+  pages.Clear();
   EXPECT_EQ(0, rest->OnGetAlarmMessagePage(id, &alarms, &pages, "org-1"));
-  EXPECT_TRUE(pages.empty());
+  EXPECT_TRUE(pages.IsEmpty());
   // Fewer directions than names would read past the list: refused.
   query.sortNames = {"time", "id"};
   EXPECT_EQ(-7, rest->GetAlarmMessagePage("org-1", query, &q.q));
