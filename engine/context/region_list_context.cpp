@@ -33,9 +33,10 @@ int32_t IPCRegionListContext::CopyChildrenRegions(std::vector<IPCAppRegion_s>* t
   return CopyValid(childrenRegions, target);
 }
 
-int32_t IPCRegionListContext::Merge(IPCREGIONLIST* list, const std::vector<QZWVMSRegion_s>& reply) {
+int32_t IPCRegionListContext::Merge(IPCREGIONLIST* list, const QZArrayList<QZWVMSRegion_s>& reply) {
   for (int32_t i = 0; i < list->Count(); ++i) list->Get(i)->valid = 0;
-  for (const QZWVMSRegion_s& from : reply) {
+  for (int32_t k = 0; k < reply.Count(); ++k) {
+    const QZWVMSRegion_s& from = *reply.Get(k);
     IPCAppRegion_s* entry = nullptr;
     for (int32_t i = 0; i < list->Count() && entry == nullptr; ++i) {
       if (list->Get(i)->regionId == from.regionId) entry = list->Get(i);

@@ -57,7 +57,7 @@ class IPCRegionListContext {
   // The store of a region reply (lock held): every entry invalid, then each
   // reply region updates the entry of its id or is appended, valid. 0, or
   // -1 when an entry cannot be made (the regions after it are not stored).
-  static int32_t Merge(IPCREGIONLIST* list, const std::vector<QZWVMSRegion_s>& reply);
+  static int32_t Merge(IPCREGIONLIST* list, const QZArrayList<QZWVMSRegion_s>& reply);
 
  private:
   int32_t CopyValid(const IPCREGIONLIST& from, std::vector<IPCAppRegion_s>* target);

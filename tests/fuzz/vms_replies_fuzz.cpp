@@ -33,9 +33,10 @@ namespace {
 
 fuzz::RequestRig<QZWCOMMHLCLOUD>* g_rig = nullptr;
 
-void CheckTree(const std::vector<QZWVMSProjectForest_s>& nodes) {
+void CheckTree(const QZArrayList<QZWVMSProjectForest_s>& nodes) {
   std::set<int64_t> seen = {0};
-  for (const QZWVMSProjectForest_s& n : nodes) {
+  for (int32_t i = 0; i < nodes.Count(); ++i) {
+    const QZWVMSProjectForest_s& n = *nodes.Get(i);
     fuzz::Terminated(n.name, sizeof(n.name));
     fuzz::Terminated(n.role, sizeof(n.role));
     if (n.parentId < 0 || seen.count(n.parentId) == 0) abort();
@@ -44,7 +45,7 @@ void CheckTree(const std::vector<QZWVMSProjectForest_s>& nodes) {
 }
 
 void ReadTrees(QZWCOMMHLCLOUD* cloud, int commId, bool forest) {
-  std::vector<QZWVMSProjectForest_s> nodes;
+  QZArrayList<QZWVMSProjectForest_s> nodes;
   std::map<int64_t, std::vector<QZWVMSForestIpc_s>> cameras;
   std::vector<QZWVMSForestNvr_s> recorders;
   if (forest) {

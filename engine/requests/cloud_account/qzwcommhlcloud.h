@@ -305,14 +305,14 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // One record per row of "result", appended in order; a row with a value
   // missing ends the walk there (the rows before it stay): 0, or the OR of
   // that row's reads. -1 for a null list.
-  int OnGetRootProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization);
-  int OnGetChildrenProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization,
+  int OnGetRootProjects(int commId, QZArrayList<QZWVMSProject_s>* list, const char* organization);
+  int OnGetChildrenProjects(int commId, QZArrayList<QZWVMSProject_s>* list, const char* organization,
                             int64_t parentSiteId);
   // Every row appended whatever its reads gave: the OR of all reads (0 for
   // no rows). -1 for a null list.
-  int OnGetRootRegions(int commId, std::vector<QZWVMSRegion_s>* list);
-  int OnGetChildrenRegions(int commId, std::vector<QZWVMSRegion_s>* list);
-  int OnDeviceNumInRegionList(int commId, std::vector<QZWRegionDeviceNum_s>* list);
+  int OnGetRootRegions(int commId, QZArrayList<QZWVMSRegion_s>* list);
+  int OnGetChildrenRegions(int commId, QZArrayList<QZWVMSRegion_s>* list);
+  int OnDeviceNumInRegionList(int commId, QZArrayList<QZWRegionDeviceNum_s>* list);
   // The devices and channels of one site, of the device kinds named (none:
   // every kind); the reader appends one record per element of the reply's
   // "deviceList", in order, elements that are no objects skipped.
@@ -347,10 +347,10 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // nodes of one id keeps its cameras) and, for the forest, the recorders
   // met. The read's code of "result"; the device tree also -1 for a JSON
   // null result.
-  int OnGetProjectForest(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+  int OnGetProjectForest(int commId, QZArrayList<QZWVMSProjectForest_s>* nodes,
                          std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras,
                          std::vector<QZWVMSForestNvr_s>* recorders);
-  int OnGetSiteDeviceTree(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+  int OnGetSiteDeviceTree(int commId, QZArrayList<QZWVMSProjectForest_s>* nodes,
                           std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras);
   // ---- end VMS site and region trees ----
   // ---- VMS alarm messages and event types (engine/requests/vms/) ----

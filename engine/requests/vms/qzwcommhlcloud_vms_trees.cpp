@@ -53,27 +53,27 @@ const VmsField kNvrFields[] = {
 };
 
 // The site rows of a reply: stops at the first row with a value missing.
-int ReadSites(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, std::vector<QZWVMSProject_s>* list) {
+int ReadSites(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, QZArrayList<QZWVMSProject_s>* list) {
   const char* comm = VmsRow(id).comm;
   int n = engine->GetGroupValueCount("siteId", kVmsResult, commId, comm);
   for (int i = 0; i < n; ++i) {
     QZWVMSProject_s site{};
     int r = VmsReadGroupRow(engine, commId, comm, kVmsResult, i, kSiteFields, kSiteFieldCount, &site);
     if (r != 0) return r;
-    list->push_back(site);
+    if (list->AppendCopy(site) != 0) return -1;
   }
   return 0;
 }
 
 int ReadRegions(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, size_t fields,
-                std::vector<QZWVMSRegion_s>* list) {
+                QZArrayList<QZWVMSRegion_s>* list) {
   const char* comm = VmsRow(id).comm;
   int n = engine->GetGroupValueCount("regionId", kVmsResult, commId, comm);
   int r = 0;
   for (int i = 0; i < n; ++i) {
     QZWVMSRegion_s region{};
     r |= VmsReadGroupRow(engine, commId, comm, kVmsResult, i, kRegionFields, fields, &region);
-    list->push_back(region);
+    if (list->AppendCopy(region) != 0) return -1;
   }
   return r;
 }
@@ -101,14 +101,15 @@ void ReadNvrs(const cJSON* array, std::vector<QZWVMSForestNvr_s>* recorders) {
 }
 
 struct TreeWalk {
-  std::vector<QZWVMSProjectForest_s>* nodes;
+  QZArrayList<QZWVMSProjectForest_s>* nodes;
   std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras;
   std::vector<QZWVMSForestNvr_s>* recorders;  // null for the site device tree
   bool withDeviceCount;
 };
 
-void WalkNodes(const TreeWalk& walk, const cJSON* array, int64_t parentId, int depth) {
-  if (!cJSON_IsArray(array) || depth >= QZW_VMS_TREE_DEPTH_MAX) return;
+// False when a node could not be kept (the walk stops there).
+bool WalkNodes(const TreeWalk& walk, const cJSON* array, int64_t parentId, int depth) {
+  if (!cJSON_IsArray(array) || depth >= QZW_VMS_TREE_DEPTH_MAX) return true;
   for (const cJSON* item = array->child; item != nullptr; item = item->next) {
     QZWVMSProjectForest_s node{};
     node.parentId = parentId < 1 ? 0 : parentId;
@@ -117,11 +118,12 @@ void WalkNodes(const TreeWalk& walk, const cJSON* array, int64_t parentId, int d
     node.id = VmsJsonInt64(item, "id", -1);
     VmsCopyJsonText(node.name, sizeof(node.name), item, "name");
     VmsCopyJsonText(node.role, sizeof(node.role), item, "role");
-    walk.nodes->push_back(node);
+    if (walk.nodes->AppendCopy(node) != 0) return false;
     ReadIpcs(cJSON_GetObjectItemCaseSensitive(item, "ipcs"), node.id, walk.cameras);
     if (walk.recorders != nullptr) ReadNvrs(cJSON_GetObjectItemCaseSensitive(item, "nvrs"), walk.recorders);
-    WalkNodes(walk, cJSON_GetObjectItemCaseSensitive(item, "subs"), node.id, depth + 1);
+    if (!WalkNodes(walk, cJSON_GetObjectItemCaseSensitive(item, "subs"), node.id, depth + 1)) return false;
   }
+  return true;
 }
 
 // Reads "result" and walks its "subs": the read's code, -1 for a JSON null
@@ -132,7 +134,7 @@ int ReadTree(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, const TreeWa
   if (read != 0) return read;
   cJSON* root = cJSON_Parse(text.c_str());
   int r = nullFails && cJSON_IsNull(root) ? -1 : 0;
-  if (r == 0 && root != nullptr) WalkNodes(walk, cJSON_GetObjectItemCaseSensitive(root, "subs"), 0, 0);
+  if (r == 0 && root != nullptr && !WalkNodes(walk, cJSON_GetObjectItemCaseSensitive(root, "subs"), 0, 0)) r = -1;
   cJSON_Delete(root);
   return r;
 }
@@ -193,7 +195,7 @@ int QZWCOMMHLCLOUD::DeviceNumInRegionList(const char* organization, const int32_
   return VmsSend(pComm, VMS_REQ_DEVICE_NUM_IN_REGIONS, args, outQueue);
 }
 
-int QZWCOMMHLCLOUD::OnGetRootProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization) {
+int QZWCOMMHLCLOUD::OnGetRootProjects(int commId, QZArrayList<QZWVMSProject_s>* list, const char* organization) {
   if (pComm == nullptr || list == nullptr) return -1;
   int r = ReadSites(pComm, commId, VMS_REQ_ROOT_PROJECTS, list);
   if (r != 0) {
@@ -203,7 +205,7 @@ int QZWCOMMHLCLOUD::OnGetRootProjects(int commId, std::vector<QZWVMSProject_s>* 
   return r;
 }
 
-int QZWCOMMHLCLOUD::OnGetChildrenProjects(int commId, std::vector<QZWVMSProject_s>* list, const char* organization,
+int QZWCOMMHLCLOUD::OnGetChildrenProjects(int commId, QZArrayList<QZWVMSProject_s>* list, const char* organization,
                                           int64_t parentSiteId) {
   if (pComm == nullptr || list == nullptr) return -1;
   int r = ReadSites(pComm, commId, VMS_REQ_CHILDREN_PROJECTS, list);
@@ -215,17 +217,17 @@ int QZWCOMMHLCLOUD::OnGetChildrenProjects(int commId, std::vector<QZWVMSProject_
   return r;
 }
 
-int QZWCOMMHLCLOUD::OnGetRootRegions(int commId, std::vector<QZWVMSRegion_s>* list) {
+int QZWCOMMHLCLOUD::OnGetRootRegions(int commId, QZArrayList<QZWVMSRegion_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   return ReadRegions(pComm, commId, VMS_REQ_ROOT_REGIONS, kRegionFieldCount - 1, list);
 }
 
-int QZWCOMMHLCLOUD::OnGetChildrenRegions(int commId, std::vector<QZWVMSRegion_s>* list) {
+int QZWCOMMHLCLOUD::OnGetChildrenRegions(int commId, QZArrayList<QZWVMSRegion_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   return ReadRegions(pComm, commId, VMS_REQ_CHILDREN_REGIONS, kRegionFieldCount, list);
 }
 
-int QZWCOMMHLCLOUD::OnDeviceNumInRegionList(int commId, std::vector<QZWRegionDeviceNum_s>* list) {
+int QZWCOMMHLCLOUD::OnDeviceNumInRegionList(int commId, QZArrayList<QZWRegionDeviceNum_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_DEVICE_NUM_IN_REGIONS).comm;
   int n = pComm->GetGroupValueCount("regionId", kVmsResult, commId, comm);
@@ -233,19 +235,19 @@ int QZWCOMMHLCLOUD::OnDeviceNumInRegionList(int commId, std::vector<QZWRegionDev
   for (int i = 0; i < n; ++i) {
     QZWRegionDeviceNum_s count{};
     r |= VmsReadGroupRow(pComm, commId, comm, kVmsResult, i, kRegionCountFields, 3, &count);
-    list->push_back(count);
+    if (list->AppendCopy(count) != 0) return -1;
   }
   return r;
 }
 
-int QZWCOMMHLCLOUD::OnGetProjectForest(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+int QZWCOMMHLCLOUD::OnGetProjectForest(int commId, QZArrayList<QZWVMSProjectForest_s>* nodes,
                                        std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras,
                                        std::vector<QZWVMSForestNvr_s>* recorders) {
   if (pComm == nullptr || nodes == nullptr) return -1;
   return ReadTree(pComm, commId, VMS_REQ_PROJECT_FOREST, TreeWalk{nodes, cameras, recorders, false}, false);
 }
 
-int QZWCOMMHLCLOUD::OnGetSiteDeviceTree(int commId, std::vector<QZWVMSProjectForest_s>* nodes,
+int QZWCOMMHLCLOUD::OnGetSiteDeviceTree(int commId, QZArrayList<QZWVMSProjectForest_s>* nodes,
                                         std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras) {
   if (pComm == nullptr || nodes == nullptr) return -1;
   return ReadTree(pComm, commId, VMS_REQ_SITE_DEVICE_TREE, TreeWalk{nodes, cameras, nullptr, true}, true);

@@ -41,11 +41,11 @@ IPCAppProject_s FromNode(const QZWVMSProjectForest_s& node) {
 }
 
 // Replaces list with the sites when read is 0, else leaves it empty.
-void StoreSites(IPCPROJECTLIST* list, const std::vector<QZWVMSProject_s>& sites, int32_t read, int64_t parentId) {
+void StoreSites(IPCPROJECTLIST* list, const QZArrayList<QZWVMSProject_s>& sites, int32_t read, int64_t parentId) {
   list->Clear();
   if (read != 0) return;
-  for (const QZWVMSProject_s& s : sites) {
-    if (list->AppendCopy(FromSite(s, parentId)) != 0) return;
+  for (int32_t i = 0; i < sites.Count(); ++i) {
+    if (list->AppendCopy(FromSite(*sites.Get(i), parentId)) != 0) return;
   }
 }
 
@@ -56,7 +56,7 @@ int32_t IPCAppVMSRootProjectsTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSRootProjectsTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWVMSProject_s> sites;
+  QZArrayList<QZWVMSProject_s> sites;
   int32_t read = object != nullptr ? object->OnGetRootProjects(commId, &sites, acVmsId) : IPC_ERR;
   IPCProjectListContext* projects = pContext->GetProjectListContext();
   if (projects == nullptr) return ReadFailed(IPC_ERR);
@@ -75,7 +75,7 @@ int32_t IPCAppVMSChildrenProjectsTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSChildrenProjectsTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWVMSProject_s> sites;
+  QZArrayList<QZWVMSProject_s> sites;
   int32_t read =
       object != nullptr ? object->OnGetChildrenProjects(commId, &sites, acVmsId, llParentSiteId) : IPC_ERR;
   IPCProjectListContext* projects = pContext->GetProjectListContext();
@@ -98,7 +98,7 @@ int32_t IPCAppVMSForestTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSForestTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWVMSProjectForest_s> nodes;
+  QZArrayList<QZWVMSProjectForest_s> nodes;
   IPCVmsCameraTree cameras;
   std::vector<QZWVMSForestNvr_s> recorders;
   // What the reader could not read is an empty forest: no test of its code.
@@ -112,8 +112,8 @@ void IPCAppVMSForestTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
   projects->Lock();
   IPCPROJECTLIST* list = bSiteTree ? projects->GetSiteForest() : projects->GetProjectForest();
   list->Clear();
-  for (const QZWVMSProjectForest_s& n : nodes) {
-    if (list->AppendCopy(FromNode(n)) != 0) break;
+  for (int32_t i = 0; i < nodes.Count(); ++i) {
+    if (list->AppendCopy(FromNode(*nodes.Get(i))) != 0) break;
   }
   list->tree.swap(cameras);
   if (!bSiteTree) list->nodes.swap(recorders);
@@ -130,7 +130,7 @@ int32_t IPCAppVMSRegionsTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSRegionsTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWVMSRegion_s> regions;
+  QZArrayList<QZWVMSRegion_s> regions;
   bool roots = iParentRegionId < 0;
   // The reader's code is not tested: a region it could not read in full is
   // still named by its id.

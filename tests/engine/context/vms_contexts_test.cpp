@@ -66,10 +66,13 @@ TEST(VmsContexts, RegionMergeKeepsWhatTheReplyNoLongerNames) {
   r2.regionId = 2;
   r3.regionId = 3;
   strcpy(r1.regionName, "one");
-  regions.Lock();
-  EXPECT_EQ(0, IPCRegionListContext::Merge(regions.GetRootRegions(), {r1, r2, r3}));
+  QZArrayList<QZWVMSRegion_s> first, second;
+  ASSERT_EQ(0, IPCListAppendCopies(&first, {r1, r2, r3}));
   strcpy(r1.regionName, "one again");
-  EXPECT_EQ(0, IPCRegionListContext::Merge(regions.GetRootRegions(), {r1, r3}));
+  ASSERT_EQ(0, IPCListAppendCopies(&second, {r1, r3}));
+  regions.Lock();
+  EXPECT_EQ(0, IPCRegionListContext::Merge(regions.GetRootRegions(), first));
+  EXPECT_EQ(0, IPCRegionListContext::Merge(regions.GetRootRegions(), second));
   regions.Unlock();
   std::vector<IPCAppRegion_s> out;
   EXPECT_EQ(2, regions.CopyRootRegions(&out));

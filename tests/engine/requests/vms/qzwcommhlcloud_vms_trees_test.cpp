@@ -35,12 +35,12 @@ std::string Chain(int depth) {
 
 TEST_F(VmsTreeReaders, TheWalkStopsAtItsDepthBound) {
   int id = Answered(Chain(QZW_VMS_TREE_DEPTH_MAX + 36), [&] { return vms_->GetProjectForest("o", "ADMIN", &q_.q); });
-  std::vector<QZWVMSProjectForest_s> nodes;
+  QZArrayList<QZWVMSProjectForest_s> nodes;
   std::map<int64_t, std::vector<QZWVMSForestIpc_s>> cameras;
   std::vector<QZWVMSForestNvr_s> recorders;
   EXPECT_EQ(0, vms_->OnGetProjectForest(id, &nodes, &cameras, &recorders));
-  ASSERT_EQ((size_t)QZW_VMS_TREE_DEPTH_MAX, nodes.size());
-  EXPECT_EQ(QZW_VMS_TREE_DEPTH_MAX - 1, nodes.back().parentId);
+  ASSERT_EQ(QZW_VMS_TREE_DEPTH_MAX, nodes.Count());
+  EXPECT_EQ(QZW_VMS_TREE_DEPTH_MAX - 1, nodes.Get(nodes.Count() - 1)->parentId);
 }
 
 TEST_F(VmsTreeReaders, NodesKeysAndCameras) {
@@ -50,18 +50,18 @@ TEST_F(VmsTreeReaders, NodesKeysAndCameras) {
       R"({"id":5,"name":"again","ipcs":[{"id":2}]},)"
       R"(7,{"id":6,"lvl":4,"devNum":3,"ipcs":{"id":3}}]}})",
       [&] { return vms_->GetSiteDeviceTree("o", nullptr, &q_.q); });
-  std::vector<QZWVMSProjectForest_s> nodes;
+  QZArrayList<QZWVMSProjectForest_s> nodes;
   std::map<int64_t, std::vector<QZWVMSForestIpc_s>> cameras;
   EXPECT_EQ(0, vms_->OnGetSiteDeviceTree(id, &nodes, &cameras));
   // A number among the nodes is a node without keys.
-  ASSERT_EQ(6u, nodes.size());
-  EXPECT_EQ(-1, nodes[1].id);
-  EXPECT_EQ(-1, nodes[1].lvl);
-  EXPECT_EQ(5, nodes[1].parentId);
-  EXPECT_EQ(0, nodes[2].parentId);  // under a node without an id
-  EXPECT_EQ(9, nodes[2].id);
-  EXPECT_EQ(3, nodes[5].devNum);
-  EXPECT_EQ(4, nodes[5].lvl);
+  ASSERT_EQ(6, nodes.Count());
+  EXPECT_EQ(-1, nodes.Get(1)->id);
+  EXPECT_EQ(-1, nodes.Get(1)->lvl);
+  EXPECT_EQ(5, nodes.Get(1)->parentId);
+  EXPECT_EQ(0, nodes.Get(2)->parentId);  // under a node without an id
+  EXPECT_EQ(9, nodes.Get(2)->id);
+  EXPECT_EQ(3, nodes.Get(5)->devNum);
+  EXPECT_EQ(4, nodes.Get(5)->lvl);
   // The first of two nodes of one id keeps its cameras; cameras that are
   // no list add nothing.
   ASSERT_EQ(1u, cameras.size());
@@ -80,24 +80,24 @@ TEST_F(VmsTreeReaders, SiteRowsStopAtAMissingValueRegionRowsDoNot) {
       R"({"siteId":3,"siteName":"c","siteLevel":1,"hasChildren":true,"hasDevices":false,)"
       R"("siteDeviceNum":2,"roleType":"R","timeZone":"Z"}]})";
   int id = Answered(sites, [&] { return vms_->GetRootProjects("o", &q_.q); });
-  std::vector<QZWVMSProject_s> list;
+  QZArrayList<QZWVMSProject_s> list;
   EXPECT_LT(vms_->OnGetRootProjects(id, &list, "o"), 0);
-  ASSERT_EQ(1u, list.size());
-  EXPECT_EQ(1, list[0].siteId);
-  EXPECT_EQ(1, list[0].hasChildren);
+  ASSERT_EQ(1, list.Count());
+  EXPECT_EQ(1, list.Get(0)->siteId);
+  EXPECT_EQ(1, list.Get(0)->hasChildren);
   EXPECT_EQ(-1, vms_->OnGetRootProjects(id, nullptr, "o"));
 
   int rid = Answered(R"({"result":[{"regionId":4,"regionName":"n","projectId":8589934593},{"regionId":5}]})",
                      [&] { return vms_->GetChildrenRegions("o", 1, 2, &q_.q); });
-  std::vector<QZWVMSRegion_s> regions;
+  QZArrayList<QZWVMSRegion_s> regions;
   EXPECT_LT(vms_->OnGetChildrenRegions(rid, &regions), 0);
-  ASSERT_EQ(2u, regions.size());
-  EXPECT_EQ(8589934593LL, regions[0].projectId);
-  EXPECT_EQ(5, regions[1].regionId);
+  ASSERT_EQ(2, regions.Count());
+  EXPECT_EQ(8589934593LL, regions.Get(0)->projectId);
+  EXPECT_EQ(5, regions.Get(1)->regionId);
   rid = Answered(R"({"result":[]})", [&] { return vms_->GetRootRegions("o", 1, &q_.q); });
-  regions.clear();
+  regions.Clear();
   EXPECT_EQ(0, vms_->OnGetRootRegions(rid, &regions));
-  EXPECT_TRUE(regions.empty());
+  EXPECT_TRUE(regions.IsEmpty());
 }
 
 TEST_F(VmsTreeReaders, RegionCountsAndTheirIdList) {
@@ -108,11 +108,11 @@ TEST_F(VmsTreeReaders, RegionCountsAndTheirIdList) {
                     [&] { return vms_->DeviceNumInRegionList("o", ids.data(), 3, &q_.q); });
   EXPECT_EQ(R"({"ids":[7,7,7]})", Last().body);
   EXPECT_EQ("/api/v1/app/vms/o/devices/deviceNumInRegionList", Last().target);
-  std::vector<QZWRegionDeviceNum_s> counts;
+  QZArrayList<QZWRegionDeviceNum_s> counts;
   EXPECT_LT(vms_->OnDeviceNumInRegionList(id, &counts), 0);
-  ASSERT_EQ(2u, counts.size());
-  EXPECT_EQ(4, counts[0].deviceNum);
-  EXPECT_EQ(2, counts[1].regionId);
+  ASSERT_EQ(2, counts.Count());
+  EXPECT_EQ(4, counts.Get(0)->deviceNum);
+  EXPECT_EQ(2, counts.Get(1)->regionId);
 }
 
 }  // namespace
