@@ -430,23 +430,23 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnDeleteView(int commId, QZWVMSResult_s* status, const char* organization, int64_t viewId);
   // One record per row of "result" (kept whatever its reads): the OR of
   // all reads, 0 for no rows.
-  int OnGetRootFavorites(int commId, std::vector<QZWFavorites_s>* list, const char* organization);
-  int OnGetChildrenFavorites(int commId, std::vector<QZWFavorites_s>* list, const char* organization,
+  int OnGetRootFavorites(int commId, QZArrayList<QZWFavorites_s>* list, const char* organization);
+  int OnGetChildrenFavorites(int commId, QZArrayList<QZWFavorites_s>* list, const char* organization,
                              int64_t favoritesId);
   // The counts, then one record per row of "list": the OR of all reads.
   int OnAddFavoritesDevice(int commId, int64_t favoritesId, QZWFavoritesAddResult_s* result,
                            std::vector<QZWFavoritesDeviceResult_s>* list);
   // One record per element of the "result" array: the read's code.
-  int OnGetDeviceInFavoritesToJson(int commId, int64_t favoritesId, std::vector<QZWFavoritesDevice_s>* list);
+  int OnGetDeviceInFavoritesToJson(int commId, int64_t favoritesId, QZArrayList<QZWFavoritesDevice_s>* list);
   // One record per element of "deviceList" of "result": the read's code.
-  int OnGetViewDetail(int commId, std::vector<QZWViewDevice_s>* list, const char* organization, int64_t viewId);
+  int OnGetViewDetail(int commId, QZArrayList<QZWViewDevice_s>* list, const char* organization, int64_t viewId);
   // Row 0 of "sort" with each text that is not empty, "size" when above 0,
   // "number" when 0 or more, "type" when 0 or more.
   int GetViewPage(const char* organization, const char* sortDirection, const char* sortName, int type, int size,
                   int number, RecordQueue* outQueue);
   // The page of "result" into *page (every value -1 first) and one record
   // per element of "content": the read's code.
-  int OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWViewPageInfo_s* page, const char* organization);
+  int OnGetViewPage(int commId, QZArrayList<QZWView_s>* list, QZWViewPageInfo_s* page, const char* organization);
   // The windows of a view: row i of "deviceList" from element i of each
   // list (all of windows.size()). A negative screenNum is not sent (logged);
   // the request still goes.

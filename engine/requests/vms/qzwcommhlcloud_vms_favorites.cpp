@@ -85,7 +85,7 @@ int ReadWriteStatus(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, QZWVM
 }
 
 int FolderRows(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, size_t fields,
-                std::vector<QZWFavorites_s>* list) {
+                QZArrayList<QZWFavorites_s>* list) {
   if (engine == nullptr || list == nullptr) return -1;
   const char* comm = VmsRow(id).comm;
   int n = engine->GetGroupValueCount("id", kVmsResult, commId, comm);
@@ -93,7 +93,7 @@ int FolderRows(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, size_t fie
   for (int i = 0; i < n; ++i) {
     QZWFavorites_s folder{};
     r |= VmsReadGroupRow(engine, commId, comm, kVmsResult, i, kFolderFields, fields, &folder);
-    list->push_back(folder);
+    if (list->AppendCopy(folder) != 0) return -1;
   }
   return r;
 }
@@ -174,11 +174,11 @@ int QZWCOMMHLCLOUD::OnDeleteView(int commId, QZWVMSResult_s* status, const char*
   return ReadWriteStatus(pComm, commId, VMS_REQ_DELETE_VIEW, status, "deleting view");
 }
 
-int QZWCOMMHLCLOUD::OnGetRootFavorites(int commId, std::vector<QZWFavorites_s>* list, const char*) {
+int QZWCOMMHLCLOUD::OnGetRootFavorites(int commId, QZArrayList<QZWFavorites_s>* list, const char*) {
   return FolderRows(pComm, commId, VMS_REQ_ROOT_FAVORITES, kFolderFieldCount - 1, list);
 }
 
-int QZWCOMMHLCLOUD::OnGetChildrenFavorites(int commId, std::vector<QZWFavorites_s>* list, const char*, int64_t) {
+int QZWCOMMHLCLOUD::OnGetChildrenFavorites(int commId, QZArrayList<QZWFavorites_s>* list, const char*, int64_t) {
   return FolderRows(pComm, commId, VMS_REQ_CHILDREN_FAVORITES, kFolderFieldCount, list);
 }
 
@@ -206,7 +206,7 @@ int QZWCOMMHLCLOUD::OnAddFavoritesDevice(int commId, int64_t favoritesId, QZWFav
 }
 
 int QZWCOMMHLCLOUD::OnGetDeviceInFavoritesToJson(int commId, int64_t favoritesId,
-                                                 std::vector<QZWFavoritesDevice_s>* list) {
+                                                 QZArrayList<QZWFavoritesDevice_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
   int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_FAVORITES_DEVICES).comm);
@@ -223,13 +223,16 @@ int QZWCOMMHLCLOUD::OnGetDeviceInFavoritesToJson(int commId, int64_t favoritesId
                       &d);
     d.online = FavoriteOnline(item, "onlineStatus") ? 1 : 0;
     d.parentOnline = FavoriteOnline(item, "parentOnlineStatus") ? 1 : 0;
-    list->push_back(d);
+    if (list->AppendCopy(d) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;
 }
 
-int QZWCOMMHLCLOUD::OnGetViewDetail(int commId, std::vector<QZWViewDevice_s>* list, const char* organization,
+int QZWCOMMHLCLOUD::OnGetViewDetail(int commId, QZArrayList<QZWViewDevice_s>* list, const char* organization,
                                     int64_t viewId) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
@@ -246,7 +249,10 @@ int QZWCOMMHLCLOUD::OnGetViewDetail(int commId, std::vector<QZWViewDevice_s>* li
     d.siteId = d.deviceId = -1;
     d.windowNumId = -1;
     VmsReadJsonFields(item, kViewDeviceFields, sizeof(kViewDeviceFields) / sizeof(kViewDeviceFields[0]), &d);
-    list->push_back(d);
+    if (list->AppendCopy(d) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;
@@ -277,7 +283,7 @@ int QZWCOMMHLCLOUD::GetViewPage(const char* organization, const char* sortDirect
   return pComm->CallMethodUrl(row.verb, path, row.entries, row.timeoutMs, outQueue, row.comm, id, nullptr);
 }
 
-int QZWCOMMHLCLOUD::OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWViewPageInfo_s* page,
+int QZWCOMMHLCLOUD::OnGetViewPage(int commId, QZArrayList<QZWView_s>* list, QZWViewPageInfo_s* page,
                                   const char* organization) {
   if (pComm == nullptr || list == nullptr || page == nullptr) return -1;
   *page = QZWViewPageInfo_s{-1, -1, -1, -1, -1};
@@ -297,7 +303,10 @@ int QZWCOMMHLCLOUD::OnGetViewPage(int commId, std::vector<QZWView_s>* list, QZWV
     v.type = v.deviceNum = v.screenNum = -1;
     v.id = -1;
     VmsReadJsonFields(item, kViewFields, sizeof(kViewFields) / sizeof(kViewFields[0]), &v);
-    list->push_back(v);
+    if (list->AppendCopy(v) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;

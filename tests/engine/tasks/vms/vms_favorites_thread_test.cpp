@@ -24,44 +24,44 @@ using VmsFavorites = vmskit::VmsFamilySends;
 TEST_F(VmsFavorites, FoldersAndTheirDevices) {
   QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
   int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetRootFavorites("org-1", &q.q); });
-  std::vector<QZWFavorites_s> roots;
+  QZArrayList<QZWFavorites_s> roots;
   EXPECT_EQ(0, rest->OnGetRootFavorites(id, &roots, "org-1"));
-  ASSERT_EQ(3u, roots.size());
-  EXPECT_EQ(101, roots[0].id);
-  EXPECT_STREQ("Entrances", roots[0].name);
-  EXPECT_EQ(1, roots[0].hasChildren);
-  EXPECT_EQ(1, roots[0].hasDevice);
-  EXPECT_EQ(127u, strlen(roots[1].name));
-  EXPECT_EQ(9000000000103LL, roots[2].id);
+  ASSERT_EQ(3, roots.Count());
+  EXPECT_EQ(101, roots.Get(0)->id);
+  EXPECT_STREQ("Entrances", roots.Get(0)->name);
+  EXPECT_EQ(1, roots.Get(0)->hasChildren);
+  EXPECT_EQ(1, roots.Get(0)->hasDevice);
+  EXPECT_EQ(127u, strlen(roots.Get(1)->name));
+  EXPECT_EQ(9000000000103LL, roots.Get(2)->id);
   EXPECT_EQ("/api/v1/app/vms/org-1/favorites/getRootFavorites", Of("getRootFavorites")[0].path);
 
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetChildrenFavorites("org-1", 101, &q.q); });
-  std::vector<QZWFavorites_s> children;
+  QZArrayList<QZWFavorites_s> children;
   EXPECT_EQ(0, rest->OnGetChildrenFavorites(id, &children, "org-1", 101));
-  ASSERT_EQ(2u, children.size());
-  EXPECT_EQ(101, children[0].parentId);
-  EXPECT_STREQ("Back door", children[1].name);
+  ASSERT_EQ(2, children.Count());
+  EXPECT_EQ(101, children.Get(0)->parentId);
+  EXPECT_STREQ("Back door", children.Get(1)->name);
 
   // Rows with values missing are kept, the read says so.
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetRootFavorites("org-edge", &q.q); });
-  roots.clear();
+  roots.Clear();
   EXPECT_NE(0, rest->OnGetRootFavorites(id, &roots, "org-edge"));
-  ASSERT_EQ(2u, roots.size());
-  EXPECT_EQ(127u, strlen(roots[0].name));
+  ASSERT_EQ(2, roots.Count());
+  EXPECT_EQ(127u, strlen(roots.Get(0)->name));
 
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetDeviceInFavoritesToJson("org-1", 101, &q.q); });
-  std::vector<QZWFavoritesDevice_s> devices;
+  QZArrayList<QZWFavoritesDevice_s> devices;
   EXPECT_EQ(0, rest->OnGetDeviceInFavoritesToJson(id, 101, &devices));
-  ASSERT_GE(devices.size(), 2u);
-  EXPECT_EQ(301, devices[0].id);
-  EXPECT_EQ(101, devices[0].favoritesId);
-  EXPECT_EQ(7, devices[0].siteId);
-  EXPECT_STREQ("Channel 1", devices[0].channelName);
-  EXPECT_STREQ("Head office", devices[0].siteName);
-  EXPECT_EQ(1, devices[0].online);
-  EXPECT_EQ(1, devices[0].parentOnline);
-  EXPECT_EQ(1, devices[0].supportCloudStorage);
-  EXPECT_EQ(127u, strlen(devices[1].deviceName));
+  ASSERT_GE(devices.Count(), 2u);
+  EXPECT_EQ(301, devices.Get(0)->id);
+  EXPECT_EQ(101, devices.Get(0)->favoritesId);
+  EXPECT_EQ(7, devices.Get(0)->siteId);
+  EXPECT_STREQ("Channel 1", devices.Get(0)->channelName);
+  EXPECT_STREQ("Head office", devices.Get(0)->siteName);
+  EXPECT_EQ(1, devices.Get(0)->online);
+  EXPECT_EQ(1, devices.Get(0)->parentOnline);
+  EXPECT_EQ(1, devices.Get(0)->supportCloudStorage);
+  EXPECT_EQ(127u, strlen(devices.Get(1)->deviceName));
 }
 
 TEST_F(VmsFavorites, AddingAndRemoving) {
@@ -101,15 +101,15 @@ TEST_F(VmsFavorites, AddingAndRemoving) {
 TEST_F(VmsFavorites, TheWindowsOfAView) {
   QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
   int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewDetail("org-1", 501, &q.q); });
-  std::vector<QZWViewDevice_s> windows;
+  QZArrayList<QZWViewDevice_s> windows;
   EXPECT_EQ(0, rest->OnGetViewDetail(id, &windows, "org-1", 501));
-  ASSERT_GE(windows.size(), 2u);
-  EXPECT_EQ(7, windows[0].siteId);
-  EXPECT_EQ(301, windows[0].deviceId);
-  EXPECT_EQ(0, windows[0].windowNumId);
-  EXPECT_EQ(1, windows[0].hasAuth);
-  EXPECT_STREQ("D301", windows[0].devId);
-  EXPECT_EQ(127u, strlen(windows[1].deviceName));
+  ASSERT_GE(windows.Count(), 2u);
+  EXPECT_EQ(7, windows.Get(0)->siteId);
+  EXPECT_EQ(301, windows.Get(0)->deviceId);
+  EXPECT_EQ(0, windows.Get(0)->windowNumId);
+  EXPECT_EQ(1, windows.Get(0)->hasAuth);
+  EXPECT_STREQ("D301", windows.Get(0)->devId);
+  EXPECT_EQ(127u, strlen(windows.Get(1)->deviceName));
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->DeleteView("org-1", 501, &q.q); });
   QZWVMSResult_s status{};
   EXPECT_EQ(0, rest->OnDeleteView(id, &status, "org-1", 501));
@@ -190,7 +190,7 @@ TEST_F(VmsFavorites, AlarmMessagesPageByPage) {
 TEST_F(VmsFavorites, ViewsPageByPage) {
   QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
   int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetViewPage("org-1", "DESC", "name", 0, 2, 1, &q.q); });
-  std::vector<QZWView_s> views;
+  QZArrayList<QZWView_s> views;
   QZWViewPageInfo_s page{};
   EXPECT_EQ(0, rest->OnGetViewPage(id, &views, &page, "org-1"));
   EXPECT_EQ(1, page.number);
@@ -198,10 +198,10 @@ TEST_F(VmsFavorites, ViewsPageByPage) {
   EXPECT_EQ(2, page.size);
   EXPECT_EQ(3, page.totalElements);
   EXPECT_EQ(2, page.totalPages);
-  ASSERT_EQ(1u, views.size());
-  EXPECT_EQ(503, views[0].id);
-  EXPECT_STREQ("Parking", views[0].name);
-  EXPECT_EQ(9, views[0].screenNum);
+  ASSERT_EQ(1, views.Count());
+  EXPECT_EQ(503, views.Get(0)->id);
+  EXPECT_STREQ("Parking", views.Get(0)->name);
+  EXPECT_EQ(9, views.Get(0)->screenNum);
   kit::CloudRequest asked = Of("getViewPage")[0];
   EXPECT_EQ("1", asked.BodyValue("page.number"));
   EXPECT_EQ("2", asked.BodyValue("page.size"));
