@@ -117,9 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: {
       commId = cloud->GetServerComponent("org", out);
       fuzz::ParseAsReply(engine, commId, reply);
-      std::vector<QZWServerComponent_s> components;
+      QZArrayList<QZWServerComponent_s> components;
       cloud->OnGetServerComponent(commId, &components, "org");
-      for (const QZWServerComponent_s& c : components) {
+      for (int32_t i_components = 0; i_components < components.Count(); ++i_components) {
+        const QZWServerComponent_s& c = *components.Get(i_components);
         fuzz::Terminated(c.name, sizeof(c.name));
         fuzz::Terminated(c.version, sizeof(c.version));
       }

@@ -318,7 +318,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // "deviceList", in order, elements that are no objects skipped.
   int GetDeviceInSite(const char* organization, int64_t siteId, const std::vector<std::string>& deviceTypes,
                       RecordQueue* outQueue);
-  int OnGetDeviceInSite(int commId, std::vector<QZWSiteDevice_s>* list);
+  int OnGetDeviceInSite(int commId, QZArrayList<QZWSiteDevice_s>* list);
   // ---- VMS device lists of regions and sites (engine/requests/vms/) ----
   // The devices of a region of a project.
   int GetDeviceInRegion(const char* organization, int projectId, int regionId, RecordQueue* outQueue);
@@ -402,7 +402,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetRelayServerUrl(int commId, QZWRelayServer_s* server);
   // One record per element of "componentList" of "result" (texts cut to
   // their fields, empty when missing): the read's code of "result".
-  int OnGetServerComponent(int commId, std::vector<QZWServerComponent_s>* list, const char* organization);
+  int OnGetServerComponent(int commId, QZArrayList<QZWServerComponent_s>* list, const char* organization);
   // ---- end VMS device passwords and server configuration ----
   // ---- VMS favorites and views (engine/requests/vms/) ----
   // Id lists of more than QZW_VMS_DEVICE_IDS_MAX are refused (-7); a zero

@@ -95,7 +95,7 @@ int QZWCOMMHLCLOUD::OnGetRelayServerUrl(int commId, QZWRelayServer_s* server) {
   return VmsReadGroupRow(pComm, commId, VmsRow(VMS_REQ_RELAY_SERVER_URL).comm, kVmsResult, -1, kRelayFields, 4, server);
 }
 
-int QZWCOMMHLCLOUD::OnGetServerComponent(int commId, std::vector<QZWServerComponent_s>* list,
+int QZWCOMMHLCLOUD::OnGetServerComponent(int commId, QZArrayList<QZWServerComponent_s>* list,
                                          const char* organization) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
@@ -111,7 +111,10 @@ int QZWCOMMHLCLOUD::OnGetServerComponent(int commId, std::vector<QZWServerCompon
        item = item->next) {
     QZWServerComponent_s c{};
     VmsReadJsonFields(item, kComponentFields, 2, &c);
-    list->push_back(c);
+    if (list->AppendCopy(c) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;

@@ -46,7 +46,7 @@ int QZWCOMMHLCLOUD::GetDeviceInSite(const char* organization, int64_t siteId,
   return VmsSend(pComm, VMS_REQ_SITE_DEVICES, args, outQueue);
 }
 
-int QZWCOMMHLCLOUD::OnGetDeviceInSite(int commId, std::vector<QZWSiteDevice_s>* list) {
+int QZWCOMMHLCLOUD::OnGetDeviceInSite(int commId, QZArrayList<QZWSiteDevice_s>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
   int read = pComm->GetValueString(&text, kVmsResult, commId, VmsRow(VMS_REQ_SITE_DEVICES).comm);
@@ -54,7 +54,10 @@ int QZWCOMMHLCLOUD::OnGetDeviceInSite(int commId, std::vector<QZWSiteDevice_s>* 
   cJSON* root = cJSON_Parse(text.c_str());
   const cJSON* devices = root != nullptr ? cJSON_GetObjectItemCaseSensitive(root, "deviceList") : nullptr;
   for (const cJSON* item = cJSON_IsArray(devices) ? devices->child : nullptr; item != nullptr; item = item->next) {
-    if (cJSON_IsObject(item)) list->push_back(ReadSiteDevice(item));
+    if (cJSON_IsObject(item) && list->AppendCopy(ReadSiteDevice(item)) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;

@@ -27,7 +27,7 @@ int32_t IPCAppVMSDeviceInSiteTask::SendRequest(QZWCOMMHLCLOUD* object) {
 }
 
 void IPCAppVMSDeviceInSiteTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
-  std::vector<QZWSiteDevice_s> devices;
+  QZArrayList<QZWSiteDevice_s> devices;
   int32_t read = object != nullptr ? object->OnGetDeviceInSite(commId, &devices) : IPC_ERR;
   IPCDeviceListContext* lists = pContext->GetDeviceListContext();
   if (lists == nullptr) return ReadFailed(IPC_ERR);
@@ -35,8 +35,8 @@ void IPCAppVMSDeviceInSiteTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
     IPCDeviceListLock lock(pContext);
     IPCSITEDEVICELIST* site = lists->GetSiteDeviceList();
     site->Clear();
-    for (size_t i = 0; read == 0 && i < devices.size(); ++i) {
-      const QZWSiteDevice_s& d = devices[i];
+    for (int32_t i = 0; read == 0 && i < devices.Count(); ++i) {
+      const QZWSiteDevice_s& d = *devices.Get(i);
       QZWDeviceInSite* entry = new (std::nothrow) QZWDeviceInSite();
       if (entry == nullptr) break;
       entry->id = d.id;

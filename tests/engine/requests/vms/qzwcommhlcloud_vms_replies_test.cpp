@@ -113,19 +113,19 @@ TEST_F(VmsReplyReaders, PasswordAndConfigurationReplies) {
   id = Answered(R"({"result":{"url":"relay.test"}})", [&] { return vms_->GetRelayServerUrl("o", 1, 1, &q_.q); });
   EXPECT_LT(vms_->OnGetRelayServerUrl(id, &relay), 0);
 
-  std::vector<QZWServerComponent_s> components;
+  QZArrayList<QZWServerComponent_s> components;
   const std::string longName(300, 'n');
   id = Answered(R"({"result":{"componentList":[{"name":")" + longName + R"("},{"version":"2"}]}})",
                 [&] { return vms_->GetServerComponent("o", &q_.q); });
   EXPECT_EQ(0, vms_->OnGetServerComponent(id, &components, "o"));
-  ASSERT_EQ(2u, components.size());
-  EXPECT_EQ(255u, strlen(components[0].name));
-  EXPECT_STREQ("", components[0].version);
-  EXPECT_STREQ("2", components[1].version);
-  components.clear();
+  ASSERT_EQ(2, components.Count());
+  EXPECT_EQ(255u, strlen(components.Get(0)->name));
+  EXPECT_STREQ("", components.Get(0)->version);
+  EXPECT_STREQ("2", components.Get(1)->version);
+  components.Clear();
   id = Answered(R"({"result":{"componentList":[]}})", [&] { return vms_->GetServerComponent("o", &q_.q); });
   EXPECT_EQ(0, vms_->OnGetServerComponent(id, &components, "o"));
-  EXPECT_TRUE(components.empty());
+  EXPECT_TRUE(components.IsEmpty());
 }
 
 }  // namespace
