@@ -29,11 +29,12 @@ namespace {
 fuzz::RequestRig<QZWCOMMHLCLOUD>* g_rig = nullptr;
 
 void CheckRegion(QZWCOMMHLCLOUD* cloud, int commId) {
-  std::vector<QZWRegionDevice_s> list;
+  QZArrayList<QZWRegionDevice_s> list;
   int count = -1;
   if (cloud->OnGetDeviceInRegion(commId, &list, &count) != 0) abort();
-  if (count != (int)list.size()) abort();
-  for (const QZWRegionDevice_s& d : list) {
+  if (count != list.Count()) abort();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const QZWRegionDevice_s& d = *list.Get(i);
     fuzz::Terminated(d.devId, sizeof(d.devId));
     fuzz::Terminated(d.deviceName, sizeof(d.deviceName));
     fuzz::Terminated(d.deviceModel, sizeof(d.deviceModel));

@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::ParseAsReply(engine, commId, reply);
       QZArrayList<QZWAlarm_s> alarms;
       cloud->OnGetRealtimeAlarmList(commId, &alarms, "org");
-      for (int32_t i_alarms = 0; i_alarms < alarms.Count(); ++i_alarms) {
-        const QZWAlarm_s& a = *alarms.Get(i_alarms);
+      for (int32_t i = 0; i < alarms.Count(); ++i) {
+        const QZWAlarm_s& a = *alarms.Get(i);
         fuzz::Terminated(a.fileKey, sizeof(a.fileKey));
         fuzz::Terminated(a.sitePath, sizeof(a.sitePath));
         fuzz::Terminated(a.resource, sizeof(a.resource));
@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::ParseAsReply(engine, commId, reply);
       QZArrayList<QZWServerComponent_s> components;
       cloud->OnGetServerComponent(commId, &components, "org");
-      for (int32_t i_components = 0; i_components < components.Count(); ++i_components) {
-        const QZWServerComponent_s& c = *components.Get(i_components);
+      for (int32_t i = 0; i < components.Count(); ++i) {
+        const QZWServerComponent_s& c = *components.Get(i);
         fuzz::Terminated(c.name, sizeof(c.name));
         fuzz::Terminated(c.version, sizeof(c.version));
       }

@@ -331,7 +331,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // of "id" values. A record one of whose plain values could not be read
   // has its username emptied; a password that could not be read is empty.
   // 0, or -1 without a list.
-  int OnGetDeviceInRegion(int commId, std::vector<QZWRegionDevice_s>* list, int* count);
+  int OnGetDeviceInRegion(int commId, QZArrayList<QZWRegionDevice_s>* list, int* count);
   // The basic information of count played devices (0..QZW_VMS_BASIC_INFO_IDS_MAX;
   // -7 for more or a null list with a count, nothing queued).
   int GetBasicInfos(const char* organization, const int64_t* deviceIds, int count, RecordQueue* outQueue);
@@ -543,13 +543,13 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // "getDeviceDetails" (one device by its id): appends exactly one record
   // to devices, read from "result" (a reply without it gives the defaults).
   // 0, or negative when the record has no "siteId" (siteId then 0).
-  int OnGetDeviceByDeviceId(int commId, std::vector<QZWRegionDevice_s>* devices);
+  int OnGetDeviceByDeviceId(int commId, QZArrayList<QZWRegionDevice_s>* devices);
   // "getIpcPage" (one page of a site's devices): page from "page", *count
   // the number of elements of "content", one record appended per element
   // in reply order (at most QZW_REGION_DEVICE_PAGE_READ_MAX; the rest are
   // counted, not read). 0 when an element was read; with none, the OR of
   // the two page reads (0 when "last" and "number" were both there).
-  int OnGetDevicePage(int commId, std::vector<QZWRegionDevice_s>* devices, QZWDevicePageInfo_s* page, int* count);
+  int OnGetDevicePage(int commId, QZArrayList<QZWRegionDevice_s>* devices, QZWDevicePageInfo_s* page, int* count);
   // ---- end VMS device detail readers ----
   // ---- the cloud's check of a device's user (qzwcommhlcloud_user_check.cpp) ----
   // POST "/api/v1/app/vms/<organization>/sites/<siteId>/devices/<deviceId>"

@@ -38,7 +38,7 @@ void QZWRegionDeviceWipe(QZWRegionDevice_s* device) {
   for (size_t i = 0; i < sizeof(device->password); ++i) p[i] = 0;
 }
 
-int QZWCOMMHLCLOUD::OnGetDeviceByDeviceId(int commId, std::vector<QZWRegionDevice_s>* devices) {
+int QZWCOMMHLCLOUD::OnGetDeviceByDeviceId(int commId, QZArrayList<QZWRegionDevice_s>* devices) {
   if (devices == nullptr) return -1;
   std::string text;
   int read = pComm != nullptr ? pComm->GetValueString(&text, kVmsResult, commId, kDeviceDetailsComm) : -1;
@@ -48,16 +48,17 @@ int QZWCOMMHLCLOUD::OnGetDeviceByDeviceId(int commId, std::vector<QZWRegionDevic
   // nothing was read.
   int r = VmsReadRegionDevice(root, VMS_DETAIL_ONE_DEVICE, &device);
   cJSON_Delete(root);
-  devices->push_back(device);
+  int kept = devices->AppendCopy(device);
   QZWRegionDeviceWipe(&device);
+  if (kept != 0) return -1;
   if (r != 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Device %lld of the device details reply has no site ********\n",
-           (long long)devices->back().id);
+           (long long)devices->Get(devices->Count() - 1)->id);
   }
   return r;
 }
 
-int QZWCOMMHLCLOUD::OnGetDevicePage(int commId, std::vector<QZWRegionDevice_s>* devices, QZWDevicePageInfo_s* page,
+int QZWCOMMHLCLOUD::OnGetDevicePage(int commId, QZArrayList<QZWRegionDevice_s>* devices, QZWDevicePageInfo_s* page,
                                     int* count) {
   if (pComm == nullptr || devices == nullptr || page == nullptr || count == nullptr) return -1;
   int pageRead = pComm->GetGroupValueInt(&page->last, "last", "page", commId, kDevicePageComm);
@@ -76,7 +77,7 @@ int QZWCOMMHLCLOUD::OnGetDevicePage(int commId, std::vector<QZWRegionDevice_s>* 
   for (const cJSON* element = content->child; element != nullptr && read < QZW_REGION_DEVICE_PAGE_READ_MAX;
        element = element->next, ++read) {
     VmsReadRegionDevice(element, VMS_DETAIL_PAGE_ELEMENT, &device);
-    devices->push_back(device);
+    if (devices->AppendCopy(device) != 0) break;
   }
   QZWRegionDeviceWipe(&device);
   cJSON_Delete(content);

@@ -78,7 +78,7 @@ int QZWCOMMHLCLOUD::GetDevicePage(const char* organization, int64_t siteId, int 
   return VmsSend(pComm, VMS_REQ_DEVICE_PAGE, args, outQueue);
 }
 
-int QZWCOMMHLCLOUD::OnGetDeviceInRegion(int commId, std::vector<QZWRegionDevice_s>* list, int* count) {
+int QZWCOMMHLCLOUD::OnGetDeviceInRegion(int commId, QZArrayList<QZWRegionDevice_s>* list, int* count) {
   if (pComm == nullptr || list == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_DEVICE_IN_REGION).comm;
   int n = pComm->GetGroupValueCount("id", kVmsResult, commId, comm);
@@ -92,7 +92,9 @@ int QZWCOMMHLCLOUD::OnGetDeviceInRegion(int commId, std::vector<QZWRegionDevice_
       d.username[0] = '\0';
     }
     if (VmsReadGroupRow(pComm, commId, comm, kVmsResult, i, kRegionPasswordField, 1, &d) != 0) d.password[0] = '\0';
-    list->push_back(d);
+    int kept = list->AppendCopy(d);
+    QZWRegionDeviceWipe(&d);
+    if (kept != 0) return -1;
   }
   return 0;
 }

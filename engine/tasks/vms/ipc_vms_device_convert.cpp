@@ -74,8 +74,8 @@ IPCDEVICE* IPCVmsConvertDevice(IPCAPPCONTEXT* context, const QZWRegionDevice_s& 
   return d;
 }
 
-void IPCVmsWipeRecords(std::vector<QZWRegionDevice_s>* records) {
-  for (QZWRegionDevice_s& r : *records) QZWRegionDeviceWipe(&r);
+void IPCVmsWipeRecords(QZArrayList<QZWRegionDevice_s>* records) {
+  for (int32_t i = 0; i < records->Count(); ++i) QZWRegionDeviceWipe(records->Get(i));
 }
 
 void IPCVmsWriteMadeUpModuleSpec(IPCDEVICE* d) {

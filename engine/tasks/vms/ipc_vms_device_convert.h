@@ -67,7 +67,7 @@ void IPCVmsApplyCapabilities(IPCDEVICE* device, const QZWRegionDevice_s& record,
 void IPCVmsApplyAddress(IPCAPPCONTEXT* context, IPCDEVICE* device, const QZWRegionDevice_s& record);
 
 // The device logins of a reply's records leave memory once converted.
-void IPCVmsWipeRecords(std::vector<QZWRegionDevice_s>* records);
+void IPCVmsWipeRecords(QZArrayList<QZWRegionDevice_s>* records);
 
 // How converted records join the cloud list.
 struct IPCVmsMergeOptions {

@@ -23,7 +23,7 @@ int32_t IPCAppVMSDevicePassthroughTask::SendRequest(QZWCOMMHLCLOUD* object) {
 
 void IPCAppVMSDevicePassthroughTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
   if (object == nullptr || !AnsweredOrModuleSpecUnreadable()) return;
-  std::vector<QZWRegionDevice_s> records;
+  QZArrayList<QZWRegionDevice_s> records;
   QZWDevicePageInfo_s page{};
   int32_t count = 0;
   int32_t read = object->OnGetDevicePage(commId, &records, &page, &count);
@@ -40,7 +40,8 @@ void IPCAppVMSDevicePassthroughTask::Store(QZWCOMMHLCLOUD* object, int32_t commI
   } else if (count > IPC_VMS_MERGE_MAX) {
     Refuse();
   } else {
-    for (const QZWRegionDevice_s& r : records) {
+    for (int32_t i = 0; i < records.Count(); ++i) {
+      const QZWRegionDevice_s& r = *records.Get(i);
       // A record without a MAC names no device the engine can reach.
       if (r.macAddress[0] != '\0') ConvertRecord(r, llSiteId, true);
     }
@@ -60,14 +61,14 @@ int32_t IPCAppVMSDeviceByDeviceIdTask::SendRequest(QZWCOMMHLCLOUD* object) {
 
 void IPCAppVMSDeviceByDeviceIdTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
   if (object == nullptr || !AnsweredOrModuleSpecUnreadable()) return;
-  std::vector<QZWRegionDevice_s> records;
+  QZArrayList<QZWRegionDevice_s> records;
   // A record without its site still converts (its key is then 0).
   object->OnGetDeviceByDeviceId(commId, &records);
-  if (records.empty() || records[0].id <= 0) {
+  if (records.IsEmpty() || records.Get(0)->id <= 0) {
     // Asking again would bring the same reply: no device, a failure.
     Refuse();
   } else {
-    ConvertRecord(records[0], records[0].siteId, false);
+    ConvertRecord(*records.Get(0), records.Get(0)->siteId, false);
     const IPCVmsMergeOptions merge{-1, -1};
     if (IPCVmsMergeDevices(pContext, &converted_, merge) < 0) Refuse();
   }

@@ -34,15 +34,16 @@ int32_t IPCAppVMSDeviceInRegionTask::SendRequest(QZWCOMMHLCLOUD* object) {
 
 void IPCAppVMSDeviceInRegionTask::Store(QZWCOMMHLCLOUD* object, int32_t commId) {
   if (object == nullptr || !Answered()) return;
-  std::vector<QZWRegionDevice_s> records;
+  QZArrayList<QZWRegionDevice_s> records;
   int32_t read = object->OnGetDeviceInRegion(commId, &records, nullptr);
   if (read != 0) {
     ReadFailed(read);
-  } else if (records.size() > IPC_VMS_MERGE_MAX) {
+  } else if (records.Count() > IPC_VMS_MERGE_MAX) {
     Refuse();
   } else {
     const IPCVmsConvertOptions options{acVmsId, iProjectId, false, false};
-    for (const QZWRegionDevice_s& r : records) {
+    for (int32_t i = 0; i < records.Count(); ++i) {
+      const QZWRegionDevice_s& r = *records.Get(i);
       // A record without a MAC names no device the engine can reach.
       if (r.macAddress[0] != '\0') Keep(IPCVmsConvertDevice(pContext, r, options));
     }

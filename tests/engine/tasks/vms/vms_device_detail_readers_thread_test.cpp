@@ -307,16 +307,16 @@ TEST_F(VmsDeviceDetails, OneDeviceByItsIdAsTheServerTableGivesIt) {
     SCOPED_TRACE(c.deviceId);
     int id = Sent([&](QZWCOMMHLCLOUD* o) { return SendDetail(o, &q, c.deviceId); });
     ASSERT_GT(id, 0);
-    std::vector<QZWRegionDevice_s> devices;
+    QZArrayList<QZWRegionDevice_s> devices;
     int r = ctx->GetVmsFamilyComm()->OnGetDeviceByDeviceId(id, &devices);
     EXPECT_EQ(c.siteGiven, r == 0) << r;
-    ASSERT_EQ(1u, devices.size());
-    Check(devices[0], c.wants);
+    ASSERT_EQ(1, devices.Count());
+    Check(*devices.Get(0), c.wants);
   }
 }
 
 TEST_F(VmsDeviceDetails, TheDevicesPasswordIsReadAndNeverShown) {
-  std::vector<QZWRegionDevice_s> devices;
+  QZArrayList<QZWRegionDevice_s> devices;
   {
     kit::LogCapture log("orvex-vms-details-log-", QZWLOG_MOD_COMM);
     QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
@@ -327,15 +327,15 @@ TEST_F(VmsDeviceDetails, TheDevicesPasswordIsReadAndNeverShown) {
     EXPECT_NE(std::string::npos, text.find("getDeviceDetails"));
     EXPECT_EQ(std::string::npos, text.find("password-35-")) << "the device's password reached the log";
   }
-  ASSERT_EQ(1u, devices.size());
-  EXPECT_TRUE(Padded("password", 35) == devices[0].password);
+  ASSERT_EQ(1, devices.Count());
+  EXPECT_TRUE(Padded("password", 35) == devices.Get(0)->password);
   int id = Sent([&](QZWCOMMHLCLOUD* o) { return SendDetail(o, &q, 404); });
   ctx->GetVmsFamilyComm()->OnGetDeviceByDeviceId(id, &devices);
-  ASSERT_EQ(2u, devices.size());
-  EXPECT_TRUE(Padded("password", 36, QZW_VMS_DEVICE_PASSWORD_BYTES) == devices[1].password);
-  QZWRegionDeviceWipe(&devices[1]);
-  EXPECT_EQ('\0', devices[1].password[0]);
-  EXPECT_EQ('\0', devices[1].username[0]);
+  ASSERT_EQ(2, devices.Count());
+  EXPECT_TRUE(Padded("password", 36, QZW_VMS_DEVICE_PASSWORD_BYTES) == devices.Get(1)->password);
+  QZWRegionDeviceWipe(&*devices.Get(1));
+  EXPECT_EQ('\0', devices.Get(1)->password[0]);
+  EXPECT_EQ('\0', devices.Get(1)->username[0]);
 }
 
 struct PageCase {
@@ -379,17 +379,17 @@ TEST_F(VmsDeviceDetails, PagesOfASitesDevices) {
     SCOPED_TRACE(c.number);
     int id = Sent([&](QZWCOMMHLCLOUD* o) { return SendPage(o, &q, c.number); });
     ASSERT_GT(id, 0);
-    std::vector<QZWRegionDevice_s> devices;
+    QZArrayList<QZWRegionDevice_s> devices;
     QZWDevicePageInfo_s page{-5, -5};
     int count = -1;
     int r = ctx->GetVmsFamilyComm()->OnGetDevicePage(id, &devices, &page, &count);
     EXPECT_EQ(c.result == 0, r == 0) << r;
     EXPECT_EQ(c.count, count);
-    EXPECT_EQ((size_t)c.count, devices.size());
+    EXPECT_EQ(c.count, devices.Count());
     EXPECT_EQ(c.last, page.last);
     EXPECT_EQ(c.pageNumber, page.number);
     for (const auto& w : c.wants) {
-      if (w.first < devices.size()) Check(devices[w.first], {w.second});
+      if ((int32_t)w.first < devices.Count()) Check(*devices.Get((int32_t)w.first), {w.second});
     }
   }
 }

@@ -32,10 +32,13 @@ std::string Padded(const std::string& name, size_t length) {
 // Passwords are compared without printing them.
 bool SameSecret(const char* got, const char* want) { return strcmp(got, want) == 0; }
 
+// The records read, as values to compare.
 std::vector<QZWRegionDevice_s> RegionOf(QZWCOMMHLCLOUD* o, int id, int* count) {
-  std::vector<QZWRegionDevice_s> list;
+  QZArrayList<QZWRegionDevice_s> list;
   EXPECT_EQ(0, o->OnGetDeviceInRegion(id, &list, count));
-  return list;
+  std::vector<QZWRegionDevice_s> values;
+  for (int32_t i = 0; i < list.Count(); ++i) values.push_back(*list.Get(i));
+  return values;
 }
 
 std::vector<QZWVMSPlayingDeviceInfo_s> PlayingOf(QZWCOMMHLCLOUD* o, int id, const char* org) {
