@@ -131,10 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       commId = cloud->DeleteEvidences("org", {1, 2}, "p", out);
       fuzz::ParseAsReply(engine, commId, reply);
       QZWEvidenceDeleteMessage overall;
-      std::vector<QZWEvidenceDeleteMessage> list;
+      QZArrayList<QZWEvidenceDeleteMessage> list;
       cloud->OnDeleteEvidences(commId, &overall, &list, "org");
-      list.push_back(overall);
-      for (const QZWEvidenceDeleteMessage& m : list) {
+      if (list.AppendCopy(overall) != 0) abort();
+      for (int32_t i = 0; i < list.Count(); ++i) {
+        const QZWEvidenceDeleteMessage& m = *list.Get(i);
         fuzz::Terminated(m.evidenceName, sizeof(m.evidenceName));
         fuzz::Terminated(m.message, sizeof(m.message));
       }
@@ -144,10 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       commId = cloud->DeleteEvidenceFiles("org", 1, {2}, out);
       fuzz::ParseAsReply(engine, commId, reply);
       QZWEvidenceFileDeleteMessage overall;
-      std::vector<QZWEvidenceFileDeleteMessage> list;
+      QZArrayList<QZWEvidenceFileDeleteMessage> list;
       cloud->OnDeleteEvidenceFiles(commId, &overall, &list, "org");
-      list.push_back(overall);
-      for (const QZWEvidenceFileDeleteMessage& m : list) {
+      if (list.AppendCopy(overall) != 0) abort();
+      for (int32_t i = 0; i < list.Count(); ++i) {
+        const QZWEvidenceFileDeleteMessage& m = *list.Get(i);
         fuzz::Terminated(m.fileName, sizeof(m.fileName));
         fuzz::Terminated(m.message, sizeof(m.message));
       }

@@ -480,7 +480,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // Tags of type exactly "TYPE" into typeTags, "RESULT" into resultTags;
   // any other tag (or a row with a value missing) is not kept and makes
   // the result -1. 0 for no rows.
-  int OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>* typeTags, std::vector<QZWEvidenceTag_s>* resultTags);
+  int OnGetPredefinedTag(int commId, QZArrayList<QZWEvidenceTag_s>* typeTags, QZArrayList<QZWEvidenceTag_s>* resultTags);
   // An empty organisation or name is refused (-7); more than
   // QZW_EVIDENCE_IDS_MAX ids too, never cut.
   int AddEvidence(const char* organization, const QZWEvidenceWrite_s& evidence, RecordQueue* outQueue);
@@ -494,12 +494,12 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnEditEvidence(int commId, const char* organization, QZWVMSResult_s* status);
   // The overall status inside "result" and one record per element of its
   // "list": the read's code of "result".
-  int OnDeleteEvidences(int commId, QZWEvidenceDeleteMessage* overall, std::vector<QZWEvidenceDeleteMessage>* list,
+  int OnDeleteEvidences(int commId, QZWEvidenceDeleteMessage* overall, QZArrayList<QZWEvidenceDeleteMessage>* list,
                         const char* organization);
   // The overall status at the reply's top, one record per element of the
   // "list" of "result": the OR of the three reads.
   int OnDeleteEvidenceFiles(int commId, QZWEvidenceFileDeleteMessage* overall,
-                            std::vector<QZWEvidenceFileDeleteMessage>* list, const char* organization);
+                            QZArrayList<QZWEvidenceFileDeleteMessage>* list, const char* organization);
   // ---- end VMS evidences ----
   // ---- VMS cloud-storage lists (engine/requests/vms/) ----
   // Days with recordings of a site's device: deviceId when 1 or more,

@@ -140,7 +140,7 @@ int QZWCOMMHLCLOUD::OnEditEvidence(int commId, const char* organization, QZWVMSR
 }
 
 int QZWCOMMHLCLOUD::OnDeleteEvidences(int commId, QZWEvidenceDeleteMessage* overall,
-                                      std::vector<QZWEvidenceDeleteMessage>* list, const char* organization) {
+                                      QZArrayList<QZWEvidenceDeleteMessage>* list, const char* organization) {
   if (pComm == nullptr || overall == nullptr || list == nullptr) return -1;
   int read = 0;
   cJSON* root = ResultOf(pComm, commId, VMS_REQ_DELETE_EVIDENCES, &read);
@@ -153,7 +153,10 @@ int QZWCOMMHLCLOUD::OnDeleteEvidences(int commId, QZWEvidenceDeleteMessage* over
       VmsCopyJsonText(m.message, sizeof(m.message), e, "message");
       m.evidenceId = VmsJsonInt64(e, "evidenceId", -1);
       VmsCopyJsonText(m.evidenceName, sizeof(m.evidenceName), e, "evidenceName");
-      list->push_back(m);
+      if (list->AppendCopy(m) != 0) {
+        read = -1;
+        break;
+      }
     }
   }
   cJSON_Delete(root);
@@ -161,7 +164,7 @@ int QZWCOMMHLCLOUD::OnDeleteEvidences(int commId, QZWEvidenceDeleteMessage* over
 }
 
 int QZWCOMMHLCLOUD::OnDeleteEvidenceFiles(int commId, QZWEvidenceFileDeleteMessage* overall,
-                                          std::vector<QZWEvidenceFileDeleteMessage>* list, const char* organization) {
+                                          QZArrayList<QZWEvidenceFileDeleteMessage>* list, const char* organization) {
   if (pComm == nullptr || overall == nullptr || list == nullptr) return -1;
   QZWVMSResult_s status{};
   status.errorCode = overall->errorCode;
@@ -176,7 +179,10 @@ int QZWCOMMHLCLOUD::OnDeleteEvidenceFiles(int commId, QZWEvidenceFileDeleteMessa
     VmsCopyJsonText(m.message, sizeof(m.message), e, "message");
     m.fileId = VmsJsonInt64(e, "fileId", -1);
     VmsCopyJsonText(m.fileName, sizeof(m.fileName), e, "fileName");
-    list->push_back(m);
+    if (list->AppendCopy(m) != 0) {
+      read = -1;
+      break;
+    }
   }
   cJSON_Delete(root);
   return Logged(r | read, "delete evidence files", organization);

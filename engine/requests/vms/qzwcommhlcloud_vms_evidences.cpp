@@ -193,8 +193,8 @@ int QZWCOMMHLCLOUD::OnGetEvidenceFilePage(int commId, std::vector<QZWEvidenceSim
   return read;
 }
 
-int QZWCOMMHLCLOUD::OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>* typeTags,
-                                       std::vector<QZWEvidenceTag_s>* resultTags) {
+int QZWCOMMHLCLOUD::OnGetPredefinedTag(int commId, QZArrayList<QZWEvidenceTag_s>* typeTags,
+                                       QZArrayList<QZWEvidenceTag_s>* resultTags) {
   if (pComm == nullptr || typeTags == nullptr || resultTags == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_PREDEFINED_TAGS).comm;
   int n = pComm->GetGroupValueCount("id", kVmsResult, commId, comm);
@@ -203,9 +203,9 @@ int QZWCOMMHLCLOUD::OnGetPredefinedTag(int commId, std::vector<QZWEvidenceTag_s>
     QZWEvidenceTag_s tag{};
     int got = VmsReadGroupRow(pComm, commId, comm, kVmsResult, i, kEvidenceTagFields, 4, &tag);
     if (got == 0 && strcmp(tag.type, "TYPE") == 0) {
-      typeTags->push_back(tag);
+      if (typeTags->AppendCopy(tag) != 0) return -1;
     } else if (got == 0 && strcmp(tag.type, "RESULT") == 0) {
-      resultTags->push_back(tag);
+      if (resultTags->AppendCopy(tag) != 0) return -1;
     } else {
       r = -1;
     }

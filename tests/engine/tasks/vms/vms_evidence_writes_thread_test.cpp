@@ -93,46 +93,46 @@ TEST_F(VmsEvidenceWrites, EachWriteAsTheServerTablesIt) {
        "deleteEvidences", "/api/v1/app/vms/org-1/evidences/deleteEvidences", R"({"idList": [5001, 5002, 5003], "password": "***"})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWEvidenceDeleteMessage overall;
-         std::vector<QZWEvidenceDeleteMessage> list;
+         QZArrayList<QZWEvidenceDeleteMessage> list;
          EXPECT_EQ(0, o->OnDeleteEvidences(id, &overall, &list, "org-1"));
          EXPECT_STREQ("2 of 3 deleted", overall.message);
          EXPECT_EQ(-30203, overall.errorCode);
-         ASSERT_EQ(4u, list.size());
-         EXPECT_EQ(5001, list[0].evidenceId);
-         EXPECT_STREQ("Broken window", list[0].evidenceName);
-         EXPECT_EQ(0, list[0].errorCode);
-         EXPECT_STREQ("success", list[0].message);
+         ASSERT_EQ(4, list.Count());
+         EXPECT_EQ(5001, list.Get(0)->evidenceId);
+         EXPECT_STREQ("Broken window", list.Get(0)->evidenceName);
+         EXPECT_EQ(0, list.Get(0)->errorCode);
+         EXPECT_STREQ("success", list.Get(0)->message);
          // Texts at their field sizes arrive whole.
-         EXPECT_EQ(64u, strlen(list[1].evidenceName));
-         EXPECT_EQ(399u, strlen(list[1].message));
-         EXPECT_EQ(5003, list[2].evidenceId);
-         EXPECT_EQ(-30204, list[2].errorCode);
-         EXPECT_STREQ("the evidence is locked", list[2].message);
+         EXPECT_EQ(64u, strlen(list.Get(1)->evidenceName));
+         EXPECT_EQ(399u, strlen(list.Get(1)->message));
+         EXPECT_EQ(5003, list.Get(2)->evidenceId);
+         EXPECT_EQ(-30204, list.Get(2)->errorCode);
+         EXPECT_STREQ("the evidence is locked", list.Get(2)->message);
          // An empty element: every value missing.
-         EXPECT_EQ(-1, list[3].evidenceId);
-         EXPECT_EQ(-1, list[3].errorCode);
-         EXPECT_STREQ("", list[3].evidenceName);
+         EXPECT_EQ(-1, list.Get(3)->evidenceId);
+         EXPECT_EQ(-1, list.Get(3)->errorCode);
+         EXPECT_STREQ("", list.Get(3)->evidenceName);
        }},
       {"files of an evidence deleted",
        [this](QZWCOMMHLCLOUD* o) { return o->DeleteEvidenceFiles("org-1", 5001, {6001, 6002}, &q.q); },
        "deleteEvidenceFiles", "/api/v1/app/vms/org-1/evidences/deleteEvidenceFiles", R"({"evidenceId":5001,"fileIdList":[6001,6002]})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWEvidenceFileDeleteMessage overall;
-         std::vector<QZWEvidenceFileDeleteMessage> list;
+         QZArrayList<QZWEvidenceFileDeleteMessage> list;
          EXPECT_EQ(0, o->OnDeleteEvidenceFiles(id, &overall, &list, "org-1"));
          EXPECT_EQ(-30205, overall.errorCode);
          EXPECT_STREQ("1 of 2 deleted", overall.message);
-         ASSERT_EQ(3u, list.size());
-         EXPECT_EQ(6001, list[0].fileId);
-         EXPECT_STREQ("clip.mp4", list[0].fileName);
-         EXPECT_EQ(0, list[0].errorCode);
-         EXPECT_STREQ("success", list[0].message);
-         EXPECT_EQ(6002, list[1].fileId);
-         EXPECT_EQ(128u, strlen(list[1].fileName));
-         EXPECT_EQ(-30206, list[1].errorCode);
-         EXPECT_STREQ("the file is in use", list[1].message);
-         EXPECT_EQ(-1, list[2].fileId);
-         EXPECT_EQ(-1, list[2].errorCode);
+         ASSERT_EQ(3, list.Count());
+         EXPECT_EQ(6001, list.Get(0)->fileId);
+         EXPECT_STREQ("clip.mp4", list.Get(0)->fileName);
+         EXPECT_EQ(0, list.Get(0)->errorCode);
+         EXPECT_STREQ("success", list.Get(0)->message);
+         EXPECT_EQ(6002, list.Get(1)->fileId);
+         EXPECT_EQ(128u, strlen(list.Get(1)->fileName));
+         EXPECT_EQ(-30206, list.Get(1)->errorCode);
+         EXPECT_STREQ("the file is in use", list.Get(1)->message);
+         EXPECT_EQ(-1, list.Get(2)->fileId);
+         EXPECT_EQ(-1, list.Get(2)->errorCode);
        }},
   };
   RunRows(cases, sizeof(cases) / sizeof(cases[0]));

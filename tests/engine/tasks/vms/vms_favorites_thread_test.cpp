@@ -274,14 +274,14 @@ TEST_F(VmsEvidences, RecordsPagesAndTags) {
   ASSERT_EQ(1u, files.size());
   EXPECT_EQ(-1, files[0].id);
 
-  std::vector<QZWEvidenceTag_s> types, results;
+  QZArrayList<QZWEvidenceTag_s> types, results;
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetPredefinedTag("org-edge", &q.q); });
   // A tag of type "type" (lower case) is kept in neither list: -1.
   EXPECT_EQ(-1, rest->OnGetPredefinedTag(id, &types, &results));
-  ASSERT_EQ(1u, types.size());
-  ASSERT_EQ(1u, results.size());
-  EXPECT_STREQ("Vandalism", types[0].name);
-  EXPECT_STREQ("Reported", results[0].name);
+  ASSERT_EQ(1, types.Count());
+  ASSERT_EQ(1, results.Count());
+  EXPECT_STREQ("Vandalism", types.Get(0)->name);
+  EXPECT_STREQ("Reported", results.Get(0)->name);
   EXPECT_EQ(-7, rest->GetEvidencePage("org-1", QZWEvidencePageQuery_s{0, 0, 0, 0, 0, "", {"a"}, {}, 0, 1}, &q.q));
 }
 
