@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       commId = cloud->GetScheduleImagesList("org", query, out);
       fuzz::ParseAsReply(engine, commId, reply);
       QZWScheduleImagePage_s page;
-      std::vector<QZWScheduleImage_s> images;
+      QZArrayList<QZWScheduleImage_s> images;
       cloud->OnGetScheduleImagesList(commId, &page, &images, "org", 7, 301);
       break;
     }

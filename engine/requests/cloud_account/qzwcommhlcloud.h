@@ -520,7 +520,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetChannelVideoResult(int commId, int32_t* userId, std::vector<CloudIdListReply>* list);
   // The counts ("totalNum", "Index": -1 when missing) and status into
   // page, one image per element of "imageList": the OR of the three reads.
-  int OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* page, std::vector<QZWScheduleImage_s>* list,
+  int OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* page, QZArrayList<QZWScheduleImage_s>* list,
                               const char* organization, int64_t siteId, int64_t deviceId);
   // The recordings of a span in one page of 7000; the query's values
   // only when non-zero.

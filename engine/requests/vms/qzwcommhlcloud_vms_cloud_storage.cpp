@@ -194,7 +194,7 @@ int QZWCOMMHLCLOUD::OnGetChannelVideoResult(int commId, int32_t* userId, std::ve
 }
 
 int QZWCOMMHLCLOUD::OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* page,
-                                            std::vector<QZWScheduleImage_s>* list, const char* organization,
+                                            QZArrayList<QZWScheduleImage_s>* list, const char* organization,
                                             int64_t siteId, int64_t deviceId) {
   if (pComm == nullptr || page == nullptr || list == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_SCHEDULE_IMAGES).comm;
@@ -216,7 +216,10 @@ int QZWCOMMHLCLOUD::OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* 
       image.mediaType = (int32_t)DecimalOf(e, "mediaType", -1);
       image.channel = (int32_t)DecimalOf(e, "channel", -1);
       image.eventFeatures = DecimalOf(e, "eventFeatures", 0);
-      list->push_back(image);
+      if (list->AppendCopy(image) != 0) {
+        read = -1;
+        break;
+      }
     }
     cJSON_Delete(root);
   }

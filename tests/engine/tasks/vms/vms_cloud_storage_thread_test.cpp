@@ -160,33 +160,33 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
        R"("eventType":[4097,4098]})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWScheduleImagePage_s page;
-         std::vector<QZWScheduleImage_s> images;
+         QZArrayList<QZWScheduleImage_s> images;
          EXPECT_EQ(0, o->OnGetScheduleImagesList(id, &page, &images, "org-1", 7, 301));
          EXPECT_EQ(0, page.errorCode);
          EXPECT_EQ("success", page.message);
          EXPECT_EQ(3, page.totalNum);
          EXPECT_EQ(5, page.index);
-         ASSERT_EQ(3u, images.size());
-         EXPECT_EQ("1765000000000", images[0].startTime);
-         EXPECT_EQ(1, images[0].index);
-         EXPECT_EQ(65536, images[0].size);
-         EXPECT_EQ("img-301-1", images[0].fileId);
-         EXPECT_EQ(4097, images[0].eventType);
-         EXPECT_EQ(1, images[0].mediaType);
-         EXPECT_EQ(1, images[0].channel);
-         EXPECT_EQ(12884901888LL, images[0].eventFeatures);
+         ASSERT_EQ(3, images.Count());
+         EXPECT_EQ("1765000000000", images.Get(0)->startTime);
+         EXPECT_EQ(1, images.Get(0)->index);
+         EXPECT_EQ(65536, images.Get(0)->size);
+         EXPECT_EQ("img-301-1", images.Get(0)->fileId);
+         EXPECT_EQ(4097, images.Get(0)->eventType);
+         EXPECT_EQ(1, images.Get(0)->mediaType);
+         EXPECT_EQ(1, images.Get(0)->channel);
+         EXPECT_EQ(12884901888LL, images.Get(0)->eventFeatures);
          // The event type and features as numbers.
-         EXPECT_EQ(4098, images[1].eventType);
-         EXPECT_EQ(2, images[1].mediaType);
-         EXPECT_EQ(4294967297LL, images[1].eventFeatures);
+         EXPECT_EQ(4098, images.Get(1)->eventType);
+         EXPECT_EQ(2, images.Get(1)->mediaType);
+         EXPECT_EQ(4294967297LL, images.Get(1)->eventFeatures);
          // An image lacking its start time and file id: both "-1".
-         EXPECT_EQ("-1", images[2].startTime);
-         EXPECT_EQ("-1", images[2].fileId);
-         EXPECT_EQ(3, images[2].index);
-         EXPECT_EQ(-1, images[2].size);
-         EXPECT_EQ(-1, images[2].eventType);
-         EXPECT_EQ(-1, images[2].channel);
-         EXPECT_EQ(0, images[2].eventFeatures);
+         EXPECT_EQ("-1", images.Get(2)->startTime);
+         EXPECT_EQ("-1", images.Get(2)->fileId);
+         EXPECT_EQ(3, images.Get(2)->index);
+         EXPECT_EQ(-1, images.Get(2)->size);
+         EXPECT_EQ(-1, images.Get(2)->eventType);
+         EXPECT_EQ(-1, images.Get(2)->channel);
+         EXPECT_EQ(0, images.Get(2)->eventFeatures);
        }},
       {"schedule images with a numeric index",
        [this](QZWCOMMHLCLOUD* o) {
@@ -199,11 +199,11 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
        R"({"startTime":"","endTime":"","index":0,"number":0,"event_feature":"","eventType":[]})",
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWScheduleImagePage_s page;
-         std::vector<QZWScheduleImage_s> images;
+         QZArrayList<QZWScheduleImage_s> images;
          EXPECT_EQ(0, o->OnGetScheduleImagesList(id, &page, &images, "org-1", 7, 311));
          EXPECT_EQ(0, page.totalNum);
          EXPECT_EQ(2, page.index);
-         EXPECT_TRUE(images.empty());
+         EXPECT_TRUE(images.IsEmpty());
        }},
       {"schedule images without counts",
        [this](QZWCOMMHLCLOUD* o) {
@@ -215,7 +215,7 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
        "getScheduleImagesList", "/api/v1/app/vms/org-1/sites/7/devices/321/getScheduleImagesList", nullptr,
        [](QZWCOMMHLCLOUD* o, int id) {
          QZWScheduleImagePage_s page;
-         std::vector<QZWScheduleImage_s> images;
+         QZArrayList<QZWScheduleImage_s> images;
          EXPECT_EQ(0, o->OnGetScheduleImagesList(id, &page, &images, "org-1", 7, 321));
          EXPECT_EQ(-1, page.totalNum);
          EXPECT_EQ(-1, page.index);
