@@ -39,6 +39,7 @@ using sharekit::BodyList;
 const char kAdded[] = "Add device sharing successfully.";
 const char kAddTimeout[] = "Timeout: Add device sharing.";
 const char kEdited[] = "Edit sharing information successfully.";
+const char kEditTimeout[] = "Timeout: edit sharing information.";
 const char kKnockLog[] = "the device was not told of the share change";
 
 std::string Friend(int i) { return "friend" + std::to_string(i) + "@cloud.test"; }
@@ -63,6 +64,25 @@ std::string FixtureWithFriends(int most) {
   cJSON_Delete(root);
   return out;
 }
+
+// The failure rows every task here answers alike: its comm refused, its
+// business token revoked at every send, no answer until the time-out or a
+// cancel, and the session ended (last: it does not come back).
+struct FaultCase {
+  const char* name;
+  const char* rule;
+  int32_t code;
+  int32_t subCode;
+  bool waits;
+  bool cancel;
+};
+const FaultCase kFaultCases[] = {
+    {"refused", R"("fault": "error", "code": -20680)", IPC_ERR_SERVER, -20680, false, false},
+    {"business token expired", R"("fault": "biz_expired")", IPC_ERR_SERVER, -81700, false, false},
+    {"no answer", R"("fault": "hold", "ms": 60000)", IPC_ERR_TIMEOUT, 0, true, false},
+    {"cancelled", R"("fault": "hold", "ms": 60000)", IPC_ERR_CANCELLED, 0, true, true},
+    {"session over", R"("fault": "session_expired")", IPC_ERR_SERVER, 0, false, false},
+};
 
 class ShareGroupTasks : public sharekit::ShareTaskTest {
  protected:
@@ -108,6 +128,36 @@ class ShareGroupTasks : public sharekit::ShareTaskTest {
     return sharer + " " + device + " " + std::to_string(channel);
   }
   int32_t Stale() { return ctx->GetShareListContext()->GetSharesChanged(); }
+  // Posts under the fault of c on comm and takes the one result, whose code
+  // (and sub-code) must be c's.
+  QZMESSAGE RunFaulted(const FaultCase& c, const char* comm, const std::function<int32_t(uint32_t*)>& post) {
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    int32_t sub = 0;
+    EXPECT_TRUE(cloud.ClearFaults());
+    EXPECT_EQ(0, ctx->GetBizToken(&sub));
+    EXPECT_TRUE(cloud.SetFaults(std::string(R"({"rules": [{"comm": ")") + comm + "\", " + c.rule + "}]}"));
+    const size_t sent = RequestsOf(comm).size();
+    if (c.waits) PlatClockSetManual(1);
+    uint32_t id = 0;
+    EXPECT_EQ(0, post(&id));
+    if (c.waits) {
+      EXPECT_TRUE(kit::Eventually([&] { return RequestsOf(comm).size() > sent; }, 20000));
+      if (c.cancel) {
+        EXPECT_EQ(0, ctx->CancelExecutorTask(id));
+      } else {
+        EXPECT_TRUE(EndsOnManualClock(id, 1000));
+      }
+    }
+    m = One(id);
+    PlatClockSetManual(0);
+    EXPECT_LT(sent, RequestsOf(comm).size());
+    EXPECT_EQ(c.code, m.iParam0) << TextOf(m);
+    if (c.subCode != 0) {
+      EXPECT_EQ(c.subCode, SubCodeOf(m));
+    }
+    return m;
+  }
   static int32_t SubCodeOf(const QZMESSAGE& m) { return (int32_t)(uint32_t)(m.llParam & 0xffffffffu); }
   // The owner list as the next load gives it: fetched again when stale.
   void ReloadOwnerList() {
@@ -206,57 +256,16 @@ TEST_F(ShareGroupTasks, AnAccountTheCloudRefusesFailsTheAddWithItsCode) {
   EXPECT_NE(kAdded, TextOf(m));
 }
 
+// The task's machine does not renew the business token: an expiry fails it.
 TEST_F(ShareGroupTasks, AFailedAddPostsOneFailureAndChangesNoList) {
-  const struct Case {
-    const char* name;
-    const char* faults;
-    int32_t code;
-    int32_t subCode;
-    bool waits;
-    bool cancel;
-  } cases[] = {
-      {"refused", R"({"rules": [{"comm": "shareDeviceListByGroup", "fault": "error", "code": -20680}]})",
-       IPC_ERR_SERVER, -20680, false, false},
-      // The task's machine does not renew the business token.
-      {"business token expired", R"({"rules": [{"comm": "shareDeviceListByGroup", "fault": "biz_expired"}]})",
-       IPC_ERR_SERVER, -81700, false, false},
-      {"no answer", R"({"rules": [{"comm": "shareDeviceListByGroup", "fault": "hold", "ms": 60000}]})",
-       IPC_ERR_TIMEOUT, 0, true, false},
-      {"cancelled", R"({"rules": [{"comm": "shareDeviceListByGroup", "fault": "hold", "ms": 60000}]})",
-       IPC_ERR_CANCELLED, 0, true, true},
-      // Last: the session does not come back.
-      {"session over", R"({"rules": [{"comm": "shareDeviceListByGroup", "fault": "session_expired"}]})",
-       IPC_ERR_SERVER, 0, false, false},
-  };
-  for (const Case& c : cases) {
+  for (const FaultCase& c : kFaultCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(cloud.ClearFaults());
-    int32_t sub = 0;
-    if (std::string(c.name) != "session over") {
-      ASSERT_EQ(0, ctx->GetBizToken(&sub));
-    }
-    ASSERT_TRUE(cloud.SetFaults(c.faults));
     std::vector<IPCShareInfo> shares = {RecorderShare(9, Friend(3))};
     const std::multiset<std::string> before = OwnerTriples();
     const size_t sent = RequestsOf("shareDeviceListByGroup").size();
-    if (c.waits) PlatClockSetManual(1);
-    uint32_t id = 0;
-    ASSERT_EQ(0, ctx->CloudReqAddDeviceShare(&id, &shares));
-    if (c.waits) {
-      ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("shareDeviceListByGroup").size() > sent; }, 20000));
-      if (c.cancel) {
-        ASSERT_EQ(0, ctx->CancelExecutorTask(id));
-      } else {
-        ASSERT_TRUE(EndsOnManualClock(id, 1000));
-      }
-    }
-    QZMESSAGE m = One(id);
-    PlatClockSetManual(0);
+    QZMESSAGE m = RunFaulted(c, "shareDeviceListByGroup",
+                             [&](uint32_t* id) { return ctx->CloudReqAddDeviceShare(id, &shares); });
     EXPECT_EQ(sent + 1, RequestsOf("shareDeviceListByGroup").size());
-    EXPECT_EQ(c.code, m.iParam0) << TextOf(m);
-    if (c.subCode != 0) {
-      EXPECT_EQ(c.subCode, SubCodeOf(m));
-    }
     if (c.code == IPC_ERR_TIMEOUT) {
       EXPECT_EQ(kAddTimeout, TextOf(m));
     } else {
@@ -291,6 +300,28 @@ TEST_F(ShareGroupTasks, AModifyChangesTheSharesTheCloudHoldsAndMakesNoNewOne) {
   EXPECT_EQ(ids, ListIds(1));
   EXPECT_EQ(IPC_SHARE_PERMIT_PREVIEW | IPC_SHARE_PERMIT_VOICE, Owned("is-1001").permission);
   EXPECT_EQ(IPC_SHARE_PERMIT_PREVIEW | IPC_SHARE_PERMIT_VOICE, Owned("is-1003").permission);
+}
+
+TEST_F(ShareGroupTasks, AFailedModifyPostsOneFailureKnocksNoDeviceAndChangesNoList) {
+  for (const FaultCase& c : kFaultCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<IPCShareInfo> shares = {Owned("is-1001")};
+    shares[0].permission = IPC_SHARE_PERMIT_PLAYBACK;
+    const int32_t permission = Owned("is-1001").permission;
+    const std::set<std::string> ids = ListIds(1);
+    kit::LogCapture engineLog("orvex-share-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO);
+    ASSERT_TRUE(engineLog.Opened());
+    QZMESSAGE m = RunFaulted(c, "shareDeviceListByGroup",
+                             [&](uint32_t* id) { return ctx->CloudReqModifyDeviceShare(id, &shares, 0); });
+    if (c.code == IPC_ERR_TIMEOUT) {
+      EXPECT_EQ(kEditTimeout, TextOf(m));
+    } else {
+      EXPECT_NE(kEdited, TextOf(m));
+    }
+    EXPECT_EQ(std::string::npos, engineLog.Text().find(kKnockLog)) << "a refused change knocks no device";
+    EXPECT_EQ(ids, ListIds(1));
+    EXPECT_EQ(permission, Owned("is-1001").permission);
+  }
 }
 
 TEST_F(ShareGroupTasks, AOneSharerModifyGoesInTwenties) {
@@ -387,42 +418,14 @@ TEST_F(ShareGroupTasks, AnExpiredBusinessTokenIsRenewedOnceForTheSwitch) {
   }
 }
 
+// An expiry at every send is renewed once and then fails the switch.
 TEST_F(ShareGroupTasks, AFailedSwitchPostsOneFailureAndKeepsEveryWord) {
-  const struct Case {
-    const char* name;
-    const char* faults;
-    int32_t code;
-    bool waits;
-    bool cancel;
-  } cases[] = {
-      {"refused", R"({"rules": [{"comm": "changeIntimateShareEnableStatus", "fault": "error", "code": -20680}]})",
-       IPC_ERR_SERVER, false, false},
-      {"no answer", R"({"rules": [{"comm": "changeIntimateShareEnableStatus", "fault": "hold", "ms": 60000}]})",
-       IPC_ERR_TIMEOUT, true, false},
-      {"cancelled", R"({"rules": [{"comm": "changeIntimateShareEnableStatus", "fault": "hold", "ms": 60000}]})",
-       IPC_ERR_CANCELLED, true, true},
-      {"session over", R"({"rules": [{"comm": "changeIntimateShareEnableStatus", "fault": "session_expired"}]})",
-       IPC_ERR_SERVER, false, false},
-  };
-  for (const Case& c : cases) {
+  for (const FaultCase& c : kFaultCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(cloud.SetFaults(c.faults));
-    const size_t sent = RequestsOf("changeIntimateShareEnableStatus").size();
     const std::vector<std::string> off = {"is-1001", "is-1003"};
-    if (c.waits) PlatClockSetManual(1);
-    uint32_t id = 0;
-    ASSERT_EQ(0, ctx->CloudReqChangeIntimateShareEnableStatus(&id, &off, nullptr, sharekit::kCamera, 0));
-    if (c.waits) {
-      ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("changeIntimateShareEnableStatus").size() > sent; }, 20000));
-      if (c.cancel) {
-        ASSERT_EQ(0, ctx->CancelExecutorTask(id));
-      } else {
-        ASSERT_TRUE(EndsOnManualClock(id, 1000));
-      }
-    }
-    QZMESSAGE m = One(id);
-    PlatClockSetManual(0);
-    EXPECT_EQ(c.code, m.iParam0) << TextOf(m);
+    QZMESSAGE m = RunFaulted(c, "changeIntimateShareEnableStatus", [&](uint32_t* id) {
+      return ctx->CloudReqChangeIntimateShareEnableStatus(id, &off, nullptr, sharekit::kCamera, 0);
+    });
     EXPECT_NE("Success", TextOf(m));
     EXPECT_EQ(1, Owned("is-1001").enable);
     EXPECT_EQ(1, Owned("is-1003").enable);
