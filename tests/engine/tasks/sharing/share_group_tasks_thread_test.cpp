@@ -39,6 +39,7 @@ using sharekit::BodyList;
 const char kAdded[] = "Add device sharing successfully.";
 const char kAddTimeout[] = "Timeout: Add device sharing.";
 const char kEdited[] = "Edit sharing information successfully.";
+const char kEditFailed[] = "Failed to edit sharing information.";
 const char kEditTimeout[] = "Timeout: edit sharing information.";
 const char kKnockLog[] = "the device was not told of the share change";
 
@@ -291,8 +292,8 @@ TEST_F(ShareGroupTasks, AModifyChangesTheSharesTheCloudHoldsAndMakesNoNewOne) {
   EXPECT_EQ((std::vector<std::string>{"preview|voice"}), BodyList(sent[0], "shareData", "permission"));
   // This stand-in cloud has no device behind it: the knock fails and says so.
   EXPECT_NE(std::string::npos, engineLog.Text().find(kKnockLog));
-  EXPECT_NE(0, m.iParam0);
-  EXPECT_NE(kEdited, TextOf(m));
+  EXPECT_EQ(IPC_ERR, m.iParam0);
+  EXPECT_EQ(kEditFailed, TextOf(m));
   // The cloud changed the two shares it held; the reload shows them changed
   // under their own ids.
   EXPECT_EQ(1, Stale());
@@ -426,7 +427,11 @@ TEST_F(ShareGroupTasks, AFailedSwitchPostsOneFailureAndKeepsEveryWord) {
     QZMESSAGE m = RunFaulted(c, "changeIntimateShareEnableStatus", [&](uint32_t* id) {
       return ctx->CloudReqChangeIntimateShareEnableStatus(id, &off, nullptr, sharekit::kCamera, 0);
     });
-    EXPECT_NE("Success", TextOf(m));
+    if (c.code == IPC_ERR_TIMEOUT) {
+      EXPECT_EQ("Timeout", TextOf(m));
+    } else {
+      EXPECT_NE("Success", TextOf(m));
+    }
     EXPECT_EQ(1, Owned("is-1001").enable);
     EXPECT_EQ(1, Owned("is-1003").enable);
   }
