@@ -2946,4 +2946,20 @@ class IPCAPPCONTEXT {
   // 0 as well when there is no share context.
   int32_t RefreshDeviceShareState(int32_t owner);
   // ---- end share tasks ----
+
+  // ---- group shares and the intimate share switch (engine/tasks/sharing/ipc_app_context_share_group_requests.cpp) ----
+ public:
+  // The shares are copied (null: none, success at once). More sharer
+  // accounts than a share group takes (QZW_SHARE_GROUP_ACCOUNTS_MAX: all
+  // of them for the add and for a modify of one device, one in one-sharer
+  // mode) or a sharer text without its end: IPC_ERR_ARGUMENT, nothing posted.
+  int32_t CloudReqAddDeviceShare(uint32_t* outId, const std::vector<IPCShareInfo>* shares);
+  int32_t CloudReqModifyDeviceShare(uint32_t* outId, const std::vector<IPCShareInfo>* shares, int32_t oneSharer);
+  // The share ids to switch off and on (null: none) of the cloud device id
+  // and sub-device; a list over QZW_SHARE_ENABLE_IDS_MAX, an id of 64 or a
+  // device id of 65 characters or more: IPC_ERR_ARGUMENT, nothing posted.
+  int32_t CloudReqChangeIntimateShareEnableStatus(uint32_t* outId, const std::vector<std::string>* disableIds,
+                                                  const std::vector<std::string>* enableIds, const char* deviceId,
+                                                  int32_t subDevice);
+  // ---- end group shares ----
 };

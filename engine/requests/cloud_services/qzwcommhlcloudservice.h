@@ -121,7 +121,7 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   // Re-points the engine: 0, or -1 when the engine refuses.
   [[nodiscard]] int Reinit(CommConfig* schema, const char* host, int port);
 
-  // ---- Intimate share switches (engine/requests/sharing/qzwcommhlcloudservice_shares.cpp) ----
+  // ---- Intimate share switches and group shares (engine/requests/sharing/qzwcommhlcloudservice_shares.cpp) ----
   // "changeIntimateShareEnableStatus" on "qvss/share/v1": the ids of each
   // list (at most QZW_SHARE_ENABLE_IDS_MAX, else -1 and nothing queued).
   int ChangeIntimateShareEnableStatus(const char* deviceId, const char* subDevice,
@@ -130,6 +130,18 @@ class QZWCommHLCloudService : public QZWCOMMHL {
   // Each list's results ("shareId", "error_code"), at most its capacity:
   // 0, or -1 for a null list.
   int OnChangeIntimateShareEnableStatus(int commId, QZWShareItemsOut* disableResults, QZWShareItemsOut* enableResults);
+  // "shareDeviceListByGroup": the count accounts (1..QZW_SHARE_GROUP_ACCOUNTS_MAX,
+  // texts of QZW_SHARE_TEXT_BYTES one after another) and the deviceCount
+  // request records (1..QZW_SHARE_GROUP_DEVICES_MAX; "deviceList" entry i
+  // and "shareData" entry i beside it) under one share group. The comm id;
+  // -1, nothing queued, for a null argument, a count out of range, a text
+  // that fills its field or a period or permission join that does not fit.
+  int ShareDeviceListByGroup(const char* shareGroupId, const char (*sharerUserNames)[QZW_SHARE_TEXT_BYTES], int count,
+                             const QZWShareInfo_s* devices, int deviceCount, RecordQueue* outQueue);
+  // One result per "error_code" of the reply's "shareList" ("sharerUserName",
+  // "deviceId", "subDevice", "shareId"), at most the buffer's room; no list
+  // gives none. 0, or -1 for a null buffer.
+  int OnShareDeviceListByGroup(int commId, QZWShareItemsOut* results);
 
   // ---- Business token, app configuration and decryption keys ----
   // "getBizToken" on "biz/basicService/v1" with the account token in the

@@ -61,12 +61,13 @@ struct QZWShareInfo_s {
   int32_t enable;
 };
 
-#define QZW_SHARE_ITEM_RESERVED_BYTES 512
-
 // One item of the share list requests and of their per-item results.
 struct QZWShareItem_s {
   int32_t errorCode;
-  char reserved[QZW_SHARE_ITEM_RESERVED_BYTES];  // neither set nor read by the share requests
+  // The account and device of a group share's result; the other share
+  // requests neither set nor read them.
+  char sharerUserName[QZW_SHARE_TEXT_BYTES];
+  char deviceId[QZW_SHARE_TEXT_BYTES];
   char shareId[QZW_SHARE_TEXT_BYTES];
   char subDevice[QZW_SHARE_TEXT_BYTES];
   int32_t reservedNumber;  // neither set nor read by the share requests
@@ -76,6 +77,9 @@ struct QZWShareItem_s {
 
 // Share ids one list of a share switch request names at most.
 #define QZW_SHARE_ENABLE_IDS_MAX 100
+// Accounts and devices one group share request names at most.
+#define QZW_SHARE_GROUP_ACCOUNTS_MAX 100
+#define QZW_SHARE_GROUP_DEVICES_MAX 100
 
 // A caller's buffer of per-share results: count is how many were written.
 struct QZWShareItemsOut {

@@ -12,6 +12,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
+#include "engine/requests/sharing/cloud_share_data.h"
 #include "engine/requests/sharing/cloud_share_reader.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -126,7 +127,6 @@ const ShareItemRequest kHandleInvitation = {"handleShareInvitation", "shareList 
 const ShareItemRequest kCancelSocial = {"cancelSocialShareInfo", "shareIdList", false, true};
 
 const char kShareListGroup[] = "shareList";
-const char kShareDataGroup[] = "shareData";
 
 int ShareSendItems(QZWCOMMUNICATION* engine, const ShareItemRequest& req, const QZWShareItem_s* items, int count,
                    RecordQueue* outQueue) {
@@ -164,28 +164,7 @@ void ShareSetOne(QZWCOMMUNICATION* engine, int id, int i, const QZWShareInfo_s& 
   result->Add(engine->SetGroupValueIntAt(id, s.shareExpiresIn, i, "shareExpiresIn", kShareListGroup, comm));
   result->Add(engine->SetGroupValueCharAt(id, s.subDevice, i, "subDevice", kShareListGroup, comm));
   result->Add(engine->SetGroupValueCharAt(id, s.category, i, "category", kShareListGroup, comm));
-  result->Add(engine->SetGroupValueCharAt(id, s.version, i, "version", kShareDataGroup, comm));
-  result->Add(engine->SetGroupValueCharAt(id, s.name, i, "name", kShareDataGroup, comm));
-  result->Add(engine->SetGroupValueCharAt(id, s.intimate.groupId, i, "groupId", kShareDataGroup, comm));
-  result->Add(engine->SetGroupValueIntAt(id, s.type, i, "type", kShareDataGroup, comm));
-  struct Joined {
-    const char* key;
-    const char (*list)[QZW_SHARE_TEXT_BYTES];
-    int32_t count;
-  };
-  const Joined joined[] = {{"period", s.intimate.periods, s.intimate.periodCount},
-                           {"permission", s.intimate.permissions, s.intimate.permissionCount}};
-  for (const Joined& j : joined) {
-    char text[QZW_SHARE_TEXT_BYTES] = {};
-    int n = j.count < 0 ? 0 : (j.count > QZW_SHARE_LIST_ITEMS ? QZW_SHARE_LIST_ITEMS : j.count);
-    // A join that does not fit would share other periods or rights than
-    // asked: it is refused, never cut.
-    if (QZWCOMMHL::JoinStringList(text, j.list, n, (int)sizeof(text)) != 0) {
-      result->Add(-1);
-      return;
-    }
-    result->Add(engine->SetGroupValueCharAt(id, text, i, j.key, kShareDataGroup, comm));
-  }
+  CloudShareSetData(engine, id, i, s, comm, result);
 }
 
 }  // namespace

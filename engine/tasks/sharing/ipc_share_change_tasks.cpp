@@ -24,7 +24,11 @@ QZWCOMMHLCLOUD* ChangeCloud(IPCAPPCONTEXT* context) {
   return context != nullptr ? static_cast<QZWCOMMHLCLOUD*>(context->GetDefaultCloudComm()) : nullptr;
 }
 
-QZWShareEntry_s KnockEntryOf(const char* shareId, const char* subDevice, int32_t seq) {
+}  // namespace
+
+// ---- the knock ----
+
+QZWShareEntry_s IPCShareChangeTask::KnockEntry(const char* shareId, const char* subDevice, int32_t seq) {
   QZWShareEntry_s e;
   memset(&e, 0, sizeof(e));
   UtilCopyText(e.shareId, sizeof(e.shareId), shareId);
@@ -32,10 +36,6 @@ QZWShareEntry_s KnockEntryOf(const char* shareId, const char* subDevice, int32_t
   e.seq = seq;
   return e;
 }
-
-}  // namespace
-
-// ---- the knock ----
 
 int32_t IPCShareChangeTask::SendKnock(int64_t deviceId, const std::vector<QZWShareEntry_s>& entries,
                                       int32_t shareType) {
@@ -110,7 +110,7 @@ int32_t IPCAppCancelShareTask::Send(int32_t step) {
   if (step == kCancelStepKnock) {
     std::vector<QZWShareEntry_s> entries;
     // A cancelled share is named by its id alone.
-    for (const IPCShareInfo* s : cursor->second) entries.push_back(KnockEntryOf(s->shareId, "", 0));
+    for (const IPCShareInfo* s : cursor->second) entries.push_back(KnockEntry(s->shareId, "", 0));
     return SendKnock(cursor->first.first, entries, iKind);
   }
   const std::vector<const IPCShareInfo*>& list = order[iKind];
@@ -202,7 +202,7 @@ int32_t IPCAppSocialShareTask::Send(int32_t) {
       return cloud->GetShareInfoSocialForApp(acShareId, q);
     default: {
       int64_t deviceId = share.deviceId;
-      std::vector<QZWShareEntry_s> entries = {KnockEntryOf(record->shareId, record->subDevice, record->seqNum)};
+      std::vector<QZWShareEntry_s> entries = {KnockEntry(record->shareId, record->subDevice, record->seqNum)};
       return SendKnock(deviceId, entries, IPC_SHARE_SOCIAL);
     }
   }

@@ -140,6 +140,8 @@ class IPCShareChangeTask : public IPCSimpleBaseExecutorTask {
   void KnockAnswered();
   // The step after a knock.
   virtual int32_t AfterKnock() = 0;
+  // A knock entry naming one share (the rest of the entry zeroed).
+  static QZWShareEntry_s KnockEntry(const char* shareId, const char* subDevice, int32_t seq);
   // In OnStop: a task that otherwise succeeded ends with the first knock
   // failure, so that it is never reported as success.
   void ReportKnockFailure();

@@ -1,12 +1,17 @@
 // orvex-test-label: tsan
-// The intimate share switch of the cloud-service object end to end through
-// the comm core against the stand-in cloud's share fixture: the request as
-// the cloud recorded it, each id's code read back (an id the device does not
-// hold refused by the cloud's no-such-record code), results past the
-// caller's buffer left out, and lists over the cap refused before sending.
+// The intimate share switch and the group share of the cloud-service object
+// end to end through the comm core against the stand-in cloud's share
+// fixture: the request as the cloud recorded it, each id's code read back
+// (an id the device does not hold refused by the cloud's no-such-record
+// code, an account the cloud does not know by its no-such-account code),
+// results past the caller's buffer left out, and lists over the cap
+// refused before sending.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +110,59 @@ TEST_F(CloudServiceSharePeerTest, ListsOverTheCapOrWithoutADeviceSendNothing) {
   EXPECT_EQ(-1, service_->ChangeIntimateShareEnableStatus(nullptr, "0", none, none, &q_.q));
   EXPECT_EQ(-1, service_->OnChangeIntimateShareEnableStatus(1, nullptr, nullptr));
   EXPECT_EQ(before, cloud_->Requests().size());
+}
+
+TEST_F(CloudServiceSharePeerTest, AGroupShareGivesOneResultPerAccountAndDevice) {
+  const char kRecorder[] = "8300000000000000000000000000000000000002";
+  char accounts[3][QZW_SHARE_TEXT_BYTES] = {"friend1@cloud.test", "friend2@cloud.test", "nobody@cloud.test"};
+  QZWShareInfo_s devices[2];
+  memset(devices, 0, sizeof(devices));
+  const char* subs[] = {"5", "6"};
+  for (int i = 0; i < 2; ++i) {
+    strcpy(devices[i].deviceId, kRecorder);
+    strcpy(devices[i].subDevice, subs[i]);
+    strcpy(devices[i].category, "ipc");
+    strcpy(devices[i].version, "1.0.0");
+    strcpy(devices[i].name, "Yard");
+    strcpy(devices[i].intimate.groupId, "9001");
+    strcpy(devices[i].intimate.periods[0], "08001200-31");
+    devices[i].intimate.periodCount = 1;
+    strcpy(devices[i].intimate.permissions[0], "preview");
+    devices[i].intimate.permissionCount = 1;
+  }
+  // Three accounts by two channels: six results, the unknown account's two
+  // refused; a buffer of four takes the first four. (A reply is read once.)
+  for (int room : {8, 4}) {
+    SCOPED_TRACE(room);
+    const size_t before = cloud_->Requests().size();
+    int id = service_->ShareDeviceListByGroup("9001", accounts, 3, devices, 2, &q_.q);
+    ASSERT_EQ(0, Result(service_.get(), id));
+    std::vector<kit::CloudRequest> sent = cloud_->Requests();
+    ASSERT_EQ(before + 1, sent.size());
+    EXPECT_EQ("shareDeviceListByGroup", sent.back().comm);
+    EXPECT_NE(std::string::npos, sent.back().path.find("/qvss/share/v1/")) << sent.back().path;
+    EXPECT_EQ("9001", sent.back().BodyValue("shareGroupId"));
+    std::vector<QZWShareItem_s> items(8);
+    QZWShareItemsOut out = {items.data(), room, -1};
+    ASSERT_EQ(0, service_->OnShareDeviceListByGroup(id, &out));
+    ASSERT_EQ(room == 8 ? 6 : 4, out.count);
+    std::multiset<std::string> pairs;
+    for (int i = 0; i < out.count; ++i) {
+      const QZWShareItem_s& r = items[i];
+      EXPECT_EQ(kRecorder, std::string(r.deviceId));
+      const bool known = std::string(r.sharerUserName) != "nobody@cloud.test";
+      EXPECT_EQ(known ? 0 : -20600, r.errorCode) << r.sharerUserName;
+      if (known) {
+        EXPECT_NE('\0', r.shareId[0]) << r.sharerUserName;
+      }
+      pairs.insert(std::string(r.sharerUserName) + "/" + r.subDevice);
+    }
+    if (room == 8) {
+      EXPECT_EQ((std::multiset<std::string>{"friend1@cloud.test/5", "friend1@cloud.test/6", "friend2@cloud.test/5",
+                                            "friend2@cloud.test/6", "nobody@cloud.test/5", "nobody@cloud.test/6"}),
+                pairs);
+    }
+  }
 }
 
 }  // namespace cloudservicesharepeer

@@ -117,4 +117,27 @@ TEST_F(ShareKnock, ADeviceThatRefusesTheShareFailsTheKnockVisibly) {
   EXPECT_FALSE(Holds(0, "is-2001"));
 }
 
+TEST_F(ShareKnock, AOneSharerModifyKnocksEachShareFromTheLastAndSucceeds) {
+  ASSERT_EQ(0, LoadOwnerList().iParam0);
+  int32_t sub = 0;
+  ASSERT_EQ(0, ctx->GetBizToken(&sub));
+  std::vector<IPCShareInfo> shares(3, Named(1, "is-1001").at(0));
+  strcpy(shares[1].shareId, "is-k1");
+  strcpy(shares[2].shareId, "is-k2");
+  kit::LogCapture engineLog("orvex-share-log-", QZWLOG_MOD_ENGINE, QZWLOG_INFO);
+  ASSERT_TRUE(engineLog.Opened());
+  QZMESSAGE m = Run([&](uint32_t* id) { return ctx->CloudReqModifyDeviceShare(id, &shares, 1); });
+  EXPECT_EQ(0, m.iParam0) << TextOf(m);
+  EXPECT_EQ("Edit sharing information successfully.", TextOf(m));
+  EXPECT_EQ(std::string::npos, engineLog.Text().find(kKnockLog));
+  // One knock a share, each naming its share alone, the last share first.
+  std::vector<std::string> order;
+  for (const kit::DeviceRequestSeen& k : Knocks("cam")) {
+    for (const char* id : {"is-1001", "is-k1", "is-k2"}) {
+      if (k.body.find(std::string("\"") + id + "\"") != std::string::npos) order.push_back(id);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"is-k2", "is-k1", "is-1001"}), order);
+}
+
 }  // namespace shareknocktest

@@ -8,6 +8,8 @@
 // refused before anything is posted (the knock's own result goes to the
 // task that asked for it, on internal-appout: the change rows show it).
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <functional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/requests/qzwcommhlipc_records.h"
+#include "engine/requests/sharing/cloud_share_records.h"
 #include "tests/engine/tasks/sharing/share_tasks_kit.h"
 
 namespace sharerequesttest {
@@ -32,6 +35,9 @@ class ShareRequestFunctions : public sharekit::ShareTaskTest {
     SignIn();
     ASSERT_EQ(0, LoadOwnerList().iParam0);
     ASSERT_EQ(0, Run([&](uint32_t* id) { return ctx->CloudReqGetShareListAsSharer(id, 0, 0, 0); }).iParam0);
+    // The group shares and the switch go through the cloud-service object.
+    int32_t sub = 0;
+    ASSERT_EQ(0, ctx->GetBizToken(&sub));
   }
   IPCShareInfo Held(int32_t owner, const char* id) {
     IPCShareInfo s;
@@ -46,6 +52,11 @@ TEST_F(ShareRequestFunctions, EachPostsOneResultWithItsTextAndMakesItsCall) {
   const IPCShareInfo social = Held(1, "ss-3001");
   IPCShareInfo fresh = social;
   fresh.shareId[0] = '\0';
+  const std::vector<IPCShareInfo> intimate = {Held(1, "is-1001")};
+  std::vector<IPCShareInfo> added = intimate;
+  added[0].shareId[0] = '\0';
+  strcpy(added[0].sharer, "friend3@cloud.test");
+  const std::vector<std::string> offIds = {"is-1001"};
   const struct Row {
     const char* name;
     std::function<int32_t(uint32_t*)> post;
@@ -74,6 +85,17 @@ TEST_F(ShareRequestFunctions, EachPostsOneResultWithItsTextAndMakesItsCall) {
       {"the intimate list of an account",
        [&](uint32_t* id) { return c->CloudReqGetIntimateShareListAsOwnerBySharer(id, "friend1@cloud.test", 0); },
        0, "Query sharing list successfully.", "getIntimateShareListBySharerForOwner"},
+      {"devices shared with an account", [&](uint32_t* id) { return c->CloudReqAddDeviceShare(id, &added); }, 0,
+       "Add device sharing successfully.", "shareDeviceListByGroup"},
+      // The camera is not reachable: the knock after the change fails.
+      {"the change of a device's intimate shares",
+       [&](uint32_t* id) { return c->CloudReqModifyDeviceShare(id, &intimate, 0); }, kAnyFailure, nullptr,
+       "shareDeviceListByGroup"},
+      {"the switch of a channel's intimate shares",
+       [&](uint32_t* id) {
+         return c->CloudReqChangeIntimateShareEnableStatus(id, &offIds, nullptr, sharekit::kCamera, 0);
+       },
+       0, "Success", "changeIntimateShareEnableStatus"},
       {"one received share", [&](uint32_t* id) { return c->CloudReqGetIntimateShareInfo(id, "is-2001", 0); }, 0,
        "Success", "getIntimateShareInfo"},
       {"the cancel of an account that has no share",
@@ -124,7 +146,11 @@ TEST_F(ShareRequestFunctions, WhatDoesNotFitOrNamesNoDeviceIsRefusedBeforeAnythi
   const std::string longDevice(65, 'd');
   const std::string longAccount(256, 'a');
   const std::vector<std::string> longIds = {longId};
+  const std::vector<std::string> manyIds(QZW_SHARE_ENABLE_IDS_MAX + 1, "is-1001");
   DeviceRef unlisted{424242, 0, -1};
+  std::vector<IPCShareInfo> manyAccounts(QZW_SHARE_GROUP_ACCOUNTS_MAX + 1, Held(1, "is-1001"));
+  for (size_t i = 0; i < manyAccounts.size(); ++i)
+    snprintf(manyAccounts[i].sharer, sizeof(manyAccounts[i].sharer), "friend%zu@cloud.test", i);
   const struct Row {
     const char* name;
     std::function<int32_t(uint32_t*)> post;
@@ -145,6 +171,15 @@ TEST_F(ShareRequestFunctions, WhatDoesNotFitOrNamesNoDeviceIsRefusedBeforeAnythi
       {"a knock of a device not listed",
        [&](uint32_t* id) { return c->CloudReqKnockShare(id, &unlisted, nullptr, 0, 1, 0, 0); }, IPC_ERR_NO_DEVICE},
       {"a social share of none", [&](uint32_t* id) { return c->CloudReqAddSocialShare(id, nullptr); },
+       IPC_ERR_ARGUMENT},
+      {"devices shared with 101 accounts", [&](uint32_t* id) { return c->CloudReqAddDeviceShare(id, &manyAccounts); },
+       IPC_ERR_ARGUMENT},
+      {"one device's shares changed for 101 accounts",
+       [&](uint32_t* id) { return c->CloudReqModifyDeviceShare(id, &manyAccounts, 0); }, IPC_ERR_ARGUMENT},
+      {"a switch of 101 ids",
+       [&](uint32_t* id) {
+         return c->CloudReqChangeIntimateShareEnableStatus(id, nullptr, &manyIds, sharekit::kCamera, 0);
+       },
        IPC_ERR_ARGUMENT},
   };
   const size_t before = cloud.Requests().size();
