@@ -5,6 +5,11 @@
 // kept whole, its acknowledgement carrying the id back). Shared by the
 // class's peer tests and its readers' fuzz target.
 #pragma once
+#include <stdio.h>
+
+#include <string>
+
+#include "engine/comm/comm_config.h"
 
 namespace messageschema {
 
@@ -68,5 +73,15 @@ inline constexpr char kSchema[] =
     "cloudStorageStatus 2 cij 0 -\n"
     "extend 2 cij 0 -\n"
     "end comm pushMsg\n";
+
+// Writes the module into folder and loads it into config: 0, or -1.
+inline int Load(CommConfig* config, const std::string& folder) {
+  const std::string path = folder + "/message.comm.txt";
+  FILE* f = fopen(path.c_str(), "w");
+  if (f == nullptr) return -1;
+  const bool written = fputs(kSchema, f) >= 0;
+  if (fclose(f) != 0 || !written) return -1;
+  return config->LoadCommConfigFile(path.c_str(), (path + ".none").c_str()) == 0 ? 0 : -1;
+}
 
 }  // namespace messageschema
