@@ -110,21 +110,7 @@ std::string CloudRequest::Query(const std::string& name) const {
   return it != query.end() ? it->second : std::string();
 }
 
-std::string CloudRequest::BodyValue(const std::string& dotted) const {
-  cJSON* root = cJSON_Parse(body.c_str());
-  const cJSON* at = root;
-  size_t from = 0;
-  while (at != nullptr && from <= dotted.size()) {
-    size_t dot = dotted.find('.', from);
-    std::string key = dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-    at = cJSON_IsObject(at) ? cJSON_GetObjectItemCaseSensitive(at, key.c_str()) : nullptr;
-    if (dot == std::string::npos) break;
-    from = dot + 1;
-  }
-  const std::string out = JsonScalar(at);
-  cJSON_Delete(root);
-  return out;
-}
+std::string CloudRequest::BodyValue(const std::string& dotted) const { return JsonPathScalar(body, dotted); }
 
 CloudPeer::CloudPeer() {
   if (!home_.Root().empty()) {

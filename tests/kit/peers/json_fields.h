@@ -41,4 +41,23 @@ inline void JsonStringMap(const cJSON* o, std::map<std::string, std::string>* ou
   }
 }
 
+// A value of a JSON text by dotted path ("params.cloudUserName"), as
+// JsonScalar gives it; "" when the text is no JSON or the path leads
+// nowhere.
+inline std::string JsonPathScalar(const std::string& json, const std::string& dotted) {
+  cJSON* root = cJSON_Parse(json.c_str());
+  const cJSON* at = root;
+  size_t from = 0;
+  while (at != nullptr && from <= dotted.size()) {
+    size_t dot = dotted.find('.', from);
+    std::string key = dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+    at = cJSON_IsObject(at) ? cJSON_GetObjectItemCaseSensitive(at, key.c_str()) : nullptr;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  const std::string out = JsonScalar(at);
+  cJSON_Delete(root);
+  return out;
+}
+
 }  // namespace kit

@@ -46,7 +46,10 @@ Fixture:
       name an id: a key of a nested object, or a dotted path whose list
       steps take the first element, ending "#key" when the id has a key of
       its own there; such an item changes that record instead, its
-      "seqNum" one higher), "known" (a record key whose value must be an
+      "seqNum" one higher), "sameAs" (record keys, after "fill"'s
+      "$account" keys are set: a record of the caller whose keys all equal
+      the new one's is changed instead, as with "idIn", and answers its own
+      id), "known" (a record key whose value must be an
       account of the fixture, else the item is refused with "noAccount"),
       "reply": {"list", "keys"} (a row per record with "error_code") or
       {"keys"} (the keys of the one record at the root).
@@ -185,6 +188,16 @@ class Records:
             else:
                 record[k] = copy.deepcopy(v)
 
+    def _same(self, rule, rows, record, account):
+        """The caller's record whose "sameAs" keys equal record's, or None."""
+        probe = dict(record)
+        probe.update({k: account for k, v in rule.get("fill", {}).items() if v == "$account"})
+        for r in rows:
+            if self._mine(rule, r, account) and all(
+                    _text(r.get(k, "")) == _text(probe.get(k, "")) for k in rule["sameAs"]):
+                return r
+        return None
+
     def _items(self, rule, params):
         if not rule.get("items"):
             return [dict(params)]
@@ -209,6 +222,8 @@ class Records:
                 named = [record.get(id_key)] + [named_id(record, n, id_key) for n in rule.get("idIn", [])]
                 named = [n for n in named if n]
                 old = self._find(rule, rows, id_key, named[0], account) if named else None
+                if old is None and rule.get("sameAs"):
+                    old = self._same(rule, rows, record, account)
                 known = rule.get("known")
                 if known and record.get(known) not in self.known:
                     made.append(dict(record, error_code=self.codes["noAccount"]))
