@@ -19,7 +19,7 @@ inline constexpr char kSchema[] =
     "delMsg 3\n"
     "setMsgState 3\n"
     "login 6\n"
-    "pushMsg 3\n"
+    "pushMsg 3 6\n"
     "heartbeat 6\n"
     "end comm\n"
     "\n"

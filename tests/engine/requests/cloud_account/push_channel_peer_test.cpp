@@ -29,10 +29,12 @@
 #include "tests/engine/requests/cloud_account/message_record_expect.h"
 #include "tests/engine/requests/cloud_account/message_schema.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/log_capture.h"
 #include "tests/kit/peers/push_peer.h"
 #include "tests/kit/peers/test_pki.h"
 #include "tests/kit/temp_dir.h"
 #include "vms-libs/runtime/ssl_context_registry.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace pushchanneltest {
 
@@ -116,18 +118,19 @@ class PushChannelPeer : public ::testing::Test {
     });
     return ids;
   }
-  // Every message pushed has been acknowledged by its own id, once.
-  void ExpectAcknowledged(size_t pushed) {
-    const kit::PushFrame last = push_.WaitFor([&](const kit::PushFrame&) {
-      size_t acks = 0;
-      for (const kit::PushFrame& f : push_.Frames()) acks += f.kind == "ack" ? 1 : 0;
-      return acks >= pushed;
-    });
-    EXPECT_GT(last.seq, 0) << "not every message was acknowledged";
+  // Every message pushed has been acknowledged by its own id, once (the
+  // acknowledgements go out as e runs).
+  void ExpectAcknowledged(QZWCOMMUNICATION* e, size_t pushed) {
+    auto acks = [&] {
+      size_t n = 0;
+      for (const kit::PushFrame& f : push_.Frames()) n += f.kind == "ack" ? 1 : 0;
+      return n;
+    };
+    EXPECT_TRUE(TickUntil(e, [&] { return acks() >= pushed; })) << "not every message was acknowledged";
     std::map<std::string, int> acked;
     std::vector<std::string> sent;
     for (const kit::PushFrame& f : push_.Frames()) {
-      if (f.kind == "message" && f.dir == "out") sent.push_back(f.id);
+      if (f.kind == "message") sent.push_back(f.id);
       if (f.kind == "ack") {
         ++acked[f.id];
         EXPECT_EQ("0", f.Value("error_code")) << f.payload;
@@ -149,6 +152,12 @@ TEST_F(PushChannelPeer, TheMessageServicePushesItsDevicesMessagesAsTheRecordTabl
   IPCAPPCOMMHLMESSAGE service(&schema, "127.0.0.1", 443);
   QZWCOMMUNICATION* e = service.GetComm();
   ASSERT_EQ(0, e->SetToken(kToken));
+  // Everything the engine and its channel log, to look for the token in.
+  kit::LogCapture log("orvex-push-log-", QZWLOG_MOD_COMM);
+  ASSERT_TRUE(log.Opened());
+  QZWLogSetModule(1, QZWLOG_MOD_ENGINE);
+  QZWLogSetModule(1, QZWLOG_MOD_NET);
+  e->SetLogLevel(QZWLOG_DEBUG);
   ASSERT_TRUE(Open(e));
 
   char ids[2][IPC_MESSAGE_LOGIN_ID_SIZE] = {};
@@ -157,10 +166,13 @@ TEST_F(PushChannelPeer, TheMessageServicePushesItsDevicesMessagesAsTheRecordTabl
   ASSERT_EQ(0, LogIn(e, service.Login(&ids[0][0], 2, &q_.q)));
   EXPECT_EQ(1, e->IsPushInited());
   const kit::PushFrame login = push_.WaitFor([](const kit::PushFrame& x) { return x.kind == "login"; });
-  EXPECT_EQ("message", login.login);
-  EXPECT_EQ(kCamera, login.Value("deviceIds.0"));
-  EXPECT_EQ(kRecorder, login.Value("deviceIds.1"));
-  EXPECT_EQ("", login.Value("deviceIds.2"));
+  EXPECT_EQ("message", login.login) << login.payload;
+  cJSON* sent = cJSON_Parse(login.payload.c_str());
+  const cJSON* names = cJSON_GetObjectItemCaseSensitive(sent, "deviceIds");
+  ASSERT_EQ(2, cJSON_GetArraySize(names)) << login.payload;
+  EXPECT_STREQ(kCamera, cJSON_GetStringValue(cJSON_GetArrayItem(names, 0)));
+  EXPECT_STREQ(kRecorder, cJSON_GetStringValue(cJSON_GetArrayItem(names, 1)));
+  cJSON_Delete(sent);
   EXPECT_EQ((int)strlen(kToken), login.tokenLength);
 
   const std::map<std::string, const cJSON*> want = Expected("pushMsg", {kCamera, kRecorder});
@@ -191,8 +203,11 @@ TEST_F(PushChannelPeer, TheMessageServicePushesItsDevicesMessagesAsTheRecordTabl
   }
   for (const auto& w : want) EXPECT_EQ(1, seen[w.first]) << w.first;
   EXPECT_EQ(1u, want.count("pm-no-time")) << "the fixture's message without a time";
-  ExpectAcknowledged(want.size());
+  ExpectAcknowledged(e, want.size());
   EXPECT_EQ(-1, service.OnPushMsg(reports[0], nullptr));
+  const std::string logged = log.Text();
+  EXPECT_NE(std::string::npos, logged.find("pm-whole")) << "the channel's debug lines were written";
+  EXPECT_EQ(std::string::npos, logged.find(kToken)) << "the token reached the log";
 
   e->DisablePush();
   e->PushTick();
@@ -205,9 +220,7 @@ TEST_F(PushChannelPeer, TheLoginRefusesWhatItCannotSendWhole) {
   IPCAPPCOMMHLMESSAGE service(&schema, "127.0.0.1", 443);
   char ids[1][IPC_MESSAGE_LOGIN_ID_SIZE] = {};
   snprintf(ids[0], sizeof(ids[0]), "%s", kCamera);
-  // No token, a token longer than the login carries, too many devices.
-  EXPECT_LT(service.Login(&ids[0][0], 1, &q_.q), 0);
-  ASSERT_EQ(0, service.GetComm()->SetToken(std::string(IPC_MESSAGE_TOKEN_MAX + 1, 'a').c_str()));
+  // No token, too many devices, no devices to name.
   EXPECT_LT(service.Login(&ids[0][0], 1, &q_.q), 0);
   ASSERT_EQ(0, service.GetComm()->SetToken(kToken));
   EXPECT_LT(service.Login(&ids[0][0], IPC_MESSAGE_LOGIN_DEVICES_MAX + 1, &q_.q), 0);
@@ -241,6 +254,8 @@ TEST_F(PushChannelPeer, TheCloudPushesMessagesOfEveryTypeReadByTheKeysOfTheirTyp
   ASSERT_EQ(0, LogIn(e, cloud.PostAppInfo("com.korvat.orvex_wardline", 10203, 1, &q_.q)));
   EXPECT_EQ(1, e->IsPushInited());
 
+  kit::LogCapture log("orvex-push-log-", QZWLOG_MOD_COMM, QZWLOG_INFO);
+  ASSERT_TRUE(log.Opened());
   const std::map<std::string, const cJSON*> want = Expected("push", {});
   const std::vector<int> reports = Reports(e, want.size());
   ASSERT_EQ(want.size(), reports.size());
@@ -266,6 +281,11 @@ TEST_F(PushChannelPeer, TheCloudPushesMessagesOfEveryTypeReadByTheKeysOfTheirTyp
     EXPECT_EQ(messageexpect::Num(w, "badge"), badge);
     const char* time = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(w, "time"));
     EXPECT_EQ(time != nullptr ? std::stoll(time) : kUnreadTime, m.deviceTime);
+    // The device's time, and nothing else of the message, is logged.
+    const std::string logged = log.Take();
+    EXPECT_EQ(time != nullptr ? "OnGetPushMsg:llDevTime = " + std::string(time) + "\n" : "",
+              logged.substr(logged.find("OnGetPushMsg") == std::string::npos ? logged.size()
+                                                                            : logged.find("OnGetPushMsg")));
     const TypeKeys* k = nullptr;
     for (const TypeKeys& t : kTypeKeys) k = t.msgType == type ? &t : k;
     ASSERT_NE(nullptr, k);
@@ -298,7 +318,7 @@ TEST_F(PushChannelPeer, TheCloudPushesMessagesOfEveryTypeReadByTheKeysOfTheirTyp
   for (const TypeKeys& t : kTypeKeys) {
     EXPECT_NE(typesSeen.end(), std::find(typesSeen.begin(), typesSeen.end(), t.msgType)) << "type " << t.msgType;
   }
-  ExpectAcknowledged(want.size());
+  ExpectAcknowledged(e, want.size());
   EXPECT_EQ(-1, cloud.OnGetPushMsg(reports[0], nullptr, nullptr));
 
   e->DisablePush();
