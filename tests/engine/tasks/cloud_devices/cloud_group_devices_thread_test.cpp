@@ -7,20 +7,33 @@
 // messages; a device outside the group, or of a group whose change the
 // cloud refuses, is told nothing.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include <cjson/cJSON.h>
+
 #include "engine/context/ipc_app_context.h"
+#include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
+#include "engine/device/device_route.h"
+#include "engine/device/ipc_device.h"
+#include "engine/requests/qzwcommhlipc.h"
+#include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/tasks/cloud_devices/group_handler_test_kit.h"
 #include "tests/kit/eventually.h"
+#include "tests/kit/peers/cloud_peer.h"
 #include "tests/kit/peers/device_peer.h"
 
 namespace groupdevicestest {
 
 using grouphandlertest::GroupHandlerTasks;
+
+const char kDevicePassword[] = "Group-pass-1";
 
 // The stand-in devices of the groups account by their fixture, in the
 // order of the cloud list's numbers 11042563100201 and on.
@@ -50,7 +63,55 @@ class GroupChangesReachDevices : public GroupHandlerTasks {
     for (const char* d : kDevices) marks_[d] = devices_.RequestsOf(d).size();
   }
 
+  // The device's module document into its record, by the engine's own
+  // request and reader over the device's route: 0, or the failure.
+  int ReadModuleDocument(IPCDEVICE* d) {
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    if (lists->Lock() != 0) return -1;
+    QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(d->GetComm());
+    const int sent = ipc != nullptr ? ipc->GetModuleSpec(&answers_.q, DeviceRouteOf(d->GetRouteViaCloud(IPC_LIST_CLOUD, 0), -1, -1)) : -1;
+    lists->Unlock();
+    RecordQueueHeader h;
+    if (sent <= 0 || !e2e::TakeWithin(&answers_, &h) || h.iID != sent || h.iParam0 != 0) return -2;
+    if (lists->Lock() != 0) return -1;
+    const int read = ipc->OnGetModuleSpec(sent, d->GetModuleSpec(-1), "module_spec", -1, 1);
+    lists->Unlock();
+    return read;
+  }
+
+  // What the last set since the mark that a device itself received (not
+  // the passthrough around it) made "enabled" of module.section; "" when
+  // no set named it.
+  std::string SetTo(const char* device, const char* module, const char* section) {
+    std::string value;
+    std::vector<kit::DeviceRequestSeen> seen = devices_.RequestsOf(device);
+    for (size_t i = marks_[device]; i < seen.size(); ++i) {
+      cJSON* body = cJSON_Parse(seen[i].body.c_str());
+      const cJSON* item = cJSON_GetObjectItemCaseSensitive(
+          cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(body, module), section), "enabled");
+      const char* method = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(body, "method"));
+      if (method != nullptr && strcmp(method, "set") == 0 && cJSON_IsString(item)) value = item->valuestring;
+      cJSON_Delete(body);
+    }
+    return value;
+  }
+  // The switches per mode the group fixture gives a device of a group.
+  static const cJSON* CameraModes(const cJSON* fixture, const char* group, const char* device) {
+    const cJSON* g = nullptr;
+    cJSON_ArrayForEach(g, cJSON_GetObjectItemCaseSensitive(fixture, "groups")) {
+      if (strcmp(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(g, "deviceGroupId")), group) != 0) continue;
+      const cJSON* d = nullptr;
+      cJSON_ArrayForEach(d, cJSON_GetObjectItemCaseSensitive(g, "devices")) {
+        if (strcmp(cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(d, "deviceId")), device) == 0) {
+          return cJSON_GetObjectItemCaseSensitive(d, "modes");
+        }
+      }
+    }
+    return nullptr;
+  }
+
   kit::DevicePeer devices_;
+  e2e::Queue answers_;
   std::map<std::string, size_t> marks_;
 };
 
@@ -76,6 +137,75 @@ TEST_F(GroupChangesReachDevices, AModeSwitchTellsTheGroupsRecordersAndNoOneElse)
   EXPECT_NE(std::string::npos, told[0].find("\"on\"")) << "its device-level push switched on";
   for (const char* d : {"g203", "g204", "g205", "g206"}) {
     EXPECT_TRUE(Received(d, "\"set\"").empty()) << d << " is not in the group";
+  }
+}
+
+// The camera of Home, its module document read from it (through the
+// passthrough, by the engine's own request and reader), is set to the
+// switches of each mode the group switches to: its message push, alarm and
+// lens mask follow the mode's alarmSwitch, cameraAlarmSwitch and
+// videoBlockSwitch as the cloud's group fixture holds them; a switch
+// change of the active mode sets only the switch it names.
+TEST_F(GroupChangesReachDevices, AModeSwitchSetsTheCamerasSwitchesOfTheNewMode) {
+  IPCAPPCONTEXT* c = ctx.get();
+  IPCDeviceListContext* lists = c->GetDeviceListContext();
+  ASSERT_EQ(0, lists->Lock());
+  IPCDEVICE* camera =
+      IPCDEVICE::Retain(lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, grouphandlertest::Dev(1).c_str()));
+  lists->Unlock();
+  ASSERT_NE(nullptr, camera);
+  uint32_t id = 0;
+  ASSERT_EQ(IPC_OK, c->DevReqLogin(&id, camera, IPC_LIST_CLOUD, "admin", kDevicePassword, 0, 1, 0));
+  QZMESSAGE m = One(id);
+  ASSERT_EQ(0, m.iParam0) << TextOf(m);
+  EXPECT_EQ(0, ReadModuleDocument(camera));
+  IPCDEVICE::Release(camera);
+
+  cJSON* groups = cJSON_Parse(kit::CloudPeer::FixtureText("groups").c_str());
+  const cJSON* modes = CameraModes(groups, "g-home", grouphandlertest::Dev(1).c_str());
+  ASSERT_NE(nullptr, modes);
+  const struct Switch {
+    const char* fixtureKey;
+    const char* module;
+    const char* section;
+  } switches[] = {
+      {"alarmSwitch", "msg_push", "chn1_msg_push_info"},
+      {"cameraAlarmSwitch", "msg_alarm", "chn1_msg_alarm_info"},
+      {"videoBlockSwitch", "lens_mask", "lens_mask_info"},
+  };
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    Mark();
+    ASSERT_EQ(0, c->CloudReqUpdateModeForDeviceGroup(&id, "g-home", mode));
+    m = One(id);
+    ASSERT_EQ(0, m.iParam0) << TextOf(m);
+    const cJSON* want = cJSON_GetObjectItemCaseSensitive(modes, std::to_string(mode).c_str());
+    for (const Switch& k : switches) {
+      const char* bit = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(want, k.fixtureKey));
+      ASSERT_NE(nullptr, bit) << k.fixtureKey;
+      EXPECT_EQ(bit[0] == '1' ? "on" : "off", SetTo("g201", k.module, k.section)) << k.fixtureKey;
+    }
+  }
+  cJSON_Delete(groups);
+
+  // A switch change of the active mode (1 now) sets what it names and
+  // nothing else; one of the other mode is kept in the tree only.
+  const struct Change {
+    int mode;
+    const char* push;
+    const char* alarm;
+    const char* lens;
+  } changes[] = {{1, "", "on", ""}, {2, "", "", ""}};
+  for (const Change& k : changes) {
+    SCOPED_TRACE(k.mode);
+    QZWDEVICEGROUPDEVICEINFO_s entry[] = {grouphandlertest::Entry(grouphandlertest::Dev(1), "1", "", "", "1", "")};
+    Mark();
+    ASSERT_EQ(0, c->CloudReqUpdateDeviceAlarmConfig(&id, "g-home", k.mode, QZW_ALARM_SWITCH_CAMERA, entry, 1));
+    m = One(id);
+    ASSERT_EQ(0, m.iParam0) << TextOf(m);
+    EXPECT_EQ(k.push, SetTo("g201", "msg_push", "chn1_msg_push_info"));
+    EXPECT_EQ(k.alarm, SetTo("g201", "msg_alarm", "chn1_msg_alarm_info"));
+    EXPECT_EQ(k.lens, SetTo("g201", "lens_mask", "lens_mask_info"));
   }
 }
 
