@@ -28,12 +28,11 @@
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/cloud_account/message_record_expect.h"
 #include "tests/engine/requests/cloud_account/message_schema.h"
+#include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/log_capture.h"
 #include "tests/kit/peers/push_peer.h"
-#include "tests/kit/peers/test_pki.h"
 #include "tests/kit/temp_dir.h"
-#include "vms-libs/runtime/ssl_context_registry.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace pushchanneltest {
@@ -47,12 +46,8 @@ const int kHeartbeatMs = 600000;
 const int64_t kUnreadTime = -7;
 const int32_t kUnreadDeviceType = -9;
 
-class PushChannelPeer : public ::testing::Test {
+class PushChannelPeer : public reqtest::LoopbackTlsTest {
  protected:
-  static void SetUpTestSuite() {
-    SslContextRegistry::Instance()->AddDomain("127.0.0.1", kit::TestPki::Shared().CaPem().c_str());
-  }
-  static void TearDownTestSuite() { SslContextRegistry::Instance()->ResetForTest(); }
   void SetUp() override {
     ASSERT_TRUE(push_.Start()) << push_.Error();
     fixture_ = cJSON_Parse(kit::PushPeer::FixtureText().c_str());
