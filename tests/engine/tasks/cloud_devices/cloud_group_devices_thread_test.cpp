@@ -63,6 +63,22 @@ class GroupChangesReachDevices : public GroupHandlerTasks {
     for (const char* d : kDevices) marks_[d] = devices_.RequestsOf(d).size();
   }
 
+  // The cloud list's device Dev(n) held for the caller and logged in over
+  // its route (the passthrough); null when either fails.
+  IPCDEVICE* LoggedIn(int n) {
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    if (lists->Lock() != 0) return nullptr;
+    IPCDEVICE* d =
+        IPCDEVICE::Retain(lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, grouphandlertest::Dev(n).c_str()));
+    lists->Unlock();
+    if (d == nullptr) return nullptr;
+    uint32_t id = 0;
+    if (ctx->DevReqLogin(&id, d, IPC_LIST_CLOUD, "admin", kDevicePassword, 0, 1, 0) != IPC_OK || One(id).iParam0 != 0) {
+      IPCDEVICE::Release(d);
+      return nullptr;
+    }
+    return d;
+  }
   // The device's module document into its record, by the engine's own
   // request and reader over the device's route: 0, or the failure.
   int ReadModuleDocument(IPCDEVICE* d) {
@@ -148,18 +164,12 @@ TEST_F(GroupChangesReachDevices, AModeSwitchTellsTheGroupsRecordersAndNoOneElse)
 // change of the active mode sets only the switch it names.
 TEST_F(GroupChangesReachDevices, AModeSwitchSetsTheCamerasSwitchesOfTheNewMode) {
   IPCAPPCONTEXT* c = ctx.get();
-  IPCDeviceListContext* lists = c->GetDeviceListContext();
-  ASSERT_EQ(0, lists->Lock());
-  IPCDEVICE* camera =
-      IPCDEVICE::Retain(lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, grouphandlertest::Dev(1).c_str()));
-  lists->Unlock();
+  IPCDEVICE* camera = LoggedIn(1);
   ASSERT_NE(nullptr, camera);
-  uint32_t id = 0;
-  ASSERT_EQ(IPC_OK, c->DevReqLogin(&id, camera, IPC_LIST_CLOUD, "admin", kDevicePassword, 0, 1, 0));
-  QZMESSAGE m = One(id);
-  ASSERT_EQ(0, m.iParam0) << TextOf(m);
   EXPECT_EQ(0, ReadModuleDocument(camera));
   IPCDEVICE::Release(camera);
+  uint32_t id = 0;
+  QZMESSAGE m;
 
   cJSON* groups = cJSON_Parse(kit::CloudPeer::FixtureText("groups").c_str());
   const cJSON* modes = CameraModes(groups, "g-home", grouphandlertest::Dev(1).c_str());
@@ -206,6 +216,39 @@ TEST_F(GroupChangesReachDevices, AModeSwitchSetsTheCamerasSwitchesOfTheNewMode) 
     EXPECT_EQ(k.push, SetTo("g201", "msg_push", "chn1_msg_push_info"));
     EXPECT_EQ(k.alarm, SetTo("g201", "msg_alarm", "chn1_msg_alarm_info"));
     EXPECT_EQ(k.lens, SetTo("g201", "lens_mask", "lens_mask_info"));
+  }
+}
+
+// The recorder of Home, its module document read from it as above: each
+// mode switch sets every channel's message push and alarm as the group's
+// tree holds them for that channel and the new mode, after its own
+// device-level push, which was off, is switched on.
+TEST_F(GroupChangesReachDevices, AModeSwitchSetsEachChannelOfTheRecorderAsTheTreeHoldsIt) {
+  IPCAPPCONTEXT* c = ctx.get();
+  IPCDEVICE* recorder = LoggedIn(2);
+  ASSERT_NE(nullptr, recorder);
+  EXPECT_EQ(0, ReadModuleDocument(recorder));
+  IPCDEVICE::Release(recorder);
+  const std::string device = grouphandlertest::Dev(2);
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    Mark();
+    uint32_t id = 0;
+    ASSERT_EQ(0, c->CloudReqUpdateModeForDeviceGroup(&id, "g-home", mode));
+    QZMESSAGE m = One(id);
+    ASSERT_EQ(0, m.iParam0) << TextOf(m);
+    // Mode 2 pushes the channels' messages while the recorder's own push
+    // is off; once on, it is not sent again.
+    EXPECT_EQ(mode == 2 ? "on" : "", SetTo("g202", "msg_push", "device_msg_push_info"));
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const std::string n = std::to_string(k + 1);
+      const int push = TreeSwitch("g-home", device, k, 0, mode);
+      const int alarm = TreeSwitch("g-home", device, k, 1, mode);
+      ASSERT_GE(push, 0);
+      EXPECT_EQ(push != 0 ? "on" : "off", SetTo("g202", "msg_push", ("chn" + n + "_msg_push_info").c_str()));
+      EXPECT_EQ(alarm != 0 ? "on" : "off", SetTo("g202", "msg_alarm", ("chn" + n + "_msg_alarm_info").c_str()));
+    }
   }
 }
 

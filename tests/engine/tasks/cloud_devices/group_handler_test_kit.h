@@ -96,6 +96,26 @@ class GroupHandlerTasks : public loginkit::CloudRoadTest {
     lists->UnlockGroups();
     return out;
   }
+  // The switch of kind (0 message push, 1 alarm, 2 video block) and mode
+  // that the cloud tree holds for a device's channel in a group; -1 when
+  // the tree has no such node. The six switches of a node stand mode 1
+  // then mode 2 of each kind in turn.
+  int TreeSwitch(const char* group, const std::string& device, int channel, int kind, int mode) {
+    IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+    if (lists->LockGroups() != 0) return -1;
+    int value = -1;
+    IPCGroupTreeNode* root = *lists->GetGroupTreeRoot(0);
+    for (int32_t i = 0; root != nullptr && i < root->ChildCount(); ++i) {
+      IPCGroupTreeNode* g = root->ChildAt(i);
+      if (!g->IsGroupNode() || g->GetGroupInfo() == nullptr || strcmp(g->GetGroupInfo()->id, group) != 0) continue;
+      IPCGroupTreeNode* node = g->FindDeviceChild(device.c_str(), channel);
+      if (node != nullptr && node->GetDeviceInfo() != nullptr) {
+        value = node->GetDeviceInfo()->groupValues[kind * 2 + (mode == 1 ? 0 : 1)];
+      }
+    }
+    lists->UnlockGroups();
+    return value;
+  }
   std::string Stored() {
     IPCGroupTreeNode* root = nullptr;
     IPCGroupTreeNode::CreateRoot(&root);
