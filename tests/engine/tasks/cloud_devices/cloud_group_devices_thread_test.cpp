@@ -252,4 +252,38 @@ TEST_F(GroupChangesReachDevices, AModeSwitchSetsEachChannelOfTheRecorderAsTheTre
   }
 }
 
+// An alarm-switch change of the active mode that turns a recorder's
+// channel push on while the recorder's own push is off carries the
+// recorder's own entry in the same request, not in one of its own (with
+// alarm values too, the own push goes first: the request's alarm part
+// names channels only).
+TEST_F(GroupChangesReachDevices, AChannelPushTurnedOnCarriesTheRecordersOwnInTheSameRequest) {
+  IPCDEVICE* recorder = LoggedIn(2);
+  ASSERT_NE(nullptr, recorder);
+  EXPECT_EQ(0, ReadModuleDocument(recorder));
+  // Channel 0 (the last character of the caller's bitmap) of Home, whose
+  // active mode is 1.
+  QZWDEVICEGROUPDEVICEINFO_s entry[] = {grouphandlertest::Entry(grouphandlertest::Dev(2), "0001", "", "0001")};
+  Mark();
+  uint32_t id = 0;
+  ASSERT_EQ(0, ctx->CloudReqUpdateDeviceAlarmConfig(&id, "g-home", 1, QZW_ALARM_SWITCH_ALARM, entry, 1));
+  QZMESSAGE m = One(id);
+  ASSERT_EQ(0, m.iParam0) << TextOf(m);
+  EXPECT_EQ(1, TreeSwitch("g-home", grouphandlertest::Dev(2), 0, 0, 1));
+  std::vector<std::string> sets = Received("g202", "\"set\"");
+  std::vector<std::string> inner;
+  for (const std::string& b : sets) {
+    if (b.find("\"param\"") == std::string::npos) inner.push_back(b);
+  }
+  ASSERT_EQ(1u, inner.size()) << "one request";
+  EXPECT_EQ("on", SetTo("g202", "msg_push", "device_msg_push_info"));
+  EXPECT_EQ("on", SetTo("g202", "msg_push", "chn1_msg_push_info"));
+  // The recorder's record holds its own push on, as the device does.
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(0, lists->Lock());
+  EXPECT_EQ(1, recorder->GetDeviceMsgPushEnabled());
+  lists->Unlock();
+  IPCDEVICE::Release(recorder);
+}
+
 }  // namespace groupdevicestest
