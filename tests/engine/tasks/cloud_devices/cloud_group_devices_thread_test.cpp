@@ -79,6 +79,15 @@ class GroupChangesReachDevices : public GroupHandlerTasks {
     }
     return d;
   }
+  // LoggedIn(n) with its module document read: null when either fails.
+  IPCDEVICE* Capable(int n) {
+    IPCDEVICE* d = LoggedIn(n);
+    if (d != nullptr && ReadModuleDocument(d) != 0) {
+      IPCDEVICE::Release(d);
+      d = nullptr;
+    }
+    return d;
+  }
   // The device's module document into its record, by the engine's own
   // request and reader over the device's route: 0, or the failure.
   int ReadModuleDocument(IPCDEVICE* d) {
@@ -164,9 +173,8 @@ TEST_F(GroupChangesReachDevices, AModeSwitchTellsTheGroupsRecordersAndNoOneElse)
 // change of the active mode sets only the switch it names.
 TEST_F(GroupChangesReachDevices, AModeSwitchSetsTheCamerasSwitchesOfTheNewMode) {
   IPCAPPCONTEXT* c = ctx.get();
-  IPCDEVICE* camera = LoggedIn(1);
+  IPCDEVICE* camera = Capable(1);
   ASSERT_NE(nullptr, camera);
-  EXPECT_EQ(0, ReadModuleDocument(camera));
   IPCDEVICE::Release(camera);
   uint32_t id = 0;
   QZMESSAGE m;
@@ -225,9 +233,8 @@ TEST_F(GroupChangesReachDevices, AModeSwitchSetsTheCamerasSwitchesOfTheNewMode) 
 // device-level push, which was off, is switched on.
 TEST_F(GroupChangesReachDevices, AModeSwitchSetsEachChannelOfTheRecorderAsTheTreeHoldsIt) {
   IPCAPPCONTEXT* c = ctx.get();
-  IPCDEVICE* recorder = LoggedIn(2);
+  IPCDEVICE* recorder = Capable(2);
   ASSERT_NE(nullptr, recorder);
-  EXPECT_EQ(0, ReadModuleDocument(recorder));
   IPCDEVICE::Release(recorder);
   const std::string device = grouphandlertest::Dev(2);
   for (int mode : {2, 1}) {
@@ -258,9 +265,8 @@ TEST_F(GroupChangesReachDevices, AModeSwitchSetsEachChannelOfTheRecorderAsTheTre
 // alarm values too, the own push goes first: the request's alarm part
 // names channels only).
 TEST_F(GroupChangesReachDevices, AChannelPushTurnedOnCarriesTheRecordersOwnInTheSameRequest) {
-  IPCDEVICE* recorder = LoggedIn(2);
+  IPCDEVICE* recorder = Capable(2);
   ASSERT_NE(nullptr, recorder);
-  EXPECT_EQ(0, ReadModuleDocument(recorder));
   // Channel 0 (the last character of the caller's bitmap) of Home, whose
   // active mode is 1.
   QZWDEVICEGROUPDEVICEINFO_s entry[] = {grouphandlertest::Entry(grouphandlertest::Dev(2), "0001", "", "0001")};
