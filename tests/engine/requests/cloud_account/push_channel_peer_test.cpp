@@ -223,6 +223,44 @@ TEST_F(PushChannelPeer, TheLoginRefusesWhatItCannotSendWhole) {
   EXPECT_EQ(0, q_.Count());
 }
 
+// A login whose token the service does not take (a test-local fixture that
+// takes one other token only) is refused with the service's code: the
+// channel is not logged in, and no message comes.
+TEST_F(PushChannelPeer, ARefusedLoginLeavesTheChannelLoggedOutAndSilent) {
+  cJSON* fixture = cJSON_Duplicate(fixture_, 1);
+  cJSON* login = cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(fixture, "logins"), 0);
+  ASSERT_STREQ("message", cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(login, "name")));
+  cJSON* tokens = cJSON_CreateArray();
+  cJSON_AddItemToArray(tokens, cJSON_CreateString("another-token"));
+  cJSON_ReplaceItemInObjectCaseSensitive(login, "tokens", tokens);
+  char* text = cJSON_PrintUnformatted(fixture);
+  const std::string json = text;
+  cJSON_free(text);
+  cJSON_Delete(fixture);
+  push_.Stop();
+  ASSERT_TRUE(push_.Start(json)) << push_.Error();
+  const int refused = (int)messageexpect::Num(cJSON_GetObjectItemCaseSensitive(fixture_, "codes"), "refused");
+  ASSERT_NE(0, refused);
+
+  kit::TempDir dir{"orvex-push-schema-"};
+  CommConfig schema;
+  ASSERT_EQ(0, messageschema::Load(&schema, dir.Path()));
+  IPCAPPCOMMHLMESSAGE service(&schema, "127.0.0.1", 443);
+  QZWCOMMUNICATION* e = service.GetComm();
+  ASSERT_EQ(0, e->SetToken(kToken));
+  ASSERT_TRUE(Open(e));
+  char ids[1][IPC_MESSAGE_LOGIN_ID_SIZE] = {};
+  snprintf(ids[0], sizeof(ids[0]), "%s", kCamera);
+  EXPECT_EQ(refused, LogIn(e, service.Login(&ids[0][0], 1, &q_.q)));
+  EXPECT_EQ(0, e->IsPushInited());
+  e2e::TickPasses(e, 20, true);
+  EXPECT_EQ(0, pushQ_.Count());
+  for (const kit::PushFrame& f : push_.Frames()) EXPECT_NE("message", f.kind);
+
+  e->DisablePush();
+  e->PushTick();
+}
+
 // The keys of the cloud's push message by its type (msgType of the frame).
 struct TypeKeys {
   int msgType;
