@@ -142,11 +142,7 @@ bool CloudPeer::Fail(const std::string& why) {
   return false;
 }
 
-std::string CloudPeer::ErrorOutput() const {
-  std::string text;
-  if (!ReadWholeFile(dir_ + "/stderr.txt", &text)) return std::string();
-  return text.size() > kErrorTail ? text.substr(text.size() - kErrorTail) : text;
-}
+std::string CloudPeer::ErrorOutput() const { return ReadFileTail(dir_ + "/stderr.txt", kErrorTail); }
 
 bool CloudPeer::Start(const std::string& fixtureJson, int timeoutMs) {
   Stop();

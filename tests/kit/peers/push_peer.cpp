@@ -73,11 +73,8 @@ std::string PushPeer::Address() const { return "ssl://" + host_ + ":" + std::to_
 
 bool PushPeer::Fail(const std::string& why) {
   error_ = why;
-  std::string tail;
-  if (ReadWholeFile(dir_ + "/stderr.txt", &tail) && !tail.empty()) {
-    error_ += "; its error output: " +
-              (tail.size() > kPushPeerErrorTail ? tail.substr(tail.size() - kPushPeerErrorTail) : tail);
-  }
+  const std::string tail = ReadFileTail(dir_ + "/stderr.txt", kPushPeerErrorTail);
+  if (!tail.empty()) error_ += "; its error output: " + tail;
   Stop();
   return false;
 }

@@ -17,6 +17,12 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   return true;
 }
 
+std::string ReadFileTail(const std::string& path, size_t most) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) return std::string();
+  return text.size() > most ? text.substr(text.size() - most) : text;
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& text) {
   const std::string tmp = path + ".part";
   {

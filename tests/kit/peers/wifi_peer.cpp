@@ -65,10 +65,8 @@ std::string WifiPeer::Address() const { return std::string("ssl://") + kHostName
 
 bool WifiPeer::Fail(const std::string& why) {
   error_ = why;
-  std::string tail;
-  if (ReadWholeFile(dir_ + "/stderr.txt", &tail) && !tail.empty()) {
-    error_ += "; its error output: " + (tail.size() > kWifiErrorTail ? tail.substr(tail.size() - kWifiErrorTail) : tail);
-  }
+  const std::string tail = ReadFileTail(dir_ + "/stderr.txt", kWifiErrorTail);
+  if (!tail.empty()) error_ += "; its error output: " + tail;
   Stop();
   return false;
 }

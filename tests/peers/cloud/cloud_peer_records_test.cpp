@@ -219,7 +219,7 @@ TEST_F(CloudPeerRecordsTest, TheAccountsSingleCallsAnswerFromItsFixture) {
                    {"8400000000000000000000000000000000000009", "-20507", ""}};
   for (const Fw& f : fws) {
     Answer a = Call("/", "getFwList",
-                    std::string("{\"deviceId\":\"") + f.device + "\",\"fwId\":\"FW-C300-2\",\"hwId\":\"HW-C300\"}");
+                    std::string("{\"deviceId\":\"") + f.device + "\",\"fwId\":\"FW-C300-2\",\"hwId\":\"C3001A2B3C4D5E6F708192A3B4C5D6E7\"}");
     EXPECT_EQ(Value(a.body, "error_code"), f.code) << f.device;
     EXPECT_EQ(Column(a.body, "fwList", "spec"), f.features) << f.device;
   }

@@ -46,27 +46,14 @@ std::vector<std::string> ServedLogKeys(const char* key) {
   return out;
 }
 
-// The cloud's firmware list takes a hardware id of exactly 32 characters:
-// the account fixture's devices get one of that length here.
-const char kHwId32[] = "HW-C300-0000000000000000000000AB";
-
-std::string AccountWithFullHardwareIds() {
-  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText("account").c_str());
-  cJSON* d = nullptr;
-  cJSON_ArrayForEach(d, cJSON_GetObjectItemCaseSensitive(root, "cloudDevices")) {
-    cJSON_ReplaceItemInObjectCaseSensitive(d, "hwId", cJSON_CreateString(kHwId32));
-  }
-  char* text = cJSON_PrintUnformatted(root);
-  std::string out = text;
-  cJSON_free(text);
-  cJSON_Delete(root);
-  return out;
-}
+// The hardware id the account fixture's devices carry: the cloud's
+// firmware list takes one of exactly 32 characters.
+const char kHwId32[] = "C3001A2B3C4D5E6F708192A3B4C5D6E7";
 
 class CloudExecutorTasks : public loginkit::CloudRoadTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(cloud.Start(AccountWithFullHardwareIds())) << cloud.Error();
+    ASSERT_TRUE(cloud.Start(kit::CloudPeer::FixtureText("account"))) << cloud.Error();
     StartEngine();
     ASSERT_EQ(0, Login(kPushUser, kPushPassword).iParam0);
     ASSERT_TRUE(CloudListLoaded());
