@@ -1,7 +1,8 @@
 // Fuzz target: a device's messages as the message service's request class
 // reads them out of the reply it keeps whole: each message's texts, its
 // subtype, resource and visitor-comment lists, the "extend" group, and the
-// times turned into milliseconds. The class sends through a comm engine of
+// times turned into milliseconds; and the same input as a message the
+// service pushed, read from its top-level keys. The class sends through a comm engine of
 // the schema its creator gives it, whose executor never runs: each input is
 // put in as the reply of the list request and parsed there. The reader
 // keeps to the room it is given (a guard record past it stays untouched),
@@ -93,6 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   many->Check();
   delete many;
+
+  // The input as a pushed message, parsed as the push channel parses one.
+  const int pushed = fuzz::ParseAsPushed(engine, "pushMsg", reply);
+  if (pushed > 0) {
+    DeviceMessageRecord one;
+    memset(&one, 0, sizeof(one));
+    g_messages->OnPushMsg(pushed, &one);
+    CheckMessage(one);
+  }
 
   // Nothing of this input stays: its values and its messages.
   g_queues->Forget(engine, firstId);

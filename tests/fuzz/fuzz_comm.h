@@ -35,6 +35,20 @@ inline void ParseAsReply(QZWCOMMUNICATION* engine, int commId, const std::string
   if (FindMethod(engine, commId) != nullptr) engine->CancelMethod(commId);
 }
 
+// payload as a message the push channel received for comm, parsed into
+// values under a new comm id as the channel parses one: that id, or -1
+// when the engine refused the payload.
+inline int ParseAsPushed(QZWCOMMUNICATION* engine, const char* comm, const std::string& payload) {
+  CommMethod* m = static_cast<CommMethod*>(calloc(1, sizeof(CommMethod)));
+  if (m == nullptr) abort();
+  m->push = 1;
+  m->iCommID = QZWCOMMUNICATION::GenCommID();
+  const int id = engine->ParseMethod(m, "", comm) == 0 && engine->ParseResponse(payload.c_str(), m) == 0 ? m->iCommID
+                                                                                                      : -1;
+  free(m);
+  return id;
+}
+
 // The request and reply values kept under every comm id in [firstId,
 // lastId], the ids drawn while the input ran.
 inline void ForgetValues(QZWCOMMUNICATION* engine, int firstId, int lastId) {

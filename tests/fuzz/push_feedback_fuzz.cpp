@@ -1,15 +1,16 @@
-// Fuzz target: the cloud's notification pages and feedback lists as the
-// request class reads them: a notification's texts, its subtype list and
-// the attachments of the parallel group (entry i for notification i), and a
-// feedback message's time read as a decimal or "0x" hexadecimal text. The
+// Fuzz target: the cloud's notification pages, its pushed messages and its
+// feedback lists as the request class reads them: a notification's texts,
+// its subtype list and the attachments of the parallel group (entry i for
+// notification i), a pushed message's keys by its type, and a feedback
+// message's time read as a decimal or "0x" hexadecimal text. The
 // cloud request class sends through a comm engine of the built-in cloud
 // schema whose executor never runs: each input is put in as the reply of
 // the request made and parsed there. The list readers keep to the room they
 // are given (a guard record past it stays untouched), every text lands
 // terminated within its field and every count within its array.
 //
-// Input: one byte choosing the reader, one byte the room (1..4), then the
-// reply text.
+// Input: one byte choosing the reader (notifications, feedback, a pushed
+// message), one byte the room (1..4), then the reply text.
 // orvex-fuzz-libs: orvex_requests
 // orvex-fuzz-options: -max_len=16384
 #include <stdint.h>
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 32768) return 0;
   fuzz::Input in(data, size);
-  const uint32_t reader = in.Below(2);
+  const uint32_t reader = in.Below(3);
   const int room = 1 + (int)in.Below(kRoom);
   const std::string reply = fuzz::Text(in.Rest());
 
@@ -75,6 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     many->Check();
     delete many;
+  } else if (reader == 2) {
+    // A message the cloud pushed, parsed as the push channel parses one.
+    const int commId = fuzz::ParseAsPushed(engine, "push", reply);
+    if (commId > 0) {
+      fuzz::GuardedArray<QZWPushMessage_s, 1> one;
+      int badge = 0;
+      cloud->OnGetPushMsg(commId, one.items, &badge);
+      CheckNotification(one.items[0]);
+      one.Check();
+    }
   } else {
     const int commId = cloud->FetchFeedback("orvex.fuzz", 0, 10, 0, &g_rig->q.out);
     fuzz::ParseAsReply(engine, commId, reply);

@@ -3,6 +3,7 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cjson/cJSON.h>
@@ -31,6 +32,19 @@ const char* CloudJsonText(const cJSON* item) {
   return cJSON_IsString(item) && item->valuestring != nullptr ? item->valuestring : nullptr;
 }
 
+int64_t CloudIntegerText(const cJSON* item) {
+  if (cJSON_IsNumber(item)) return QZWCOMMHLCLOUD::JsonNumberAsInt64(item);
+  const char* text = cJSON_GetStringValue(item);
+  if (text == nullptr) return 0;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return (int64_t)strtoull(text + 2, nullptr, 16);
+  return (int64_t)strtoll(text, nullptr, 10);
+}
+
+void CloudCopyJsonText(char* out, size_t size, const cJSON* item) {
+  const char* text = cJSON_GetStringValue(item);
+  if (text != nullptr) UtilCopyText(out, size, text);
+}
+
 bool CloudIsMd5Text(const char* text) {
   if (text == nullptr || strlen(text) != 32) return false;
   for (const char* p = text; *p != '\0'; ++p) {
@@ -51,6 +65,15 @@ int CloudReadJsonEntry(QZWCOMMUNICATION* engine, const char* key, int commId, co
   }
   *out = root;
   return 1;
+}
+
+cJSON* CloudGatherWholeKeys(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* const* keys, int n) {
+  cJSON* all = cJSON_CreateObject();
+  for (int i = 0; all != nullptr && keys != nullptr && i < n; ++i) {
+    cJSON* value = nullptr;
+    if (CloudReadJsonEntry(engine, keys[i], commId, comm, &value) == 1) cJSON_AddItemToObject(all, keys[i], value);
+  }
+  return all;
 }
 
 void CloudFillAppVersion(const cJSON* entry, QZWAppVersionInfo_s* info) {

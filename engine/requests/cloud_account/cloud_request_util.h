@@ -31,12 +31,21 @@ bool CloudFormatPath(char* out, size_t size, const char* format, const char* a, 
 bool CloudJsonPresent(const cJSON* item);
 // The text of a present string item, else null.
 const char* CloudJsonText(const cJSON* item);
+// A number as it is, or a text read as "0x" hexadecimal or decimal; 0
+// otherwise.
+int64_t CloudIntegerText(const cJSON* item);
+// A string item into out (cut to size); out unchanged for anything else.
+void CloudCopyJsonText(char* out, size_t size, const cJSON* item);
 // True for exactly 32 hexadecimal digits.
 bool CloudIsMd5Text(const char* text);
 // Reads a JSON-valued reply entry of a comm: 1 parsed into *out (the
 // caller deletes it), 0 absent or not JSON (it behaves as an empty object),
 // -1 JSON null.
 int CloudReadJsonEntry(QZWCOMMUNICATION* engine, const char* key, int commId, const char* comm, cJSON** out);
+// A pushed message whose top-level keys the comm keeps whole, one by one,
+// gathered back into one object (the caller deletes it; null only when no
+// object can be made). Keys absent or JSON null stay out.
+cJSON* CloudGatherWholeKeys(QZWCOMMUNICATION* engine, int commId, const char* comm, const char* const* keys, int n);
 // The fields of one "appVersions" entry into info: size (text read as a
 // number, 0 when absent), versionCode (0 when absent), versionName, appUrl
 // and versionLog (at most 256 characters each, empty when absent) and the

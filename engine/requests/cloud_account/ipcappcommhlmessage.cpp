@@ -1,6 +1,7 @@
 // The device message service's request class. The two changes are one
 // table of rows walked by one builder; the list's reply is read whole, its
-// messages nesting their lists and their "extend" group.
+// messages nesting their lists and their "extend" group; a pushed message
+// is gathered from its top-level keys and read as one of the list's.
 #include "engine/requests/cloud_account/ipcappcommhlmessage.h"
 
 #include <stdio.h>
@@ -24,6 +25,12 @@ const int kMessageLogLevel = 4;
 const char kMsgListComm[] = "getMsg";
 const char kMsgListPath[] = "api/v1";
 const char kMsgChangePath[] = "api/v2";
+const char kMsgLoginComm[] = "login";
+const char kMsgPushComm[] = "pushMsg";
+// The keys of a pushed message, each kept whole by the comm.
+const char* const kMsgPushKeys[] = {"deviceId", "deviceType", "msgId",   "index",       "time",
+                                    "createTime", "msgType",  "state",   "msgSubType",  "content",
+                                    "resources",  "channelName", "channelNum", "cloudStorageStatus", "extend"};
 
 // A change of messages: its comm, whether it sets a state, its entry list.
 struct MsgChange {
@@ -194,5 +201,39 @@ int IPCAPPCOMMHLMESSAGE::OnGetMsg(int commId, DeviceMessageRecord* records, int 
     ++*count;
   }
   cJSON_Delete(root);
+  return result;
+}
+
+int IPCAPPCOMMHLMESSAGE::Login(const char* deviceIds, int n, RecordQueue* outQueue) {
+  if (pComm == nullptr || n < 0 || n > IPC_MESSAGE_LOGIN_DEVICES_MAX || (n > 0 && deviceIds == nullptr)) return -1;
+  char token[IPC_MESSAGE_TOKEN_MAX + 2] = {};
+  if (pComm->GetToken(token) != 0 || strlen(token) > IPC_MESSAGE_TOKEN_MAX) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "message push login: no usable token\n");
+    return -1;
+  }
+  int id = QZWCOMMUNICATION::GenCommID();
+  CloudSetterResult result;
+  for (int i = 0; i < n && !result.Failed(); ++i) {
+    // Each id is read within its own slot, terminated or not.
+    char one[IPC_MESSAGE_LOGIN_ID_SIZE + 1] = {};
+    memcpy(one, deviceIds + (size_t)i * IPC_MESSAGE_LOGIN_ID_SIZE, IPC_MESSAGE_LOGIN_ID_SIZE);
+    result.Add(pComm->SetValueCharAt(id, one, i, "deviceIds", kMsgLoginComm));
+  }
+  result.Add(pComm->SetValueChar(id, token, "token", kMsgLoginComm));
+  memset(token, 0, sizeof(token));
+  if (result.Failed()) return result.First();
+  return pComm->CallPushMethod("deviceIds token", kMessageTimeoutMs, outQueue, kMsgLoginComm, id);
+}
+
+int IPCAPPCOMMHLMESSAGE::OnPushMsg(int commId, DeviceMessageRecord* record) {
+  if (record == nullptr) return -1;
+  cJSON* m = CloudGatherWholeKeys(pComm, commId, kMsgPushComm, kMsgPushKeys,
+                                  (int)(sizeof(kMsgPushKeys) / sizeof(kMsgPushKeys[0])));
+  if (m == nullptr) return -1;
+  int result = MsgHas(m, "deviceId") | MsgHas(m, "content");
+  MsgText(record->deviceId, sizeof(record->deviceId), m, "deviceId");
+  MsgInt(&record->deviceType, m, "deviceType");
+  result |= MsgReadMessage(m, record);
+  cJSON_Delete(m);
   return result;
 }

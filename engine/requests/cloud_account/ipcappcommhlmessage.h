@@ -2,9 +2,13 @@
 // the messages of a device page by page, deleting them and marking their
 // state. Requests go to "/<path>?token=<token>" ("api/v1" for the list,
 // "api/v2" for the changes); bodies are {"method": <comm>, "params": {...}}.
+// The service also pushes messages: its owner opens the push channel
+// (EnablePush on the engine), logs in on it with the devices whose messages
+// it wants (Login) and reads each message the channel reports (OnPushMsg).
 // The class has no built-in schema module: its creator gives it one that
 // declares getMsg, delMsg and setMsgState with the keys named here, each
-// reply kept whole as "result".
+// reply kept whole as "result"; login (deviceIds, token) and pushMsg, whose
+// top-level keys are each kept whole.
 //
 // Threads: the owner's one thread; the engine guards its own pages.
 #pragma once
@@ -32,6 +36,12 @@ struct RecordQueue;
 #define IPC_MESSAGE_VISITOR_COMMENT_SIZE 32
 // The most indexes one change names.
 #define IPC_MESSAGE_INDEXES_MAX 100
+// The device ids a push login names: consecutive texts of this size, at
+// most as many as a cloud list holds.
+#define IPC_MESSAGE_LOGIN_ID_SIZE 65
+#define IPC_MESSAGE_LOGIN_DEVICES_MAX 304
+// The longest token the push login carries.
+#define IPC_MESSAGE_TOKEN_MAX 64
 
 // One message of a device.
 struct DeviceMessageRecord {
@@ -77,4 +87,12 @@ class IPCAPPCOMMHLMESSAGE : public QZWCOMMHL {
   // reads of the device id and of each message's id, index, times, state
   // and type (0 when all were present); -1 for a null output.
   int OnGetMsg(int commId, DeviceMessageRecord* records, int capacity, int* count);
+  // The push login: n ids of IPC_MESSAGE_LOGIN_ID_SIZE bytes each, and the
+  // engine's token (refused when longer than IPC_MESSAGE_TOKEN_MAX, as a
+  // cut token would not sign in). The comm id, or a negative code.
+  int Login(const char* deviceIds, int n, RecordQueue* outQueue);
+  // One pushed message into record (keys it lacks leave their fields as
+  // they were): the OR of the reads of its device id, id, index, times,
+  // type, content and state; -1 for a null record.
+  int OnPushMsg(int commId, DeviceMessageRecord* record);
 };

@@ -663,6 +663,10 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // number written; -1 for a null output.
   int OnGetPushToken(int commId, char* pushToken, size_t tokenSize, char* pushServerUrl, size_t urlSize);
   int OnGetNotificationByPage(int commId, QZWPushMessage_s* messages, int capacity, int* count);
+  // A message the cloud pushed (comm "push"), and its badge when badge is
+  // not null: the OR of the reads of its id, type, time, content and badge
+  // and of its type's own keys; -1 for a null record.
+  int OnGetPushMsg(int commId, QZWPushMessage_s* message, int* badge);
   int OnFetchFeedback(int commId, QZWFeedbackMessage_s* messages, int capacity, int* count);
   int OnCheckUnreadFeedback(int commId, int* unread);
   // ---- end push registration, notifications and feedback ----

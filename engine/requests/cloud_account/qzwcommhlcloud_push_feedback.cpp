@@ -2,10 +2,9 @@
 // request class. Every builder says its request as a list of values (key,
 // text or number, optional) and one sender sets them and queues the comm
 // on the wrapper the request names; the notification and feedback lists
-// are read from their replies kept whole.
-#include <stdlib.h>
+// are read from their replies kept whole (the pushed messages and the
+// notifications in qzwcommhlcloud_push_messages.cpp).
 #include <string.h>
-#include <time.h>
 
 #include <string>
 
@@ -21,7 +20,6 @@ namespace {
 const int kPfMaxValues = 9;
 const int kPfMaxListTexts = 64;
 const int kPfBadgeCap = 9999;
-const int kPfMaxNotifications = 1024;
 
 enum class PfWrap { kDo, kPlain, kPush };
 
@@ -111,33 +109,6 @@ const PfRequest kPfNotifications = {"getNotificationByPage", nullptr, PfWrap::kD
 const PfRequest kPfUploadFeedback = {"uploadFeedback", nullptr, PfWrap::kPlain};
 const PfRequest kPfFetchFeedback = {"fetchFeedback", "appName start limit backward", PfWrap::kPlain};
 const PfRequest kPfUnreadFeedback = {"checkUnreadFeedback", "appName", PfWrap::kPlain};
-
-// "0x" hexadecimal or decimal text (a number as it is); 0 otherwise.
-int64_t PfIntegerText(const cJSON* item) {
-  if (cJSON_IsNumber(item)) return QZWCOMMHLCLOUD::JsonNumberAsInt64(item);
-  const char* text = cJSON_GetStringValue(item);
-  if (text == nullptr) return 0;
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return (int64_t)strtoull(text + 2, nullptr, 16);
-  return (int64_t)strtoll(text, nullptr, 10);
-}
-
-void PfCopyItem(char* out, size_t size, const cJSON* item) {
-  const char* text = cJSON_GetStringValue(item);
-  if (text != nullptr) UtilCopyText(out, size, text);
-}
-
-// The message types by their names; a number is taken as it is.
-const char* const kPfMsgTypeNames[] = {"newDeviceMsg", "DeviceOffline", "ShareStatusChangedEvent",
-                                       "serviceMsg",   "basicMsg",      "ringMsg"};
-
-int PfMsgType(const cJSON* item) {
-  if (cJSON_IsNumber(item)) return QZWCOMMHLCLOUD::JsonNumberAsInt(item);
-  const char* text = cJSON_GetStringValue(item);
-  for (int i = 0; text != nullptr && i < (int)(sizeof(kPfMsgTypeNames) / sizeof(kPfMsgTypeNames[0])); ++i) {
-    if (strcmp(text, kPfMsgTypeNames[i]) == 0) return i;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -262,49 +233,6 @@ int QZWCOMMHLCLOUD::OnGetPushToken(int commId, char* pushToken, size_t tokenSize
   return r;
 }
 
-int QZWCOMMHLCLOUD::OnGetNotificationByPage(int commId, QZWPushMessage_s* messages, int capacity, int* count) {
-  if (messages == nullptr || count == nullptr || capacity < 0) return -1;
-  *count = 0;
-  cJSON* root = nullptr;
-  if (CloudReadJsonEntry(pComm, "result", commId, kPfNotifications.comm, &root) <= 0) return 0;
-  const cJSON* list = cJSON_GetObjectItemCaseSensitive(root, "notifications");
-  const cJSON* attachments = cJSON_GetObjectItemCaseSensitive(root, "attachments");
-  int r = 0;
-  const cJSON* entry = nullptr;
-  int i = 0;
-  cJSON_ArrayForEach(entry, list) {
-    if (i >= capacity || i >= kPfMaxNotifications) break;
-    QZWPushMessage_s* m = &messages[i];
-    memset(m, 0, sizeof(*m));
-    m->commId = commId;
-    const cJSON* id = cJSON_GetObjectItemCaseSensitive(entry, "msgId");
-    const cJSON* type = cJSON_GetObjectItemCaseSensitive(entry, "msgType");
-    const cJSON* time = cJSON_GetObjectItemCaseSensitive(entry, "time");
-    if (!cJSON_IsString(id) || type == nullptr || time == nullptr) r = -1;
-    PfCopyItem(m->msgId, sizeof(m->msgId), id);
-    m->msgType = PfMsgType(type);
-    PfCopyItem(m->title, sizeof(m->title), cJSON_GetObjectItemCaseSensitive(entry, "title"));
-    PfCopyItem(m->content, sizeof(m->content), cJSON_GetObjectItemCaseSensitive(entry, "content"));
-    m->deviceTime = PfIntegerText(time);
-    // The attachment of notification i is entry i of the parallel list.
-    const cJSON* a = cJSON_GetArrayItem(attachments, i);
-    const cJSON* sub = cJSON_GetObjectItemCaseSensitive(a, "subType");
-    m->subTypes[0] = cJSON_IsNumber(sub) ? QZWCOMMHLCLOUD::JsonNumberAsInt(sub) : 0;
-    m->subTypeCount = m->subTypes[0] > 0 ? 1 : 0;
-    PfCopyItem(m->actionType, sizeof(m->actionType), cJSON_GetObjectItemCaseSensitive(a, "actionType"));
-    PfCopyItem(m->iconUrl, sizeof(m->iconUrl), cJSON_GetObjectItemCaseSensitive(a, "iconUrl"));
-    PfCopyItem(m->deviceId, sizeof(m->deviceId), cJSON_GetObjectItemCaseSensitive(a, "deviceId"));
-    const cJSON* channel = cJSON_GetObjectItemCaseSensitive(a, "channelId");
-    if (cJSON_IsNumber(channel)) m->channelId = QZWCOMMHLCLOUD::JsonNumberAsInt(channel);
-    PfCopyItem(m->webPageUrl, sizeof(m->webPageUrl), cJSON_GetObjectItemCaseSensitive(a, "webPageUrl"));
-    m->receiveTime = (int64_t)::time(nullptr);
-    ++i;
-  }
-  *count = i;
-  cJSON_Delete(root);
-  return r;
-}
-
 int QZWCOMMHLCLOUD::OnFetchFeedback(int commId, QZWFeedbackMessage_s* messages, int capacity, int* count) {
   if (messages == nullptr || count == nullptr || capacity < 0) return -1;
   *count = 0;
@@ -315,10 +243,10 @@ int QZWCOMMHLCLOUD::OnFetchFeedback(int commId, QZWFeedbackMessage_s* messages, 
     if (*count >= capacity) break;
     QZWFeedbackMessage_s* m = &messages[*count];
     memset(m, 0, sizeof(*m));
-    PfCopyItem(m->msg, sizeof(m->msg), cJSON_GetObjectItemCaseSensitive(entry, "msg"));
+    CloudCopyJsonText(m->msg, sizeof(m->msg), cJSON_GetObjectItemCaseSensitive(entry, "msg"));
     const cJSON* from = cJSON_GetObjectItemCaseSensitive(entry, "from");
     m->from = cJSON_IsNumber(from) ? QZWCOMMHLCLOUD::JsonNumberAsInt(from) : 0;
-    m->time = PfIntegerText(cJSON_GetObjectItemCaseSensitive(entry, "time"));
+    m->time = CloudIntegerText(cJSON_GetObjectItemCaseSensitive(entry, "time"));
     ++*count;
   }
   cJSON_Delete(root);

@@ -277,11 +277,21 @@ void IPCAppCloudDeviceGroupTask::UpdateAlarmInTree() {
       p.sendAlarm = (iSwitches & QZW_ALARM_SWITCH_CAMERA) != 0 && d->IsSupportSoundOrLightAlarm(0, index) != 0;
       p.sendLens = (iSwitches & QZW_ALARM_SWITCH_VIDEO_BLOCK) != 0 && d->IsSupportLensMask(0, index) != 0;
       if (!p.sendPush && !p.sendAlarm && !p.sendLens) continue;
+      const bool ownPushOn = p.sendPush && recorder && c.values[0] != 0 && d->GetDeviceMsgPushEnabled() == 0;
+      if (ownPushOn && !p.sendAlarm) {
+        // The recorder's own entry (channel -1) rides in the same request.
+        // The alarm part of that request names channels only, so with
+        // alarm values the own push goes first in a request of its own.
+        p.push.push_back(1);
+        p.alarm.push_back(0);
+        p.lens.push_back(-1);  // no lens mask for the recorder itself
+        p.index.push_back(-1);
+      }
+      p.devicePushFirst = ownPushOn && p.sendAlarm;
       p.push.push_back(c.values[0]);
       p.alarm.push_back(c.values[1]);
       p.lens.push_back(c.values[2]);
       p.index.push_back(index);
-      p.devicePushFirst = p.sendPush && recorder && c.values[0] != 0 && d->GetDeviceMsgPushEnabled() == 0;
       pushes.push_back(p);
     }
   }

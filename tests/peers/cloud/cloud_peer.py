@@ -760,7 +760,8 @@ def ok(api, result=None, extra=None):
 
 
 def refuse(api, code, text, extra=None):
-    if api == "log":
+    # The password recovery's result key is the log service's.
+    if api in ("log", "findpwd"):
         body = {"errCode": code, "errMsg": text}
     elif api == "vms":
         body = {"errorCode": code, "message": text}

@@ -23,6 +23,7 @@
 #include "engine/requests/cloud_account/ipcappcommhlmessage.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/cloud_account/message_record_expect.h"
 #include "tests/engine/requests/cloud_account/message_schema.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
@@ -46,12 +47,7 @@ class MessagePeerTest : public CloudPeerSuite {
   void SetUp() override {
     RestartCloud("messages");
     if (HasFatalFailure()) return;
-    const std::string path = cloud_->Dir() + "/message.comm.txt";
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(messageschema::kSchema, f);
-    fclose(f);
-    ASSERT_EQ(0, schema_.LoadCommConfigFile(path.c_str(), (path + ".none").c_str()));
+    ASSERT_EQ(0, messageschema::Load(&schema_, cloud_->Dir()));
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &cloudSchema_));
     QZWCOMMHLCLOUD account(&cloudSchema_, "127.0.0.1", cloud_->Port("main"));
     ASSERT_EQ(0, reqtest::RunToResult(account.GetComm(), &q_, account.Login(kUser, kPassword, 0, &q_.q)));
@@ -75,47 +71,6 @@ class MessagePeerTest : public CloudPeerSuite {
     });
     return out;
   }
-  static std::string Cut(const cJSON* from, const char* key, size_t room) {
-    const char* text = cJSON_GetStringValue(cJSON_GetObjectItemCaseSensitive(from, key));
-    return std::string(text != nullptr ? text : "").substr(0, room - 1);
-  }
-  static void ExpectMessage(const DeviceMessageRecord& r, const cJSON* m) {
-    SCOPED_TRACE(r.msgId);
-    const cJSON* extend = cJSON_GetObjectItemCaseSensitive(m, "extend");
-    auto num = [](const cJSON* from, const char* key) {
-      const cJSON* item = cJSON_GetObjectItemCaseSensitive(from, key);
-      return cJSON_IsNumber(item) ? (long long)item->valuedouble : 0LL;
-    };
-    EXPECT_EQ(std::string(r.msgId), Cut(m, "msgId", IPC_MESSAGE_ID_SIZE));
-    EXPECT_EQ(r.index, num(m, "index"));
-    EXPECT_EQ(r.time, num(m, "time") * 1000);
-    EXPECT_EQ(r.createTime, num(m, "createTime"));
-    EXPECT_EQ(r.msgType, num(m, "msgType"));
-    EXPECT_EQ(r.state, num(m, "state"));
-    const cJSON* deviceType = cJSON_GetObjectItemCaseSensitive(m, "deviceType");
-    EXPECT_EQ(r.deviceType, cJSON_IsNumber(deviceType) ? deviceType->valueint : -1);
-    const int subs = cJSON_GetArraySize(cJSON_GetObjectItemCaseSensitive(m, "msgSubType"));
-    EXPECT_EQ(r.msgSubTypeCount, std::min(subs, IPC_MESSAGE_SUBTYPES_MAX));
-    const int resources = cJSON_GetArraySize(cJSON_GetObjectItemCaseSensitive(m, "resources"));
-    EXPECT_EQ(r.resourceCount, std::min(resources, IPC_MESSAGE_RESOURCES_MAX));
-    for (int i = 0; i < r.resourceCount; ++i) {
-      const char* text = cJSON_GetStringValue(cJSON_GetArrayItem(cJSON_GetObjectItemCaseSensitive(m, "resources"), i));
-      EXPECT_EQ(std::string(r.resources[i]), std::string(text).substr(0, IPC_MESSAGE_RESOURCE_SIZE - 1));
-    }
-    EXPECT_EQ(std::string(r.content), Cut(m, "content", IPC_MESSAGE_CONTENT_SIZE));
-    EXPECT_EQ(std::string(r.channelName), Cut(m, "channelName", IPC_MESSAGE_CHANNEL_NAME_SIZE));
-    EXPECT_EQ(std::string(r.channelNum), Cut(m, "channelNum", IPC_MESSAGE_SHORT_SIZE));
-    EXPECT_EQ(r.cloudStorageStatus, num(m, "cloudStorageStatus"));
-    EXPECT_EQ(r.diskType, num(extend, "diskType"));
-    EXPECT_EQ(std::string(r.diskName), Cut(extend, "diskName", IPC_MESSAGE_SHORT_SIZE));
-    EXPECT_EQ(std::string(r.poePort), Cut(extend, "poePort", IPC_MESSAGE_SHORT_SIZE));
-    EXPECT_EQ(std::string(r.faceComment), Cut(extend, "faceComment", IPC_MESSAGE_FACE_COMMENT_SIZE));
-    EXPECT_EQ(r.faceCategory, num(extend, "faceCategory"));
-    EXPECT_EQ(r.visitorCategory, num(extend, "visitorCategory"));
-    const int comments = cJSON_GetArraySize(cJSON_GetObjectItemCaseSensitive(extend, "visitorCommentList"));
-    EXPECT_EQ(r.visitorCommentCount, std::min(comments, IPC_MESSAGE_VISITOR_COMMENTS_MAX));
-  }
-
   CommConfig schema_;
   CommConfig cloudSchema_;
   e2e::Queue q_;
@@ -188,7 +143,7 @@ TEST_F(MessagePeerTest, TheMessagesAreReadPageByPageAsTheFixtureHoldsThem) {
       start = records[count - 1].index;
     }
     ASSERT_EQ(want.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i) ExpectMessage(got[i], want[i]);
+    for (size_t i = 0; i < got.size(); ++i) messageexpect::ExpectMessage(got[i], want[i], {-1, 0});
   }
   cJSON_Delete(root);
 }

@@ -155,6 +155,33 @@ TEST_F(FindPasswordTasks, ATimeTheServiceRefusesIsSentOnceMoreWithTheServicesOwn
   EXPECT_EQ(before + 3, cloud.Requests().size());
 }
 
+// Only the service's refusal of the time (its code -5, which carries its
+// own time) is sent again: another refusal, an HTTP failure and a dropped
+// connection each end the step with the one request.
+TEST_F(FindPasswordTasks, OnlyARefusedTimeIsSentAgain) {
+  const struct Case {
+    const char* name;
+    const char* rule;
+  } cases[] = {
+      {"another refusal", R"({"rules": [{"path": "/app/security", "fault": "error", "code": -4}]})"},
+      {"a refusal of code -5 without the service's time",
+       R"({"rules": [{"path": "/app/security", "fault": "error", "code": -5}]})"},
+      {"an HTTP failure", R"({"rules": [{"path": "/app/security", "fault": "status", "status": 500}]})"},
+      {"a dropped connection", R"({"rules": [{"path": "/app/security", "fault": "close"}]})"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(cloud.SetFaults(k.rule));
+    const size_t before = cloud.Requests().size();
+    uint32_t id = 0;
+    ASSERT_EQ(0, ctx->CloudReqFindPasswordSendVerifyCode(&id, kPhone));
+    QZMESSAGE m = OneResult(id);
+    EXPECT_NE(0, m.iParam0);
+    EXPECT_EQ(before + 1, cloud.Requests().size()) << "no resend";
+  }
+  ASSERT_TRUE(cloud.ClearFaults());
+}
+
 TEST_F(FindPasswordTasks, TheSanityCheckHoldsAValueToTheServicesRule) {
   const std::string longName(51, 'n');
   const struct Case {
