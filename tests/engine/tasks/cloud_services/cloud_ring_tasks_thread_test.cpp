@@ -110,6 +110,13 @@ TEST_F(CloudRingTasks, ADeletionTakesOffOnlyWhatTheCloudConfirmed) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqGetRingHistoryList(&id, nullptr, 0, kDay, kNextDay));
 }
 
+TEST_F(CloudRingTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  ExpectExpiryBetweenPagesResumed({{"the history", "getHistoryListByPage",
+                                    [&](uint32_t* id) { return ctx->CloudReqGetRingHistoryList(id, kDoorbell, 0, kDay, kNextDay); },
+                                    3, 41, [&] { return Stamps().size(); }}});
+}
+
+
 // Every ring task over the failure rows: a cloud error, a business-token
 // expiry (one renewal, one resend), a session expiry, a cancel and a
 // time-out each end it with its one result, and no ring is left listed.

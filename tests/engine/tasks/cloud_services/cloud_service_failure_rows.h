@@ -23,6 +23,17 @@
 
 namespace servicefailurekit {
 
+// A task that reads a list page by page: its pages and the entries the
+// context holds once the whole list was read.
+struct PagedTask {
+  const char* name;
+  const char* comm;
+  std::function<int32_t(uint32_t*)> post;
+  size_t pages;
+  size_t entries;
+  std::function<size_t()> held;
+};
+
 struct FailureTask {
   const char* name;
   // The comm of the task's first request, which the fault script breaks.
@@ -81,6 +92,28 @@ class CloudServiceFailureTest : public servicetaskkit::CloudServiceTaskTest {
       }
     }
     ASSERT_TRUE(cloud.ClearFaults());
+  }
+
+  // A business token that expires under the second page: one renewal, the
+  // same page sent again, and the whole list read once, no page lost or
+  // doubled.
+  void ExpectExpiryBetweenPagesResumed(const std::vector<PagedTask>& tasks) {
+    for (const PagedTask& t : tasks) {
+      SCOPED_TRACE(t.name);
+      ASSERT_TRUE(cloud.SetFaults(std::string(R"({"rules": [{"comm": ")") + t.comm +
+                                  R"(", "nth": 2, "fault": "biz_expired"}]})"));
+      const size_t tokens = RequestsOf("getBizToken").size();
+      const std::vector<kit::CloudRequest> before = RequestsOf(t.comm);
+      uint32_t id = 0;
+      EXPECT_EQ(IPC_OK, Final(t.post(&id), id).iParam0);
+      EXPECT_EQ(1u, RequestsOf("getBizToken").size() - tokens);
+      const std::vector<kit::CloudRequest> sent = RequestsOf(t.comm);
+      ASSERT_EQ(before.size() + t.pages + 1, sent.size());
+      // The page sent again is the page that met the expiry.
+      EXPECT_EQ(sent[before.size() + 1].body, sent[before.size() + 2].body);
+      EXPECT_EQ(t.entries, t.held());
+      ASSERT_TRUE(cloud.ClearFaults());
+    }
   }
 
   // An answer that never comes: a cancel, or the command time-out on the

@@ -158,6 +158,34 @@ TEST_F(CloudVisitHistoryTasks, AFailedPageStoresNothing) {
   EXPECT_EQ(0u, HistoryCount());
 }
 
+TEST_F(CloudVisitHistoryTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  const std::function<size_t()> visitors = [&] {
+    std::vector<QZWVisitor_s> listed;
+    Store()->CopyVisitorList(&listed);
+    return listed.size();
+  };
+  const std::function<size_t()> seen = [&] {
+    std::vector<QZWVisitor_s> history;
+    Store()->CopyHistoryVisitorList(&history);
+    return history.size();
+  };
+  const IPCVisitorHistoryArgs visitor = OneVisitor(2);
+  ExpectExpiryBetweenPagesResumed({
+      {"the channel's visits", "getHistoryByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryByPage(id, kCamera, 0, kDay, kNextDay, 1); }, 3, 45,
+       [&] { return HistoryCount(); }},
+      {"one visitor's visits", "getSingleVisitorHistoryByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetSingleVisitHistoryByPage(id, visitor); }, 2, 25,
+       [&] { return HistoryCount(); }},
+      {"visitors of the history", "getVisitorListFromHistoryByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorsFromHistoryByPage(id, kCamera, 0, 1); }, 2, 14, seen},
+      {"visitors of a date", "getVisitorListFromHistoryOfDateByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorsFromHistoryOfDate(id, "20261220", kCamera, 0, 1); }, 2, 55,
+       visitors},
+  });
+}
+
+
 // Every visit-history task over the failure rows: none leaves entries,
 // dates or visitors in the context.
 class CloudVisitHistoryFailures : public CloudVisitHistoryTasks {

@@ -209,4 +209,19 @@ TEST_F(CloudVisitorFailures, ARefusalEndsEachTaskWithItsCodeAndStoresNothing) { 
 
 TEST_F(CloudVisitorFailures, ACancelOrATimeOutEndsEachTaskWithOneResult) { ExpectUnansweredFailures(Tasks()); }
 
+TEST_F(CloudVisitorPeopleTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  ExpectExpiryBetweenPagesResumed({
+      {"the visitor list", "getVisitorListByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorList(id, kCamera, 0, 2, 1, 0); }, 3, 45,
+       [&] { return ListedCount(); }},
+      {"a comparison list", "getVisitorListOfComparisonByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorListForType(id, 1, kCamera, 0, 0, 0); }, 2, 55,
+       [&] {
+         std::vector<QZWVisitor_s> black;
+         Store()->GetVisitorListForType(1, &black);
+         return black.size();
+       }},
+  });
+}
+
 }  // namespace cloudvisitorpeopletasks

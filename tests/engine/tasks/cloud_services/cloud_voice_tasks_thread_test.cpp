@@ -128,6 +128,17 @@ TEST_F(CloudVoiceTasks, AConvertedTextIsPolledOnceASecondUntilItsVoiceArrives) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqConvertTextToVoice(&id, "Hello", "female", "soft", 50, nullptr));
 }
 
+TEST_F(CloudVoiceTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  ExpectExpiryBetweenPagesResumed({{"the voice list", "getVoiceListByPage",
+                                    [&](uint32_t* id) { return ctx->CloudReqGetCloudVoiceListByPage(id, 1); }, 3, 65,
+                                    [&] {
+                                      std::vector<QZWCloudVoiceEntry_s> entries;
+                                      Store()->CopyCloudVoiceEntryList(1, &entries);
+                                      return entries.size();
+                                    }}});
+}
+
+
 // Every voice task over the failure rows: none leaves an entry or a voice
 // in the context.
 class CloudVoiceFailures : public CloudVoiceTasks {
