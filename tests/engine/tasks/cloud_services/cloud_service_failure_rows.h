@@ -11,6 +11,7 @@
 // engine, the clock made manual).
 #pragma once
 #include <gtest/gtest.h>
+#include <stdint.h>
 
 #include <functional>
 #include <string>
