@@ -103,7 +103,7 @@ std::vector<std::string> Ids(const char* prefix, int count) {
   std::vector<std::string> out;
   char id[16];
   for (int i = 1; i <= count; ++i) {
-    snprintf(id, sizeof(id), "%s-%03d", prefix, i);
+    snprintf(id, sizeof(id), "%s%03d", prefix, i);
     out.push_back(id);
   }
   return out;
@@ -123,9 +123,10 @@ TEST_F(CloudFaceAlbum, TheTypeTheGroupAndBothListsAreReadBack) {
     std::vector<std::string> black, white;
     std::vector<std::string> cursors;  // of the list pages, in order
   } cases[] = {
-      {kBlackCam, -1, "0", 1, "group_info_black_0", {"watch", 85, 1, 1, 0, 0, 0, 1}, Ids("blk", 55), Ids("wht", 3),
+      {kBlackCam, -1, "0", 1, "group_info_black_0", {"watch", 85, 1, 1, 0, 0, 0, 1}, Ids("blk-", 55), Ids("wht-", 3),
        {"1:0", "1:blk-050", "0:0"}},
-      {kWhiteCam, 1, "1", 0, "group_info_white", {"staff", 80, 1, 0, 0, 0, 0, 0}, {}, {}, {"1:0", "0:0"}},
+      {kWhiteCam, 1, "1", 0, "group_info_white", {"staff", 80, 1, 0, 0, 0, 0, 0}, Ids("fa2-b", 52), Ids("fa2-w", 2),
+       {"1:0", "1:fa2-b050", "0:0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cloudId);
@@ -181,6 +182,18 @@ TEST_F(CloudFaceAlbum, TheTypeTheGroupAndBothListsAreReadBack) {
   EXPECT_STREQ("sk-blk-002", black[1].secretKeyId);
   EXPECT_EQ(0, black[1].isWatched);
   EXPECT_STREQ("1", black[1].comparisonList);
+  // A visitor whose entry names no lists is read all the same.
+  IPCDeviceId second = kCam;
+  second.iChannel = 1;
+  FinalOf(Post(kWhiteCam, second));
+  std::vector<QZWVisitor_s> named;
+  ASSERT_EQ(0, Store()->GetVisitorListForType(1, &named));
+  ASSERT_EQ(52u, named.size());
+  EXPECT_STREQ("fa2-b052", named[51].visitorId);
+  EXPECT_STREQ("Black list fa2-b052, no lists named", named[51].comment);
+  EXPECT_STREQ("sk-fa2-b052", named[51].secretKeyId);
+  EXPECT_EQ(1, named[51].isWatched);
+  EXPECT_STREQ("", named[51].comparisonList);
 }
 
 TEST_F(CloudFaceAlbum, ACameraNotListedGetsTheTypeOnly) {
