@@ -50,12 +50,7 @@ class CloudFaceAlbum : public servicetaskkit::CloudServiceTaskTest {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("visitors")));
     int32_t sub = 0;
     ASSERT_EQ(0, ctx->GetBizToken(&sub));
-    cam = taskkit::ListServedDevice(ctx.get(), camera->Port("cam"), kCam, 0, kCamPassword);
-    uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kCamPassword, 0, 1, 0));
-    QZMESSAGE m;
-    ASSERT_TRUE(log->WaitFor(id, &m));
-    ASSERT_EQ(IPC_OK, m.iParam0);
+    cam = taskkit::LoggedInServedDevice(ctx.get(), *log, camera->Port("cam"), kCam, 0, kCamPassword);
   }
   void TearDown() override {
     PlatClockSetManual(0);
@@ -171,29 +166,36 @@ TEST_F(CloudFaceAlbum, TheTypeTheGroupAndBothListsAreReadBack) {
     EXPECT_EQ(c.black, VisitorIds(1));
     EXPECT_EQ(c.white, VisitorIds(0));
   }
-  // The six fields of a visitor as the cloud gave them.
-  std::vector<QZWVisitor_s> black;
-  ASSERT_NO_FATAL_FAILURE(Stale());
-  FinalOf(Post(kBlackCam, kCam));
-  ASSERT_EQ(0, Store()->GetVisitorListForType(1, &black));
-  ASSERT_EQ(55u, black.size());
-  EXPECT_STREQ("Visitor blk-002", black[1].comment);
-  EXPECT_STREQ("https://faces.cloud.test/blk-002.jpg.enc", black[1].faceUrl);
-  EXPECT_STREQ("sk-blk-002", black[1].secretKeyId);
-  EXPECT_EQ(0, black[1].isWatched);
-  EXPECT_STREQ("1", black[1].comparisonList);
-  // A visitor whose entry names no lists is read all the same.
-  IPCDeviceId second = kCam;
-  second.iChannel = 1;
-  FinalOf(Post(kWhiteCam, second));
-  std::vector<QZWVisitor_s> named;
-  ASSERT_EQ(0, Store()->GetVisitorListForType(1, &named));
-  ASSERT_EQ(52u, named.size());
-  EXPECT_STREQ("fa2-b052", named[51].visitorId);
-  EXPECT_STREQ("Black list fa2-b052, no lists named", named[51].comment);
-  EXPECT_STREQ("sk-fa2-b052", named[51].secretKeyId);
-  EXPECT_EQ(1, named[51].isWatched);
-  EXPECT_STREQ("", named[51].comparisonList);
+  // The six fields of a visitor as the cloud gave them: one of the first
+  // camera's list 1, and one of the second's whose entry names no lists.
+  const struct Row {
+    const char* cloudId;
+    int32_t channel;
+    size_t count, index;
+    QZWVisitor_s want;
+  } rows[] = {
+      {kBlackCam, -1, 55, 1,
+       {"blk-002", "Visitor blk-002", "https://faces.cloud.test/blk-002.jpg.enc", "sk-blk-002", 0, "1"}},
+      {kWhiteCam, 1, 52, 51,
+       {"fa2-b052", "Black list fa2-b052, no lists named", "https://faces.cloud.test/fa2-b052.jpg.enc", "sk-fa2-b052",
+        1, ""}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.want.visitorId);
+    IPCDeviceId device = kCam;
+    device.iChannel = r.channel;
+    FinalOf(Post(r.cloudId, device));
+    std::vector<QZWVisitor_s> list;
+    ASSERT_EQ(0, Store()->GetVisitorListForType(1, &list));
+    ASSERT_EQ(r.count, list.size());
+    const QZWVisitor_s& v = list[r.index];
+    EXPECT_STREQ(r.want.visitorId, v.visitorId);
+    EXPECT_STREQ(r.want.comment, v.comment);
+    EXPECT_STREQ(r.want.faceUrl, v.faceUrl);
+    EXPECT_STREQ(r.want.secretKeyId, v.secretKeyId);
+    EXPECT_EQ(r.want.isWatched, v.isWatched);
+    EXPECT_STREQ(r.want.comparisonList, v.comparisonList);
+  }
 }
 
 TEST_F(CloudFaceAlbum, ACameraNotListedGetsTheTypeOnly) {
