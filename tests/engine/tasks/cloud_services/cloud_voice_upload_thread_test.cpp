@@ -26,6 +26,7 @@
 #include "tests/kit/eventually.h"
 #include "tests/kit/log_capture.h"
 #include "tests/kit/temp_dir.h"
+#include "vms-libs/util/qzwlog.h"
 
 namespace cloudvoiceupload {
 
@@ -77,6 +78,10 @@ class CloudVoiceUpload : public servicetaskkit::CloudServiceTaskTest {
 TEST_F(CloudVoiceUpload, TheFileIsPostedWholeOverVerifiedTls) {
   kit::LogCapture log("orvex-voice-upload-log-", QZWLOG_MOD_ENGINE, QZWLOG_DEBUG);
   ASSERT_TRUE(log.Opened());
+  // Also the comm core and the HTTP clients, which see the address.
+  QZWLogSetModule(1, QZWLOG_MOD_COMM);
+  QZWLogSetModule(1, QZWLOG_MOD_NET);
+  QZWLogSetModule(1, QZWLOG_MOD_GENERAL);
   const size_t tokens = RequestsOf("getUploadToken").size();
   const uint32_t id = Upload(File("greeting.pcm", kVoice));
   const QZMESSAGE m = FinalOf(id);
