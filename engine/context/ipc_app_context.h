@@ -2535,7 +2535,8 @@ class IPCAPPCONTEXT {
                                      int32_t speechRate, const QZWAudioFormat_s* format);
   // A recorded voice file (engine/tasks/cloud_services/ipc_cloud_voice_upload_task.cpp):
   // IPC_ERR_ARGUMENT (nothing posted) for a null value, an empty path, a
-  // name of QZW_VOICE_TEXT_BYTES or more, or a path of 512 bytes or more.
+  // name whose percent-encoded form takes QZW_VOICE_TEXT_BYTES or more, or a
+  // path of 512 bytes or more.
   int32_t CloudReqUploadCloudVoice(uint32_t* outId, const char* text, const char* filePath,
                                    const QZWAudioFormat_s* format);
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/comm/comm_request_value.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_app_context.h"
@@ -132,8 +133,12 @@ int32_t IPCCloudReqUploadCloudVoiceTask::OnStop() {
 
 int32_t IPCAPPCONTEXT::CloudReqUploadCloudVoice(uint32_t* outId, const char* text, const char* filePath,
                                                 const QZWAudioFormat_s* format) {
-  if (text == nullptr || filePath == nullptr || format == nullptr || strlen(text) >= QZW_VOICE_TEXT_BYTES ||
-      filePath[0] == '\0' || strlen(filePath) >= IPC_VOICE_UPLOAD_PATH_BYTES) {
+  // The name travels percent-encoded in the upload's address: one whose
+  // encoding does not fit there is refused now, before the upload token is
+  // asked for.
+  if (text == nullptr || filePath == nullptr || format == nullptr ||
+      CommPercentEncode(text).size() >= QZW_VOICE_TEXT_BYTES || filePath[0] == '\0' ||
+      strlen(filePath) >= IPC_VOICE_UPLOAD_PATH_BYTES) {
     return IPC_ERR_ARGUMENT;
   }
   return PostTask(new IPCCloudReqUploadCloudVoiceTask(outId, this, text, filePath, *format), 1);

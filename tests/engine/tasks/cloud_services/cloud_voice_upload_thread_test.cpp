@@ -164,6 +164,13 @@ TEST_F(CloudVoiceUpload, AFileThatCannotGoIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqUploadCloudVoice(&none, "n", path.c_str(), nullptr));
   EXPECT_EQ(IPC_ERR_ARGUMENT,
             ctx->CloudReqUploadCloudVoice(&none, std::string(QZW_VOICE_TEXT_BYTES, 'n').c_str(), path.c_str(), &pcm));
+  // A name of 86 characters that take three each once encoded does not fit
+  // its room in the address; one of 40 goes, encoded.
+  EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqUploadCloudVoice(&none, std::string(86, '&').c_str(), path.c_str(), &pcm));
+  EXPECT_EQ(tokens, RequestsOf("getUploadToken").size() - 1);
+  const uint32_t fits = Upload(path, std::string(40, '&').c_str());
+  EXPECT_EQ(IPC_OK, FinalOf(fits).iParam0);
+  EXPECT_EQ(std::string(40, '&'), RequestsOf("uploadVoice").back().query.at("text"));
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqUploadCloudVoice(&none, "n", std::string(512, 'p').c_str(), &pcm));
 }
 
