@@ -237,6 +237,10 @@ int QZWCOMMUNICATION::GetCsrfToken(char* out, size_t outSize) const {
   UtilMutexHold hold(&tokenMutex);
   return CopyField(out, outSize, csrfToken, sizeof(csrfToken));
 }
+int QZWCOMMUNICATION::GetBizToken(char* out, size_t outSize) const {
+  UtilMutexHold hold(&tokenMutex);
+  return CopyField(out, outSize, bizToken, sizeof(bizToken));
+}
 int QZWCOMMUNICATION::GetTokenNumber() const {
   int32_t number;
   memcpy(&number, token, sizeof(number));

@@ -497,6 +497,9 @@ class QZWCOMMUNICATION {
   int GetPassword(char* out, size_t outSize) const;
   int GetToken(char* out, size_t outSize) const;
   int GetCsrfToken(char* out, size_t outSize) const;
+  // The business token, for a request that must carry it in an address the
+  // caller builds (a file post, whose address is sent as given).
+  int GetBizToken(char* out, size_t outSize) const;
   template <size_t N>
   int GetHost(char (&out)[N]) const {
     return GetHost(out, N);

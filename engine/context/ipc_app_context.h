@@ -2514,6 +2514,13 @@ class IPCAPPCONTEXT {
   // internalQueue, else on appout.
   int32_t CloudReqGetVisitorListForType(uint32_t* outId, int32_t comparisonType, const char* cloudDeviceId,
                                         int32_t channel, int32_t selector, int32_t internalQueue);
+  // The face-album picture of a camera (engine/tasks/cloud_services/ipc_cloud_face_album_task.cpp):
+  // its comparison type and both comparison lists into the cloud-service
+  // context, the face group of the alarm's list into its device record.
+  // IPC_ERR_ARGUMENT (nothing posted) for a null or empty cloud device id
+  // or a null device id; a camera that is not listed gets the type only.
+  int32_t CloudReqGetCloudFaceAlbumComparisonInfo(uint32_t* outId, const char* cloudDeviceId,
+                                                  const IPCDeviceId* device);
 
   // ---- the account's custom voices (engine/tasks/cloud_services/ipc_cloud_voice_tasks.cpp) ----
   // IPC_ERR_ARGUMENT (nothing posted) for a null text, or no file ids, a
@@ -2527,6 +2534,12 @@ class IPCAPPCONTEXT {
   // IPC_ERR_ARGUMENT (nothing posted) for a null text, setting or format.
   int32_t CloudReqConvertTextToVoice(uint32_t* outId, const char* text, const char* voiceType, const char* tone,
                                      int32_t speechRate, const QZWAudioFormat_s* format);
+  // A recorded voice file (engine/tasks/cloud_services/ipc_cloud_voice_upload_task.cpp):
+  // IPC_ERR_ARGUMENT (nothing posted) for a null value, an empty path, a
+  // name whose percent-encoded form takes QZW_VOICE_TEXT_BYTES or more, or a
+  // path of 512 bytes or more.
+  int32_t CloudReqUploadCloudVoice(uint32_t* outId, const char* text, const char* filePath,
+                                   const QZWAudioFormat_s* format);
 
   // ---- a camera's visitors (engine/tasks/cloud_services/ipc_cloud_visitor_people_tasks.cpp) ----
   // selector: not 0 the visitor service, 0 the face album; watched 0 or 1

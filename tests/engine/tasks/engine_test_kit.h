@@ -73,6 +73,20 @@ inline IPCDEVICE* ListServedDevice(IPCAPPCONTEXT* ctx, int port, const IPCDevice
   return d;
 }
 
+// ListServedDevice's record, logged in as "admin" with password in its
+// list; the record even when the login failed (a failure is recorded).
+inline IPCDEVICE* LoggedInServedDevice(IPCAPPCONTEXT* ctx, ctxkit::MessageLog& log, int port, const IPCDeviceId& key,
+                                       int32_t kind, const char* password) {
+  IPCDEVICE* d = ListServedDevice(ctx, port, key, kind, password);
+  uint32_t id = 0;
+  EXPECT_EQ(IPC_OK, ctx->DevReqLogin(&id, d, key.iListType, "admin", password, 0, 1, 0));
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  EXPECT_TRUE(log.WaitFor(id, &m));
+  EXPECT_EQ(IPC_OK, m.iParam0);
+  return d;
+}
+
 // What get reads of the record, under the device-list lock.
 template <typename Get>
 auto UnderListLock(IPCAPPCONTEXT* ctx, IPCDEVICE* d, Get get) -> decltype(get(d)) {

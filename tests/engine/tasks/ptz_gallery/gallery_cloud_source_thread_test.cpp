@@ -45,16 +45,11 @@ class GalleryCloudSource : public loginkit::CloudRoadTest {
     ASSERT_EQ(0, Login(loginkit::kUser, loginkit::kPassword, 0).iParam0);
     int32_t sub = 0;
     ASSERT_EQ(0, ctx->GetBizToken(&sub));
-    cam = taskkit::ListServedDevice(ctx.get(), camera->Port("cam"), kCam, 0, kCamPassword);
+    cam = taskkit::LoggedInServedDevice(ctx.get(), *log, camera->Port("cam"), kCam, 0, kCamPassword);
     taskkit::UnderListLock(ctx.get(), cam, [](IPCDEVICE* d) {
       d->SetCloudDeviceID(kCloudId);
       return 0;
     });
-    uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->DevReqLogin(&id, cam, IPC_LIST_LOCAL, "admin", kCamPassword, 0, 1, 0));
-    QZMESSAGE m;
-    ASSERT_TRUE(log->WaitFor(id, &m));
-    ASSERT_EQ(IPC_OK, m.iParam0);
   }
   void TearDown() override {
     PlatClockSetManual(0);
