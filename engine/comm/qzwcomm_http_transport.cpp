@@ -18,6 +18,7 @@
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/byte_ring.h"
+#include "vms-libs/util/util_mutex.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text.h"
 #include "vms-libs/util/util_text_copy.h"
@@ -128,11 +129,26 @@ int QZWCOMMUNICATION::HttpSend(CommMethod* m, QZ_HTTPCLIENT* c) {
     case QZWCOMM_METHOD_TYPE_PUT_FILE:
       return c->SendStreamRequest(QZ_HTTP_PUT, m->uri, m->dataRing, 1);
     case QZWCOMM_METHOD_TYPE_POST_FILE: {
-      int used = m->dataRing != nullptr ? ByteRingUsed(m->dataRing) : 0;
+      // The ring is the caller's. It is read under the queue lock and not at
+      // all once the method is cancelled, so a caller that cancels its
+      // method before freeing the ring never has it read after.
+      int used = 0;
+      char* copy = nullptr;
+      {
+        UtilMutexHold hold(&queueMutex);
+        if (m->iCancelled != 0) return -1;
+        used = m->dataRing != nullptr ? ByteRingUsed(m->dataRing) : 0;
+        if (used > 0) {
+          copy = (char*)malloc((size_t)used);
+          if (copy == nullptr) return -1;
+          if (ByteRingPeek(copy, used, m->dataRing) < 0) {
+            free(copy);
+            return -1;
+          }
+        }
+      }
       if (used <= 0) return c->SendRequest(QZ_HTTP_POST, m->uri, nullptr, 0);
-      char* copy = (char*)malloc((size_t)used);
-      if (copy == nullptr) return -1;
-      int r = ByteRingPeek(copy, used, m->dataRing) < 0 ? -1 : c->SendRequest(QZ_HTTP_POST, m->uri, copy, used);
+      int r = c->SendRequest(QZ_HTTP_POST, m->uri, copy, used);
       free(copy);
       return r;
     }
