@@ -2941,4 +2941,21 @@ class IPCAPPCONTEXT {
   // 0 as well when there is no share context.
   int32_t RefreshDeviceShareState(int32_t owner);
   // ---- end share tasks ----
+  // ---- share-and-friend composites (engine/tasks/modules/ipc_app_context_composite_requests.cpp) ----
+  // Forced, or with the shares changed: one fetch of the friend list, the
+  // owner shares and every device's services; while a fetch runs its id is
+  // handed out and nothing starts. Else a success at once (PostSuccessAtOnce).
+  int32_t CloudReqGetShareListAndFriendList(uint32_t* outId, int32_t force);
+  // Deletes the friend and cancels the owner's shares to it; an account
+  // longer than its field is refused (a cut one names another account).
+  int32_t CloudReqDeleteFriendAndShareInfos(uint32_t* outId, const char* account);
+  // A code-0 result with text 537 under a fresh request id, put on appout
+  // now; when appout refuses it, failLine is logged and -1 returned.
+  // (engine/tasks/sharing/ipc_app_context_share_access.cpp)
+  int32_t PostSuccessAtOnce(uint32_t* outId, const char* failLine);
+  // The app configuration request, its result on internal-appout;
+  // *outCommId (may be null) gets the task's comm request id at creation.
+  // (engine/tasks/cloud_devices/ipc_app_context_group_requests.cpp)
+  int32_t CloudReqGetAppConfig(uint32_t* outId, int32_t* outCommId);
+  // ---- end share-and-friend composites ----
 };
