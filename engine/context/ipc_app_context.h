@@ -2894,7 +2894,7 @@ class IPCAPPCONTEXT {
   int32_t CloudReqSyncFriendList(uint32_t* outId, int32_t internal);
   // The sync on internal-appout, waited for up to IPC_FRIEND_SYNC_WAIT_MS
   // on the caller's thread (never the executor's); 0 whatever it gave.
-  int32_t SyncFriendListAndWait();
+  int32_t CloudReqSyncFriendListAndWait();
 
   // ---- share tasks (engine/tasks/sharing/ipc_app_context_share_requests.cpp) ----
  public:

@@ -1,7 +1,8 @@
 // The stand-in cloud's friend service driven by libcurl: the friend list
 // paged by start in pages of 64 with mail-only, mobile-only and edge
 // friends, a refused add, and the synchronisation's one result per friend
-// sent, with the codes of a friend the cloud already had or refused.
+// sent, with the codes of a friend the cloud already had or refused; and
+// the friends of the sharing fixture's owner.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,6 +82,33 @@ TEST_F(CloudPeerFriendsTest, ChangesAnswerAndTheSynchronisationGivesOneResultPer
     EXPECT_EQ(j.Type(at + ".errorCode"), "number");
   }
   EXPECT_EQ(Json(Call(Route("synchronizeFriendList"), "{\"friendList\":[]}").body).Count("result.syncResults"), 0);
+}
+
+// The share and friend fixture: the sharing accounts' owner has three
+// friends, two of them the sharers of its intimate shares, with aliases of
+// their own; each friend is deleted with the cloud's success.
+TEST_F(CloudPeerFriendsTest, TheShareFriendsFixtureListsTheOwnersSharersAsFriends) {
+  cloud_.Stop();
+  StartWith("share_friends", kFriend);
+  Json j(Call(Route("getFriendListByPage"), "{\"start\":0,\"limit\":64}").body);
+  ASSERT_EQ(j.Count("result.friendList"), 3);
+  const struct Friend {
+    const char* mobile;
+    const char* mail;
+    const char* alias;
+  } friends[] = {{"", "friend1@cloud.test", "Uncle Joe"},
+                 {"13900001111", "friend2@cloud.test", "Aunt May"},
+                 {"13900002222", "", "Neighbour"}};
+  for (int i = 0; i < 3; ++i) {
+    const std::string at = "result.friendList." + std::to_string(i);
+    ExpectKeyTypes(j, at, {{"mobile", "text"}, {"mail", "text"}, {"alias", "text"}});
+    EXPECT_EQ(j.Get(at + ".mobile"), friends[i].mobile);
+    EXPECT_EQ(j.Get(at + ".mail"), friends[i].mail);
+    EXPECT_EQ(j.Get(at + ".alias"), friends[i].alias);
+    const std::string name = *friends[i].mail != 0 ? friends[i].mail : friends[i].mobile;
+    EXPECT_EQ(Json(Call(Route("deleteFriend"), "{\"cloudUserName\":\"" + name + "\"}").body).Get("error_code"), "0");
+  }
+  EXPECT_EQ(Json(Call(Route("getFriendListByPage"), "{\"start\":3,\"limit\":64}").body).Count("result.friendList"), 0);
 }
 
 }  // namespace cloudfriendspeer

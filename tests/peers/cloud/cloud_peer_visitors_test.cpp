@@ -3,7 +3,7 @@
 // sequence id, visitors carry the record's keys and types (texts at and one
 // over their rooms, a missing comparison list), per-visitor results follow
 // the ids sent, and the alarm configuration and comparison type answer per
-// device channel.
+// device channel; the recorder's channel 1 holds the lists of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +16,7 @@ namespace cloudvisitorspeer {
 using namespace cloudtest;
 
 constexpr char kCam[] = "8000000000000000000000000000000000000001";
+constexpr char kRecorder[] = "8000000000000000000000000000000000000002";
 constexpr char kVisitor[] = "qcss/visitor/v1";
 constexpr char kFace[] = "qcss/face/v1";
 
@@ -79,23 +80,55 @@ TEST_F(CloudPeerVisitorsTest, AVisitorHoldsTheRecordsKeysWithTextsAtAndOverTheir
   EXPECT_EQ(j.Get("result.visitorList.3.comment"), "");
 }
 
+std::string ComparisonPage(const char* device, int channel, int type, const std::string& seq) {
+  return std::string("{\"deviceId\":\"") + device + "\",\"channelId\":" + std::to_string(channel) +
+         ",\"comparisonType\":" + std::to_string(type) + ",\"sequenceId\":\"" + seq + "\",\"limit\":50}";
+}
+
 TEST_F(CloudPeerVisitorsTest, ComparisonListsPageByTypeOnEitherPath) {
   const struct Case {
     const char* path;
+    const char* device;
+    int channel;
     int type;
     std::vector<int> pages;
-  } cases[] = {{kFace, 1, {50, 5}}, {kFace, 0, {3}}, {kVisitor, 1, {4}}, {kVisitor, 0, {2}}};
+  } cases[] = {{kFace, kCam, 0, 1, {50, 5}},     {kFace, kCam, 0, 0, {3}},      {kVisitor, kCam, 0, 1, {4}},
+               {kVisitor, kCam, 0, 0, {2}},      {kFace, kRecorder, 1, 1, {50, 2}}, {kFace, kRecorder, 1, 0, {2}},
+               {kVisitor, kRecorder, 1, 1, {0}}};
   for (const Case& c : cases) {
-    const int type = c.type;
+    const Case* at = &c;
     EXPECT_EQ(Walk(std::string(c.path) + "/getVisitorListOfComparisonByPage",
-                   [&](const std::string& seq) {
-                     return std::string("{\"deviceId\":\"") + kCam + "\",\"channelId\":0,\"comparisonType\":" +
-                            std::to_string(type) + ",\"sequenceId\":\"" + seq + "\",\"limit\":50}";
-                   },
+                   [&](const std::string& seq) { return ComparisonPage(at->device, at->channel, at->type, seq); },
                    "0", "visitorList", "nextSequenceId", "0"),
               c.pages)
-        << c.path << " type " << c.type;
+        << c.path << " " << c.device << " channel " << c.channel << " type " << c.type;
   }
+}
+
+// The recorder's channel 1, whose comparison type is 0: both lists carry the
+// record's keys and types; the black list's last visitor names no lists.
+TEST_F(CloudPeerVisitorsTest, TheRecorderChannelsListsHoldTheRecordsKeys) {
+  const std::string path = std::string(kFace) + "/getVisitorListOfComparisonByPage";
+  Json type(Call(std::string(kFace) + "/getComparisonType",
+                 std::string("{\"deviceId\":\"") + kRecorder + "\",\"channelId\":1}")
+                .body);
+  EXPECT_EQ(type.Get("result.activeComparisonType"), "0");
+  EXPECT_EQ(type.Type("result.activeComparisonType"), "number");
+  const std::vector<KeyType> keys = {{"visitorId", "text"}, {"comment", "text"},   {"faceUrl", "text"},
+                                     {"secretKeyId", "text"}, {"isWatched", "boolean"}, {"comparisonList", "text"}};
+  Json white(Call(path, ComparisonPage(kRecorder, 1, 0, "0")).body);
+  ASSERT_EQ(white.Count("result.visitorList"), 2);
+  ExpectKeyTypes(white, "result.visitorList.1", keys);
+  EXPECT_EQ(white.Get("result.visitorList.1.visitorId"), "fa2-w002");
+  EXPECT_EQ(white.Get("result.visitorList.1.isWatched"), "true");
+  EXPECT_EQ(white.Get("result.nextSequenceId"), "0");
+  Json black(Call(path, ComparisonPage(kRecorder, 1, 1, "fa2-b050")).body);
+  ASSERT_EQ(black.Count("result.visitorList"), 2);
+  ExpectKeyTypes(black, "result.visitorList.0", keys);
+  EXPECT_EQ(black.Get("result.visitorList.0.comparisonList"), "1");
+  EXPECT_EQ(black.Get("result.visitorList.1.visitorId"), "fa2-b052");
+  EXPECT_FALSE(black.Has("result.visitorList.1.comparisonList"));
+  EXPECT_EQ(black.Get("result.nextSequenceId"), "0");
 }
 
 TEST_F(CloudPeerVisitorsTest, PerVisitorResultsFollowTheIdsSent) {

@@ -139,4 +139,28 @@ TEST_F(CloudPeerVoicesTest, AVoiceFileIsTakenWholeWithItsNameEncodedInTheQuery) 
   }
 }
 
+// With the plain-HTTP fixture the service's business token names the plain
+// listener, where the token and the voice file are served as over TLS.
+TEST_F(CloudPeerVoicesTest, ThePlainFixtureServesTheUploadOverHttp) {
+  cloud_.Stop();
+  StartWith("voices_http", kVoice);
+  Json biz(Post(cloud_, cloud_.Url() + "/biz/basicService/v1/getBizToken?token=" + token_,
+                "{\"bizServiceId\":\"ipc.appService\"}")
+               .body);
+  const std::string plain = biz.Get("result.url");
+  EXPECT_EQ(plain, cloud_.Url("http"));
+  Json up(Post(cloud_, plain + "/" + kVoice + "/getUploadToken?bizToken=" + biz_, "{\"clientId\":\"terminal-1\"}").body);
+  ASSERT_EQ(up.Get("error_code"), "0");
+  const std::string voice = "RIFF-plain";
+  Answer a = Post(cloud_,
+                  plain + "/" + kVoice + "/uploadVoice?bizToken=" + biz_ + "&uploadToken=" + up.Get("result.uploadToken") +
+                      "&text=Bell&format=pcm&sampleRate=8000&bitWidth=16&channel=1&volume=100&clientId=terminal-1",
+                  voice, {"Content-Type: application/octet-stream"});
+  EXPECT_EQ(Json(a.body).Get("result.fileId"), "up-0001");
+  kit::CloudRequest r = Last();
+  EXPECT_EQ(r.scheme, "http");
+  EXPECT_EQ(r.comm, "uploadVoice");
+  EXPECT_TRUE(r.rawBody == voice);
+}
+
 }  // namespace cloudvoicespeer

@@ -4,8 +4,8 @@
 // page by page into the cloud-service context, the count of a date and the
 // ring alarm as payloads, a deletion that takes off only the rings the
 // cloud confirmed, the clean-up, and a cloud error, a business-token expiry,
-// a session expiry, a time-out and a cancel each ending the task with its
-// one result.
+// a session expiry, a time-out and a cancel each ending every ring task with
+// its one result.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,10 +15,9 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
-#include "platform/plat_clock.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
+#include "tests/engine/tasks/cloud_services/cloud_service_failure_rows.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
-#include "tests/kit/eventually.h"
 
 namespace cloudringtasks {
 
@@ -27,7 +26,7 @@ const char kDoorbell[] = "8000000000000000000000000000000000000003";
 const int64_t kDay = 1797724800000LL;
 const int64_t kNextDay = kDay + 86400000LL;
 
-class CloudRingTasks : public servicetaskkit::CloudServiceTaskTest {
+class CloudRingTasks : public servicefailurekit::CloudServiceFailureTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("histories")));
@@ -111,67 +110,40 @@ TEST_F(CloudRingTasks, ADeletionTakesOffOnlyWhatTheCloudConfirmed) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqGetRingHistoryList(&id, nullptr, 0, kDay, kNextDay));
 }
 
-TEST_F(CloudRingTasks, AnErrorOrAnExpiryEndsTheReadWithItsCode) {
-  const struct Case {
-    const char* faults;
-    int64_t subCode;
-    size_t tokens;  // business-token requests of the task
-    size_t pages;   // page requests of the task
-  } cases[] = {
-      {R"({"rules": [{"comm": "getHistoryListByPage", "fault": "error", "code": -81999}]})", -81999, 0, 1},
-      // One renewal and one resend, then the cloud's code.
-      {R"({"rules": [{"comm": "getHistoryListByPage", "fault": "biz_expired", "code": -81700}]})", -81700, 1, 2},
-      // The account's session gone: its code, no renewal of the business token.
-      {R"({"rules": [{"comm": "getHistoryListByPage", "fault": "session_expired"}]})", -20651, 0, 1},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(cloud.SetFaults(c.faults));
-    const size_t tokens = RequestsOf("getBizToken").size();
-    const size_t pages = RequestsOf("getHistoryListByPage").size();
-    const QZMESSAGE m = LoadRings();
-    EXPECT_EQ(IPC_ERR_SERVER, m.iParam0) << c.faults;
-    EXPECT_EQ(c.subCode, m.llParam) << c.faults;
-    EXPECT_EQ(c.tokens, RequestsOf("getBizToken").size() - tokens) << c.faults;
-    EXPECT_EQ(c.pages, RequestsOf("getHistoryListByPage").size() - pages) << c.faults;
-    // Nothing of a failed read stays.
-    EXPECT_TRUE(Stamps().empty()) << c.faults;
-  }
+TEST_F(CloudRingTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  ExpectExpiryBetweenPagesResumed({{"the history", "getHistoryListByPage",
+                                    [&](uint32_t* id) { return ctx->CloudReqGetRingHistoryList(id, kDoorbell, 0, kDay, kNextDay); },
+                                    3, 41, [&] { return Stamps().size(); }}});
 }
 
-// An answer that never comes: a cancel, or the command time-out on the
-// test's clock, each ends the read with its one result and an empty list.
-TEST_F(CloudRingTasks, ACancelOrATimeOutEndsTheReadWithOneResult) {
-  ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "getHistoryListByPage", "fault": "hold", "ms": 60000}]})"));
-  PlatClockSetManual(1);
-  const struct Case {
-    const char* name;
-    bool cancel;
-    int32_t result;
-  } cases[] = {{"cancel", true, IPC_ERR_CANCELLED}, {"time-out", false, IPC_ERR_TIMEOUT}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const size_t pages = RequestsOf("getHistoryListByPage").size();
-    uint32_t id = 0;
-    ASSERT_EQ(IPC_OK, ctx->CloudReqGetRingHistoryList(&id, kDoorbell, 0, kDay, kNextDay));
-    ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("getHistoryListByPage").size() == pages + 1; }, 20000));
-    if (c.cancel) {
-      ASSERT_EQ(0, ctx->CancelExecutorTask(id));
-    } else {
-      // The clock moves on until the result comes: the task may stamp its
-      // send after the stand-in has recorded the request.
-      ASSERT_TRUE(kit::Eventually(
-          [&] {
-            PlatClockAdvanceMs(1000);
-            return !MessagesOf(id).empty();
-          },
-          40000));
-    }
-    const QZMESSAGE m = FinalOf(id);
-    EXPECT_EQ(c.result, m.iParam0);
-    EXPECT_EQ(1u, MessagesOf(id).size());
-    EXPECT_TRUE(Stamps().empty());
+
+// Every ring task over the failure rows: a cloud error, a business-token
+// expiry (one renewal, one resend), a session expiry, a cancel and a
+// time-out each end it with its one result, and no ring is left listed.
+class CloudRingFailures : public CloudRingTasks {
+ protected:
+  std::vector<servicefailurekit::FailureTask> Tasks() {
+    static const int64_t kRing[] = {1797728400000LL};
+    const std::function<bool()> clean = [this] { return Stamps().empty(); };
+    return {
+        {"the history", "getHistoryListByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetRingHistoryList(id, kDoorbell, 0, kDay, kNextDay); }, clean},
+        {"the count of a day", "getHistoryCountOfDate",
+         [=](uint32_t* id) { return ctx->CloudReqGetRingHistoryCountOfDate(id, kDoorbell, 0, "20261220"); }, clean},
+        {"a deletion", "deleteHistoryList",
+         [=](uint32_t* id) { return ctx->CloudReqDeleteRingHistoryList(id, kDoorbell, 0, 1, kRing); }, clean},
+        {"the clean-up", "cleanAllHistoryList",
+         [=](uint32_t* id) { return ctx->CloudReqCleanAllRingHistoryList(id, kDoorbell, 0); }, clean},
+        {"the alarm", "getAlarmConfig", [=](uint32_t* id) { return ctx->CloudReqGetRingAlarmConfig(id, kDoorbell, 0); },
+         clean},
+        {"the alarm's switch", "modifyAlarmConfig",
+         [=](uint32_t* id) { return ctx->CloudReqModifyRingAlarmConfig(id, kDoorbell, 0, 0); }, clean},
+    };
   }
-  PlatClockSetManual(0);
-}
+};
+
+TEST_F(CloudRingFailures, ARefusalEndsEachTaskWithItsCodeAndStoresNothing) { ExpectAnsweredFailures(Tasks()); }
+
+TEST_F(CloudRingFailures, ACancelOrATimeOutEndsEachTaskWithOneResult) { ExpectUnansweredFailures(Tasks()); }
 
 }  // namespace cloudringtasks

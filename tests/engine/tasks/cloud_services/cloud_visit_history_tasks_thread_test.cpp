@@ -4,7 +4,8 @@
 // channel and of one visitor into the context's visit-history list, the
 // calendars into its dates, the counts and a deletion's refused entries as
 // payloads, the visitors of the history (stopping after about ten) and of a
-// date, and a cloud error storing nothing.
+// date, and a cloud error storing nothing; and every visit-history task's
+// failure rows leaving the context empty.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
+#include "tests/engine/tasks/cloud_services/cloud_service_failure_rows.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 
 namespace cloudvisithistorytasks {
@@ -23,7 +25,7 @@ const char kCamera[] = "8000000000000000000000000000000000000001";
 const int64_t kDay = 1797724800000LL;
 const int64_t kNextDay = kDay + 86400000LL;
 
-class CloudVisitHistoryTasks : public servicetaskkit::CloudServiceTaskTest {
+class CloudVisitHistoryTasks : public servicefailurekit::CloudServiceFailureTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("histories")));
@@ -155,5 +157,87 @@ TEST_F(CloudVisitHistoryTasks, AFailedPageStoresNothing) {
   EXPECT_EQ(-81999, m.llParam);
   EXPECT_EQ(0u, HistoryCount());
 }
+
+TEST_F(CloudVisitHistoryTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  const std::function<size_t()> visitors = [&] {
+    std::vector<QZWVisitor_s> listed;
+    Store()->CopyVisitorList(&listed);
+    return listed.size();
+  };
+  const std::function<size_t()> seen = [&] {
+    std::vector<QZWVisitor_s> history;
+    Store()->CopyHistoryVisitorList(&history);
+    return history.size();
+  };
+  const IPCVisitorHistoryArgs visitor = OneVisitor(2);
+  ExpectExpiryBetweenPagesResumed({
+      {"the channel's visits", "getHistoryByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitHistoryByPage(id, kCamera, 0, kDay, kNextDay, 1); }, 3, 45,
+       [&] { return HistoryCount(); }},
+      {"one visitor's visits", "getSingleVisitorHistoryByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetSingleVisitHistoryByPage(id, visitor); }, 2, 25,
+       [&] { return HistoryCount(); }},
+      {"visitors of the history", "getVisitorListFromHistoryByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorsFromHistoryByPage(id, kCamera, 0, 1); }, 2, 14, seen},
+      {"visitors of a date", "getVisitorListFromHistoryOfDateByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorsFromHistoryOfDate(id, "20261220", kCamera, 0, 1); }, 2, 55,
+       visitors},
+  });
+}
+
+
+// Every visit-history task over the failure rows: none leaves entries,
+// dates or visitors in the context.
+class CloudVisitHistoryFailures : public CloudVisitHistoryTasks {
+ protected:
+  bool Empty() {
+    std::vector<std::string> dates;
+    std::vector<QZWVisitor_s> seen, listed;
+    Store()->CopyVisitHistoryDates(&dates);
+    Store()->CopyHistoryVisitorList(&seen);
+    Store()->CopyVisitorList(&listed);
+    return HistoryCount() == 0 && dates.empty() && seen.empty() && listed.empty();
+  }
+  std::vector<servicefailurekit::FailureTask> Tasks() {
+    const std::vector<int64_t> one = {1797724800000LL};
+    const IPCVisitorHistoryArgs visitor = OneVisitor(0);
+    const std::function<bool()> clean = [this] { return Empty(); };
+    return {
+        {"the channel's visits", "getHistoryByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitHistoryByPage(id, kCamera, 0, kDay, kNextDay, 1); }, clean},
+        {"one visitor's visits", "getSingleVisitorHistoryByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetSingleVisitHistoryByPage(id, visitor); }, clean},
+        {"the calendar", "getHistoryCalendar",
+         [=](uint32_t* id) { return ctx->CloudReqGetHistoryCalendar(id, "20261201", "20261231", kCamera, 0, 1); },
+         clean},
+        {"one visitor's calendar", "getSingleVisitorHistoryCalendar",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitDatesForSingler(id, visitor); }, clean},
+        {"visits of a date", "getHistoryCountOfDate",
+         [=](uint32_t* id) { return ctx->CloudReqGetHistoryCountForDate(id, "20261220", kCamera, 0); }, clean},
+        {"one visitor's count", "getSingleVisitorHistoryCount",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitHistoryCountForSingler(id, "vis-001", kCamera, 0); }, clean},
+        {"one visitor's count of a date", "getSingleVisitorHistoryCountOfDate",
+         [=](uint32_t* id) {
+           return ctx->CloudReqGetVisitHistoryCountForSinglerAtDate(id, "vis-001", "20261220", kCamera, 0);
+         },
+         clean},
+        {"visitors of a date's count", "getVisitorCountOfDate",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitorCountOfDate(id, "20261220", kCamera, 0, 1); }, clean},
+        {"visitors of the history", "getVisitorListFromHistoryByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitorsFromHistoryByPage(id, kCamera, 0, 1); }, clean},
+        {"visitors of a date", "getVisitorListFromHistoryOfDateByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitorsFromHistoryOfDate(id, "20261220", kCamera, 0, 1); },
+         clean},
+        {"a deletion", "deleteHistoryList",
+         [=](uint32_t* id) { return ctx->CloudReqDeleteHistory(id, one, kCamera, 0); }, clean},
+    };
+  }
+};
+
+TEST_F(CloudVisitHistoryFailures, ARefusalEndsEachTaskWithItsCodeAndStoresNothing) {
+  ExpectAnsweredFailures(Tasks());
+}
+
+TEST_F(CloudVisitHistoryFailures, ACancelOrATimeOutEndsEachTaskWithOneResult) { ExpectUnansweredFailures(Tasks()); }
 
 }  // namespace cloudvisithistorytasks

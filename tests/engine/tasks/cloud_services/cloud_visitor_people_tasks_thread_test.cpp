@@ -4,23 +4,26 @@
 // the context (the first page replacing what was listed), one visitor, its
 // comment, the watch list marking each accepted visitor until the cloud
 // refuses one, adding to and taking off a comparison list with their
-// payloads, and the visit alarm read and set.
+// payloads, and the visit alarm read and set; and every visitor task's
+// failure rows leaving the context as it was.
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
+#include "tests/engine/tasks/cloud_services/cloud_service_failure_rows.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 
 namespace cloudvisitorpeopletasks {
 
 const char kCamera[] = "8000000000000000000000000000000000000001";
 
-class CloudVisitorPeopleTasks : public servicetaskkit::CloudServiceTaskTest {
+class CloudVisitorPeopleTasks : public servicefailurekit::CloudServiceFailureTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("visitors")));
@@ -141,6 +144,84 @@ TEST_F(CloudVisitorPeopleTasks, TheVisitAlarmIsReadAndSet) {
   c = Store()->GetVisitAlarmConfig();
   EXPECT_EQ(0, c.enabled);
   EXPECT_EQ(0, c.comparisonType);
+}
+
+// Every visitor task over the failure rows. Two visitors are listed before
+// (one watched), so a failed run that still stored something shows: the
+// list, the one visitor, the comparison lists and the visit alarm stay as
+// they were.
+class CloudVisitorFailures : public CloudVisitorPeopleTasks {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(CloudVisitorPeopleTasks::SetUp());
+    List({"vis-001", "vis-w01"});
+    const char* const watched[] = {"vis-w01"};
+    Store()->SetVisitorsWatched(1, watched, 1);
+    alarm_ = Store()->GetVisitAlarmConfig();
+  }
+  bool Untouched() {
+    std::vector<QZWVisitor_s> all, black, white;
+    Store()->CopyVisitorList(&all);
+    Store()->GetVisitorListForType(1, &black);
+    Store()->GetVisitorListForType(0, &white);
+    const IPCVisitAlarmConfig_s alarm = Store()->GetVisitAlarmConfig();
+    return all.size() == 2 && Listed("vis-001").isWatched == 0 && Listed("vis-001").comment[0] == 0 &&
+           Listed("vis-w01").isWatched == 1 && Store()->GetVisitorInfo().visitorId[0] == 0 && black.empty() &&
+           white.empty() && alarm.enabled == alarm_.enabled && alarm.comparisonType == alarm_.comparisonType;
+  }
+  std::vector<servicefailurekit::FailureTask> Tasks() {
+    static const char* const kAdd[] = {"vis-001"};
+    static const char* const kCancel[] = {"vis-w01"};
+    const std::vector<std::string> ids = {"vis-001"};
+    const std::function<bool()> clean = [this] { return Untouched(); };
+    return {
+        {"the visitor list", "getVisitorListByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitorList(id, kCamera, 0, 2, 1, 0); }, clean},
+        {"one visitor", "getVisitorInfo",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitorInfo(id, kCamera, 0, "vis-001", 1); }, clean},
+        {"a comment", "modifyVisitorComment",
+         [=](uint32_t* id) { return ctx->CloudReqModifyVisitorComment(id, kCamera, 0, "vis-001", "changed", 1); },
+         clean},
+        {"a deletion", "deleteVisitor",
+         [=](uint32_t* id) { return ctx->CloudReqDeleteVisitor(id, kCamera, 0, "vis-001"); }, clean},
+        {"watched", "addWatchedVisitorList",
+         [=](uint32_t* id) { return ctx->CloudReqAddWatchedVisitors(id, kCamera, 0, kAdd, 1, 1); }, clean},
+        {"not watched", "cancelWatchedVisitorList",
+         [=](uint32_t* id) { return ctx->CloudReqCancelWatchedVisitors(id, kCamera, 0, kCancel, 1, 1); }, clean},
+        {"a comparison list", "getVisitorListOfComparisonByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetVisitorListForType(id, 1, kCamera, 0, 0, 0); }, clean},
+        {"onto a list", "addVisitorListIntoComparison",
+         [=](uint32_t* id) { return ctx->CloudReqAddVisitorsToType(id, ids, 1, kCamera, 0, 0); }, clean},
+        {"off a list", "deleteVisitorListFromComparison",
+         [=](uint32_t* id) { return ctx->CloudReqDeleteVisitorsFromType(id, ids, 1, kCamera, 0, 0); }, clean},
+        {"the visit alarm", "getAlarmConfig",
+         [=](uint32_t* id) { return ctx->CloudReqFetchVisitAlarmConfig(id, kCamera, 0); }, clean},
+        {"the alarm's list", "modifyComparisonType",
+         [=](uint32_t* id) { return ctx->CloudReqSetVisitAlarmComparisonType(id, 0, kCamera, 0, 1); }, clean},
+        {"the alarm's switch", "modifyAlarmConfig",
+         [=](uint32_t* id) { return ctx->CloudReqSetVisitAlarmEnabled(id, 0, kCamera, 0); }, clean},
+    };
+  }
+  IPCVisitAlarmConfig_s alarm_{};
+};
+
+TEST_F(CloudVisitorFailures, ARefusalEndsEachTaskWithItsCodeAndStoresNothing) { ExpectAnsweredFailures(Tasks()); }
+
+TEST_F(CloudVisitorFailures, ACancelOrATimeOutEndsEachTaskWithOneResult) { ExpectUnansweredFailures(Tasks()); }
+
+TEST_F(CloudVisitorPeopleTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  ExpectExpiryBetweenPagesResumed({
+      {"the visitor list", "getVisitorListByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorList(id, kCamera, 0, 2, 1, 0); }, 3, 45,
+       [&] { return ListedCount(); }},
+      {"a comparison list", "getVisitorListOfComparisonByPage",
+       [&](uint32_t* id) { return ctx->CloudReqGetVisitorListForType(id, 1, kCamera, 0, 0, 0); }, 2, 55,
+       [&] {
+         std::vector<QZWVisitor_s> black;
+         Store()->GetVisitorListForType(1, &black);
+         return black.size();
+       }},
+  });
 }
 
 }  // namespace cloudvisitorpeopletasks

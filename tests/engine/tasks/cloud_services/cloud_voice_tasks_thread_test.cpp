@@ -3,9 +3,12 @@
 // stand-in cloud's voice service (fixtures/voices.json): the voice list of
 // a type page by page into the context, download locations into its
 // voices, a deletion posting the voices the cloud refused, renaming and the
-// state notice.
+// state notice; and every voice task's failure rows leaving the context
+// empty.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +16,13 @@
 #include "engine/context/ipc_result.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
+#include "tests/engine/tasks/cloud_services/cloud_service_failure_rows.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 #include "tests/kit/eventually.h"
 
 namespace cloudvoicetasks {
 
-class CloudVoiceTasks : public servicetaskkit::CloudServiceTaskTest {
+class CloudVoiceTasks : public servicefailurekit::CloudServiceFailureTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartSignedIn(cloudpeer::DefaultFixtureWith("voices")));
@@ -123,5 +127,59 @@ TEST_F(CloudVoiceTasks, AConvertedTextIsPolledOnceASecondUntilItsVoiceArrives) {
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqConvertTextToVoice(&id, nullptr, "female", "soft", 50, &format));
   EXPECT_EQ(IPC_ERR_ARGUMENT, ctx->CloudReqConvertTextToVoice(&id, "Hello", "female", "soft", 50, nullptr));
 }
+
+TEST_F(CloudVoiceTasks, AnExpiryBetweenPagesIsRenewedAndThePageSentAgain) {
+  ExpectExpiryBetweenPagesResumed({{"the voice list", "getVoiceListByPage",
+                                    [&](uint32_t* id) { return ctx->CloudReqGetCloudVoiceListByPage(id, 1); }, 3, 65,
+                                    [&] {
+                                      std::vector<QZWCloudVoiceEntry_s> entries;
+                                      Store()->CopyCloudVoiceEntryList(1, &entries);
+                                      return entries.size();
+                                    }}});
+}
+
+
+// Every voice task over the failure rows: none leaves an entry or a voice
+// in the context.
+class CloudVoiceFailures : public CloudVoiceTasks {
+ protected:
+  bool Empty() {
+    std::vector<QZWCloudVoiceEntry_s> entries;
+    std::vector<QZWCloudVoice_s> voices;
+    Store()->CopyCloudVoiceEntryList(1, &entries);
+    Store()->CopyCloudVoices(&voices);
+    return entries.empty() && voices.empty();
+  }
+  std::vector<servicefailurekit::FailureTask> Tasks() {
+    static const char* const kIds[] = {"cv-001", "cv-002"};
+    const std::function<bool()> clean = [this] { return Empty(); };
+    return {
+        {"the voice list", "getVoiceListByPage",
+         [=](uint32_t* id) { return ctx->CloudReqGetCloudVoiceListByPage(id, 1); }, clean},
+        {"locations", "getVoiceLocations",
+         [=](uint32_t* id) { return ctx->CloudReqGetCloudVoicesDetail(id, kIds, 2); }, clean},
+        {"a deletion", "deleteVoices", [=](uint32_t* id) { return ctx->CloudReqDeleteCloudVoices(id, kIds, 2); },
+         clean},
+        {"a rename", "modifyVoiceText",
+         [=](uint32_t* id) { return ctx->CloudReqModifyCloudVoiceName(id, "cv-001", "Front door"); }, clean},
+        {"the state", "uploadNotify",
+         [=](uint32_t* id) { return ctx->CloudReqModifyConvertedTextVoiceState(id, "tts-0001", 1); }, clean},
+        {"text to speech", "words2voice",
+         [=](uint32_t* id) {
+           QZWAudioFormat_s format{};
+           snprintf(format.format, sizeof(format.format), "%s", "pcm");
+           format.sampleRate = 8000;
+           format.bitWidth = 16;
+           format.channel = 1;
+           return ctx->CloudReqConvertTextToVoice(id, "Please wait", "female", "soft", 50, &format);
+         },
+         clean},
+    };
+  }
+};
+
+TEST_F(CloudVoiceFailures, ARefusalEndsEachTaskWithItsCodeAndStoresNothing) { ExpectAnsweredFailures(Tasks()); }
+
+TEST_F(CloudVoiceFailures, ACancelOrATimeOutEndsEachTaskWithOneResult) { ExpectUnansweredFailures(Tasks()); }
 
 }  // namespace cloudvoicetasks
