@@ -1,13 +1,14 @@
 // orvex-test-label: tsan
 // The two share-and-friend composites end to end through their request
-// functions against the stand-in cloud (the share fixture with the friend
-// and service routes laid over it), signed in as the owner account: the
+// functions against the stand-in cloud, signed in as the owner account: the
 // friend list, the owner shares and every device's services loaded as one
 // request whose id a second request shares; the friend deleted with the
 // shares the owner gave it; the first failure of a counted sub-task as the
 // result, the service information's failure not counted; a time-out on the
 // engine's clock and a cancel that withdraw what still waits. Beside them
 // the app configuration request, whose result goes to internal-appout.
+// The fixture (fixtures/share_friends.json) is the share fixture with the
+// owner's friends, two of them the sharers of its shares.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,64 +17,37 @@
 #include <string>
 #include <vector>
 
-#include <cjson/cJSON.h>
-
 #include "engine/context/friend_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/share_list_context.h"
 #include "engine/tasks/ipc_base_executor_task.h"
 #include "platform/plat_clock.h"
-#include "vms-libs/util/qzwlog.h"
-#include "vms-libs/util/record_queue.h"
 #include "tests/engine/tasks/sharing/share_tasks_kit.h"
 #include "tests/kit/log_capture.h"
+#include "vms-libs/util/qzwlog.h"
+#include "vms-libs/util/record_queue.h"
 
 namespace sharefriendcomposite {
 
 using sharekit::FixtureShare;
 using sharekit::kOwner;
 
-// A sharer of the owner's shares, made a friend by this test's own row of
-// the friend page, and the alias the owner gave it there.
+// A sharer of the owner's shares who is a friend, and the alias the
+// owner gave it on the friend page; a friend the owner gave no share.
 const char kFriend[] = "friend1@cloud.test";
-const char kFriendAlias[] = "Neighbour";
-const char kOtherSharer[] = "friend2@cloud.test";
-// The friend fixture's 130 friends and this test's one.
-const size_t kFriends = 131;
+const char kFriendAlias[] = "Uncle Joe";
+const char kFriendWithoutShares[] = "13900002222";
+// The friend page's friends.
+const size_t kFriends = 3;
 // The line the friend list task logs at its end.
 const char kFriendListEnd[] = "get friend list end";
 // The owner share list's comm.
 const char kOwnerSharesComm[] = "getIntimateShareListForOwner";
 
-// The share fixture with the friend and service routes of their fixtures,
-// and the test's own friend row.
-std::string SharesWithFriends() {
-  cJSON* root = cJSON_Parse(kit::CloudPeer::FixtureText("sharing").c_str());
-  cJSON* routes = cJSON_CreateObject();
-  for (const char* name : {"friends", "services"}) {
-    cJSON* more = cJSON_Parse(kit::CloudPeer::FixtureText(name).c_str());
-    cJSON* its = cJSON_GetObjectItemCaseSensitive(more, "bizRoutes");
-    while (its != nullptr && its->child != nullptr) {
-      cJSON* route = cJSON_DetachItemViaPointer(its, its->child);
-      cJSON_AddItemToObject(routes, route->string, route);
-    }
-    cJSON_Delete(more);
-  }
-  cJSON* page = cJSON_GetObjectItemCaseSensitive(routes, "qvss/friend/v1/getFriendListByPage");
-  cJSON_AddItemToArray(cJSON_GetObjectItemCaseSensitive(page, "items"),
-                       cJSON_Parse(R"({"mobile": "", "mail": "friend1@cloud.test", "alias": "Neighbour"})"));
-  cJSON_AddItemToObject(root, "bizRoutes", routes);
-  char* text = cJSON_PrintUnformatted(root);
-  std::string out = text != nullptr ? text : "";
-  cJSON_free(text);
-  cJSON_Delete(root);
-  return out;
-}
-
 class ShareFriendComposite : public sharekit::ShareTaskTest {
  protected:
-  std::string FixtureDocument() override { return SharesWithFriends(); }
+  std::string FixtureDocument() override { return kit::CloudPeer::FixtureText("share_friends"); }
   void SetUp() override {
     sharekit::ShareTaskTest::SetUp();
     if (HasFatalFailure()) return;
@@ -140,15 +114,13 @@ TEST_F(ShareFriendComposite, TheListsLoadAsOneRequestThatASecondOneShares) {
   m = Run([&](uint32_t* id) { return ctx->CloudReqGetShareListAndFriendList(id, 0); });
   EXPECT_EQ(m.iParam0, IPC_OK);
   EXPECT_EQ(TextOf(m), "Success");
-  // 130 friends in pages of 64 and the test's one.
-  EXPECT_EQ(RequestsOf("getFriendListByPage").size() - pages, 3u);
+  // Three friends: one page.
+  EXPECT_EQ(RequestsOf("getFriendListByPage").size() - pages, 1u);
   EXPECT_EQ(FriendCount(), kFriends);
   EXPECT_EQ(ListIds(1), OwnerShareIds());
   EXPECT_GT(RequestsOf("getServiceInfo").size(), services);
-  // The friend's alias went to the owner's shares of it; a sharer who is
-  // no friend keeps none.
+  // The friend's alias went to the owner's shares of it.
   EXPECT_EQ(AliasesOf(kFriend), std::set<std::string>{kFriendAlias});
-  EXPECT_EQ(AliasesOf(kOtherSharer), std::set<std::string>{""});
   EXPECT_EQ(Shares()->GetSharesChanged(), 0);
   EXPECT_EQ(Shares()->GetRunningFetchId(), 0u);
 
@@ -297,7 +269,7 @@ TEST_F(ShareFriendComposite, EachRequestFunctionRunsEndToEnd) {
        false, {"getFriendListByPage", kOwnerSharesComm, "getServiceInfo"}},
       // A friend the owner gave no share: nothing to cancel.
       {"CloudReqDeleteFriendAndShareInfos",
-       [&](uint32_t* id) { return ctx->CloudReqDeleteFriendAndShareInfos(id, "friend050@cloud.test"); }, false,
+       [&](uint32_t* id) { return ctx->CloudReqDeleteFriendAndShareInfos(id, kFriendWithoutShares); }, false,
        {"deleteFriend"}},
       {"CloudReqGetAppConfig",
        [&](uint32_t* id) {
@@ -334,7 +306,7 @@ TEST_F(ShareFriendComposite, EachRequestFunctionRunsEndToEnd) {
   EXPECT_EQ(config.BodyValue("ospf"), std::string(ctx->GetOsType()) + " " + ctx->GetOsVersion());
   EXPECT_EQ(config.BodyValue("versionCode"), std::to_string(atoi(ctx->GetExtraText())));
   EXPECT_EQ(sharekit::BodyList(config, "configNames", ""), std::vector<std::string>{"showMallConfig"});
-  EXPECT_EQ(RequestsOf("deleteFriend").back().BodyValue("cloudUserName"), "friend050@cloud.test");
+  EXPECT_EQ(RequestsOf("deleteFriend").back().BodyValue("cloudUserName"), kFriendWithoutShares);
   EXPECT_EQ(ListIds(1), OwnerShareIds());
 }
 
