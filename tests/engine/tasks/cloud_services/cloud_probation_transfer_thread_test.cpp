@@ -167,12 +167,7 @@ TEST_F(CloudProbationTransfer, AMovedServiceMarksTheChannelItWentTo) {
   ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("transferService").size() > held; }, 20000));
   // The clock moves on until the result comes: the task may stamp its send
   // after the stand-in has recorded the request.
-  EXPECT_TRUE(kit::Eventually(
-      [&] {
-        PlatClockAdvanceMs(1000);
-        return !MessagesOf(id).empty();
-      },
-      40000));
+  EXPECT_TRUE(EndsOnManualClock(id, 1000, 40000));
   EXPECT_EQ(FinalOf(id).iParam0, IPC_ERR_TIMEOUT);
   EXPECT_EQ(MessagesOf(id).size(), 1u);
   EXPECT_EQ(StateOf(kYard, 3), -1);
@@ -219,12 +214,7 @@ TEST_F(CloudProbationTransfer, ACancelTakesAQueuedOpenOrTransferOutBeforeItSends
     ASSERT_EQ(c.post(ctx.get(), &cancelled), 0);
     EXPECT_EQ(ctx->CancelHandlerTasks(&cancelled, 1), 0);
     EXPECT_NE(ctx->CancelHandlerTasks(&busy, 1), 0);
-    EXPECT_TRUE(kit::Eventually(
-        [&] {
-          PlatClockAdvanceMs(1000);
-          return !MessagesOf(busy).empty();
-        },
-        40000));
+    EXPECT_TRUE(EndsOnManualClock(busy, 1000, 40000));
     EXPECT_EQ(FinalOf(busy).iParam0, IPC_ERR_TIMEOUT);
     PlatClockSetManual(0);
     ASSERT_TRUE(cloud.SetFaults(R"({"rules": []})"));
@@ -328,12 +318,7 @@ TEST_F(CloudProbationTransfer, TheAutomaticStartsFailuresEndItWithTheirResult) {
   ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("checkProbation").size() > checks; }, 20000));
   // The clock moves on until the result comes: the task may stamp its send
   // after the stand-in has recorded the request.
-  EXPECT_TRUE(kit::Eventually(
-      [&] {
-        PlatClockAdvanceMs(1000);
-        return !MessagesOf(id).empty();
-      },
-      40000));
+  EXPECT_TRUE(EndsOnManualClock(id, 1000, 40000));
   EXPECT_EQ(FinalOf(id).iParam0, IPC_ERR_TIMEOUT);
   EXPECT_EQ(MessagesOf(id).size(), 1u);
 
