@@ -8,7 +8,6 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/tasks/modules/ipc_share_friend_tasks.h"
-#include "vms-libs/util/qzwlog.h"
 
 int32_t IPCAPPCONTEXT::CloudReqGetShareListAndFriendList(uint32_t* outId, int32_t force) {
   ShareListContext* shares = GetShareListContext();

@@ -28,6 +28,7 @@
 
 #include <vector>
 
+#include "engine/context/ipc_result.h"
 #include "engine/tasks/ipc_fan_out_task.h"
 
 // The friend's account text of the delete composite: 255 characters.
