@@ -2912,7 +2912,7 @@ class IPCAPPCONTEXT {
   int32_t CloudReqSyncFriendList(uint32_t* outId, int32_t internal);
   // The sync on internal-appout, waited for up to IPC_FRIEND_SYNC_WAIT_MS
   // on the caller's thread (never the executor's); 0 whatever it gave.
-  int32_t SyncFriendListAndWait();
+  int32_t CloudReqSyncFriendListAndWait();
 
   // ---- share tasks (engine/tasks/sharing/ipc_app_context_share_requests.cpp) ----
  public:
@@ -2975,4 +2975,21 @@ class IPCAPPCONTEXT {
                                                   const std::vector<std::string>* enableIds, const char* deviceId,
                                                   int32_t subDevice);
   // ---- end group shares ----
+  // ---- share-and-friend composites (engine/tasks/modules/ipc_app_context_composite_requests.cpp) ----
+  // Forced, or with the shares changed: one fetch of the friend list, the
+  // owner shares and every device's services; while a fetch runs its id is
+  // handed out and nothing starts. Else a success at once (PostSuccessAtOnce).
+  int32_t CloudReqGetShareListAndFriendList(uint32_t* outId, int32_t force);
+  // Deletes the friend and cancels the owner's shares to it; an account
+  // longer than its field is refused (a cut one names another account).
+  int32_t CloudReqDeleteFriendAndShareInfos(uint32_t* outId, const char* account);
+  // A code-0 result with text 537 under a fresh request id, put on appout
+  // now; when appout refuses it, failLine is logged and -1 returned.
+  // (engine/tasks/sharing/ipc_app_context_share_access.cpp)
+  int32_t PostSuccessAtOnce(uint32_t* outId, const char* failLine);
+  // The app configuration request, its result on internal-appout;
+  // *outCommId (may be null) gets the task's comm request id at creation.
+  // (engine/tasks/cloud_devices/ipc_app_context_group_requests.cpp)
+  int32_t CloudReqGetAppConfig(uint32_t* outId, int32_t* outCommId);
+  // ---- end share-and-friend composites ----
 };

@@ -99,6 +99,15 @@ class ShareListContext {
   // shared to the user is addressed with it. -1 (outId empty) when there is
   // none (an own device) or it does not fit idSize.
   int32_t CopyOwnerShareId(char* outId, size_t idSize, const char* cloudId, int32_t channel);
+  // The running share-and-friend-list fetch (share_list_context_fetch.cpp),
+  // under the share lock so that two callers never both start one.
+  // ClaimFetch: 1 when none ran and id (non-zero) is now the running one;
+  // 0 when another runs, its id in *running; -1 for a null output or id 0.
+  // EndFetch: when id is the running one, none runs any more; a non-zero
+  // clearChanged also clears the shares-changed flag (the fetch read them).
+  int32_t ClaimFetch(uint32_t id, uint32_t* running);
+  int32_t EndFetch(uint32_t id, int32_t clearChanged);
+  uint32_t GetRunningFetchId();
   // Share lock. -1 for null outputs or no such share, else 0.
   int32_t GetReceivedShareId(char* outId, size_t idSize, int32_t* outSeq, int64_t deviceId, int32_t channel);
   // Share lock: the received share's sequence number; -1 when none.
@@ -196,7 +205,8 @@ class ShareListContext {
   QZArrayList<IPCShareInfo> ownerList;
   IPCAPPCONTEXT* context = nullptr;
   UtilMutex shareLock{};
-  // Two request-state words the share requests will keep; nothing reads them yet.
-  [[maybe_unused]] int32_t stateWords[2] = {0, 0};
+  // The request id of the running share-and-friend-list fetch (0: none),
+  // under shareLock.
+  uint32_t runningFetchId = 0;
   std::atomic<int32_t> sharesChanged{0};
 };

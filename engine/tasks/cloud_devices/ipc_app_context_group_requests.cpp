@@ -60,11 +60,17 @@ int32_t IPCAPPCONTEXT::CheckGroupDevicesAndBroadcast(int32_t unused) {
   return IPC_OK;
 }
 
+int32_t IPCAPPCONTEXT::CloudReqGetAppConfig(uint32_t* outId, int32_t* outCommId) {
+  IPCAppGetAppConfigTask* task = new IPCAppGetAppConfigTask(outId, this);
+  // Nothing is sent yet: the no-request value.
+  if (outCommId != nullptr) *outCommId = task->GetCommRequestId();
+  return PostCloudTask(this, task, 1);
+}
+
 int32_t IPCAPPCONTEXT::GetAppConfig(int32_t unused, int32_t* outValue) {
   (void)unused;
-  IPCAppGetAppConfigTask* task = new IPCAppGetAppConfigTask(nullptr, this);
-  if (outValue != nullptr) *outValue = task->GetCommRequestId();
-  return PostCloudTask(this, task, 1);
+  // The request id is not handed out: nobody waits for this result.
+  return CloudReqGetAppConfig(nullptr, outValue);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
+#include "engine/tasks/cloud_services/ipc_owner_share.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -177,7 +178,9 @@ int32_t IPCAppGetDevsEventRecordNumForDateTask::Send(int32_t step) {
   }
   for (size_t i : asked) {
     const Entry& e = entries[i];
-    AddSlot(service->GetEventCountOfDate(e.deviceId, e.channel, acDate, nullptr, CommAnswerQueue()), service);
+    // A channel shared to the user is asked about under its owner share.
+    const IPCOwnerShare share(pContext, e.deviceId, e.channel);
+    AddSlot(service->GetEventCountOfDate(e.deviceId, e.channel, acDate, share.Id(), CommAnswerQueue()), service);
   }
   return BeginWait();
 }

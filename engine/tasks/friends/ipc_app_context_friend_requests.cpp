@@ -39,7 +39,7 @@ int32_t IPCAPPCONTEXT::CloudReqSyncFriendList(uint32_t* outId, int32_t internal)
   return PostFriendTask(this, new IPCAppSyncFriendListTask(outId, this), internal);
 }
 
-int32_t IPCAPPCONTEXT::SyncFriendListAndWait() {
+int32_t IPCAPPCONTEXT::CloudReqSyncFriendListAndWait() {
   uint32_t id = 0;
   if (CloudReqSyncFriendList(&id, 1) != IPC_OK) return IPC_OK;
   QZMESSAGE message;

@@ -31,7 +31,7 @@
 #define IPC_FRIEND_TASK_TEXT_BYTES 256
 // The cloud's code for a friend it already had: as good as added.
 #define IPC_FRIEND_ALREADY_ADDED (-82601)
-// How long SyncFriendListAndWait waits for the sync.
+// How long CloudReqSyncFriendListAndWait waits for the sync.
 #define IPC_FRIEND_SYNC_WAIT_MS 15000
 // The last start a friend-list page may be asked from.
 #define IPC_FRIEND_LIST_START_MAX 512

@@ -45,22 +45,26 @@ int32_t IPCAPPCONTEXT::CloudReqLoadShareList(uint32_t* outId, int32_t owner, int
   ShareListContext* shares = GetShareListContext();
   if (force == 0 && owner != 0 && shares != nullptr && shares->GetSharesChanged() == 0) {
     // The owner list is as the last fetch left it: answered at once.
-    uint32_t id = SequenceIdNext(QZTaskIdGenerator());
-    if (outId != nullptr) *outId = id;
-    char text[ENGINE_TEXT_BYTES] = {};
-    SetResultMessage(text, IPC_OK, 0, 537, 538, 540, 0);
-    QZMESSAGE m;
-    QZMessageClear(&m);
-    m.iID = (int32_t)id;
-    m.SetResult(&stash, IPC_OK, 0, text);
-    if (QZMessageSend(&m, GetAppOutQueue(0)) != 0) {
-      QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "IPCAppContext:: Failed to send add device share message\n");
-      return IPC_ERR;
-    }
-    return IPC_OK;
+    return PostSuccessAtOnce(outId, "IPCAppContext:: Failed to send add device share message\n");
   }
   if (owner != 0) return CloudReqGetShareListAsOwner(outId, 0);
   return CloudReqGetShareListAsSharer(outId, kDeviceCheck, 0, 0);
+}
+
+int32_t IPCAPPCONTEXT::PostSuccessAtOnce(uint32_t* outId, const char* failLine) {
+  uint32_t id = SequenceIdNext(QZTaskIdGenerator());
+  if (outId != nullptr) *outId = id;
+  char text[ENGINE_TEXT_BYTES] = {};
+  SetResultMessage(text, IPC_OK, 0, 537, 538, 540, 0);
+  QZMESSAGE m;
+  QZMessageClear(&m);
+  m.iID = (int32_t)id;
+  m.SetResult(&stash, IPC_OK, 0, text);
+  if (QZMessageSend(&m, GetAppOutQueue(0)) != 0) {
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%s", failLine != nullptr ? failLine : "");
+    return IPC_ERR;
+  }
+  return IPC_OK;
 }
 
 int32_t IPCAPPCONTEXT::BuildShareLink(char* out, size_t size, const char* shareId) {

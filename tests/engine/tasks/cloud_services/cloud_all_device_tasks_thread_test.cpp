@@ -5,6 +5,7 @@
 // information of every cloud device and channel in batches of at most 64
 // requests, and the event counts of a date of the devices with records.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -12,11 +13,13 @@
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
+#include "engine/context/share_list_context.h"
 #include "engine/tasks/cloud_services/ipc_cloud_all_device_tasks.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/cloud_services/cloud_all_device_kit.h"
 #include "tests/engine/tasks/engine_test_kit.h"
+#include "vms-libs/util/util_text_copy.h"
 
 namespace cloudalldevicetasks {
 
@@ -166,6 +169,42 @@ TEST_F(CloudAllDeviceTasks, TheEventCountsOfADateGoToTheBoundDevicesWithRecords)
   // One renewal of the token, one resend.
   EXPECT_EQ(RequestsOf("getBizToken").size(), 1u);
   EXPECT_EQ(asked.size(), 4u);
+}
+
+TEST_F(CloudAllDeviceTasks, TheEventCountOfADateOfASharedChannelGoesUnderItsOwnerShare) {
+  ASSERT_NO_FATAL_FAILURE(LoadCloudList());
+  // The account received a share of the camera's channel from its owner.
+  const char kShareId[] = "is-2001";
+  QZWShareInfo_s share;
+  memset(&share, 0, sizeof(share));
+  UtilCopyText(share.shareId, sizeof(share.shareId), kShareId);
+  UtilCopyText(share.deviceId, sizeof(share.deviceId), kCamera);
+  UtilCopyText(share.ownerUserName, sizeof(share.ownerUserName), "owner@cloud.test");
+  UtilCopyText(share.subDevice, sizeof(share.subDevice), "0");
+  ASSERT_EQ(ctx->GetShareListContext()->SetShareList(&share, 1, 0), 0);
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> records = {Listed(kCamera, 0, 0), Listed(kRecorder, 1, 0)};
+  ASSERT_EQ(Store()->SetDevsWithEventRecordList(records.data(), (int32_t)records.size(), 0), 0);
+  uint32_t id = 0;
+  EXPECT_EQ(Final(ctx->CloudReqGetDevsEventRecordNumForDate(&id, "2026-12-20"), id).iParam0, 0);
+  // device id -> how it was addressed: under the share (its id and the
+  // token as the sharer's, no own token) or with the own token.
+  std::map<std::string, std::string> addressed;
+  for (const kit::CloudRequest& r : RequestsOf("getEventCountOfDate")) {
+    if (r.code != 0) continue;
+    auto shareId = r.query.find("shareId");
+    std::string how = r.query.count("bizToken") != 0 ? "own" : "?";
+    if (shareId != r.query.end()) {
+      how = "share " + shareId->second + (r.query.count("sharerBizToken") != 0 && r.query.count("bizToken") == 0 ? "" : " ?");
+    }
+    addressed[r.BodyValue("deviceId")] = how;
+  }
+  const std::map<std::string, std::string> expected = {{kCamera, std::string("share ") + kShareId},
+                                                       {kRecorder, "own"}};
+  EXPECT_EQ(addressed, expected);
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> after;
+  ASSERT_EQ(Store()->CopyDevsWithEventRecordList(&after), 2);
+  EXPECT_EQ(after[0].eventRecordNum, 600);
+  EXPECT_EQ(after[1].eventRecordNum, 250);
 }
 
 TEST_F(CloudAllDeviceTasks, TheEventCountsOfADateOfAnEmptyListAskNothing) {

@@ -12,6 +12,7 @@
 
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,12 +167,7 @@ TEST_F(CloudProbationTransfer, AMovedServiceMarksTheChannelItWentTo) {
   ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("transferService").size() > held; }, 20000));
   // The clock moves on until the result comes: the task may stamp its send
   // after the stand-in has recorded the request.
-  EXPECT_TRUE(kit::Eventually(
-      [&] {
-        PlatClockAdvanceMs(1000);
-        return !MessagesOf(id).empty();
-      },
-      40000));
+  EXPECT_TRUE(EndsOnManualClock(id, 1000, 40000));
   EXPECT_EQ(FinalOf(id).iParam0, IPC_ERR_TIMEOUT);
   EXPECT_EQ(MessagesOf(id).size(), 1u);
   EXPECT_EQ(StateOf(kYard, 3), -1);
@@ -185,6 +181,53 @@ TEST_F(CloudProbationTransfer, AMovedServiceMarksTheChannelItWentTo) {
   EXPECT_EQ(ctx->CloudReqStorageTransferService(&id, kCamera, 0, nullptr, 0, 0), IPC_ERR);
   EXPECT_EQ(ctx->CloudReqStorageGetDevicesForTransfer(nullptr, 0, 0), IPC_ERR);
   EXPECT_EQ(RequestsOf("transferService").size(), before);
+}
+
+// A handler task is cancelled while it waits in the handler's queue: it is
+// taken out and never runs (no request, no mark, no result); one that runs
+// already is not cancelled and ends with its own result.
+TEST_F(CloudProbationTransfer, ACancelTakesAQueuedOpenOrTransferOutBeforeItSendsAnything) {
+  ASSERT_NO_FATAL_FAILURE(List(0x50C7BF0000D2, kRecorder, IPC_KIND_RECORDER, true));
+  ASSERT_NO_FATAL_FAILURE(List(0x50C7BF0000D3, kYard, IPC_KIND_CAMERA, true));
+  struct Case {
+    const char* name;
+    const char* comm;
+    std::function<int32_t(IPCAPPCONTEXT*, uint32_t*)> post;
+    const char* marked;  // the device whose channel 1 the task would mark
+  } const cases[] = {
+      {"open probation", "openProbationService",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->CloudReqOpenProbationService(id, kRecorder, 2, 1, 0); },
+       kRecorder},
+      {"transfer", "transferService",
+       [](IPCAPPCONTEXT* c, uint32_t* id) { return c->CloudReqStorageTransferService(id, kCamera, 0, kYard, 1, 0); },
+       kYard},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A check the cloud holds keeps the handler thread busy.
+    ASSERT_TRUE(cloud.SetFaults(R"({"rules": [{"comm": "checkProbation", "fault": "hold", "ms": 60000}]})"));
+    PlatClockSetManual(1);
+    const size_t checks = RequestsOf("checkProbation").size(), sent = RequestsOf(c.comm).size();
+    uint32_t busy = 0, cancelled = 0;
+    ASSERT_EQ(ctx->CloudReqCheckProbation(&busy, kCamera, 0), 0);
+    ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("checkProbation").size() > checks; }, 20000));
+    ASSERT_EQ(c.post(ctx.get(), &cancelled), 0);
+    EXPECT_EQ(ctx->CancelHandlerTasks(&cancelled, 1), 0);
+    EXPECT_NE(ctx->CancelHandlerTasks(&busy, 1), 0);
+    EXPECT_TRUE(EndsOnManualClock(busy, 1000, 40000));
+    EXPECT_EQ(FinalOf(busy).iParam0, IPC_ERR_TIMEOUT);
+    PlatClockSetManual(0);
+    ASSERT_TRUE(cloud.SetFaults(R"({"rules": []})"));
+    // A task posted after it runs once the handler is past the cancelled one.
+    uint32_t after = 0;
+    EXPECT_EQ(Final(c.post(ctx.get(), &after), after).iParam0, 0);
+    EXPECT_EQ(RequestsOf(c.comm).size() - sent, 1u);
+    EXPECT_TRUE(MessagesOf(cancelled).empty());
+  }
+  // Only the tasks that ran marked anything: the recorder's other channels
+  // beside the opened one, the yard camera's channel where the service went.
+  EXPECT_EQ(StateOf(kRecorder, 1), kBesideOpened);
+  EXPECT_EQ(StateOf(kYard, 1), kMovedHere);
 }
 
 TEST_F(CloudProbationTransfer, TheAutomaticStartOpensOnlyAProbationNeverUsed) {
@@ -249,6 +292,10 @@ TEST_F(CloudProbationTransfer, TheAutomaticStartsFailuresEndItWithTheirResult) {
        -10, -83103, "openProbationService", 3, 0},
       {"an expiry is renewed once", R"({"rules": [{"comm": "checkProbation", "nth": 1, "fault": "biz_expired"}]})", 0, 0,
        "checkProbation", 2, 1},
+      // An ended session is a failed answer like the others: three sends,
+      // then the cloud's code of a session that ended, and no renewal.
+      {"an ended session", R"({"rules": [{"comm": "checkProbation", "fault": "session_expired"}]})", -10, -20651,
+       "checkProbation", 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,12 +318,7 @@ TEST_F(CloudProbationTransfer, TheAutomaticStartsFailuresEndItWithTheirResult) {
   ASSERT_TRUE(kit::Eventually([&] { return RequestsOf("checkProbation").size() > checks; }, 20000));
   // The clock moves on until the result comes: the task may stamp its send
   // after the stand-in has recorded the request.
-  EXPECT_TRUE(kit::Eventually(
-      [&] {
-        PlatClockAdvanceMs(1000);
-        return !MessagesOf(id).empty();
-      },
-      40000));
+  EXPECT_TRUE(EndsOnManualClock(id, 1000, 40000));
   EXPECT_EQ(FinalOf(id).iParam0, IPC_ERR_TIMEOUT);
   EXPECT_EQ(MessagesOf(id).size(), 1u);
 

@@ -184,7 +184,7 @@ TEST_F(FriendTasks, TheSyncDeletesExactlyTheRowsTheCloudTook) {
   // With the rows left the next sync sends them again; the wait form takes
   // its result from internal-appout and leaves appout alone.
   const size_t delivered = log->All().size();
-  EXPECT_EQ(0, ctx->SyncFriendListAndWait());
+  EXPECT_EQ(0, ctx->CloudReqSyncFriendListAndWait());
   ASSERT_EQ(2u, RequestsOf("synchronizeFriendList").size());
   EXPECT_EQ(3u, SentFriends(RequestsOf("synchronizeFriendList")[1]).size());
   EXPECT_EQ(kept, SharedIds(loginkit::kUser));

@@ -89,9 +89,11 @@ class ShareTaskTest : public loginkit::CloudRoadTest {
   void SetUp() override {
     BeforeCloudStart();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(cloud.Start(kit::CloudPeer::FixtureText("sharing"))) << cloud.Error();
+    ASSERT_TRUE(cloud.Start(FixtureDocument())) << cloud.Error();
     StartEngine();
   }
+  // The stand-in's fixture: the share fixture, or one laid over it.
+  virtual std::string FixtureDocument() { return kit::CloudPeer::FixtureText("sharing"); }
   // Peers the stand-in cloud is to reach are started here.
   virtual void BeforeCloudStart() {}
   void TearDown() override {
