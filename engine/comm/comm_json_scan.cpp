@@ -24,7 +24,6 @@ namespace {
 const size_t kScanFirstBlock = 16 * 1024;
 const size_t kScanLargestBlock = 1024 * 1024;
 const size_t kScanSpareLimit = 256 * 1024;
-const size_t kScanAlign = 8;
 // Integers of up to this many digits are exact as doubles: read without
 // strtod, to the same value.
 const size_t kScanExactDigits = 15;
@@ -144,7 +143,8 @@ struct CommJsonScanner {
       w += PutUtf8(cp, w);
     }
     *w++ = '\0';
-    owner->free_ = w;  // the text was the last taken: its unused tail goes back
+    // The text was the last taken: its unused tail goes back (aligned).
+    owner->free_ = text + ((size_t)(w - text) + COMM_JSON_SCAN_ALIGN - 1) / COMM_JSON_SCAN_ALIGN * COMM_JSON_SCAN_ALIGN;
     *out = text;
     return close + 1;
   }
@@ -286,15 +286,7 @@ void CommJsonScan::Release() {
   scanned_ = false;
 }
 
-void* CommJsonScan::Take(size_t bytes) {
-  bytes = (bytes + kScanAlign - 1) & ~(kScanAlign - 1);
-  if (free_ != nullptr) {
-    uintptr_t at = ((uintptr_t)free_ + kScanAlign - 1) & ~(uintptr_t)(kScanAlign - 1);
-    if (at <= (uintptr_t)end_ && (uintptr_t)end_ - at >= bytes) {
-      free_ = reinterpret_cast<char*>(at) + bytes;
-      return reinterpret_cast<void*>(at);
-    }
-  }
+void* CommJsonScan::TakeFromNewBlock(size_t bytes) {
   size_t size = blocks_ == nullptr ? kScanFirstBlock : blocks_->size * 2;
   if (size > kScanLargestBlock) size = kScanLargestBlock;
   if (size < bytes) size = bytes;

@@ -29,6 +29,8 @@ struct cJSON;
 
 // The nesting depth cJSON accepts (its CJSON_NESTING_LIMIT).
 #define COMM_JSON_SCAN_DEPTH 1000
+// Alignment of every record and text in the blocks.
+#define COMM_JSON_SCAN_ALIGN 8
 // Longest number text the scanner reads itself; longer ones go to the library.
 #define COMM_JSON_SCAN_NUMBER_CHARS 63
 
@@ -54,7 +56,16 @@ class CommJsonScan {
  private:
   friend struct CommJsonScanner;
   void Release();
-  void* Take(size_t bytes);
+  // bytes (rounded up to the alignment) from the newest block; free_ stays
+  // aligned.
+  void* Take(size_t bytes) {
+    bytes = (bytes + COMM_JSON_SCAN_ALIGN - 1) & ~(size_t)(COMM_JSON_SCAN_ALIGN - 1);
+    if ((size_t)(end_ - free_) < bytes) return TakeFromNewBlock(bytes);
+    void* at = free_;
+    free_ += bytes;
+    return at;
+  }
+  void* TakeFromNewBlock(size_t bytes);
 
   Block* blocks_ = nullptr;  // newest first
   char* free_ = nullptr;     // next free byte of the newest block
