@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/comm/comm_config.h"
+#include "engine/comm/comm_json_scan.h"
 #include "engine/comm/comm_log_mask.h"
 #include "engine/comm/comm_member_match.h"
 #include "engine/comm/comm_reply_store.h"
@@ -472,7 +473,9 @@ int QZWCOMMUNICATION::ParseResponse(const char* text, CommMethod* method) {
     CommEngineLog(this, QZWLOG_ERROR, "(0x%p): Param is null, parse response faild\n", self);
     return -1;
   }
-  cJSON* root = cJSON_Parse(text);
+  // Read into the scanner's blocks: no node or text allocated per value.
+  CommJsonScan reply;
+  const cJSON* root = reply.Read(text);
   if (root == nullptr) {
     CommEngineLog(this, QZWLOG_ERROR, "(0x%p): json is not valid to build a json object\n", self);
     return -1;
@@ -483,7 +486,6 @@ int QZWCOMMUNICATION::ParseResponse(const char* text, CommMethod* method) {
     const cJSON* seq = cJSON_GetObjectItem(root, "seq");
     int32_t seqRead = seq != nullptr ? CommJsonToInt32(seq) : method->seq;
     if (method->push == 0 && seqRead != method->seq) {
-      cJSON_Delete(root);
       return -7;
     }
     const cJSON* params = cJSON_GetObjectItem(root, "params");
@@ -508,7 +510,6 @@ int QZWCOMMUNICATION::ParseResponse(const char* text, CommMethod* method) {
       if (!StoreComm(i, source, rc, method, this)) break;
     }
   }
-  cJSON_Delete(root);
   return 0;
 }
 

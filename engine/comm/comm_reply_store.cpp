@@ -49,11 +49,18 @@ bool PastCap(int32_t index, int32_t cap, const char* name, const QZWCOMMUNICATIO
 
 // URL-decoded copy of text, cut to limit bytes (COMM_REPLY_TEXT_SIZE - 1
 // unless the entry allows more). The copy is made in the object itself when
-// the text fits it (decoding never makes a text longer), else on the heap.
+// the text fits it (decoding never makes a text longer), else on the heap;
+// a text with nothing to decode or cut is the text itself.
 class DecodedText {
  public:
   explicit DecodedText(const char* text, size_t limit = COMM_REPLY_TEXT_SIZE - 1) {
-    size_t length = strlen(text);
+    // Most texts hold nothing to decode and fit: they are used as they are.
+    size_t length = strcspn(text, "%+");
+    if (text[length] == '\0' && length <= limit) {
+      text_ = text;
+      return;
+    }
+    length += strlen(text + length);
     char* out = room_;
     if (length >= sizeof(room_)) {
       heap_.assign(length + 1, '\0');

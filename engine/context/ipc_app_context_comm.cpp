@@ -337,27 +337,23 @@ int32_t IPCAPPCONTEXT::ResetDMComm() {
   std::lock_guard<std::recursive_mutex> hold(commMutex);
   char token[QZWCOMM_TOKEN_SIZE] = {};
   if (commObjects.dm != nullptr) commObjects.dm->GetToken(token);
-  // The object and its schema leave the context as before, but are freed
-  // only once the new object exists: on the same server it goes on over
-  // the old one's kept connections instead of opening new ones (every
-  // sign-in rebuilds this object).
+  // The object leaves the context as before, but is freed only once the
+  // new object exists: on the same server it goes on over the old one's
+  // kept connections instead of opening new ones (every sign-in rebuilds
+  // this object). The schema stays: it is only read once loaded, and a
+  // language change reloads its messages in place (SetLanguage), so
+  // loading it again at every sign-in would give the same schema.
   QZWCOMMHL* previous = commOwned.dm;
-  CommConfig* previousSchema = commOwned.dmSchema;
   if (previous != nullptr) {
     commExecutor.UnregisterComm(previous->GetComm());
     if (commObjects.dm == previous) commObjects.dm = nullptr;
     commOwned.dm = nullptr;
-  }
-  if (previousSchema != nullptr) {
-    if (commObjects.dmSchema == previousSchema) commObjects.dmSchema = nullptr;
-    commOwned.dmSchema = nullptr;
   }
   int32_t made = SetupDMComm();
   if (made == 0 && previous != nullptr && commOwned.dm != nullptr && commOwned.dm->GetComm() != nullptr) {
     commOwned.dm->GetComm()->AdoptConnectionsOf(previous->GetComm());
   }
   delete previous;
-  delete previousSchema;
   if (made != 0) return IPC_ERR;
   if (commExecutorStarted) commExecutor.RegisterComm(commObjects.dm->GetComm());
   commObjects.dm->SetToken(token);

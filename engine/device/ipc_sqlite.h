@@ -27,6 +27,7 @@
 #include "engine/device/device_pin_store.h"
 #include "engine/device/ipc_device_secret.h"
 #include "engine/device/ipc_sqlite_records.h"
+#include "engine/device/ipc_sqlite_statement_cache.h"
 
 struct sqlite3;
 struct sqlite3_mutex;
@@ -288,10 +289,15 @@ class IPCSqlite {
   std::string presetFolder;
   IPCDeviceSecrets secrets;
   std::shared_ptr<DevicePinStore> pins;
+  // The connection's prepared statements between uses; emptied before the
+  // connection closes.
+  IPCSqliteStatementCache statements;
   friend class IPCSqliteStatement;
 };
 
-// A prepared statement reused across rows: bind, step, reset.
+// A prepared statement reused across rows: bind, step, reset. It comes from
+// the connection's cache of statements of the same text when one is idle,
+// and goes back to it when done.
 class IPCSqliteStatement {
  public:
   IPCSqliteStatement(IPCSqlite* sql, const char* text);
@@ -306,6 +312,8 @@ class IPCSqliteStatement {
 
  private:
   int32_t RunArray(const IPCSqliteArg* args, size_t n, IPCSqliteRowReader reader, void* readerContext);
+  IPCSqlite* sql_;
+  const char* text_;
   sqlite3* db_;
   sqlite3_stmt* stmt_;
 };

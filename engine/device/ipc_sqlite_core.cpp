@@ -32,9 +32,12 @@ int64_t IPCSqliteRow::Number(const char* name) const {
   return v != nullptr ? strtoll(v, nullptr, 10) : 0;
 }
 
-IPCSqliteStatement::IPCSqliteStatement(IPCSqlite* sql, const char* text) : db_(nullptr), stmt_(nullptr) {
+IPCSqliteStatement::IPCSqliteStatement(IPCSqlite* sql, const char* text)
+    : sql_(sql), text_(text), db_(nullptr), stmt_(nullptr) {
   if (sql == nullptr || sql->db == nullptr || text == nullptr) return;
   db_ = sql->db;
+  stmt_ = sql->statements.Take(db_, text);
+  if (stmt_ != nullptr) return;
   if (sqlite3_prepare_v2(db_, text, -1, &stmt_, nullptr) != SQLITE_OK) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_INFO, "IPCSqlite:: prepare failed: %s\n", sqlite3_errmsg(db_));
     sqlite3_finalize(stmt_);
@@ -42,7 +45,9 @@ IPCSqliteStatement::IPCSqliteStatement(IPCSqlite* sql, const char* text) : db_(n
   }
 }
 
-IPCSqliteStatement::~IPCSqliteStatement() { sqlite3_finalize(stmt_); }
+IPCSqliteStatement::~IPCSqliteStatement() {
+  if (stmt_ != nullptr) sql_->statements.Give(text_, stmt_);
+}
 
 int32_t IPCSqliteStatement::Run(IPCSqliteArgs args, IPCSqliteRowReader reader, void* readerContext) {
   return RunArray(args.begin(), args.size(), reader, readerContext);

@@ -167,6 +167,7 @@ int32_t IPCSqlite::Open(const char* path) {
   pins->SetPath(DevicePinStore::PathBeside(utf8.data()));
   int32_t rc = CheckFile(utf8.data());
   if (rc != 0) {
+    statements.Clear();
     sqlite3_close(db);
     db = nullptr;
     return rc;
@@ -189,6 +190,7 @@ int32_t IPCSqlite::Open(const char* path) {
 
 int32_t IPCSqlite::Close() {
   if (db != nullptr) {
+    statements.Clear();
     if (sqlite3_close(db) != SQLITE_OK) return -1;
     db = nullptr;
   }

@@ -121,7 +121,10 @@ TEST_F(ContextComm, ForwardModeVmsIdAndTokens) {
   EXPECT_STREQ(token, IPC_DEFAULT_SERVICE_TOKEN);  // keeps the built-in one
 
   QZWCOMMHLIPCDM* before = ctx->GetDMComm();
+  // A sign-in's new object reads the schema loaded once, not a new copy.
+  const CommConfig* schemaBefore = o.dmSchema;
   ASSERT_EQ(ctx->ResetDMComm(), 0);
+  EXPECT_EQ(o.dmSchema, schemaBefore);
   QZWCOMMHLIPCDM* after = ctx->GetDMComm();
   ASSERT_NE(after, nullptr);
   after->GetToken(token);
