@@ -2,6 +2,7 @@
 
 #include "platform/plat_memory.h"
 
+#include <stdint.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
