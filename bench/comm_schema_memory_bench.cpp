@@ -123,5 +123,7 @@ int main() {
          c.replicatedGroups, c.replicatedSubkeys, c.sharedSubkeyBytes / m);
   printf("record sizes: CommEntry %zu, CommGroup %zu, CommInfo %zu bytes\n", sizeof(CommEntry), sizeof(CommGroup),
          sizeof(CommInfo));
+  printf("entry text blocks, each kept once: %zu of %zu bytes (%.2f MiB)\n",
+         one.EntryTexts()->Bytes() / sizeof(CommEntryText), sizeof(CommEntryText), one.EntryTexts()->Bytes() / m);
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
+#include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "tests/kit/peers/device_peer.h"
 
@@ -52,6 +53,26 @@ inline IPCDEVICE* PreparedAdd(IPCAPPCONTEXT& ctx, const kit::DevicePeer& peer, i
     d->ResizeChannelList();
   }
   return d;
+}
+
+// Adds count devices to a started engine and saves their channels, as the
+// capability reads of each device would: 0, or -1 when an add fails.
+// Each record is made just before its add and released after it, as the
+// add of the tool's device search does.
+inline long AddListed(IPCAPPCONTEXT& ctx, const kit::DevicePeer& peer, int64_t firstId, int count) {
+  long failed = 0;
+  for (int i = 0; i < count && failed == 0; i++) {
+    IPCDEVICE* record = PreparedAdd(ctx, peer, firstId, i);
+    char text[512] = {};
+    if (ctx.HandleAddDevice(nullptr, nullptr, record, IPC_LIST_LOCAL, 0, text) != IPC_OK) failed = -1;
+    IPCDEVICE::Release(record);
+  }
+  IPCDeviceListContext* list = ctx.GetDeviceListContext();
+  if (failed != 0 || list->Lock() != 0) return -1;
+  for (int32_t i = 0; i < list->GetDeviceList()->Count(); i++) list->GetDeviceList()->Get(i)->SetDataLoaded(1);
+  const int32_t saved = list->SaveChannels();
+  list->Unlock();
+  return saved == 0 ? 0 : -1;
 }
 
 }  // namespace benchkit

@@ -41,26 +41,6 @@ const int kRuns = 5;
 const int64_t kFirstId = 0x50C7BF300000;
 const int kCounts[] = {0, 1, 38, IPC_LIST_DEVICE_LIMIT};
 
-// Adds count devices to a started engine and saves their channels, as the
-// capability reads of each device would. -1 when an add fails.
-// Each record is made just before its add and released after it, as the
-// add of the tool's device search does.
-long AddAll(IPCAPPCONTEXT& ctx, const kit::DevicePeer& peer, int count) {
-  long failed = 0;
-  for (int i = 0; i < count && failed == 0; i++) {
-    IPCDEVICE* record = benchkit::PreparedAdd(ctx, peer, kFirstId, i);
-    char text[512] = {};
-    if (ctx.HandleAddDevice(nullptr, nullptr, record, IPC_LIST_LOCAL, 0, text) != IPC_OK) failed = -1;
-    IPCDEVICE::Release(record);
-  }
-  IPCDeviceListContext* list = ctx.GetDeviceListContext();
-  if (failed != 0 || list->Lock() != 0) return -1;
-  for (int32_t i = 0; i < list->GetDeviceList()->Count(); i++) list->GetDeviceList()->Get(i)->SetDataLoaded(1);
-  const int32_t saved = list->SaveChannels();
-  list->Unlock();
-  return saved == 0 ? 0 : -1;
-}
-
 int32_t CountListed(IPCAPPCONTEXT& ctx) {
   IPCDeviceListContext* list = ctx.GetDeviceListContext();
   if (list == nullptr || list->Lock() != 0) return -1;
@@ -130,7 +110,7 @@ long AddGrowth(const std::string& folder, const kit::DevicePeer& peer, int count
   const long before = benchproc::ResidentBytes();
   benchkit::Engine engine(100);
   if (!engine.Start(folder)) return -1;
-  if (AddAll(engine.Context(), peer, count) != 0) return -1;
+  if (benchkit::AddListed(engine.Context(), peer, kFirstId, count) != 0) return -1;
   const long grown = benchproc::ResidentBytes() - before;
   if (CountListed(engine.Context()) != count) return -1;
   engine.Stop();

@@ -46,10 +46,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_engine.h"
 #include "bench/child_resident.h"
+#include "bench/device_add_records.h"
+#include "bench/process_usage.h"
+#include "engine/context/ipc_device_id.h"
 #include "platform/plat_result.h"
 #include "platform/plat_x11_window.h"
 #include "tests/kit/free_port.h"
+#include "tests/kit/peers/device_peer.h"
 #include "tests/standins/page_link_listener.h"
 #include "tests/standins/webframehost_standin.h"
 
@@ -63,6 +68,8 @@ const int kWindowWaitMs = 90000;
 const int kGoneWaitMs = 30000;
 const int kIdleSeconds = 5;
 const char kFloorVmsId[] = "7f3a9c1e6b2d4f80a5c7e9b1d3f5a7c9";
+const int64_t kListedFirstId = 0x50C7BF300000;
+const int kListedSettleSeconds = 8;  // logins of a full list, then idle
 
 kit::XServer* g_x = nullptr;
 
@@ -269,6 +276,34 @@ pid_t SpawnTool(const std::string& dir) {
   return pid;
 }
 
+// The stand-in devices the listed devices point at, served all run long
+// (the tool talks to its listed devices once started).
+kit::DevicePeer* ListedPeer() {
+  static kit::DevicePeer* peer = [] {
+    kit::DevicePeer* p = new kit::DevicePeer();
+    benchkit::AddServedDevices(p);
+    if (!p->Start()) fprintf(stderr, "tool_start_bench: stand-in devices: %s\n", p->Error().c_str());
+    return p;
+  }();
+  return peer;
+}
+
+// Lists count devices (cameras and 16-channel recorders in turn) in the
+// tool's data folder under dir, added by an engine in a child process as
+// the tool's own adds would.
+bool SeedListedDevices(const std::string& dir, int count) {
+  const std::string data = dir + "/data/Korvat/Orvex Config Tool";
+  for (const std::string& d : {dir + "/data", dir + "/data/Korvat", data}) mkdir(d.c_str(), 0700);
+  kit::DevicePeer* peer = ListedPeer();
+  return benchproc::MeasureInChild([&] {
+           benchkit::Engine engine(100);
+           if (!engine.Start(data)) return -1L;
+           const long added = benchkit::AddListed(engine.Context(), *peer, kListedFirstId, count);
+           engine.Stop();
+           return added;
+         }) == 0;
+}
+
 // One run of the tool up to its window: the processes to watch.
 struct ToolRun {
   std::string dir;
@@ -276,6 +311,7 @@ struct ToolRun {
   pid_t server = -1;
   std::vector<pid_t> hostTree;  // the browser host and its children
   std::string why;              // empty when the window showed
+  int listed = 0;               // devices listed in its data folder before the start
 
   std::vector<pid_t> All() const {
     std::vector<pid_t> all{tool};
@@ -288,6 +324,10 @@ struct ToolRun {
 // Starts the tool; the time to its window shown, or -1 with why set.
 double StartToWindow(ToolRun* run) {
   run->dir = MakeTemp();
+  if (run->listed > 0 && !SeedListedDevices(run->dir, run->listed)) {
+    run->why = "the listed devices could not be added to the data folder";
+    return -1;
+  }
   auto t0 = Clock::now();
   run->tool = SpawnTool(run->dir);
   for (;;) {
@@ -436,6 +476,35 @@ void BM_ToolIdleWithWindow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ToolIdleWithWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The tool's resident memory with 0, 1, 38 and 304 listed devices: its
+// window up, its devices talked to, then idle a few seconds. The figure is
+// the tool process alone (the browser host and the local server beside it
+// do not change with the list).
+void BM_ToolResidentWithListedDevices(benchmark::State& state) {
+  if (!Ready(state)) return;
+  for (auto _ : state) {
+    ToolRun run;
+    run.listed = (int)state.range(0);
+    if (StartToWindow(&run) < 0) {
+      EndRun(&run);
+      state.SkipWithError(run.why.c_str());
+      break;
+    }
+    auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(kListedSettleSeconds));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    state.counters["tool_rss_MiB"] = ResidentMiB(run.tool);
+    QuitToGone(&run);
+    EndRun(&run);
+  }
+}
+BENCHMARK(BM_ToolResidentWithListedDevices)->Arg(0)->Arg(1)->Arg(38)->Arg(IPC_LIST_DEVICE_LIMIT)->Iterations(1)
+    ->Repetitions(kRuns / 2)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) {
+      return *std::min_element(v.begin(), v.end());
+    })->ComputeStatistics("max", [](const std::vector<double>& v) {
+      return *std::max_element(v.begin(), v.end());
+    })->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Floor: the browser host stand-in alone, started to its window (found on
 // the X server as the tool finds it) and its page loaded; then its memory

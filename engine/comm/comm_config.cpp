@@ -101,6 +101,7 @@ bool CommConfig::ResolveSubkey(const char* comm, const char* group, const char* 
 
 void CommConfig::FreeComms() {
   names_.Clear();
+  entryTexts_.Clear();
   generation_ = NextGeneration();
   if (pCommInfo) {
     for (int32_t c = 0; c < iNumComm; c++) {

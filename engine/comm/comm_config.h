@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/comm/comm_entry_text.h"
 #include "engine/comm/comm_messages.h"
 #include "engine/comm/comm_name_index.h"
 #include "engine/comm/comm_schema_types.h"
@@ -26,12 +27,13 @@
 // The most a table text may ask for: a table asking for more is refused
 // whole, since tables also come from files. The shipped modules ask for at
 // most 145 comms, 19 keys, 514 groups and 83 subkeys a comm; the limit on
-// records bounds what many large blocks together may make.
+// records bounds what many large blocks together may make (the largest
+// shipped module reserves about 3 MB of records while it loads).
 #define COMM_TABLE_MAX_COMMS 1024
 #define COMM_TABLE_MAX_KEYS 1024
 #define COMM_TABLE_MAX_GROUPS 4096
 #define COMM_TABLE_MAX_SUBKEYS 1024
-#define COMM_TABLE_MAX_RECORD_BYTES (64 << 20)
+#define COMM_TABLE_MAX_RECORD_BYTES (16 << 20)
 
 class CommLineSource;
 
@@ -110,6 +112,8 @@ class CommConfig {
   bool ResolveKey(const char* comm, const char* key, int32_t* commOut, int32_t* keyOut) const;
   bool ResolveSubkey(const char* comm, const char* group, const char* subkey, int32_t* commOut, int32_t* groupOut,
                      int32_t* subkeyOut) const;
+  // The blocks of texts the entries point at (filled while a table loads).
+  CommEntryTextStore* EntryTexts() { return &entryTexts_; }
   // The current message set (never null).
   const CommMessageTables* GetMessageTables() const { return messages_.load(std::memory_order_acquire); }
 
@@ -125,6 +129,7 @@ class CommConfig {
   void IndexNames();
 
   CommNameIndex names_;
+  CommEntryTextStore entryTexts_;
   // Names the cache of resolved names may answer for: new with every load
   // and every reset, never the same for two schemas.
   uint64_t generation_ = 0;
@@ -137,4 +142,5 @@ class CommConfig {
 int32_t ParseCommTable(CommLineSource* source, CommConfig* config);
 // Fills entry from one entry line of comm commIdx (the record is cleared
 // first). 0, or -1 after logging; the entry keeps what was read before.
-int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, const CommConfig* config);
+// Its texts are kept in config's store: they live as long as its comms.
+int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, CommConfig* config);

@@ -118,7 +118,7 @@ int32_t ReadNames(Tokens* tokens, int32_t count, char (&names)[Rows][Size], cons
   return 0;
 }
 
-int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
+int32_t EnumParameters(Tokens* tokens, CommEntry* entry, CommEntryText* text, const char* line) {
   if (!tokens->Has()) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry enum max error, [%s]\n", line);
     return -1;
@@ -127,20 +127,20 @@ int32_t EnumParameters(Tokens* tokens, CommEntry* entry, const char* line) {
   if (n < 0) n = 0;
   int32_t held = n < COMM_MAX_VALUE_NAMES ? n : COMM_MAX_VALUE_NAMES;
   entry->llMax = held;
-  if (ReadNames(tokens, n, entry->aacValueDisplayName, line) != 0) return -1;
+  if (ReadNames(tokens, n, text->aacValueDisplayName, line) != 0) return -1;
   if (tokens->Left() < 2) {
     // The tokens just read are the value names themselves.
     for (int32_t i = 0; i < held; i++)
-      UtilCopyText(entry->aacValueName[i], COMM_VALUE_NAME_SIZE, entry->aacValueDisplayName[i]);
+      UtilCopyText(text->aacValueName[i], COMM_VALUE_NAME_SIZE, text->aacValueDisplayName[i]);
     return 0;
   }
   // Display names first, then the value names: two at least, then 2 to n-1.
   int32_t names = n > 2 ? n : 2;
-  return ReadNames(tokens, names, entry->aacValueName, line);
+  return ReadNames(tokens, names, text->aacValueName, line);
 }
 
-int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, const CommConfig* config,
-                          const char* line) {
+int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, CommEntryText* text, int32_t commIdx,
+                          const CommConfig* config, const char* line) {
   if (!tokens->Has()) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry type error, [%s]\n", line);
     return -1;
@@ -161,16 +161,16 @@ int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, con
         p++;
       }
       if (!tokens->Has()) return 0;
-      UtilCopyText(entry->aacValueName[0], COMM_VALUE_NAME_SIZE, tokens->Take());
+      UtilCopyText(text->aacValueName[0], COMM_VALUE_NAME_SIZE, tokens->Take());
       if (!tokens->Has()) {
         QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry bool value1(true) error, [%s]\n", line);
         return -1;
       }
-      UtilCopyText(entry->aacValueName[1], COMM_VALUE_NAME_SIZE, tokens->Take());
+      UtilCopyText(text->aacValueName[1], COMM_VALUE_NAME_SIZE, tokens->Take());
       return 0;
     case 'e':
       entry->iType = QZWCOMM_ENTRY_TYPE_E;
-      return EnumParameters(tokens, entry, line);
+      return EnumParameters(tokens, entry, text, line);
     case 'i':
       entry->iType = QZWCOMM_ENTRY_TYPE_I;
       entry->iSubtype = COMM_SUBTYPE_DIGITS;
@@ -216,11 +216,9 @@ int32_t TypeAndParameters(Tokens* tokens, CommEntry* entry, int32_t commIdx, con
   }
 }
 
-}  // namespace
-
-int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, const CommConfig* config) {
-  if (!line || !entry || !config) return -1;
-  memset(entry, 0, sizeof(*entry));
+// ParseEntryLine up to its texts, which go to text.
+int32_t ParseEntryFields(const char* line, int32_t commIdx, CommEntry* entry, CommEntryText* text,
+                         const CommConfig* config) {
   Tokens tokens(line);
   if (!tokens.Has()) {
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry key error, [%s]\n", line);
@@ -232,21 +230,38 @@ int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, cons
     return -1;
   }
   if (!IsFlagToken(tokens.Peek())) {
-    UtilCopyText(entry->acDisplayName, COMM_DISPLAY_NAME_SIZE, tokens.Take());
+    UtilCopyText(text->acDisplayName, COMM_DISPLAY_NAME_SIZE, tokens.Take());
     if (!tokens.Has()) {
       QZWLog(QZWLOG_MOD_COMM, QZWLOG_ERROR, "Extract entry flag error, [%s]\n", line);
       return -1;
     }
   }
   entry->iFlag = ParseIntText(tokens.Take());
-  if (TypeAndParameters(&tokens, entry, commIdx, config, line) != 0) return -1;
+  if (TypeAndParameters(&tokens, entry, text, commIdx, config, line) != 0) return -1;
   if (tokens.Has()) entry->iArrayCount = ParseIntText(tokens.Take());
   // Display names default to the value names.
   if (entry->iType == QZWCOMM_ENTRY_TYPE_E) {
     for (int32_t i = 0; i < COMM_MAX_VALUE_NAMES; i++) {
-      if (!entry->aacValueDisplayName[i][0])
-        UtilCopyText(entry->aacValueDisplayName[i], COMM_VALUE_DISPLAY_NAME_SIZE, entry->aacValueName[i]);
+      if (!text->aacValueDisplayName[i][0])
+        UtilCopyText(text->aacValueDisplayName[i], COMM_VALUE_DISPLAY_NAME_SIZE, text->aacValueName[i]);
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t ParseEntryLine(const char* line, int32_t commIdx, CommEntry* entry, CommConfig* config) {
+  if (!line || !entry || !config) return -1;
+  *entry = CommEntry();
+  // Zeroed whole: the store compares blocks byte for byte.
+  CommEntryText text;
+  memset(&text, 0, sizeof(text));
+  const int32_t result = ParseEntryFields(line, commIdx, entry, &text, config);
+  // What was read is kept on an error too.
+  const CommEntryText* kept = config->EntryTexts()->Keep(text);
+  entry->aacValueName = kept->aacValueName;
+  entry->aacValueDisplayName = kept->aacValueDisplayName;
+  entry->acDisplayName = kept->acDisplayName;
+  return result;
 }

@@ -4,12 +4,10 @@
 #pragma once
 #include <stdint.h>
 
-// Field sizes, terminator included.
+#include "engine/comm/comm_entry_text.h"
+
+// Field sizes, terminator included (the texts' sizes: comm_entry_text.h).
 #define COMM_NAME_SIZE 48
-#define COMM_VALUE_NAME_SIZE 32
-#define COMM_VALUE_DISPLAY_NAME_SIZE 60
-#define COMM_DISPLAY_NAME_SIZE 64
-#define COMM_MAX_VALUE_NAMES 14
 
 // Direction bits of an entry or a group.
 enum {
@@ -83,9 +81,11 @@ struct CommEntry {
   int32_t iArrayCount;  // non-zero: the value travels as a JSON array
   int64_t llMin;        // text: shortest length; numbers: lowest value
   int64_t llMax;        // text: longest; numbers: highest; enum: name count
-  char aacValueName[COMM_MAX_VALUE_NAMES][COMM_VALUE_NAME_SIZE];
-  char aacValueDisplayName[COMM_MAX_VALUE_NAMES][COMM_VALUE_DISPLAY_NAME_SIZE];
-  char acDisplayName[COMM_DISPLAY_NAME_SIZE];
+  // The entry's texts, read in place from its block of texts (held by the
+  // schema; the empty block when it has none): never null.
+  const char (*aacValueName)[COMM_VALUE_NAME_SIZE] = kCommEntryNoText.aacValueName;
+  const char (*aacValueDisplayName)[COMM_VALUE_DISPLAY_NAME_SIZE] = kCommEntryNoText.aacValueDisplayName;
+  const char* acDisplayName = kCommEntryNoText.acDisplayName;
 };
 
 // One table of a comm.

@@ -81,6 +81,9 @@ class TableParser {
   // Counts bytes of records about to be made; false (logged) when the
   // table would go past its limit.
   bool Reserve(size_t bytes, const char* line);
+  // The same for the blocks of texts an entry line made (the store held
+  // before bytes before it): 0, or -1 past the limit.
+  int32_t ReserveTexts(size_t before, const char* line);
   int32_t CommLine(const char* line);
   int32_t StartBlock(const char* rest, const char* line);
   int32_t StartGroup(const char* rest, const char* line);
@@ -114,6 +117,10 @@ bool TableParser::Reserve(size_t bytes, const char* line) {
   }
   recordBytes_ += bytes;
   return true;
+}
+
+int32_t TableParser::ReserveTexts(size_t before, const char* line) {
+  return Reserve(config_->EntryTexts()->Bytes() - before, line) ? 0 : -1;
 }
 
 int32_t TableParser::Header(const char* rest, const char* line) {
@@ -329,9 +336,10 @@ int32_t TableParser::EntryLine(const char* line) {
       return -1;
     }
     // A bad entry is logged and kept as far as it was read; the load goes on.
+    const size_t textBytes = config_->EntryTexts()->Bytes();
     ParseEntryLine(line, comm_, &info.pKey[info.iNumKey], config_);
     info.iNumKey++;
-    return 0;
+    return ReserveTexts(textBytes, line);
   }
   CommGroup& group = info.pGroup[group_];
   if (subkey_ >= info.iMaxSubkey) {
@@ -339,9 +347,10 @@ int32_t TableParser::EntryLine(const char* line) {
            info.iMaxSubkey, info.acName, group.acName);
     return -1;
   }
+  const size_t textBytes = config_->EntryTexts()->Bytes();
   ParseEntryLine(line, comm_, &group.pSubkey[subkey_], config_);
   subkey_++;
-  return 0;
+  return ReserveTexts(textBytes, line);
 }
 
 int32_t TableParser::Run(CommLineSource* source) {

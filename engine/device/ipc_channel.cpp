@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #include "engine/device/field_codec.h"
+#include "platform/plat_memory.h"
 #include "vms-libs/util/util_text_copy.h"
 
 IPCChannel::IPCChannel() { Reset(); }
@@ -11,36 +14,22 @@ IPCChannel::IPCChannel() { Reset(); }
 IPCChannel::~IPCChannel() {}
 
 void IPCChannel::Reset() {
-  memset(&base, 0, sizeof(base));
+  // One piece from base to caps, with its whole pages handed back: most
+  // blocks of a listed channel (firmware, OSD, video and audio blocks) stay
+  // empty until their page is opened, and take no memory until filled.
+  static_assert(std::is_trivially_copyable<ChannelBaseInfo>::value && std::is_trivially_copyable<ModuleSpecInfo>::value &&
+                    std::is_trivially_copyable<QZWPlan_s>::value &&
+                    std::is_trivially_copyable<IPCCheckFwVersionResult>::value &&
+                    std::is_trivially_copyable<IPCRoiInfo>::value &&
+                    std::is_trivially_copyable<IPCChannelCapabilities>::value,
+                "the channel's data from base to caps is zeroed as bytes");
+  uint8_t* first = reinterpret_cast<uint8_t*>(&base);
+  uint8_t* end = reinterpret_cast<uint8_t*>(&caps + 1);
+  PlatMemoryZero(first, (size_t)(end - first));
   base.sharePermission = -1;
-  memset(&moduleSpec, 0, sizeof(moduleSpec));
-  memset(addParam, 0, sizeof(addParam));
-  memset(auxText, 0, sizeof(auxText));
-  msgPushEnabled = 0;
-  memset(msgPushPlan, 0, sizeof(msgPushPlan));
-  msgPushPlanCount = 0;
-  msgPushPlanEnabled = 0;
   presets.Clear();
   tours.Clear();
-  memset(upgradeInfo, 0, sizeof(upgradeInfo));
-  memset(&checkFwVersionResult, 0, sizeof(checkFwVersionResult));
-  memset(swVersion, 0, sizeof(swVersion));
-  uploadStrategy = 0;
   uploadPlan.Clear();
-  memset(coverRegionInfo, 0, sizeof(coverRegionInfo));
-  memset(&mainROI, 0, sizeof(mainROI));
-  memset(&minorROI, 0, sizeof(minorROI));
-  memset(osdInfo, 0, sizeof(osdInfo));
-  memset(auxBlock, 0, sizeof(auxBlock));
-  auxWord = 0;
-  memset(mainVideoCapability, 0, sizeof(mainVideoCapability));
-  memset(minorVideoCapability, 0, sizeof(minorVideoCapability));
-  memset(mainStreamInfo, 0, sizeof(mainStreamInfo));
-  memset(minorStreamInfo, 0, sizeof(minorStreamInfo));
-  memset(audioSpeaker, 0, sizeof(audioSpeaker));
-  memset(audioMicrophone, 0, sizeof(audioMicrophone));
-  memset(microphoneCopy, 0, sizeof(microphoneCopy));
-  memset(&caps, 0, sizeof(caps));
 }
 
 void IPCChannel::CopyCapabilities(const IPCChannel* source, IPCChannel* target) {

@@ -195,6 +195,11 @@ class IPCChannel {
   int32_t SetFishEyeCapability(const int32_t values[FISH_EYE_SOURCE_VALUES]);
 
  private:
+  // The lists first: every member from base to caps is plain data, zeroed
+  // in one piece by Reset (see there).
+  QZArrayList<IPCPRESET_s> presets;
+  QZArrayList<IPCTOUR_s> tours;
+  QZArrayList<QZWPlan_s> uploadPlan;
   ChannelBaseInfo base;
   ModuleSpecInfo moduleSpec;
   char addParam[65];
@@ -203,13 +208,10 @@ class IPCChannel {
   QZWPlan_s msgPushPlan[IPC_PLAN_PERIODS];
   int32_t msgPushPlanCount;
   int32_t msgPushPlanEnabled;
-  QZArrayList<IPCPRESET_s> presets;
-  QZArrayList<IPCTOUR_s> tours;
   uint8_t upgradeInfo[2560];
   IPCCheckFwVersionResult checkFwVersionResult;
   char swVersion[IPC_CHANNEL_SW_VERSION_SIZE];
   int32_t uploadStrategy;
-  QZArrayList<QZWPlan_s> uploadPlan;
   uint8_t coverRegionInfo[72];
   IPCRoiInfo mainROI;
   IPCRoiInfo minorROI;

@@ -7,6 +7,7 @@
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/device/field_codec.h"
+#include "platform/plat_memory.h"
 
 void QZArrayListDispose(IPCDEVICE* device) { IPCDEVICE::Release(device); }
 
@@ -41,7 +42,10 @@ void IPCDEVICE::Release(IPCDEVICE* device) {
 }
 
 int32_t IPCDEVICE::Reset() {
-  memset(&state, 0, sizeof(state));
+  // Most blocks of a listed device stay empty until their page is opened:
+  // their pages are zeroed without being written, so they take memory only
+  // once filled.
+  PlatMemoryZero(&state, sizeof(state));
   shareBindPending = 0;
   rebindPending = 0;
   faceListA.Clear();
@@ -122,7 +126,9 @@ int32_t IPCDEVICE::CopyFrom(const IPCDEVICE* source, IPCDEVICE* target) {
   kept.dataLoaded = t.dataLoaded;
   memcpy(kept.auxTail, t.auxTail, sizeof(kept.auxTail));
 
-  target->state = source->state;
+  // As the assignment (the record copies as bytes), leaving the source's
+  // empty pages unwritten in the target.
+  PlatMemoryCopy(&target->state, &source->state, sizeof(target->state));
 
   memcpy(t.motorStatus, kept.motorStatus, sizeof(kept.motorStatus));
   t.roiRegionCount = kept.roiRegionCount;

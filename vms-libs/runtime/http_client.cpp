@@ -6,6 +6,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "platform/plat_memory.h"
 #include "vms-libs/runtime/http_client_internal.h"
 #include "vms-libs/runtime/ssl_client.h"
 #include "vms-libs/runtime/tcp_client.h"
@@ -98,8 +99,9 @@ QZ_HTTPCLIENT::QZ_HTTPCLIENT()
       frameSent_(0),
       chunkLeft_(0),
       chunkTrailer_(0) {
-  memset(requestHeaders, 0, sizeof(requestHeaders));
-  memset(responseHeaders, 0, sizeof(responseHeaders));
+  // Zeroed with their whole pages handed back: see EmptyHeaderSlots.
+  PlatMemoryZero(requestHeaders, sizeof(requestHeaders));
+  PlatMemoryZero(responseHeaders, sizeof(responseHeaders));
   memset(headBuffer, 0, sizeof(headBuffer));
   memset(frame_, 0, sizeof(frame_));
   versionText[0] = statusText[0] = url[0] = path[0] = peerIp[0] = '\0';
@@ -207,7 +209,7 @@ int QZ_HTTPCLIENT::Open(const char* hostOrUrl, int port, const char* serverName)
 }
 
 int QZ_HTTPCLIENT::ClearHeaders(int resetResponse) {
-  for (auto& h : requestHeaders) h[0] = '\0';
+  EmptyHeaderSlots(requestHeaders);
   if (resetResponse) {
     SetRecvState(HTTP_RECV_HEAD);
     digestTried = 0;

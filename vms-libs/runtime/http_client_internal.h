@@ -1,6 +1,7 @@
 // Helpers shared by the source files of QZ_HTTPCLIENT (not an interface).
 #pragma once
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -38,5 +39,15 @@ inline const char* FindBytes(const char* hay, int64_t hayLen, const char* needle
 }
 
 inline int IsChunked(const char* te) { return strcasecmp(te, "chunked") == 0 ? 1 : 0; }
+
+// Empties every header slot of a table. A slot already empty is only read:
+// the table's pages that no header was ever written to stay unwritten and
+// take no memory (a client uses a few of its 44 slots).
+template <size_t Rows, size_t Size>
+inline void EmptyHeaderSlots(char (&slots)[Rows][Size]) {
+  for (auto& h : slots) {
+    if (h[0] != '\0') h[0] = '\0';
+  }
+}
 
 }  // namespace qzhttp

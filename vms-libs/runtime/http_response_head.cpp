@@ -18,7 +18,7 @@ using namespace qzhttp;
 // Response head
 
 int QZ_HTTPCLIENT::ClearResponseHeaders() {
-  for (auto& h : responseHeaders) h[0] = '\0';
+  EmptyHeaderSlots(responseHeaders);
   return 0;
 }
 

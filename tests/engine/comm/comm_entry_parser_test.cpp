@@ -134,3 +134,40 @@ TEST(CommEntryParserTest, LongNamesAreCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries with the same texts read one block of their schema; entries
+// without texts read the empty block; a reset schema holds none.
+TEST(CommEntryParserTest, TextsAreHeldOncePerSchema) {
+  CommConfig config;
+  CommEntry a, b, other, plain, copy;
+  ASSERT_EQ(ParseEntryLine("mode Mode 3 e 3 Auto Manual Off auto manual off", 0, &a, &config), 0);
+  ASSERT_EQ(ParseEntryLine("mode Mode 3 e 3 Auto Manual Off auto manual off", 0, &b, &config), 0);
+  ASSERT_EQ(ParseEntryLine("mode Mode 3 e 3 Auto Manual Off auto manual night", 0, &other, &config), 0);
+  ASSERT_EQ(ParseEntryLine("count 3 i 0 10", 0, &plain, &config), 0);
+  EXPECT_EQ(a.aacValueName, b.aacValueName);
+  EXPECT_EQ(a.acDisplayName, b.acDisplayName);
+  EXPECT_NE(a.aacValueName, other.aacValueName);
+  EXPECT_STREQ(other.aacValueName[2], "night");
+  EXPECT_STREQ(a.aacValueName[2], "off");
+  EXPECT_STREQ(a.aacValueDisplayName[1], "Manual");
+  EXPECT_STREQ(a.acDisplayName, "Mode");
+  EXPECT_EQ(config.EntryTexts()->Bytes(), 2 * sizeof(CommEntryText));
+  EXPECT_EQ(plain.aacValueName, kCommEntryNoText.aacValueName);
+  EXPECT_STREQ(plain.acDisplayName, "");
+  for (int i = 0; i < COMM_MAX_VALUE_NAMES; i++) {
+    EXPECT_STREQ(plain.aacValueName[i], "") << i;
+    EXPECT_STREQ(plain.aacValueDisplayName[i], "") << i;
+  }
+  copy = a;
+  EXPECT_STREQ(copy.aacValueName[0], "auto");
+  // A record made without a line reads empty texts too.
+  const CommEntry fresh{};
+  EXPECT_STREQ(fresh.aacValueName[COMM_MAX_VALUE_NAMES - 1], "");
+  EXPECT_STREQ(fresh.acDisplayName, "");
+  config.Reset();
+  EXPECT_EQ(config.EntryTexts()->Bytes(), 0u);
+}
+
+}  // namespace

@@ -11,8 +11,9 @@
 
 namespace {
 
+// The schema outlives the entries: an entry's texts are held by it.
 CommEntry Entry(const char* line) {
-  CommConfig config;
+  static CommConfig config;
   CommEntry e;
   EXPECT_EQ(ParseEntryLine(line, 0, &e, &config), 0) << line;
   return e;

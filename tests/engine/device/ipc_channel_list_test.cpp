@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <new>
+
 namespace {
 
 IPCChannel* AddChannel(IPCChannelList* list, int32_t index, const char* name, int32_t capsTag) {
@@ -41,6 +43,32 @@ TEST(IPCChannelTest, FreshRecordHasAllPermissionsAndNothingElse) {
   EXPECT_EQ(6, c.GetMsgPushPlanCount());
   c.SetMsgPushPlanCount(-2);
   EXPECT_EQ(0, c.GetMsgPushPlanCount());
+}
+
+// Reset empties a channel whose every data byte was written, its lists
+// included, wherever the record's pages fall.
+TEST(IPCChannelTest, ResetEmptiesEveryBlock) {
+  for (size_t shift : {(size_t)0, (size_t)16, (size_t)2048}) {
+    alignas(4096) static uint8_t room[4 * 4096];
+    IPCChannel* c = new (room + shift) IPCChannel();
+    uint8_t* first = reinterpret_cast<uint8_t*>(c->GetBaseInfo());
+    uint8_t* end = reinterpret_cast<uint8_t*>(c->GetCapabilities() + 1);
+    memset(first, 0xA5, (size_t)(end - first));
+    IPCPRESET_s* p = new IPCPRESET_s();
+    c->GetPresetList()->Append(p);
+    QZArrayList<QZWPlan_s> plans;
+    plans.AppendCopy(QZWPlan_s{1, 0, 0, 0, 0});
+    c->SetCloudStorageUploadPlan(&plans);
+    c->Reset();
+    EXPECT_EQ(-1, c->GetSharePermission()) << shift;
+    c->SetSharePermission(0);
+    size_t left = 0;
+    for (uint8_t* b = first; b < end; b++) left += *b != 0;
+    EXPECT_EQ(0u, left) << shift;
+    EXPECT_EQ(0, c->GetPresetList()->Count()) << shift;
+    EXPECT_EQ(0, c->GetCloudStorageUploadPlan()->Count()) << shift;
+    c->~IPCChannel();
+  }
 }
 
 TEST(IPCChannelTest, UploadPlanKeepsSevenDays) {
