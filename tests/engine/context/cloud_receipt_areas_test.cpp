@@ -1,3 +1,4 @@
+// orvex-test-label: tsan
 // The delivery areas file read into provinces, cities and counties: what a
 // good file gives, where a bad one stops and what stays, and that a second
 // load replaces the first (ASan's leak check sees every level freed).
