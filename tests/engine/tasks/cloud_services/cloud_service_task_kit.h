@@ -1,6 +1,7 @@
 // The fixture of the cloud-service task tests: the cloud road's started
 // engine against the stand-in cloud with a family's fixture, signed in
-// without a business token, and the one result of a posted request.
+// without a business token, and the one result of a posted request (on
+// appout or on internal-appout).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,8 +11,11 @@
 #include <string>
 
 #include "engine/context/cloud_service_context.h"
+#include "engine/context/ipc_utils_results.h"
+#include "engine/context/qz_message.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"
+#include "tests/kit/eventually.h"
 
 namespace servicetaskkit {
 
@@ -52,6 +56,18 @@ class CloudServiceTaskTest : public loginkit::CloudRoadTest {
     return m;
   }
   CloudServiceContext* Store() { return ctx->GetCloudServiceContext(); }
+  // The one result of a request posted with its result to internal-appout:
+  // taken from that queue, and none reached appout (id read after the
+  // request function wrote it).
+  QZMESSAGE InternalFinal(int32_t posted, const uint32_t& id, int ms = 40000) {
+    EXPECT_EQ(posted, 0);
+    QZMESSAGE m;
+    QZMessageClear(&m);
+    EXPECT_TRUE(kit::Eventually([&] { return IPCUtils::WaitForResult(id, 0, &m, ctx->GetAppOutQueue(1)) == 0; }, ms))
+        << "no result on internal-appout for " << id;
+    EXPECT_TRUE(MessagesOf(id).empty());
+    return m;
+  }
 };
 
 }  // namespace servicetaskkit

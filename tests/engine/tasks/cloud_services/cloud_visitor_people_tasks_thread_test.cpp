@@ -146,6 +146,33 @@ TEST_F(CloudVisitorPeopleTasks, TheVisitAlarmIsReadAndSet) {
   EXPECT_EQ(0, c.comparisonType);
 }
 
+// The lists a caller reads within its own task: with the queue flag their
+// one result comes on internal-appout, the list read as on appout.
+TEST_F(CloudVisitorPeopleTasks, TheQueueFlagSendsTheListsResultToTheInternalQueue) {
+  const struct Case {
+    const char* name;
+    std::function<int32_t(uint32_t*)> post;
+    std::function<size_t()> held;
+    size_t entries;
+  } cases[] = {
+      {"the visitor list", [&](uint32_t* id) { return ctx->CloudReqGetVisitorList(id, kCamera, 0, 2, 1, 1); },
+       [&] { return ListedCount(); }, 45},
+      {"a comparison list", [&](uint32_t* id) { return ctx->CloudReqGetVisitorListForType(id, 1, kCamera, 0, 0, 1); },
+       [&] {
+         std::vector<QZWVisitor_s> black;
+         Store()->GetVisitorListForType(1, &black);
+         return black.size();
+       },
+       55},
+  };
+  for (const Case& c : cases) {
+    uint32_t id = 0;
+    EXPECT_EQ(IPC_OK, InternalFinal(c.post(&id), id).iParam0) << c.name;
+    EXPECT_EQ(c.entries, c.held()) << c.name;
+  }
+}
+
+
 // Every visitor task over the failure rows. Two visitors are listed before
 // (one watched), so a failed run that still stored something shows: the
 // list, the one visitor, the comparison lists and the visit alarm stay as

@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,29 @@ TEST_F(FriendTasks, TheSyncDeletesExactlyTheRowsTheCloudTook) {
   EXPECT_EQ(3u, SentFriends(RequestsOf("synchronizeFriendList")[1]).size());
   EXPECT_EQ(kept, SharedIds(loginkit::kUser));
   EXPECT_EQ(delivered, log->All().size());
+}
+
+// The friend requests that take a queue flag: with it their one result
+// comes on internal-appout, where a composite task waits for it.
+TEST_F(FriendTasks, TheQueueFlagSendsTheResultToTheInternalQueue) {
+  const struct Case {
+    const char* name;
+    const char* comm;
+    std::function<int32_t(uint32_t*)> post;
+  } cases[] = {
+      {"the list", "getFriendListByPage", [&](uint32_t* id) { return ctx->CloudReqGetFriendList(id, 1); }},
+      {"a deletion", "deleteFriend",
+       [&](uint32_t* id) { return ctx->CloudReqDeleteFriend(id, "friend001@cloud.test", 1); }},
+      {"the sync", "synchronizeFriendList", [&](uint32_t* id) { return ctx->CloudReqSyncFriendList(id, 1); }},
+  };
+  for (const Case& c : cases) {
+    const size_t sent = RequestsOf(c.comm).size();
+    uint32_t id = 0;
+    EXPECT_EQ(IPC_OK, InternalFinal(c.post(&id), id).iParam0) << c.name;
+    EXPECT_LT(sent, RequestsOf(c.comm).size()) << c.name;
+  }
+  // The list read whole, less the friend the cloud took off.
+  EXPECT_EQ(129u, Listed().size());
 }
 
 TEST_F(FriendTasks, WithNoRowsTheSyncStillSendsAnEmptyList) {
