@@ -90,9 +90,9 @@ class CloudPeerGroupDevicesTest : public ::testing::Test {
 TEST_F(CloudPeerGroupDevicesTest, EachGroupDeviceGivesTheCapabilitiesAGroupChangeIsCheckedAgainst) {
   const struct {
     const char* number;
-    const char* msgPush;    // module_spec msg_push
-    const char* alarms;     // module_spec msg_alarm_list
-    const char* lensMask;   // module_spec lens_mask
+    const char* msgPush;    // the module document's msg_push
+    const char* alarms;     // its msg_alarm_list
+    const char* lensMask;   // its lens_mask
     const char* channels;   // max_channels
     const char* lensBits;   // each channel's lens-mask bit (recorders), "" for a camera
     const char* devicePush; // device-level message push switch, "" for a camera
@@ -106,11 +106,11 @@ TEST_F(CloudPeerGroupDevicesTest, EachGroupDeviceGivesTheCapabilitiesAGroupChang
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.number);
-    const std::string spec = Inner(r.number, R"({"method":"get","function":{"name":["module_spec"]}})");
-    EXPECT_EQ(Value(spec, "function.module_spec.msg_push"), r.msgPush);
-    EXPECT_EQ(Joined(spec, "function", "module_spec", "msg_alarm_list"), r.alarms);
-    EXPECT_EQ(Value(spec, "function.module_spec.lens_mask"), r.lensMask);
-    EXPECT_EQ(Value(spec, "function.module_spec.max_channels"), r.channels);
+    const std::string document = Inner(r.number, R"({"method":"get","function":{"name":["module_spec"]}})");
+    EXPECT_EQ(Value(document, "function.module_spec.msg_push"), r.msgPush);
+    EXPECT_EQ(Joined(document, "function", "module_spec", "msg_alarm_list"), r.alarms);
+    EXPECT_EQ(Value(document, "function.module_spec.lens_mask"), r.lensMask);
+    EXPECT_EQ(Value(document, "function.module_spec.max_channels"), r.channels);
     if (*r.lensBits == '\0') {
       EXPECT_EQ(Value(Inner(r.number, R"({"method":"get","msg_push":{"name":["chn1_msg_push_info"]}})"),
                       "msg_push.chn1_msg_push_info.enabled"),
