@@ -243,9 +243,11 @@ class Handler(socketserver.BaseRequestHandler):
     def send(self, peer, conn, payload, kind, **extra):
         text = compact(payload)
         data = frame_bytes(text)
-        conn.sendall(data)
+        # Recorded before it goes out: a test that has read the frame finds
+        # it in the records at once.
         peer.record(dict({"conn": self.number, "dir": "out", "kind": kind, "id": id_text(payload.get("id")),
                           "length": len(data) - 2, "payload": text}, **extra))
+        conn.sendall(data)
 
     def push(self, peer, conn, entry):
         frame = copy.deepcopy(entry.get("frame", {}))
