@@ -15,6 +15,7 @@
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/cloud_services/biz_sign_in_kit.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
@@ -55,19 +56,8 @@ class BizPeerTest : public CloudPeerSuite {
     return id;
   }
   void OpenService() {
-    QZWCOMMHLCLOUD vms(&cloudSchema_, "127.0.0.1", cloud_->Port());
-    ASSERT_EQ(0, Result(&vms, vms.Login("installer@cloud.test", "Installer-pass-1", 0, &q_.q)));
-    char session[QZWCOMM_TOKEN_SIZE] = "";
-    vms.GetComm()->GetToken(session);
-    ASSERT_EQ(0, service_->SetToken(session));
-    int id = service_->GetBizToken("ipc.appService", &q_.q);
-    ASSERT_EQ(0, Result(service_.get(), id));
-    char biz[QZW_BIZ_TOKEN_SIZE] = "";
-    char url[QZW_BIZ_URL_SIZE] = "";
-    int expireIn = 0;
-    ASSERT_EQ(0, service_->OnGetBizToken(biz, &expireIn, url, id));
-    ASSERT_EQ(0, service_->SetBizToken(biz));
-    bizToken_ = biz;
+    reqtest::SignInBizService(&cloudSchema_, cloud_->Port(), "installer@cloud.test", "Installer-pass-1",
+                              service_.get(), &q_, &bizToken_);
   }
 
   CommConfig cloudSchema_;

@@ -21,6 +21,7 @@
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
+#include "tests/engine/requests/cloud_services/biz_sign_in_kit.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/requests/request_test_fixture.h"
 #include "tests/kit/peers/cloud_peer.h"
@@ -38,18 +39,8 @@ class CloudServiceSharePeerTest : public CloudPeerSuite {
     ASSERT_EQ(0, CommLoadBuiltinConfig("cloud", COMM_LANG_EN_US, &cloudSchema_));
     ASSERT_EQ(0, CommLoadBuiltinConfig("service", COMM_LANG_EN_US, &serviceSchema_));
     service_.reset(new QZWCommHLCloudService(&serviceSchema_, "127.0.0.1", cloud_->Port()));
-    QZWCOMMHLCLOUD vms(&cloudSchema_, "127.0.0.1", cloud_->Port());
-    ASSERT_EQ(0, Result(&vms, vms.Login("owner@cloud.test", "Owner-pass-11", 0, &q_.q)));
-    char session[QZWCOMM_TOKEN_SIZE] = "";
-    vms.GetComm()->GetToken(session);
-    ASSERT_EQ(0, service_->SetToken(session));
-    int id = service_->GetBizToken("ipc.appService", &q_.q);
-    ASSERT_EQ(0, Result(service_.get(), id));
-    char biz[QZW_BIZ_TOKEN_SIZE] = "";
-    char url[QZW_BIZ_URL_SIZE] = "";
-    int expireIn = 0;
-    ASSERT_EQ(0, service_->OnGetBizToken(biz, &expireIn, url, id));
-    ASSERT_EQ(0, service_->SetBizToken(biz));
+    ASSERT_NO_FATAL_FAILURE(reqtest::SignInBizService(&cloudSchema_, cloud_->Port(), "owner@cloud.test",
+                                                      "Owner-pass-11", service_.get(), &q_));
   }
   int Result(QZWCOMMHL* object, int id) {
     EXPECT_GE(id, 0);
