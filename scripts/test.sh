@@ -36,10 +36,10 @@ seed_test_times() {
   fi
 }
 
-stage "Source checks: include layers, ThreadSanitizer labels, test includes"
+stage "Source checks: include layers, ThreadSanitizer labels, first includes"
 ./scripts/check_layers.sh
 ./scripts/check_thread_labels.sh
-./scripts/check_test_includes.sh
+./scripts/check_first_includes.py
 
 # Every file compiled once on its own, as a developer's plain tree does it
 # (GCC, no batches) and without the precompiled header of the test
