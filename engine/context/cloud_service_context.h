@@ -12,7 +12,10 @@
 // The app context makes one at cloud login and frees it at logout and at
 // Stop. Records are made on first use by any operation (so a getter of an
 // id never stored makes an empty record, which reads as zero) and live
-// until the context goes.
+// until the context goes. Every list owns its records: what goes in is a
+// heap copy, what comes out to a caller is a copy by value. A visitor, ring,
+// voice, order, invoice or delivery that cannot be listed (memory ran out)
+// makes its setter return -1; the records before it stay listed.
 //
 // Threads: tasks on the executor and handler threads and the request
 // functions share it. The operations marked "locked" hold the context lock
@@ -280,7 +283,8 @@ class CloudServiceContext {
   // (null entries: nothing appended). 0, or -1 for a negative count.
   int32_t SetRingHistoryList(const QZWRingLog_s* entries, int32_t count, int32_t clear);
   int32_t ClearRingHistoryList();
-  // Every ring of one of the stamps goes, the rest keep their order. 0.
+  // Every ring of one of the stamps goes, the rest keep their order. 0, or
+  // -1 (nothing removed) when the list's walk cannot be made.
   int32_t RemoveRingHistory(const int64_t* timeStamps, int32_t count);
   // The first ring of that stamp takes the text, cut to its field: 0, or
   // -1 for a null text or no such ring.
@@ -396,18 +400,18 @@ class CloudServiceContext {
   IPCVisitAlarmConfig_s visitAlarm;
   QZArrayList<QZWVisitor_s> visitorsOfType[IPC_VISITOR_COMPARISON_TYPES];
   // Visitors, rings and voices (cloud_service_people.cpp and beside it).
-  std::vector<QZWVisitor_s> visitors;
-  std::vector<QZWVisitor_s> historyVisitors;
+  QZArrayList<QZWVisitor_s> visitors;
+  QZArrayList<QZWVisitor_s> historyVisitors;
   QZWVisitor_s currentVisitor{};
-  std::vector<QZWRingLog_s> ringHistory;
-  std::vector<QZWCloudVoice_s> cloudVoices;
-  std::vector<QZWCloudVoiceEntry_s> voiceEntries[2];  // [0] the second list, [1] the first
+  QZArrayList<QZWRingLog_s> ringHistory;
+  QZArrayList<QZWCloudVoice_s> cloudVoices;
+  QZArrayList<QZWCloudVoiceEntry_s> voiceEntries[2];  // [0] the second list, [1] the first
   ProductFetcher productFetcher = nullptr;
   void* productFetcherUser = nullptr;
   // The shop (cloud_service_shop.cpp).
-  std::vector<QZWCloudServiceOrderInfo_s> orders;
-  std::vector<QZWCloudServiceInvoice_s> invoices;
-  std::vector<QZWCloudServiceInvoice_s> latestInvoices;
-  std::vector<QZWCloudServiceInvoice_s> invoiceSearch;
-  std::vector<QZWCloudServiceDelivery_s> deliveries;
+  QZArrayList<QZWCloudServiceOrderInfo_s> orders;
+  QZArrayList<QZWCloudServiceInvoice_s> invoices;
+  QZArrayList<QZWCloudServiceInvoice_s> latestInvoices;
+  QZArrayList<QZWCloudServiceInvoice_s> invoiceSearch;
+  QZArrayList<QZWCloudServiceDelivery_s> deliveries;
 };

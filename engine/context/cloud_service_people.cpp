@@ -1,29 +1,32 @@
 // The cloud-service context's visitors: the visitor pages of a camera's
 // visitor service, the visitors drawn from its visit history and the one
 // visitor last read on its own; and copies of the visit history.
-#include <string.h>
-
 #include <string>
 #include <vector>
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {
 
-int32_t MergeVisitors(std::vector<QZWVisitor_s>* list, const QZWVisitor_s* visitors, int32_t count, int32_t clear) {
+// A visitor that cannot be listed stops the merge with -1; those before it
+// stay merged.
+int32_t MergeVisitors(QZArrayList<QZWVisitor_s>* list, const QZWVisitor_s* visitors, int32_t count, int32_t clear) {
   if (count < 0) return IPC_ERR;
-  if (clear != 0) list->clear();
+  if (clear != 0) list->Clear();
   if (visitors == nullptr) return IPC_OK;
-  for (int32_t i = 0; i < count; ++i) CloudUpsertByKey(list, &QZWVisitor_s::visitorId, visitors[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    if (CloudUpsertByKey(list, &QZWVisitor_s::visitorId, visitors[i]) != 0) return IPC_ERR;
+  }
   return IPC_OK;
 }
 
-int32_t CopyVisitors(const std::vector<QZWVisitor_s>& list, std::vector<QZWVisitor_s>* out) {
+int32_t CopyVisitors(const QZArrayList<QZWVisitor_s>& list, std::vector<QZWVisitor_s>* out) {
   if (out == nullptr) return IPC_ERR;
-  out->insert(out->end(), list.begin(), list.end());
+  IPCListCopyOut(list, out);
   return IPC_OK;
 }
 
@@ -66,7 +69,7 @@ int32_t CloudServiceContext::GetVisitor(const char* visitorId, QZWVisitor_s* out
   UtilMutexHold hold(&lock);
   const int32_t at = CloudFindByKey(visitors, &QZWVisitor_s::visitorId, visitorId);
   if (at < 0) return IPC_ERR;
-  *outVisitor = visitors[static_cast<size_t>(at)];
+  *outVisitor = *visitors.Get(at);
   return IPC_OK;
 }
 
@@ -76,7 +79,7 @@ int32_t CloudServiceContext::SetVisitorsWatched(int32_t watched, const char* con
   for (int32_t i = 0; i < count; ++i) {
     if (visitorIds[i] == nullptr) continue;
     const int32_t at = CloudFindByKey(visitors, &QZWVisitor_s::visitorId, visitorIds[i]);
-    if (at >= 0) visitors[static_cast<size_t>(at)].isWatched = watched;
+    if (at >= 0) visitors.Get(at)->isWatched = watched;
   }
   return IPC_OK;
 }
@@ -86,15 +89,15 @@ int32_t CloudServiceContext::ModifyVisitorComment(const char* visitorId, const c
   UtilMutexHold hold(&lock);
   const int32_t at = CloudFindByKey(visitors, &QZWVisitor_s::visitorId, visitorId);
   if (at < 0) return IPC_ERR;
-  QZWVisitor_s& v = visitors[static_cast<size_t>(at)];
-  UtilCopyText(v.comment, sizeof(v.comment), comment);
+  QZWVisitor_s* v = visitors.Get(at);
+  UtilCopyText(v->comment, sizeof(v->comment), comment);
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::CopyVisitHistoryList(std::vector<QZWCloudStorageEvent_s>* out) {
   if (out == nullptr) return IPC_ERR;
   UtilMutexHold hold(&lock);
-  for (int32_t i = 0; i < visitHistoryEvents.Count(); i++) out->push_back(*visitHistoryEvents.Get(i));
+  IPCListCopyOut(visitHistoryEvents, out);
   return IPC_OK;
 }
 
@@ -107,11 +110,11 @@ int32_t CloudServiceContext::CopyVisitHistoryDates(std::vector<std::string>* out
 
 int32_t CloudServiceContext::ClearPeopleRingsAndVoices() {
   UtilMutexHold hold(&lock);
-  visitors.clear();
-  historyVisitors.clear();
+  visitors.Clear();
+  historyVisitors.Clear();
   currentVisitor = QZWVisitor_s{};
-  ringHistory.clear();
-  cloudVoices.clear();
-  for (std::vector<QZWCloudVoiceEntry_s>& list : voiceEntries) list.clear();
+  ringHistory.Clear();
+  cloudVoices.Clear();
+  for (QZArrayList<QZWCloudVoiceEntry_s>& list : voiceEntries) list.Clear();
   return IPC_OK;
 }

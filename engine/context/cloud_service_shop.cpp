@@ -5,8 +5,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "engine/context/cloud_service_context.h"
+#include "engine/context/cloud_service_keyed_list.h"
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -23,10 +27,16 @@ void CopyPayBlock(QZWCloudServiceOrderInfo_s* to, const QZWCloudServiceOrderInfo
 
 bool SameId(const char* a, const char* b) { return strncmp(a, b, sizeof(QZWCloudServiceOrderInfo_s::orderId)) == 0; }
 
-std::vector<QZWCloudServiceOrderInfo_s>::iterator FindOrder(std::vector<QZWCloudServiceOrderInfo_s>* list,
-                                                            const char* orderId) {
-  return std::find_if(list->begin(), list->end(),
-                      [&](const QZWCloudServiceOrderInfo_s& o) { return SameId(o.orderId, orderId); });
+QZWCloudServiceOrderInfo_s* FindOrder(const QZArrayList<QZWCloudServiceOrderInfo_s>& list, const char* orderId) {
+  const int32_t at = CloudFindByKey(list, &QZWCloudServiceOrderInfo_s::orderId, orderId);
+  return at >= 0 ? list.Get(at) : nullptr;
+}
+
+QZWCloudServiceDelivery_s* ShopFindDelivery(const QZArrayList<QZWCloudServiceDelivery_s>& list, int32_t deliveryId) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (list.Get(i)->id == deliveryId) return list.Get(i);
+  }
+  return nullptr;
 }
 
 // The built-in plans: storage 57-62 and 69-74, sharing 63-68.
@@ -36,18 +46,18 @@ int32_t BuiltInShareFlag(int32_t productId) {
   return -1;
 }
 
-int32_t AppendInvoices(std::vector<QZWCloudServiceInvoice_s>* list, const QZWCloudServiceInvoice_s* from,
+int32_t AppendInvoices(QZArrayList<QZWCloudServiceInvoice_s>* list, const QZWCloudServiceInvoice_s* from,
                        int32_t count, int32_t clear) {
   if (from == nullptr || count < 1) return IPC_ERR;
-  if (clear != 0) list->clear();
-  list->insert(list->end(), from, from + count);
-  return IPC_OK;
+  if (clear != 0) list->Clear();
+  return CloudAppendCopies(list, from, count) == 0 ? IPC_OK : IPC_ERR;
 }
 
-int32_t CopyAll(const std::vector<QZWCloudServiceInvoice_s>& from, std::vector<QZWCloudServiceInvoice_s>* out) {
-  if (out == nullptr || from.empty()) return IPC_ERR;
-  *out = from;
-  return (int32_t)from.size();
+int32_t CopyAll(const QZArrayList<QZWCloudServiceInvoice_s>& from, std::vector<QZWCloudServiceInvoice_s>* out) {
+  if (out == nullptr || from.IsEmpty()) return IPC_ERR;
+  out->clear();
+  out->reserve(static_cast<size_t>(from.Count()));
+  return IPCListCopyOut(from, out);
 }
 
 }  // namespace
@@ -73,38 +83,38 @@ int32_t CloudServiceContext::AddOrder(const QZWCloudServiceOrderInfo_s* order) {
   if (order == nullptr) return IPC_ERR;
   QZWCloudServiceOrderInfo_s copy = *order;
   NormaliseOrderItems(&copy);
-  orders.insert(orders.begin(), copy);
-  return IPC_OK;
+  return CloudInsertCopy(&orders, 0, copy) == 0 ? IPC_OK : IPC_ERR;
 }
 
 int32_t CloudServiceContext::MergeOrderList(const QZWCloudServiceOrderInfo_s* list, int32_t count) {
   if (list == nullptr || count < 1) return IPC_ERR;
   for (int32_t i = 0; i < count; ++i) {
-    QZWCloudServiceOrderInfo_s copy = list[i];
-    NormaliseOrderItems(&copy);
-    auto old = FindOrder(&orders, copy.orderId);
-    if (old != orders.end()) orders.erase(old);
-    orders.push_back(copy);
+    // The copy is made before its older copy goes, so an order that cannot
+    // be copied keeps its older copy listed; the page then reads as not
+    // kept, and the order task does not page on as if it were.
+    QZWCloudServiceOrderInfo_s* copy = new (std::nothrow) QZWCloudServiceOrderInfo_s(list[i]);
+    if (copy == nullptr) return IPC_ERR;
+    NormaliseOrderItems(copy);
+    const int32_t old = CloudFindByKey(orders, &QZWCloudServiceOrderInfo_s::orderId, copy->orderId);
+    if (old >= 0) orders.RemoveAt(old);
+    if (orders.Append(copy) != 0) {
+      delete copy;
+      return IPC_ERR;
+    }
   }
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::UpdateOrder(const QZWCloudServiceOrderInfo_s* order) {
   if (order == nullptr) return IPC_ERR;
-  auto old = FindOrder(&orders, order->orderId);
-  if (old != orders.end()) {
-    *old = *order;
-  } else {
-    orders.push_back(*order);
-  }
-  return IPC_OK;
+  return CloudUpsertByKey(&orders, &QZWCloudServiceOrderInfo_s::orderId, *order) == 0 ? IPC_OK : IPC_ERR;
 }
 
 int32_t CloudServiceContext::UpdateOrderPayInfo(const QZWCloudServiceOrderInfo_s* order) {
   if (order == nullptr) return IPC_OK;
-  auto old = FindOrder(&orders, order->orderId);
-  if (old != orders.end()) {
-    CopyPayBlock(&*old, *order);
+  QZWCloudServiceOrderInfo_s* old = FindOrder(orders, order->orderId);
+  if (old != nullptr) {
+    CopyPayBlock(old, *order);
     old->payType = order->payType;
   }
   return IPC_OK;
@@ -118,18 +128,18 @@ int32_t CloudServiceContext::UpdateOrderStates(int32_t state, const char* const*
     return false;
   };
   if (state == kOrderStateRemoved) {
-    orders.erase(std::remove_if(orders.begin(), orders.end(), given), orders.end());
+    CloudRemoveWhere(&orders, given);
     return IPC_OK;
   }
-  for (QZWCloudServiceOrderInfo_s& o : orders)
-    if (given(o)) o.orderState = state;
+  for (int32_t i = 0; i < orders.Count(); ++i) {
+    QZWCloudServiceOrderInfo_s* o = orders.Get(i);
+    if (given(*o)) o->orderState = state;
+  }
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::RemoveOrdersByState(int32_t state) {
-  orders.erase(std::remove_if(orders.begin(), orders.end(),
-                              [&](const QZWCloudServiceOrderInfo_s& o) { return state == 0 || o.orderState == state; }),
-               orders.end());
+  CloudRemoveWhere(&orders, [&](const QZWCloudServiceOrderInfo_s& o) { return state == 0 || o.orderState == state; });
   return IPC_OK;
 }
 
@@ -139,9 +149,10 @@ int32_t CloudServiceContext::GetOrderNumber(char* outOrderId, size_t size, int32
   // State 0 asks for every state, as RemoveOrdersByState reads it: a page
   // of all orders goes on after the last one listed, whatever its state
   // (read as a state of its own, the next page would start over forever).
-  for (auto it = orders.rbegin(); it != orders.rend(); ++it) {
-    if (state == 0 || it->orderState == state) {
-      UtilCopyText(outOrderId, size, it->orderId);
+  for (int32_t i = orders.Count() - 1; i >= 0; --i) {
+    const QZWCloudServiceOrderInfo_s* o = orders.Get(i);
+    if (state == 0 || o->orderState == state) {
+      UtilCopyText(outOrderId, size, o->orderId);
       break;
     }
   }
@@ -149,35 +160,32 @@ int32_t CloudServiceContext::GetOrderNumber(char* outOrderId, size_t size, int32
 }
 
 int32_t CloudServiceContext::GetFirstOrder(QZWCloudServiceOrderInfo_s* outOrder) {
-  if (outOrder == nullptr || orders.empty()) return IPC_ERR;
-  *outOrder = orders.front();
+  if (outOrder == nullptr || orders.IsEmpty()) return IPC_ERR;
+  *outOrder = *orders.GetFirst();
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::GetOrderByNumber(const char* orderId, QZWCloudServiceOrderInfo_s* outOrder) {
   if (orderId == nullptr || outOrder == nullptr) return IPC_ERR;
-  auto it = FindOrder(&orders, orderId);
-  if (it == orders.end()) return IPC_ERR;
-  *outOrder = *it;
+  const QZWCloudServiceOrderInfo_s* found = FindOrder(orders, orderId);
+  if (found == nullptr) return IPC_ERR;
+  *outOrder = *found;
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::CopyOrdersByState(std::vector<QZWCloudServiceOrderInfo_s>* out, int32_t state) {
   if (out == nullptr) return IPC_ERR;
-  int32_t copied = 0;
-  for (const QZWCloudServiceOrderInfo_s& o : orders) {
-    if (state != 0 && o.orderState != state) continue;
-    out->push_back(o);
-    ++copied;
-  }
+  const int32_t before = static_cast<int32_t>(out->size());
+  auto inState = [&](const QZWCloudServiceOrderInfo_s& o) { return state == 0 || o.orderState == state; };
+  const int32_t copied = IPCListCopyOut(orders, out, inState) - before;
   return copied > 0 ? copied : IPC_ERR;
 }
 
 int32_t CloudServiceContext::GetOrderPayInfo(const char* orderId, QZWCloudServiceOrderInfo_s* outPayInfo) {
   if (orderId == nullptr || outPayInfo == nullptr) return IPC_ERR;
-  auto it = FindOrder(&orders, orderId);
-  if (it == orders.end()) return IPC_ERR;
-  CopyPayBlock(outPayInfo, *it);
+  const QZWCloudServiceOrderInfo_s* found = FindOrder(orders, orderId);
+  if (found == nullptr) return IPC_ERR;
+  CopyPayBlock(outPayInfo, *found);
   return IPC_OK;
 }
 
@@ -194,7 +202,7 @@ int32_t CloudServiceContext::SetInvoiceSearchList(const QZWCloudServiceInvoice_s
   return AppendInvoices(&invoiceSearch, list, count, 0);
 }
 
-void CloudServiceContext::ClearInvoiceSearchList() { invoiceSearch.clear(); }
+void CloudServiceContext::ClearInvoiceSearchList() { invoiceSearch.Clear(); }
 
 int32_t CloudServiceContext::CopyInvoicesByOrderIds(const char* const* orderIds, int32_t count,
                                                     std::vector<QZWCloudServiceInvoice_s>* out) {
@@ -203,19 +211,15 @@ int32_t CloudServiceContext::CopyInvoicesByOrderIds(const char* const* orderIds,
   out->reserve(count);
   for (int32_t i = 0; i < count; ++i) {
     if (orderIds[i] == nullptr) continue;
-    for (const QZWCloudServiceInvoice_s& v : invoices) {
-      if (strncmp(v.orderId, orderIds[i], sizeof(v.orderId)) == 0) {
-        out->push_back(v);
-        break;
-      }
-    }
+    const int32_t at = CloudFindByKey(invoices, &QZWCloudServiceInvoice_s::orderId, orderIds[i]);
+    if (at >= 0) out->push_back(*invoices.Get(at));
   }
   return (int32_t)out->size();
 }
 
 int32_t CloudServiceContext::GetLastInvoice(QZWCloudServiceInvoice_s* outInvoice) {
-  if (outInvoice == nullptr || invoices.empty()) return IPC_ERR;
-  *outInvoice = invoices.back();
+  if (outInvoice == nullptr || invoices.IsEmpty()) return IPC_ERR;
+  *outInvoice = *invoices.Get(invoices.Count() - 1);
   return IPC_OK;
 }
 
@@ -229,44 +233,43 @@ int32_t CloudServiceContext::CopyInvoiceSearchList(std::vector<QZWCloudServiceIn
 
 int32_t CloudServiceContext::SetDeliveryList(const QZWCloudServiceDelivery_s* list, int32_t count, int32_t clear) {
   if (list == nullptr) {
-    if (clear == 1) deliveries.clear();
+    if (clear == 1) deliveries.Clear();
     return IPC_ERR;
   }
   if (count < 1) return IPC_ERR;
-  if (clear != 0) deliveries.clear();
+  if (clear != 0) deliveries.Clear();
   for (int32_t i = 0; i < count; ++i) {
-    auto it = clear != 0 ? deliveries.end()
-                         : std::find_if(deliveries.begin(), deliveries.end(),
-                                        [&](const QZWCloudServiceDelivery_s& d) { return d.id == list[i].id; });
-    if (it != deliveries.end()) {
-      *it = list[i];
-    } else {
-      deliveries.push_back(list[i]);
+    QZWCloudServiceDelivery_s* listed = clear != 0 ? nullptr : ShopFindDelivery(deliveries, list[i].id);
+    if (listed != nullptr) {
+      *listed = list[i];
+    } else if (deliveries.AppendCopy(list[i]) != 0) {
+      return IPC_ERR;
     }
   }
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::RemoveDelivery(int32_t deliveryId) {
-  auto it = std::find_if(deliveries.begin(), deliveries.end(),
-                         [&](const QZWCloudServiceDelivery_s& d) { return d.id == deliveryId; });
-  if (it != deliveries.end()) deliveries.erase(it);
+  for (int32_t i = 0; i < deliveries.Count(); ++i) {
+    if (deliveries.Get(i)->id != deliveryId) continue;
+    deliveries.RemoveAt(i);
+    break;
+  }
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::GetDelivery(int32_t deliveryId, QZWCloudServiceDelivery_s* outDelivery) {
   if (outDelivery == nullptr) return IPC_ERR;
-  for (const QZWCloudServiceDelivery_s& d : deliveries) {
-    if (d.id == deliveryId) {
-      *outDelivery = d;
-      return IPC_OK;
-    }
-  }
-  return IPC_ERR;
+  const QZWCloudServiceDelivery_s* listed = ShopFindDelivery(deliveries, deliveryId);
+  if (listed == nullptr) return IPC_ERR;
+  *outDelivery = *listed;
+  return IPC_OK;
 }
 
 int32_t CloudServiceContext::CopyDeliveryList(std::vector<QZWCloudServiceDelivery_s>* out) {
   if (out == nullptr) return IPC_ERR;
-  *out = deliveries;
+  out->clear();
+  out->reserve(static_cast<size_t>(deliveries.Count()));
+  IPCListCopyOut(deliveries, out);
   return IPC_OK;
 }

@@ -1,6 +1,12 @@
 // The cloud-service context's visit alarm configuration and the visitors of
 // the face service's two comparison lists.
+#include <stdint.h>
+
+#include <vector>
+
 #include "engine/context/cloud_service_context.h"
+#include "engine/context/cloud_service_keyed_list.h"
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"
 
 namespace {
@@ -24,15 +30,13 @@ int32_t CloudServiceContext::SetVisitorListForType(int32_t comparisonType, const
   UtilMutexHold hold(&lock);
   QZArrayList<QZWVisitor_s>& list = visitorsOfType[comparisonType];
   if (clear != 0) list.Clear();
-  for (int32_t i = 0; i < count; i++) list.AppendCopy(visitors[i]);
-  return IPC_OK;
+  return CloudAppendCopies(&list, visitors, count) == 0 ? IPC_OK : IPC_ERR;
 }
 
 int32_t CloudServiceContext::GetVisitorListForType(int32_t comparisonType, std::vector<QZWVisitor_s>* out) {
   if (!IsComparisonType(comparisonType) || out == nullptr) return IPC_ERR;
   UtilMutexHold hold(&lock);
-  const QZArrayList<QZWVisitor_s>& list = visitorsOfType[comparisonType];
-  for (int32_t i = 0; i < list.Count(); i++) out->push_back(*list.Get(i));
+  IPCListCopyOut(visitorsOfType[comparisonType], out);
   return IPC_OK;
 }
 

@@ -1,8 +1,14 @@
 // The cloud-service context's custom voices: the voices with their download
 // locations, keyed by file id, and the two lists of voice entries (names or
 // spoken texts) the voice pages fill.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
+#include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"
 
 namespace {
@@ -15,16 +21,17 @@ size_t EntryListIndex(int32_t first) { return first != 0 ? 1 : 0; }
 int32_t CloudServiceContext::UpsertCloudVoice(const QZWCloudVoice_s* voice) {
   if (voice == nullptr) return IPC_ERR;
   UtilMutexHold hold(&lock);
-  CloudUpsertByKey(&cloudVoices, &QZWCloudVoice_s::fileId, *voice);
-  return IPC_OK;
+  return CloudUpsertByKey(&cloudVoices, &QZWCloudVoice_s::fileId, *voice) == 0 ? IPC_OK : IPC_ERR;
 }
 
 int32_t CloudServiceContext::SetCloudVoices(const QZWCloudVoice_s* voices, int32_t count, int32_t clear) {
   if (count < 0) return IPC_ERR;
   UtilMutexHold hold(&lock);
-  if (clear != 0) cloudVoices.clear();
+  if (clear != 0) cloudVoices.Clear();
   if (voices == nullptr) return IPC_OK;
-  for (int32_t i = 0; i < count; ++i) CloudUpsertByKey(&cloudVoices, &QZWCloudVoice_s::fileId, voices[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    if (CloudUpsertByKey(&cloudVoices, &QZWCloudVoice_s::fileId, voices[i]) != 0) return IPC_ERR;
+  }
   return IPC_OK;
 }
 
@@ -32,17 +39,15 @@ int32_t CloudServiceContext::SetCloudVoiceEntries(int32_t first, const QZWCloudV
                                                   int32_t clear) {
   if (count < 0) return IPC_ERR;
   UtilMutexHold hold(&lock);
-  std::vector<QZWCloudVoiceEntry_s>& list = voiceEntries[EntryListIndex(first)];
-  if (clear != 0) list.clear();
-  if (entries != nullptr) list.insert(list.end(), entries, entries + count);
-  return IPC_OK;
+  QZArrayList<QZWCloudVoiceEntry_s>& list = voiceEntries[EntryListIndex(first)];
+  if (clear != 0) list.Clear();
+  return CloudAppendCopies(&list, entries, count) == 0 ? IPC_OK : IPC_ERR;
 }
 
 int32_t CloudServiceContext::CopyCloudVoiceEntryList(int32_t first, std::vector<QZWCloudVoiceEntry_s>* out) {
   if (out == nullptr) return IPC_ERR;
   UtilMutexHold hold(&lock);
-  const std::vector<QZWCloudVoiceEntry_s>& list = voiceEntries[EntryListIndex(first)];
-  out->insert(out->end(), list.begin(), list.end());
+  IPCListCopyOut(voiceEntries[EntryListIndex(first)], out);
   return IPC_OK;
 }
 
@@ -51,13 +56,13 @@ int32_t CloudServiceContext::GetCloudVoice(const char* fileId, QZWCloudVoice_s* 
   UtilMutexHold hold(&lock);
   const int32_t at = CloudFindByKey(cloudVoices, &QZWCloudVoice_s::fileId, fileId);
   if (at < 0) return IPC_ERR;
-  *outVoice = cloudVoices[static_cast<size_t>(at)];
+  *outVoice = *cloudVoices.Get(at);
   return IPC_OK;
 }
 
 int32_t CloudServiceContext::CopyCloudVoices(std::vector<QZWCloudVoice_s>* out) {
   if (out == nullptr) return IPC_ERR;
   UtilMutexHold hold(&lock);
-  out->insert(out->end(), cloudVoices.begin(), cloudVoices.end());
+  IPCListCopyOut(cloudVoices, out);
   return IPC_OK;
 }

@@ -149,6 +149,36 @@ TEST(CloudServicePeople, RingsGoWhereverTheyStandAndTakeTheirText) {
   EXPECT_TRUE(out.empty());
 }
 
+// The rings of the given stamps go however they stand, next to each other,
+// first or last; the rest keep their order.
+TEST(CloudServicePeople, RingsOfTheGivenStampsGoEvenSideBySide) {
+  struct Case {
+    const char* name;
+    std::vector<int64_t> listed;
+    std::vector<int64_t> gone;
+    std::vector<int64_t> left;
+  };
+  const Case cases[] = {
+      {"a pair in the middle", {10, 20, 20, 30}, {20}, {10, 30}},
+      {"a run at the head", {10, 10, 10, 20}, {10}, {20}},
+      {"two stamps side by side at the end", {10, 20, 30, 40}, {40, 30}, {10, 20}},
+      {"every ring", {5, 6, 5, 6}, {6, 5}, {}},
+      {"a stamp not listed", {1, 2}, {3}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    CloudServiceContext ctx;
+    std::vector<QZWRingLog_s> rings;
+    for (int64_t stamp : c.listed) rings.push_back(Ring(stamp));
+    ASSERT_EQ(0, ctx.SetRingHistoryList(rings.data(), (int32_t)rings.size(), 1)) << c.name;
+    EXPECT_EQ(0, ctx.RemoveRingHistory(c.gone.data(), (int32_t)c.gone.size())) << c.name;
+    std::vector<QZWRingLog_s> out;
+    ASSERT_EQ(0, ctx.CopyRingHistoryList(&out)) << c.name;
+    std::vector<int64_t> left;
+    for (const QZWRingLog_s& r : out) left.push_back(r.timestamp);
+    EXPECT_EQ(c.left, left) << c.name;
+  }
+}
+
 TEST(CloudServicePeople, VoicesAreKeptByFileIdAndEntriesInTwoLists) {
   CloudServiceContext ctx;
   const QZWCloudVoice_s voices[] = {Voice("f1", "u1"), Voice("f2", "u2"), Voice("f1", "u1b")};

@@ -91,6 +91,39 @@ TEST(CloudServiceShop, PagesMergeStatesChangeAndTheNextPageStartsAfterTheLastOfI
   EXPECT_EQ(Ids(&ctx), "");
 }
 
+// Orders that go together go however they stand, next to each other too;
+// the rest keep their order, and an id given twice still removes one order.
+TEST(CloudServiceShop, OrdersSideBySideAreRemovedTogether) {
+  struct Case {
+    const char* name;
+    const char* gone[2];  // ids for the removing state; null for the state removal
+    int32_t state;        // the state RemoveOrdersByState takes
+    const char* left;
+  };
+  // Listed: A1 B2 C2 D1 E2 (id and state).
+  const Case cases[] = {
+      {"two ids side by side", {"B", "C"}, 0, "A,D,E"},
+      {"the head and its neighbour", {"A", "B"}, 0, "C,D,E"},
+      {"one id twice", {"C", "C"}, 0, "A,B,D,E"},
+      {"a state with two orders side by side", {nullptr, nullptr}, 2, "A,D"},
+      {"every state", {nullptr, nullptr}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    CloudServiceContext ctx;
+    int calls = 0;
+    ctx.SetProductFetcher(FakeShop, &calls);
+    const QZWCloudServiceOrderInfo_s page[] = {Order("A", 1), Order("B", 2), Order("C", 2), Order("D", 1),
+                                               Order("E", 2)};
+    ASSERT_EQ(ctx.MergeOrderList(page, 5), 0) << c.name;
+    if (c.gone[0] != nullptr) {
+      ASSERT_EQ(ctx.UpdateOrderStates(CloudServiceContext::kOrderStateRemoved, c.gone, 2), 0) << c.name;
+    } else {
+      ASSERT_EQ(ctx.RemoveOrdersByState(c.state), 0) << c.name;
+    }
+    EXPECT_EQ(Ids(&ctx), c.left) << c.name;
+  }
+}
+
 TEST(CloudServiceShop, PaymentDataIsCopiedAsOneBlockAndAnOrderIsUpdatedWhole) {
   CloudServiceContext ctx;
   QZWCloudServiceOrderInfo_s o = Order("A", 1);
