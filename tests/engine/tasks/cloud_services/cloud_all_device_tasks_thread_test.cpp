@@ -171,6 +171,27 @@ TEST_F(CloudAllDeviceTasks, TheEventCountsOfADateGoToTheBoundDevicesWithRecords)
   EXPECT_EQ(asked.size(), 4u);
 }
 
+// Entries not asked (one no longer in the cloud list, an unbound one) in
+// front of and between the asked ones: each count still reaches its own
+// device channel, in the list's order.
+TEST_F(CloudAllDeviceTasks, EachCountOfADateReachesItsOwnEntryBehindEntriesNotAsked) {
+  ASSERT_NO_FATAL_FAILURE(LoadCloudList());
+  const char kUnbound[] = "8200000000000000000000000000000000000007";
+  const char kGone[] = "8000000000000000000000000000000000000099";
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> records = {
+      Listed(kGone, 0, 0), Listed(kRecorder, 1, 0), Listed(kUnbound, 0, 1), Listed(kCamera, 0, 0)};
+  ASSERT_EQ(Store()->SetDevsWithEventRecordList(records.data(), (int32_t)records.size(), 0), 0);
+  uint32_t id = 0;
+  EXPECT_EQ(Final(ctx->CloudReqGetDevsEventRecordNumForDate(&id, "2026-12-20"), id).iParam0, 0);
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> after;
+  ASSERT_EQ(Store()->CopyDevsWithEventRecordList(&after), 4);
+  const int32_t counts[] = {-1, 250, -1, 600};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_STREQ(after[i].deviceId, records[i].deviceId) << i;
+    EXPECT_EQ(after[i].eventRecordNum, counts[i]) << after[i].deviceId;
+  }
+}
+
 TEST_F(CloudAllDeviceTasks, TheEventCountOfADateOfASharedChannelGoesUnderItsOwnerShare) {
   ASSERT_NO_FATAL_FAILURE(LoadCloudList());
   // The account received a share of the camera's channel from its owner.
