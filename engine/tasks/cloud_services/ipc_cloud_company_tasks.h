@@ -10,9 +10,10 @@
 // posts the reload of the valid devices and waits for it (its answer ends
 // the task, whatever it is). A failed batch ends the task with its code and
 // no reload, and so does a device's result that cannot be kept. A device
-// the answer leaves out counts as refused. When every
-// device was refused, or none was answered, the result is IPC_ERR_SERVER
-// with the first device's code (0 when none).
+// the answer leaves out counts as refused. When every device was refused,
+// or none was answered, the result is IPC_ERR_SERVER with the first
+// device's code (0 when none). The request functions post no task that
+// cannot keep every device it is given (IPC_ERR).
 //
 // IPCAppCloudGetCompanyServicesTask asks one page of 20 services in states
 // 1 or 4: from the first with the restart flag (the stored list is
