@@ -10,6 +10,12 @@
 // Add and rename check the name first: a name that a group of the tree
 // already has sends nothing and reports text 69.
 //
+// A mode switch reads the new mode's switches off the tree into one entry
+// per device of the group (channel k the entry's k-th character) and tells
+// each device from its entry; when the entries cannot all be kept no
+// device is told and the switch reports failure (the cloud and the tree
+// keep the new mode).
+//
 // Waits are bounded and never hold the group lock: the alarm-configuration
 // load that a mode switch may need first, and the device requests a mode or
 // alarm change posts, are each waited for at most IPC_GROUP_SUBTASK_WAIT_MS

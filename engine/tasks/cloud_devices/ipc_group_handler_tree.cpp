@@ -17,6 +17,7 @@
 #include "engine/tasks/cloud_devices/ipc_group_handler_tasks.h"
 #include "engine/tasks/cloud_devices/ipc_group_tasks.h"
 #include "platform/plat_clock.h"
+#include "vms-libs/util/qzarraylist.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 
@@ -39,6 +40,26 @@ const int32_t kMovedGroupValues[6] = {0, 1, 0, 1, 0, 0};
 // The slot of a node's group values: alarmSwitch, cameraAlarmSwitch or
 // videoBlockSwitch (kind 0, 1, 2) of mode 1 or of the other mode.
 int32_t GroupValueSlot(int32_t kind, int32_t mode) { return kind * 2 + (mode == 1 ? 0 : 1); }
+
+// The channels a device's entry of a mode switch names: one bitmap
+// character each.
+const int32_t kModeEntryChannels = QZW_CHANNEL_BITMAP_SIZE - 1;
+
+// The entry of the device among those built, a new one (no channel named
+// yet) when it has none; null when no entry can be kept.
+QZWDEVICEGROUPDEVICEINFO_s* GroupModeEntryOf(QZArrayList<QZWDEVICEGROUPDEVICEINFO_s>* built, const char* deviceId) {
+  for (int32_t i = 0; i < built->Count(); ++i) {
+    QZWDEVICEGROUPDEVICEINFO_s* e = built->Get(i);
+    if (strcmp(e->deviceId, deviceId) == 0) return e;
+  }
+  QZWDEVICEGROUPDEVICEINFO_s fresh;
+  memset(&fresh, 0, sizeof(fresh));
+  UtilCopyText(fresh.deviceId, sizeof(fresh.deviceId), deviceId);
+  char* texts[4] = {fresh.channelBitmap, fresh.alarmSwitch, fresh.cameraAlarmSwitch, fresh.videoBlockSwitch};
+  for (char* t : texts) memset(t, '0', kModeEntryChannels);
+  if (built->AppendCopy(fresh) != 0) return nullptr;
+  return built->Get(built->Count() - 1);
+}
 
 // One device channel's three switches (push, alarm, lens mask) of a mode.
 struct ChannelSwitches {
@@ -187,44 +208,58 @@ void IPCAppCloudDeviceGroupTask::MoveInTree() {
 
 void IPCAppCloudDeviceGroupTask::UpdateModeInTree() {
   IPCDeviceListContext* lists = pContext->GetDeviceListContext();
-  // The switches of the new mode per device and channel, read off the tree.
-  std::vector<ChannelSwitches> nodes;
+  // One entry per device of the group with the switches of the new mode,
+  // read off the tree: one character per channel, the first channel 0.
+  QZArrayList<QZWDEVICEGROUPDEVICEINFO_s> built;
+  bool complete = true;
   {
     CloudGroupLock hold(lists);
     IPCGroupTreeNode* group = hold.Group(acGroupId);
     if (group == nullptr || group->GetGroupInfo() == nullptr) return;
     group->GetGroupInfo()->mode = iMode;
-    for (int32_t i = 0; i < group->ChildCount(); ++i) {
+    for (int32_t i = 0; i < group->ChildCount() && complete; ++i) {
       const IPCGroupDeviceInfo* d = group->ChildAt(i)->GetDeviceInfo();
-      if (d == nullptr || d->channel < 0) continue;
-      ChannelSwitches s = {};
-      UtilCopyText(s.deviceId, sizeof(s.deviceId), d->deviceId);
-      s.channel = d->channel;
-      for (int32_t kind = 0; kind < 3; ++kind) s.values[kind] = d->groupValues[GroupValueSlot(kind, iMode)];
-      nodes.push_back(s);
+      if (d == nullptr || d->channel < 0 || d->channel >= kModeEntryChannels) continue;
+      QZWDEVICEGROUPDEVICEINFO_s* e = GroupModeEntryOf(&built, d->deviceId);
+      if (e == nullptr) {
+        complete = false;
+        break;
+      }
+      e->channelBitmap[d->channel] = '1';
+      char* texts[3] = {e->alarmSwitch, e->cameraAlarmSwitch, e->videoBlockSwitch};
+      for (int32_t kind = 0; kind < 3; ++kind) {
+        texts[kind][d->channel] = d->groupValues[GroupValueSlot(kind, iMode)] != 0 ? '1' : '0';
+      }
     }
   }
   lists->RebuildCloudPreviewOrder();
+  if (!complete) {
+    // The cloud and the tree have the new mode; the devices cannot all be
+    // told, so none is and the result says the switch failed.
+    QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "%sgroup devices not collected, none told\n", kGroupTreeLog);
+    iErrorCode = IPC_ERR;
+    return;
+  }
   std::vector<DevicePush> pushes;
   {
     IPCDeviceListLock hold(pContext);
-    for (const ChannelSwitches& s : nodes) {
-      IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, s.deviceId);
+    for (int32_t i = 0; i < built.Count(); ++i) {
+      const QZWDEVICEGROUPDEVICEINFO_s& e = *built.Get(i);
+      IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, e.deviceId);
       if (d == nullptr || d->IsOnline(IPC_LIST_CLOUD) == 0 || d->IsSharedIn(IPC_LIST_CLOUD) != 0) continue;
-      DevicePush* p = nullptr;
-      for (DevicePush& q : pushes) p = q.id.llDeviceId == d->GetDeviceID() ? &q : p;
-      if (p == nullptr) {
-        pushes.push_back(DevicePush());
-        p = &pushes.back();
-        p->id = IPCDeviceId{d->GetDeviceID(), IPC_LIST_CLOUD, -1};
-        p->sendPush = p->sendAlarm = p->sendLens = true;
+      DevicePush p;
+      p.id = IPCDeviceId{d->GetDeviceID(), IPC_LIST_CLOUD, -1};
+      p.sendPush = p.sendAlarm = p.sendLens = true;
+      const bool recorder = d->GetDeviceType() == IPC_KIND_RECORDER;
+      for (int32_t k = 0; k < kModeEntryChannels; ++k) {
+        if (e.channelBitmap[k] != '1') continue;
+        p.push.push_back(e.alarmSwitch[k] == '1' ? 1 : 0);
+        p.alarm.push_back(e.cameraAlarmSwitch[k] == '1' ? 1 : 0);
+        p.lens.push_back(e.videoBlockSwitch[k] == '1' ? 1 : 0);
+        p.index.push_back(recorder ? k : -1);
+        if (recorder && e.alarmSwitch[k] == '1' && d->GetDeviceMsgPushEnabled() == 0) p.devicePushFirst = true;
       }
-      bool recorder = d->GetDeviceType() == IPC_KIND_RECORDER;
-      p->push.push_back(s.values[0]);
-      p->alarm.push_back(s.values[1]);
-      p->lens.push_back(s.values[2]);
-      p->index.push_back(recorder ? s.channel : -1);
-      if (recorder && s.values[0] != 0 && d->GetDeviceMsgPushEnabled() == 0) p->devicePushFirst = true;
+      pushes.push_back(p);
     }
   }
   PushToDevices(pushes);

@@ -146,17 +146,23 @@ IPCAppGetDevsEventRecordNumForDateTask::IPCAppGetDevsEventRecordNumForDateTask(u
 }
 
 int32_t IPCAppGetDevsEventRecordNumForDateTask::OnStart() {
-  entries.clear();
+  entries.Clear();
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (store == nullptr) return IPC_OK;
   std::vector<QZWCloudStorageDevsWithEventRecord_s> listed;
   store->CopyDevsWithEventRecordList(&listed);
   for (const QZWCloudStorageDevsWithEventRecord_s& r : listed) {
     if (r.unbound != 0) continue;
-    Entry e;
+    CommandGetEventRecordNum_s e;
+    memset(&e, 0, sizeof(e));
     UtilCopyText(e.deviceId, sizeof(e.deviceId), r.deviceId);
-    e.channel = r.channelId;
-    entries.push_back(e);
+    UtilCopyText(e.date, sizeof(e.date), acDate);
+    e.channelId = r.channelId;
+    // A device left out would never be counted: the task fails instead.
+    if (entries.AppendCopy(e) != 0) {
+      iEntryListFailed = 1;
+      break;
+    }
   }
   return IPC_OK;
 }
@@ -165,22 +171,31 @@ int32_t IPCAppGetDevsEventRecordNumForDateTask::Send(int32_t step) {
   if (step == kRenewStep) return SendRenewal();
   QZWCommHLCloudService* service = Service();
   if (service == nullptr) return IPC_ERR;
+  if (iEntryListFailed != 0) return IPC_ERR;
   ResetSlots();
-  asked.clear();
-  // Which entries are still bound in the cloud list, read under its lock;
-  // the requests go out after it is released.
+  // Which entries are still bound in the cloud list, read under its lock
+  // (their ids say so: -1 to ask, 0 not); the requests go out after it is
+  // released.
   IPCDeviceListContext* lists = pContext->GetDeviceListContext();
+  for (int32_t i = 0; i < entries.Count(); ++i) entries.Get(i)->commRequestId = 0;
   if (lists != nullptr && lists->Lock() == 0) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, entries[i].deviceId) != nullptr) asked.push_back(i);
+    for (int32_t i = 0; i < entries.Count(); ++i) {
+      CommandGetEventRecordNum_s* e = entries.Get(i);
+      if (lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, e->deviceId) != nullptr) e->commRequestId = -1;
     }
     lists->Unlock();
   }
-  for (size_t i : asked) {
-    const Entry& e = entries[i];
+  for (int32_t i = 0; i < entries.Count(); ++i) {
+    CommandGetEventRecordNum_s* e = entries.Get(i);
+    if (e->commRequestId == 0) {
+      AddSlot(0, service);  // waits for nothing
+      continue;
+    }
     // A channel shared to the user is asked about under its owner share.
-    const IPCOwnerShare share(pContext, e.deviceId, e.channel);
-    AddSlot(service->GetEventCountOfDate(e.deviceId, e.channel, acDate, share.Id(), CommAnswerQueue()), service);
+    const IPCOwnerShare share(pContext, e->deviceId, e->channelId);
+    const int32_t id = service->GetEventCountOfDate(e->deviceId, e->channelId, e->date, share.Id(), CommAnswerQueue());
+    e->commRequestId = id > 0 ? id : 0;
+    AddSlot(id, service);
   }
   return BeginWait();
 }
@@ -190,15 +205,16 @@ int32_t IPCAppGetDevsEventRecordNumForDateTask::OnResponse(int32_t step) {
   QZWCommHLCloudService* service = Service();
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   int32_t left = PollSlots([&](size_t slot, const QZMESSAGE& m) {
-    if (!AcceptAnswer(m) || slot >= asked.size() || service == nullptr) return;
+    CommandGetEventRecordNum_s* e = entries.Get((int32_t)slot);
+    if (e != nullptr) e->commRequestId = 0;
+    if (!AcceptAnswer(m) || e == nullptr || service == nullptr) return;
     int count = 0;
     int read = service->OnGetEventCountOfDate(&count, m.iID);
     if (read != 0) {
       KeepFirstFailure(IPC_ERR, read);
       return;
     }
-    const Entry& e = entries[asked[slot]];
-    if (store != nullptr) store->SetDevEventRecordNum(e.deviceId, e.channel, count);
+    if (store != nullptr) store->SetDevEventRecordNum(e->deviceId, e->channelId, count);
   });
   if (left > 0) return IPC_OK;
   if (RenewOrFinish(kBatchStep)) return IPC_OK;

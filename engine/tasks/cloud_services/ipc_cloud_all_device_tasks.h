@@ -15,7 +15,8 @@
 // IPCAppGetDevsEventRecordNumForDateTask asks, for the date, the event
 // count of every bound device of the context's list of devices with
 // records, and stores each count there; a device no longer in the cloud
-// list is not asked.
+// list is not asked. An entry that cannot be kept fails the task (IPC_ERR)
+// before anything is sent.
 //
 // Both renew the business token once when the cloud says it expired and
 // send their batch again (IPCCloudServiceFanOutTask); a time-out withdraws
@@ -30,10 +31,13 @@
 
 #include "engine/requests/cloud_services/cloud_service_records.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_fan_out_task.h"
+#include "vms-libs/util/qzarraylist.h"
 
 #define IPC_ALL_SERVICE_SLOTS 64
 #define IPC_ALL_SERVICE_ID_BYTES 65
 #define IPC_RECORD_NUM_DATE_BYTES 16
+// The date a count request carries (the task's date, with room to spare).
+#define IPC_RECORD_NUM_ENTRY_DATE_BYTES 19
 
 // Bits of the service flags.
 enum IPCAllServiceFlag : int32_t {
@@ -80,6 +84,14 @@ class IPCAppGetDevsEventRecordNumForDateTask : public IPCCloudServiceFanOutTask 
  public:
   static constexpr int32_t kBatchStep = 0;
 
+  // One device channel whose count of the date is asked.
+  struct CommandGetEventRecordNum_s {
+    char deviceId[IPC_ALL_SERVICE_ID_BYTES];
+    char date[IPC_RECORD_NUM_ENTRY_DATE_BYTES];
+    int32_t channelId;
+    int32_t commRequestId;  // 0 when not asked (no longer bound) or answered
+  };
+
   IPCAppGetDevsEventRecordNumForDateTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, const char* date);
   int32_t OnStart() override;
   int32_t Send(int32_t step) override;
@@ -87,12 +99,9 @@ class IPCAppGetDevsEventRecordNumForDateTask : public IPCCloudServiceFanOutTask 
   int32_t OnFinish() override;
 
  private:
-  struct Entry {
-    char deviceId[IPC_ALL_SERVICE_ID_BYTES];
-    int32_t channel;
-  };
   char acDate[IPC_RECORD_NUM_DATE_BYTES] = {};
-  std::vector<Entry> entries;
-  // The entry of each slot of the batch.
-  std::vector<size_t> asked;
+  // One slot of the batch per entry, in order.
+  QZArrayList<CommandGetEventRecordNum_s> entries;
+  // 1 when an entry could not be listed: the send then fails.
+  int32_t iEntryListFailed = 0;
 };

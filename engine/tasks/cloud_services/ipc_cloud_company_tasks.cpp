@@ -28,12 +28,13 @@ int32_t IPCCloudCompanyShareTask::Cancel() {
 
 // ---- add or remove device channels in batches ----
 
-IPCAppCloudCompanyDeviceBatchTask::IPCAppCloudCompanyDeviceBatchTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
-                                                                     int32_t remove,
-                                                                     const QZWSimpleDeviceResult_s* devices,
-                                                                     int32_t count)
-    : IPCCloudCompanyShareTask(outRequestId, context), iRemove(remove) {
-  if (devices != nullptr && count > 0) inputs.assign(devices, devices + count);
+int32_t IPCAppCloudCompanyDeviceBatchTask::AddInputDevice(const CloudStorageDeviceEntry& entry) {
+  CloudStorageDeviceChannelId id;
+  entry.GetDeviceChannelId(&id);
+  QZWSimpleDeviceResult_s device = {};
+  UtilCopyText(device.deviceId, sizeof(device.deviceId), id.cloudDeviceId);
+  device.channelId = id.channelId;
+  return inputs.AppendCopy(device) == 0 ? IPC_OK : IPC_ERR;
 }
 
 int32_t IPCAppCloudCompanyDeviceBatchTask::OnStart() { return SetStep(kBatchStep); }
@@ -54,10 +55,10 @@ int32_t IPCAppCloudCompanyDeviceBatchTask::Send(int32_t step) {
   }
   QZWCommHLCloudService* service = CloudBizService(pContext);
   if (service == nullptr) return IPC_ERR;
-  const int32_t total = static_cast<int32_t>(inputs.size());
+  const int32_t total = inputs.Count();
   iBatchCount = std::min<int32_t>(total - iCursor, QZW_COMPANY_DEVICE_BATCH_MAX);
   if (iBatchCount < 0) iBatchCount = 0;
-  std::copy(inputs.begin() + iCursor, inputs.begin() + iCursor + iBatchCount, batch);
+  for (int32_t i = 0; i < iBatchCount; ++i) batch[i] = *inputs.Get(iCursor + i);
   iCursor += QZW_COMPANY_DEVICE_BATCH_MAX;
   return iRemove != 0 ? service->DeleteDevice(batch, iBatchCount, CommAnswerQueue())
                       : service->AddDevice(batch, iBatchCount, CommAnswerQueue());
@@ -86,21 +87,27 @@ int32_t IPCAppCloudCompanyDeviceBatchTask::OnResponse(int32_t step) {
   } else {
     service->OnAddDevice(batch, iBatchCount, commId);
   }
-  results.insert(results.end(), batch, batch + iBatchCount);
+  for (int32_t i = 0; i < iBatchCount; ++i) {
+    // A result that cannot be kept would leave the outcome unknown.
+    if (results.AppendCopy(batch[i]) != 0) {
+      iErrorCode = IPC_ERR;
+      return SetStep(-1);
+    }
+  }
   iBatchError = iErrorCode;
   iBatchSubCode = iSubCode;
-  return SetStep(iCursor < static_cast<int32_t>(inputs.size()) ? kBatchStep : kReloadStep);
+  return SetStep(iCursor < inputs.Count() ? kBatchStep : kReloadStep);
 }
 
 int32_t IPCAppCloudCompanyDeviceBatchTask::OnStop() {
   if (iErrorCode == IPC_OK) {
     // One device done is enough; none done, or none answered, is the
     // cloud's refusal with the first device's code.
-    const bool anyDone = std::any_of(results.begin(), results.end(),
-                                     [](const QZWSimpleDeviceResult_s& r) { return r.errorCode >= 0; });
+    bool anyDone = false;
+    for (int32_t i = 0; i < results.Count() && !anyDone; ++i) anyDone = results.Get(i)->errorCode >= 0;
     if (!anyDone) {
       iErrorCode = IPC_ERR_SERVER;
-      iSubCode = results.empty() ? 0 : results.front().errorCode;
+      iSubCode = results.IsEmpty() ? 0 : results.GetFirst()->errorCode;
     }
   }
   return IPCCloudServiceBaseExecutorTask::OnStop();
@@ -221,31 +228,29 @@ int32_t IPCAppCloudInquireDevInCompanyServiceTask::OnStop() {
 
 // ---- request functions ----
 
-// The entries' device channels as the cloud names them.
-static std::vector<QZWSimpleDeviceResult_s> CompanyDevicesOf(const CloudStorageDeviceEntry* entries, int32_t count) {
-  std::vector<QZWSimpleDeviceResult_s> devices(static_cast<size_t>(count));
+// Gives the batch task the entries' device channels and posts it; a task
+// that cannot keep them all is not posted.
+static int32_t CompanyPostBatch(IPCAPPCONTEXT* context, IPCAppCloudCompanyDeviceBatchTask* task,
+                                const CloudStorageDeviceEntry* entries, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    CloudStorageDeviceChannelId id;
-    entries[i].GetDeviceChannelId(&id);
-    devices[i] = QZWSimpleDeviceResult_s{};
-    UtilCopyText(devices[i].deviceId, sizeof(devices[i].deviceId), id.cloudDeviceId);
-    devices[i].channelId = id.channelId;
+    if (task->AddInputDevice(entries[i]) != IPC_OK) {
+      delete task;
+      return IPC_ERR;
+    }
   }
-  return devices;
+  return context->PostTask(task, 1);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqAddValidDevicesForCompany(uint32_t* outId, const CloudStorageDeviceEntry* entries,
                                                          int32_t count) {
   if (count < 0 || (count > 0 && entries == nullptr)) return IPC_ERR_ARGUMENT;
-  const std::vector<QZWSimpleDeviceResult_s> devices = CompanyDevicesOf(entries, count);
-  return PostTask(new IPCAppCloudAddValidDevicesForCompanyTask(outId, this, devices.data(), count), 1);
+  return CompanyPostBatch(this, new IPCAppCloudAddValidDevicesForCompanyTask(outId, this), entries, count);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqDeleteValidDevicesForCompany(uint32_t* outId, const CloudStorageDeviceEntry* entries,
                                                             int32_t count) {
   if (count < 0 || (count > 0 && entries == nullptr)) return IPC_ERR_ARGUMENT;
-  const std::vector<QZWSimpleDeviceResult_s> devices = CompanyDevicesOf(entries, count);
-  return PostTask(new IPCAppCloudDeleteValidDevicesForCompanyTask(outId, this, devices.data(), count), 1);
+  return CompanyPostBatch(this, new IPCAppCloudDeleteValidDevicesForCompanyTask(outId, this), entries, count);
 }
 
 int32_t IPCAPPCONTEXT::CloudReqGetCompanyServices(uint32_t* outId, uint8_t restart) {

@@ -9,9 +9,11 @@
 // QZW_COMPANY_DEVICE_BATCH_MAX and keeps each device's result; step 12 then
 // posts the reload of the valid devices and waits for it (its answer ends
 // the task, whatever it is). A failed batch ends the task with its code and
-// no reload. A device the answer leaves out counts as refused. When every
-// device was refused, or none was answered, the result is IPC_ERR_SERVER
-// with the first device's code (0 when none).
+// no reload, and so does a device's result that cannot be kept. A device
+// the answer leaves out counts as refused. When every device was refused,
+// or none was answered, the result is IPC_ERR_SERVER with the first
+// device's code (0 when none). The request functions post no task that
+// cannot keep every device it is given (IPC_ERR).
 //
 // IPCAppCloudGetCompanyServicesTask asks one page of 20 services in states
 // 1 or 4: from the first with the restart flag (the stored list is
@@ -29,10 +31,11 @@
 #pragma once
 #include <stdint.h>
 
-#include <vector>
-
 #include "engine/requests/cloud_services/cloud_service_records.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_executor_task.h"
+#include "vms-libs/util/qzarraylist.h"
+
+struct CloudStorageDeviceEntry;
 
 // Services a page of the company services asks for.
 #define IPC_COMPANY_SERVICE_PAGE 20
@@ -54,20 +57,23 @@ class IPCAppCloudCompanyDeviceBatchTask : public IPCCloudCompanyShareTask {
   static constexpr int32_t kBatchStep = 11;
   static constexpr int32_t kReloadStep = 12;
 
-  // remove 0 adds the devices, else removes them. devices: count entries.
-  IPCAppCloudCompanyDeviceBatchTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, int32_t remove,
-                                    const QZWSimpleDeviceResult_s* devices, int32_t count);
+  // remove 0 adds the devices, else removes them.
+  IPCAppCloudCompanyDeviceBatchTask(uint32_t* outRequestId, IPCAPPCONTEXT* context, int32_t remove)
+      : IPCCloudCompanyShareTask(outRequestId, context), iRemove(remove) {}
+  // Appends the entry's device channel as the cloud names it to the input
+  // devices: 0, or IPC_ERR when it cannot be kept.
+  int32_t AddInputDevice(const CloudStorageDeviceEntry& entry);
   int32_t OnStart() override;
   int32_t Send(int32_t step) override;
   int32_t OnResponse(int32_t step) override;
   int32_t OnStop() override;
 
-  const std::vector<QZWSimpleDeviceResult_s>& GetResults() const { return results; }
+  const QZArrayList<QZWSimpleDeviceResult_s>& GetResults() const { return results; }
 
  private:
   int32_t iRemove = 0;
-  std::vector<QZWSimpleDeviceResult_s> inputs;
-  std::vector<QZWSimpleDeviceResult_s> results;
+  QZArrayList<QZWSimpleDeviceResult_s> inputs;
+  QZArrayList<QZWSimpleDeviceResult_s> results;
   QZWSimpleDeviceResult_s batch[QZW_COMPANY_DEVICE_BATCH_MAX] = {};
   int32_t iCursor = 0;
   int32_t iBatchCount = 0;
@@ -78,16 +84,14 @@ class IPCAppCloudCompanyDeviceBatchTask : public IPCCloudCompanyShareTask {
 
 class IPCAppCloudAddValidDevicesForCompanyTask : public IPCAppCloudCompanyDeviceBatchTask {
  public:
-  IPCAppCloudAddValidDevicesForCompanyTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
-                                           const QZWSimpleDeviceResult_s* devices, int32_t count)
-      : IPCAppCloudCompanyDeviceBatchTask(outRequestId, context, 0, devices, count) {}
+  IPCAppCloudAddValidDevicesForCompanyTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
+      : IPCAppCloudCompanyDeviceBatchTask(outRequestId, context, 0) {}
 };
 
 class IPCAppCloudDeleteValidDevicesForCompanyTask : public IPCAppCloudCompanyDeviceBatchTask {
  public:
-  IPCAppCloudDeleteValidDevicesForCompanyTask(uint32_t* outRequestId, IPCAPPCONTEXT* context,
-                                              const QZWSimpleDeviceResult_s* devices, int32_t count)
-      : IPCAppCloudCompanyDeviceBatchTask(outRequestId, context, 1, devices, count) {}
+  IPCAppCloudDeleteValidDevicesForCompanyTask(uint32_t* outRequestId, IPCAPPCONTEXT* context)
+      : IPCAppCloudCompanyDeviceBatchTask(outRequestId, context, 1) {}
 };
 
 class IPCAppCloudGetCompanyServicesTask : public IPCCloudCompanyShareTask {

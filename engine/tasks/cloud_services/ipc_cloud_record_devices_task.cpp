@@ -36,7 +36,7 @@ IPCAppGetAllDevsForCloudStorageRecordTask::IPCAppGetAllDevsForCloudStorageRecord
 int32_t IPCAppGetAllDevsForCloudStorageRecordTask::OnStart() {
   CloudServiceContext* store = pContext->GetCloudServiceContext();
   if (store != nullptr) store->SetDevsWithEventRecordList(nullptr, 0, 0);
-  unbind.clear();
+  unbind.Clear();
   iPageStart = 0;
   iTotal = 0;
   return SetStep(kUnbindPages);
@@ -52,15 +52,20 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::Send(int32_t step) {
       return service->GetUnbindDeviceListByPage(iPageStart, IPC_UNBIND_PAGE_LIMIT, CommAnswerQueue());
     case kProbeUnbound:
       ResetSlots();
-      probes.clear();
-      for (const QZWCloudStorageUnbindDevice_s& u : unbind) AddProbe(u.deviceId, u.channelId, nullptr);
+      probes.Clear();
+      for (int32_t i = 0; i < unbind.Count(); ++i) {
+        const QZWCloudStorageUnbindDevice_s* u = unbind.Get(i);
+        if (AddProbe(u->deviceId, u->channelId, nullptr) != 0) return IPC_ERR;
+      }
       return SendProbes();
     case kProbeOwn: {
       ResetSlots();
-      probes.clear();
+      probes.Clear();
       std::vector<QZWCloudStorageDevsWithEventRecord_s> listedNow;
+      iProbeListFailed = 0;
       CollectOwnProbes(&listedNow);
       for (const QZWCloudStorageDevsWithEventRecord_s& r : listedNow) List(r);
+      if (iProbeListFailed != 0) return IPC_ERR;
       return SendProbes();
     }
     default:
@@ -96,33 +101,47 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::ReadUnbindPage() {
   }
   // An answer that lists more than the page's room gives its first ones.
   const int32_t taken = std::min(count, (int)IPC_UNBIND_PAGE_LIMIT);
-  unbind.insert(unbind.end(), page, page + std::max(taken, 0));
-  iPageStart = (int32_t)unbind.size();
+  for (int32_t i = 0; i < taken; ++i) {
+    if (unbind.AppendCopy(page[i]) != 0) {
+      iErrorCode = IPC_ERR;
+      return SetStep(-1);
+    }
+  }
+  iPageStart = unbind.Count();
   iTotal = total;
   if (taken > 0 && iPageStart < iTotal) return SetStep(kUnbindPages);
   return SetStep(kProbeUnbound);
 }
 
-void IPCAppGetAllDevsForCloudStorageRecordTask::AddProbe(const char* deviceId, int32_t channel, const char* shareId) {
-  Probe p;
+int32_t IPCAppGetAllDevsForCloudStorageRecordTask::AddProbe(const char* deviceId, int32_t channel,
+                                                            const char* shareId) {
+  CommandGetEventRecord_s p;
+  memset(&p, 0, sizeof(p));
   UtilCopyText(p.deviceId, sizeof(p.deviceId), deviceId);
-  p.channel = channel;
-  if (shareId != nullptr) p.shareId = shareId;
-  probes.push_back(p);
+  p.channelId = channel;
+  if (shareId != nullptr) UtilCopyText(p.shareId, sizeof(p.shareId), shareId);
+  if (probes.AppendCopy(p) != 0) {
+    iProbeListFailed = 1;
+    return IPC_ERR;
+  }
+  return IPC_OK;
 }
 
 int32_t IPCAppGetAllDevsForCloudStorageRecordTask::SendProbes() {
   QZWCommHLCloudService* service = Service();
-  for (const Probe& p : probes) {
+  for (int32_t i = 0; i < probes.Count(); ++i) {
+    CommandGetEventRecord_s* p = probes.Get(i);
     // The latest event, if there is one.
     QZWEventListPage page;
-    page.deviceId = p.deviceId;
-    page.channelId = p.channel;
+    page.deviceId = p->deviceId;
+    page.channelId = p->channelId;
     page.startTimestamp = -1;
     page.endTimestamp = -1;
     page.limit = 1;
-    AddSlot(service->GetEventListByPage(page, p.shareId.empty() ? nullptr : p.shareId.c_str(), CommAnswerQueue()),
-            service);
+    const int32_t id = service->GetEventListByPage(page, p->shareId[0] != '\0' ? p->shareId : nullptr,
+                                                   CommAnswerQueue());
+    p->commRequestId = id > 0 ? id : 0;
+    AddSlot(id, service);
   }
   return BeginWait();
 }
@@ -131,13 +150,15 @@ int32_t IPCAppGetAllDevsForCloudStorageRecordTask::PollProbes(int32_t step) {
   QZWCommHLCloudService* service = Service();
   const int32_t unbound = step == kProbeUnbound ? 1 : 0;
   int32_t left = PollSlots([&](size_t slot, const QZMESSAGE& m) {
-    if (!AcceptAnswer(m) || slot >= probes.size() || service == nullptr) return;
+    CommandGetEventRecord_s* probe = probes.Get((int32_t)slot);
+    if (probe != nullptr) probe->commRequestId = 0;
+    if (!AcceptAnswer(m) || probe == nullptr || service == nullptr) return;
     QZWCloudStorageEvent_s latest;
     memset(&latest, 0, sizeof(latest));
     int count = 0;
     int64_t next = 0;
     if (service->OnGetEventListByPage(&latest, 1, &count, &next, m.iID) == 0 && count > 0) {
-      AddDeviceWithRecord(probes[slot], unbound);
+      AddDeviceWithRecord(*probe, unbound);
     }
   });
   if (left > 0) return IPC_OK;
@@ -232,15 +253,17 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::OwnRecord(QZWCloudStorageDevsWit
   out->eventRecordNum = -1;
 }
 
-void IPCAppGetAllDevsForCloudStorageRecordTask::AddDeviceWithRecord(const Probe& probe, int32_t unbound) {
+void IPCAppGetAllDevsForCloudStorageRecordTask::AddDeviceWithRecord(const CommandGetEventRecord_s& probe,
+                                                                    int32_t unbound) {
   QZWCloudStorageDevsWithEventRecord_s r;
   memset(&r, 0, sizeof(r));
   IPCDeviceListContext* lists = pContext->GetDeviceListContext();
   if (lists == nullptr || lists->Lock() != 0) return;
   bool made = false;
   if (unbound != 0) {
-    for (const QZWCloudStorageUnbindDevice_s& u : unbind) {
-      if (u.channelId != probe.channel || strncmp(u.deviceId, probe.deviceId, sizeof(u.deviceId)) != 0) continue;
+    for (int32_t i = 0; i < unbind.Count(); ++i) {
+      const QZWCloudStorageUnbindDevice_s& u = *unbind.Get(i);
+      if (u.channelId != probe.channelId || strncmp(u.deviceId, probe.deviceId, sizeof(u.deviceId)) != 0) continue;
       UtilCopyText(r.deviceId, sizeof(r.deviceId), u.deviceId);
       r.channelId = u.channelId;
       UtilCopyText(r.deviceType, sizeof(r.deviceType), u.deviceType);
@@ -271,7 +294,7 @@ void IPCAppGetAllDevsForCloudStorageRecordTask::AddDeviceWithRecord(const Probe&
   } else {
     IPCDEVICE* d = lists->FindDeviceByText(nullptr, IPC_LIST_CLOUD, 0, probe.deviceId);
     if (d != nullptr) {
-      OwnRecord(&r, d, probe.channel);
+      OwnRecord(&r, d, probe.channelId);
       made = true;
     }
   }

@@ -14,7 +14,8 @@
 //            shared in that play back locally, with the share's id).
 // The list is emptied when the task starts; each listed channel's event
 // count is -1 until a count of a date is stored. A page that cannot be read
-// ends the task with IPC_ERR; a failed probe is the result's code (the first
+// ends the task with IPC_ERR, and so does a device or probe that cannot be
+// kept in the task's lists; a failed probe is the result's code (the first
 // one) while the other probes still list their devices. The business token
 // is renewed once (IPCCloudServiceFanOutTask); the result goes to appout
 // unless a queue was set.
@@ -24,11 +25,12 @@
 #pragma once
 #include <stdint.h>
 
-#include <string>
 #include <vector>
 
 #include "engine/requests/cloud_services/cloud_service_records.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_fan_out_task.h"
+#include "engine/tasks/cloud_services/ipc_owner_share.h"
+#include "vms-libs/util/qzarraylist.h"
 
 class IPCDEVICE;
 
@@ -38,6 +40,16 @@ class IPCAppGetAllDevsForCloudStorageRecordTask : public IPCCloudServiceFanOutTa
  public:
   enum Step : int32_t { kUnbindPages = 11, kProbeUnbound = 12, kProbeOwn = 13 };
 
+  // One probe: a device channel asked for its latest event. A device shared
+  // to the user is asked under the owner share found while the device-list
+  // lock was held; the id is empty for an own or unbound device.
+  struct CommandGetEventRecord_s {
+    char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
+    int32_t channelId;
+    int32_t commRequestId;  // 0 once answered, or when it could not be sent
+    char shareId[IPC_OWNER_SHARE_ID_BYTES];
+  };
+
   IPCAppGetAllDevsForCloudStorageRecordTask(uint32_t* outRequestId, IPCAPPCONTEXT* context);
   int32_t OnStart() override;
   int32_t Send(int32_t step) override;
@@ -45,11 +57,6 @@ class IPCAppGetAllDevsForCloudStorageRecordTask : public IPCCloudServiceFanOutTa
   int32_t OnFinish() override;
 
  private:
-  struct Probe {
-    char deviceId[QZW_SERVICE_DEVICE_ID_BYTES];
-    int32_t channel;
-    std::string shareId;  // empty for an own device
-  };
   int32_t ReadUnbindPage();
   // The probes of step 13 and the channels listed without one, read under
   // the device-list lock.
@@ -57,15 +64,18 @@ class IPCAppGetAllDevsForCloudStorageRecordTask : public IPCCloudServiceFanOutTa
   void CheckChannelService(IPCDEVICE* device, int32_t channel,
                            std::vector<QZWCloudStorageDevsWithEventRecord_s>* listedNow);
   void ProbeOwnDevice(IPCDEVICE* device, int32_t channel);
-  void AddProbe(const char* deviceId, int32_t channel, const char* shareId);
+  // 0, or IPC_ERR when the probe could not be listed.
+  int32_t AddProbe(const char* deviceId, int32_t channel, const char* shareId);
   int32_t SendProbes();
   int32_t PollProbes(int32_t step);
-  void AddDeviceWithRecord(const Probe& probe, int32_t unbound);
+  void AddDeviceWithRecord(const CommandGetEventRecord_s& probe, int32_t unbound);
   static void OwnRecord(QZWCloudStorageDevsWithEventRecord_s* out, IPCDEVICE* device, int32_t channel);
   void List(const QZWCloudStorageDevsWithEventRecord_s& record);
 
-  std::vector<QZWCloudStorageUnbindDevice_s> unbind;
-  std::vector<Probe> probes;
+  QZArrayList<QZWCloudStorageUnbindDevice_s> unbind;
+  QZArrayList<CommandGetEventRecord_s> probes;
   int32_t iPageStart = 0;
   int32_t iTotal = 0;
+  // 1 when a probe of step 13 could not be listed (found under the lock).
+  int32_t iProbeListFailed = 0;
 };

@@ -135,6 +135,37 @@ class GroupChangesReachDevices : public GroupHandlerTasks {
     return nullptr;
   }
 
+  // Home switched to mode 2, then 1: the recorder, its module document
+  // read, is told its own push on once (it was off) and every channel's
+  // message push and alarm as the tree holds them for the new mode.
+  void ExpectTheRecorderFollowsEachModeSwitch() {
+    IPCDEVICE* recorder = Capable(2);
+    ASSERT_NE(nullptr, recorder);
+    IPCDEVICE::Release(recorder);
+    const std::string device = grouphandlertest::Dev(2);
+    for (int mode : {2, 1}) {
+      SCOPED_TRACE(mode);
+      Mark();
+      uint32_t id = 0;
+      ASSERT_EQ(0, ctx->CloudReqUpdateModeForDeviceGroup(&id, "g-home", mode));
+      QZMESSAGE m = One(id);
+      ASSERT_EQ(0, m.iParam0) << TextOf(m);
+      // Mode 2 pushes the channels' messages while the recorder's own push
+      // is off; once on, it is not sent again.
+      EXPECT_EQ(mode == 2 ? 1u : 0u, Received("g202", "device_msg_push_info").size());
+      EXPECT_EQ(mode == 2 ? "on" : "", SetTo("g202", "msg_push", "device_msg_push_info"));
+      for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::string n = std::to_string(k + 1);
+        const int push = TreeSwitch("g-home", device, k, 0, mode);
+        const int alarm = TreeSwitch("g-home", device, k, 1, mode);
+        ASSERT_GE(push, 0);
+        EXPECT_EQ(push != 0 ? "on" : "off", SetTo("g202", "msg_push", ("chn" + n + "_msg_push_info").c_str()));
+        EXPECT_EQ(alarm != 0 ? "on" : "off", SetTo("g202", "msg_alarm", ("chn" + n + "_msg_alarm_info").c_str()));
+      }
+    }
+  }
+
   kit::DevicePeer devices_;
   e2e::Queue answers_;
   std::map<std::string, size_t> marks_;
@@ -232,31 +263,47 @@ TEST_F(GroupChangesReachDevices, AModeSwitchSetsTheCamerasSwitchesOfTheNewMode) 
 // tree holds them for that channel and the new mode, after its own
 // device-level push, which was off, is switched on.
 TEST_F(GroupChangesReachDevices, AModeSwitchSetsEachChannelOfTheRecorderAsTheTreeHoldsIt) {
-  IPCAPPCONTEXT* c = ctx.get();
-  IPCDEVICE* recorder = Capable(2);
-  ASSERT_NE(nullptr, recorder);
-  IPCDEVICE::Release(recorder);
-  const std::string device = grouphandlertest::Dev(2);
-  for (int mode : {2, 1}) {
-    SCOPED_TRACE(mode);
-    Mark();
-    uint32_t id = 0;
-    ASSERT_EQ(0, c->CloudReqUpdateModeForDeviceGroup(&id, "g-home", mode));
-    QZMESSAGE m = One(id);
-    ASSERT_EQ(0, m.iParam0) << TextOf(m);
-    // Mode 2 pushes the channels' messages while the recorder's own push
-    // is off; once on, it is not sent again.
-    EXPECT_EQ(mode == 2 ? "on" : "", SetTo("g202", "msg_push", "device_msg_push_info"));
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(k);
-      const std::string n = std::to_string(k + 1);
-      const int push = TreeSwitch("g-home", device, k, 0, mode);
-      const int alarm = TreeSwitch("g-home", device, k, 1, mode);
-      ASSERT_GE(push, 0);
-      EXPECT_EQ(push != 0 ? "on" : "off", SetTo("g202", "msg_push", ("chn" + n + "_msg_push_info").c_str()));
-      EXPECT_EQ(alarm != 0 ? "on" : "off", SetTo("g202", "msg_alarm", ("chn" + n + "_msg_alarm_info").c_str()));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRecorderFollowsEachModeSwitch());
+}
+
+// The same when the tree holds the recorder's channels apart (another
+// device's node between them) and out of channel order: the switch tells
+// the recorder once, each channel as its own node holds it.
+TEST_F(GroupChangesReachDevices, ARecorderWhoseChannelsTheTreeHoldsApartIsToldEachChannel) {
+  const std::string recorder = grouphandlertest::Dev(2);
+  IPCDeviceListContext* lists = ctx->GetDeviceListContext();
+  ASSERT_EQ(0, lists->LockGroups());
+  IPCGroupTreeNode* root = *lists->GetGroupTreeRoot(0);
+  IPCGroupTreeNode* home = root != nullptr ? root->FindGroup("g-home", false) : nullptr;
+  bool moved = home != nullptr;
+  // Behind the others in turn: the camera, then the recorder's channels 0
+  // and 2.
+  const struct {
+    std::string device;
+    int channel;
+  } toTheEnd[] = {{grouphandlertest::Dev(1), -2}, {recorder, 0}, {recorder, 2}};
+  for (const auto& n : toTheEnd) {
+    IPCGroupTreeNode* node = nullptr;
+    for (int32_t i = 0; moved && node == nullptr && i < home->ChildCount(); ++i) {
+      const IPCGroupDeviceInfo* d = home->ChildAt(i)->GetDeviceInfo();
+      if (d != nullptr && n.device == d->deviceId && (n.channel == -2 || d->channel == n.channel)) {
+        node = home->ChildAt(i);
+      }
     }
+    IPCGroupTreeNode* taken = node != nullptr ? home->FindChild(node) : nullptr;
+    moved = moved && taken != nullptr && home->AppendChild(taken) == 0;
   }
+  lists->UnlockGroups();
+  ASSERT_TRUE(moved) << Tree();
+  // The tree's lines name a device by its last three digits.
+  const std::string order = GroupPart(Tree(false), "g-home");
+  const size_t camera = order.find(grouphandlertest::Dev(1).substr(37) + "/");
+  const size_t first = order.find(recorder.substr(37) + "/0");
+  const size_t third = order.find(recorder.substr(37) + "/2");
+  ASSERT_LT(third, std::string::npos) << order;
+  ASSERT_LT(camera, first) << order;
+  ASSERT_LT(first, third) << order;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRecorderFollowsEachModeSwitch());
 }
 
 // An alarm-switch change of the active mode that turns a recorder's

@@ -25,7 +25,24 @@ namespace cloudalldevicetasks {
 
 using namespace alldevicekit;
 
-class CloudAllDeviceTasks : public CloudAllDeviceTest {};
+// A device no longer bound, and one no longer in the cloud list.
+const char kUnbound[] = "8200000000000000000000000000000000000007";
+const char kGone[] = "8000000000000000000000000000000000000099";
+
+class CloudAllDeviceTasks : public CloudAllDeviceTest {
+ protected:
+  // The cloud list loaded and the records listed, the counts of the date
+  // are asked: the task's result; *after the list it left.
+  QZMESSAGE CountsOfADate(const std::vector<QZWCloudStorageDevsWithEventRecord_s>& records,
+                          std::vector<QZWCloudStorageDevsWithEventRecord_s>* after) {
+    LoadCloudList();
+    EXPECT_EQ(Store()->SetDevsWithEventRecordList(records.data(), (int32_t)records.size(), 0), 0);
+    uint32_t id = 0;
+    QZMESSAGE m = Final(ctx->CloudReqGetDevsEventRecordNumForDate(&id, "2026-12-20"), id);
+    EXPECT_EQ(Store()->CopyDevsWithEventRecordList(after), (int32_t)records.size());
+    return m;
+  }
+};
 
 TEST_F(CloudAllDeviceTasks, TheServicesOfTheCloudDevicesGoToTheContextAfterOneRenewal) {
   ASSERT_NO_FATAL_FAILURE(LoadCloudList());
@@ -142,17 +159,11 @@ TEST_F(CloudAllDeviceTasks, ATimeOutAndACancelWithdrawWhatIsPending) {
 // ---- event counts of a date ----
 
 TEST_F(CloudAllDeviceTasks, TheEventCountsOfADateGoToTheBoundDevicesWithRecords) {
-  ASSERT_NO_FATAL_FAILURE(LoadCloudList());
-  const char kUnbound[] = "8200000000000000000000000000000000000007";
-  const char kGone[] = "8000000000000000000000000000000000000099";
-  std::vector<QZWCloudStorageDevsWithEventRecord_s> records = {
-      Listed(kCamera, 0, 0), Listed(kRecorder, 1, 0), Listed(kUnbound, 0, 1), Listed(kGone, 0, 0)};
-  ASSERT_EQ(Store()->SetDevsWithEventRecordList(records.data(), (int32_t)records.size(), 0), 0);
-  uint32_t id = 0;
-  QZMESSAGE m = Final(ctx->CloudReqGetDevsEventRecordNumForDate(&id, "2026-12-20"), id);
-  EXPECT_EQ(m.iParam0, 0);
   std::vector<QZWCloudStorageDevsWithEventRecord_s> after;
-  ASSERT_EQ(Store()->CopyDevsWithEventRecordList(&after), 4);
+  QZMESSAGE m = CountsOfADate(
+      {Listed(kCamera, 0, 0), Listed(kRecorder, 1, 0), Listed(kUnbound, 0, 1), Listed(kGone, 0, 0)}, &after);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(m.iParam0, 0);
   // 600 events of the camera that day, 250 of the recorder's channel 1;
   // the unbound device and one no longer in the cloud list are not asked.
   EXPECT_EQ(after[0].eventRecordNum, 600);
@@ -169,6 +180,22 @@ TEST_F(CloudAllDeviceTasks, TheEventCountsOfADateGoToTheBoundDevicesWithRecords)
   // One renewal of the token, one resend.
   EXPECT_EQ(RequestsOf("getBizToken").size(), 1u);
   EXPECT_EQ(asked.size(), 4u);
+}
+
+// Entries not asked (one no longer in the cloud list, an unbound one) in
+// front of and between the asked ones: each count still reaches its own
+// device channel, in the list's order.
+TEST_F(CloudAllDeviceTasks, EachCountOfADateReachesItsOwnEntryBehindEntriesNotAsked) {
+  const std::vector<QZWCloudStorageDevsWithEventRecord_s> records = {
+      Listed(kGone, 0, 0), Listed(kRecorder, 1, 0), Listed(kUnbound, 0, 1), Listed(kCamera, 0, 0)};
+  std::vector<QZWCloudStorageDevsWithEventRecord_s> after;
+  EXPECT_EQ(CountsOfADate(records, &after).iParam0, 0);
+  ASSERT_FALSE(HasFailure());
+  const int32_t counts[] = {-1, 250, -1, 600};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_STREQ(after[i].deviceId, records[i].deviceId) << i;
+    EXPECT_EQ(after[i].eventRecordNum, counts[i]) << after[i].deviceId;
+  }
 }
 
 TEST_F(CloudAllDeviceTasks, TheEventCountOfADateOfASharedChannelGoesUnderItsOwnerShare) {
