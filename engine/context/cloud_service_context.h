@@ -307,6 +307,21 @@ class CloudServiceContext {
   int32_t CopyVisitHistoryList(std::vector<QZWCloudStorageEvent_s>* out);
   // Appends the visit-history dates to out: 0, -1 for null.
   int32_t CopyVisitHistoryDates(std::vector<std::string>* out);
+
+  // The lists themselves, for a caller on the thread that fills them or
+  // one holding the lock: no lock is taken and nothing changes. Every other
+  // caller takes the copies above.
+  QZArrayList<QZWRingLog_s>* GetRingLogList() { return &ringHistory; }
+  QZArrayList<IPCVisitHistoryDate_s>* GetVisitHistoryDateList() { return &visitHistoryDates; }
+  QZArrayList<QZWCloudStorageEvent_s>* GetCloudStorageEventList() { return &visitHistoryEvents; }
+  QZArrayList<QZWVisitor_s>* GetVisitorList() { return &visitors; }
+  QZArrayList<QZWVisitor_s>* GetHistoryVisitorList() { return &historyVisitors; }
+  // Null for a type other than 0 or 1.
+  QZArrayList<QZWVisitor_s>* GetVisitorListForType(int32_t comparisonType) {
+    return comparisonType == 0 || comparisonType == 1 ? &visitorsOfType[comparisonType] : nullptr;
+  }
+  // The first voice-entry list when first is not 0, else the second.
+  QZArrayList<QZWCloudVoiceEntry_s>* GetCloudVoiceEntryList(int32_t first) { return &voiceEntries[first != 0 ? 1 : 0]; }
   // Empties every visitor, ring and voice list and the current visitor (at
   // logout the context goes; this is for a task that starts over).
   int32_t ClearPeopleRingsAndVoices();

@@ -245,4 +245,41 @@ TEST(CloudServicePeople, TheVisitAlarmAndTheCleanUp) {
   EXPECT_STREQ("", ctx.GetVisitorInfo().visitorId);
 }
 
+// The lists handed out as they are hold what the setters stored, each the
+// list its setter fills.
+TEST(CloudServicePeople, TheListsHandedOutAreTheOnesTheSettersFill) {
+  CloudServiceContext ctx;
+  const QZWVisitor_s page[] = {Visitor("a"), Visitor("b")};
+  ASSERT_EQ(0, ctx.MergeVisitorList(page, 2, 1));
+  ASSERT_EQ(0, ctx.MergeHistoryVisitorList(page + 1, 1, 1));
+  ASSERT_EQ(0, ctx.SetVisitorListForType(1, page, 1, 1));
+  const QZWRingLog_s rings[] = {Ring(5), Ring(6), Ring(7)};
+  ASSERT_EQ(0, ctx.SetRingHistoryList(rings, 3, 1));
+  QZWCloudVoiceEntry_s entry{};
+  strcpy(entry.fileId, "v");
+  ASSERT_EQ(0, ctx.SetCloudVoiceEntries(0, &entry, 1, 1));
+  QZWCloudStorageEvent_s event{};
+  ASSERT_EQ(0, ctx.SetVisitHistoryList(&event, 1, 1));
+  ASSERT_EQ(0, ctx.SetVisitHistoryDates({"2026-12-01", "2026-12-02"}));
+
+  ASSERT_EQ(2, ctx.GetVisitorList()->Count());
+  EXPECT_STREQ("b", ctx.GetVisitorList()->Get(1)->visitorId);
+  ASSERT_EQ(1, ctx.GetHistoryVisitorList()->Count());
+  EXPECT_STREQ("b", ctx.GetHistoryVisitorList()->Get(0)->visitorId);
+  EXPECT_EQ(0, ctx.GetVisitorListForType(0)->Count());
+  ASSERT_EQ(1, ctx.GetVisitorListForType(1)->Count());
+  EXPECT_EQ(nullptr, ctx.GetVisitorListForType(2));
+  EXPECT_EQ(nullptr, ctx.GetVisitorListForType(-1));
+  ASSERT_EQ(3, ctx.GetRingLogList()->Count());
+  EXPECT_EQ(7, ctx.GetRingLogList()->Get(2)->timestamp);
+  EXPECT_EQ(0, ctx.GetCloudVoiceEntryList(1)->Count());
+  ASSERT_EQ(1, ctx.GetCloudVoiceEntryList(0)->Count());
+  EXPECT_STREQ("v", ctx.GetCloudVoiceEntryList(0)->Get(0)->fileId);
+  EXPECT_EQ(1, ctx.GetCloudStorageEventList()->Count());
+  EXPECT_EQ(2, ctx.GetVisitHistoryDateList()->Count());
+  // The list of rings is the one the clean-up empties.
+  ASSERT_EQ(0, ctx.ClearRingHistoryList());
+  EXPECT_EQ(0, ctx.GetRingLogList()->Count());
+}
+
 }  // namespace cloudservicepeople
