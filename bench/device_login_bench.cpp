@@ -12,13 +12,15 @@
 //
 // The stand-in device is a Python program whose own cost per exchange hides
 // much of the engine's; BM_LoginAndGetFixedPeer runs the same pair against
-// a fixed-reply C++ peer on loopback (the test kit's HTTP responder) that
-// answers the engine's recorded bodies with the stand-in's recorded
-// replies, the engine and libcurl (a connection per request, and one kept)
-// against it, pair by pair, with the peer's own cost per request beside.
+// a fixed-reply C++ peer on loopback (fixed_reply_peer.h: one epoll thread,
+// which can have a core of its own) that answers the engine's recorded
+// bodies with the stand-in's recorded replies, the engine and libcurl (a
+// connection per request, and one kept) against it, pair by pair, with the
+// peer's own cost per request and where each pair's time went beside.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_latency.h"
+#include "bench/fixed_reply_peer.h"
 #include "bench/login_bench_kit.h"
 #include "engine/comm/qzwcomm_types.h"
 #include "engine/context/ipc_device_list_context.h"
@@ -36,7 +39,6 @@
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/ipc_base_device_task.h"
 #include "tests/kit/peers/device_peer.h"
-#include "tests/kit/peers/http_responder.h"
 
 namespace {
 
@@ -274,25 +276,25 @@ bool RecordReplies(const Recorded& bodies, Replies* out) {
   return ok && out->get.find("\"dev_alias\"") != std::string::npos;
 }
 
-kit::HttpReply JsonReply(const std::string& body) {
-  kit::HttpReply r;
-  r.headers.push_back({"Content-Type", "application/json"});
-  r.body = body;
-  return r;
-}
-
 // The fixed-reply peer with the listed device pointed at it, made once a
 // run (repetitions reuse it, so the device's session stays with it); null
-// when it cannot be made.
+// when it cannot be made. Its thread goes on the core ORVEX_BENCH_PEER_CPU
+// names (run the benchmark itself on others, e.g. taskset -c 12-13 with
+// ORVEX_BENCH_PEER_CPU=14), so that the peer's work never waits for the
+// engine's threads nor they for it.
 struct FixedPeer {
   Recorded bodies;
   Replies replies;
-  std::string getPath;
-  kit::HttpResponder http;
+  benchpeer::FixedReplyPeer http;
   int port = 0;
   int64_t deviceId = kFirstId + kDevices;
   IPCDEVICE* device = nullptr;
 };
+
+int PeerCpu() {
+  const char* cpu = getenv("ORVEX_BENCH_PEER_CPU");
+  return cpu != nullptr && *cpu != '\0' ? atoi(cpu) : -1;
+}
 
 FixedPeer* TheFixedPeer() {
   static std::unique_ptr<FixedPeer> made;
@@ -301,21 +303,32 @@ FixedPeer* TheFixedPeer() {
   tried = true;
   std::unique_ptr<FixedPeer> p(new FixedPeer());
   if (!EnginePair() || !LastPair(Name(0), &p->bodies) || !RecordReplies(p->bodies, &p->replies)) return nullptr;
-  p->getPath = "/stok=" + p->replies.token + "/ds";
-  FixedPeer* f = p.get();
-  p->http.OnAny([f](const kit::HttpRequestSeen& r) {
-    if (r.path == "/" && r.body == f->bodies.challenge) return JsonReply(f->replies.challenge);
-    if (r.path == "/" && r.body == f->bodies.login) return JsonReply(f->replies.login);
-    if (r.path == f->getPath && r.body == f->bodies.get) return JsonReply(f->replies.get);
-    kit::HttpReply refused;
-    refused.status = 404;
-    return refused;
-  });
-  p->port = p->http.StartPlain();
+  const char kJson[] = "application/json";
+  p->http.Add("/", p->bodies.challenge, kJson, p->replies.challenge);
+  p->http.Add("/", p->bodies.login, kJson, p->replies.login);
+  p->http.Add("/stok=" + p->replies.token + "/ds", p->bodies.get, kJson, p->replies.get);
+  p->port = p->http.Start(PeerCpu());
   if (p->port <= 0 || S().ListAt(p->port, p->deviceId) == nullptr) return nullptr;
   p->device = S().records.back();
   made = std::move(p);
   return made.get();
+}
+
+// Where a pair's time goes, in ns: from its start to the first request's
+// arrival at the peer, from each arrival to the next, and from the last to
+// the pair's end; false when the peer did not see three requests.
+bool AddGaps(int64_t start, int64_t end, const std::vector<int64_t>& at, std::vector<std::vector<int64_t>>* gaps) {
+  if (at.size() != 3) return false;
+  for (size_t g = 0; g <= at.size(); ++g) (*gaps)[g].push_back((g < at.size() ? at[g] : end) - (g == 0 ? start : at[g - 1]));
+  return true;
+}
+
+void SetGapCounters(benchmark::State& state, const char* side, std::vector<std::vector<int64_t>>* gaps) {
+  for (size_t g = 0; g < gaps->size(); ++g) {
+    char name[48];
+    snprintf(name, sizeof(name), "%s_gap%zu_median_us", side, g);
+    state.counters[name] = benchlat::Summarise((*gaps)[g]).medianUs;
+  }
 }
 
 void BM_LoginAndGetFixedPeer(benchmark::State& state) {
@@ -326,16 +339,39 @@ void BM_LoginAndGetFixedPeer(benchmark::State& state) {
   const int port = fixed->port;
   IPCDEVICE* device = fixed->device;
   const int64_t fixedId = fixed->deviceId;
+  std::vector<std::vector<int64_t>> engineGaps(4), keptGaps(4);
+  bool gapsOk = true;
   auto enginePair = [&] { return EnginePairOn(device, fixedId); };
   CURL* h = curl_easy_init();
   curl_slist* headers = JsonHeaders();
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   PairTimes times;
-  bool failed = !enginePair();
-  for (auto _ : state) failed = failed || !TimePairs(enginePair, h, headers, base, bodies, &times);
+  bool failed = !enginePair() || !CurlPair(h, headers, base, bodies, false);
+  fixed->http.TakeArrivals();
+  const int64_t answered0 = fixed->http.Answered(), own0 = fixed->http.OwnNs(), missed0 = fixed->http.Missed();
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs && !failed; ++i) {
+      int64_t t0 = benchlat::NowNs();
+      failed = !enginePair();
+      int64_t t1 = benchlat::NowNs();
+      gapsOk = AddGaps(t0, t1, fixed->http.TakeArrivals(), &engineGaps) && gapsOk;
+      failed = failed || !CurlPair(h, headers, base, bodies, true);
+      int64_t t2 = benchlat::NowNs();
+      fixed->http.TakeArrivals();
+      failed = failed || !CurlPair(h, headers, base, bodies, false);
+      int64_t t3 = benchlat::NowNs();
+      gapsOk = AddGaps(t2, t3, fixed->http.TakeArrivals(), &keptGaps) && gapsOk;
+      times.ours.push_back(t1 - t0);
+      times.fresh.push_back(t2 - t1);
+      times.kept.push_back(t3 - t2);
+    }
+  }
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
-  if (failed) return state.SkipWithError("a login or get against the fixed-reply peer failed");
+  if (failed || fixed->http.Missed() != missed0) {
+    return state.SkipWithError("a login or get against the fixed-reply peer failed");
+  }
+  const int64_t answered = fixed->http.Answered() - answered0, own = fixed->http.OwnNs() - own0;
   benchlat::Stats a = benchlat::Summarise(times.ours), f = benchlat::Summarise(times.fresh),
                   k = benchlat::Summarise(times.kept);
   state.counters["engine_median_us"] = a.medianUs;
@@ -345,11 +381,16 @@ void BM_LoginAndGetFixedPeer(benchmark::State& state) {
   state.counters["curl_kept_median_us"] = k.medianUs;
   state.counters["curl_kept_min_us"] = k.minUs;
   state.counters["curl_kept_max_us"] = k.maxUs;
-  // The peer's own cost per request is at most libcurl's kept-connection
-  // time per request (three requests a pair).
-  state.counters["peer_per_request_us"] = k.medianUs / 3.0;
+  // The peer's own work per request (its accepts counted in), and the
+  // bound libcurl's whole kept exchange per request sets on it.
+  state.counters["peer_own_per_request_us"] = answered > 0 ? (double)own / (double)answered / 1000.0 : 0.0;
+  state.counters["peer_per_request_bound_us"] = k.medianUs / 3.0;
   state.counters["median_ratio_kept"] = k.medianUs > 0 ? a.medianUs / k.medianUs : 0.0;
   state.counters["median_ratio_fresh"] = f.medianUs > 0 ? a.medianUs / f.medianUs : 0.0;
+  if (gapsOk) {
+    SetGapCounters(state, "engine", &engineGaps);
+    SetGapCounters(state, "kept", &keptGaps);
+  }
 }
 
 void BM_HundredLogins(benchmark::State& state) {

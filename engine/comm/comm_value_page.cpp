@@ -74,18 +74,56 @@ CommValuePageBlock* CommValuePage::PageByNumber(int32_t number) {
 
 void CommValuePage::IndexAdd(const CommValuePageBlock* page, const CommValue* slot) {
   if (!indexOn_ || slot->iCommID < 0) return;
-  index_.Add(CommValueIndex::HashOf(slot->iCommID, &slot->tag),
-             CommValueIndex::Ref(page->number, (int32_t)(slot - page->slots)));
+  const uint32_t ref = CommValueIndex::Ref(page->number, (int32_t)(slot - page->slots));
+  index_.Add(CommValueIndex::HashOf(slot->iCommID, &slot->tag), ref);
+  auto made = spans_.emplace(slot->iCommID, CommSpan{0, ref});
+  CommSpan& span = made.first->second;
+  ++span.count;
+  if (ref < span.first) span.first = ref;
 }
 
 void CommValuePage::IndexRemove(const CommValuePageBlock* page, const CommValue* slot) {
   if (!indexOn_ || slot->iCommID < 0) return;
   index_.Remove(CommValueIndex::HashOf(slot->iCommID, &slot->tag),
                 CommValueIndex::Ref(page->number, (int32_t)(slot - page->slots)));
+  // The span's start stays a bound: no slot of the comm lies before it.
+  auto it = spans_.find(slot->iCommID);
+  if (it != spans_.end() && --it->second.count <= 0) spans_.erase(it);
+}
+
+void CommValuePage::IndexIfLarge() {
+  if (!indexOn_ && (firstPage.next != nullptr || firstPage.used > kWalkedSlots)) {
+    indexOn_ = true;
+    RebuildIndex();
+  }
+}
+
+CommValue* CommValuePage::NextOfComm(int32_t commId, CommValuePageBlock** page, int32_t* slot) {
+  for (; *page != nullptr; *page = (*page)->next, *slot = 0) {
+    for (; *slot < (*page)->used; ++*slot) {
+      if ((*page)->slots[*slot].iCommID == commId) return &(*page)->slots[*slot];
+    }
+  }
+  return nullptr;
+}
+
+bool CommValuePage::CommStart(int32_t commId, CommValuePageBlock** page, int32_t* slot, int32_t* count) {
+  IndexIfLarge();
+  *page = &firstPage;
+  *slot = 0;
+  *count = -1;
+  if (commId < 0 || !indexOn_) return true;
+  auto it = spans_.find(commId);
+  if (it == spans_.end()) return false;
+  *page = PageByNumber(CommValueIndex::RefPage(it->second.first));
+  *slot = CommValueIndex::RefSlot(it->second.first);
+  *count = it->second.count;
+  return *page != nullptr;
 }
 
 void CommValuePage::RebuildIndex() {
   index_.Clear();
+  spans_.clear();
   if (!indexOn_) return;
   for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
     for (int32_t i = 0; i < page->used; i++) IndexAdd(page, &page->slots[i]);
@@ -219,10 +257,7 @@ CommValue* CommValuePage::FindSlot(int32_t commId, const Tag* tag, CommValuePage
   if (!tag) return nullptr;
   CommValuePageBlock* found = nullptr;
   CommValue* slot = nullptr;
-  if (!indexOn_ && (firstPage.next != nullptr || firstPage.used > kWalkedSlots)) {
-    indexOn_ = true;
-    RebuildIndex();
-  }
+  IndexIfLarge();
   if (commId >= 0 && indexOn_) {
     uint32_t ref = index_.FindFirst(CommValueIndex::HashOf(commId, tag), [&](uint32_t r) {
       CommValuePageBlock* page = PageByNumber(CommValueIndex::RefPage(r));
@@ -320,10 +355,14 @@ int32_t CommValuePage::GetSubkeyInstanceIdx(int32_t commId, int32_t* out, const 
 
 int32_t CommValuePage::GetCommIndex(int32_t commId) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  for (CommValuePageBlock* page = &firstPage; page; page = page->next) {
-    for (int32_t i = 0; i < page->used; i++) {
-      if (page->slots[i].iCommID == commId) return page->slots[i].tag.iCommIdx;
-    }
+  CommValuePageBlock* page = nullptr;
+  int32_t index = 0;
+  int32_t count = 0;
+  CommValue* slot = CommStart(commId, &page, &index, &count) ? NextOfComm(commId, &page, &index) : nullptr;
+  if (slot != nullptr) {
+    // The first slot found is where the next look starts.
+    if (count > 0) spans_[commId].first = CommValueIndex::Ref(page->number, index);
+    return slot->tag.iCommIdx;
   }
   if (iLogLevel > 2)
     QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, Can not get comm index, commID = %d\n", (void*)this, commId);

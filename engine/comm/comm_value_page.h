@@ -5,7 +5,10 @@
 //
 // Finds go through an index of the stored values (comm id and tag), so a
 // take costs the same however many values are stored; the value found is
-// still the first in page order. Expiry is kept in whole seconds and read
+// still the first in page order. The same index keeps, per comm id, how
+// many slots hold it and a slot before which none does, so the questions
+// asked of one comm id (its comm index, its values counted) visit the
+// span of that comm's slots, not the values other comms left behind. Expiry is kept in whole seconds and read
 // from the coarse wall clock, once per operation.
 //
 // Threads: request threads store and the comm executor reads (request page),
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "engine/comm/comm_value_index.h"
 
@@ -100,6 +104,10 @@ class CommValuePage {
   int32_t GetSubkeyInstanceIdx(int32_t commId, int32_t* out, const Tag* tag);
   // The comm index of the first slot holding commId, or -1.
   int32_t GetCommIndex(int32_t commId);
+  // Calls visit(const CommValue*) for every slot holding commId, in page
+  // order, with the lock held; visit must not change the store.
+  template <typename Visit>
+  void ForEachOfComm(int32_t commId, Visit visit);
 
   // Frees every slot of commId; always -1.
   int32_t RemoveComm(int32_t commId);
@@ -136,6 +144,14 @@ class CommValuePage {
   void IndexAdd(const CommValuePageBlock* page, const CommValue* slot);
   void IndexRemove(const CommValuePageBlock* page, const CommValue* slot);
   void RebuildIndex();
+  // Turns the index on once the store holds more than a few slots.
+  void IndexIfLarge();
+  // The next slot holding commId at or after (*page, *slot) in page order,
+  // the position moved onto it; null when there is none.
+  static CommValue* NextOfComm(int32_t commId, CommValuePageBlock** page, int32_t* slot);
+  // Where a walk for commId may start (the first page's first slot when
+  // the comm id is not tracked); false when the index knows it holds none.
+  bool CommStart(int32_t commId, CommValuePageBlock** page, int32_t* slot, int32_t* count);
   CommValuePageBlock* PageByNumber(int32_t number);
   // Takes a number of size bytes into out (may be null); 0 or -1.
   int32_t TakeNumber(int32_t commId, void* out, size_t size, const Tag* tag);
@@ -149,6 +165,13 @@ class CommValuePage {
   // never pays for it.
   CommValueIndex index_;
   bool indexOn_ = false;
+  // Per comm id of 0 or more, while the index is on: the slots holding it
+  // and a reference (CommValueIndex::Ref) no slot of it lies before.
+  struct CommSpan {
+    int32_t count;
+    uint32_t first;
+  };
+  std::unordered_map<int32_t, CommSpan> spans_;
   // Allocation cursor. Every slot before it (in page order) is in use and
   // holds a value that expires no earlier than cursorMinExpiry_, so the
   // first free or expired slot lies at or after it until that moment. A
@@ -159,6 +182,20 @@ class CommValuePage {
   int32_t cursorSlot_ = 0;
   int64_t cursorMinExpiry_ = INT64_MAX;
 };
+
+template <typename Visit>
+void CommValuePage::ForEachOfComm(int32_t commId, Visit visit) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  CommValuePageBlock* page = nullptr;
+  int32_t slot = 0;
+  int32_t left = 0;  // slots still to visit, -1 when not counted
+  if (!CommStart(commId, &page, &slot, &left)) return;
+  for (CommValue* v = NextOfComm(commId, &page, &slot); v != nullptr && left != 0;
+       ++slot, v = NextOfComm(commId, &page, &slot)) {
+    visit(static_cast<const CommValue*>(v));
+    if (left > 0) --left;
+  }
+}
 
 // A walk over every slot of every page that has held a value, free or not,
 // in page order (slots never used hold nothing a walker looks for). It holds

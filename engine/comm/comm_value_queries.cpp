@@ -39,7 +39,7 @@ bool SlotMatches(const CommValue* slot, int32_t commId, int32_t commIdx, const C
   return s != nullptr && strcmp(s->acName, f.key) == 0;
 }
 
-// Walks the page once; every matching slot's instance goes to out while
+// Visits the comm id's slots once; every matching slot's instance goes to out while
 // there is room. The number of matches, or -1 when the named comm is unknown.
 int32_t CountValues(CommValuePage* page, int32_t commId, const CountFilter& f, int32_t* out, int32_t capacity,
                     const CommConfig* config) {
@@ -50,14 +50,11 @@ int32_t CountValues(CommValuePage* page, int32_t commId, const CountFilter& f, i
     if (commIdx < 0) return -1;
   }
   int32_t n = 0;
-  CommPageWalk walk;
-  walk.PageWalkBegin(page);
-  for (CommValue* slot = walk.PageWalkCurrent(); slot != nullptr; walk.PageWalkNext(), slot = walk.PageWalkCurrent()) {
-    if (!SlotMatches(slot, commId, commIdx, f, config)) continue;
+  page->ForEachOfComm(commId, [&](const CommValue* slot) {
+    if (!SlotMatches(slot, commId, commIdx, f, config)) return;
     if (out != nullptr && n < capacity) out[n] = slot->tag.iInstanceIdx;
     ++n;
-  }
-  walk.PageWalkEnd();
+  });
   return n;
 }
 

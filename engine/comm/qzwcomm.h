@@ -307,6 +307,9 @@ class QZWCOMMUNICATION {
   // failure.
   void SetVerifiedTlsOnly(int on) { verifiedTlsOnly.store(on != 0 ? 1 : 0); }
   int Tick();
+  // Tick with the monotonic ms the caller read: the executor reads the
+  // clock once a pass, not once for every engine it ticks.
+  int TickAt(uint64_t nowMs);
   int MethodExecuteStateMachine(CommMethod* method);
   int MethodExecuteSend(CommMethod* method, char* buffer);
   int MethodExecuteRecv(CommMethod* method);
@@ -636,7 +639,7 @@ class QZWCOMMUNICATION {
   int32_t tidied = 0;
   // Sweeps expired values, pool clients and queue blocks at most every
   // QZWCOMM_TIDY_PERIOD_MS: their lifetimes are seconds long.
-  void TidyWhenDue();
+  void TidyWhenDue(uint64_t nowMs);
 
   std::atomic<QZTASKEXECUTOR*> wakeTarget{nullptr};
   CommMethod* currentMethod;  // the method run alone, or the push method being sent

@@ -128,7 +128,17 @@ int32_t QZWCOMMEXECUTOR::Pass(int (QZWCOMMUNICATION::*step)()) {
 }
 
 int32_t QZWCOMMEXECUTOR::Execute() {
-  int32_t r = Pass(&QZWCOMMUNICATION::Tick);
+  int32_t r = 0;
+  {
+    // One clock reading serves the whole pass: a pass walks every engine
+    // of the process, most of them idle.
+    UtilMutexHold hold(&lock);
+    llLastPassUs = (int64_t)PlatClockMonotonicUs();
+    const uint64_t nowMs = (uint64_t)llLastPassUs / 1000;
+    for (int32_t i = 0; i < iCommSlots; ++i) {
+      if (ppComm[i] != nullptr) ppComm[i]->TickAt(nowMs);
+    }
+  }
   // The round's push pass runs only with a tick period: a push method this
   // pass took, or a channel that opened since, brings it back for this
   // very round.

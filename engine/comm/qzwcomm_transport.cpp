@@ -75,8 +75,7 @@ int QZWCOMMUNICATION::SetProtocol(int protocol, int oneAtATimeFlag) {
 // ---------------------------------------------------------------------------
 // The cycle
 
-void QZWCOMMUNICATION::TidyWhenDue() {
-  uint64_t now = PlatClockMonotonicMs();
+void QZWCOMMUNICATION::TidyWhenDue(uint64_t now) {
   // A clock set back (by hand, in tests) tidies at once.
   if (tidied != 0 && now >= lastTidyMs && now - lastTidyMs < QZWCOMM_TIDY_PERIOD_MS) return;
   tidied = 1;
@@ -87,8 +86,10 @@ void QZWCOMMUNICATION::TidyWhenDue() {
   ExpireQueues();
 }
 
-int QZWCOMMUNICATION::Tick() {
-  TidyWhenDue();
+int QZWCOMMUNICATION::Tick() { return TickAt(PlatClockMonotonicMs()); }
+
+int QZWCOMMUNICATION::TickAt(uint64_t nowMs) {
+  TidyWhenDue(nowMs);
 
   if (oneAtATime != 0) {
     // Nothing queued: no look for a submitted method (the queueing wakes

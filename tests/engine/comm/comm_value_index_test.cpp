@@ -2,7 +2,8 @@
 // expiry and sweeps, a find gives what a walk of the slots in page order
 // gives (the first slot holding the comm id and tag), across pages, for
 // values stored twice, for negative comm ids, and before and after the
-// store is large enough to be indexed.
+// store is large enough to be indexed; and the questions asked of a comm id
+// alone (its comm index, the slots holding it) answer as such a walk does.
 #include <gtest/gtest.h>
 #include <stdint.h>
 
@@ -31,6 +32,16 @@ CommValue* WalkFind(CommValuePage* page, int32_t commId, const Tag& t) {
   return nullptr;
 }
 
+// The slots holding the comm id, in page order, by a walk.
+std::vector<const CommValue*> WalkComm(CommValuePage* page, int32_t commId) {
+  std::vector<const CommValue*> out;
+  CommPageWalk walk;
+  for (walk.PageWalkBegin(page); walk.PageWalkCurrent() != nullptr; walk.PageWalkNext()) {
+    if (walk.PageWalkCurrent()->iCommID == commId) out.push_back(walk.PageWalkCurrent());
+  }
+  return out;
+}
+
 class CommValueIndexTest : public ::testing::Test {
  protected:
   void TearDown() override { PlatClockSetWallOffsetMs(0); }
@@ -41,9 +52,17 @@ class CommValueIndexTest : public ::testing::Test {
   // Every comm id and tag of the small universe the steps use.
   void ExpectFindsAsWalks(const char* when) {
     for (int32_t id = -1; id <= 3; ++id) {
+      std::vector<const CommValue*> walked = WalkComm(&page_, id);
+      std::vector<const CommValue*> visited;
+      page_.ForEachOfComm(id, [&visited](const CommValue* v) { visited.push_back(v); });
+      EXPECT_EQ(walked, visited) << when << ": the slots of id " << id;
+      EXPECT_EQ(walked.empty() ? -1 : walked.front()->tag.iCommIdx, page_.GetCommIndex(id))
+          << when << ": the comm index of id " << id;
+    }
+    for (int32_t id = -1; id <= 3; ++id) {
       for (int32_t key = 0; key < 6; ++key) {
         for (int32_t instance = -1; instance < 2; ++instance) {
-          Tag t{1, key, key % 2 == 0 ? -1 : 0, instance, -1, -1, -1};
+          Tag t{key % 3, key, key % 2 == 0 ? -1 : 0, instance, -1, -1, -1};
           CommValue* expected = WalkFind(&page_, id, t);
           EXPECT_EQ(expected, page_.FindValue(id, &t)) << when << ": id " << id << " key " << key << " at "
                                                        << instance;
@@ -63,7 +82,9 @@ TEST_F(CommValueIndexTest, FindsAgreeWithAWalkThroughEveryKindOfChange) {
   for (int round = 0; round < 1500; ++round) {
     int32_t id = pick(5) - 1;
     int32_t key = pick(6);
-    Tag t{1, key, key % 2 == 0 ? -1 : 0, pick(3) - 1, -1, -1, -1};
+    // The comm index varies with the key, so that which slot of a comm id
+    // comes first decides its comm index.
+    Tag t{key % 3, key, key % 2 == 0 ? -1 : 0, pick(3) - 1, -1, -1, -1};
     switch (pick(10)) {
       case 0:
       case 1:
@@ -95,7 +116,7 @@ TEST_F(CommValueIndexTest, FindsAgreeWithAWalkThroughEveryKindOfChange) {
         }
         break;
     }
-    if (round % 50 == 0) ExpectFindsAsWalks(("round " + std::to_string(round)).c_str());
+    if (round % 10 == 0) ExpectFindsAsWalks(("round " + std::to_string(round)).c_str());
   }
   ExpectFindsAsWalks("the end");
 }
