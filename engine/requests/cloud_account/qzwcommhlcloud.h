@@ -339,7 +339,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // elements that are no objects skipped; the permission only for a device
   // not deleted. The read's code of "result" (0 for a result that is no
   // array: nothing added).
-  int OnGetBasicInfos(int commId, std::vector<QZWVMSPlayingDeviceInfo_s>* list, const char* organization);
+  int OnGetBasicInfos(int commId, QZArrayList<QZWPlayingDeviceBasicInfo_s>* list, const char* organization);
   // ---- end VMS device lists of regions and sites ----
   // The tree of "subs" of "result" walked depth first (each node before its
   // subtree, at most QZW_VMS_TREE_DEPTH_MAX levels): the nodes, the cameras
