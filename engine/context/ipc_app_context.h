@@ -2855,7 +2855,7 @@ class IPCAPPCONTEXT {
   int32_t GetOnboardConnectStatus(int32_t* status);
   // macText: IPC_MAC_TEXT_BYTES.
   int32_t GetOnboardReply(int32_t* word, int32_t* waitMs, char* macText);
-  int32_t GetOnboardWifiList(struct WifiApInfo* out, int32_t capacity, int32_t* count);
+  int32_t GetOnboardWifiList(struct QZWOnboardWifiInfo* out, int32_t capacity, int32_t* count);
   int32_t GetOnboardDeviceState(int32_t* online, int32_t* state, int32_t* kind, int32_t* subType);
   int32_t GetOnboardDevicePassword(char* out, size_t size);
   int32_t SetOnboardDevicePassword(const char* password);
@@ -2874,11 +2874,11 @@ class IPCAPPCONTEXT {
   // Request functions (engine/tasks/onboarding/ipc_app_context_onboard_requests.cpp).
   int32_t DevReqOnboardGetWanStatus(uint32_t* outId);
   int32_t DevReqOnboardScanWifi(uint32_t* outId);
-  int32_t DevReqOnboardSendWifiInfo(uint32_t* outId, const struct WifiApInfo* entry);
+  int32_t DevReqOnboardSendWifiInfo(uint32_t* outId, const struct QZWOnboardWifiInfo* entry);
   int32_t DevReqOnboardStopScan(uint32_t* outId);
   int32_t DevReqOnboardModifyDevName(uint32_t* outId, const char* name);
   int32_t DevReqOnboardModifyDistance(uint32_t* outId, int32_t autoDistance, int32_t ackNumber);
-  int32_t DevReqOnboardConnectWifi(uint32_t* outId, const struct WifiApInfo* entry);
+  int32_t DevReqOnboardConnectWifi(uint32_t* outId, const struct QZWOnboardWifiInfo* entry);
   int32_t DevReqOnboardLogin(uint32_t* outId, const char* user, const char* password, int32_t useDefault);
   int32_t DevReqOnboardModifyIp(uint32_t* outId, const char* address, const char* netmask, int32_t deviceFlag,
                                 const IPCDeviceId* id);

@@ -100,7 +100,7 @@ int32_t IPCAPPCONTEXT::GetOnboardReply(int32_t* word, int32_t* waitMs, char* mac
   return 0;
 }
 
-int32_t IPCAPPCONTEXT::GetOnboardWifiList(WifiApInfo* out, int32_t capacity, int32_t* count) {
+int32_t IPCAPPCONTEXT::GetOnboardWifiList(QZWOnboardWifiInfo* out, int32_t capacity, int32_t* count) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   return onboard != nullptr ? onboard->GetScannedWifiList(out, capacity, count) : IPC_ERR;
 }
@@ -142,7 +142,7 @@ int32_t IPCAPPCONTEXT::CheckOnboardSsid(const char* value, char* messageOut) {
 int32_t IPCAPPCONTEXT::CheckOnboardWifiPassword(const char* password, int32_t encryption, char* messageOut) {
   IPCONBOARDCONTEXT* onboard = GetOnboardContext();
   if (onboard == nullptr || password == nullptr) return IPC_ERR;
-  WifiApInfo entry{};
+  QZWOnboardWifiInfo entry{};
   if (UtilCopyWholeText(entry.password, sizeof(entry.password), password) != 0) return IPC_ERR_ARGUMENT;
   entry.encryption = encryption;
   int32_t r = onboard->CheckConnectPasswordByType(&entry, messageOut);

@@ -26,7 +26,7 @@ void OnboardWipe(char* text, size_t size) {
   for (size_t i = 0; i < size; ++i) p[i] = 0;
 }
 
-bool OnboardSameAccessPoint(const WifiApInfo& a, const WifiApInfo& b) {
+bool OnboardSameAccessPoint(const QZWOnboardWifiInfo& a, const QZWOnboardWifiInfo& b) {
   return a.bssid == b.bssid && strncmp(a.ssid, b.ssid, sizeof(a.ssid)) == 0;
 }
 
@@ -135,58 +135,56 @@ int32_t IPCONBOARDCONTEXT::GetDeviceMacText(char* out) { return IPCUtils::MacToT
 
 // ---- the scanned list ----
 
-int32_t IPCONBOARDCONTEXT::AddScannedWifiList(int32_t count, const WifiApInfo* entries) {
-  if (count <= 0 || entries == nullptr) return scannedCount;
+int32_t IPCONBOARDCONTEXT::AddScannedWifiList(int32_t count, const QZWOnboardWifiInfo* entries) {
+  if (count <= 0 || entries == nullptr) return scanned.Count();
   int32_t dropped = 0;
   for (int32_t i = 0; i < count; ++i) {
     bool held = false;
-    for (int32_t k = 0; k < scannedCount && !held; ++k) held = OnboardSameAccessPoint(scanned[k], entries[i]);
+    for (int32_t k = 0; k < scanned.Count() && !held; ++k) held = OnboardSameAccessPoint(*scanned.Get(k), entries[i]);
     if (held) continue;
-    if (scannedCount >= IPC_ONBOARD_SCAN_CAPACITY) {
-      ++dropped;
-      continue;
-    }
-    scanned[scannedCount++] = entries[i];
+    if (scanned.Count() >= IPC_ONBOARD_SCAN_CAPACITY || scanned.AppendCopy(entries[i]) != 0) ++dropped;
   }
   if (dropped > 0) {
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_NOTICE, "IPCONBOARDCONTEXT:: %d scanned networks beyond the list's %d dropped\n",
            dropped, IPC_ONBOARD_SCAN_CAPACITY);
   }
-  SortScannedWifiList(scanned, scannedCount);
-  return scannedCount;
+  SortScannedWifiList(&scanned);
+  return scanned.Count();
 }
 
-int32_t IPCONBOARDCONTEXT::GetScannedWifiList(WifiApInfo* out, int32_t capacity, int32_t* count) {
+int32_t IPCONBOARDCONTEXT::GetScannedWifiList(QZWOnboardWifiInfo* out, int32_t capacity, int32_t* count) {
   QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_DEBUG, "IPCONBOARDCONTEXT:: Onboard GetScanedWifiInfoList enter\n");
   if (out == nullptr || count == nullptr || capacity < 0) return IPC_ERR;
   std::lock_guard<std::mutex> guard(lock);
-  int32_t n = scannedCount < capacity ? scannedCount : capacity;
-  for (int32_t i = 0; i < n; ++i) out[i] = scanned[i];
+  int32_t n = scanned.Count() < capacity ? scanned.Count() : capacity;
+  for (int32_t i = 0; i < n; ++i) out[i] = *scanned.Get(i);
   *count = n;
   return 0;
 }
 
 int32_t IPCONBOARDCONTEXT::GetScannedWifiCount() {
   std::lock_guard<std::mutex> guard(lock);
-  return scannedCount;
+  return scanned.Count();
 }
 
 int32_t IPCONBOARDCONTEXT::ClearScannedWifiList() {
-  for (int32_t i = 0; i < scannedCount; ++i) OnboardWipe(scanned[i].password, sizeof(scanned[i].password));
-  scannedCount = 0;
+  // The keys are wiped before the list lets their records go.
+  for (int32_t i = 0; i < scanned.Count(); ++i) {
+    QZWOnboardWifiInfo* entry = scanned.Get(i);
+    OnboardWipe(entry->password, sizeof(entry->password));
+  }
+  scanned.Clear();
   return 0;
 }
 
-void IPCONBOARDCONTEXT::SortScannedWifiList(WifiApInfo* entries, int32_t count) {
+void IPCONBOARDCONTEXT::SortScannedWifiList(QZArrayList<QZWOnboardWifiInfo>* list) {
   // The scan reply carries no tag text, so signal strength alone orders
   // the list; equal entries may change places.
-  if (entries == nullptr) return;
-  for (int32_t i = 0; i < count; ++i) {
-    for (int32_t j = i + 1; j < count; ++j) {
-      if (entries[i].rssi >= entries[j].rssi) continue;
-      WifiApInfo t = entries[i];
-      entries[i] = entries[j];
-      entries[j] = t;
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    for (int32_t j = i + 1; j < list->Count(); ++j) {
+      if (list->Get(i)->rssi >= list->Get(j)->rssi) continue;
+      list->Swap(i, j);
     }
   }
 }
@@ -235,7 +233,7 @@ int32_t IPCONBOARDCONTEXT::CheckConnectPassword(const char* value, char* out) {
   return comm->ValidateGroupChar(value, "ssid", "connect", "onboarding", out);
 }
 
-int32_t IPCONBOARDCONTEXT::CheckConnectPasswordByType(const WifiApInfo* entry, char* messageOut) {
+int32_t IPCONBOARDCONTEXT::CheckConnectPasswordByType(const QZWOnboardWifiInfo* entry, char* messageOut) {
   QZWCOMMHLIPC* ipc = dynamic_cast<QZWCOMMHLIPC*>(device->GetComm());
   if (ipc == nullptr || entry == nullptr) return IPC_ERR;
   return ipc->CheckConnectPassword(entry, messageOut);

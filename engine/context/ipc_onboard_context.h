@@ -29,6 +29,7 @@
 #include <mutex>
 
 #include "engine/requests/qzwcommhlipc_records.h"
+#include "vms-libs/util/qzarraylist.h"
 
 class IPCAPPCONTEXT;
 class IPCDEVICE;
@@ -95,15 +96,15 @@ class IPCONBOARDCONTEXT {
   // Appends copies (entries equal in SSID and BSSID to one held are
   // dropped, and any beyond the capacity), then orders the list. The
   // caller holds the lock. The number kept.
-  int32_t AddScannedWifiList(int32_t count, const WifiApInfo* entries);
+  int32_t AddScannedWifiList(int32_t count, const QZWOnboardWifiInfo* entries);
   // Under the lock: copies at most capacity entries in order into out and
   // their number into *count. 0, or -1 for a null argument.
-  int32_t GetScannedWifiList(WifiApInfo* out, int32_t capacity, int32_t* count);
+  int32_t GetScannedWifiList(QZWOnboardWifiInfo* out, int32_t capacity, int32_t* count);
   int32_t GetScannedWifiCount();
   // The caller holds the lock.
   int32_t ClearScannedWifiList();
   // Tagged entries first, then by descending rssi.
-  static void SortScannedWifiList(WifiApInfo* entries, int32_t count);
+  static void SortScannedWifiList(QZArrayList<QZWOnboardWifiInfo>* list);
 
   // Null stores the empty text; longer texts are cut to the field.
   int32_t SetWifiTexts(const char* ssid, const char* key);
@@ -127,7 +128,7 @@ class IPCONBOARDCONTEXT {
   // into out when given). -1 without a request object.
   int32_t CheckConnectPassword(const char* value, char* out);
   // A Wi-Fi key checked for its encryption kind (QZWCOMMHLIPC::CheckConnectPassword).
-  int32_t CheckConnectPasswordByType(const WifiApInfo* entry, char* messageOut);
+  int32_t CheckConnectPasswordByType(const QZWOnboardWifiInfo* entry, char* messageOut);
 
   // The router's cloud device id (cut to its field). While the cloud is
   // logged in the router's request object is made once (through the
@@ -162,8 +163,7 @@ class IPCONBOARDCONTEXT {
   std::mutex lock;
   std::atomic<int32_t> waitSeconds{0};
   std::atomic<int32_t> connectStatus{0};
-  WifiApInfo scanned[IPC_ONBOARD_SCAN_CAPACITY] = {};
-  int32_t scannedCount = 0;
+  QZArrayList<QZWOnboardWifiInfo> scanned;  // owned copies, at most IPC_ONBOARD_SCAN_CAPACITY
   std::atomic<int32_t> replyTimeMs{0};
   std::atomic<int32_t> replyWord{0};
   std::atomic<int64_t> deviceMac{0};

@@ -200,11 +200,11 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // kind before it is sent: 0, or -9/-10 (WPA too short/long, with the
   // schema's text in messageOut when given), -11/-12 (WEP length/digits),
   // or the schema rule's code for an open network.
-  int CheckConnectPassword(const WifiApInfo* record, char* messageOut);
+  int CheckConnectPassword(const QZWOnboardWifiInfo* record, char* messageOut);
 
   // ---- Onboarding, activation, binding, sharing and channel names ----
   int ScanWifi(RecordQueue* replyQueue, DeviceRoute route);
-  int SendWifiInfo(const WifiApInfo* info, RecordQueue* replyQueue, DeviceRoute route);
+  int SendWifiInfo(const QZWOnboardWifiInfo* info, RecordQueue* replyQueue, DeviceRoute route);
   // The first password or a new one. With a cipher text the clear password
   // is checked against the schema but not sent.
   int SetPassword(const char* userName, const char* password, const char* resetEmail, const char* cipherText,
@@ -216,7 +216,7 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int SetChmChannelName(const char* name, RecordQueue* replyQueue, DeviceRoute route);
 
   // At most capacity networks into array; their number into *count.
-  int OnScanWifi(int commId, int capacity, int* count, WifiApInfo* array);
+  int OnScanWifi(int commId, int capacity, int* count, QZWOnboardWifiInfo* array);
   int OnSendWifiInfo(int commId, WifiConnectResult* result);
   int OnGetUserId(int commId, int* userId);
   // out: QZW_ROOT_PASSWORD_SIZE bytes. The caller wipes it after use.

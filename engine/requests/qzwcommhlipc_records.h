@@ -64,7 +64,7 @@ static_assert(offsetof(QZWShareEntry_s, seq) == 1036, "sequence number at byte 1
 // One network of an onboarding scan, and the network an onboarding device
 // is told to join. Addresses are IPv4 numbers, first octet in the top byte;
 // 0 means not given.
-struct WifiApInfo {
+struct QZWOnboardWifiInfo {
   char ssid[QZW_WIFI_TEXT_SIZE];
   char password[QZW_WIFI_TEXT_SIZE];
   int64_t bssid;
@@ -76,7 +76,7 @@ struct WifiApInfo {
   int32_t rssi;
   uint8_t taskData[QZW_WIFI_TASK_DATA_SIZE];  // the onboarding task's own, untouched here
 };
-static_assert(sizeof(WifiApInfo) == 632, "scan entries are 632 bytes");
+static_assert(sizeof(QZWOnboardWifiInfo) == 632, "scan entries are 632 bytes");
 
 struct WifiConnectResult {
   int32_t connectTime;  // seconds

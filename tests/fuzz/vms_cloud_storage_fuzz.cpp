@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       commId = cloud->Calendar("org", 7, 301, 1, 2, out);
       fuzz::ParseAsReply(engine, commId, reply);
-      std::vector<int64_t> days;
+      QZArrayList<int64_t> days;
       QZWVMSResult_s status{};
       cloud->OnCalendar(commId, &days, &status, "org");
       fuzz::Terminated(status.message, sizeof(status.message));
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       commId = cloud->GetChannelVideoResult("org", query, out);
       fuzz::ParseAsReply(engine, commId, reply);
       int32_t user = 0;
-      std::vector<CloudIdListReply> list;
+      QZArrayList<CloudIdListReply> list;
       cloud->OnGetChannelVideoResult(commId, &user, &list);
       break;
     }
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: {
       commId = cloud->LocalTimelineQuery("org", 7, 301, 1, 2, out);
       fuzz::ParseAsReply(engine, commId, reply);
-      std::vector<QZWCSVideo_s> videos;
+      QZArrayList<QZWCSVideo_s> videos;
       int32_t total = 0;
       QZWVMSResult_s status{};
       cloud->OnLocalTimelineQuery(commId, &videos, &total, 301, &status);

@@ -46,9 +46,10 @@ void CheckRegion(QZWCOMMHLCLOUD* cloud, int commId) {
 }
 
 void CheckPlayed(QZWCOMMHLCLOUD* cloud, int commId) {
-  std::vector<QZWVMSPlayingDeviceInfo_s> list;
+  QZArrayList<QZWPlayingDeviceBasicInfo_s> list;
   cloud->OnGetBasicInfos(commId, &list, "org");
-  for (const QZWVMSPlayingDeviceInfo_s& d : list) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const QZWPlayingDeviceBasicInfo_s& d = *list.Get(i);
     fuzz::Terminated(d.permission, sizeof(d.permission));
     if (d.isDeleted != 0 && d.permission[0] != '\0') abort();
   }

@@ -281,7 +281,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int GetPermissions(const char* organization, int64_t siteId, RecordQueue* outQueue);
   // "roleId" and "roleName" of "result" appended as one record: 0, or the
   // OR of the reads with nothing appended.
-  int OnGetPermissions(int commId, std::vector<QZWVMSPermission_s>* list, const char* organization, int64_t siteId);
+  int OnGetPermissions(int commId, QZArrayList<QZWVMSPermission_s>* list, const char* organization, int64_t siteId);
   // prefix may be null; the path is the prefix and "/api/v1/vms".
   int GetTempkey(RecordQueue* outQueue, const char* prefix);
   // The whole "result" as text: the read's code.
@@ -339,7 +339,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // elements that are no objects skipped; the permission only for a device
   // not deleted. The read's code of "result" (0 for a result that is no
   // array: nothing added).
-  int OnGetBasicInfos(int commId, std::vector<QZWVMSPlayingDeviceInfo_s>* list, const char* organization);
+  int OnGetBasicInfos(int commId, QZArrayList<QZWPlayingDeviceBasicInfo_s>* list, const char* organization);
   // ---- end VMS device lists of regions and sites ----
   // The tree of "subs" of "result" walked depth first (each node before its
   // subtree, at most QZW_VMS_TREE_DEPTH_MAX levels): the nodes, the cameras
@@ -473,9 +473,9 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int OnGetEvidenceDetail(int commId, QZWEvidenceRecord* record, const char* organization);
   // The page of "result" (every value -1 first, then what it gives) and
   // one record per element of "content": the read's code.
-  int OnGetEvidencePage(int commId, std::vector<QZWEvidenceRecord>* list, QZWPageInfo_s* page,
+  int OnGetEvidencePage(int commId, QZArrayList<QZWEvidenceRecord>* list, QZWPageInfo_s* page,
                         const char* organization);
-  int OnGetEvidenceFilePage(int commId, std::vector<QZWEvidenceSimpleRecord>* list, QZWPageInfo_s* page,
+  int OnGetEvidenceFilePage(int commId, QZArrayList<QZWEvidenceSimpleRecord>* list, QZWPageInfo_s* page,
                             const char* organization);
   // Tags of type exactly "TYPE" into typeTags, "RESULT" into resultTags;
   // any other tag (or a row with a value missing) is not kept and makes
@@ -513,11 +513,11 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int GetScheduleImagesList(const char* organization, const QZWScheduleImagesQuery_s& query, RecordQueue* outQueue);
   // One "localTimestamp" (0 when missing) per element of "date": the OR of
   // the status and result reads.
-  int OnCalendar(int commId, std::vector<int64_t>* days, QZWVMSResult_s* status, const char* organization);
+  int OnCalendar(int commId, QZArrayList<int64_t>* days, QZWVMSResult_s* status, const char* organization);
   // The first image's "uri" of the first index: -1 when a read fails or
   // any of them is missing, the server's code when it is not 0.
   int OnGetVideoReplayDetail(int commId, std::string* uri);
-  int OnGetChannelVideoResult(int commId, int32_t* userId, std::vector<CloudIdListReply>* list);
+  int OnGetChannelVideoResult(int commId, int32_t* userId, QZArrayList<CloudIdListReply>* list);
   // The counts ("totalNum", "Index": -1 when missing) and status into
   // page, one image per element of "imageList": the OR of the three reads.
   int OnGetScheduleImagesList(int commId, QZWScheduleImagePage_s* page, QZArrayList<QZWScheduleImage_s>* list,
@@ -529,7 +529,7 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   int CloudEventThumbnail(const char* organization, const QZWCloudEventThumbnailQuery_s& query, RecordQueue* outQueue);
   // The status, "page"."totalElements" (0 when missing) and one record per
   // element of "content": the OR of the reads, 0 once they are read.
-  int OnLocalTimelineQuery(int commId, std::vector<QZWCSVideo_s>* list, int32_t* totalElements, int64_t deviceId,
+  int OnLocalTimelineQuery(int commId, QZArrayList<QZWCSVideo_s>* list, int32_t* totalElements, int64_t deviceId,
                            QZWVMSResult_s* status);
   // One event per element of "content": -1 for an unread code or a null
   // result, the server's code when it is not 0.

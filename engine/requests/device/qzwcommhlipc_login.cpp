@@ -226,7 +226,7 @@ int QZWCOMMHLIPC::OnLoginRequestNonce(int commId, char* userGroup, int* encryptT
   return 0;
 }
 
-int QZWCOMMHLIPC::CheckConnectPassword(const WifiApInfo* record, char* messageOut) {
+int QZWCOMMHLIPC::CheckConnectPassword(const QZWOnboardWifiInfo* record, char* messageOut) {
   if (record == nullptr) return QZWCOMMHLIPC_ERR;
   const char* password = record->password;
   size_t len = strnlen(password, sizeof(record->password));

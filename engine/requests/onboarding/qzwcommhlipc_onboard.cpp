@@ -65,11 +65,11 @@ const DevRequestSpec kChmNameSpec = {
     QZWCOMMHLIPC_LONG_TIMEOUT_MS, DEV_FIELDS(kNameField), DEV_REQ_CHECKED};
 
 const DevReplyField kScanRow[] = {
-    {"ssid", "ap_list", DEV_FIELD_TEXT, offsetof(WifiApInfo, ssid), sizeof(WifiApInfo::ssid)},
-    {"auth", "ap_list", DEV_FIELD_INT, offsetof(WifiApInfo, auth), 0},
-    {"encryption", "ap_list", DEV_FIELD_INT, offsetof(WifiApInfo, encryption), 0},
-    {"rssi", "ap_list", DEV_FIELD_INT, offsetof(WifiApInfo, rssi), 0},
-    {"bssid", "ap_list", DEV_FIELD_LONG, offsetof(WifiApInfo, bssid), 0}};
+    {"ssid", "ap_list", DEV_FIELD_TEXT, offsetof(QZWOnboardWifiInfo, ssid), sizeof(QZWOnboardWifiInfo::ssid)},
+    {"auth", "ap_list", DEV_FIELD_INT, offsetof(QZWOnboardWifiInfo, auth), 0},
+    {"encryption", "ap_list", DEV_FIELD_INT, offsetof(QZWOnboardWifiInfo, encryption), 0},
+    {"rssi", "ap_list", DEV_FIELD_INT, offsetof(QZWOnboardWifiInfo, rssi), 0},
+    {"bssid", "ap_list", DEV_FIELD_LONG, offsetof(QZWOnboardWifiInfo, bssid), 0}};
 const DevReplyField kConnectReply[] = {
     {"connect_time", nullptr, DEV_FIELD_INT, offsetof(WifiConnectResult, connectTime), 0},
     {"support_ap", nullptr, DEV_FIELD_INT, offsetof(WifiConnectResult, supportAp), 0},
@@ -87,7 +87,7 @@ int QZWCOMMHLIPC::ScanWifi(RecordQueue* replyQueue, DeviceRoute route) {
   return SendTableRequest(kScanSpec, nullptr, replyQueue, route);
 }
 
-int QZWCOMMHLIPC::SendWifiInfo(const WifiApInfo* info, RecordQueue* replyQueue, DeviceRoute route) {
+int QZWCOMMHLIPC::SendWifiInfo(const QZWOnboardWifiInfo* info, RecordQueue* replyQueue, DeviceRoute route) {
   if (info == nullptr) return QZWCOMMHLIPC_ERR;
   // The static address goes only as a whole: without an address, neither
   // gateway nor netmask is named.
@@ -176,7 +176,7 @@ int QZWCOMMHLIPC::SetChmChannelName(const char* name, RecordQueue* replyQueue, D
 
 // ---- Parsers ----
 
-int QZWCOMMHLIPC::OnScanWifi(int commId, int capacity, int* count, WifiApInfo* array) {
+int QZWCOMMHLIPC::OnScanWifi(int commId, int capacity, int* count, QZWOnboardWifiInfo* array) {
   if (count == nullptr || array == nullptr || pComm == nullptr) return QZWCOMMHLIPC_ERR;
   int n = pComm->GetGroupValueCount("ssid", "ap_list", commId, nullptr);
   if (n > capacity) n = capacity;

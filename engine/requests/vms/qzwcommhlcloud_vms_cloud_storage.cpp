@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,24 @@ const cJSON* FirstOf(const cJSON* parent, const char* key) {
   return cJSON_IsArray(list) ? list->child : nullptr;
 }
 
+// Fills one recording of the timeline from its element: 0, or -1 when
+// one of its lists cannot take a value.
+int CloudStorageTimelineVideoRead(const cJSON* e, QZWCSVideo_s* video) {
+  video->eventTimestamp = VmsJsonInt64(e, "eventTimestamp", 0);
+  video->duration = VmsJsonInt64(e, "duration", 0);
+  video->eventLocalTime = DecimalTextOf(e, "eventLocalTime", "");
+  video->uuid = DecimalTextOf(e, "uuid", "");
+  for (int32_t type : DecimalList(e, "eventTypeList")) {
+    if (video->eventTypeList.AppendCopy(QZWCSEventType_s{type}) != 0) return -1;
+  }
+  for (const cJSON* t = FirstOf(e, "videoTimestampList"); t != nullptr; t = t->next) {
+    if (cJSON_IsNumber(t) && video->videoTimestampList.AppendCopy(QZWCOMMHLCLOUD::JsonNumberAsInt64(t)) != 0) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int QZWCOMMHLCLOUD::Calendar(const char* organization, int64_t siteId, int64_t deviceId, int64_t startLocalTime,
@@ -135,7 +154,7 @@ int QZWCOMMHLCLOUD::GetScheduleImagesList(const char* organization, const QZWSch
   return VmsSend(pComm, VMS_REQ_SCHEDULE_IMAGES, args, outQueue);
 }
 
-int QZWCOMMHLCLOUD::OnCalendar(int commId, std::vector<int64_t>* days, QZWVMSResult_s* status,
+int QZWCOMMHLCLOUD::OnCalendar(int commId, QZArrayList<int64_t>* days, QZWVMSResult_s* status,
                                const char* organization) {
   if (pComm == nullptr || days == nullptr || status == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_CALENDAR).comm;
@@ -145,7 +164,10 @@ int QZWCOMMHLCLOUD::OnCalendar(int commId, std::vector<int64_t>* days, QZWVMSRes
   if (read == 0) {
     cJSON* root = cJSON_Parse(text.c_str());
     for (const cJSON* d = FirstOf(root, "date"); d != nullptr; d = d->next) {
-      days->push_back(VmsJsonInt64(d, "localTimestamp", 0));
+      if (days->AppendCopy(VmsJsonInt64(d, "localTimestamp", 0)) != 0) {
+        read = -1;
+        break;
+      }
     }
     cJSON_Delete(root);
   }
@@ -171,7 +193,7 @@ int QZWCOMMHLCLOUD::OnGetVideoReplayDetail(int commId, std::string* uri) {
   return r;
 }
 
-int QZWCOMMHLCLOUD::OnGetChannelVideoResult(int commId, int32_t* userId, std::vector<CloudIdListReply>* list) {
+int QZWCOMMHLCLOUD::OnGetChannelVideoResult(int commId, int32_t* userId, QZArrayList<CloudIdListReply>* list) {
   if (pComm == nullptr || list == nullptr) return -1;
   cJSON* root = nullptr;
   int r = CodeAndResult(pComm, commId, VMS_REQ_CHANNEL_VIDEO_RESULT, &root);
@@ -187,7 +209,10 @@ int QZWCOMMHLCLOUD::OnGetChannelVideoResult(int commId, int32_t* userId, std::ve
     reply.eventType = (int32_t)DecimalOf(e, "eventType", 0);
     reply.fileId = DecimalTextOf(e, "fileId", "");
     reply.vedioTypes = DecimalList(e, "vedio_types");
-    list->push_back(reply);
+    if (list->AppendCopy(reply) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;
@@ -264,7 +289,7 @@ int QZWCOMMHLCLOUD::CloudEventThumbnail(const char* organization, const QZWCloud
   return VmsSend(pComm, VMS_REQ_EVENT_THUMBNAILS, args, outQueue);
 }
 
-int QZWCOMMHLCLOUD::OnLocalTimelineQuery(int commId, std::vector<QZWCSVideo_s>* list, int32_t* totalElements,
+int QZWCOMMHLCLOUD::OnLocalTimelineQuery(int commId, QZArrayList<QZWCSVideo_s>* list, int32_t* totalElements,
                                          int64_t deviceId, QZWVMSResult_s* status) {
   if (pComm == nullptr || list == nullptr || status == nullptr) return -1;
   const char* comm = VmsRow(VMS_REQ_LOCAL_TIMELINE).comm;
@@ -281,19 +306,15 @@ int QZWCOMMHLCLOUD::OnLocalTimelineQuery(int commId, std::vector<QZWCSVideo_s>* 
     *totalElements = VmsJsonInt(cJSON_GetObjectItemCaseSensitive(root, "page"), "totalElements", 0);
   }
   for (const cJSON* e = FirstOf(root, "content"); e != nullptr; e = e->next) {
-    QZWCSVideo_s video;
-    video.eventTimestamp = VmsJsonInt64(e, "eventTimestamp", 0);
-    video.duration = VmsJsonInt64(e, "duration", 0);
-    video.eventLocalTime = DecimalTextOf(e, "eventLocalTime", "");
-    video.uuid = DecimalTextOf(e, "uuid", "");
-    for (int32_t type : DecimalList(e, "eventTypeList")) video.eventTypeList.push_back(QZWCSEventType_s{type});
-    for (const cJSON* t = FirstOf(e, "videoTimestampList"); t != nullptr; t = t->next) {
-      if (cJSON_IsNumber(t)) video.videoTimestampList.push_back(QZWCOMMHLCLOUD::JsonNumberAsInt64(t));
+    QZWCSVideo_s* video = new (std::nothrow) QZWCSVideo_s();
+    r = video != nullptr && CloudStorageTimelineVideoRead(e, video) == 0 && list->Append(video) == 0 ? 0 : -1;
+    if (r != 0) {
+      delete video;
+      break;
     }
-    list->push_back(video);
   }
   cJSON_Delete(root);
-  return 0;
+  return r;
 }
 
 int QZWCOMMHLCLOUD::OnCloudEventThumbnail(int commId, std::vector<CloudDeviceDetailReply>* list) {

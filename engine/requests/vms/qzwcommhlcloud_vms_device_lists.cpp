@@ -39,8 +39,8 @@ const VmsField kRegionDeviceFields[] = {
 };
 const VmsField kRegionPasswordField[] = {VMS_FIELD(QZWRegionDevice_s, password, VMS_FIELD_TEXT)};
 
-QZWVMSPlayingDeviceInfo_s ReadPlayingDevice(const cJSON* item) {
-  QZWVMSPlayingDeviceInfo_s d{};
+QZWPlayingDeviceBasicInfo_s ReadPlayingDevice(const cJSON* item) {
+  QZWPlayingDeviceBasicInfo_s d{};
   d.isDeleted = VmsJsonInt(item, "isDeleted", 0);
   d.deviceId = VmsJsonInt64(item, "deviceId", -1);
   // A deleted device keeps no permission: the record starts cleared.
@@ -113,7 +113,7 @@ int QZWCOMMHLCLOUD::GetBasicInfos(const char* organization, const int64_t* devic
   return r;
 }
 
-int QZWCOMMHLCLOUD::OnGetBasicInfos(int commId, std::vector<QZWVMSPlayingDeviceInfo_s>* list,
+int QZWCOMMHLCLOUD::OnGetBasicInfos(int commId, QZArrayList<QZWPlayingDeviceBasicInfo_s>* list,
                                     const char* organization) {
   if (pComm == nullptr || list == nullptr) return -1;
   std::string text;
@@ -126,7 +126,10 @@ int QZWCOMMHLCLOUD::OnGetBasicInfos(int commId, std::vector<QZWVMSPlayingDeviceI
   }
   cJSON* root = cJSON_Parse(text.c_str());
   for (const cJSON* item = cJSON_IsArray(root) ? root->child : nullptr; item != nullptr; item = item->next) {
-    if (cJSON_IsObject(item)) list->push_back(ReadPlayingDevice(item));
+    if (cJSON_IsObject(item) && list->AppendCopy(ReadPlayingDevice(item)) != 0) {
+      cJSON_Delete(root);
+      return -1;
+    }
   }
   cJSON_Delete(root);
   return 0;

@@ -3,8 +3,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <new>
 #include <string>
-#include <vector>
 
 #include <cjson/cJSON.h>
 
@@ -18,18 +18,18 @@
 namespace {
 
 const VmsField kEvidenceFields[] = {
-    VMS_FIELD(QZWEvidenceRecord, id, VMS_FIELD_INT64),
-    VMS_FIELD(QZWEvidenceRecord, typeTagId, VMS_FIELD_INT64),
-    VMS_FIELD(QZWEvidenceRecord, resultTagId, VMS_FIELD_INT64),
-    VMS_FIELD(QZWEvidenceRecord, deviceId, VMS_FIELD_INT64),
-    VMS_FIELD(QZWEvidenceRecord, eventTime, VMS_FIELD_INT64),
-    VMS_FIELD(QZWEvidenceRecord, updateTime, VMS_FIELD_INT64),
-    VMS_FIELD(QZWEvidenceRecord, name, VMS_FIELD_TEXT),
-    VMS_FIELD(QZWEvidenceRecord, typeTagName, VMS_FIELD_TEXT),
-    VMS_FIELD(QZWEvidenceRecord, resultTagName, VMS_FIELD_TEXT),
-    VMS_FIELD(QZWEvidenceRecord, deviceName, VMS_FIELD_TEXT),
-    VMS_FIELD(QZWEvidenceRecord, description, VMS_FIELD_TEXT),
-    VMS_FIELD(QZWEvidenceRecord, tags, VMS_FIELD_TEXT),
+    VMS_FIELD(QZWEvidenceRecordHead, id, VMS_FIELD_INT64),
+    VMS_FIELD(QZWEvidenceRecordHead, typeTagId, VMS_FIELD_INT64),
+    VMS_FIELD(QZWEvidenceRecordHead, resultTagId, VMS_FIELD_INT64),
+    VMS_FIELD(QZWEvidenceRecordHead, deviceId, VMS_FIELD_INT64),
+    VMS_FIELD(QZWEvidenceRecordHead, eventTime, VMS_FIELD_INT64),
+    VMS_FIELD(QZWEvidenceRecordHead, updateTime, VMS_FIELD_INT64),
+    VMS_FIELD(QZWEvidenceRecordHead, name, VMS_FIELD_TEXT),
+    VMS_FIELD(QZWEvidenceRecordHead, typeTagName, VMS_FIELD_TEXT),
+    VMS_FIELD(QZWEvidenceRecordHead, resultTagName, VMS_FIELD_TEXT),
+    VMS_FIELD(QZWEvidenceRecordHead, deviceName, VMS_FIELD_TEXT),
+    VMS_FIELD(QZWEvidenceRecordHead, description, VMS_FIELD_TEXT),
+    VMS_FIELD(QZWEvidenceRecordHead, tags, VMS_FIELD_TEXT),
 };
 
 const VmsField kEvidenceFileFields[] = {
@@ -51,24 +51,54 @@ void ReadEvidenceFields(const cJSON* item, const VmsField (&fields)[N], void* re
   VmsReadJsonFields(item, fields, N, record);
 }
 
-std::vector<QZWEvidenceFile_s> ReadEvidenceFiles(const cJSON* item) {
-  std::vector<QZWEvidenceFile_s> files;
+// Logs that a record of the walk could not be made; -1.
+int EvidenceInitFailed(const char* what, const char* organization) {
+  QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, "******** Failed to init %s for organization %s ********\n", what,
+         organization != nullptr ? organization : "");
+  return -1;
+}
+
+// Appends one file per element of the item's "fileList": 0, or -1 when
+// one cannot be listed (the files before it stay).
+int ReadEvidenceFiles(const cJSON* item, QZArrayList<QZWEvidenceFile_s>* files, const char* organization) {
   const cJSON* list = cJSON_GetObjectItemCaseSensitive(item, "fileList");
   for (const cJSON* f = cJSON_IsArray(list) ? list->child : nullptr; f != nullptr; f = f->next) {
     QZWEvidenceFile_s file{};
     file.fileId = file.fileSize = -1;
     ReadEvidenceFields(f, kEvidenceFileFields, &file);
-    files.push_back(file);
+    if (files->AppendCopy(file) != 0) return EvidenceInitFailed("QZWEvidenceFile", organization);
   }
-  return files;
+  return 0;
 }
 
-void ReadEvidence(const cJSON* item, QZWEvidenceRecord* record) {
-  record->id = record->typeTagId = record->resultTagId = record->deviceId = -1;
-  record->eventTime = record->updateTime = -1;
-  ReadEvidenceFields(item, kEvidenceFields, record);
-  std::vector<QZWEvidenceFile_s> files = ReadEvidenceFiles(item);
-  record->fileList.insert(record->fileList.end(), files.begin(), files.end());
+int ReadEvidence(const cJSON* item, QZWEvidenceRecord* record, const char* organization) {
+  QZWEvidenceRecordHead* head = record;
+  head->id = head->typeTagId = head->resultTagId = head->deviceId = -1;
+  head->eventTime = head->updateTime = -1;
+  ReadEvidenceFields(item, kEvidenceFields, head);
+  return ReadEvidenceFiles(item, &record->fileList, organization);
+}
+
+// Fills a new record of the list's type from each element of the page's
+// "content" and lists it: 0, or -1 at the first record that cannot be made
+// or listed (those before it stay).
+template <class Record, class Fill>
+int ReadEvidenceContent(const cJSON* root, QZArrayList<Record>* list, const char* what, const char* organization,
+                        Fill fill) {
+  const cJSON* content = cJSON_GetObjectItemCaseSensitive(root, "content");
+  for (const cJSON* item = cJSON_IsArray(content) ? content->child : nullptr; item != nullptr; item = item->next) {
+    Record* record = new (std::nothrow) Record();
+    if (record == nullptr) return EvidenceInitFailed(what, organization);
+    if (fill(item, record) != 0) {
+      delete record;
+      return -1;
+    }
+    if (list->Append(record) != 0) {
+      delete record;
+      return EvidenceInitFailed(what, organization);
+    }
+  }
+  return 0;
 }
 
 // Parses "result" of comm: null (with the read's code in *read) when it
@@ -148,49 +178,48 @@ int QZWCOMMHLCLOUD::OnGetEvidenceDetail(int commId, QZWEvidenceRecord* record, c
   if (pComm == nullptr || record == nullptr) return -1;
   int read = 0;
   cJSON* root = EvidenceResult(pComm, commId, VMS_REQ_EVIDENCE_DETAIL, &read);
-  if (cJSON_IsObject(root)) ReadEvidence(root, record);
+  int filled = cJSON_IsObject(root) ? ReadEvidence(root, record, organization) : 0;
   cJSON_Delete(root);
   LogEvidenceFailure(read, "evidence detail", organization);
-  return read;
+  return read != 0 ? read : filled;
 }
 
-int QZWCOMMHLCLOUD::OnGetEvidencePage(int commId, std::vector<QZWEvidenceRecord>* list, QZWPageInfo_s* page,
+int QZWCOMMHLCLOUD::OnGetEvidencePage(int commId, QZArrayList<QZWEvidenceRecord>* list, QZWPageInfo_s* page,
                                       const char* organization) {
   if (pComm == nullptr || list == nullptr || page == nullptr) return -1;
   int read = 0;
+  int filled = 0;
   cJSON* root = EvidenceResult(pComm, commId, VMS_REQ_EVIDENCE_PAGE, &read);
   if (root != nullptr) {
     *page = EvidencePage(root);
-    const cJSON* content = cJSON_GetObjectItemCaseSensitive(root, "content");
-    for (const cJSON* item = cJSON_IsArray(content) ? content->child : nullptr; item != nullptr; item = item->next) {
-      list->emplace_back();
-      ReadEvidence(item, &list->back());
-    }
+    filled = ReadEvidenceContent(root, list, "QZWEvidenceRecord", organization,
+                                 [organization](const cJSON* item, QZWEvidenceRecord* record) {
+                                   return ReadEvidence(item, record, organization);
+                                 });
   }
   cJSON_Delete(root);
   LogEvidenceFailure(read, "evidence record list", organization);
-  return read;
+  return read != 0 ? read : filled;
 }
 
-int QZWCOMMHLCLOUD::OnGetEvidenceFilePage(int commId, std::vector<QZWEvidenceSimpleRecord>* list,
+int QZWCOMMHLCLOUD::OnGetEvidenceFilePage(int commId, QZArrayList<QZWEvidenceSimpleRecord>* list,
                                           QZWPageInfo_s* page, const char* organization) {
   if (pComm == nullptr || list == nullptr || page == nullptr) return -1;
   int read = 0;
+  int filled = 0;
   cJSON* root = EvidenceResult(pComm, commId, VMS_REQ_EVIDENCE_FILE_PAGE, &read);
   if (root != nullptr) {
     *page = EvidencePage(root);
-    const cJSON* content = cJSON_GetObjectItemCaseSensitive(root, "content");
-    for (const cJSON* item = cJSON_IsArray(content) ? content->child : nullptr; item != nullptr; item = item->next) {
-      QZWEvidenceSimpleRecord r{};
-      r.id = VmsJsonInt64(item, "id", -1);
-      VmsCopyJsonText(r.name, sizeof(r.name), item, "name");
-      r.fileList = ReadEvidenceFiles(item);
-      list->push_back(r);
-    }
+    filled = ReadEvidenceContent(root, list, "QZWEvidenceSimpleRecord", organization,
+                                 [organization](const cJSON* item, QZWEvidenceSimpleRecord* record) {
+                                   record->id = VmsJsonInt64(item, "id", -1);
+                                   VmsCopyJsonText(record->name, sizeof(record->name), item, "name");
+                                   return ReadEvidenceFiles(item, &record->fileList, organization);
+                                 });
   }
   cJSON_Delete(root);
   LogEvidenceFailure(read, "evidence file list", organization);
-  return read;
+  return read != 0 ? read : filled;
 }
 
 int QZWCOMMHLCLOUD::OnGetPredefinedTag(int commId, QZArrayList<QZWEvidenceTag_s>* typeTags,

@@ -193,7 +193,7 @@ int QZWCOMMHLCLOUD::GetPermissions(const char* organization, int64_t siteId, Rec
   return VmsSend(pComm, VMS_REQ_PERMISSIONS, args, outQueue);
 }
 
-int QZWCOMMHLCLOUD::OnGetPermissions(int commId, std::vector<QZWVMSPermission_s>* list, const char* organization,
+int QZWCOMMHLCLOUD::OnGetPermissions(int commId, QZArrayList<QZWVMSPermission_s>* list, const char* organization,
                                      int64_t siteId) {
   if (pComm == nullptr || list == nullptr) return -1;
   const char* comm = CommOf(VMS_REQ_PERMISSIONS);
@@ -209,8 +209,7 @@ int QZWCOMMHLCLOUD::OnGetPermissions(int commId, std::vector<QZWVMSPermission_s>
   QZWVMSPermission_s p{};
   UtilCopyText(p.roleName, sizeof(p.roleName), roleName.c_str());
   UtilCopyText(p.roleId, sizeof(p.roleId), roleId.c_str());
-  list->push_back(p);
-  return 0;
+  return list->AppendCopy(p) != 0 ? -1 : 0;
 }
 
 int QZWCOMMHLCLOUD::GetTempkey(RecordQueue* outQueue, const char* prefix) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "vms-libs/util/qzarraylist.h"
+
 // One recording result of a device channel for a day. The reply spells
 // its keys "vedio_type" and "vedio_types".
 struct CloudIdListReply {
@@ -18,6 +20,9 @@ struct CloudIdListReply {
   std::vector<int32_t> vedioTypes;
   int32_t eventType = 0;
 };
+// The owning lists know this record as a video search result: copied
+// whole (text and types) when a list takes it.
+typedef CloudIdListReply QZWVideoSearchResult_s;
 
 // One schedule image; a value the reply lacks keeps the default here.
 struct QZWScheduleImage_s {
@@ -71,15 +76,18 @@ struct QZWCSEventType_s {
   int32_t type = 0;
 };
 
-// One recording of a device's local timeline.
+// One recording of a device's local timeline, owning its two lists: they
+// are deleted with the record.
 struct QZWCSVideo_s {
   std::string uuid;
   std::string eventLocalTime;
   int64_t eventTimestamp = 0;
   int64_t duration = 0;
-  std::vector<QZWCSEventType_s> eventTypeList;
-  std::vector<int64_t> videoTimestampList;
+  QZArrayList<QZWCSEventType_s> eventTypeList;
+  QZArrayList<int64_t> videoTimestampList;
 };
+// The owning lists know this record as a cloud timeline entry.
+typedef QZWCSVideo_s QZWCloudTimelineEntry_s;
 
 // One image of an event with what decrypts it.
 struct CloudStringQuad {

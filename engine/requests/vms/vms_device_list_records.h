@@ -13,7 +13,9 @@
 #define QZW_VMS_BASIC_INFO_IDS_MAX 1000
 
 // One played device: what the user may do with it, and whether it is gone.
-struct QZWVMSPlayingDeviceInfo_s {
+// (Not QZWDeviceBasicInfo_s: that name is the device's own basic
+// information record.)
+struct QZWPlayingDeviceBasicInfo_s {
   char permission[QZW_VMS_PERMISSION_BYTES];
   int64_t deviceId;   // -1 when missing
   int32_t isDeleted;  // 0 when missing

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "vms-libs/util/qzarraylist.h"
+
 #define QZW_VMS_MESSAGE_SIZE 400
 #define QZW_VMS_TEXT_SIZE 128
 #define QZW_VMS_STATUS_URL_SIZE 128
@@ -270,8 +272,9 @@ struct QZWEvidenceFile_s {
   int64_t fileSize;
 };
 
-// One evidence (-1 for a missing id or time, texts empty), owning its files.
-struct QZWEvidenceRecord {
+// The plain values of an evidence (-1 for a missing id or time, texts
+// empty): the part the reader's field table walks by offset.
+struct QZWEvidenceRecordHead {
   int64_t id;
   char name[65];
   int64_t typeTagId;
@@ -284,14 +287,18 @@ struct QZWEvidenceRecord {
   int64_t updateTime;
   char description[129];
   char tags[512];
-  std::vector<QZWEvidenceFile_s> fileList;
 };
 
-// An evidence of a file page.
+// One evidence, owning its files: they are deleted with the record.
+struct QZWEvidenceRecord : QZWEvidenceRecordHead {
+  QZArrayList<QZWEvidenceFile_s> fileList;
+};
+
+// An evidence of a file page, owning its files likewise.
 struct QZWEvidenceSimpleRecord {
   int64_t id;
   char name[65];
-  std::vector<QZWEvidenceFile_s> fileList;
+  QZArrayList<QZWEvidenceFile_s> fileList;
 };
 
 // One predefined tag.

@@ -25,7 +25,7 @@ int32_t IPCAPPCONTEXT::DevReqOnboardScanWifi(uint32_t* outId) {
   return PostTask(new IPCAPPONBOARDSCANWIFITASK(outId, this), kOnbRequestHandler);
 }
 
-int32_t IPCAPPCONTEXT::DevReqOnboardSendWifiInfo(uint32_t* outId, const WifiApInfo* entry) {
+int32_t IPCAPPCONTEXT::DevReqOnboardSendWifiInfo(uint32_t* outId, const QZWOnboardWifiInfo* entry) {
   if (entry == nullptr) return IPC_ERR_ARGUMENT;
   return PostTask(new IPCAPPONBOARDSENDWIFIINFOTASK(outId, this, *entry), kOnbRequestHandler);
 }
@@ -44,7 +44,7 @@ int32_t IPCAPPCONTEXT::DevReqOnboardModifyDistance(uint32_t* outId, int32_t auto
   return PostTask(new IPCAPPONBOARDMODIFYDISTANCETASK(outId, this, autoDistance, ackNumber), kOnbRequestHandler);
 }
 
-int32_t IPCAPPCONTEXT::DevReqOnboardConnectWifi(uint32_t* outId, const WifiApInfo* entry) {
+int32_t IPCAPPCONTEXT::DevReqOnboardConnectWifi(uint32_t* outId, const QZWOnboardWifiInfo* entry) {
   if (entry == nullptr) return IPC_ERR_ARGUMENT;
   return PostTask(new IPCAPPONBOARDCONNECTWIFITASK(outId, this, *entry), kOnbRequestExecutor);
 }

@@ -153,7 +153,7 @@ class IPCAPPONBOARDCONNECTWIFITASK : public IPCOnboardExecutorTask {
   static constexpr uint64_t kProgressSpanMs = 120000;
   static constexpr int32_t kMaxWaitSeconds = 300;
 
-  IPCAPPONBOARDCONNECTWIFITASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const WifiApInfo& ap);
+  IPCAPPONBOARDCONNECTWIFITASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const QZWOnboardWifiInfo& ap);
   ~IPCAPPONBOARDCONNECTWIFITASK() override;
   int32_t OnStart() override;
   int32_t Send(int32_t step) override;
@@ -163,7 +163,7 @@ class IPCAPPONBOARDCONNECTWIFITASK : public IPCOnboardExecutorTask {
  private:
   // The wait of a link or search answer; false (result -1) when unread.
   bool ReadWait(int32_t* seconds);
-  WifiApInfo ap;
+  QZWOnboardWifiInfo ap;
   int32_t linkWaitSeconds = 0;
   int32_t searchWaitSeconds = 0;
   uint64_t stepStartMs = 0;

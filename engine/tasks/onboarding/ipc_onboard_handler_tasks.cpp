@@ -29,7 +29,7 @@ const int kOnbHandlerUse5g = 1;
 const int32_t kOnbHandlerKindCamera = 0;
 const int32_t kOnbHandlerKindRecorder = 1;
 
-void OnbHandlerWipeKey(WifiApInfo* entry) {
+void OnbHandlerWipeKey(QZWOnboardWifiInfo* entry) {
   volatile char* p = entry->password;
   for (size_t i = 0; i < sizeof(entry->password); ++i) p[i] = 0;
 }
@@ -82,7 +82,7 @@ int32_t IPCAPPONBOARDSCANWIFITASK::OnResponse() {
   }
   // An answer listing more networks than the buffer holds: the first ones.
   static_assert(IPC_ONBOARD_SCAN_CAPACITY <= QZW_WIFI_SCAN_CAPACITY, "the scan buffer holds a whole list");
-  WifiApInfo* buffer = new WifiApInfo[IPC_ONBOARD_SCAN_CAPACITY]();
+  QZWOnboardWifiInfo* buffer = new QZWOnboardWifiInfo[IPC_ONBOARD_SCAN_CAPACITY]();
   int count = 0;
   onboard->Lock();
   int r = ipc->OnScanWifi(iCommRequestId, IPC_ONBOARD_SCAN_CAPACITY, &count, buffer);
@@ -101,7 +101,7 @@ int32_t IPCAPPONBOARDSCANWIFITASK::OnResponse() {
 // ---- send Wi-Fi settings ----
 
 IPCAPPONBOARDSENDWIFIINFOTASK::IPCAPPONBOARDSENDWIFIINFOTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context,
-                                                             const WifiApInfo& e)
+                                                             const QZWOnboardWifiInfo& e)
     : IPCOnboardRemoteTask(outRequestId, context, kOnbHandlerSendWifiTexts), entry(e) {}
 
 IPCAPPONBOARDSENDWIFIINFOTASK::~IPCAPPONBOARDSENDWIFIINFOTASK() { OnbHandlerWipeKey(&entry); }
@@ -109,7 +109,7 @@ IPCAPPONBOARDSENDWIFIINFOTASK::~IPCAPPONBOARDSENDWIFIINFOTASK() { OnbHandlerWipe
 int32_t IPCAPPONBOARDSENDWIFIINFOTASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
   if (ipc == nullptr) return IPC_ERR;
-  WifiApInfo sent = entry;
+  QZWOnboardWifiInfo sent = entry;
   const int32_t kind = device->GetDeviceType();
   if (sent.password[0] != '\0' && (kind == kOnbHandlerKindCamera || kind == kOnbHandlerKindRecorder)) {
     char cipher[IPC_DEVICE_CIPHER_BYTES] = {};

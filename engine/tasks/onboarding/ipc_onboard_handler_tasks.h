@@ -57,13 +57,13 @@ class IPCAPPONBOARDSCANWIFITASK : public IPCOnboardRemoteTask {
 
 class IPCAPPONBOARDSENDWIFIINFOTASK : public IPCOnboardRemoteTask {
  public:
-  IPCAPPONBOARDSENDWIFIINFOTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const WifiApInfo& entry);
+  IPCAPPONBOARDSENDWIFIINFOTASK(uint32_t* outRequestId, IPCAPPCONTEXT* context, const QZWOnboardWifiInfo& entry);
   ~IPCAPPONBOARDSENDWIFIINFOTASK() override;
   int32_t Send() override;
   int32_t OnResponse() override;
 
  private:
-  WifiApInfo entry;
+  QZWOnboardWifiInfo entry;
 };
 
 class IPCAPPONBOARDSTOPSCANTASK : public IPCOnboardRemoteTask {

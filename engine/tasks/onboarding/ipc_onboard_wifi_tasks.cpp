@@ -22,8 +22,8 @@ const int32_t kOnbWifiMotorList = 1;
 const int32_t kOnbWifiFreshList = 0;
 
 // A scan list entry as the onboarding context keeps it.
-WifiApInfo OnbWifiEntry(const QZWCPEScanEntry_s& e) {
-  WifiApInfo a{};
+QZWOnboardWifiInfo OnbWifiEntry(const QZWCPEScanEntry_s& e) {
+  QZWOnboardWifiInfo a{};
   UtilCopyText(a.ssid, sizeof(a.ssid), e.ssid);
   a.bssid = e.bssid;
   a.encryption = e.encryption;
@@ -72,7 +72,7 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::StoreList(int32_t motorScan) {
     QZWCPEScanEntry_s* entries = new QZWCPEScanEntry_s[count]();
     iSubCode = ipc->OnCPEGetScanList(entries, count, motorScan, kOnbWifiIs2g, iCommRequestId);
     if (iSubCode == 0) {
-      WifiApInfo* list = new WifiApInfo[count]();
+      QZWOnboardWifiInfo* list = new QZWOnboardWifiInfo[count]();
       for (int32_t i = 0; i < count; ++i) list[i] = OnbWifiEntry(entries[i]);
       onboard->Lock();
       onboard->ClearScannedWifiList();
@@ -119,7 +119,7 @@ int32_t IPCAPPONBOARDCPESCANWIFITASK::OnStop() { return PostResultFormatted(0, 5
 // ---- connect Wi-Fi ----
 
 IPCAPPONBOARDCONNECTWIFITASK::IPCAPPONBOARDCONNECTWIFITASK(uint32_t* outRequestId, IPCAPPCONTEXT* context,
-                                                           const WifiApInfo& a)
+                                                           const QZWOnboardWifiInfo& a)
     : IPCOnboardExecutorTask(outRequestId, context, nullptr, IPC_LIST_LOCAL), ap(a) {
   SetTimeout(kDefaultCommandTimeoutSeconds * 3);
 }

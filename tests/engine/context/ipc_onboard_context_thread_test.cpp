@@ -18,8 +18,8 @@
 
 namespace {
 
-WifiApInfo OnbAp(const char* ssid, int64_t bssid, int32_t rssi) {
-  WifiApInfo a{};
+QZWOnboardWifiInfo OnbAp(const char* ssid, int64_t bssid, int32_t rssi) {
+  QZWOnboardWifiInfo a{};
   snprintf(a.ssid, sizeof(a.ssid), "%s", ssid);
   a.bssid = bssid;
   a.rssi = rssi;
@@ -67,20 +67,20 @@ TEST(OnboardContext, WifiTextsNullReadsEmptyAndLongOnesAreCut) {
 
 TEST(OnboardContext, TheScannedListIsOrderedByStrengthAndBounded) {
   IPCONBOARDCONTEXT onboard;
-  WifiApInfo two[] = {OnbAp("weak", 1, -70), OnbAp("strong", 2, -40)};
+  QZWOnboardWifiInfo two[] = {OnbAp("weak", 1, -70), OnbAp("strong", 2, -40)};
   onboard.Lock();
   EXPECT_EQ(2, onboard.AddScannedWifiList(2, two));
   // The same access point again is no new entry.
   EXPECT_EQ(2, onboard.AddScannedWifiList(1, &two[0]));
   onboard.Unlock();
-  WifiApInfo out[IPC_ONBOARD_SCAN_CAPACITY + 8] = {};
+  QZWOnboardWifiInfo out[IPC_ONBOARD_SCAN_CAPACITY + 8] = {};
   int32_t n = -1;
   ASSERT_EQ(0, onboard.GetScannedWifiList(out, IPC_ONBOARD_SCAN_CAPACITY + 8, &n));
   ASSERT_EQ(2, n);
   EXPECT_EQ(-40, out[0].rssi);
   EXPECT_EQ(-70, out[1].rssi);
   // More than the list holds: the list stops at its capacity.
-  static WifiApInfo many[IPC_ONBOARD_SCAN_CAPACITY + 6];
+  static QZWOnboardWifiInfo many[IPC_ONBOARD_SCAN_CAPACITY + 6];
   for (int i = 0; i < IPC_ONBOARD_SCAN_CAPACITY + 6; ++i) many[i] = OnbAp("ap", 100 + i, -90 + i % 50);
   onboard.Lock();
   onboard.ClearScannedWifiList();

@@ -25,8 +25,8 @@ struct BuilderCase {
   const char* body;  // null: refused, nothing queued
 };
 
-WifiApInfo Network(uint32_t ip, uint32_t gateway, uint32_t netmask) {
-  WifiApInfo w;
+QZWOnboardWifiInfo Network(uint32_t ip, uint32_t gateway, uint32_t netmask) {
+  QZWOnboardWifiInfo w;
   memset(&w, 0, sizeof(w));
   strcpy(w.ssid, "home");
   strcpy(w.password, "wifi-key-1");
@@ -104,7 +104,7 @@ const BuilderCase kBuilders[] = {
     {"wifi scan", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) { return d->ScanWifi(q, r); },
      "{\"method\":\"do\",\"onboarding\":{\"scan\":{}}}"},
     {"wifi connect without an address names five fields", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
-       WifiApInfo w = Network(0, 0xC6336401u, 0xFFFFFF00u);
+       QZWOnboardWifiInfo w = Network(0, 0xC6336401u, 0xFFFFFF00u);
        return d->SendWifiInfo(&w, q, r);
      },
      "{\"method\":\"do\",\"onboarding\":{\"connect\":{\"ssid\":\"home\",\"password\":\"wifi-key-1\",\"bssid\":"
@@ -113,14 +113,14 @@ const BuilderCase kBuilders[] = {
     // its Wi-Fi), never a destination. The address rules refuse the loopback
     // block, so both are documentation addresses, which are never routed.
     {"wifi connect with a static address", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
-       WifiApInfo w = Network(0xC6336464u, 0xC6336401u, 0xFFFFFF00u);
+       QZWOnboardWifiInfo w = Network(0xC6336464u, 0xC6336401u, 0xFFFFFF00u);
        return d->SendWifiInfo(&w, q, r);
      },
      "{\"method\":\"do\",\"onboarding\":{\"connect\":{\"ssid\":\"home\",\"password\":\"wifi-key-1\",\"bssid\":"
      "\"0A-0B-0C-0D-0E-0F\",\"ipaddr\":\"198.51.100.100\",\"gateway\":\"198.51.100.1\",\"netmask\":\"255.255.255.0\","
      "\"auth\":\"4\",\"encryption\":\"3\"}}}"},
     {"wifi connect to a network name too long", [](QZWCOMMHLIPC* d, RecordQueue* q, DeviceRoute r) {
-       WifiApInfo w = Network(0, 0, 0);
+       QZWOnboardWifiInfo w = Network(0, 0, 0);
        memset(w.ssid, 's', 33);
        return d->SendWifiInfo(&w, q, r);
      },

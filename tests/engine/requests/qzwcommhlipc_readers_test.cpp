@@ -337,13 +337,13 @@ TEST(DeviceScanReader, AScanIsCutToTheCallersRoom) {
     ipckit::Objects o(false, false);
     std::string reply = ScanReply(c.networks);
     int id = Answered(&o, o.device->ScanWifi(&o.replies.q, kDirect), reply.c_str());
-    std::vector<WifiApInfo> list(c.capacity + 1);
-    memset(list.data(), 0, list.size() * sizeof(WifiApInfo));
+    std::vector<QZWOnboardWifiInfo> list(c.capacity + 1);
+    memset(list.data(), 0, list.size() * sizeof(QZWOnboardWifiInfo));
     int count = -1;
     EXPECT_EQ(0, o.device->OnScanWifi(id, c.capacity, &count, list.data())) << c.networks;
     EXPECT_EQ(c.count, count) << c.networks;
     if (c.count > 0) {
-      const WifiApInfo& last = list[c.count - 1];
+      const QZWOnboardWifiInfo& last = list[c.count - 1];
       EXPECT_EQ("net" + std::to_string(c.count - 1), std::string(last.ssid));
       EXPECT_EQ(c.count - 1, last.bssid);
       EXPECT_EQ(4, last.auth);
@@ -376,7 +376,7 @@ TEST(DeviceConnectPassword, ByEncryptionKind) {
   };
   ipckit::Objects o(false, false);
   for (const Case& c : cases) {
-    WifiApInfo w;
+    QZWOnboardWifiInfo w;
     memset(&w, 0, sizeof(w));
     w.encryption = c.kind;
     snprintf(w.password, sizeof(w.password), "%s", c.password.c_str());

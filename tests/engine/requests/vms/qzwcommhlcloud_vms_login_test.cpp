@@ -270,15 +270,15 @@ TEST_F(VmsLoginRequests, RolePermissionAndTempkeyReplies) {
     EXPECT_STREQ(c.message, status.message) << c.reply;
   }
 
-  std::vector<QZWVMSPermission_s> perms;
+  QZArrayList<QZWVMSPermission_s> perms;
   int id = Answered(R"({"result":{"roleName":"operator","roleId":"r-2"}})",
                     [&] { return vms_->GetPermissions(kOrg, 4, &q_.q); });
   EXPECT_EQ(0, vms_->OnGetPermissions(id, &perms, kOrg, 4));
   id = Answered(R"({"result":{"roleName":"operator"}})", [&] { return vms_->GetPermissions(kOrg, 4, &q_.q); });
   EXPECT_LT(vms_->OnGetPermissions(id, &perms, kOrg, 4), 0);
-  ASSERT_EQ(1u, perms.size());
-  EXPECT_STREQ("operator", perms[0].roleName);
-  EXPECT_STREQ("r-2", perms[0].roleId);
+  ASSERT_EQ(1, perms.Count());
+  EXPECT_STREQ("operator", perms.Get(0)->roleName);
+  EXPECT_STREQ("r-2", perms.Get(0)->roleId);
 
   std::string key;
   id = Answered(R"({"result":"k-123"})", [&] { return vms_->GetTempkey(&q_.q, nullptr); });

@@ -136,7 +136,7 @@ TEST_F(OnboardBridgeEndToEnd, TheAntennaScanStoresTheListsUntilItsWaitIsOver) {
     EXPECT_LE(p, 100);
   }
   // The last fresh list is what the context holds, strongest first.
-  WifiApInfo list[8] = {};
+  QZWOnboardWifiInfo list[8] = {};
   int32_t n = 0;
   ASSERT_EQ(0, ctx->GetOnboardWifiList(list, 8, &n));
   ASSERT_EQ(2, n);
@@ -152,7 +152,7 @@ TEST_F(OnboardBridgeEndToEnd, AnEmptyFreshListEndsTheScanAtOnceWithTheMotorListK
   QZMESSAGE m = FinalOf(id, nullptr);
   EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
   EXPECT_EQ(1u, FarAsked("hexempty", "wlan_fresh_scanlist_5g").size());
-  WifiApInfo list[8] = {};
+  QZWOnboardWifiInfo list[8] = {};
   int32_t n = 0;
   ASSERT_EQ(0, ctx->GetOnboardWifiList(list, 8, &n));
   ASSERT_EQ(3, n);
@@ -171,7 +171,7 @@ TEST_F(OnboardBridgeEndToEnd, AScanThatAsksForNoWaitReportsItsProgressWholeAndEn
   ASSERT_FALSE(progress.empty());
   for (int64_t p : progress) EXPECT_EQ(100, p);
   EXPECT_EQ(1u, FarAsked("nowait", "wlan_fresh_scanlist_5g").size());
-  WifiApInfo list[8] = {};
+  QZWOnboardWifiInfo list[8] = {};
   int32_t n = 0;
   ASSERT_EQ(0, ctx->GetOnboardWifiList(list, 8, &n));
   EXPECT_EQ(2, n);
@@ -195,7 +195,7 @@ TEST_F(OnboardBridgeEndToEnd, TheLinkAndThePartnerSearchToSuccessToNoEndAndToAFa
     SCOPED_TRACE(std::string(c.device) + " " + c.ssid);
     Onboard(c.device);
     const size_t linksBefore = FarAsked(c.device, "wlan_wds_5g").size();
-    WifiApInfo ap{};
+    QZWOnboardWifiInfo ap{};
     strcpy(ap.ssid, c.ssid);
     strcpy(ap.password, "Link-key-5g");
     uint32_t id = 0;

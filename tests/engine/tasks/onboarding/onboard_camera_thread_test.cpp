@@ -88,14 +88,14 @@ TEST_F(OnboardCameraEndToEnd, TheScanIsKeptByStrengthAndBoundedByTheListsCapacit
     QZMESSAGE m = OneResult(id);
     EXPECT_EQ(IPC_OK, m.iParam0) << TextOf(m);
     EXPECT_EQ("Start Wi-Fi scanning.", TextOf(m));
-    WifiApInfo list[IPC_ONBOARD_SCAN_CAPACITY + 16] = {};
+    QZWOnboardWifiInfo list[IPC_ONBOARD_SCAN_CAPACITY + 16] = {};
     int32_t n = -1;
     ASSERT_EQ(0, ctx->GetOnboardWifiList(list, IPC_ONBOARD_SCAN_CAPACITY + 16, &n));
     ASSERT_EQ(c.count, n);
     for (int32_t i = 1; i < n; ++i) EXPECT_GE(list[i - 1].rssi, list[i].rssi) << i;
   }
   // The camera's five, by the scan list's rows: rssi 200 first, -200 last.
-  WifiApInfo list[8] = {};
+  QZWOnboardWifiInfo list[8] = {};
   int32_t n = 0;
   Onboard("cam");
   uint32_t id = 0;
@@ -130,7 +130,7 @@ TEST_F(OnboardCameraEndToEnd, TheStatusIsFollowedToSuccessToARefusedKeyAndToTheE
   for (const OnbStatusCase& c : cases) {
     SCOPED_TRACE(c.device);
     Onboard(c.device);
-    WifiApInfo ap{};
+    QZWOnboardWifiInfo ap{};
     strcpy(ap.ssid, "home-net");
     ap.bssid = 0x020A0B200001LL;
     ap.auth = 3;
@@ -161,7 +161,7 @@ TEST_F(OnboardCameraEndToEnd, TheStatusIsFollowedToSuccessToARefusedKeyAndToTheE
 
 TEST_F(OnboardCameraEndToEnd, ASlowReplyLengthensTheStatusWaitToItsWholeSeconds) {
   Onboard("slow");
-  WifiApInfo ap{};
+  QZWOnboardWifiInfo ap{};
   strcpy(ap.ssid, "home-net");
   uint32_t id = 0;
   ASSERT_EQ(IPC_OK, ctx->DevReqOnboardSendWifiInfo(&id, &ap));
@@ -233,7 +233,7 @@ TEST_F(OnboardCameraEndToEnd, AWifiKeyGoesToACameraOrARecorderOnlyEncryptedUnder
     }
     ctx->GetOnboardContext()->GetOnboardDevice()->SetDeviceType(c.kind);
     const size_t before = Seen("cam", "\"connect\"").size();
-    WifiApInfo ap{};
+    QZWOnboardWifiInfo ap{};
     strcpy(ap.ssid, "home-net");
     strcpy(ap.password, kKey);
     ap.auth = 3;

@@ -27,6 +27,13 @@ constexpr int64_t kEarlyInMarch = 1772712000;
 
 std::vector<int32_t> Types(std::initializer_list<int32_t> v) { return v; }
 
+// The values of an owning list of numbers, in order.
+std::vector<int64_t> Values(const QZArrayList<int64_t>& list) {
+  std::vector<int64_t> out;
+  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(*list.Get(i));
+  return out;
+}
+
 // A cleared index record (it is large for the stack of a check).
 std::unique_ptr<QZWCSReplayDetail_s> Cleared() { return std::unique_ptr<QZWCSReplayDetail_s>(new QZWCSReplayDetail_s()); }
 
@@ -45,21 +52,21 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
        "calendar", "/api/v1/app/vms/org-1/sites/7/video/replay/calendar",
        R"({"deviceId":301,"startLocalTime":1764979200000,"endLocalTime":1765151999000})",
        [](QZWCOMMHLCLOUD* o, int id) {
-         std::vector<int64_t> days;
+         QZArrayList<int64_t> days;
          QZWVMSResult_s status{};
          EXPECT_EQ(0, o->OnCalendar(id, &days, &status, "org-1"));
          EXPECT_EQ(0, status.errorCode);
          EXPECT_STREQ("success", status.message);
          // A day without "localTimestamp" is 0.
-         EXPECT_EQ((std::vector<int64_t>{1764979200000LL, 1765065600000LL, 0}), days);
+         EXPECT_EQ((std::vector<int64_t>{1764979200000LL, 1765065600000LL, 0}), Values(days));
        }},
       {"calendar with nothing above its bounds", [this](QZWCOMMHLCLOUD* o) { return o->Calendar("org-1", 7, 0, 0, -1, &q.q); },
        "calendar", "/api/v1/app/vms/org-1/sites/7/video/replay/calendar", "{}",
        [](QZWCOMMHLCLOUD* o, int id) {
-         std::vector<int64_t> days;
+         QZArrayList<int64_t> days;
          QZWVMSResult_s status{};
          EXPECT_EQ(0, o->OnCalendar(id, &days, &status, "org-1"));
-         EXPECT_TRUE(days.empty());
+         EXPECT_TRUE(days.IsEmpty());
        }},
       {"image of an event",
        [this](QZWCOMMHLCLOUD* o) { return o->GetVideoReplayDetail("org-1", 7, 301, "dev-301", "clip-301-1", &q.q); },
@@ -108,21 +115,21 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
        R"({"date":"20260305","channel":1,"timeout":30})",
        [](QZWCOMMHLCLOUD* o, int id) {
          int32_t user = 0;
-         std::vector<CloudIdListReply> list;
+         QZArrayList<CloudIdListReply> list;
          EXPECT_EQ(0, o->OnGetChannelVideoResult(id, &user, &list));
          EXPECT_EQ(77, user);
-         ASSERT_EQ(2u, list.size());
-         EXPECT_EQ(1765000000000LL, list[0].startTime);
-         EXPECT_EQ(1765000020000LL, list[0].endTime);
-         EXPECT_EQ(1765000000000LL, list[0].time);
-         EXPECT_EQ(1, list[0].vedioType);
-         EXPECT_EQ(4097, list[0].eventType);
-         EXPECT_EQ("file-301-1", list[0].fileId);
-         EXPECT_EQ(Types({1, 2}), list[0].vedioTypes);
-         EXPECT_EQ(2, list[1].vedioType);
-         EXPECT_EQ(0, list[1].eventType);
-         EXPECT_EQ("file-301-2", list[1].fileId);
-         EXPECT_TRUE(list[1].vedioTypes.empty());
+         ASSERT_EQ(2, list.Count());
+         EXPECT_EQ(1765000000000LL, list.Get(0)->startTime);
+         EXPECT_EQ(1765000020000LL, list.Get(0)->endTime);
+         EXPECT_EQ(1765000000000LL, list.Get(0)->time);
+         EXPECT_EQ(1, list.Get(0)->vedioType);
+         EXPECT_EQ(4097, list.Get(0)->eventType);
+         EXPECT_EQ("file-301-1", list.Get(0)->fileId);
+         EXPECT_EQ(Types({1, 2}), list.Get(0)->vedioTypes);
+         EXPECT_EQ(2, list.Get(1)->vedioType);
+         EXPECT_EQ(0, list.Get(1)->eventType);
+         EXPECT_EQ("file-301-2", list.Get(1)->fileId);
+         EXPECT_TRUE(list.Get(1)->vedioTypes.empty());
          EXPECT_EQ(-1, o->OnGetChannelVideoResult(id, &user, nullptr));
        }},
       {"a channel with no recordings",
@@ -137,10 +144,10 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
        R"({"date":"20260305","channel":0,"timeout":0})",
        [](QZWCOMMHLCLOUD* o, int id) {
          int32_t user = -5;
-         std::vector<CloudIdListReply> list;
+         QZArrayList<CloudIdListReply> list;
          EXPECT_EQ(-30403, o->OnGetChannelVideoResult(id, &user, &list));
          EXPECT_EQ(-5, user);
-         EXPECT_TRUE(list.empty());
+         EXPECT_TRUE(list.IsEmpty());
        }},
       {"schedule images",
        [this](QZWCOMMHLCLOUD* o) {
@@ -228,24 +235,24 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
        R"({"page":{"size":7000,"number":0},"query":{"deviceId":301,"startLocalTime":1765000000000,)"
        R"("endLocalTime":1765086400000}})",
        [](QZWCOMMHLCLOUD* o, int id) {
-         std::vector<QZWCSVideo_s> videos;
+         QZArrayList<QZWCSVideo_s> videos;
          int32_t total = -1;
          QZWVMSResult_s status{};
          EXPECT_EQ(0, o->OnLocalTimelineQuery(id, &videos, &total, 301, &status));
          EXPECT_EQ(2, total);
-         ASSERT_EQ(2u, videos.size());
-         EXPECT_EQ(1765000000000LL, videos[0].eventTimestamp);
-         EXPECT_EQ(20000, videos[0].duration);
-         EXPECT_EQ("2026-12-06 06:46:40", videos[0].eventLocalTime);
-         EXPECT_EQ("clip-301-1", videos[0].uuid);
-         ASSERT_EQ(2u, videos[0].eventTypeList.size());
-         EXPECT_EQ(1, videos[0].eventTypeList[0].type);
-         EXPECT_EQ(4097, videos[0].eventTypeList[1].type);
-         EXPECT_EQ((std::vector<int64_t>{1765000000000LL, 1765000010000LL}), videos[0].videoTimestampList);
+         ASSERT_EQ(2, videos.Count());
+         EXPECT_EQ(1765000000000LL, videos.Get(0)->eventTimestamp);
+         EXPECT_EQ(20000, videos.Get(0)->duration);
+         EXPECT_EQ("2026-12-06 06:46:40", videos.Get(0)->eventLocalTime);
+         EXPECT_EQ("clip-301-1", videos.Get(0)->uuid);
+         ASSERT_EQ(2, videos.Get(0)->eventTypeList.Count());
+         EXPECT_EQ(1, videos.Get(0)->eventTypeList.Get(0)->type);
+         EXPECT_EQ(4097, videos.Get(0)->eventTypeList.Get(1)->type);
+         EXPECT_EQ((std::vector<int64_t>{1765000000000LL, 1765000010000LL}), Values(videos.Get(0)->videoTimestampList));
          // A duration beyond 32 bits arrives whole.
-         EXPECT_EQ(9000000000LL, videos[1].duration);
-         EXPECT_TRUE(videos[1].eventTypeList.empty());
-         EXPECT_TRUE(videos[1].videoTimestampList.empty());
+         EXPECT_EQ(9000000000LL, videos.Get(1)->duration);
+         EXPECT_TRUE(videos.Get(1)->eventTypeList.IsEmpty());
+         EXPECT_TRUE(videos.Get(1)->videoTimestampList.IsEmpty());
        }},
       {"a timeline the device has no storage for",
        [this](QZWCOMMHLCLOUD* o) { return o->LocalTimelineQuery("org-1", 7, 302, 0, 0, &q.q); },
@@ -255,14 +262,14 @@ TEST_F(VmsCloudStorage, EachListAsTheServerTablesIt) {
          EXPECT_EQ("7000", Of("localTimelineQuery").back().BodyValue("page.size"));
          EXPECT_EQ("0", Of("localTimelineQuery").back().BodyValue("page.number"));
          EXPECT_EQ(std::string::npos, Of("localTimelineQuery").back().body.find("startLocalTime"));
-         std::vector<QZWCSVideo_s> videos;
+         QZArrayList<QZWCSVideo_s> videos;
          int32_t total = -1;
          QZWVMSResult_s status{};
          EXPECT_NE(0, o->OnLocalTimelineQuery(id, &videos, &total, 302, &status));
          EXPECT_EQ(-30401, status.errorCode);
          EXPECT_STREQ("no cloud storage for this device", status.message);
          EXPECT_EQ(-1, total);
-         EXPECT_TRUE(videos.empty());
+         EXPECT_TRUE(videos.IsEmpty());
        }},
       {"event thumbnails newest first",
        [this](QZWCOMMHLCLOUD* o) {

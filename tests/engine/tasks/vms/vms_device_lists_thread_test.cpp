@@ -41,10 +41,12 @@ std::vector<QZWRegionDevice_s> RegionOf(QZWCOMMHLCLOUD* o, int id, int* count) {
   return values;
 }
 
-std::vector<QZWVMSPlayingDeviceInfo_s> PlayingOf(QZWCOMMHLCLOUD* o, int id, const char* org) {
-  std::vector<QZWVMSPlayingDeviceInfo_s> list;
+std::vector<QZWPlayingDeviceBasicInfo_s> PlayingOf(QZWCOMMHLCLOUD* o, int id, const char* org) {
+  QZArrayList<QZWPlayingDeviceBasicInfo_s> list;
   EXPECT_EQ(0, o->OnGetBasicInfos(id, &list, org));
-  return list;
+  std::vector<QZWPlayingDeviceBasicInfo_s> values;
+  for (int32_t i = 0; i < list.Count(); ++i) values.push_back(*list.Get(i));
+  return values;
 }
 
 TEST_F(VmsDeviceLists, EachListAsTheServerAsksItAndReadBack) {
@@ -100,7 +102,7 @@ TEST_F(VmsDeviceLists, EachListAsTheServerAsksItAndReadBack) {
        [this](QZWCOMMHLCLOUD* o) { return o->GetBasicInfos("org-1", kPlayed, 2, &q.q); }, "getBasicInfos",
        "/api/v1/app/vms/org-1/devices/getBasicInfos", R"({"deviceIds":[301,9000000000402]})",
        [](QZWCOMMHLCLOUD* o, int id) {
-         std::vector<QZWVMSPlayingDeviceInfo_s> l = PlayingOf(o, id, "org-1");
+         std::vector<QZWPlayingDeviceBasicInfo_s> l = PlayingOf(o, id, "org-1");
          ASSERT_EQ(5u, l.size());
          EXPECT_EQ(301, l[0].deviceId);
          EXPECT_EQ(0, l[0].isDeleted);
@@ -120,7 +122,7 @@ TEST_F(VmsDeviceLists, EachListAsTheServerAsksItAndReadBack) {
        [this](QZWCOMMHLCLOUD* o) { return o->GetBasicInfos("org-over", kPlayed, 1, &q.q); }, "getBasicInfos",
        "/api/v1/app/vms/org-over/devices/getBasicInfos", R"({"deviceIds":[301]})",
        [](QZWCOMMHLCLOUD* o, int id) {
-         std::vector<QZWVMSPlayingDeviceInfo_s> l = PlayingOf(o, id, "org-over");
+         std::vector<QZWPlayingDeviceBasicInfo_s> l = PlayingOf(o, id, "org-over");
          ASSERT_EQ(1u, l.size());
          EXPECT_EQ(127u, strlen(l[0].permission));
        }},

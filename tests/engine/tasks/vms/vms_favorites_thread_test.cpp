@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,9 +234,9 @@ TEST_F(VmsEvidences, RecordsPagesAndTags) {
   EXPECT_EQ(301, record.deviceId);
   EXPECT_EQ(1765000600000LL, record.updateTime);
   EXPECT_STREQ("night,lobby", record.tags);
-  ASSERT_EQ(2u, record.fileList.size());
-  EXPECT_EQ(10485760, record.fileList[0].fileSize);
-  EXPECT_STREQ("evidence/5001/photo.jpg", record.fileList[1].fileKey);
+  ASSERT_EQ(2, record.fileList.Count());
+  EXPECT_EQ(10485760, record.fileList.Get(0)->fileSize);
+  EXPECT_STREQ("evidence/5001/photo.jpg", record.fileList.Get(1)->fileKey);
   // Texts at their field sizes arrive whole.
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceDetail("org-1", 5002, &q.q); });
   QZWEvidenceRecord full{};
@@ -254,25 +255,25 @@ TEST_F(VmsEvidences, RecordsPagesAndTags) {
   EXPECT_EQ(R"({"sort":[{"name":"eventTime","sortDirection":"ASC"}],"page":{"size":2,"number":1},)"
             R"("query":{"queryDeviceId":301}})",
             Of("getEvidencePage")[0].body);
-  std::vector<QZWEvidenceRecord> records;
+  QZArrayList<QZWEvidenceRecord> records;
   QZWPageInfo_s page{};
   EXPECT_EQ(0, rest->OnGetEvidencePage(id, &records, &page, "org-1"));
   EXPECT_EQ(1, page.last);
   EXPECT_EQ(0, page.first);
   EXPECT_EQ(3, page.totalElements);
-  ASSERT_EQ(1u, records.size());
-  EXPECT_STREQ("Only a name", records[0].name);
-  EXPECT_EQ(-1, records[0].id);
-  EXPECT_EQ(-1, records[0].eventTime);
+  ASSERT_EQ(1, records.Count());
+  EXPECT_STREQ("Only a name", records.Get(0)->name);
+  EXPECT_EQ(-1, records.Get(0)->id);
+  EXPECT_EQ(-1, records.Get(0)->eventTime);
 
   // A file page without its page object: all seven values -1.
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceFilePage("org-1", 9, 10, &q.q); });
-  std::vector<QZWEvidenceSimpleRecord> files;
+  QZArrayList<QZWEvidenceSimpleRecord> files;
   EXPECT_EQ(0, rest->OnGetEvidenceFilePage(id, &files, &page, "org-1"));
   EXPECT_EQ(-1, page.first);
   EXPECT_EQ(-1, page.totalPages);
-  ASSERT_EQ(1u, files.size());
-  EXPECT_EQ(-1, files[0].id);
+  ASSERT_EQ(1, files.Count());
+  EXPECT_EQ(-1, files.Get(0)->id);
 
   QZArrayList<QZWEvidenceTag_s> types, results;
   id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetPredefinedTag("org-edge", &q.q); });
@@ -283,6 +284,47 @@ TEST_F(VmsEvidences, RecordsPagesAndTags) {
   EXPECT_STREQ("Vandalism", types.Get(0)->name);
   EXPECT_STREQ("Reported", results.Get(0)->name);
   EXPECT_EQ(-7, rest->GetEvidencePage("org-1", QZWEvidencePageQuery_s{0, 0, 0, 0, 0, "", {"a"}, {}, 0, 1}, &q.q));
+}
+
+// Each evidence of a page owns its files, in the reply's order; the lists
+// delete records and files together (the sanitizer tree sees a leak).
+TEST_F(VmsEvidences, PageRecordsOwnTheirFilesInOrder) {
+  QZWCOMMHLCLOUD* rest = ctx->GetVmsFamilyComm();
+  QZWEvidencePageQuery_s query;
+  query.number = 0;
+  query.size = 2;
+  int id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidencePage("org-1", query, &q.q); });
+  QZWPageInfo_s page{};
+  auto records = std::make_unique<QZArrayList<QZWEvidenceRecord>>();
+  EXPECT_EQ(0, rest->OnGetEvidencePage(id, records.get(), &page, "org-1"));
+  ASSERT_EQ(2, records->Count());
+  const struct {
+    int64_t id;
+    int32_t files;
+    int64_t firstFileId;
+    int64_t firstFileSize;
+  } evidences[] = {{5001, 2, 6001, 10485760}, {5002, 1, 6003, 4294967296LL}};
+  for (int32_t i = 0; i < 2; ++i) {
+    const QZWEvidenceRecord* r = records->Get(i);
+    EXPECT_EQ(evidences[i].id, r->id);
+    ASSERT_EQ(evidences[i].files, r->fileList.Count());
+    EXPECT_EQ(evidences[i].firstFileId, r->fileList.Get(0)->fileId);
+    EXPECT_EQ(evidences[i].firstFileSize, r->fileList.Get(0)->fileSize);
+  }
+  EXPECT_STREQ("photo.jpg", records->Get(0)->fileList.Get(1)->fileName);
+  records.reset();
+
+  id = Sent([&](QZWCOMMHLCLOUD* o) { return o->GetEvidenceFilePage("org-1", 0, 10, &q.q); });
+  auto files = std::make_unique<QZArrayList<QZWEvidenceSimpleRecord>>();
+  EXPECT_EQ(0, rest->OnGetEvidenceFilePage(id, files.get(), &page, "org-1"));
+  ASSERT_EQ(2, files->Count());
+  EXPECT_EQ(5001, files->Get(0)->id);
+  EXPECT_STREQ("Broken window", files->Get(0)->name);
+  ASSERT_EQ(2, files->Get(0)->fileList.Count());
+  EXPECT_EQ(6001, files->Get(0)->fileList.Get(0)->fileId);
+  EXPECT_STREQ("evidence/5001/photo.jpg", files->Get(0)->fileList.Get(1)->fileKey);
+  EXPECT_EQ(5002, files->Get(1)->id);
+  EXPECT_EQ(0, files->Get(1)->fileList.Count());
 }
 
 }  // namespace
