@@ -1198,6 +1198,10 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // info and leave the rest as it was; -1 for a null info, else 0.
   int GetDeviceInfo(RecordQueue* replyQueue, DeviceRoute route);
   int OnGetDeviceInfo(int commId, QZWDeviceBasicInfo_s* info);
+  // The same information by the section a device family answers: kind 0
+  // "device_info" "info", kind 1 "system" "basic" (5000 ms); any other
+  // kind -1, nothing sent.
+  int GetDeviceInfoByKind(int kind, RecordQueue* replyQueue, DeviceRoute route);
   // The system module's information (qzwcommhlipc_system_basic_info.cpp):
   // get "system" "basic_info" (enabled 0 sends nothing: -1), whose channel
   // count a recorder tells ("chan_amount"; the reader leaves amount as it
