@@ -316,7 +316,7 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int SetSmartDetectRegionInfos(int count, int zoomSupported, const ModuleSpecInfo* spec, int peopleMask,
                                 int vehicleMask, int kind, const IPCRegionEntry* regions, RecordQueue* replyQueue,
                                 DeviceRoute route);
-  int SetDetectionRegions(int kind, int count, const RegionBuildOptions* options, const IPCRegionEntry* regions,
+  int SetDetectionRegions(int kind, int count, const RegionAddContext* options, const IPCRegionEntry* regions,
                           RecordQueue* replyQueue, DeviceRoute route);
   // Line crossing's lines (at most 4).
   int SetLineCrossingRegions(int count, int zoomSupported, const ModuleSpecInfo* spec, int peopleFilter,

@@ -52,7 +52,7 @@ struct ChannelAlarmInfo {
 // The options of an area builder: whether the head zooms, the channel's
 // module document (its motor and ptz values decide whether positions go out)
 // and whether the people and vehicle filters are written.
-struct RegionBuildOptions {
+struct RegionAddContext {
   int32_t zoomSupported;
   ModuleSpecInfo moduleSpec;
   int32_t peopleFilter;
@@ -60,5 +60,5 @@ struct RegionBuildOptions {
 };
 
 // Fills options; a null spec gives a zero one.
-void InitRegionBuildOptions(RegionBuildOptions* options, int32_t zoomSupported, const ModuleSpecInfo* spec,
-                            int32_t peopleFilter, int32_t vehicleFilter);
+void InitRegionAddContext(RegionAddContext* options, int32_t zoomSupported, const ModuleSpecInfo* spec,
+                          int32_t peopleFilter, int32_t vehicleFilter);
