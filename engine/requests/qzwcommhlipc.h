@@ -329,6 +329,14 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnGetDetectionSwitch(int kind, int commId, int32_t* enabled, int32_t* sensitivity, DeviceRoute route);
   // The five motion switch values of "motion_det" (channel form for 2 and up).
   int OnGetMotionDetection(int commId, MotionDetectionSettings* settings, int channel);
+  // "motion_notif_list" in the route's channel form: each output given is
+  // read; the result of the msg-push read (0 when that output is null).
+  int OnGetMotionNotifyList(int commId, const MotionNotifyOutputs& out, DeviceRoute route);
+  // The motion part of a whole detection get (GetDetectionInfos): "enabled"
+  // and "sensitivity" of "motion_det" in the channel's form (not forwarded),
+  // the number of "height" values of "region_info" and the notify list of
+  // that channel. 0; -1 when an output other than sound and light is null.
+  int OnGetMotionDetectionAll(int commId, const MotionDetectionAllOutputs& out, int channel);
   int OnGetTamperDetection(int commId, int32_t* enabled, int32_t* sensitivity, int32_t* digitalSensitivity,
                            DeviceRoute route);
   // The rectangles of "region_info" of motion or tamper: at most capacity

@@ -33,6 +33,26 @@ struct MotionDetectionSettings {
   int32_t vehicleEnabled;
 };
 
+// Where the motion notify reader puts each reaction switch of
+// "motion_notif_list"; a null pointer is not read.
+struct MotionNotifyOutputs {
+  int32_t* clientEnabled;
+  int32_t* appEnabled;
+  int32_t* msgPushEnabled;
+  int32_t* soundAlarmEnabled;
+  int32_t* lightAlarmEnabled;
+};
+
+// The outputs of the motion reader of a whole detection get: the switch,
+// the number of rectangles and the notify list (only its sound and light
+// may be null).
+struct MotionDetectionAllOutputs {
+  int32_t* enabled;
+  int32_t* sensitivity;
+  int32_t* regionCount;
+  MotionNotifyOutputs notify;
+};
+
 // Which reactions a detection's event sets off, as its notify list says.
 struct DetectionAlarmEnables {
   int32_t msgPushEnabled;
