@@ -316,7 +316,7 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int SetSmartDetectRegionInfos(int count, int zoomSupported, const ModuleSpecInfo* spec, int peopleMask,
                                 int vehicleMask, int kind, const IPCRegionEntry* regions, RecordQueue* replyQueue,
                                 DeviceRoute route);
-  int SetDetectionRegions(int kind, int count, const RegionBuildOptions* options, const IPCRegionEntry* regions,
+  int SetDetectionRegions(int kind, int count, const RegionAddContext* options, const IPCRegionEntry* regions,
                           RecordQueue* replyQueue, DeviceRoute route);
   // Line crossing's lines (at most 4).
   int SetLineCrossingRegions(int count, int zoomSupported, const ModuleSpecInfo* spec, int peopleFilter,
@@ -329,6 +329,14 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int OnGetDetectionSwitch(int kind, int commId, int32_t* enabled, int32_t* sensitivity, DeviceRoute route);
   // The five motion switch values of "motion_det" (channel form for 2 and up).
   int OnGetMotionDetection(int commId, MotionDetectionSettings* settings, int channel);
+  // "motion_notif_list" in the route's channel form: each output given is
+  // read; the result of the msg-push read (0 when that output is null).
+  int OnGetMotionNotifyList(int commId, const MotionNotifyOutputs& out, DeviceRoute route);
+  // The motion part of a whole detection get (GetDetectionInfos): "enabled"
+  // and "sensitivity" of "motion_det" in the channel's form (not forwarded),
+  // the number of "height" values of "region_info" and the notify list of
+  // that channel. 0; -1 when an output other than sound and light is null.
+  int OnGetMotionDetectionAll(int commId, const MotionDetectionAllOutputs& out, int channel);
   int OnGetTamperDetection(int commId, int32_t* enabled, int32_t* sensitivity, int32_t* digitalSensitivity,
                            DeviceRoute route);
   // The rectangles of "region_info" of motion or tamper: at most capacity
@@ -1198,6 +1206,10 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   // info and leave the rest as it was; -1 for a null info, else 0.
   int GetDeviceInfo(RecordQueue* replyQueue, DeviceRoute route);
   int OnGetDeviceInfo(int commId, QZWDeviceBasicInfo_s* info);
+  // The same information by the section a device family answers: kind 0
+  // "device_info" "info", kind 1 "system" "basic" (5000 ms); any other
+  // kind -1, nothing sent.
+  int GetDeviceInfoByKind(int kind, RecordQueue* replyQueue, DeviceRoute route);
   // The system module's information (qzwcommhlipc_system_basic_info.cpp):
   // get "system" "basic_info" (enabled 0 sends nothing: -1), whose channel
   // count a recorder tells ("chan_amount"; the reader leaves amount as it

@@ -132,6 +132,11 @@ class QZWCOMMHLCLOUD : public QZWCOMMHL {
   // nothing is sent. The engine drops its token once the request is on its
   // way (the request itself still carries it).
   int Logout(RecordQueue* outQueue);
+  // "helloCloud" (do, 5000 ms): the protocol version "1.2", the app's type
+  // and package name and terminalUUID. The cloud schema carries no such
+  // comm, so the first value is refused and nothing is sent: the negative
+  // code of that setter (-1 for a null terminalUUID).
+  int HelloCloud(const char* terminalUUID, RecordQueue* outQueue);
 
   // ---- Account requests (classic "do" calls; outcome in the result
   // message unless a parser is named) ----

@@ -1,5 +1,5 @@
 // The login builder of the cloud request class, its other forms and the
-// logout.
+// logout, and the greeting the cloud schema has no comm for.
 // The core takes the reply itself (token, CSRF token, region address); the
 // logout names the account the engine holds.
 #include "engine/comm/qzwcomm.h"
@@ -11,6 +11,7 @@ namespace {
 const char kLoginComm[] = "login";
 const char kLoginPath[] = "/api/v1/app/vms";
 const char kLogoutComm[] = "logout";
+const char kHelloComm[] = "helloCloud";
 
 }  // namespace
 
@@ -52,4 +53,19 @@ int QZWCOMMHLCLOUD::Logout(RecordQueue* outQueue) {
   if (r < 0) return r;
   return pComm->CallMethodTyped(QZWCOMM_METHOD_DO, "cloudUserName", QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kLogoutComm,
                                 id);
+}
+
+int QZWCOMMHLCLOUD::HelloCloud(const char* terminalUUID, RecordQueue* outQueue) {
+  if (pComm == nullptr || terminalUUID == nullptr) return -1;
+  const int id = QZWCOMMUNICATION::GenCommID();
+  const char* const values[][2] = {{"qcspVer", "1.2"},
+                                   {"appType", "Korvat_Orvex_Win_Manager"},
+                                   {"appPackageName", "com.korvat.orvex_wardline"},
+                                   {"terminalUUID", terminalUUID}};
+  for (const auto& v : values) {
+    const int r = pComm->SetValueChar(id, v[1], v[0], kHelloComm);
+    if (r < 0) return r;
+  }
+  return pComm->CallMethodTyped(QZWCOMM_METHOD_DO, " qcspVer appType appPackageName terminalUUID ",
+                                QZWCOMMHLCLOUD_TIMEOUT_MS, outQueue, kHelloComm, id);
 }

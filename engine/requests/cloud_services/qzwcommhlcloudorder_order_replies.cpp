@@ -56,8 +56,8 @@ const CloudOrderField kPaymentFields[] = {
 #undef ITEM_FIELD
 
 // The order's fields and its lines (at most QZW_ORDER_MAX_ITEMS).
-int ReadOrder(QZWCOMMUNICATION* engine, const char* comm, const char* group, int row, int reply, int productType,
-              int commId, QZWCloudServiceOrderInfo_s* order) {
+int ReadOrderInfo(QZWCOMMUNICATION* engine, const char* comm, const char* group, int row, int reply, int productType,
+                  int commId, QZWCloudServiceOrderInfo_s* order) {
   const int shop = CloudOrderShopOf(productType);
   CloudOrderValueAt at = {engine, commId, comm, group, row, -1};
   int r = CloudOrderReadList(at, kOrderFields, reply, shop, order);
@@ -74,8 +74,8 @@ int ReadOrder(QZWCOMMUNICATION* engine, const char* comm, const char* group, int
   return r;
 }
 
-int ReadPayment(QZWCOMMUNICATION* engine, const char* comm, int productType, int commId,
-                QZWCloudServiceOrderInfo_s* order) {
+int ReadOrderPayment(QZWCOMMUNICATION* engine, const char* comm, int productType, int commId,
+                     QZWCloudServiceOrderInfo_s* order) {
   const int shop = CloudOrderShopOf(productType);
   CloudOrderValueAt at = {engine, commId, comm, shop == ORDER_SHOP_WINDOW ? "order" : "payMsg", -1, -1};
   return CloudOrderReadList(at, kPaymentFields, READ_ALL, shop, order);
@@ -84,8 +84,8 @@ int ReadPayment(QZWCOMMUNICATION* engine, const char* comm, int productType, int
 int ReadPlaced(QZWCOMMUNICATION* engine, const char* comm, QZWCloudServiceOrderInfo_s* order, int commId,
                int productType) {
   if (engine == nullptr || order == nullptr) return -1;
-  int r = ReadOrder(engine, comm, "order", -1, READ_PLACED, productType, commId, order);
-  return r | ReadPayment(engine, comm, productType, commId, order);
+  int r = ReadOrderInfo(engine, comm, "order", -1, READ_PLACED, productType, commId, order);
+  return r | ReadOrderPayment(engine, comm, productType, commId, order);
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ int QZWCommHLCloudOrder::OnUpgradeService(QZWCloudServiceOrderInfo_s* order, int
 
 int QZWCommHLCloudOrder::OnGetOrderById(QZWCloudServiceOrderInfo_s* order, int commId, int productType) {
   if (pComm == nullptr || order == nullptr) return -1;
-  return ReadOrder(pComm, "getById", "order", -1, READ_BY_ID, productType, commId, order);
+  return ReadOrderInfo(pComm, "getById", "order", -1, READ_BY_ID, productType, commId, order);
 }
 
 int QZWCommHLCloudOrder::OnPayOrder(QZWCloudServiceOrderInfo_s* order, int commId, int productType) {
@@ -109,7 +109,7 @@ int QZWCommHLCloudOrder::OnPayOrder(QZWCloudServiceOrderInfo_s* order, int commI
   CloudOrderValueAt at = {pComm, commId, comm, "order", -1, -1};
   int r = CloudOrderReadInt(at, "payType", &order->payType);
   r |= CloudOrderReadText(at, "orderId", order->orderId, sizeof(order->orderId));
-  return r | ReadPayment(pComm, comm, productType, commId, order);
+  return r | ReadOrderPayment(pComm, comm, productType, commId, order);
 }
 
 int QZWCommHLCloudOrder::OnGetOrders(QZWCloudServiceOrderInfo_s* orders, int capacity, int* count, int commId,
@@ -120,7 +120,9 @@ int QZWCommHLCloudOrder::OnGetOrders(QZWCloudServiceOrderInfo_s* orders, int cap
   *count = listed > 0 ? listed : 0;
   const int n = *count < capacity ? *count : capacity;
   int r = 0;
-  for (int i = 0; i < n; ++i) r |= ReadOrder(pComm, comm, "orders", i, READ_LISTED, productType, commId, &orders[i]);
+  for (int i = 0; i < n; ++i) {
+    r |= ReadOrderInfo(pComm, comm, "orders", i, READ_LISTED, productType, commId, &orders[i]);
+  }
   return r;
 }
 

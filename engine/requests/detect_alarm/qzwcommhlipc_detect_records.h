@@ -33,6 +33,26 @@ struct MotionDetectionSettings {
   int32_t vehicleEnabled;
 };
 
+// Where the motion notify reader puts each reaction switch of
+// "motion_notif_list"; a null pointer is not read.
+struct MotionNotifyOutputs {
+  int32_t* clientEnabled;
+  int32_t* appEnabled;
+  int32_t* msgPushEnabled;
+  int32_t* soundAlarmEnabled;
+  int32_t* lightAlarmEnabled;
+};
+
+// The outputs of the motion reader of a whole detection get: the switch,
+// the number of rectangles and the notify list (only its sound and light
+// may be null).
+struct MotionDetectionAllOutputs {
+  int32_t* enabled;
+  int32_t* sensitivity;
+  int32_t* regionCount;
+  MotionNotifyOutputs notify;
+};
+
 // Which reactions a detection's event sets off, as its notify list says.
 struct DetectionAlarmEnables {
   int32_t msgPushEnabled;
@@ -52,7 +72,7 @@ struct ChannelAlarmInfo {
 // The options of an area builder: whether the head zooms, the channel's
 // module document (its motor and ptz values decide whether positions go out)
 // and whether the people and vehicle filters are written.
-struct RegionBuildOptions {
+struct RegionAddContext {
   int32_t zoomSupported;
   ModuleSpecInfo moduleSpec;
   int32_t peopleFilter;
@@ -60,5 +80,5 @@ struct RegionBuildOptions {
 };
 
 // Fills options; a null spec gives a zero one.
-void InitRegionBuildOptions(RegionBuildOptions* options, int32_t zoomSupported, const ModuleSpecInfo* spec,
-                            int32_t peopleFilter, int32_t vehicleFilter);
+void InitRegionAddContext(RegionAddContext* options, int32_t zoomSupported, const ModuleSpecInfo* spec,
+                          int32_t peopleFilter, int32_t vehicleFilter);

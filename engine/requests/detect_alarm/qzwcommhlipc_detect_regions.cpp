@@ -72,8 +72,8 @@ int SendRows(QZWCOMMHLIPC* self, QZWCOMMUNICATION* e, const DetectKindRow& k, in
 
 }  // namespace
 
-void InitRegionBuildOptions(RegionBuildOptions* options, int32_t zoomSupported, const ModuleSpecInfo* spec,
-                            int32_t peopleFilter, int32_t vehicleFilter) {
+void InitRegionAddContext(RegionAddContext* options, int32_t zoomSupported, const ModuleSpecInfo* spec,
+                          int32_t peopleFilter, int32_t vehicleFilter) {
   if (options == nullptr) return;
   memset(options, 0, sizeof(*options));
   options->zoomSupported = zoomSupported;
@@ -82,7 +82,7 @@ void InitRegionBuildOptions(RegionBuildOptions* options, int32_t zoomSupported, 
   options->vehicleFilter = vehicleFilter;
 }
 
-int QZWCOMMHLIPC::SetDetectionRegions(int kind, int count, const RegionBuildOptions* options,
+int QZWCOMMHLIPC::SetDetectionRegions(int kind, int count, const RegionAddContext* options,
                                       const IPCRegionEntry* regions, RecordQueue* replyQueue, DeviceRoute route) {
   const DetectKindRow* k = DetectKindOf(kind);
   if (k == nullptr || k->regions != DETECT_REGIONS_POLYGON || options == nullptr || regions == nullptr ||
@@ -120,9 +120,9 @@ int QZWCOMMHLIPC::SetSmartDetectRegionInfos(int count, int zoomSupported, const 
     QZWLog(QZWLOG_MOD_ENGINE, QZWLOG_ERROR, none ? " has no regioninfos \n" : " unknown message push event type \n");
     return QZWCOMMHLIPC_ERR;
   }
-  RegionBuildOptions options;
+  RegionAddContext options;
   // Only the kinds with a target bit write the people and vehicle filters.
-  InitRegionBuildOptions(&options, zoomSupported, spec, peopleMask & k->targetBit, vehicleMask & k->targetBit);
+  InitRegionAddContext(&options, zoomSupported, spec, peopleMask & k->targetBit, vehicleMask & k->targetBit);
   return SetDetectionRegions(kind, count, &options, regions, replyQueue, route);
 }
 

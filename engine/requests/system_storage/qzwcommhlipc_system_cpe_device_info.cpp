@@ -1,6 +1,8 @@
 // The device's short information ("device_info" "info"): the model, the
 // versions and the region counts of its detections, and its maker's name.
 // Lighter than the basic information: no identity, so no MAC to check.
+// A caller that knows the device family asks by kind: the same section, or
+// the system module's "basic" one.
 #include <stddef.h>
 #include <string.h>
 
@@ -16,6 +18,11 @@ const char kInfoGroup[] = "info";
 
 const DevRequestSpec kInfoSpec = {"GetDeviceInfo", QZWCOMM_METHOD_GET, kDeviceInfoComm, nullptr,
                                   kInfoGroup,      devreq::kShort,     DEV_NO_FIELDS,   DEV_REQ_CHECKED};
+
+// The same information as a device family that answers it in the system
+// module's "basic" section.
+const DevRequestSpec kSystemBasicRequest = {"GetDeviceInfoByKind", QZWCOMM_METHOD_GET, "system", nullptr,
+                                            "basic", devreq::kShort, DEV_NO_FIELDS, DEV_REQ_CHECKED};
 
 const DevReplyField kInfoFields[] = {
     DEV_REPLY_TEXT("device_model", kInfoGroup, QZWDeviceBasicInfo_s, deviceModel),
@@ -35,6 +42,12 @@ const DevReplyField kManufacturerField[] = {
 
 int QZWCOMMHLIPC::GetDeviceInfo(RecordQueue* replyQueue, DeviceRoute route) {
   return SendTableRequest(kInfoSpec, nullptr, replyQueue, route);
+}
+
+int QZWCOMMHLIPC::GetDeviceInfoByKind(int kind, RecordQueue* replyQueue, DeviceRoute route) {
+  if (kind == 0) return GetDeviceInfo(replyQueue, route);
+  if (kind == 1) return SendTableRequest(kSystemBasicRequest, nullptr, replyQueue, route);
+  return QZWCOMMHLIPC_ERR;
 }
 
 int QZWCOMMHLIPC::OnGetDeviceInfo(int commId, QZWDeviceBasicInfo_s* info) {

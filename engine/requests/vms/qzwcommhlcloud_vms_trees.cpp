@@ -80,7 +80,7 @@ int ReadRegions(QZWCOMMUNICATION* engine, int commId, VmsRequestId id, size_t fi
 
 // The cameras of one node: stored under its id when there is at least
 // one, unless the id has cameras already.
-void ReadIpcs(const cJSON* array, int64_t nodeId, std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras) {
+void ParseForestIpcs(const cJSON* array, int64_t nodeId, std::map<int64_t, std::vector<QZWVMSForestIpc_s>>* cameras) {
   if (!cJSON_IsArray(array) || cameras == nullptr) return;
   std::vector<QZWVMSForestIpc_s> found;
   for (const cJSON* item = array->child; item != nullptr; item = item->next) {
@@ -91,7 +91,7 @@ void ReadIpcs(const cJSON* array, int64_t nodeId, std::map<int64_t, std::vector<
   if (!found.empty()) cameras->emplace(nodeId, found);
 }
 
-void ReadNvrs(const cJSON* array, std::vector<QZWVMSForestNvr_s>* recorders) {
+void ParseForestNvrs(const cJSON* array, std::vector<QZWVMSForestNvr_s>* recorders) {
   if (!cJSON_IsArray(array) || recorders == nullptr) return;
   for (const cJSON* item = array->child; item != nullptr; item = item->next) {
     QZWVMSForestNvr_s nvr{};
@@ -119,8 +119,8 @@ bool WalkNodes(const TreeWalk& walk, const cJSON* array, int64_t parentId, int d
     VmsCopyJsonText(node.name, sizeof(node.name), item, "name");
     VmsCopyJsonText(node.role, sizeof(node.role), item, "role");
     if (walk.nodes->AppendCopy(node) != 0) return false;
-    ReadIpcs(cJSON_GetObjectItemCaseSensitive(item, "ipcs"), node.id, walk.cameras);
-    if (walk.recorders != nullptr) ReadNvrs(cJSON_GetObjectItemCaseSensitive(item, "nvrs"), walk.recorders);
+    ParseForestIpcs(cJSON_GetObjectItemCaseSensitive(item, "ipcs"), node.id, walk.cameras);
+    if (walk.recorders != nullptr) ParseForestNvrs(cJSON_GetObjectItemCaseSensitive(item, "nvrs"), walk.recorders);
     if (!WalkNodes(walk, cJSON_GetObjectItemCaseSensitive(item, "subs"), node.id, depth + 1)) return false;
   }
   return true;

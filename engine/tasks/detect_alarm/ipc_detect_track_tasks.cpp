@@ -65,8 +65,8 @@ int32_t IPCAppDevSetAIPeopleEnhanceOnTask::SendAreas(int32_t areaKind, QZWCOMMHL
   for (int32_t i = 0; i < count; ++i) areas[i].tail[0] = enabled;
   const int32_t channel = deviceRef.iChannel;
   const int32_t bit = DetectKindOf(areaKind)->targetBit;
-  RegionBuildOptions options;
-  InitRegionBuildOptions(&options, TrackZoom(device, channel), device->GetModuleSpec(channel),
+  RegionAddContext options;
+  InitRegionAddContext(&options, TrackZoom(device, channel), device->GetModuleSpec(channel),
                          device->HasAICapabilityBit(bit, channel), device->HasVehicleEnhanceBit(bit, channel));
   return ipc->SetDetectionRegions(areaKind, count, &options, areas, queue, route);
 }

@@ -209,6 +209,9 @@ TEST_F(CloudAccountTest, AccountBuildersRefuseWhatTheRulesRefuseAndSendNothing) 
          return c->GetResetPasswordVeriCode("a@b.test", "pcTool", std::string(41, 'u').c_str(), q);
        }},
       {"missing mail", [](QZWCOMMHLCLOUD* c, RecordQueue* q) { return c->ResendRegEmail(nullptr, q); }},
+      {"greeting the schema has no comm for",
+       [](QZWCOMMHLCLOUD* c, RecordQueue* q) { return c->HelloCloud("terminal-1", q); }},
+      {"greeting without a terminal", [](QZWCOMMHLCLOUD* c, RecordQueue* q) { return c->HelloCloud(nullptr, q); }},
   };
   for (const Case& c : cases) {
     EXPECT_LT(c.build(&cloud, &q_.q), 0) << c.name;

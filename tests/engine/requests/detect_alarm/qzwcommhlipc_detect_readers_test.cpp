@@ -70,7 +70,53 @@ const std::string kLongLinkage = "{\"error_code\":0,\"linkage_capability\":{\"ca
                                  std::string(100, '1') + "\",\"light_alarm_capability\":\"1" + std::string(30, '0') +
                                  "\",\"msg_push_capability\":\"1x11\"}}}";
 
+const std::string kMotionWhole =
+    "{\"error_code\":0,\"motion_detection\":{\"motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"medium\"},"
+    "\"region_info\":[{\"region_info_1\":{\"x_coor\":\"1\",\"y_coor\":\"2\",\"width\":\"3\",\"height\":\"4\"}},"
+    "{\"region_info_2\":{\"x_coor\":\"5\",\"y_coor\":\"6\",\"width\":\"7\",\"height\":\"8\"}}],"
+    "\"motion_notif_list\":{\"client_enabled\":\"on\",\"app_enabled\":\"off\",\"msg_push_enabled\":\"on\","
+    "\"sound_alarm_enabled\":\"off\",\"light_alarm_enabled\":\"on\"}}}";
+const std::string kMotionNoPush =
+    "{\"error_code\":0,\"motion_detection\":{\"motion_notif_list\":{\"client_enabled\":\"off\","
+    "\"app_enabled\":\"on\",\"sound_alarm_enabled\":\"on\"}}}";
+
+// The whole-state get of motion, its notify list named by the linkage masks.
+int MotionWholeGet(QZWCOMMHLIPC* d, RecordQueue* q) {
+  const LinkageCapabilityInfo linkage = {1, 1, 1};
+  const SmartMsgPushCapabilityInfo push = {};
+  return d->GetDetectionInfos(DETECT_MOTION, 0, &linkage, &push, q, kDirect);
+}
+
+std::string MotionNotify(QZWCOMMHLIPC* d, int id, bool withPush) {
+  int32_t client = 9, app = 9, msgPush = 9, sound = 9, light = 9;
+  const MotionNotifyOutputs out = {&client, &app, withPush ? &msgPush : nullptr, &sound, &light};
+  const int r = d->OnGetMotionNotifyList(id, out, kDirect);
+  return DetectReadersInts({r, client, app, msgPush, sound, light});
+}
+
 const ipckit::ReplyCase kDetectReadersReaders[] = {
+    {"motion notify list with the client and app switches", MotionWholeGet, kMotionWhole.c_str(),
+     [](QZWCOMMHLIPC* d, int id) { return MotionNotify(d, id, true); }, "0 1 0 1 0 1"},
+    {"motion notify list without its push switch", MotionWholeGet, kMotionNoPush.c_str(),
+     [](QZWCOMMHLIPC* d, int id) { return MotionNotify(d, id, true); }, "-1 0 1 9 1 9"},
+    {"motion notify list not asked for its push switch", MotionWholeGet, kMotionNoPush.c_str(),
+     [](QZWCOMMHLIPC* d, int id) { return MotionNotify(d, id, false); }, "0 0 1 9 1 9"},
+    {"motion whole state: switch, rectangle count and notify list", MotionWholeGet, kMotionWhole.c_str(),
+     [](QZWCOMMHLIPC* d, int id) {
+       int32_t e = 9, s = 9, n = 9, client = 9, app = 9, msgPush = 9, sound = 9, light = 9;
+       const MotionDetectionAllOutputs out = {&e, &s, &n, {&client, &app, &msgPush, &sound, &light}};
+       const int r = d->OnGetMotionDetectionAll(id, out, -1);
+       return DetectReadersInts({r, e, s, n, client, app, msgPush, sound, light});
+     },
+     "0 1 1 2 1 0 1 0 1"},
+    {"motion whole state without sound and light outputs", MotionWholeGet, kMotionNoPush.c_str(),
+     [](QZWCOMMHLIPC* d, int id) {
+       int32_t e = 9, s = 9, n = 9, client = 9, app = 9, msgPush = 9;
+       const MotionDetectionAllOutputs out = {&e, &s, &n, {&client, &app, &msgPush, nullptr, nullptr}};
+       const int r = d->OnGetMotionDetectionAll(id, out, -1);
+       return DetectReadersInts({r, e, s, n, client, app, msgPush});
+     },
+     "0 9 9 0 0 1 9"},
     {"motion switch",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetDetectionSwitch(DETECT_MOTION, q, kDirect); },
      "{\"error_code\":0,\"motion_detection\":{\"motion_det\":{\"enabled\":\"on\",\"sensitivity\":\"high\","
@@ -282,6 +328,10 @@ TEST(DetectReaders, NullRecordsAndKindsOutsideTheTableAreRefused) {
   EXPECT_EQ(-1, d->OnGetDetectionSwitch(20, 1, &v, nullptr, kDirect));
   EXPECT_EQ(-1, d->OnGetDetectionSwitch(2, 1, nullptr, nullptr, kDirect));
   EXPECT_EQ(-1, d->OnGetMotionDetection(1, nullptr, -1));
+  const MotionDetectionAllOutputs noRegionCount = {&v, &v, nullptr, {&v, &v, &v, nullptr, nullptr}};
+  EXPECT_EQ(-1, d->OnGetMotionDetectionAll(1, noRegionCount, -1));
+  const MotionDetectionAllOutputs noClient = {&v, &v, &v, {nullptr, &v, &v, &v, &v}};
+  EXPECT_EQ(-1, d->OnGetMotionDetectionAll(1, noClient, -1));
   EXPECT_EQ(-1, d->OnGetTamperDetection(1, &v, &v, nullptr, kDirect));
   EXPECT_EQ(-1, d->OnGetDetectionRegions(DETECT_FACE, 1, r, 4, &n, kDirect));
   EXPECT_EQ(-1, d->OnGetDetectionRegions(DETECT_INTRUSION, 1, nullptr, 4, &n, kDirect));

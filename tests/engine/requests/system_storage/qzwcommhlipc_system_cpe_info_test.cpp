@@ -25,6 +25,36 @@ TEST(DeviceShortInfo, TheRequestAsksForTheInformation) {
   EXPECT_EQ("{\"method\":\"get\",\"device_info\":{\"name\":[\"info\"]}}", q.body);
 }
 
+TEST(DeviceShortInfo, ByKindAsksForTheKindsSection) {
+  struct KindCase {
+    int kind;
+    const char* comm;  // null: refused, nothing sent
+    const char* body;
+  };
+  const KindCase cases[] = {
+      {0, "device_info", "{\"method\":\"get\",\"device_info\":{\"name\":[\"info\"]}}"},
+      {1, "system", "{\"method\":\"get\",\"system\":{\"name\":[\"basic\"]}}"},
+      {2, nullptr, nullptr},
+      {-1, nullptr, nullptr},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ipckit::Objects o(false, false);
+    const int id = o.device->GetDeviceInfoByKind(c.kind, &o.replies.q, kDirect);
+    ipckit::Queued q;
+    if (c.comm == nullptr) {
+      EXPECT_EQ(-1, id);
+      EXPECT_FALSE(ipckit::TakeQueued(o.device->GetComm(), &q));
+      continue;
+    }
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(ipckit::TakeQueued(o.device->GetComm(), &q));
+    EXPECT_EQ(id, q.commId);
+    EXPECT_EQ(c.comm, q.comm);
+    EXPECT_EQ(c.body, q.body);
+  }
+}
+
 struct InfoCase {
   const char* name;
   const char* info;  // the answer's "info" object
