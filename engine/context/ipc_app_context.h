@@ -1259,6 +1259,8 @@ class IPCAPPCONTEXT {
   int32_t DevReqSetWideDynamic(uint32_t* outId, const DeviceRef* ref, int32_t value, int32_t gain, int32_t sync);
   int32_t DevReqSetLensMask(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t channelIndex,
                             int32_t sync);
+  // The device's status light on (enabled non-zero) or off.
+  int32_t DevReqSetLedStatus(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t sync);
   int32_t DevReqGetVideoOSDInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex, int32_t selector,
                                 int32_t sync);
   // labelCount 0..IMAGE_OSD_LABELS.
@@ -1280,6 +1282,8 @@ class IPCAPPCONTEXT {
   // failed parse is IPC_ERR and the model keeps what it had; *subCode
   // (may be null) the parser's code.
   int32_t PeekImageSwitch(int32_t* subCode, IPCDEVICE* device, int32_t commId, int32_t channel);
+  // The status light's switch ("enabled" of led config) into the device.
+  int32_t PeekLedStatus(int32_t* subCode, IPCDEVICE* device, int32_t commId);
   int32_t PeekOSDInfo(int32_t* subCode, IPCDEVICE* device, int32_t channel, int32_t commId, int32_t selector);
   // The scene's tuning: the wide-dynamic words and the option words of the
   // device, then the whole block into a recorder channel's record (when the

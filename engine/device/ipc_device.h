@@ -652,6 +652,8 @@ class IPCDEVICE {
   // wideDynamic from the image option record's words 4, 13 and 14; the two
   // image option words from its words 26 and 27 (an ImageOptionInfo).
   void SetWideDynamic(const int32_t* imageOption);
+  // The wide-dynamic record: backlight, wideDynamic, wdGain.
+  int32_t* GetWideDynamic() { return state.settings.wideDynamic; }
   void SetImageOptionWords(const int32_t* imageOption);
   void SetModuleSpecRead(int32_t readFlag);
   // List kind 1: characters 0-255 of channelsHidden, 0: 256-511; another
@@ -802,6 +804,11 @@ class IPCDEVICE {
   void SetMotionPeopleEnabled(int32_t v) { motionPeopleEnabled = v; }
   TargetTrackWords targetTrackWords = {};
   int32_t motionPeopleEnabled = 0;
+  // The status light's switch, as the last read or set left it; kept
+  // beside the opaque general block like the words above.
+  int32_t GetLedStatus() const { return ledStatus; }
+  void SetLedStatus(int32_t v) { ledStatus = v; }
+  int32_t ledStatus = 0;
   // ---- end smart detections and detection regions ----
 
   // ---- alarms, notify lists, arming schedules, message push and plans (ipc_device_alarm*.cpp) ----

@@ -162,7 +162,7 @@ int32_t IPCAPPDEVSETWIDEDYNAMICTASK::Send() {
 int32_t IPCAPPDEVSETWIDEDYNAMICTASK::OnResponse() {
   return StoreAnswer([&] {
     // The record's words: backlight, wide dynamic, its gain.
-    int32_t* words = device->GetSettings()->wideDynamic;
+    int32_t* words = device->GetWideDynamic();
     if (coexistence_ != 0) {
       words[1] = value;
     } else {
@@ -178,6 +178,16 @@ int32_t IPCAPPDEVSETLENSMASKTASK::Send() {
   DeviceRoute route = ChannelRoute();
   route.channel = ChannelIndexToId(channelIndex);
   return ipc->SetLensMask(enabled, Answers(), route);
+}
+
+int32_t IPCAPPDEVICESETLEDSTATUSTASK::Send() {
+  QZWCOMMHLIPC* ipc = Requests();
+  if (ipc == nullptr) return IPC_ERR;
+  return ipc->SetLedStatus(enabled, Answers(), DeviceOnlyRoute());
+}
+
+int32_t IPCAPPDEVICESETLEDSTATUSTASK::OnResponse() {
+  return StoreAnswer([&] { device->SetLedStatus(enabled); });
 }
 
 // ---- on-screen display ----

@@ -1,7 +1,7 @@
 // The handler tasks that change or read one picture, stream or display
 // setting of one device: the image switches, night vision, wide dynamic
-// range, the lens mask, the OSD, the video streams and a display's screen
-// saver.
+// range, the lens mask, the status light, the OSD, the video streams and a
+// display's screen saver.
 //
 // Each sends one request on the route of its device and channel, waits for
 // the answer (one re-login and one resend on an expired session, the
@@ -80,6 +80,7 @@ enum ImageTaskText {
   IMAGE_TEXT_NIGHT_VISION = 271,
   IMAGE_TEXT_WIDE_DYNAMIC = 343,
   IMAGE_TEXT_LENS_MASK = 313,
+  IMAGE_TEXT_LED_STATUS = 247,
   IMAGE_TEXT_STREAM_SET = 654,
   IMAGE_TEXT_OSD_GET = 657,
   IMAGE_TEXT_OSD_SET = 660,
@@ -158,6 +159,15 @@ class IPCAPPDEVSETLENSMASKTASK : public IPCImageTextTask<IMAGE_TEXT_LENS_MASK> {
   int32_t OnResponse() override { return IPC_OK; }
   int32_t enabled = 0;
   int32_t channelIndex = -1;
+};
+
+// The status light: the device's switch once the device took it.
+class IPCAPPDEVICESETLEDSTATUSTASK : public IPCImageTextTask<IMAGE_TEXT_LED_STATUS> {
+ public:
+  using IPCImageTextTask::IPCImageTextTask;
+  int32_t Send() override;
+  int32_t OnResponse() override;
+  int32_t enabled = 0;
 };
 
 class IPCAppGetVideoOSDInfoTask : public IPCImageTextTask<IMAGE_TEXT_OSD_GET> {

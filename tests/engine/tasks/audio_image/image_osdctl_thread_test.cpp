@@ -5,7 +5,8 @@
 // exactly one result with its text; device errors, and (with the device
 // control page) a device its list does not hold. The device control page is
 // read in one combined get into the model: its result texts, a device
-// error, a reply that lacks a section, and no answer at all.
+// error, a reply that lacks a section (the status light among them), and
+// no answer at all.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -104,20 +105,22 @@ struct ControlCase {
   const char* text;
   int32_t flipType;       // the camera's picture switch afterwards
   int32_t trackEnabled;   // its tracking switch afterwards
+  int32_t ledStatus;      // its status light afterwards
 };
 
-// The model starts each case with flip type 0 and tracking 9: the
-// camera's document has flip "off" (3) and tracking off (0).
+// The model starts each case with flip type 0, tracking 9 and status
+// light 9: the camera's document has flip "off" (3), tracking off (0) and
+// the light on (1).
 const ControlCase kControlCases[] = {
-    {"every section into the model", "[]", IPC_OK, "Get device control information successfully.", 3, 0},
+    {"every section into the model", "[]", IPC_OK, "Get device control information successfully.", 3, 0, 1},
     {"a device error changes nothing", R"([{"device": "cam", "kind": "code", "code": -40101, "match": "target_track_info"}])",
-     IPC_ERR_SERVER, "Unknown Error: -40101", 0, 9},
+     IPC_ERR_SERVER, "Unknown Error: -40101", 0, 9, 9},
     {"a reply without the picture switch fails after the tracking is read",
      R"([{"device": "cam", "kind": "reply", "match": "target_track_info", "reply": {"error_code": 0,
          "target_track": {"target_track_info": {"enabled": "off", "people_enabled": "off", "vehicle_enabled": "off"}},
          "audio_config": {"speaker": {"mute": "off", "volume": "50"}, "microphone": {"mute": "off", "volume": "50"}},
          "image": {"common": {"luma": "50"}}}}])",
-     IPC_ERR, "Failed to get device control information.", 0, 0},
+     IPC_ERR, "Failed to get device control information.", 0, 0, 9},
 };
 
 TEST_F(OsdctlEndToEnd, TheControlPageIsReadInOneGet) {
@@ -134,6 +137,7 @@ TEST_F(OsdctlEndToEnd, TheControlPageIsReadInOneGet) {
       picture.flipType = 0;
       memcpy(&cam->GetSettings()->imageSwitchConfig, &picture, sizeof(picture));
       cam->GetTargetTrackWords()->enabled = 9;
+      cam->SetLedStatus(9);
       return 0;
     });
     const size_t before = peer->RequestsOf("cam").size();
@@ -152,6 +156,7 @@ TEST_F(OsdctlEndToEnd, TheControlPageIsReadInOneGet) {
                 return picture.flipType;
               }));
     EXPECT_EQ(c.trackEnabled, Model([&] { return cam->GetTargetTrackWords()->enabled; }));
+    EXPECT_EQ(c.ledStatus, Model([&] { return cam->GetLedStatus(); }));
   }
 }
 

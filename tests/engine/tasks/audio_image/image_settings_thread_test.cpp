@@ -110,11 +110,14 @@ TEST_F(ImageSettings, ACameraSetChangesTheDeviceAndTheModelAndReadsBack) {
       {"wide dynamic by the backlight", [&](uint32_t* id) { return ctx->DevReqSetWideDynamic(id, &kCam, 5, 40, 0); },
        "{\"method\":\"set\",\"image\":{\"common\":{\"backlight\":\"wide_dynamic\",\"wd_gain\":\"40\"}}}",
        "Set wide dynamic successfully.", [&] {
-         return Model([&] { return cam->GetSettings()->wideDynamic[0] == 2 && cam->GetSettings()->wideDynamic[2] == 40; });
+         return Model([&] { return cam->GetWideDynamic()[0] == 2 && cam->GetWideDynamic()[2] == 40; });
        }},
       {"lens mask", [&](uint32_t* id) { return ctx->DevReqSetLensMask(id, &kCam, 1, -1, 0); },
        "{\"method\":\"set\",\"lens_mask\":{\"lens_mask_info\":{\"enabled\":\"on\"}}}", "Privacy Mask successful. ",
        [] { return true; }},
+      {"status light", [&](uint32_t* id) { return ctx->DevReqSetLedStatus(id, &kCam, 1, 0); },
+       "{\"method\":\"set\",\"led\":{\"config\":{\"enabled\":\"on\"}}}", "Save the indicator status successfully.",
+       [&] { return Model([&] { return cam->GetLedStatus() == 1; }); }},
       {"streams", [&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kCam, -1, &mainStream, &minorStream, 0); },
        "{\"method\":\"set\",\"video\":{\"main\":{\"encode_type\":\"H265\",\"frame_rate\":\"65556\",\"bitrate\":"
        "\"4096\",\"bitrate_type\":\"vbr\",\"resolution\":\"2560%2a1440\",\"quality\":\"4\"},\"minor\":{"
