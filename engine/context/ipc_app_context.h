@@ -2268,6 +2268,13 @@ class IPCAPPCONTEXT {
   // list holds (IPCDeviceListContext::DisconnectAll). Owned by the caller;
   // null when it cannot be made.
   IPCThreadTask* NewDeviceCleanupTask();
+  // The handler thread's schedule task (ipc_app_context_handler_schedule.cpp):
+  // the set-up hands a new cleanup task to the handler thread, which owns
+  // it and runs it on every pass; the clean-up sets none (the handler frees
+  // the one it held). 0, or IPC_ERR when no task could be made or the
+  // handler refused it (called from inside its own schedule run).
+  int32_t SetupAppHandlerScheduleTask();
+  int32_t CleanupAppHandlerScheduleTask();
   // Under the group-tree lock alone: one node per channel of the device in
   // the cloud tree's ungrouped group "-1" unless it has a node there
   // already; one node for one channel unless any top-level group of the

@@ -204,6 +204,10 @@ int32_t IPCONBOARDCONTEXT::GetWifiTexts(char* ssid, char* key) {
   return 0;
 }
 
+int32_t IPCONBOARDCONTEXT::GetWifiSsid(char* out) { return GetWifiTexts(out, nullptr); }
+
+int32_t IPCONBOARDCONTEXT::GetWifiKey(char* out) { return GetWifiTexts(nullptr, out); }
+
 int32_t IPCONBOARDCONTEXT::SetWaitTime(const WifiConnectResult* reply) {
   if (reply == nullptr) return IPC_ERR;
   // connect_time is taken as milliseconds; a negative one waits nothing.

@@ -110,6 +110,10 @@ class IPCONBOARDCONTEXT {
   int32_t SetWifiTexts(const char* ssid, const char* key);
   // ssid IPC_ONBOARD_SSID_BYTES, key IPC_ONBOARD_KEY_BYTES (each may be null).
   int32_t GetWifiTexts(char* ssid, char* key);
+  // One of the two alone: out holds IPC_ONBOARD_SSID_BYTES (the SSID) or
+  // IPC_ONBOARD_KEY_BYTES (the key). 0.
+  int32_t GetWifiSsid(char* out);
+  int32_t GetWifiKey(char* out);
 
   // The send-Wi-Fi answer: its connect_time (milliseconds) and its second
   // word; wait seconds = the milliseconds rounded up to whole seconds.

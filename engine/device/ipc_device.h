@@ -304,6 +304,12 @@ class IPCDEVICE {
   int32_t GetMediaEncryptSwitch() const { return state.settings.deviceConfig.mediaEncryptSwitch; }
   int32_t GetAlarmPlanEnabled() const { return state.settings.deviceConfig.alarmPlanEnabled; }
   int32_t* GetAuxTail() { return state.settings.auxTail; }
+  // The four tail words one by one, stored unchanged (words 0 and 1 are
+  // also the two hold words below).
+  void SetAuxTailWord0(int32_t v) { state.settings.auxTail[0] = v; }
+  void SetAuxTailWord1(int32_t v) { state.settings.auxTail[1] = v; }
+  void SetAuxTailWord2(int32_t v) { state.settings.auxTail[2] = v; }
+  void SetAuxTailWord3(int32_t v) { state.settings.auxTail[3] = v; }
   int32_t* GetLoadedFlags() { return state.settings.loadedFlags; }
 
   // ---- Blocks ----

@@ -52,7 +52,7 @@ int32_t ReadDownloadTaskRow(void* ctx, const IPCSqliteRow& row) {
   return 0;
 }
 
-int32_t ReadEvidenceRow(void* ctx, const IPCSqliteRow& row) {
+int32_t ReadEvidenceDownloadTaskRow(void* ctx, const IPCSqliteRow& row) {
   auto* read = static_cast<OneRecord<EvidenceDownloadTaskInfo>*>(ctx);
   EvidenceDownloadTaskInfo* t = read->record;
   ReadTaskFields(row, t);
@@ -64,7 +64,7 @@ int32_t ReadEvidenceRow(void* ctx, const IPCSqliteRow& row) {
   return 0;
 }
 
-int32_t ReadVideoRow(void* ctx, const IPCSqliteRow& row) {
+int32_t ReadVideoDownloadTaskRow(void* ctx, const IPCSqliteRow& row) {
   auto* read = static_cast<OneRecord<VideoDownloadTaskInfo>*>(ctx);
   VideoDownloadTaskInfo* t = read->record;
   ReadTaskFields(row, t);
@@ -188,7 +188,7 @@ int32_t IPCSqlite::LoadEvidenceDownloadTask(int32_t id, EvidenceDownloadTaskInfo
                            "E.VmsID AS VmsID, E.FileKey AS FileKey, E.EvidenceID AS EvidenceID, E.DownloadFileName AS "
                            "DownloadFileName, T.FilePath AS FilePath, T.FileType AS FileType FROM "
                            "IPCEVIDENCEDOWNLOADTASKINFO E JOIN IPCDOWNLOADTASKINFO T ON E.ID = T.ID WHERE E.ID = ?1",
-                           {IPCSqliteArg::Int(id)}, ReadEvidenceRow, &read);
+                           {IPCSqliteArg::Int(id)}, ReadEvidenceDownloadTaskRow, &read);
   return rc != 0 || read.rows == 0 ? -1 : 0;
 }
 
@@ -200,7 +200,7 @@ int32_t IPCSqlite::LoadVideoDownloadTask(int32_t id, VideoDownloadTaskInfo* reco
                            "V.Channel AS Channel, V.EventType AS EventType, V.Format AS Format, T.FileType AS FileType, "
                            "T.FilePath AS FilePath, V.SpeedPriority AS SpeedPriority FROM IPCVIDEODOWNLOADTASKINFO V "
                            "JOIN IPCDOWNLOADTASKINFO T ON V.ID = T.ID WHERE V.ID = ?1",
-                           {IPCSqliteArg::Int(id)}, ReadVideoRow, &read);
+                           {IPCSqliteArg::Int(id)}, ReadVideoDownloadTaskRow, &read);
   return rc != 0 || read.rows == 0 ? -1 : 0;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 // The settings are written at start-up and read by every print call; relaxed
 // atomics keep the filter two plain loads while staying race-free.
-struct LogState {
+struct QZWLogState {
   std::atomic<uint32_t> outputs{0};
   std::atomic<uint32_t> moduleMask{0};
   std::atomic<int32_t> maxLevel{0};
@@ -34,7 +34,7 @@ struct LogState {
   int32_t userLockMade = 0;
 };
 
-LogState g_log;
+QZWLogState g_log;
 // Guards the file handle and the memory buffer: concurrent lines must not
 // corrupt the buffer, and a close must not free the stream under a writer.
 std::mutex g_sinkLock;

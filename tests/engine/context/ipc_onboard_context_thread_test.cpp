@@ -65,6 +65,31 @@ TEST(OnboardContext, WifiTextsNullReadsEmptyAndLongOnesAreCut) {
   EXPECT_EQ(std::string(63, 'k'), key);
 }
 
+// Each single getter gives its own stored text and leaves the other
+// field of the caller alone.
+TEST(OnboardContext, SsidAndKeyGettersReadOneStoredTextEach) {
+  IPCONBOARDCONTEXT onboard;
+  const std::string longName(40, 'n');
+  struct Row {
+    const char* ssid;
+    const char* key;
+    std::string wantSsid;
+    std::string wantKey;
+  } rows[] = {
+      {"home", "secret-key-1", "home", "secret-key-1"},
+      {nullptr, nullptr, "", ""},
+      {longName.c_str(), "k", std::string(32, 'n'), "k"},
+  };
+  for (const Row& row : rows) {
+    onboard.SetWifiTexts(row.ssid, row.key);
+    char ssid[IPC_ONBOARD_SSID_BYTES] = "x", key[IPC_ONBOARD_KEY_BYTES] = "x";
+    EXPECT_EQ(0, onboard.GetWifiSsid(ssid));
+    EXPECT_EQ(row.wantSsid, ssid);
+    EXPECT_EQ(0, onboard.GetWifiKey(key));
+    EXPECT_EQ(row.wantKey, key);
+  }
+}
+
 TEST(OnboardContext, TheScannedListIsOrderedByStrengthAndBounded) {
   IPCONBOARDCONTEXT onboard;
   QZWOnboardWifiInfo two[] = {OnbAp("weak", 1, -70), OnbAp("strong", 2, -40)};

@@ -104,6 +104,10 @@ TEST(IPCDeviceSettersTest, WordsLandInTheirField) {
       WORD(SetGreeterEnabled, settings.greeter.greeterEnabled),
       WORD(SetAuxWordA, settings.auxWordPair[0]),
       WORD(SetAuxWordB, settings.auxWordPair[1]),
+      WORD(SetAuxTailWord0, settings.auxTail[0]),
+      WORD(SetAuxTailWord1, settings.auxTail[1]),
+      WORD(SetAuxTailWord2, settings.auxTail[2]),
+      WORD(SetAuxTailWord3, settings.auxTail[3]),
       WORD(SetMotionRegionNum, detections.motion.mdRegNum),
       WORD(SetVideoShare, moduleSpec.video_share),
   };

@@ -360,6 +360,35 @@ TEST_F(DeviceListLoads, TheCleanupTaskClosesOnlyWhatNoListHolds) {
   EXPECT_EQ(0, task->Run());
 }
 
+// The schedule set up, the handler thread's own passes drop a record that
+// no list holds once its request object is closed; cleared, they leave
+// such a record alone.
+TEST_F(DeviceListLoads, TheHandlerScheduleClosesUnlistedRecordsUntilCleared) {
+  auto unlisted = [&](int64_t id) {
+    IPCDEVICE* d = NewDevice(id, IPC_LIST_CLOUD, -1);
+    ASSERT_EQ(0, Lists()->Lock());
+    EXPECT_EQ(0, Lists()->GetDeviceList()->Append(d));
+    EXPECT_EQ(0, Lists()->BindSharedDevice(d, nullptr, -1));
+    EXPECT_NE(nullptr, d->GetComm());
+    Lists()->Unlock();
+  };
+  unlisted(7101);
+  ASSERT_EQ(0, ListWord(7101));
+  ASSERT_EQ(IPC_OK, ctx->SetupAppHandlerScheduleTask());
+  EXPECT_TRUE(kit::Eventually([&] { return ListWord(7101) == -2; }, 20000));
+
+  ASSERT_EQ(IPC_OK, ctx->CleanupAppHandlerScheduleTask());
+  unlisted(7102);
+  // Two handler passes after the clearing: a queued task runs on a pass
+  // of its own, and each pass would have run a schedule task.
+  for (int pass = 0; pass < 2; ++pass) {
+    uint32_t marker = 0;
+    ASSERT_EQ(0, ctx->PostTask(new ctxkit::ShapedTask(&marker, ctx.get(), {0, 0, -1, 0, 0, nullptr}), 0));
+    ASSERT_TRUE(log.WaitFor(marker, nullptr, 10000));
+  }
+  EXPECT_EQ(0, ListWord(7102));
+}
+
 }  // namespace device_list_loads_test
 
 namespace device_list_loads_test {
