@@ -9,6 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include <cjson/cJSON.h>
 
 namespace {
@@ -84,6 +87,9 @@ const size_t kEscapedByteMost = 6;
 // comma before it, the colon after its name, and its number or
 // true/false/null.
 const size_t kNodeFrameMost = kNumberMost + 8;
+// A tree keeps the room of its prints up to this size (a few kilobytes
+// serve most requests); a larger print gets room of its own, freed after.
+const size_t kPrintRoomKept = 64 * 1024;
 
 // Writes text as a JSON string at out (room for kEscapedByteMost * size + 2
 // bytes); returns the end.
@@ -229,8 +235,15 @@ int CommJsonTree::Print(int32_t node, std::string* out) const {
   // goes in one by one. A node checks its room before it writes, so a tree
   // that would print a node twice is refused rather than overrun.
   size_t need = kEscapedByteMost * texts_.size() + kNodeFrameMost * nodes_.size() + 2;
-  if (printRoom_.size() < need) printRoom_.resize(need);
-  char* begin = printRoom_.data();
+  std::vector<char> large;  // the room of a print too large to keep
+  char* begin;
+  if (need <= kPrintRoomKept) {
+    if (printRoom_.size() < need) printRoom_.resize(need);
+    begin = printRoom_.data();
+  } else {
+    large.resize(need);
+    begin = large.data();
+  }
   const char* limit = begin + need;
   char* end = Fits(node, begin, limit) ? PrintNode(node, begin, limit) : nullptr;
   if (end == nullptr) return -1;

@@ -143,6 +143,11 @@ TEST(CommJsonText, PrintsAsCJSONPrints) {
            deep = inner;
          }
        })},
+      {"a body larger than the room a tree keeps, every byte escaped", JsonMembers([](JsonDual& d, JsonPair o) {
+         std::string controls(20000, '\x01');
+         for (int i = 0; i < 4; ++i) d.Add(o, "\x1f\x1f", d.String(controls.c_str()));
+         d.Add(o, "n", d.Number(-1.0 / 3.0));
+       })},
       {"an array at the root of texts and numbers", [](JsonDual& d) {
          JsonPair a = d.Array();
          d.SetRoot(a);
