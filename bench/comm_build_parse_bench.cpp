@@ -8,13 +8,18 @@
 // back. Beside each, in the same run, the floor: cJSON_Parse and
 // cJSON_PrintUnformatted of the same request and reply texts. Prints the
 // time per round trip of each and the ratio ours / floor (the medians when
-// run with --benchmark_repetitions).
+// run with --benchmark_repetitions), then the ratio taken pair by pair:
+// batches of ours and of the floor timed one right after the other, which
+// a shared machine's changing load moves far less than two benchmarks run
+// seconds apart.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,27 +147,75 @@ Fixture& F300() {
   return f;
 }
 
+char g_buffer[QZWCOMM_BUFFER_SIZE];
+
+// One round trip of ours: 0, or -1 when the build or the parse failed.
+int OursOnce(Fixture& f) {
+  int r = f.Build(g_buffer) != 0 || f.ParseAndRead() != 0 ? -1 : 0;
+  benchmark::DoNotOptimize(g_buffer[0]);
+  return r;
+}
+
+// One round trip of the floor.
+void FloorOnce(Fixture& f) {
+  for (const std::string* text : {&f.request, &f.reply}) {
+    cJSON* root = cJSON_Parse(text->c_str());
+    char* printed = cJSON_PrintUnformatted(root);
+    benchmark::DoNotOptimize(printed);
+    free(printed);
+    cJSON_Delete(root);
+  }
+}
+
 void Ours(benchmark::State& state, Fixture& f) {
-  static char buffer[QZWCOMM_BUFFER_SIZE];
   for (auto _ : state) {
-    if (f.Build(buffer) != 0 || f.ParseAndRead() != 0) {
+    if (OursOnce(f) != 0) {
       state.SkipWithError("build or parse failed");
       break;
     }
-    benchmark::DoNotOptimize(buffer[0]);
   }
 }
 
 void Floor(benchmark::State& state, Fixture& f) {
-  for (auto _ : state) {
-    for (const std::string* text : {&f.request, &f.reply}) {
-      cJSON* root = cJSON_Parse(text->c_str());
-      char* printed = cJSON_PrintUnformatted(root);
-      benchmark::DoNotOptimize(printed);
-      free(printed);
-      cJSON_Delete(root);
+  for (auto _ : state) FloorOnce(f);
+}
+
+// Nanoseconds per round trip of a batch of n.
+template <typename Body>
+double BatchNs(Body body, int n) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) body();
+  std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count() / n;
+}
+
+// Ours beside the floor pair by pair: each pair times a batch of ours and
+// a batch of the floor (about 5 ms each, the order swapped every pair) one
+// right after the other, so that both meet the same load on a shared
+// machine; the ratio of each pair, and the median, minimum and maximum.
+struct PairedRatio {
+  double median, min, max;
+  int pairs;
+};
+PairedRatio Paired(Fixture& f, int pairs) {
+  auto ours = [&f] { OursOnce(f); };
+  auto floor = [&f] { FloorOnce(f); };
+  int n = (int)(5e6 / std::max(1.0, BatchNs(ours, 50)));
+  n = std::max(n, 10);
+  std::vector<double> ratios;
+  for (int p = 0; p < pairs; ++p) {
+    double a, b;
+    if (p % 2 == 0) {
+      a = BatchNs(ours, n);
+      b = BatchNs(floor, n);
+    } else {
+      b = BatchNs(floor, n);
+      a = BatchNs(ours, n);
     }
+    ratios.push_back(a / b);
   }
+  std::sort(ratios.begin(), ratios.end());
+  return PairedRatio{ratios[ratios.size() / 2], ratios.front(), ratios.back(), pairs};
 }
 
 void BM_BuildParse30_Ours(benchmark::State& state) { Ours(state, F30()); }
@@ -198,6 +251,12 @@ int main(int argc, char** argv) {
            commbench::RatioReporter::Ratio(ours, floor));
   }
   printf("(ours: set, build, parse, read every value; floor: cJSON parse + print of request and reply)\n");
+  printf("\n%-11s %7s %7s %7s %6s\n", "paired", "median", "min", "max", "pairs");
+  for (const Line& l : lines) {
+    PairedRatio r = Paired(*l.f, 21);
+    printf("%-11s %7.3f %7.3f %7.3f %6d\n", l.title, r.median, r.min, r.max, r.pairs);
+  }
+  printf("(each pair: a batch of ours, then of the floor, about 5 ms each; ratio ours / floor)\n");
   benchmark::Shutdown();
   return 0;
 }

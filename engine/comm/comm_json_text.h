@@ -56,7 +56,8 @@ class CommJsonTree {
   // The first member of the object named name (case-sensitive), or kCommJsonNone.
   int32_t Member(int32_t object, const char* name) const;
 
-  // Appends the unformatted text of node to *out. 0, or -1 when node is no node.
+  // Appends the unformatted text of node to *out. 0, or -1 when node is no
+  // node or the tree would print a node twice (nothing is appended then).
   int Print(int32_t node, std::string* out) const;
 
  private:
@@ -75,9 +76,15 @@ class CommJsonTree {
   bool Valid(int32_t node) const { return node >= 0 && (size_t)node < nodes_.size(); }
   int32_t NewNode(CommJsonKind kind);
   uint32_t Keep(const char* text, size_t size);
-  void PrintNode(int32_t node, std::string* out) const;
+  // Writes node's text at out, up to limit; returns the end, or null when
+  // the room ran out.
+  char* PrintNode(int32_t node, char* out, const char* limit) const;
+  // Whether the room from out to limit holds node written with its name
+  // and the comma before it.
+  bool Fits(int32_t node, const char* out, const char* limit) const;
   std::vector<Node> nodes_;
   std::string texts_;  // every name and text, each NUL-terminated
+  mutable std::vector<char> printRoom_;  // where Print writes before it appends
 };
 
 // Appends text as a JSON string (quoted, escaped as cJSON escapes).

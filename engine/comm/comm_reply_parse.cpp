@@ -19,6 +19,7 @@
 #include "engine/comm/comm_log_mask.h"
 #include "engine/comm/comm_member_match.h"
 #include "engine/comm/comm_reply_store.h"
+#include "engine/comm/comm_value_page.h"
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
@@ -501,8 +502,9 @@ int QZWCOMMUNICATION::ParseResponse(const char* text, CommMethod* method) {
   method->resultCode = rc.code;
   {
     // The reply's values go in under one hold of the page's lock (each
-    // store takes it again, which costs less when it is held already).
-    std::lock_guard<CommValuePage> hold(replyPage);
+    // store takes it again, which costs less when it is held already) and
+    // one reading of its clock.
+    CommValuePageHold hold(&replyPage);
     for (int32_t i = 0; i < method->iRequestCommNum && i < QZWCOMM_MAX_METHOD_COMMS; ++i) {
       const char* name = config->GetCommName(method->commIdx[i]);
       CommEngineLog(this, QZWLOG_INFO, "(0x%p):  [=====ParseResponse] CommName: %s, pMethod->iRequestCommNum: %d \n",

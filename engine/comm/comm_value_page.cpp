@@ -191,8 +191,20 @@ CommValue* CommValuePage::AllocValueSlot(int64_t now, CommValuePageBlock** pageO
   return &added->slots[0];
 }
 
+int64_t CommValuePage::Now() const { return clockHolds_ > 0 ? heldNow_ : NowSeconds(); }
+
+void CommValuePage::HoldClock() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (clockHolds_++ == 0) heldNow_ = NowSeconds();
+}
+
+void CommValuePage::ReleaseClock() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (clockHolds_ > 0) --clockHolds_;
+}
+
 CommValue* CommValuePage::NewSlot(int32_t commId, const Tag* tag) {
-  int64_t now = NowSeconds();
+  int64_t now = Now();
   CommValuePageBlock* page = nullptr;
   CommValue* slot = AllocValueSlot(now, &page);
   slot->iCommID = commId;
@@ -279,7 +291,9 @@ CommValue* CommValuePage::FindSlot(int32_t commId, const Tag* tag, CommValuePage
   }
   if (!slot) return nullptr;
   if (iLogLevel > 2) QZWLog(QZWLOG_MOD_COMM, QZWLOG_INFO, "(0x%p): CommValuePage, find value\n", (void*)this);
-  found->llExpiry = NowSeconds() + COMM_VALUE_PAGE_LIFETIME_S;
+  // Only chained pages expire (the sweep never drops the first), so a find
+  // in the first page reads no clock.
+  if (found != &firstPage) found->llExpiry = Now() + COMM_VALUE_PAGE_LIFETIME_S;
   if (pageOut) *pageOut = found;
   return slot;
 }

@@ -124,6 +124,11 @@ class CommValuePage {
   // For std::lock_guard.
   void lock() { lock_.lock(); }
   void unlock() { lock_.unlock(); }
+  // While held (lock taken first), every value put and found reads the
+  // second read by the first hold instead of the clock: the values of one
+  // reply, stored together, are stamped with one second. Holds nest.
+  void HoldClock();
+  void ReleaseClock();
   // Number of pages (at least 1).
   int32_t GetPageCount();
   // Slots that have held a value, over all pages (what a walk visits).
@@ -159,7 +164,11 @@ class CommValuePage {
   CommValue* FindSlot(int32_t commId, const Tag* tag, CommValuePageBlock** pageOut);
   // Forgets the allocation cursor: the next allocation scans from the start.
   void ResetCursor();
+  // The clock's second, read once per operation (or once per hold).
+  int64_t Now() const;
   std::recursive_mutex lock_;
+  int32_t clockHolds_ = 0;  // lock held
+  int64_t heldNow_ = 0;
   // Made at the first find in a store of more than a few slots, then kept
   // in step: a store that is only filled and walked (the request page)
   // never pays for it.
@@ -196,6 +205,23 @@ void CommValuePage::ForEachOfComm(int32_t commId, Visit visit) {
     if (left > 0) --left;
   }
 }
+// Holds a store's lock and its clock for a scope (see HoldClock).
+class CommValuePageHold {
+ public:
+  explicit CommValuePageHold(CommValuePage* page) : page_(page) {
+    page_->Lock();
+    page_->HoldClock();
+  }
+  ~CommValuePageHold() {
+    page_->ReleaseClock();
+    page_->Unlock();
+  }
+  CommValuePageHold(const CommValuePageHold&) = delete;
+  CommValuePageHold& operator=(const CommValuePageHold&) = delete;
+
+ private:
+  CommValuePage* page_;
+};
 
 // A walk over every slot of every page that has held a value, free or not,
 // in page order (slots never used hold nothing a walker looks for). It holds

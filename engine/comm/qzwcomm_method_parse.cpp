@@ -15,6 +15,30 @@ namespace {
 
 #define MAX_TOKENS (QZWCOMM_METHOD_TEXT_SIZE / 2)
 
+// "[<comm> <text>", or text alone when comm is null, into out as snprintf
+// writes it; returns the whole length, size or more when it did not fit
+// (out then holds nothing). Every method goes through here, so without the
+// printf machinery.
+size_t JoinMethodText(char* out, size_t size, const char* comm, const char* text) {
+  size_t commLength = comm != nullptr ? strlen(comm) : 0;
+  size_t textLength = strlen(text);
+  size_t total = comm != nullptr ? commLength + textLength + 2 : textLength;
+  if (total >= size) {
+    if (size > 0) out[0] = '\0';
+    return total;
+  }
+  char* o = out;
+  if (comm != nullptr) {
+    *o++ = '[';
+    memcpy(o, comm, commLength);
+    o += commLength;
+    *o++ = ' ';
+  }
+  memcpy(o, text, textLength);
+  o[textLength] = '\0';
+  return total;
+}
+
 // Splits work in place at blanks; the number of tokens.
 int SplitBlanks(char* work, char** tokens) {
   int n = 0;
@@ -124,8 +148,7 @@ static int ParseEntryTokens(const QZWCOMMUNICATION* engine, const CommConfig* co
 int QZWCOMMUNICATION::ParseCommEntries(int c, const char* entryText, CommEntryList* list) {
   if (list == nullptr || config == nullptr) return -1;
   char work[QZWCOMM_METHOD_TEXT_SIZE];
-  int len = snprintf(work, sizeof(work), "%s", entryText != nullptr ? entryText : "");
-  if (len < 0 || len >= (int)sizeof(work)) return -1;
+  if (JoinMethodText(work, sizeof(work), nullptr, entryText != nullptr ? entryText : "") >= sizeof(work)) return -1;
   char* tokens[MAX_TOKENS];
   int n = SplitBlanks(work, tokens);
   return ParseEntryTokens(this, config, c, tokens, n, list, false);
@@ -135,10 +158,8 @@ int QZWCOMMUNICATION::ParseMethod(CommMethod* method, const char* methodText, co
   if (method == nullptr || config == nullptr) return -1;
   char work[QZWCOMM_METHOD_TEXT_SIZE];
   const char* text = methodText != nullptr ? methodText : "";
-  int len = commName != nullptr ? snprintf(work, sizeof(work), "[%s %s", commName, text)
-                                : snprintf(work, sizeof(work), "%s", text);
   // A text that does not fit would lose entries: refused, not cut.
-  if (len < 0 || len >= (int)sizeof(work)) {
+  if (JoinMethodText(work, sizeof(work), commName, text) >= sizeof(work)) {
     Log(QZWLOG_ERROR, "(0x%p): Analyze method text too long\n", (void*)this);
     return -1;
   }

@@ -143,6 +143,11 @@ TEST(CommJsonText, PrintsAsCJSONPrints) {
            deep = inner;
          }
        })},
+      {"a body larger than the room a tree keeps, every byte escaped", JsonMembers([](JsonDual& d, JsonPair o) {
+         std::string controls(20000, '\x01');
+         for (int i = 0; i < 4; ++i) d.Add(o, "\x1f\x1f", d.String(controls.c_str()));
+         d.Add(o, "n", d.Number(-1.0 / 3.0));
+       })},
       {"an array at the root of texts and numbers", [](JsonDual& d) {
          JsonPair a = d.Array();
          d.SetRoot(a);
@@ -189,6 +194,35 @@ TEST(CommJsonText, RefusesWhatCannotBePlaced) {
   // A cleared tree starts again from nothing.
   t.Clear();
   EXPECT_FALSE(t.IsObject(o));
+}
+
+// The printer writes into room sized for each node printed once: a tree
+// that would print a node more often (one placed in two containers, or a
+// container inside itself) is refused whole, never written past its room.
+TEST(CommJsonText, RefusesATreeThatPrintsANodeTwice) {
+  struct Case {
+    const char* title;
+    bool cycle;
+  } cases[] = {{"a long text placed in every row", false}, {"an array inside its own element", true}};
+  for (const Case& c : cases) {
+    CommJsonTree t;
+    int32_t root = t.NewArray();
+    std::string out = "kept";
+    if (c.cycle) {
+      int32_t inner = t.NewArray();
+      ASSERT_EQ(0, t.Add(root, nullptr, inner)) << c.title;
+      ASSERT_EQ(0, t.Add(inner, nullptr, root)) << c.title;
+    } else {
+      int32_t text = t.NewString(std::string(200, '\x01').c_str());
+      for (int i = 0; i < 64; ++i) {
+        int32_t row = t.NewObject();
+        ASSERT_EQ(0, t.Add(root, nullptr, row)) << c.title;
+        ASSERT_EQ(0, t.Add(row, "t", text)) << c.title;
+      }
+    }
+    EXPECT_EQ(-1, t.Print(root, &out)) << c.title;
+    EXPECT_EQ("kept", out) << c.title;  // nothing was appended
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,6 +369,34 @@ TEST(ReplyParse, PassthroughErrorWithoutResultReportsUnderItsOwnId) {
   EXPECT_EQ(5, cloud.Reply(outer, "{\"errorCode\": 0}"));
   EXPECT_EQ((std::vector<Message>{{outer, 0, 0}}), Drain(&cloud.out));
   EXPECT_TRUE(Drain(&device.out).empty());
+}
+
+// A method text joined with its comm ("[comm text") must fit the method
+// text room whole: one byte more is refused, never cut.
+TEST(ReplyParse, MethodTextsFitTheirRoomWholeOrAreRefused) {
+  Peer cloud(kCloudSchema, kCloud);
+  struct Case {
+    const char* comm;  // null: the text names its comm itself
+    size_t length;     // of the joined text
+    int expect;
+  } cases[] = {
+      {"login", QZWCOMM_METHOD_TEXT_SIZE - 1, 0},
+      {"login", QZWCOMM_METHOD_TEXT_SIZE, -1},
+      {nullptr, QZWCOMM_METHOD_TEXT_SIZE - 1, 0},
+      {nullptr, QZWCOMM_METHOD_TEXT_SIZE, -1},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.comm != nullptr ? "username" : "[login username";
+    size_t joined = c.comm != nullptr ? strlen(c.comm) + 2 + text.size() : text.size();
+    text.append(c.length - joined, ' ');  // blanks part no entries
+    std::unique_ptr<CommMethod> method(new CommMethod());
+    CommMethodClear(method.get());
+    EXPECT_EQ(c.expect, cloud.engine->ParseMethod(method.get(), text.c_str(), c.comm))
+        << (c.comm != nullptr ? c.comm : "(no comm)") << " " << c.length;
+    if (c.expect == 0) {
+      EXPECT_EQ(1, method->iRequestCommNum);
+    }
+  }
 }
 
 TEST(ReplyParse, ForwardContentIsParsedForTheInnerMethod) {

@@ -173,6 +173,28 @@ TEST_F(CommValuePageTest, PagesGrowAndIdlePagesAreSwept) {
   EXPECT_NE(page_.FindValue(1, &firstTag), nullptr);
 }
 
+// The values put while the clock is held carry the second of the first
+// hold, however far the clock moves meanwhile; once released the clock is
+// read again.
+TEST_F(CommValuePageTest, HeldClockStampsEveryValueWithOneSecond) {
+  Tag early = MakeTag(1), late = MakeTag(2), after = MakeTag(3);
+  {
+    CommValuePageHold hold(&page_);
+    ASSERT_EQ(page_.PutInt(4, 1, &early), 0);
+    AdvanceWall(100);
+    page_.HoldClock();  // a nested hold keeps the first second
+    ASSERT_EQ(page_.PutInt(4, 2, &late), 0);
+    page_.ReleaseClock();
+  }
+  ASSERT_EQ(page_.PutInt(4, 3, &after), 0);
+  int64_t earlyExpiry = page_.FindValue(4, &early)->llExpiry;
+  EXPECT_EQ(page_.FindValue(4, &late)->llExpiry, earlyExpiry);
+  // The wall clock may pass a second of its own between the puts.
+  int64_t afterExpiry = page_.FindValue(4, &after)->llExpiry;
+  EXPECT_GE(afterExpiry, earlyExpiry + 100);
+  EXPECT_LE(afterExpiry, earlyExpiry + 101);
+}
+
 TEST_F(CommValuePageTest, RemoveCommSpansPages) {
   for (int32_t i = 0; i < COMM_VALUE_PAGE_SLOTS + 10; i++) {
     Tag tag = MakeTag(i);
