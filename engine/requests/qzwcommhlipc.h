@@ -1040,6 +1040,10 @@ class QZWCOMMHLIPC : public QZWCOMMHL {
   int GetROIInfo(RecordQueue* replyQueue, DeviceRoute route);
   int OnGetROIInfo(int* enabled, int commId, int instance);
   int GetVideoMessage(RecordQueue* replyQueue, DeviceRoute route);
+  // A get of the network module's "loopback" group. The device schema has
+  // no such group, so the comm core draws no comm id and nothing is sent:
+  // the negative code of the send path.
+  int GetLoopback(RecordQueue* replyQueue, DeviceRoute route);
   // On-screen display label control (qzwcommhlipc_image_osdctl.cpp).
   // Sets x_coor, y_coor, enabled (1 when the entry's byte is non-zero) and,
   // when text is not null, text of section in module OSD under commId; the

@@ -166,3 +166,7 @@ int QZWCOMMHLIPC::GetVideoMessage(RecordQueue* q, DeviceRoute route) {
   return Get(this, "video_message", "video_message", QZWCOMMHLIPC_LONG_TIMEOUT_MS, q, route);
 }
 
+int QZWCOMMHLIPC::GetLoopback(RecordQueue* q, DeviceRoute route) {
+  return Get(this, "network", "loopback", QZWCOMMHLIPC_TIMEOUT_MS, q, route);
+}
+

@@ -382,6 +382,10 @@ const ImageBuilderCase kImageBuildersBuilders[] = {
     {"video message switch",
      [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetVideoMessage(q, kImageBuildersCamera); }, "video_message",
      "{\"method\":\"get\",\"video_message\":{\"name\":[\"video_message\"]}}", 0},
+    // The schema's network module has no loopback group: no comm id is drawn.
+    {"loopback of the network module is not in the schema",
+     [](QZWCOMMHLIPC* d, RecordQueue* q) { return d->GetLoopback(q, kImageBuildersCamera); }, "network", nullptr,
+     QZWCOMMHLIPC_ERR},
 };
 
 class ImageBuilders : public ::testing::TestWithParam<ImageBuilderCase> {};
