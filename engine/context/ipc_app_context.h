@@ -2830,11 +2830,11 @@ class IPCAPPCONTEXT {
   int32_t CleanupOnboardContext();
   // The onboarding device's code fields (IPCUtils rules); -1 for a code
   // that is no onboarding code.
-  virtual int32_t GetOnboardCodeBrand();
-  virtual int32_t GetOnboardCodeBandClass();
-  virtual int32_t GetOnboardCodeModelDigit();
-  virtual int32_t GetOnboardCodeDeviceKind();
-  virtual int32_t GetOnboardCodeNeedsPassword();
+  virtual int32_t GetOnboardBrand();
+  virtual int32_t GetOnboardBandClass();
+  virtual int32_t GetOnboardModelDigit();
+  virtual int32_t GetOnboardDeviceKind();
+  virtual int32_t GetOnboardPasswordFlag();
   // -1 for null; 1 for a valid code; 2 for another text of exactly 256
   // characters; else -1.
   virtual int32_t CheckOnboardCodeText(const char* text);
