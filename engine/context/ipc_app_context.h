@@ -1259,6 +1259,11 @@ class IPCAPPCONTEXT {
   int32_t DevReqSetWideDynamic(uint32_t* outId, const DeviceRef* ref, int32_t value, int32_t gain, int32_t sync);
   int32_t DevReqSetLensMask(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t channelIndex,
                             int32_t sync);
+  // The white light's mode and level (the level kept for manual mode 2 on a
+  // smart white lamp, else as the channel's intensity level) and the status
+  // LED (enabled non-zero: on).
+  int32_t DevReqSetWhiteLampLevel(uint32_t* outId, const DeviceRef* ref, int32_t mode, int32_t level, int32_t sync);
+  int32_t DevReqSetLedStatus(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t sync);
   int32_t DevReqGetVideoOSDInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex, int32_t selector,
                                 int32_t sync);
   // labelCount 0..IMAGE_OSD_LABELS.
@@ -1353,6 +1358,9 @@ class IPCAPPCONTEXT {
   int32_t PeekQUMSConfig(int32_t* status, IPCDEVICE* device, int32_t commId);
   int32_t PeekWlanApInfo(int32_t* status, IPCDEVICE* device, int32_t commId);
   int32_t PeekMediaEncrypt(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // The status LED's switch of the led module's config into the general
+  // settings (1 on, 0 off).
+  int32_t PeekLedStatus(int32_t* status, IPCDEVICE* device, int32_t commId);
   // Request functions of the device's own settings and its network
   // (ipc_app_context_system_requests.cpp): each posts one handler task for
   // the listed device id names and returns 0 with *outId its request id, or
@@ -1430,6 +1438,8 @@ class IPCAPPCONTEXT {
   // answer, then the read's; the wait's result, or IPC_ERR.
   int32_t DoGetWanStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
   int32_t DoGetWlanApInfo(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
+  // The same for the status LED, read through PeekLedStatus.
+  int32_t DoGetLedStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
   // The record's own settings, local handler tasks that send nothing
   // (ipc_app_context_system_requests.cpp): the voice-call mode; the stored
   // password (at most 71 characters, copied); the HTTP port the device now

@@ -1,8 +1,8 @@
 // The device control page of a camera or a recorder's channel, read in one
-// combined get: the target tracking switches, the picture switches and
-// options, and the audio settings where the device has a speaker or a
-// microphone, each into the device model by its reader. Texts 217-219.
-// The LED switch is not read: the model keeps no word for it yet. The audio
+// combined get: the status LED where the device has one, the target
+// tracking switches, the picture switches and options, and the audio
+// settings where the device has a speaker or a microphone, each into the
+// device model by its reader. Texts 217-219. The audio
 // settings are read (a reply that does not parse fails the task) but not
 // kept: the capability word they would go to is not settled.
 //
