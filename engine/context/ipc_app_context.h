@@ -2894,6 +2894,14 @@ class IPCAPPCONTEXT {
                                 const IPCDeviceId* id);
   int32_t DevReqOnboardGetConnectStatus(uint32_t* outId);
   int32_t DevReqOnboardCpeScanWifi(uint32_t* outId);
+  // Adds the onboarding device once it is on the user's network: to the
+  // cloud account (list 0) by its code (DevReqAddDeviceByQRCode with its
+  // address, the option and the event, not synchronous), to any other list
+  // by its address on httpPort under its own id (DevReqAddDevice, stream
+  // type 0, the option for the cloud, 1 for the list add). IPC_ERR before
+  // the onboarding context exists.
+  int32_t DevReqAddOnboardDevice(uint32_t* outId, int32_t listType, int32_t httpPort, const char* user,
+                                 const char* password, int32_t option, int32_t trackEventId);
   // Router Wi-Fi settings and the Wi-Fi strength check
   // (engine/tasks/onboarding/ipc_app_context_router_requests.cpp).
   // routerMac: the MAC text of the router the camera is connected to;
