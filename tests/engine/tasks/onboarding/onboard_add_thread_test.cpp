@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "tests/engine/tasks/engine_test_kit.h"
@@ -27,13 +28,6 @@ class OnboardAddEndToEnd : public onbkit::OnboardEndToEnd {
  protected:
   std::vector<std::pair<std::string, std::string>> Devices() const override {
     return {{"cam", "camera-onboard.json"}};
-  }
-  bool Listed(int64_t id, int32_t listType) {
-    IPCDEVICE* d = nullptr;
-    const IPCDeviceId key{id, listType, -1};
-    if (ctx->HoldListedDevice(&key, &d) != IPC_OK) return false;
-    IPCDEVICE::Release(d);
-    return true;
   }
 };
 
@@ -52,7 +46,8 @@ TEST_F(OnboardAddEndToEnd, TheOnboardedCameraJoinsTheLocalList) {
         << c.what;
     QZMESSAGE m = OneResult(id, 60000);
     EXPECT_EQ(c.added, m.iParam0 == IPC_OK) << c.what << ": " << TextOf(m);
-    EXPECT_EQ(c.added, Listed(kOnbAddCamId, IPC_LIST_LOCAL)) << c.what;
+    const IPCDeviceId key{kOnbAddCamId, IPC_LIST_LOCAL, -1};
+    EXPECT_EQ(c.added, ctx->IsDeviceExist(&key)) << c.what;
   }
   // The password reaches neither the log nor the stash.
   for (const auto& d : log.All()) EXPECT_EQ(nullptr, strstr(d.message.acText, kOnbAddPassword));
