@@ -1259,7 +1259,10 @@ class IPCAPPCONTEXT {
   int32_t DevReqSetWideDynamic(uint32_t* outId, const DeviceRef* ref, int32_t value, int32_t gain, int32_t sync);
   int32_t DevReqSetLensMask(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t channelIndex,
                             int32_t sync);
-  // The device's status light on (enabled non-zero) or off.
+  // The white light's mode and level (the level kept for manual mode 2 on a
+  // smart white lamp, else as the channel's intensity level) and the status
+  // LED (enabled non-zero: on).
+  int32_t DevReqSetWhiteLampLevel(uint32_t* outId, const DeviceRef* ref, int32_t mode, int32_t level, int32_t sync);
   int32_t DevReqSetLedStatus(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t sync);
   int32_t DevReqGetVideoOSDInfo(uint32_t* outId, const DeviceRef* ref, int32_t channelIndex, int32_t selector,
                                 int32_t sync);
@@ -1282,8 +1285,6 @@ class IPCAPPCONTEXT {
   // failed parse is IPC_ERR and the model keeps what it had; *subCode
   // (may be null) the parser's code.
   int32_t PeekImageSwitch(int32_t* subCode, IPCDEVICE* device, int32_t commId, int32_t channel);
-  // The status light's switch ("enabled" of led config) into the device.
-  int32_t PeekLedStatus(int32_t* subCode, IPCDEVICE* device, int32_t commId);
   int32_t PeekOSDInfo(int32_t* subCode, IPCDEVICE* device, int32_t channel, int32_t commId, int32_t selector);
   // The scene's tuning: the wide-dynamic words and the option words of the
   // device, then the whole block into a recorder channel's record (when the
@@ -1357,6 +1358,9 @@ class IPCAPPCONTEXT {
   int32_t PeekQUMSConfig(int32_t* status, IPCDEVICE* device, int32_t commId);
   int32_t PeekWlanApInfo(int32_t* status, IPCDEVICE* device, int32_t commId);
   int32_t PeekMediaEncrypt(int32_t* status, IPCDEVICE* device, int32_t commId);
+  // The status LED's switch of the led module's config into the general
+  // settings (1 on, 0 off).
+  int32_t PeekLedStatus(int32_t* status, IPCDEVICE* device, int32_t commId);
   // Request functions of the device's own settings and its network
   // (ipc_app_context_system_requests.cpp): each posts one handler task for
   // the listed device id names and returns 0 with *outId its request id, or
@@ -1434,6 +1438,8 @@ class IPCAPPCONTEXT {
   // answer, then the read's; the wait's result, or IPC_ERR.
   int32_t DoGetWanStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
   int32_t DoGetWlanApInfo(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
+  // The same for the status LED, read through PeekLedStatus.
+  int32_t DoGetLedStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref);
   // The record's own settings, local handler tasks that send nothing
   // (ipc_app_context_system_requests.cpp): the voice-call mode; the stored
   // password (at most 71 characters, copied); the HTTP port the device now
@@ -2841,11 +2847,11 @@ class IPCAPPCONTEXT {
   int32_t CleanupOnboardContext();
   // The onboarding device's code fields (IPCUtils rules); -1 for a code
   // that is no onboarding code.
-  virtual int32_t GetOnboardCodeBrand();
-  virtual int32_t GetOnboardCodeBandClass();
-  virtual int32_t GetOnboardCodeModelDigit();
-  virtual int32_t GetOnboardCodeDeviceKind();
-  virtual int32_t GetOnboardCodeNeedsPassword();
+  virtual int32_t GetOnboardBrand();
+  virtual int32_t GetOnboardBandClass();
+  virtual int32_t GetOnboardModelDigit();
+  virtual int32_t GetOnboardDeviceKind();
+  virtual int32_t GetOnboardPasswordFlag();
   // -1 for null; 1 for a valid code; 2 for another text of exactly 256
   // characters; else -1.
   virtual int32_t CheckOnboardCodeText(const char* text);
@@ -2895,6 +2901,14 @@ class IPCAPPCONTEXT {
                                 const IPCDeviceId* id);
   int32_t DevReqOnboardGetConnectStatus(uint32_t* outId);
   int32_t DevReqOnboardCpeScanWifi(uint32_t* outId);
+  // Adds the onboarding device once it is on the user's network: to the
+  // cloud account (list 0) by its code (DevReqAddDeviceByQRCode with its
+  // address, the option and the event, not synchronous), to any other list
+  // by its address on httpPort under its own id (DevReqAddDevice, stream
+  // type 0, the option for the cloud, 1 for the list add). IPC_ERR before
+  // the onboarding context exists.
+  int32_t DevReqAddOnboardDevice(uint32_t* outId, int32_t listType, int32_t httpPort, const char* user,
+                                 const char* password, int32_t option, int32_t trackEventId);
   // Router Wi-Fi settings and the Wi-Fi strength check
   // (engine/tasks/onboarding/ipc_app_context_router_requests.cpp).
   // routerMac: the MAC text of the router the camera is connected to;

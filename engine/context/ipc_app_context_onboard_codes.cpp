@@ -26,11 +26,11 @@ const int32_t kOnboardCodeTextFull = 2;
     IPCONBOARDCONTEXT* onboard = GetOnboardContext();                      \
     return onboard != nullptr ? rule(onboard->GetOnboardDevice()->GetQRCode()) : -1; \
   }
-ONBOARD_CODE_FIELD(GetOnboardCodeBrand, IPCUtils::OnboardCodeBrand)
-ONBOARD_CODE_FIELD(GetOnboardCodeBandClass, IPCUtils::OnboardCodeBandClass)
-ONBOARD_CODE_FIELD(GetOnboardCodeModelDigit, IPCUtils::OnboardCodeModelDigit)
-ONBOARD_CODE_FIELD(GetOnboardCodeDeviceKind, IPCUtils::OnboardCodeDeviceKind)
-ONBOARD_CODE_FIELD(GetOnboardCodeNeedsPassword, IPCUtils::OnboardCodeNeedsPassword)
+ONBOARD_CODE_FIELD(GetOnboardBrand, IPCUtils::OnboardCodeBrand)
+ONBOARD_CODE_FIELD(GetOnboardBandClass, IPCUtils::OnboardCodeBandClass)
+ONBOARD_CODE_FIELD(GetOnboardModelDigit, IPCUtils::OnboardCodeModelDigit)
+ONBOARD_CODE_FIELD(GetOnboardDeviceKind, IPCUtils::OnboardCodeDeviceKind)
+ONBOARD_CODE_FIELD(GetOnboardPasswordFlag, IPCUtils::OnboardCodeNeedsPassword)
 #undef ONBOARD_CODE_FIELD
 
 int32_t IPCAPPCONTEXT::CheckOnboardCodeText(const char* text) {

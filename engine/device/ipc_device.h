@@ -810,11 +810,6 @@ class IPCDEVICE {
   void SetMotionPeopleEnabled(int32_t v) { motionPeopleEnabled = v; }
   TargetTrackWords targetTrackWords = {};
   int32_t motionPeopleEnabled = 0;
-  // The status light's switch, as the last read or set left it; kept
-  // beside the opaque general block like the words above.
-  int32_t GetLedStatus() const { return ledStatus; }
-  void SetLedStatus(int32_t v) { ledStatus = v; }
-  int32_t ledStatus = 0;
   // ---- end smart detections and detection regions ----
 
   // ---- alarms, notify lists, arming schedules, message push and plans (ipc_device_alarm*.cpp) ----

@@ -248,7 +248,12 @@ static_assert(std::is_trivial<IPCDiskEntry>::value && std::is_trivial<IPCVideoSt
 
 // The general settings record (6692 bytes).
 struct IPCDeviceConfig {
-  uint8_t general[5068];  // LED, push switches, target track, bind and defence settings
+  // The status LED (1 on, 0 off) and the smart white lamp's mode and its
+  // manual-mode level, as the device last took them.
+  int32_t ledStatus;
+  int32_t smartWtlMode;
+  int32_t smartWtlLevel;
+  uint8_t general[5056];  // push switches, target track, bind and defence settings
   QZWPlan_s msgPushPlan[IPC_PLAN_PERIODS];
   int32_t msgPushPlanCount;
   int32_t msgPushPlanEnabled;

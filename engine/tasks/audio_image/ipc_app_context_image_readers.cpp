@@ -70,17 +70,6 @@ int32_t IPCAPPCONTEXT::PeekImageSwitch(int32_t* subCode, IPCDEVICE* device, int3
   });
 }
 
-int32_t IPCAPPCONTEXT::PeekLedStatus(int32_t* subCode, IPCDEVICE* device, int32_t commId) {
-  QZWCOMMHLIPC* ipc = ImageRequests(device);
-  if (ipc == nullptr) return IPC_ERR;
-  int enabled = 0;
-  if (Parsed(subCode, ipc->OnGetLedConfig(commId, &enabled), "led status") != IPC_OK) return IPC_ERR;
-  return StoreLocked(this, [&] {
-    device->SetLedStatus(enabled);
-    return IPC_OK;
-  });
-}
-
 int32_t IPCAPPCONTEXT::PeekOSDInfo(int32_t* subCode, IPCDEVICE* device, int32_t channel, int32_t commId,
                                    int32_t selector) {
   QZWCOMMHLIPC* ipc = ImageRequests(device);

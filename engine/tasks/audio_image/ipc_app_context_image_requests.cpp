@@ -72,6 +72,14 @@ int32_t IPCAPPCONTEXT::DevReqSetLensMask(uint32_t* outId, const DeviceRef* ref, 
   });
 }
 
+int32_t IPCAPPCONTEXT::DevReqSetWhiteLampLevel(uint32_t* outId, const DeviceRef* ref, int32_t mode, int32_t level,
+                                               int32_t sync) {
+  return PostImageTask<IPCAPPDEVSETWHITELAMPLEVELTASK>(this, outId, ref, sync, [&](IPCAPPDEVSETWHITELAMPLEVELTASK* t) {
+    t->mode = mode;
+    t->level = level;
+  });
+}
+
 int32_t IPCAPPCONTEXT::DevReqSetLedStatus(uint32_t* outId, const DeviceRef* ref, int32_t enabled, int32_t sync) {
   return PostImageTask<IPCAPPDEVICESETLEDSTATUSTASK>(this, outId, ref, sync,
                                                      [&](IPCAPPDEVICESETLEDSTATUSTASK* t) { t->enabled = enabled; });

@@ -43,6 +43,7 @@ int32_t IPCAppDevLoadDeviceControlInfoTask::OnResponse() {
   if (iErrorCode != IPC_OK) return 0;
   const int32_t channel = deviceRef.iChannel;
   int32_t combined = 0;
+  // The request asked for the led module where the module document lists it.
   if (device->IsSupportLED(channel) != 0) combined |= pContext->PeekLedStatus(&iSubCode, device, iCommRequestId);
   if (device->IsSupportTargetTrack(channel) != 0)
     combined |= pContext->PeekTargetTrackStatus(&iSubCode, device, iCommRequestId, channel);

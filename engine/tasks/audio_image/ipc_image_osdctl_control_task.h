@@ -1,5 +1,5 @@
 // The device control page of a camera or a recorder's channel, read in one
-// combined get: the status light (where the device has one), the target
+// combined get: the status LED where the device has one, the target
 // tracking switches, the picture switches and options, and the audio
 // settings where the device has a speaker or a microphone, each into the
 // device model by its reader. Texts 217-219. The audio

@@ -19,6 +19,8 @@ const int32_t kBacklightWideDynamic = 2;
 const int32_t kBacklightOff = 0;
 // The channel's name keeps this much of the first label's text.
 const size_t kChannelNameChars = 64;
+// The manual mode of the smart white lamp, the one mode that carries a level.
+const int32_t kImageSmartWtlManual = 2;
 
 }  // namespace
 
@@ -180,6 +182,23 @@ int32_t IPCAPPDEVSETLENSMASKTASK::Send() {
   return ipc->SetLensMask(enabled, Answers(), route);
 }
 
+int32_t IPCAPPDEVSETWHITELAMPLEVELTASK::Send() {
+  QZWCOMMHLIPC* ipc = Requests();
+  if (ipc == nullptr || !Lock()) return IPC_ERR;
+  smartPath_ = device->IsSupportWhiteLampLevel(deviceRef.iChannel);
+  Unlock();
+  return ipc->SetWhiteLampLevel(mode, level, smartPath_, Answers(), ChannelRoute());
+}
+
+int32_t IPCAPPDEVSETWHITELAMPLEVELTASK::OnResponse() {
+  if (smartPath_ == 0) return EditSwitchBlock([&](ImageSwitchInfo* s) { s->wtlIntensityLevel = level; });
+  return StoreAnswer([&] {
+    IPCDeviceConfig* config = device->GetDeviceConfig();
+    config->smartWtlMode = mode;
+    if (mode == kImageSmartWtlManual) config->smartWtlLevel = level;
+  });
+}
+
 int32_t IPCAPPDEVICESETLEDSTATUSTASK::Send() {
   QZWCOMMHLIPC* ipc = Requests();
   if (ipc == nullptr) return IPC_ERR;
@@ -187,7 +206,8 @@ int32_t IPCAPPDEVICESETLEDSTATUSTASK::Send() {
 }
 
 int32_t IPCAPPDEVICESETLEDSTATUSTASK::OnResponse() {
-  return StoreAnswer([&] { device->SetLedStatus(enabled); });
+  // The request carries on or off only; the model keeps what was sent.
+  return StoreAnswer([&] { device->GetDeviceConfig()->ledStatus = enabled != 0 ? 1 : 0; });
 }
 
 // ---- on-screen display ----

@@ -80,7 +80,8 @@ enum ImageTaskText {
   IMAGE_TEXT_NIGHT_VISION = 271,
   IMAGE_TEXT_WIDE_DYNAMIC = 343,
   IMAGE_TEXT_LENS_MASK = 313,
-  IMAGE_TEXT_LED_STATUS = 247,
+  IMAGE_TEXT_WHITE_LAMP = 340,
+  IMAGE_TEXT_LED = 247,
   IMAGE_TEXT_STREAM_SET = 654,
   IMAGE_TEXT_OSD_GET = 657,
   IMAGE_TEXT_OSD_SET = 660,
@@ -161,8 +162,25 @@ class IPCAPPDEVSETLENSMASKTASK : public IPCImageTextTask<IMAGE_TEXT_LENS_MASK> {
   int32_t channelIndex = -1;
 };
 
-// The status light: the device's switch once the device took it.
-class IPCAPPDEVICESETLEDSTATUSTASK : public IPCImageTextTask<IMAGE_TEXT_LED_STATUS> {
+// The white light's brightness. A channel with the smart white lamp takes
+// the mode (and, in manual mode 2, the level) into the general settings;
+// any other keeps the level in its image-switch block. Which of the two is
+// decided once, when the request is built, so the model records what the
+// device was told.
+class IPCAPPDEVSETWHITELAMPLEVELTASK : public IPCImageTextTask<IMAGE_TEXT_WHITE_LAMP> {
+ public:
+  using IPCImageTextTask::IPCImageTextTask;
+  int32_t Send() override;
+  int32_t OnResponse() override;
+  int32_t mode = 0;
+  int32_t level = 0;
+
+ private:
+  int32_t smartPath_ = 0;  // as the request was built
+};
+
+// The device's status LED, kept in the general settings.
+class IPCAPPDEVICESETLEDSTATUSTASK : public IPCImageTextTask<IMAGE_TEXT_LED> {
  public:
   using IPCImageTextTask::IPCImageTextTask;
   int32_t Send() override;

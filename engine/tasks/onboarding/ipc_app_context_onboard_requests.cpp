@@ -3,6 +3,8 @@
 // the handler ones to the handler thread, the others to the executor.
 #include <string.h>
 
+#include <string>
+
 #include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
@@ -94,4 +96,20 @@ int32_t IPCAPPCONTEXT::DevReqOnboardGetConnectStatus(uint32_t* outId) {
 
 int32_t IPCAPPCONTEXT::DevReqOnboardCpeScanWifi(uint32_t* outId) {
   return PostTask(new IPCAPPONBOARDCPESCANWIFITASK(outId, this), kOnbRequestExecutor);
+}
+
+int32_t IPCAPPCONTEXT::DevReqAddOnboardDevice(uint32_t* outId, int32_t listType, int32_t httpPort, const char* user,
+                                              const char* password, int32_t option, int32_t trackEventId) {
+  IPCDEVICE* device = nullptr;
+  if (HoldOnboardDevice(&device) != IPC_OK) return IPC_ERR;
+  // Copies: the add runs on the handler thread while onboarding goes on.
+  const std::string qrCode = device->GetQRCode();
+  const std::string address = device->GetIP();
+  const int64_t deviceId = device->GetDeviceID();
+  IPCDEVICE::Release(device);
+  if (listType == IPC_LIST_CLOUD) {
+    return DevReqAddDeviceByQRCode(outId, qrCode.c_str(), user, password, address.c_str(), option, trackEventId, 0);
+  }
+  const IPCDeviceId id{deviceId, listType, -1};
+  return DevReqAddDevice(outId, address.c_str(), httpPort, user, password, &id, 0, option, 1, trackEventId);
 }

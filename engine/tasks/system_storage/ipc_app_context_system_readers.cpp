@@ -71,6 +71,7 @@ const SystemPeekLines kApLines = {"IPCAppContext:: Failed to get wlan ap info\n"
 const SystemPeekLines kMulticastLines = {"IPCAppContext:: Failed to peek qzwMulticast\n",
                                          "IPCAppContext:: Get qzwMulticast Successful\n"};
 const SystemPeekLines kNoLines = {nullptr, nullptr};
+const SystemPeekLines kLedLines = {"IPCAppContext:: Failed to peek led status\n", nullptr};
 
 // The WAN kinds' records in the model's one block.
 union WanTypeBlock {
@@ -168,6 +169,13 @@ int32_t IPCAPPCONTEXT::PeekMediaEncrypt(int32_t* status, IPCDEVICE* device, int3
   return r == IPC_OK ? IPC_OK : IPCUtils::MapCommError(code != 0 ? code : IPC_ERR);
 }
 
+int32_t IPCAPPCONTEXT::PeekLedStatus(int32_t* status, IPCDEVICE* device, int32_t commId) {
+  return SystemPeek<int32_t>(
+      this, status, device, SYSTEM_STATUS_SET, kLedLines,
+      [commId](QZWCOMMHLIPC* ipc, int32_t* enabled) { return ipc->OnGetLedConfig(commId, enabled); },
+      [](IPCDEVICE* d, const int32_t& enabled) { d->GetDeviceConfig()->ledStatus = enabled != 0 ? 1 : 0; });
+}
+
 // Read once and through the reader of the settings load: the device is asked
 // on its list's route and the answer read into the model as the load would.
 template <typename Send, typename Peek>
@@ -192,4 +200,10 @@ int32_t IPCAPPCONTEXT::DoGetWlanApInfo(int32_t* status, IPCDEVICE* device, const
   return SystemDoRead(
       this, status, device, ref, [](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) { return ipc->GetDefaultAp(q, r); },
       [this, status, device](int32_t commId) { return PeekWlanApInfo(status, device, commId); });
+}
+
+int32_t IPCAPPCONTEXT::DoGetLedStatus(int32_t* status, IPCDEVICE* device, const DeviceRef& ref) {
+  return SystemDoRead(
+      this, status, device, ref, [](QZWCOMMHLIPC* ipc, RecordQueue* q, DeviceRoute r) { return ipc->GetLedConfig(q, r); },
+      [this, status, device](int32_t commId) { return PeekLedStatus(status, device, commId); });
 }

@@ -207,11 +207,11 @@ TEST(OnboardCodes, EachFieldOfTheOnboardingDevicesCode) {
   for (const OnbCodeCase& c : cases) {
     SCOPED_TRACE(c.code);
     ctx.GetOnboardContext()->GetOnboardDevice()->SetQRCode(c.code);
-    EXPECT_EQ(c.brand, ctx.GetOnboardCodeBrand());
-    EXPECT_EQ(c.bandClass, ctx.GetOnboardCodeBandClass());
-    EXPECT_EQ(c.modelDigit, ctx.GetOnboardCodeModelDigit());
-    EXPECT_EQ(c.kind, ctx.GetOnboardCodeDeviceKind());
-    EXPECT_EQ(c.needsPassword, ctx.GetOnboardCodeNeedsPassword());
+    EXPECT_EQ(c.brand, ctx.GetOnboardBrand());
+    EXPECT_EQ(c.bandClass, ctx.GetOnboardBandClass());
+    EXPECT_EQ(c.modelDigit, ctx.GetOnboardModelDigit());
+    EXPECT_EQ(c.kind, ctx.GetOnboardDeviceKind());
+    EXPECT_EQ(c.needsPassword, ctx.GetOnboardPasswordFlag());
   }
 }
 

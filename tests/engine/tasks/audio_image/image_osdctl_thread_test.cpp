@@ -137,7 +137,7 @@ TEST_F(OsdctlEndToEnd, TheControlPageIsReadInOneGet) {
       picture.flipType = 0;
       memcpy(&cam->GetSettings()->imageSwitchConfig, &picture, sizeof(picture));
       cam->GetTargetTrackWords()->enabled = 9;
-      cam->SetLedStatus(9);
+      cam->GetDeviceConfig()->ledStatus = 9;
       return 0;
     });
     const size_t before = peer->RequestsOf("cam").size();
@@ -156,7 +156,7 @@ TEST_F(OsdctlEndToEnd, TheControlPageIsReadInOneGet) {
                 return picture.flipType;
               }));
     EXPECT_EQ(c.trackEnabled, Model([&] { return cam->GetTargetTrackWords()->enabled; }));
-    EXPECT_EQ(c.ledStatus, Model([&] { return cam->GetLedStatus(); }));
+    EXPECT_EQ(c.ledStatus, Model([&] { return cam->GetDeviceConfig()->ledStatus; }));
   }
 }
 

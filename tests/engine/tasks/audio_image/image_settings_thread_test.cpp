@@ -117,7 +117,7 @@ TEST_F(ImageSettings, ACameraSetChangesTheDeviceAndTheModelAndReadsBack) {
        [] { return true; }},
       {"status light", [&](uint32_t* id) { return ctx->DevReqSetLedStatus(id, &kCam, 1, 0); },
        "{\"method\":\"set\",\"led\":{\"config\":{\"enabled\":\"on\"}}}", "Save the indicator status successfully.",
-       [&] { return Model([&] { return cam->GetLedStatus() == 1; }); }},
+       [&] { return Model([&] { return cam->GetDeviceConfig()->ledStatus == 1; }); }},
       {"streams", [&](uint32_t* id) { return ctx->DevReqSetVideoStreamInfo(id, &kCam, -1, &mainStream, &minorStream, 0); },
        "{\"method\":\"set\",\"video\":{\"main\":{\"encode_type\":\"H265\",\"frame_rate\":\"65556\",\"bitrate\":"
        "\"4096\",\"bitrate_type\":\"vbr\",\"resolution\":\"2560%2a1440\",\"quality\":\"4\"},\"minor\":{"
