@@ -10,6 +10,8 @@
 //
 // Logging: values are logged at the debug level with the values of secret
 // entries masked; error lines name the entry, never the value.
+#include "engine/comm/qzwcomm.h"
+
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,7 +20,6 @@
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/comm_secret_mask.h"
 #include "engine/comm/comm_value_check.h"
-#include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // Queries of the engine's value pages and schema, the value checks on the
 // engine, and its small accessors. Queries leave the values in place.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/comm_value_check.h"
-#include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // The comm engine as an object: construction, initialisation, teardown.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/comm/comm_engine_log.h"
-#include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/process_globals.h"
 #include "vms-libs/util/sequence_id.h"

@@ -3,6 +3,8 @@
 // in the create step; the receive step drives the client until the reply
 // is complete. File methods (download into a ring, PUT upload from a ring,
 // POST of a ring's bytes) ride on the same steps.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,7 +17,6 @@
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/comm_request_url.h"
 #include "engine/comm/comm_signature.h"
-#include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/util/byte_ring.h"
 #include "vms-libs/util/util_mutex.h"

@@ -1,6 +1,8 @@
 // Method texts: "[comm entry entry ... [comm entry ..." with, per entry, a
 // key name, or a group name with an optional "( subkey ... )" list or a
 // ": n n ..." list of instance numbers.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,7 +10,6 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/qzwcomm.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The engine's method queue: queueing, cancellation, expiry of idle blocks
 // and the hand-over of slots between request threads and the comm executor.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,7 +10,6 @@
 #include <new>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/qzwcomm.h"
 #include "vms-libs/runtime/qz_task_executor.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"

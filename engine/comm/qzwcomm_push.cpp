@@ -18,6 +18,8 @@
 // under the queue mutex; the TLS client is driven by the executor only, so
 // the owner's DisablePush leaves the closing of the connection to the next
 // PushTick.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,7 +32,6 @@
 #include "engine/comm/comm_log_mask.h"
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/comm_engine_log.h"
-#include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/qz_task_executor.h"
 #include "vms-libs/util/qzwlog.h"

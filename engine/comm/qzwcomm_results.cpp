@@ -1,11 +1,12 @@
 // Finishing methods: the one result message per method, the inner-method
 // chains of forwarded requests, and the per-comm-id result records.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/record_queue.h"

@@ -3,13 +3,14 @@
 // transport. Both transports share the engine's request buffer from the
 // create step to the parse step, which is why they run one method at a
 // time.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/tcp_client.h"
 #include "vms-libs/util/byte_ring.h"

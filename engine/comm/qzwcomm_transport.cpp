@@ -8,13 +8,14 @@
 // only while the executor holds its claim (BeginMethodStep / EndMethodStep),
 // so a cancel from a request thread never races a step and a cancelled
 // method is not stepped again.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
 #include <vector>
 
 #include "engine/comm/comm_engine_log.h"
 #include "engine/comm/comm_log_mask.h"
-#include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/runtime/http_client.h"
 #include "vms-libs/runtime/tcp_client.h"

@@ -1,7 +1,8 @@
 // The cloud-service context's device lists and company-share services.
+#include "engine/context/cloud_service_context.h"
+
 #include <string.h>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/util_text_copy.h"
 

@@ -1,11 +1,12 @@
 // The cloud-service context's event lists, calendars and visit history.
+#include "engine/context/cloud_service_context.h"
+
 #include <limits.h>
 #include <string.h>
 #include <time.h>
 
 #include <algorithm>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -1,10 +1,11 @@
 // The cloud-service context's visitors: the visitor pages of a camera's
 // visitor service, the visitors drawn from its visit history and the one
 // visitor last read on its own; and copies of the visit history.
+#include "engine/context/cloud_service_context.h"
+
 #include <string>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
 #include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"

@@ -1,11 +1,12 @@
 // The cloud-service context's ring history: the rings of a doorbell as the
 // ring service pages them, and the text the engine puts beside a ring.
+#include "engine/context/cloud_service_context.h"
+
 #include <stdint.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
 #include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"

@@ -1,6 +1,8 @@
 // The cloud-service context's shop: the listed orders with their lines and
 // payment data, the invoices (by order, the latest, a company search) and
 // the delivery addresses of paper invoices.
+#include "engine/context/cloud_service_context.h"
+
 #include <stddef.h>
 #include <string.h>
 
@@ -8,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
 #include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"

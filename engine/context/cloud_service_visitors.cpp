@@ -1,10 +1,11 @@
 // The cloud-service context's visit alarm configuration and the visitors of
 // the face service's two comparison lists.
+#include "engine/context/cloud_service_context.h"
+
 #include <stdint.h>
 
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
 #include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"

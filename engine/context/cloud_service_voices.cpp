@@ -1,12 +1,13 @@
 // The cloud-service context's custom voices: the voices with their download
 // locations, keyed by file id, and the two lists of voice entries (names or
 // spoken texts) the voice pages fill.
+#include "engine/context/cloud_service_context.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_service_keyed_list.h"
 #include "engine/context/ipc_record_list_copy.h"
 #include "engine/context/ipc_result.h"

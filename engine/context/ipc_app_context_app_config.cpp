@@ -2,12 +2,13 @@
 // stop) and the operations that join it with the device list: window
 // scope and layouts, pruning of windows whose device went, and the
 // firmware-upgrade reminder.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <stddef.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"

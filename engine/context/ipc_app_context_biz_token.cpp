@@ -1,7 +1,8 @@
 // The business token of the cloud-service object, fetched synchronously by
 // the cloud-service handler tasks when the cloud says theirs has expired.
-#include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
+
+#include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_cloud_calls.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

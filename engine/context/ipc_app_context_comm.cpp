@@ -2,6 +2,8 @@
 // built-in tables, the twelve request objects made on them and registered
 // with the comm executor, their clean-up, the device-management rebuild and
 // the switch of every message table to another language.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -11,7 +13,6 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/engine_messages.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"

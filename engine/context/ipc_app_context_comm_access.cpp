@@ -1,13 +1,14 @@
 // The engine context's request objects as their own classes, the routing of
 // a device to its region's cloud object, the client's query string, tokens
 // and forward mode, and the address settings the objects are made with.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

@@ -3,10 +3,10 @@
 // included); getters with a default give it when the key is not stored.
 // Parts of keys that come from outside (account names, BSSIDs, service
 // ids) are escaped so that they stay one key part (app_config_keys.h).
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 #include <string.h>
-
-#include "engine/context/ipc_app_context.h"
 
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -2,13 +2,14 @@
 // the share lists, the file cache of message pictures and the cloud-service
 // cache. They hold what the cloud said during one run and are freed at Stop
 // (the cloud-service context also at logout).
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 
 #include <new>
 
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/friend_list_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/context/file_cache_context.h"

@@ -3,9 +3,10 @@
 // or it would not show in the tree at all. Both functions work under the
 // group-tree lock alone: they read only the device's cloud id and channel
 // count, which do not change while the device is listed.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

@@ -1,9 +1,10 @@
 // The out queues, task dispatch, cancellation and the task-progress list of
 // the engine context. The request functions that make the tasks are the task
 // library's (engine/tasks/ipc_app_context_*_requests.cpp).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_thread_task.h"
 #include "engine/context/ipc_utils_results.h"

@@ -1,7 +1,8 @@
 // The engine context's download-centre context and its forwards of the
 // device-type and onboarding-code rules.
-#include "engine/context/download_center_context.h"
 #include "engine/context/ipc_app_context.h"
+
+#include "engine/context/download_center_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "vms-libs/util/qzwlog.h"

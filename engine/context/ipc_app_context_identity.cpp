@@ -1,6 +1,8 @@
 // The engine context's external and cache folders, the client identity and
 // network type, the checks of typed texts and the small operations the
 // shell and the tasks call.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -11,7 +13,6 @@
 
 #include "engine/context/app_log_service_context.h"
 #include "engine/context/engine_messages.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/runtime/dir_scan.h"
 #include "vms-libs/util/net_address.h"

@@ -2,9 +2,10 @@
 // without owning it, so the context frees it, but only once the executor
 // has dropped it. The take of the log-service task, which the executor owns,
 // and the video-port request the keep-alive walk sends.
+#include "engine/context/ipc_app_context.h"
+
 #include <mutex>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_thread_task.h"

@@ -7,10 +7,11 @@
 // handler and main executor threads and frees or closes every one of them
 // again. A Start that fails keeps what its
 // earlier steps made, and a later Start goes through every step again.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 #include <stdio.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_sqlite.h"

@@ -1,9 +1,10 @@
 // The app context's onboarding context: made on first use, freed in Stop,
 // and its accessors for the caller.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"

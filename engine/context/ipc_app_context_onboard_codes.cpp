@@ -1,11 +1,12 @@
 // The onboarding code rules the app context exposes (the fields of the
 // onboarding device's code, the code text check, the Wi-Fi type map), the
 // code's store, and the set-up of the onboarding device's request object.
+#include "engine/context/ipc_app_context.h"
+
 #include <ctype.h>
 #include <string.h>
 
 #include "engine/comm/qzwcomm_executor.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"

@@ -1,8 +1,9 @@
 // The order shop's address and salt, deployment settings of the context.
+#include "engine/context/ipc_app_context.h"
+
 #include <ctype.h>
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -1,9 +1,10 @@
 // Folders, stored paths, settings and small lists of the engine context.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_file.h"

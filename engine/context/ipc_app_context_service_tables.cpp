@@ -1,11 +1,12 @@
 // The four service address tables a cloud login writes, their STUN and
 // relay host settings, and the device-management endpoint kept across the
 // rewrite so that the DM object is rebuilt on a host.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_sqlite.h"

@@ -3,9 +3,10 @@
 // that does not fit rather than hand on a cut one. A cut installer name
 // names another file; a cut host allow-list ends in a host that is only the
 // prefix of the one listed.
+#include "engine/context/ipc_app_context.h"
+
 #include <stddef.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -1,5 +1,7 @@
 // Result texts, server error texts, the error stash, the statistics hooks
 // and the default cloud object's session texts of the engine context.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -7,7 +9,6 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/engine_messages.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "vms-libs/runtime/qz_data_statistics_module.h"

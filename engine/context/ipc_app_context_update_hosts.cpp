@@ -1,9 +1,10 @@
 // The update hosts a software-validation reply may move the device-API
 // request object to. The update road's request functions are the task
 // library's (engine/tasks/ipc_app_context_update_requests.cpp).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"

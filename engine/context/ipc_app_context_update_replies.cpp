@@ -1,9 +1,10 @@
 // The reply blocks of the update road's version checks. The check tasks
 // write them on the executor thread and the shell reads them on its own:
 // each access is a copy of the whole block under one lock.
+#include "engine/context/ipc_app_context.h"
+
 #include <mutex>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 
 namespace {

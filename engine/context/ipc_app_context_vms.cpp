@@ -1,12 +1,13 @@
 // The VMS family's part of the app context: its two REST request objects,
 // the account's session they carry, and the set-up and clean-up of the
 // contexts that cache what the VMS said.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/enterprise_list_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_vms_context_setup.h"
 #include "engine/context/project_list_context.h"

@@ -1,6 +1,7 @@
 // The set-up and clean-up of the app context's alarm contexts.
-#include "engine/context/alarm_list_contexts.h"
 #include "engine/context/ipc_app_context.h"
+
+#include "engine/context/alarm_list_contexts.h"
 #include "engine/context/ipc_vms_context_setup.h"
 
 

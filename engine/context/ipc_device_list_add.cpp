@@ -1,7 +1,8 @@
 // Adding a prepared device to the device list, or updating the listed one.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -1,8 +1,9 @@
 // Binding records to the engine (cloud object, comm executor, device schema,
 // request object) and the release of records that are in no list any more.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"

@@ -1,8 +1,9 @@
 // Group trees in display order, and device records filled from the nodes
 // that name them. Callers hold the locks the header names.
+#include "engine/context/ipc_device_list_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_sqlite.h"
 

@@ -1,9 +1,10 @@
 // Group operations of the device-list context: every structural change is
 // written to dev.db before the group lock is released, and a failed write
 // is reported (the tree in memory keeps the change).
+#include "engine/context/ipc_device_list_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/field_codec.h"
 #include "engine/device/ipc_sqlite.h"

@@ -1,9 +1,10 @@
 // The table of devices seen on the LAN: 256 leading blocks of device
 // records keyed by the device id; an entry with list-state word -1 is an
 // empty slot, and the first one ends a search.
+#include "engine/context/ipc_device_list_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"
 #include "engine/context/ipc_utils_device.h"

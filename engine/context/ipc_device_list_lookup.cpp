@@ -1,9 +1,10 @@
 // Lookups in the device array and copies of its records into a caller's
 // list. Lookups run under the caller's device-list lock; the copies take it.
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_utils_device.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The dev.db reads and writes of the device list. Without a database
 // nothing is stored and the writes report success.
+#include "engine/context/ipc_device_list_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"

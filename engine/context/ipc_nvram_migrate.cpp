@@ -2,12 +2,13 @@
 // old device rows move into dev.db, and recorder preview windows saved
 // without a channel leave appconfig.db. Open runs them under the store's
 // lock, before the store is shared.
+#include "engine/device/ipc_device.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/context/ipc_nvram.h"
 #include "engine/context/ipc_result.h"
-#include "engine/device/ipc_device.h"
 #include "engine/device/ipc_device_list.h"
 #include "engine/device/ipc_sqlite.h"
 #include "vms-libs/util/qzwlog.h"

@@ -1,9 +1,10 @@
 // The share context's request record of a new intimate share and the
 // share marks it keeps on the cloud device records.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"

@@ -2,9 +2,10 @@
 // received share whose device the cloud list does not hold yet, and the
 // placement of every shared-in device channel in the ungrouped group, so
 // that the tree shows it.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"

@@ -1,11 +1,12 @@
 // The request record of a new social share: the device, the relay and
 // local stream addresses a viewer of the link is served through, the
 // expiry and the platforms.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"

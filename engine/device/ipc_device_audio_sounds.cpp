@@ -1,8 +1,9 @@
 // The user-defined alarm sound list of a device: a few entries the audio
 // tasks keep current with what the device lists.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
-#include "engine/device/ipc_device.h"
 #include "vms-libs/util/util_text_copy.h"
 
 void IPCDEVICE::SetUserDefAudios(const UserDefAudio* entries, int32_t count) {

@@ -1,12 +1,13 @@
 // The device authority answer of the cloud applied to the device record:
 // how many channels the device has and which of them are added, with
 // their names. The caller holds the device-list lock.
+#include "engine/device/ipc_device.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
-#include "engine/device/ipc_device.h"
 #include "vms-libs/util/util_text_copy.h"
 
 // Versions before 1.1 carry no channel data. The two numbers compare as a

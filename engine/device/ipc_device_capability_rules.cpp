@@ -3,9 +3,10 @@
 // record a record query reads, the recorder channel's capability bits, and
 // the share and permission gates. The tables say per query what is read;
 // the functions here are the one reader of each.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
-#include "engine/device/ipc_device.h"
 #include "engine/device/ipc_device_capability_table.h"
 #include "vms-libs/util/qzwlog.h"
 

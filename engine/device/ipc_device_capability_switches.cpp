@@ -1,9 +1,10 @@
 // Capability queries answered by the module documents: the switches (one line
 // of the switch table each), the values of one module document, and the tests that
 // take the common module document first or one selected module document.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
-#include "engine/device/ipc_device.h"
 #include "engine/device/ipc_device_capability_table.h"
 #include "engine/device/version_fields.h"
 

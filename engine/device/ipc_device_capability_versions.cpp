@@ -2,11 +2,12 @@
 // paged list kinds, and the streaming, relay and P2P version lists. Version
 // entries compare as versions, field by field as numbers, never as text:
 // "10.0" is newer than "9.0" and "2" is the same version as "2.0".
+#include "engine/device/ipc_device.h"
+
 #include <stdio.h>
 
 #include <algorithm>
 
-#include "engine/device/ipc_device.h"
 #include "engine/device/version_fields.h"
 #include "vms-libs/util/util_text_copy.h"
 

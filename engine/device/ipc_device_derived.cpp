@@ -1,11 +1,12 @@
 // Derived values of the device record: what the views and tasks work out
 // from its lists, disks, plan and list-state word. The caller holds the
 // device-list lock; only ResizeChannelList changes the record.
+#include "engine/device/ipc_device.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/device/ipc_device.h"
 #include "vms-libs/util/util_text.h"
 #include "vms-libs/util/util_text_copy.h"
 

@@ -1,9 +1,9 @@
 // A detection kind's records in the device record, by the kind's number.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
 #include <algorithm>
-
-#include "engine/device/ipc_device.h"
 
 namespace {
 

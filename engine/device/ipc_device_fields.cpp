@@ -1,8 +1,9 @@
 // Field setters and the getters with a rule of the device record.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
 #include "engine/device/field_codec.h"
-#include "engine/device/ipc_device.h"
 #include "vms-libs/util/util_text_copy.h"
 
 // Text setters: at most the field's width less one, cut on a character

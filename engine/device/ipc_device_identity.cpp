@@ -2,10 +2,10 @@
 //
 // listState holds two bits per list type t (0..4): bit 2t present and
 // offline, bit 2t+1 present and online; both clear means absent.
+#include "engine/device/ipc_device.h"
+
 #include <stdio.h>
 #include <string.h>
-
-#include "engine/device/ipc_device.h"
 
 static bool IsListType(int32_t t) { return t >= 0 && t <= 4; }
 static int32_t OfflineBit(int32_t t) { return 1 << (2 * t); }

@@ -1,6 +1,7 @@
 // The image blocks of a device record that the image tasks store into.
-#include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device.h"
+
+#include "engine/device/ipc_channel_list.h"
 
 ImageSwitchConfig* IPCDEVICE::GetImageSwitchBlock(int32_t channel) {
   const bool single = IsMultiSensor() == 0 && state.basic.kind != IPC_KIND_RECORDER;

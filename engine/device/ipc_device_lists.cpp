@@ -1,9 +1,9 @@
 // Operations over the device record's owned lists and region blocks.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
 #include <algorithm>
-
-#include "engine/device/ipc_device.h"
 
 QZArrayList<QZWMultiSensorLinkage_s>* IPCDEVICE::GetMultiSensorLinkageList(int32_t kind) {
   if (kind == 1) return &closeupLinkages;

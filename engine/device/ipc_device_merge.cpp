@@ -1,9 +1,10 @@
 // Merging a freshly built record into the stored one, and the
 // device-level group values.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
 #include "engine/device/field_codec.h"
-#include "engine/device/ipc_device.h"
 #include "vms-libs/util/qzwlog.h"
 
 namespace {

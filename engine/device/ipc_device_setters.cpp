@@ -2,9 +2,9 @@
 // blocks copied whole, each exactly its field's width. Readers fill the
 // blocks in their own layouts; the record keeps them as they came. The
 // caller holds the device-list lock.
-#include <string.h>
-
 #include "engine/device/ipc_device.h"
+
+#include <string.h>
 
 #define IPC_WORD_SETTER(name, field) \
   void IPCDEVICE::name(int32_t v) { state.field = v; }

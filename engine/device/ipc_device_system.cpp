@@ -1,8 +1,8 @@
 // The device model's system and network blocks that have no setter of the
 // general block list.
-#include <string.h>
-
 #include "engine/device/ipc_device.h"
+
+#include <string.h>
 
 void IPCDEVICE::SetWlanApInfo(const void* record) {
   if (record == nullptr) return;

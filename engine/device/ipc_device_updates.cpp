@@ -3,12 +3,13 @@
 // plans, greeter files, and the version comparisons against the module document's
 // lists. Replies reach the record through them; the caller holds the
 // device-list lock.
+#include "engine/device/ipc_device.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
-#include "engine/device/ipc_device.h"
 #include "engine/device/version_fields.h"
 #include "vms-libs/util/util_text_copy.h"
 

@@ -19,6 +19,8 @@
 // perhaps a password change), and a cloud route without a logged-in cloud
 // comm fails at once with nothing sent. A refused request's values are
 // dropped from the engine rather than left to expire.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,7 +29,6 @@
 
 #include "engine/comm/comm_request_body.h"
 #include "engine/comm/comm_request_value.h"
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text.h"

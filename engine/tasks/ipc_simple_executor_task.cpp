@@ -1,8 +1,9 @@
 // The step machine of the executor tasks: start, optional device login,
 // send, wait for the answer (one re-login when the device says the session
 // is gone), and the finish that posts the task's one result.
-#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_app_context.h"
+
+#include "engine/comm/qzwcomm.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"

@@ -1,6 +1,8 @@
 // What the main window tells the page and the local server: the page
 // address, the save folder and the dated download folder, the daily check
 // of that folder, the download-success dialog, and the folder openers.
+#include "engine/context/ipc_app_context.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "engine/context/ipc_app_context.h"
 #include "platform/plat_result.h"
 #include "shell/window/custovia_system.h"
 #include "shell/window/desktop_open.h"

@@ -6,6 +6,8 @@
 // Where the desktop has no tray (a bare X server, some desktops) hiding to
 // the tray would leave no way back to the window: the window is minimised
 // instead.
+#include "engine/context/ipc_app_context.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +23,6 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include "engine/context/ipc_app_context.h"
 #include "platform/plat_install_names.h"
 #include "platform/plat_result.h"
 #include "shell/dialogs/account_welcome_page_widget.h"

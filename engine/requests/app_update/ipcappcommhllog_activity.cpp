@@ -2,6 +2,8 @@
 // event carries is a table per event type; one writer walks it, checks each
 // value against the rule of its key in the schema's "events" rows and
 // builds the rows as JSON inside "activityInfo".
+#include "engine/comm/qzwcomm.h"
+
 #include <inttypes.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -11,7 +13,6 @@
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/app_update/ipcappcommhllog.h"
 

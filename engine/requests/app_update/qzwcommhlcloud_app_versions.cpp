@@ -1,5 +1,7 @@
 // App-version requests of the cloud request class: the versions of a package
 // (the chooser takes the newest even version) and the newest version alone.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,7 +11,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 

@@ -1,6 +1,8 @@
 // Update-cloud requests of the cloud request class: the software validation
 // (which names the update service's address) and the newest-installer query.
 // Both go to their path as formatted, without a token.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -10,7 +12,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 

@@ -1,6 +1,8 @@
 // Version requests of other callers on the cloud request class: the newest
 // version of a package for a platform, the versions of the configuration
 // files, and the latest software of a VMS organisation.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -8,7 +10,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 

@@ -1,5 +1,7 @@
 // Utility requests of the local-server request class: the device-discovery
 // scope, the download folder and messages forwarded to the web page.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -10,7 +12,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/app_update/qzwcommhlvms.h"
 #include "vms-libs/util/qzwlog.h"
 

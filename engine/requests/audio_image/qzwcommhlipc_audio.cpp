@@ -2,9 +2,10 @@
 // plays, the greeter of a channel, ring tone, voice control and the video
 // message switch. Fixed requests are rows of audio_request_table.cpp; the
 // lists (deletes, renames) set their values by instance here.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/audio_image/audio_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/ipc_request_sections.h"

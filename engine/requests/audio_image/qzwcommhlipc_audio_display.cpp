@@ -1,9 +1,10 @@
 // A device with a screen: its screen, screen saver and pictures, polling
 // and smart wake-up ("display"), and the weather forecast it shows. None of
 // these sections has a per-channel form.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/audio_image/audio_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 

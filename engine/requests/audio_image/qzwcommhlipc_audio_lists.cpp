@@ -3,9 +3,10 @@
 // table rows (plan_<n>: added, changed and deleted by their number) and the
 // screen saver's picture deletes. A value the schema refuses refuses the
 // whole request: the drawn id's values are dropped and nothing is sent.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/qzwlog.h"
 

@@ -2,12 +2,13 @@
 // page needs and the device supports, so one reply fills the page. Pieces
 // are appended in a fixed order, each ending in a blank; a piece whose
 // condition is false is left out, and an empty text is sent unchanged.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/ipc_request_sections.h"
 #include "engine/requests/qzwcommhlipc.h"

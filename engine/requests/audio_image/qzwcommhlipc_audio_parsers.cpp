@@ -2,11 +2,12 @@
 // their lists, and the greeter of a channel. Every value is read by
 // (key, section) of its module; a value the reply lacks leaves its field as
 // the caller had it and makes the result negative (the OR of the reads).
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 

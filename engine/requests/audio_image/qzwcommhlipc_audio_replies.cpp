@@ -1,12 +1,13 @@
 // Readers of the ring tone, alarm sound and alarm clock lists, the two
 // switches, the display sections and the weather forecast. Lists are read
 // by row; no reader writes past the room its caller gives.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/util_text_copy.h"

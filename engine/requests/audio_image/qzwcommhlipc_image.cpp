@@ -1,9 +1,10 @@
 // Image switches, scene tuning, wide dynamic range, white light, flicker,
 // the status light and the lens mask: module "image" and its neighbours.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/audio_image/image_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/device_request_rows.h"

@@ -2,6 +2,8 @@
 // the stream limits and resolutions, the stream and OSD capability gets, and
 // the few single-switch gets beside them (cover list, ROI, video message,
 // condensed-video intervals).
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,7 +12,6 @@
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/audio_image/image_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -3,6 +3,8 @@
 // sections plainly (chn<n>_ from channel 2), a recorder's channel always as
 // chn<n>_<section>. A recorder gives its labels as JSON texts of its
 // "label_info" field, one object a label named chn<n>_label_info_<k>.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,7 +13,6 @@
 
 #include <cjson/cJSON.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/audio_image/image_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -2,10 +2,11 @@
 // all scenes, area-compensation rectangles, privacy cover and regions of
 // interest. Every list is bounded by the record its caller holds, so a
 // count above that room is refused, never read past.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/audio_image/image_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 

@@ -1,10 +1,11 @@
 // The main and minor streams of a camera or a recorder's channel: their
 // settings, the offered configurations and a forced key frame.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/audio_image/image_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -1,10 +1,11 @@
 // What a camera's streams and on-screen display offer, read for the
 // capability tasks, and the readers of the settings sets whose answers carry
 // nothing but their result code.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/audio_image/image_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -1,9 +1,10 @@
 // What a camera's picture offers besides its streams: the supplement lamps,
 // night-vision modes, licence-plate mode and smart white lamp, read from
 // the image_capability answer into the model's image capability record.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/ipc_request_sections.h"
 #include "engine/requests/qzwcommhlipc.h"

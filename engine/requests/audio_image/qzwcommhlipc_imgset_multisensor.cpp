@@ -2,11 +2,12 @@
 // the module document its sensors share, and each sensor's own row, read in one
 // get. The module document keys are read by the module document reader, pointed at
 // this comm's groups.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 
 namespace {

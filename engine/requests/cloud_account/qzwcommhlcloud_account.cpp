@@ -3,6 +3,8 @@
 // terminal login log and the device local-password codes. Every member is a
 // row of one table walked by one builder; the two replies that are read have
 // their own parsers.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <string.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "engine/comm/comm_value_check.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {

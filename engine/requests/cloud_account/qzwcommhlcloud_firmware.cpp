@@ -4,11 +4,12 @@
 // catalogue and a plug-in's update check. Each builder hands its values to
 // its row of cloud_firmware_table.h; each parser walks its record's field
 // table with the family's one reader.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stddef.h>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/device/cloud_firmware_table.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 // logout, and the greeting the cloud schema has no comm for.
 // The core takes the reply itself (token, CSRF token, region address); the
 // logout names the account the engine holds.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 // on the wrapper the request names; the notification and feedback lists
 // are read from their replies kept whole (the pushed messages and the
 // notifications in qzwcommhlcloud_push_messages.cpp).
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <string.h>
 
 #include <string>
@@ -12,7 +14,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {

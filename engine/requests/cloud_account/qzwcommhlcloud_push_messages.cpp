@@ -2,6 +2,8 @@
 // QZWPushMessage_s: a message's type and share state may come as a number
 // or by name, its time as a number or decimal text; a pushed message is
 // read from its top-level keys, each kept whole by the comm "push".
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <string.h>
 #include <time.h>
 
@@ -9,7 +11,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 

@@ -1,13 +1,14 @@
 // Service address and platform requests of the cloud request class: one
 // "requestUrl" builder that the named members call with their type, the
 // address reader over a table of the reply's keys, and the platform keys.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <string.h>
 
 #include <string>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/net_url.h"
 #include "vms-libs/util/util_text_copy.h"
 

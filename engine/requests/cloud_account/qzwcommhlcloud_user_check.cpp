@@ -1,6 +1,8 @@
 // The cloud's check of a device's user name and password: the device is
 // named by its organization, site and VMS id in the path, the credentials go
 // in the body only (never in the path or a log line).
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,7 +11,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_text_copy.h"
 

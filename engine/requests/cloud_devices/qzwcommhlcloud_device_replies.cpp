@@ -4,6 +4,8 @@
 // only as far as the caller's array goes. Texts that name something (ids,
 // codes, addresses, times) are never cut: one that does not fit its field
 // is left out, as if the reply lacked it. Display texts are cut to fit.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <errno.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -14,7 +16,6 @@
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_devices/cloud_device_table.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {

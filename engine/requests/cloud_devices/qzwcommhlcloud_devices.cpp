@@ -4,6 +4,8 @@
 // cloud-storage support and the location of addresses. Each member hands
 // its values to its row of the device table (cloud_device_table.h); the
 // replies are read in qzwcommhlcloud_device_replies.cpp.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <string.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_devices/cloud_device_table.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // What a device grants the account, and the update of that grant: the
 // authority reply is kept whole as JSON and walked here, every list bounded
 // by the record; its version decides which of its values exist.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -8,7 +10,6 @@
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_devices/qzwcommhlipcdm.h"
 #include "vms-libs/util/util_text_copy.h"

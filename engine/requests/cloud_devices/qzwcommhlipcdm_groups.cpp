@@ -2,12 +2,13 @@
 // devices in them and their alarm switches. The device lists of the writes
 // and the pages of the reads are walked by one builder and one reader over
 // tables of the keys each comm carries.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_devices/qzwcommhlipcdm.h"
 #include "vms-libs/util/util_text_copy.h"

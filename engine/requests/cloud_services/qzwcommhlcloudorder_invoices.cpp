@@ -2,11 +2,12 @@
 // four address requests are one comm whose "action" says what it does: each
 // is a row of the list below, walked by one builder. An invoice's content
 // follows its kind, said once as data; the readers walk the same field lists.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/cloud_order_fields.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudorder.h"

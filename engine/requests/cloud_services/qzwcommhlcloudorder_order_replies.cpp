@@ -4,9 +4,10 @@
 // depends on the reply and on the shop; the fields are said once, in the
 // lists below, and one reader walks them for a single order ("order") or
 // for order i of a list ("orders").
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/cloud_order_fields.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudorder.h"

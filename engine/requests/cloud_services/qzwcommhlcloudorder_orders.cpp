@@ -3,9 +3,10 @@
 // the shop entry's display question. The two placing requests are one form
 // each of the list below, walked by one builder; a line's values follow the
 // shop (the window shop counts windows, the others amounts).
+#include "engine/comm/qzwcomm.h"
+
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudorder.h"
 

@@ -1,9 +1,10 @@
 // The basic requests of the cloud-service request class: the business token
 // that every later request of the class carries, the app configuration and
 // the stream decryption keys.
+#include "engine/comm/qzwcomm.h"
+
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -3,9 +3,10 @@
 // channels the share covers, and adding, removing and testing device
 // channels. Every request is one form of the list below on the video-share
 // service; one builder walks it.
+#include "engine/comm/qzwcomm.h"
+
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 

@@ -2,13 +2,14 @@
 // a list of fields (key, kind, place); one reader walks a reply's fields into
 // a record, and one walks a reply's list into the caller's records, never
 // more than the caller's capacity however long the list is.
+#include "engine/comm/qzwcomm.h"
+
 #include <errno.h>
 #include <stddef.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -3,11 +3,12 @@
 // the frame indexes of an event or alarm, the alarm's recording and images,
 // and the file authorisations. Every list reader takes the caller's room
 // and says how many the reply listed; texts are cut to their fields.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdlib.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -4,12 +4,13 @@
 // authorisations of file addresses. Each request is one form of the list
 // below; one builder walks it. The replies are read in
 // qzwcommhlcloudservice_event_replies.cpp.
+#include "engine/comm/qzwcomm.h"
+
 #include <inttypes.h>
 #include <stdio.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 

@@ -2,9 +2,10 @@
 // rename one friend, the friend list a page at a time and the upload of
 // the sharer accounts held locally. The three one-friend requests are said
 // once as rows that one builder walks.
+#include "engine/comm/qzwcomm.h"
+
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "vms-libs/util/util_text_copy.h"

@@ -1,5 +1,7 @@
 // The visit-history and ring-history replies of the cloud-service request
 // class: history pages, calendars, counts, refused deletions and rings.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_reader.h"

@@ -2,13 +2,14 @@
 // id the builder returned; a missing value fails its read, the parsers OR
 // the reads, and what was read is kept. The list parsers write no more
 // records than the caller's capacity, however long the reply's list is.
+#include "engine/comm/qzwcomm.h"
+
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "vms-libs/util/net_address.h"
 #include "vms-libs/util/util_text_copy.h"

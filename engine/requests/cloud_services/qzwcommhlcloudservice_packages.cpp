@@ -3,9 +3,10 @@
 // its predicted end, the probation, starting, enabling, disabling and
 // moving a package, and the devices that can take one or have none. Each
 // request is one form of the list below; one builder walks it.
+#include "engine/comm/qzwcomm.h"
+
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 

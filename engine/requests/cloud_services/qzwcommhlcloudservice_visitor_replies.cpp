@@ -1,6 +1,8 @@
 // The visitor and face-album replies of the cloud-service request class:
 // visitor pages, one visitor, the comparison type, the results of a batch
 // put on or taken off a comparison or watch list, and the alarm settings.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_reader.h"

@@ -1,6 +1,8 @@
 // The custom-voice replies of the cloud-service request class: the
 // conversion job and its result, the upload token and upload, the voice
 // pages, download locations and refused deletions.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_reader.h"

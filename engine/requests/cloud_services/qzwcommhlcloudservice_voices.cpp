@@ -4,12 +4,13 @@
 // deleting. Each is a form of
 // qzwcommhlcloudservice_biz_forms.cpp; the replies are read in
 // qzwcommhlcloudservice_biz_replies.cpp.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
 #include <string>
 
 #include "engine/comm/comm_request_value.h"
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice_biz_forms.h"
 #include "vms-libs/util/qzwlog.h"

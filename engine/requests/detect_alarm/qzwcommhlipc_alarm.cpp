@@ -1,12 +1,13 @@
 // The channel alarm and its plans: siren and light switches, alarm sound
 // and mode, the manual alarm, the alarm plan items and the sound and light
 // arming schedules.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/alarm_request_table.h"
 #include "engine/requests/ipc_request_sections.h"
 #include "engine/requests/detect_alarm/ipc_schedule_list.h"

@@ -2,10 +2,11 @@
 // lists, with their alarm sounds, or with the push plan), a kind's alarm
 // sound and play count, and the two capabilities the alarm screens ask:
 // the alarm sounds the device offers and the detections it has.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/detect_alarm/alarm_request_table.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"

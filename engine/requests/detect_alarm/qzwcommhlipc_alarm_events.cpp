@@ -1,8 +1,9 @@
 // The device's event store: pages of events, unread counts, marks and
 // deletes by range or by list, and the upload of events' pictures.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/alarm_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/detect_alarm/qzwcommhlipc_alarm_records.h"

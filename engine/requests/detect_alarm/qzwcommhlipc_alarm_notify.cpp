@@ -1,9 +1,10 @@
 // The notify lists of the detection kinds: which of the siren, the light
 // and a push a kind sets off.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/alarm_request_table.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/ipc_request_sections.h"

@@ -1,9 +1,10 @@
 // Message push switches and plans of channel lists, and the combined
 // defence set of push and alarm switches.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/alarm_request_table.h"
 #include "engine/requests/ipc_request_sections.h"
 #include "engine/requests/detect_alarm/ipc_schedule_list.h"

@@ -1,12 +1,13 @@
 // Smart detection switches and gets: the builders of the request class
 // that switch a kind on or off, set its sensitivities and fetch its state,
 // all by the kind's row of detect_kinds_table.h.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/ipc_request_sections.h"

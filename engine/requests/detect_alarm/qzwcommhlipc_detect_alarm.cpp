@@ -1,10 +1,11 @@
 // A detection kind's alarm reactions: what its notify list sets off and
 // the siren and light of the channel it sounds on, in one get.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 

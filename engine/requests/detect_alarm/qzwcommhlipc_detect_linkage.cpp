@@ -1,9 +1,10 @@
 // The sensor linkages of a multi-sensor camera (module
 // "multi_sensor_linkage"): the close-up (kind 1) and stitching (kind 2)
 // tables, their get and reader, and the switch of one entry.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

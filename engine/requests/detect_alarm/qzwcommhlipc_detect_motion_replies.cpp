@@ -2,9 +2,10 @@
 // motion notify section carries two switches more than the other kinds
 // (the client's and the app's), and the combined get answers the switch,
 // the rectangles and the notify list of one channel together.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdint.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/device_route.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/detect_alarm/qzwcommhlipc_detect_records.h"

@@ -1,9 +1,10 @@
 // Detection region builders: the areas, lines and rectangles a kind
 // watches, each list sent whole to replace the device's. The kinds' fields
 // and the values sent for fields left low come from detect_kinds_table.h.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/qzwlog.h"

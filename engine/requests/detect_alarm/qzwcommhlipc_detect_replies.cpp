@@ -3,12 +3,13 @@
 // caller records. Every list is cut to the caller's capacity before an
 // element is read; a value the reply lacks leaves its field as it was
 // unless a default is named.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
 #include <algorithm>
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -1,10 +1,11 @@
 // The weekly arming schedule of a detection kind: one schedule list a
 // weekday in the kind's "arming_schedule" section.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/detect_alarm/ipc_schedule_list.h"

@@ -1,9 +1,10 @@
 // Target tracking and the people and vehicle filters of motion: the switch
 // of "target_track_info" and its two filters, and motion's filters in
 // "motion_det". A value given as null is neither set nor named.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

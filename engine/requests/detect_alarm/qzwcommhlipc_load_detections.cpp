@@ -1,8 +1,9 @@
 // The detection switch gets by name. A kind's module and section are its
 // row of detect_kinds_table.h; these only name the row, so a kind's get
 // and its reader (OnGetDetectionSwitch) always agree on what is read.
-#include "engine/requests/detect_alarm/detect_kinds_table.h"
 #include "engine/requests/qzwcommhlipc.h"
+
+#include "engine/requests/detect_alarm/detect_kinds_table.h"
 
 #define LOAD_DETECTION_GET(Name, kind)                                                   \
   int QZWCOMMHLIPC::Get##Name##Detection(RecordQueue* replyQueue, DeviceRoute route) { \

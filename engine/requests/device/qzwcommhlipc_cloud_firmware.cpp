@@ -2,11 +2,12 @@
 // status) and its firmware update: the cloud firmware check and what it
 // found, the download, and the upgrade from that download or from a file
 // posted to the device; and their readers.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 #include <strings.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/device/qzwcommhlipc_cloud_records.h"

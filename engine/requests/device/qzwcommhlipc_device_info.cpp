@@ -1,9 +1,10 @@
 // The device's basic information: the request and its reader. The add
 // takes a device's identity (its MAC, model, type and name) from it.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -1,9 +1,10 @@
 // Login, users and passwords: the device login and its challenge, the
 // factory-password status, the user's check and change, the encryption
 // info, the user id, the root user and the access point's password status.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 

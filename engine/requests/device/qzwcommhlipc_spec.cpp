@@ -1,11 +1,12 @@
 // Field specs of the device request object, by the route's channel and
 // forward (the section rules of ipc_request_sections.h), the pieces builders
 // join into their field lists, and the schema check of one entered value.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/ipc_request_sections.h"
 #include "engine/requests/ptz_gallery/ptz_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

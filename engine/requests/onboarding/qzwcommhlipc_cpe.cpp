@@ -2,13 +2,14 @@
 // its distance settings, the motorised antenna's scan and partner search,
 // all forwarded to the far unit, and their readers; and the onboarding
 // device's connection status.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_rows.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/onboarding/qzwcommhlipc_cpe_records.h"

@@ -2,11 +2,12 @@
 // connect, the first password and password setting, the cloud unbinding,
 // the share knock and the channel names a recorder shows; and their
 // readers, with the root password, the user id and the bound account.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "vms-libs/util/qzwlog.h"

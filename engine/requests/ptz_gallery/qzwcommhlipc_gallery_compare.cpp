@@ -1,6 +1,8 @@
 // Face comparison on a camera: the switch, its mode and alarm source, the
 // settings of the white and the black list group, and their faces; and
 // their readers.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -8,7 +10,6 @@
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/ptz_gallery/gallery_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

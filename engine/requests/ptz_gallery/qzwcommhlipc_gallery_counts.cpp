@@ -1,10 +1,11 @@
 // Passenger counting (the counting line per channel and the counts of a
 // period) and the heat map (the switch per channel and one period's map);
 // and their readers.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/ptz_gallery/gallery_request_table.h"
 #include "engine/requests/ipc_request_sections.h"

@@ -1,10 +1,11 @@
 // The face gallery of a camera: its switches, the family faces and the
 // strangers with their comments, their recordings and the days that hold
 // recordings; and their readers.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/ptz_gallery/gallery_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -1,12 +1,13 @@
 // The people gallery of a camera (its switch, the attributes it knows, and
 // people, days and clips by attribute, id or date) and the camera's AI
 // enhancement capability; and their readers.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/ptz_gallery/gallery_request_table.h"
 #include "engine/requests/ipc_request_sections.h"

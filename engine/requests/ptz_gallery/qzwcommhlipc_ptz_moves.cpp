@@ -1,7 +1,8 @@
 // PTZ and motor moves, stop, home position, calibration, park and the
 // capability and status gets: thin members over the PTZ request rows.
-#include "engine/requests/ptz_gallery/ptz_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
+
+#include "engine/requests/ptz_gallery/ptz_request_table.h"
 
 int QZWCOMMHLIPC::PTZAbsoluteMove(float pan, float tilt, float zoom, float speedPan, float speedTilt,
                                   float speedZoom, RecordQueue* replyQueue, DeviceRoute route) {

@@ -1,12 +1,13 @@
 // Presets, tours and the weekly PTZ plan: the builders. The list-valued
 // ones (remove presets, ask for or remove tours by number, the plan's
 // weekday rows) set their elements here; the others are rows of the table.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/requests/ipc_request_sections.h"
 #include "engine/requests/ptz_gallery/ptz_plan_days.h"

@@ -2,11 +2,12 @@
 // spots, the weekday plan windows, the PTZ and motor capability, status,
 // park, scan tour and tour switch. List counts are cut to the caller's
 // room before any element is read.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/device_request_table.h"

@@ -2,6 +2,8 @@
 // entries at the top level and its "shareData" built whole here, since the
 // share data nests the relay request and, inside that, the share's own
 // entry, in one of two key forms.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -9,7 +11,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "vms-libs/util/util_text_copy.h"
 
 namespace {

@@ -3,6 +3,8 @@
 // fill) walked by one builder; the item requests are rows of a second
 // table; every reply is read whole and its records by one key-table walk
 // (cloud_share_reader.cpp), each reader naming the keys of its form.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <string.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/sharing/cloud_share_data.h"
 #include "engine/requests/sharing/cloud_share_reader.h"
 #include "vms-libs/util/util_text_copy.h"

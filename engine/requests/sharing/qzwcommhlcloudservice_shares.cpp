@@ -4,12 +4,13 @@
 // is a row (its comm, the entries it sends, the result lists of its reply
 // and the keys each result gives); one reader walks a row's lists into
 // the caller's buffers, never past their room.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "engine/requests/sharing/cloud_share_data.h"

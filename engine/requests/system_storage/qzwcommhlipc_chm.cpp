@@ -1,9 +1,10 @@
 // A recorder's channel manager: the cameras it added and its channels, the
 // paged channel report, the LAN search and refresh, adding cameras and
 // dropping channels; and their readers. These go to the recorder itself.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "engine/requests/system_storage/storage_request_table.h"

@@ -2,9 +2,10 @@
 // The page's request and the client count are built in
 // qzwcommhlipc_system_clients.cpp; the service ports in
 // qzwcommhlipc_network_ports.cpp.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/requests/device_request_rows.h"
 #include "engine/requests/device_request_table.h"

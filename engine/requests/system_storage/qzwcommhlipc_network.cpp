@@ -1,10 +1,11 @@
 // The WAN side of a device: PPPoE, a static address or DHCP (with the
 // follow-up address query and the release of the old address), PPPoE
 // connect and disconnect, the live WAN state and the kind of uplink.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"

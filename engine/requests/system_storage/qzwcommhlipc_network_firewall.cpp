@@ -2,11 +2,12 @@
 // most QZW_FIREWALL_ENTRIES address ranges each. The device names each
 // entry's section (blacklist_<n>, whitelist_<n>); a delete names entries by
 // their places in the list as read.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"

@@ -1,10 +1,11 @@
 // The service ports (web, RTSP, media), UPnP port mapping, the camera's own
 // access point and the read of the media encryption switch.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"

@@ -1,8 +1,9 @@
 // A device's disks and storage cards: the disk lists, formatting and its
 // progress, and the loop-recording switch; and their readers.
+#include "engine/comm/qzwcomm.h"
+
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "engine/requests/system_storage/storage_request_table.h"

@@ -1,11 +1,12 @@
 // Pages of a device's recorded events and of its recordings (the media
 // list), and the counts of what a page leaves.
+#include "engine/comm/qzwcomm.h"
+
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "engine/requests/system_storage/storage_request_table.h"

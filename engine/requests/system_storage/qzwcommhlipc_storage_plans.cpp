@@ -1,9 +1,10 @@
 // Record plans, pre- and post-recording times, playback speeds and the cloud
 // storage upload strategy; and their readers.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/ipc_request_sections.h"
 #include "engine/requests/detect_alarm/ipc_schedule_list.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -1,10 +1,11 @@
 // The condensed-video and playback-control requests of the storage family:
 // which intervals a camera's condensed video offers, and the pause and
 // resume of a playback stream.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "engine/requests/system_storage/storage_request_table.h"

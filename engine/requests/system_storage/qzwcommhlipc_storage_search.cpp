@@ -1,11 +1,12 @@
 // The recording searches of a device's playback and the seek of a playback
 // stream: the recordings of one day, the days of a range that hold any, and
 // moving a stream to a point of its recording.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "engine/requests/system_storage/storage_request_table.h"

@@ -1,10 +1,11 @@
 // The device as a whole: reboot, factory reset, the reset of one
 // configuration area, its name and first-setup flag, the timed reboot, the
 // lock-out after failed logins and the binding to a management platform.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"

@@ -1,8 +1,9 @@
 // An IoT hub's sub-device, and the clients connected to the device: their
 // number and a page of them.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_rows.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

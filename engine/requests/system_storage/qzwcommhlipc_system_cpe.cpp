@@ -2,12 +2,13 @@
 // (forwarded to the far unit through the near one), and the WAN and system
 // state of the unit the route addresses. Each is one combined get; the
 // readers take their own sections of the one answer.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_rows.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -3,10 +3,11 @@
 // Lighter than the basic information: no identity, so no MAC to check.
 // A caller that knows the device family asks by kind: the same section, or
 // the system module's "basic" one.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_rows.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -2,10 +2,11 @@
 // names the file's address) and reading it a page of eight lines at a time.
 // A line is device text ("level>6[2026-01-02 10:00:00] login ok\"}"): it is read
 // into bounded room and taken apart with width-limited scans only.
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"

@@ -2,12 +2,13 @@
 // decide on) and the one combined get of the capability sections the
 // module document announces. Its lists are names; each known name adds its bit, so a
 // device that grows new names keeps working.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/device_request_rows.h"
 #include "engine/requests/device_request_table.h"

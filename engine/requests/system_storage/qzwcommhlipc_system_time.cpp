@@ -2,9 +2,10 @@
 // zone, the NTP server and the daylight-saving rule, and their reads. The
 // time update sends the source and then the date; the clock settings the
 // source, the server and the date as the chosen source needs.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"

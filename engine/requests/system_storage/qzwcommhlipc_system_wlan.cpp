@@ -1,8 +1,9 @@
 // A connected router's host networks: the 2.4 GHz network and, on a router
 // that steers between its bands, the band-steering network.
+#include "engine/comm/qzwcomm.h"
+
 #include <stddef.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/device_request_rows.h"
 #include "engine/requests/device_request_table.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -1,5 +1,7 @@
 // The VMS alarm message and event type requests of the cloud request
 // class: thin entries over the family's rows and their readers.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,7 +13,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
 #include "vms-libs/util/qzwlog.h"

@@ -2,6 +2,8 @@
 // with recordings, an event's image, a channel's recording results of a
 // day and schedule images; thin entries over the family's rows, and their
 // readers of the JSON the core keeps whole.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,7 +16,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_cloud_storage_records.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"

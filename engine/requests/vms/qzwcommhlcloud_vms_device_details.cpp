@@ -3,6 +3,8 @@
 // devices ("getIpcPage", the records in "content", the page in "page").
 // The core keeps each reply's records whole as JSON text; the device
 // reader walks them. No line here logs a device's login.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -12,7 +14,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_region_device_read.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "vms-libs/util/qzwlog.h"

@@ -1,6 +1,8 @@
 // The device lists of a VMS organisation's regions and sites: thin entries
 // over the family's rows, and the reader of the played devices' basic
 // information.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdint.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
 #include "vms-libs/util/qzwlog.h"

@@ -1,6 +1,8 @@
 // The VMS device password and server configuration requests of the cloud
 // request class: thin entries over the family's rows and their readers.
 // Passwords are set as body values only; no line here logs one.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stddef.h>
 #include <string.h>
 
@@ -10,7 +12,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
 #include "vms-libs/util/qzwlog.h"

@@ -2,6 +2,8 @@
 // an evidence, deleting evidences and files of one, as rows of the family
 // with their readers. The delete password goes to the server only, never
 // to a log.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -11,7 +13,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_evidence_write_records.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"

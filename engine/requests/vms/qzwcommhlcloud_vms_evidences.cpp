@@ -1,5 +1,7 @@
 // The VMS evidence requests of the cloud request class that read records,
 // pages and tags: thin entries over the family's rows and their readers.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stddef.h>
 #include <string.h>
 
@@ -10,7 +12,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
 #include "vms-libs/util/qzwlog.h"

@@ -1,5 +1,7 @@
 // The VMS login, launch and organisation requests of the cloud request
 // class: thin named entries over the family's rows, and their readers.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -10,7 +12,6 @@
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/cloud_request_util.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
 #include "vms-libs/util/qzwlog.h"

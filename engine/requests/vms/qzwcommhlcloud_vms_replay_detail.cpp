@@ -1,6 +1,8 @@
 // The index of one recorded event of a site's device (its clip and
 // snapshot with their decryption data): the request and its reader, which
 // decodes the playlist and keys into the record's fixed areas.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -10,7 +12,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_cloud_storage_records.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"

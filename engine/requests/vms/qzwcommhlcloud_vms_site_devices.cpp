@@ -1,5 +1,7 @@
 // The device list of one VMS site: the request of the device kinds asked
 // for and the reader of its JSON reply.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -9,7 +11,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
 

@@ -1,6 +1,8 @@
 // The VMS site and region tree requests of the cloud request class: thin
 // entries over the family's rows, the row readers of the site and region
 // lists, and the walk of the forests.
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,7 +14,6 @@
 #include <cjson/cJSON.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_reply_read.h"
 #include "engine/requests/vms/vms_request_table.h"
 #include "vms-libs/util/qzwlog.h"

@@ -2,9 +2,10 @@
 // change, folder clean-up, the server checks and the broadcasts. Each makes
 // its handler task and posts it; a refused task is deleted by PostTask and
 // no result follows.
+#include "engine/context/ipc_app_context.h"
+
 #include <mutex>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/tasks/app_update/ipc_app_file_tasks.h"

@@ -1,12 +1,13 @@
 // Readers of the audio family's replies into the device model. A reader
 // writes only what its reply held and only after the whole reply was read;
 // a reply for another kind of device never overwrites good data.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <vector>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

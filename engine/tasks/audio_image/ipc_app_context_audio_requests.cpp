@@ -1,8 +1,9 @@
 // Request functions of the audio family: one handler task each, posted for
 // the device of the id (the task finds the device when it runs).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/audio_image/ipc_audio_display_tasks.h"

@@ -1,12 +1,13 @@
 // Readers of a screen device's display and weather forecast replies into
 // the device record: the parser's code into the status word, the record
 // written under the device-list lock only when every value was read.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <vector>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

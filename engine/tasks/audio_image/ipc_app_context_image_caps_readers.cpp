@@ -4,9 +4,10 @@
 // model only with an answer that parsed, under the device-list lock. The
 // per-channel stream answers are a recorder's: for another kind nothing is
 // read and the channel records keep what they hold.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel_list.h"

@@ -3,9 +3,10 @@
 // the model, under the device-list lock: a failed or partial answer never
 // replaces good settings with zeros, and a reader stores nothing for a
 // device kind or channel its answer does not cover.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel_list.h"

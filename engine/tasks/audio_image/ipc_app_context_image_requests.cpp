@@ -1,8 +1,9 @@
 // Request functions of the image, OSD and stream tasks: each builds its
 // handler task for the device and channel of ref and posts it.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/audio_image/qzwcommhlipc_image_records.h"

@@ -4,9 +4,10 @@
 // only with an answer that parsed, under the device-list lock; a camera's
 // answer never lands in a recorder's blocks, nor a recorder channel's in a
 // camera's.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"

@@ -1,10 +1,11 @@
 // The audio alarm clock plans of a device: how many it takes, its list, and
 // the add, change and delete of plans.
+#include "engine/requests/qzwcommhlipc.h"
+
 #include <string.h>
 
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
-#include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/audio_image/ipc_audio_greeter_tasks.h"
 
 int32_t IPCAPPDevGetAudioAlarmClockCapabilityTask::Send() {

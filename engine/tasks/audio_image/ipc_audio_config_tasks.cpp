@@ -1,11 +1,12 @@
 // Speaker and microphone settings and volumes, ring tone, voice control and
 // the test plays a caller asks for.
+#include "engine/requests/qzwcommhlipc.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
-#include "engine/requests/qzwcommhlipc.h"
 #include "engine/tasks/audio_image/ipc_audio_tasks.h"
 
 namespace {

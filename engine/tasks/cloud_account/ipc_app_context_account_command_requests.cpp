@@ -1,9 +1,10 @@
 // Request functions of the cloud-account commands: each posts one command
 // task to the handler thread (engine/tasks/cloud_account/
 // ipc_cloud_account_command_tasks.h).
+#include "engine/context/ipc_app_context.h"
+
 #include <mutex>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/cloud_account/ipc_cloud_account_command_tasks.h"
 #include "engine/tasks/cloud_account/ipc_cloud_secret.h"

@@ -1,5 +1,7 @@
 // Password check, sign-out, account switch and token install of the cloud
 // account; they run on the handler thread like the login.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <memory>
@@ -7,7 +9,6 @@
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/app_log_service_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/share_list_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_cloud_calls.h"

@@ -1,8 +1,9 @@
 // Request functions of the account that do their work on the caller's
 // thread, without a task: reading a device status reply already received,
 // and checking a value against a cloud object's schema rule.
-#include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_app_context.h"
+
+#include "engine/comm/qzwcommhl.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"

@@ -1,10 +1,11 @@
 // Request functions of the account's single-request executor tasks and the
 // login history they keep.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <mutex>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_device_list_lock.h"
 #include "engine/context/ipc_result.h"

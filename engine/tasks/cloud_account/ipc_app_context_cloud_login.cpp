@@ -2,11 +2,12 @@
 // the session spread over the account objects, the service tables, the
 // device-management object rebuilt on a host, and for a full login the
 // cloud tree from dev.db and the account's groups.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/app_log_service_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_cloud_calls.h"
 #include "engine/context/ipc_device_list_context.h"

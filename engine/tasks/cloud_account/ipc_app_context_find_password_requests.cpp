@@ -1,9 +1,10 @@
 // Request functions of password recovery by phone: each posts its handler
 // task to the handler thread; the new password of a reset is read from its
 // reply by the comm id the reset's result carries.
+#include "engine/context/ipc_app_context.h"
+
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/engine_messages.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/requests/cloud_account/qzwcommhlipcfindpwd.h"

@@ -4,12 +4,13 @@
 // the cloud's record of the bound device), the cloud-list add, the default group and the service
 // information of a cloud-storage camera. A device whose bind or cloud-list
 // add fails is left in no list.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include "engine/comm/comm_config.h"
 #include "engine/context/cloud_service_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_cloud_address.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"

@@ -1,9 +1,10 @@
 // Request functions of the device-group handler tasks: each checks its
 // texts and counts, then posts its task to the handler thread (result on
 // appout).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/cloud_devices/ipc_group_handler_tasks.h"
 

@@ -1,8 +1,9 @@
 // Request functions of the device groups and the app configuration, and
 // the synchronous group load of the cloud login and the cloud list load.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

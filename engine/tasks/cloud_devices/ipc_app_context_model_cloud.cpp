@@ -4,10 +4,11 @@
 // The device records are copied out of the cloud list first (under the
 // device-list lock, inside CopyDevices) and read from the copies, so the
 // cloud-service context's lock is never taken under the device-list lock.
+#include "engine/context/cloud_service_context.h"
+
 #include <map>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_storage_device_entry.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device_list.h"

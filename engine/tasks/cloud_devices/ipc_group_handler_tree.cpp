@@ -1,11 +1,12 @@
 // The device-group handler tasks' edits of the cloud group tree after the
 // cloud confirmed a change, what they store in dev.db, and the alarm
 // settings a mode or alarm-switch change pushes on to the devices.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_device_list_lock.h"

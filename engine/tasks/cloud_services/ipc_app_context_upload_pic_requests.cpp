@@ -1,7 +1,8 @@
 // The request function of the face picture upload.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/cloud_services/ipc_upload_user_def_pic_task.h"
 

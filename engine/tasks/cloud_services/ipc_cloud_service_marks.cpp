@@ -1,12 +1,13 @@
 // Opening a probation service and moving a service to another device: what
 // the cloud changed beside the channel asked for is marked in the
 // cloud-service context, and the request functions that post the two tasks.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 
 #include <vector>
 
 #include "engine/context/cloud_service_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"

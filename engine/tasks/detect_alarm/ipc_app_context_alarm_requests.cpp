@@ -1,7 +1,8 @@
 // Request functions of the alarm, message push and plan tasks.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/detect_alarm/ipc_alarm_device_tasks.h"

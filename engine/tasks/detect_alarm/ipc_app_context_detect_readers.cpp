@@ -1,9 +1,10 @@
 // Readers of detection replies into the device model: the parser of the
 // request class reads the cached reply, the value goes into the kind's
 // record, all under the device-list lock.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_lock.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

@@ -1,11 +1,12 @@
 // The weekly arming schedule task of the detections
 // (ipc_detect_settings_tasks.h): the week from the caller's segments, its
 // set, and what the device took kept in the model.
+#include "engine/context/ipc_app_context.h"
+
 #include "engine/tasks/detect_alarm/ipc_detect_settings_tasks.h"
 
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_lock.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

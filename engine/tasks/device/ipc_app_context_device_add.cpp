@@ -2,9 +2,10 @@
 // login with the record's credentials), the identity of a device added by
 // its address, and the list add, with the undo of a device whose list add
 // failed after it was put in.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

@@ -1,9 +1,10 @@
 // Request functions of the engine context that add devices and look for
 // them: the add by address (to a local list or the cloud account), the
 // cloud bind by QR code, and the LAN discovery.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/device/ipc_device_add_tasks.h"
 #include "engine/tasks/device/ipc_device_discover_task.h"

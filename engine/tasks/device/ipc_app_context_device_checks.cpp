@@ -1,8 +1,9 @@
 // The checks of values a user enters for a device, against the device
 // schema's rules, made with a temporary request object that sends nothing.
+#include "engine/context/ipc_app_context.h"
+
 #include <memory>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -3,10 +3,11 @@
 // on the handler thread and wait there for the executor tasks they post; a
 // wait is entered only for a task that was posted, and every wait is
 // bounded on the monotonic clock, so a lost result cannot hold the thread.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

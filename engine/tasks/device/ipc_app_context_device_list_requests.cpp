@@ -1,8 +1,9 @@
 // The request functions of the device-list loads and removals, and the
 // list hooks the add, remove and share tasks call.
+#include "engine/context/ipc_app_context.h"
+
 #include <new>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"

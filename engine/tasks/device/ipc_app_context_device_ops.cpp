@@ -1,10 +1,11 @@
 // Device operations that send one device request and wait for it on the
 // handler thread: the user name and password change (with the login again
 // that follows it) and the firmware check.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

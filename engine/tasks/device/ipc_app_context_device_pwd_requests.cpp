@@ -1,9 +1,10 @@
 // Request functions of the engine context that set device passwords: the
 // first password or a change for a device in no list yet, the ONVIF forms,
 // and the batch runs over listed devices (passwords, media encryption).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/device/ipc_device_pwd_batch_tasks.h"
 #include "engine/tasks/device/ipc_device_set_password_tasks.h"

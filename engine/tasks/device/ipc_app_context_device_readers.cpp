@@ -7,11 +7,12 @@
 // The device-list lock guards the record and its request object: it is
 // taken to send and to read, never across the wait, so a device that does
 // not answer holds no other task.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"

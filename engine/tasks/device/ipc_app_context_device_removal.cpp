@@ -3,10 +3,11 @@
 // stays in the engine's array with that list's state absent (saved so to
 // dev.db, whose row goes once no stored list holds the device); the
 // device-list context drops it when no list holds it.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

@@ -2,9 +2,10 @@
 // device login (which the re-login of the device tasks and the executor's
 // login step post), the connect step before an add, an update, an upgrade,
 // a reboot or a share, and the password tasks.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

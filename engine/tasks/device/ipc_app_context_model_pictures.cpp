@@ -7,6 +7,8 @@
 // (ultimately the web page), so it removes only a plain file lying directly
 // in one of the engine's own picture folders, found through that folder's
 // descriptor without following a link.
+#include "engine/context/ipc_app_context.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,7 +17,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/qzwlog.h"
 #include "vms-libs/util/util_file.h"

@@ -1,8 +1,9 @@
 // The context's firmware upgrade readers: one request to the device, a
 // bounded wait for its answer, then the read (ipc_reader_wait.h).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"

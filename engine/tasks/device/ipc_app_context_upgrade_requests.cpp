@@ -1,8 +1,9 @@
 // The context's firmware upgrade requests: each makes its upgrade task,
 // one record per device (or channel), and posts it to the executor thread.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/device/ipc_upgrade_multipart.h"
 #include "engine/tasks/device/ipc_upgrade_tasks.h"

@@ -2,9 +2,10 @@
 // recorder's channel camera, checks the cloud for new firmware when asked,
 // downloads it and installs it; the task follows the download and then the
 // base's restart wait.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/device/device_route.h"
 #include "engine/device/ipc_channel_list.h"

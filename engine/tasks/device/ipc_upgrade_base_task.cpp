@@ -1,12 +1,13 @@
 // The records of the firmware upgrade tasks and their common states
 // (ipc_upgrade_tasks.h): start, connect, the wait for the restart, the
 // reconnect, the version read and the final message.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"

@@ -6,6 +6,8 @@
 // gives is a path on that host (the reader refuses any other host), and
 // the connection is opened to the record's IP and HTTP port. The upload
 // path carries the session token, so it never reaches a log line.
+#include "engine/context/ipc_app_context.h"
+
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -15,7 +17,6 @@
 #include <memory>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/device/device_pin_check.h"
 #include "engine/device/device_route.h"

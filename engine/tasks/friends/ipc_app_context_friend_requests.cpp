@@ -1,9 +1,10 @@
 // The friend request functions of the app context: each makes its friend
 // task, chooses the answer queue and posts it (the request id is written
 // before the post). Texts given as null leave the task's field empty.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/tasks/friends/ipc_friend_tasks.h"

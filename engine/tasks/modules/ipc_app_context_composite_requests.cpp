@@ -2,9 +2,10 @@
 // fetch of the share and friend lists is claimed under the share lock, so
 // two callers on different threads never both start one: the second gets
 // the running fetch's id and waits for its result.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/tasks/modules/ipc_share_friend_tasks.h"

@@ -1,11 +1,12 @@
 // The onboarding request functions: each makes its task on the onboarding
 // device (the modify-IP task on a listed device when asked) and posts it,
 // the handler ones to the handler thread, the others to the executor.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <string>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

@@ -1,9 +1,10 @@
 // The request functions of the router-settings fetch and the Wi-Fi
 // strength check: each makes its task and posts it to the executor, with
 // no out queue of its own, so the result goes to appout.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/onboarding/ipc_router_setting_task.h"
 #include "engine/tasks/onboarding/ipc_wifi_strength_task.h"

@@ -1,9 +1,10 @@
 // The onboarding login (device login sub-task, module document, system record)
 // and the static address change with its second login.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include "engine/comm/qzwcommhl.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"
 #include "engine/device/ipc_device.h"

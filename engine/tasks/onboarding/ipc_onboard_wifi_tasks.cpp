@@ -1,8 +1,9 @@
 // A bridge's motor scan and its link to a chosen access point, and the
 // following of the onboarding device's connection status.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

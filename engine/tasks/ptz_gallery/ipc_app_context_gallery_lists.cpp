@@ -2,11 +2,12 @@
 // people gallery. The lists are the device's: each reply is read within a
 // fixed room and checked, and its size goes back to the task, whose result
 // tells the page how much there is; the page shows them from the device.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -2,13 +2,14 @@
 // lines into the device model, the family and stranger lists read and
 // checked for their tasks, the comparison lists refreshed after a change,
 // and the heat maps kept for the caller that asked for them.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <deque>
 #include <mutex>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"

@@ -1,9 +1,10 @@
 // Request functions of a camera's galleries: each creates its handler task
 // with the values copied in (lists entry by entry, texts within their
 // fields) and posts it.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/ptz_gallery/ipc_gallery_compare_tasks.h"

@@ -5,12 +5,13 @@
 // Each reader parses and writes under the device-list lock it takes
 // itself. Lists are emptied before they are filled, so a second read of the
 // same device never doubles them; counts are cut to the reader's room.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_channel_list.h"

@@ -2,12 +2,13 @@
 // arguments against their bounds, makes its task and posts it. Handler
 // tasks find their device again when they run; the executor tasks take the
 // record held here. Nothing a task keeps points into the caller's memory.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <utility>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/ptz_gallery/ipc_ptz_load_tasks.h"
 #include "engine/tasks/ptz_gallery/ipc_ptz_move_tasks.h"

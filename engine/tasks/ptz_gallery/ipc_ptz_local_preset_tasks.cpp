@@ -1,9 +1,10 @@
 // The presets the engine keeps itself for a channel: the device model's
 // list, its order in dev.db and one picture file a preset. Nothing is sent
 // to the device.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/ipc_sqlite.h"

@@ -2,6 +2,8 @@
 // context's accessors of the share lists: each takes the share lock around
 // the share context's walk and copies what it hands out, so no caller holds
 // an entry of a list another thread may change.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <map>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "engine/context/engine_messages.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "engine/context/share_list_context.h"

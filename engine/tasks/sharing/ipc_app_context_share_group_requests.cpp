@@ -2,13 +2,14 @@
 // switch: each checks what the cloud's share group and switch requests
 // bound before anything is posted, makes its task and posts it to the
 // executor thread with its result on appout.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/sharing/cloud_share_records.h"
 #include "engine/tasks/sharing/ipc_share_group_tasks.h"

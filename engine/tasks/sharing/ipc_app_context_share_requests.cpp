@@ -1,12 +1,13 @@
 // The share tasks' request functions: each checks its texts against their
 // fields, makes its task, chooses the out queue and posts it to the
 // executor thread.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/tasks/sharing/ipc_share_tasks.h"

@@ -1,12 +1,13 @@
 // The share tasks that change shares: the cancel of any mix of shares and
 // the add or change of one social share, each with the knock of the devices
 // whose shares changed (see the header).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <algorithm>
 #include <new>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"

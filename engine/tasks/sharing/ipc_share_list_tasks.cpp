@@ -1,11 +1,12 @@
 // The share list tasks and the intimate share read (see the header).
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <new>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_device_list_lock.h"
 #include "engine/context/ipc_result.h"

@@ -1,13 +1,14 @@
 // The app context's channel-manager functions of a recorder: the request
 // functions of the channel-manager tasks (ipc_chm_tasks.h), and the readers
 // of the recorder's search: its state and the cameras it found.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include <memory>
 #include <new>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"
 #include "engine/device/ipc_device.h"

@@ -1,10 +1,11 @@
 // Readers of the device's cloud replies into the device model: its binding
 // (the account it is bound to), its cloud status and its cloud client; and
 // of a cloud-service reply into the cloud-service context.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include "engine/context/cloud_service_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/device/ipc_device.h"

@@ -2,9 +2,10 @@
 // copies what the caller hands in into its executor task and posts it. A
 // refused argument is a negative code with nothing posted, never an id
 // whose result would not come.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc_records.h"

@@ -1,8 +1,9 @@
 // The app context's request functions for the cameras behind a recorder's
 // channels (ipc_chm_channel_dev_task.h, ipc_chm_connect_info_task.h).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/system_storage/ipc_chm_channel_dev_task.h"
 #include "engine/tasks/system_storage/ipc_chm_connect_info_task.h"

@@ -4,12 +4,13 @@
 //
 // The device-list lock guards the record and its request object; the
 // re-read takes it to send and to read, never across the wait.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
 #include <memory>
 #include <new>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"

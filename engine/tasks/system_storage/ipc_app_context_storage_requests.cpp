@@ -2,9 +2,10 @@
 // (ipc_storage_disk_tasks.h) report on appout and find their device when
 // they run (IPC_ERR_NO_DEVICE then); the format executor tasks
 // (ipc_storage_format_tasks.h) get the device found here (-6 without).
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "engine/device/ipc_device.h"

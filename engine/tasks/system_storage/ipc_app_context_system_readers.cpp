@@ -2,9 +2,10 @@
 // reply that has arrived (the caller's comm id), reads it with its parser
 // into a zeroed record and, when the read succeeded, copies the record whole
 // into the device model under the device-list lock. None sends or waits.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"

@@ -2,9 +2,10 @@
 // checks its arguments, copies them into its task and posts it to the
 // handler thread. A refused argument is a negative code with nothing
 // posted, never an id whose result would not come.
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/tasks/system_storage/ipc_batch_net_config_task.h"

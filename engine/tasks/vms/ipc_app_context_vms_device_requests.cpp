@@ -1,10 +1,11 @@
 // The request functions of the VMS device conversion tasks.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 #include <string.h>
 
 #include <new>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/vms/ipc_vms_device_tasks.h"
 

@@ -1,12 +1,13 @@
 // The VMS request functions of the app context: each posts one VMS
 // executor task.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/vms/vms_records.h"
 #include "engine/tasks/vms/ipc_vms_account_tasks.h"

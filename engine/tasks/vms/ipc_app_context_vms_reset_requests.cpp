@@ -1,9 +1,10 @@
 // The request function of the VMS device password reset.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 
 #include <new>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/vms/ipc_vms_reset_password_task.h"
 

@@ -1,4 +1,6 @@
 // The request function of a VMS site's device list.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 
 #include <new>
@@ -6,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/tasks/vms/ipc_vms_site_devices_task.h"
 

@@ -3,10 +3,11 @@
 // loaded flag it sets. A multi-sensor camera's group goes on the channel
 // of the device's channel number (nothing when it has none); any other
 // device's on the device, which then marks the group loaded.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
 #include "engine/device/ipc_channel.h"
-#include "engine/device/ipc_device.h"
 #include "engine/tasks/vms/ipc_vms_device_convert.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The VMS page and by-id device tasks: the request, the conversion of the
 // reply's records and their merge.
+#include "engine/context/ipc_app_context.h"
+
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_account/qzwcommhlcloud.h"

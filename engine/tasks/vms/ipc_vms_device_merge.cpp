@@ -1,7 +1,8 @@
 // The merge of converted VMS devices into the cloud device list.
+#include "engine/context/ipc_app_context.h"
+
 #include <stdint.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device.h"

@@ -1,4 +1,6 @@
 // The conversion steps of the VMS page and by-id tasks.
+#include "engine/device/ipc_device.h"
+
 #include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -6,7 +8,6 @@
 
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"
-#include "engine/device/ipc_device.h"
 #include "engine/requests/vms/vms_device_basic_info.h"
 #include "engine/tasks/vms/ipc_vms_device_convert.h"
 #include "engine/tasks/vms/ipc_vms_device_tasks.h"

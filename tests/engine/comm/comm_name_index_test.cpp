@@ -5,6 +5,7 @@
 // checked against a plain walk of the schema's records over names that are
 // there, case variants, cut and extended names, and names that are not.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include "engine/comm/comm_name_index.h"
 
@@ -18,7 +19,6 @@
 
 #include "engine/comm/comm_config.h"
 #include "engine/comm/comm_member_match.h"
-#include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/comm_table_rows.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // orvex-test-label: tsan
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include "engine/comm/comm_reply_parse.h"
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "tests/engine/comm/comm_reply_test_schema.h"
-#include "engine/comm/qzwcomm.h"
 #include "tests/kit/log_capture.h"
 #include "vms-libs/util/qzwlog.h"
 

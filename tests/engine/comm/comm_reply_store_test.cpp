@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include "engine/comm/comm_reply_store.h"
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "tests/engine/comm/comm_reply_test_schema.h"
-#include "engine/comm/qzwcomm.h"
 
 namespace {
 

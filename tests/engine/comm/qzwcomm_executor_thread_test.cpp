@@ -3,6 +3,7 @@
 // push passes, and a device request driven end to end on the executor's
 // own thread (woken by an executor thread) to its result message.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include "engine/comm/qzwcomm_executor.h"
 
@@ -11,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "tests/kit/peers/http_responder.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"

@@ -4,12 +4,12 @@
 // else ever wakes it: a request from another thread still runs to its
 // result, and the executor goes back to its wait afterwards.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include "engine/comm/qzwcomm_executor.h"
 
 #include <thread>
 
-#include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"

@@ -4,12 +4,12 @@
 // URL, headers and body, send through the pool, parse the reply and post
 // one result message per method.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <atomic>
 #include <string>
 
 #include "engine/comm/comm_request_body.h"
-#include "engine/comm/qzwcomm.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/loopback_tls_server.h"

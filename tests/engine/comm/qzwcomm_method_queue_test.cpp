@@ -1,5 +1,7 @@
 // orvex-test-label: tsan
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "tests/engine/comm/comm_test_schema.h"
-#include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_socket.h"
 #include "vms-libs/util/record_queue.h"

@@ -5,6 +5,7 @@
 // heartbeats after silence (through the clock seam), and a login reply that
 // is not JSON.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "tests/kit/eventually.h"
 #include "tests/kit/peers/http_responder.h"
 #include "tests/kit/peers/loopback_tls_server.h"

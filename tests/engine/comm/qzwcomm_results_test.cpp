@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "tests/engine/comm/comm_test_schema.h"
-#include "engine/comm/qzwcomm.h"
 #include "platform/plat_clock.h"
 #include "vms-libs/util/record_queue.h"
 

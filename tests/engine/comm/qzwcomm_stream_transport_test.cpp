@@ -3,11 +3,11 @@
 // replies of the msg_id device protocol, replies in pieces, time-outs
 // through the clock seam, and file methods refused on both.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <algorithm>
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "tests/kit/peers/loopback_tcp_server.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"

@@ -1,12 +1,12 @@
 // The request class base: ids, forward modes, the list join, JSON path
 // walks and the data-code helpers over the owned engine.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include "engine/comm/qzwcommhl.h"
 
 #include <cjson/cJSON.h>
 
-#include "engine/comm/qzwcomm.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 
 namespace {

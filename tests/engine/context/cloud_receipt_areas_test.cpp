@@ -3,6 +3,7 @@
 // good file gives, where a bad one stops and what stays, and that a second
 // load replaces the first (ASan's leak check sees every level freed).
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "engine/context/cloud_receipt_areas.h"
-#include "engine/context/ipc_app_context.h"
 #include "tests/kit/temp_dir.h"
 
 namespace {

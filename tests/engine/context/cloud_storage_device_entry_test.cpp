@@ -1,5 +1,6 @@
 // Cloud-storage entries filled from device records and copied.
 #include <gtest/gtest.h>
+#include "engine/device/ipc_device.h"
 
 #include "engine/context/cloud_storage_device_entry.h"
 
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "engine/device/ipc_channel.h"
-#include "engine/device/ipc_device.h"
 
 namespace {
 

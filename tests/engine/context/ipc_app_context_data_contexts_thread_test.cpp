@@ -5,6 +5,8 @@
 // its context once; the log service hears of client and network changes;
 // the cloud-service cache is shared by threads.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <string.h>
 #include <sys/stat.h>
 
@@ -19,7 +21,6 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/file_cache_context.h"
 #include "engine/context/friend_list_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/share_list_context.h"
 #include "engine/requests/cloud_services/cloud_order_records.h"
 #include "tests/engine/context/log_event_kit.h"

@@ -2,11 +2,11 @@
 // The engine context's download centre over a real dev.db, and its
 // forwards of the device-type and onboarding-code rules.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
 
 #include <string>
 
 #include "engine/context/download_center_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/device/ipc_sqlite.h"
 #include "tests/kit/temp_dir.h"

@@ -6,6 +6,8 @@
 // same folder finding what the first stored; failed starts; the edges of
 // the mode switch; the built-in service token kept out of the log.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <sqlite3.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -19,7 +21,6 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/download_center_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device.h"

@@ -6,6 +6,7 @@
 // records (find and hold, mark offline), and DisconnectAll while a task
 // holds a record.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "platform/plat_clock.h"

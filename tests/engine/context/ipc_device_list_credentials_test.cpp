@@ -2,13 +2,14 @@
 // list saved come back when a fresh list loads the same dev.db, and only
 // there (another data folder's key does not open them).
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_device_secret.h"
 #include "engine/device/ipc_sqlite.h"
 #include "tests/engine/context/device_list_kit.h"

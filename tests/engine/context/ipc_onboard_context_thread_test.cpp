@@ -4,12 +4,13 @@
 // aimed at a loopback port, and the app context's onboarding code rules
 // (each field both ways), its code store and its first-use creation.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_onboard_context.h"
 #include "engine/context/ipc_utils_address.h"
 #include "engine/device/ipc_device.h"

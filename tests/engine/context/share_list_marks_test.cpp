@@ -1,6 +1,7 @@
 // The share marks of the device records, from the owner list and the
 // received list, and the link of a social share.
 #include <gtest/gtest.h>
+#include "engine/requests/qzwcommhlipc.h"
 
 #include "tests/engine/context/share_list_kit.h"
 
@@ -11,7 +12,6 @@
 #include "engine/context/friend_list_context.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_group_tree.h"
-#include "engine/requests/qzwcommhlipc.h"
 
 namespace {
 

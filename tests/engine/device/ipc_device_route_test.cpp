@@ -3,6 +3,7 @@
 // recorders and what the request object makes of it (forwarding, channel
 // sections, passthrough); the region hosts and their settings.
 #include <gtest/gtest.h>
+#include "engine/device/ipc_device.h"
 
 #include "engine/device/ipc_device_route.h"
 
@@ -10,8 +11,6 @@
 
 #include <memory>
 #include <string>
-
-#include "engine/device/ipc_device.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The device record: defaults, reset, the copy's keep/replace matrix, the
 // getters with a rule, region copies, list edits and the request object.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include "engine/device/ipc_device.h"
 
@@ -8,7 +9,6 @@
 
 #include <memory>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_executor.h"
 #include "engine/comm/qzwcommhl.h"
 

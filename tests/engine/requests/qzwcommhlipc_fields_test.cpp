@@ -2,12 +2,13 @@
 // lists (optional pairs, numbered channel sections, float values), the
 // area-compensation section of a scene, and the PTZ readers' number reads.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/ptz_gallery/qzwcommhlipc_ptz_records.h"

@@ -8,6 +8,7 @@
 // device check, offline marking, cancel, and exactly one result in every
 // path.
 #include <gtest/gtest.h>
+#include "engine/device/ipc_device.h"
 
 #include "engine/tasks/ipc_base_executor_task.h"
 
@@ -20,7 +21,6 @@
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
-#include "engine/device/ipc_device.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/log_capture.h"

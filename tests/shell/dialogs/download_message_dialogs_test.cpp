@@ -4,6 +4,7 @@
 // desktop's URL handler, one hide signal per closing, its colour) and the
 // message dialog (texts of the result codes, its rounded panel, Confirm).
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -14,7 +15,6 @@
 #include <QUrl>
 #include <QWebSocket>
 
-#include "engine/context/ipc_app_context.h"
 #include "shell/dialogs/evidence_download_success_dialog.h"
 #include "shell/dialogs/qz_message_dialog.h"
 #include "shell/startup/shell_globals_qt.h"

@@ -5,6 +5,8 @@
 // behaviour, the folder's write test), Cancel, and the new download
 // folder made, stored and received by the local server.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -29,7 +31,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/requests/app_update/qzwcommhlvms.h"
 #include "shell/widgets/qz_combo_list_delegate.h"
 #include "shell/links/ipc_qt_event_bus.h"

@@ -5,6 +5,8 @@
 // real engine's flinger, the stashed error text, and the cloud service
 // manager's one combined report.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "shell/startup/shell_globals_qt.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/shell/shell_qt_app.h"

@@ -5,6 +5,8 @@
 // the key unset, a broken one is refused. The update address comes from
 // the same file, into an engine context.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QString>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_device.h"
 #include "shell/startup/shell_deployment_settings.h"
 #include "tests/kit/rsa_key_pair.h"

@@ -7,6 +7,8 @@
 // only records that it ran), never when any check of the install step
 // refuses it.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "shell/update/custovia_update_flow.h"
 #include "shell/links/ipc_qt_event_bus.h"
 #include "shell/dialogs/login_service_change_widget.h"

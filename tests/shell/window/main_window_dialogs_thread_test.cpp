@@ -11,6 +11,8 @@
 // the tray menu, the language files, the page address and the save folder
 // published, and close() stopping both processes.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -34,7 +36,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/context/ipc_app_context.h"
 #include "shell/startup/shell_language_table.h"
 #include "tests/kit/missing_glyphs.h"
 #include "tests/shell/shell_translator.h"

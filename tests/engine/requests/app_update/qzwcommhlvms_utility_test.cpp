@@ -5,6 +5,7 @@
 // does not send (no isDefault, a range without its end, null or missing
 // result, a second read).
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <cjson/cJSON.h>
 
@@ -13,7 +14,6 @@
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/app_update/qzwcommhlvms.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"

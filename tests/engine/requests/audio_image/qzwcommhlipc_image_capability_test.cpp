@@ -3,13 +3,14 @@
 // carry nothing: each row a request, the device's reply to it, and the
 // record the parser makes of it (written as text), with its result.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <functional>
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/audio_image/qzwcommhlipc_imgset_records.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"

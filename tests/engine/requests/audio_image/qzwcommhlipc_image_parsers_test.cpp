@@ -2,13 +2,14 @@
 // each row a request, the device's reply to it, and the record the parser
 // makes of it (written as text), with the parser's result.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <functional>
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/requests/ipc_request_kit.h"
 

@@ -8,6 +8,7 @@
 // address still takes a certificate that does not verify, as devices
 // present self-signed ones and are pinned by their key instead.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 #include <string>
 
@@ -15,7 +16,6 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcomm_result.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"

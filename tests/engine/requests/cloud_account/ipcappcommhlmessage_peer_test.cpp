@@ -6,6 +6,8 @@
 // milliseconds, lists at their caps, a missing device type as -1), and the
 // changes taking effect on what the service holds.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -21,7 +23,6 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/ipcappcommhlmessage.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/cloud_account/message_record_expect.h"
 #include "tests/engine/requests/cloud_account/message_schema.h"

@@ -9,6 +9,8 @@
 // acknowledged by its id. The cloud: its own push login, and a message of
 // every type read into QZWPushMessage_s by the keys of its type.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -24,7 +26,6 @@
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
 #include "engine/requests/cloud_account/ipcappcommhlmessage.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/cloud_account/message_record_expect.h"
 #include "tests/engine/requests/cloud_account/message_schema.h"

@@ -4,6 +4,7 @@
 // current package of a channel and its list of packages as the fixture's
 // service replies give them.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +13,6 @@
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/cloud_peer_suite.h"

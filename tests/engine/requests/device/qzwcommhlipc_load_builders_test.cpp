@@ -2,10 +2,10 @@
 // body the device receives, on the device itself and on a camera's third
 // channel (the channel form of the section).
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/device/qzwcommhlipc_load_records.h"
 #include "tests/engine/requests/ipc_request_kit.h"

@@ -3,6 +3,7 @@
 // refusals, and what the readers take from an answer; and the onboarding
 // device's connection status request and read.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <cjson/cJSON.h>
 #include <stdlib.h>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/onboarding/qzwcommhlipc_cpe_records.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/requests/ipc_request_kit.h"

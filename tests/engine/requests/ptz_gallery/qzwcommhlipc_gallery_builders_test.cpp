@@ -1,11 +1,11 @@
 // The gallery family's builders: each row the arguments of one member and
 // the body it queues for the device (or its refusal, with nothing queued).
 #include <gtest/gtest.h>
+#include "engine/requests/qzwcommhlipc.h"
 
 #include <functional>
 #include <string>
 
-#include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/requests/ipc_request_kit.h"
 
 namespace {

@@ -2,13 +2,14 @@
 // device schema: each row a request, the device's reply, and what the
 // reader made of it, written out as one line.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <functional>
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/device/ipc_device_records.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/requests/qzwcommhlipc.h"

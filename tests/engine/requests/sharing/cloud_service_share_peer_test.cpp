@@ -7,6 +7,7 @@
 // results past the caller's buffer left out, and lists over the cap
 // refused before sending.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 #include <string.h>
 
@@ -18,7 +19,6 @@
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/cloud_services/biz_sign_in_kit.h"

@@ -3,6 +3,8 @@
 // and the body the device would receive (or the refusal); each reader row a
 // reply through the comm core and what the readers make of it.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
+
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -10,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "engine/requests/system_storage/qzwcommhlipc_storage_records.h"
 #include "tests/engine/requests/ipc_request_kit.h"

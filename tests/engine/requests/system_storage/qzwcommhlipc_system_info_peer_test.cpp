@@ -4,12 +4,12 @@
 // information, and the event information of a camera's utilities, each as
 // the request the device received and what the reader made of the answer.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/requests/qzwcommhlipc.h"
 #include "tests/engine/requests/device_peer_suite.h"
 #include "tests/engine/requests/ipc_request_kit.h"

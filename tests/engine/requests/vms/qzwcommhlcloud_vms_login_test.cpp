@@ -6,6 +6,7 @@
 // change the path, a path that does not fit, missing and null keys, texts
 // over their fields, session ids that cannot go into a header.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,6 @@
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/comm_config.h"
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_records.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"

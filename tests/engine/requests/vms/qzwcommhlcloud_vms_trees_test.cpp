@@ -5,6 +5,7 @@
 // region rows kept whatever their reads, and the device-count request's
 // id list at and over its bound.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 #include <functional>
 #include <map>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_records.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"

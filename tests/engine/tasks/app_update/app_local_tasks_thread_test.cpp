@@ -5,6 +5,7 @@
 // broadcast, and the template save; and the request functions that check a
 // value against a cloud object's rules on the caller's thread.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +15,6 @@
 #include <iterator>
 #include <string>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/context/qz_message.h"
 #include "vms-libs/util/sequence_id.h"

@@ -3,6 +3,7 @@
 // context's executor thread, their requests carried by the comm executor
 // over HTTPS to loopback update-cloud responders, one result message each.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 #include "engine/tasks/app_update/ipc_app_update_tasks.h"
 
@@ -12,7 +13,6 @@
 
 #include "engine/comm/comm_builtin_tables.h"
 #include "engine/comm/qzwcomm_executor.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/peers/test_pki.h"
 #include "vms-libs/runtime/ssl_context_registry.h"

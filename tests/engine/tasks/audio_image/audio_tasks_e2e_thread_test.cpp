@@ -7,6 +7,8 @@
 // engine's clock) and a device that left its list; a recorder's channel
 // audio in two requests, and the weather forecast's plan maximum.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -15,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc.h"

@@ -6,13 +6,14 @@
 // bind by QR code with its local password never seen in the clear; a
 // refusal, an expired session and a time-out leave what was kept.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <cjson/cJSON.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_device_list_lock.h"
 #include "engine/context/ipc_result.h"

@@ -6,6 +6,8 @@
 // may not decide (a file name from an unknown type, a file whose MD5
 // differs) never reaches the disk.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <cjson/cJSON.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -17,7 +19,6 @@
 #include <sstream>
 #include <string>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/qz_message.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"

@@ -12,6 +12,8 @@
 // region, where one device read anew takes the cloud's values again; and a
 // full sign-in lists what the pages said.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -21,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "tests/engine/requests/cloud_peer_suite.h"

@@ -4,6 +4,7 @@
 // made of an answered device, and the merge into list type 0 of a device
 // list of its own (new, changed, vanished and shared-in devices, the cap).
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include "engine/tasks/cloud_devices/ipc_cloud_device_merge.h"
 
@@ -12,7 +13,6 @@
 
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "vms-libs/util/util_text_copy.h"
 

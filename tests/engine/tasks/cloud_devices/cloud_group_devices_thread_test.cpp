@@ -7,6 +7,8 @@
 // messages; a device outside the group, or of a group whose change the
 // cloud refuses, is told nothing.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -16,7 +18,6 @@
 
 #include <cjson/cJSON.h>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"

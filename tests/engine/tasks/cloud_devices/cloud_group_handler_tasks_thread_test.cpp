@@ -5,6 +5,8 @@
 // list reads it back), a taken name sends nothing, and a refusal leaves the
 // tree and dev.db as they were.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"

@@ -5,6 +5,8 @@
 // authority update of whole devices, the chosen group's alarm switches, and
 // the tree saved to dev.db.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -15,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/device/ipc_group_tree.h"
 #include "engine/tasks/ipc_base_handler_task.h"

@@ -4,13 +4,13 @@
 // cloud device is unbound and leaves the list (a binding the cloud no
 // longer knows counts as unbound; any other refusal leaves the device).
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include <cjson/cJSON.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/tasks/cloud_devices/cloud_device_tasks_kit.h"
 #include "tests/engine/tasks/cloud_account/cloud_login_road_kit.h"

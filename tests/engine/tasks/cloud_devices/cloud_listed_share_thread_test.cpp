@@ -6,13 +6,13 @@
 // keeps the request object the task works with until the task lets go; the
 // next list pass gives it the share's object.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/device/ipc_device.h"

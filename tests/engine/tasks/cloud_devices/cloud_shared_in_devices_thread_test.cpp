@@ -5,11 +5,11 @@
 // owner's permissions, and shown in the ungrouped group; once its share is
 // gone it leaves the list and the tree.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/device/ipc_group_tree.h"

@@ -9,6 +9,8 @@
 // device whose bind or cloud-list add fails is left in no list and not in
 // dev.db. The device's password never reaches a log line.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
@@ -19,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"

@@ -8,6 +8,8 @@
 // and is read back from there; a cloud error, an expired business token, a
 // session the cloud ended, a time-out and a cancel each give their result.
 #include <gtest/gtest.h>
+#include "engine/context/cloud_service_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -16,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_storage_device_entry.h"
 #include "engine/context/ipc_result.h"
 #include "platform/plat_clock.h"

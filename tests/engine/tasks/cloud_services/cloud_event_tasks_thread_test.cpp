@@ -6,11 +6,11 @@
 // day its code, and deletions in batches of 100 that take out of the list
 // what the cloud deleted and keep what it refused.
 #include <gtest/gtest.h>
+#include "engine/context/cloud_service_context.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/tasks/cloud_services/ipc_cloud_event_tasks.h"

@@ -9,6 +9,7 @@
 // a cloud refusal, an expired business token, an ended session, a time-out
 // on the engine's clock and a cancel.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include <stdio.h>
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "engine/context/cloud_service_context.h"
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device.h"

@@ -5,6 +5,8 @@
 // devices page by page, each asked for its latest event, then the own
 // cloud-recording devices; and the counts of a date that follow it.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "engine/context/cloud_service_context.h"
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/device/ipc_device.h"

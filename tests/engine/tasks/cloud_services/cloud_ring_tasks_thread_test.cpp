@@ -7,12 +7,12 @@
 // a session expiry, a time-out and a cancel each ending every ring task with
 // its one result.
 #include <gtest/gtest.h>
+#include "engine/context/cloud_service_context.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/requests/cloud_services/qzwcommhlcloudservice.h"
 #include "tests/engine/requests/cloud_peer_suite.h"

@@ -7,11 +7,11 @@
 // count in the result message, enabling, disabling and starting a service,
 // and the first request without a business token renewed once and resent.
 #include <gtest/gtest.h>
+#include "engine/context/cloud_service_context.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/tasks/cloud_services/ipc_cloud_service_command_tasks.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"
 

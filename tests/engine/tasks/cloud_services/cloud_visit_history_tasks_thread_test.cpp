@@ -7,12 +7,12 @@
 // date, and a cloud error storing nothing; and every visit-history task's
 // failure rows leaving the context empty.
 #include <gtest/gtest.h>
+#include "engine/context/cloud_service_context.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_failure_rows.h"

@@ -5,13 +5,13 @@
 // cursor of the one before, into the cloud-service context's list of that
 // type, with one result on appout.
 #include <gtest/gtest.h>
+#include "engine/context/cloud_service_context.h"
 
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/requests/cloud_peer_suite.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"

@@ -9,12 +9,12 @@
 // time-out and a cancel each end the task with its one result; neither
 // token reaches the log.
 #include <gtest/gtest.h>
+#include "engine/comm/qzwcomm.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "engine/comm/qzwcomm.h"
 #include "engine/comm/qzwcommhl.h"
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/ipc_result.h"

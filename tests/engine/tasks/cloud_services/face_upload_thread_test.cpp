@@ -7,13 +7,14 @@
 // retries on a new connection after a pause on the engine's clock, the
 // pictures refused before anything is sent, a time-out and a cancel.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include <fstream>
 #include <string>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/tasks/cloud_services/ipc_upload_pic_body.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/cloud_services/cloud_service_task_kit.h"

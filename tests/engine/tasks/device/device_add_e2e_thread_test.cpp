@@ -11,6 +11,8 @@
 // hold, a dev.db write refused) leaves nothing of the device in the list or
 // in dev.db, also after a restart. The password change and its login again.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -23,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/device/ipc_device.h"

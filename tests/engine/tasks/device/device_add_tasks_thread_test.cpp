@@ -5,10 +5,10 @@
 // whole adding scenarios (by QR code, after a restart) are the adding
 // operations' own tests.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include <string>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "tests/engine/tasks/engine_test_kit.h"

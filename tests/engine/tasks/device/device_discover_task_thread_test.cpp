@@ -3,10 +3,10 @@
 // context does not refresh its table from a discovery, so the task reports
 // that failure with its text and leaves the table as it was.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 

@@ -5,13 +5,13 @@
 // merged with the LAN table, the list-load request's pending word, the
 // default group placement and the share push.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"

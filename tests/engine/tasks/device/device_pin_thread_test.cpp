@@ -10,6 +10,8 @@
 // forward on the recorder's connection, is covered by the recorder's pin. A
 // plain-HTTP device is reached as before and pins nothing.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/device_pin_store.h"
 #include "engine/device/ipc_device.h"

@@ -7,11 +7,11 @@
 // re-login, one resend), no answer (on the engine's clock) and a device in
 // no list.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_results.h"
 #include "engine/device/ipc_device.h"

@@ -7,6 +7,8 @@
 // one; the next hold after the holders let go makes it. A task that waits
 // for the rebind it asked for (the DHCP task) does not put it off.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -16,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_address.h"

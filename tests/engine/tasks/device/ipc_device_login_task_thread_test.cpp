@@ -6,6 +6,7 @@
 // typed login succeeded, the offline mark, the time-out on the manual
 // clock, a device that leaves its list, and exactly one result each time.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include "engine/tasks/device/ipc_device_login_task.h"
 
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/qz_message.h"
 #include "engine/device/ipc_device.h"

@@ -7,13 +7,13 @@
 // looked up again under the lock (a device that left its list ends the
 // task with -13), with exactly one result each time.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
 
 #include "engine/tasks/device/ipc_device_password_tasks.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_utils_device.h"
 #include "engine/context/qz_message.h"

@@ -4,13 +4,13 @@
 // the local or the direct list for its video port (one request per list);
 // the context owns the task and frees it once the executor has dropped it.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/tasks/device/ipc_keep_alive_task.h"
 #include "platform/plat_clock.h"

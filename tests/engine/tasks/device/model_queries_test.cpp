@@ -4,6 +4,8 @@
 // texts; the picture paths and which files RemoveFile refuses.
 // orvex-test-label: tsan
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,7 +19,6 @@
 #include "engine/context/cloud_service_context.h"
 #include "engine/context/cloud_storage_device_entry.h"
 #include "engine/context/engine_messages.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"

@@ -7,6 +7,8 @@
 // did not change, no new firmware, and a cancelled task. Time moves on the
 // engine's clock seam; every record posts exactly one final message.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device.h"
 #include "engine/requests/qzwcommhlipc_records.h"

@@ -5,6 +5,8 @@
 // appout, a cancel that ends a transfer under way, the engine's provider
 // that makes no download), and the virtual recorder's notification queue.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_id.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/ipc_worker_threads.h"

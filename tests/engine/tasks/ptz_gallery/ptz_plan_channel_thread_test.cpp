@@ -6,6 +6,8 @@
 // forwards a move to its channel camera and the channel's presets come
 // back into that channel's record; the display polling is set and kept.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -14,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_channel.h"
 #include "engine/device/ipc_device.h"

@@ -6,6 +6,8 @@
 // device error, an expired session (one re-login; none for a move), no
 // answer on the engine's clock and a device that is not listed.
 #include <gtest/gtest.h>
+#include "engine/context/ipc_device_list_context.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/context/ipc_device_list_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
 #include "engine/device/module_spec_info.h"

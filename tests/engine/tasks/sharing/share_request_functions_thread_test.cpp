@@ -8,6 +8,8 @@
 // refused before anything is posted (the knock's own result goes to the
 // task that asked for it, on internal-appout: the change rows show it).
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -15,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/share_list_context.h"
 #include "engine/requests/qzwcommhlipc_records.h"

@@ -5,12 +5,12 @@
 // back in time), the camera marked offline and online again, all on the
 // engine's clock.
 #include <gtest/gtest.h>
+#include "engine/device/ipc_device.h"
 
 #include <string>
 #include <vector>
 
 #include "engine/context/ipc_result.h"
-#include "engine/device/ipc_device.h"
 #include "engine/tasks/system_storage/ipc_system_time_tasks.h"
 #include "platform/plat_clock.h"
 #include "tests/engine/tasks/system_storage/storage_e2e_kit.h"

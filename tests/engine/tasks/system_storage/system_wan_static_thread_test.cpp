@@ -7,6 +7,7 @@
 // device's own only where the deployment allows it (the stand-in lives
 // on loopback); without that setting it is refused and nothing is sent.
 #include <gtest/gtest.h>
+#include "engine/device/ipc_device.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,7 +19,6 @@
 
 #include "engine/comm/comm_value_check.h"
 #include "engine/context/ipc_result.h"
-#include "engine/device/ipc_device.h"
 #include "engine/requests/system_storage/qzwcommhlipc_system_records.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/kit/peers/device_peer.h"

@@ -8,6 +8,8 @@
 // missing, malformed or of the wrong type, lists and texts at and over
 // their sizes.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "engine/comm/qzwcomm.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_region_device.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/tasks/vms/vms_task_kit.h"

@@ -4,6 +4,8 @@
 // reader gives back compared with the server's table (the new id, the
 // refusals, the per-evidence and per-file results of the deletes).
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_evidence_write_records.h"
 #include "engine/requests/vms/vms_records.h"
 #include "tests/engine/tasks/vms/vms_task_kit.h"

@@ -5,12 +5,12 @@
 // the session the reply names (as its cookie and CSRF token) then carries
 // a request of the family. A key opens one session only.
 #include <gtest/gtest.h>
+#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 
 #include <string>
 
 #include "engine/comm/qzwcomm.h"
 #include "engine/context/enterprise_list_context.h"
-#include "engine/requests/cloud_account/qzwcommhlcloud.h"
 #include "engine/requests/vms/vms_records.h"
 #include "tests/engine/comm/qzwcomm_e2e_kit.h"
 #include "tests/engine/requests/request_test_fixture.h"
