@@ -90,6 +90,7 @@ TEST(IPCDeviceAudioCapabilityTest, RateCodesBecomeHertzInOrderCutAtFive) {
     int32_t hz[AUDIO_CAP_SAMPLE_RATES];
   } rows[] = {
       {"each known code", 5, {0, 1, 2, 3, 4}, 5, {8000, 16000, 22050, 44100, 48000}},
+      {"codes 0 3 9", 3, {0, 3, 9, 0, 0}, 3, {8000, 44100, 0, 0, 0}},
       {"order kept", 3, {4, 0, 2, 1, 1}, 3, {48000, 8000, 22050, 0, 0}},
       {"unknown codes give 0", 4, {5, -1, 99, 1, 0}, 4, {0, 0, 0, 16000, 0}},
       {"more than five", 7, {1, 1, 1, 1, 1}, 5, {16000, 16000, 16000, 16000, 16000}},
