@@ -21,6 +21,7 @@
 
 #include <atomic>
 
+#include "engine/device/audio_capability_records.h"
 #include "engine/device/ipc_channel_list.h"
 #include "engine/device/ipc_device_blocks.h"
 #include "engine/device/ipc_device_cpe_status.h"
@@ -345,6 +346,11 @@ class IPCDEVICE {
   // Copies at most 16 pairs; the count is capped the same way.
   void SetScaleValues(const ScaleCapability* pairs, int32_t n);
   int32_t SetFishEyeCapability(const int32_t values[FISH_EYE_SOURCE_VALUES]);
+  // Audio capability answer: the words the queries test, the voice-call mode
+  // of a direct device whose microphone offers volume or mute, the speaker's
+  // sample rates in Hz and the microphone's encoder types (each list cut to
+  // its array). Returns the number of encoder types kept.
+  int32_t SetAudioCapability(const MicrophoneCapabilityInfo& microphone, const SpeakerCapabilityInfo& speaker);
   IPCDeviceDetections* GetDetections() { return &state.detections; }
   MotionDetectionConfig* GetMotionDetection() { return &state.detections.motion; }
   LineCrossingDetectionConfig* GetLineCrossingDetection() { return &state.detections.lineCrossing; }

@@ -216,6 +216,21 @@ enum AudioCapabilityWord {
   AUDIO_CAP_MIC_INPUT_TYPE = 4  // the input (line, microphone) can be chosen
 };
 
+// Where the audio capability setter keeps the two lists of the answer, in
+// words no query used before, so dev.db rows written earlier keep their
+// meaning (their list words read as empty lists). Neither list fits beside
+// its own side's words: the microphone's ten encoder types with their count
+// take speaker[1..11], the speaker's five sample rates (in Hz) with their
+// count take microphone[5..10]; microphone[11] stays unused.
+#define AUDIO_CAP_CODEC_VALUES 10
+#define AUDIO_CAP_SAMPLE_RATES 5
+enum AudioCapabilityListWord {
+  AUDIO_CAP_MIC_CODECS = 1,                                              // in speaker[]
+  AUDIO_CAP_MIC_CODEC_COUNT = AUDIO_CAP_MIC_CODECS + AUDIO_CAP_CODEC_VALUES,  // in speaker[]
+  AUDIO_CAP_SPEAKER_RATES = AUDIO_CAP_MIC_INPUT_TYPE + 1,                 // in microphone[]
+  AUDIO_CAP_SPEAKER_RATE_COUNT = AUDIO_CAP_SPEAKER_RATES + AUDIO_CAP_SAMPLE_RATES  // in microphone[]
+};
+
 // Image switch configuration (40 bytes); opaque to the capability queries.
 struct ImageSwitchConfig {
   int32_t words[10];
@@ -238,6 +253,9 @@ MODULE_SPEC_BLOCK(PTZCapabilityInfo, 152);
 MODULE_SPEC_BLOCK(FishEyeCapabilityInfo, 76);
 MODULE_SPEC_BLOCK(ImageCapabilityInfo, 20);
 MODULE_SPEC_BLOCK(SmartDetectionInfo, 72);
+static_assert(AUDIO_CAP_MIC_CODEC_COUNT < static_cast<int>(sizeof(AudioCapabilityInfo::speaker) / sizeof(int32_t)) &&
+                  AUDIO_CAP_SPEAKER_RATE_COUNT < static_cast<int>(sizeof(AudioCapabilityInfo::microphone) / sizeof(int32_t)),
+              "the audio lists stay inside their side of the record");
 MODULE_SPEC_BLOCK(AICapabilityInfo, 784);
 MODULE_SPEC_BLOCK(AudioCapabilityInfo, 96);
 MODULE_SPEC_BLOCK(ImageSwitchConfig, 40);

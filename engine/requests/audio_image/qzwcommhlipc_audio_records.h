@@ -8,12 +8,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "engine/device/audio_capability_records.h"
 #include "engine/device/ipc_device_records.h"
 
 #define QZW_AUDIO_RATE_TEXT_SIZE 16
-#define QZW_AUDIO_SAMPLING_RATES 5
-#define QZW_AUDIO_CODECS 10
-#define QZW_AUDIO_BITRATES 4
 #define QZW_AUDIO_NAME_SIZE 128
 #define QZW_AUDIO_ID_TEXT_SIZE 36
 #define QZW_GREETER_PLAN_TEXT_SIZE 256
@@ -41,27 +39,6 @@ struct AudioChannelConfig {
   int32_t vad;
   int32_t aec;
   int32_t reserved;  // the model's 60 bytes per direction
-};
-
-struct SpeakerCapabilityInfo {
-  int32_t samplingRates[QZW_AUDIO_SAMPLING_RATES];  // "8" "16" "22.05" "44.1" "48"
-  int32_t samplingRateCount;
-  int32_t channels;
-  int32_t decodeTypes[QZW_AUDIO_CODECS];  // "AAC" "G711" "AC3" "DTS"
-  int32_t decodeTypeCount;
-  int32_t volume;
-  int32_t mute;
-};
-
-struct MicrophoneCapabilityInfo {
-  int32_t samplingRates[QZW_AUDIO_SAMPLING_RATES];
-  int32_t samplingRateCount;
-  int32_t channels;
-  int32_t encodeTypes[QZW_AUDIO_CODECS];
-  int32_t encodeTypeCount;
-  int32_t bitrates[QZW_AUDIO_BITRATES];  // "AAC_16" "AAC_32" "AAC_64" "MP2L2_32"
-  int32_t bitrateCount;
-  int32_t volume, mute, vad, inputDeviceType, noiseCancelling, aec;
 };
 
 // One entry of an "audio_lib" file table; id is the decimal text.

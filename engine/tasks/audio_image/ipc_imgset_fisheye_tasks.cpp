@@ -122,15 +122,9 @@ int32_t IPCAPPDevGetShareCapabilityTask::StoreAudio(QZWCOMMHLIPC* ipc, int32_t c
                                 microphoneSide != 0 ? &microphone : nullptr) != 0)
     return IPC_ERR;
   StorageListLock lock(pContext);
-  // The words the capability queries test; the record keeps no place for
-  // the rate and value lists of the answer.
-  AudioCapabilityInfo* to = pDevice->GetAudioCapability();
-  to->speaker[AUDIO_CAP_SPEAKER_VOLUME] = speaker.volume;
-  to->microphone[AUDIO_CAP_MIC_VOLUME] = microphone.volume;
-  to->microphone[AUDIO_CAP_MIC_MUTE] = microphone.mute;
-  to->microphone[AUDIO_CAP_MIC_VAD] = microphone.vad;
-  to->microphone[AUDIO_CAP_MIC_AEC] = microphone.aec;
+  // Marked loaded first, then filled; both under the list lock.
   pDevice->GetLoadedFlags()[kLoadedAudio] = 1;
+  pDevice->SetAudioCapability(microphone, speaker);
   return IPC_OK;
 }
 

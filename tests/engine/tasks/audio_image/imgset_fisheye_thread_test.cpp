@@ -1,9 +1,11 @@
 // orvex-test-label: tsan
 // The share capability task end to end through the started app context
 // against the stand-in camera: the fish-eye answer fills the model with its
-// loaded flag and one result with its text; a device error, and a device
-// that left its list while its task waits, each post exactly one result.
+// loaded flag and one result with its text, the audio answer its block; a
+// device error, and a device that left its list while its task waits, each
+// post exactly one result.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "engine/context/ipc_result.h"
 #include "engine/device/ipc_device.h"
+#include "engine/device/ipc_device_capability_table.h"
+#include "engine/device/module_spec_info.h"
 #include "engine/tasks/audio_image/ipc_imgset_fisheye_tasks.h"
 #include "tests/engine/tasks/engine_test_kit.h"
 #include "tests/engine/tasks/served_pair_kit.h"
@@ -64,6 +68,35 @@ TEST_F(ShareCapability, TheFishEyeAnswerFillsTheModelWithOneResult) {
   r = Share();
   EXPECT_EQ(IPC_OK, r.first) << r.second;
   EXPECT_EQ(asked, Count("cam", "\"fish_eye\""));
+}
+
+// The stand-in camera's "audio_capability" answer: speaker volume 1 and
+// rates "8" "16"; microphone volume, mute and aec 1, vad 0, encoder types
+// "G711ulaw" (5) and "AAC" (0).
+TEST_F(ShareCapability, TheAudioAnswerFillsTheAudioBlockAndItsLoadedFlag) {
+  Model([&] {
+    cam->GetOwnModuleSpec()->audio = IPC_AUDIO_SPEAKER | IPC_AUDIO_MICROPHONE;
+    memset(cam->GetAudioCapability(), 0, sizeof(AudioCapabilityInfo));
+    cam->GetLoadedFlags()[IPCAPPDevGetShareCapabilityTask::kLoadedAudio] = 0;
+    return 0;
+  });
+  std::pair<int32_t, std::string> r = Share();
+  EXPECT_EQ(IPC_OK, r.first) << r.second;
+  EXPECT_EQ(1, Count("cam", "\"audio_capability\""));
+  const std::string kept = Model([&] {
+    const AudioCapabilityInfo* c = cam->GetAudioCapability();
+    char t[200];
+    snprintf(t, sizeof(t), "loaded%d spk%d mic%d,%d,%d,%d rates%d:%d,%d,%d codecs%d:%d,%d,%d call%d",
+             cam->GetLoadedFlags()[IPCAPPDevGetShareCapabilityTask::kLoadedAudio],
+             c->speaker[AUDIO_CAP_SPEAKER_VOLUME], c->microphone[AUDIO_CAP_MIC_VOLUME],
+             c->microphone[AUDIO_CAP_MIC_MUTE], c->microphone[AUDIO_CAP_MIC_VAD], c->microphone[AUDIO_CAP_MIC_AEC],
+             c->microphone[AUDIO_CAP_SPEAKER_RATE_COUNT], c->microphone[AUDIO_CAP_SPEAKER_RATES],
+             c->microphone[AUDIO_CAP_SPEAKER_RATES + 1], c->microphone[AUDIO_CAP_SPEAKER_RATES + 2],
+             c->speaker[AUDIO_CAP_MIC_CODEC_COUNT], c->speaker[AUDIO_CAP_MIC_CODECS],
+             c->speaker[AUDIO_CAP_MIC_CODECS + 1], c->speaker[AUDIO_CAP_MIC_CODECS + 2], cam->GetVoiceCallMode());
+    return std::string(t);
+  });
+  EXPECT_EQ("loaded1 spk1 mic1,1,0,1 rates2:8000,16000,0 codecs2:5,0,0 call1", kept);
 }
 
 TEST_F(ShareCapability, ADeviceErrorFailsTheTaskAndTheModelStays) {
