@@ -2,10 +2,11 @@
 // audioCapability record (stored whole in dev.db): the words the queries
 // test, the speaker's sample rates and the microphone's encoder types, at
 // the positions module_spec_info.h names.
+#include "engine/device/ipc_device.h"
+
 #include <string.h>
 
 #include "engine/device/audio_capability_records.h"
-#include "engine/device/ipc_device.h"
 #include "engine/device/module_spec_info.h"
 
 static_assert(AUDIO_CAP_SAMPLE_RATES == QZW_AUDIO_SAMPLING_RATES && AUDIO_CAP_CODEC_VALUES == QZW_AUDIO_CODECS,

@@ -5,6 +5,8 @@
 // device error, and a device that left its list while its task waits, each
 // post exactly one result.
 #include <gtest/gtest.h>
+#include "engine/device/ipc_device.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -12,7 +14,6 @@
 #include <utility>
 
 #include "engine/context/ipc_result.h"
-#include "engine/device/ipc_device.h"
 #include "engine/device/ipc_device_capability_table.h"
 #include "engine/device/module_spec_info.h"
 #include "engine/tasks/audio_image/ipc_imgset_fisheye_tasks.h"
