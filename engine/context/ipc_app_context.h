@@ -1648,6 +1648,27 @@ class IPCAPPCONTEXT {
   // else the cloud's) has a group child of that name.
   bool IsDeviceInGroup(const char* groupName, int32_t listType);
 
+  // Query forwarders (engine/tasks/device/ipc_app_context_query_forwarders.cpp).
+  // Resource downloads of a device are not supported: both look the device
+  // up under the device-list lock and answer -1.
+  int32_t DownloadResource(const IPCDeviceId* id);
+  int32_t DownloadDeviceResource(const IPCDeviceId* id);
+  // Writes the empty text into out (size bytes, none when 0); 0.
+  int32_t GetShareStubText(char* out, size_t size);
+  // Copies out of the list contexts; 0 (nothing copied) without the context.
+  int32_t CopyChildrenProjects(std::vector<struct IPCAppProject_s>* list);
+  int32_t CopyRootProjects(std::vector<struct IPCAppProject_s>* list);
+  int32_t CopyProjectForest(class IPCPROJECTLIST* list);
+  int32_t CopySiteForest(class IPCPROJECTLIST* list);
+  int32_t CopyChildrenRegions(std::vector<struct IPCAppRegion_s>* list);
+  int32_t CopyRootRegions(std::vector<struct IPCAppRegion_s>* list);
+  int32_t CopyAlarms(std::vector<struct QZWAlarm_s>* list);
+  int32_t CopyRealtimeAlarms(std::vector<struct QZWAlarm_s>* list);
+  int32_t CopyAlarmOverviews(std::vector<struct IPCAppAlarmOverview_s>* list);
+  int32_t CopyAlarmTypes(std::vector<struct QZWAlarmType_s>* list);
+  int32_t CopyUnreadAlarmNums(std::vector<struct IPCAppUnreadAlarmNum_s>* list);
+  int32_t CopyEnterpriseList(std::vector<struct IPCAppEnterprise_s>* list);
+
   // Cloud-storage channels of the cloud list (IPCDEVICE::IsSupportVideoShare
   // devices; a plain camera is channel 0, a recorder or a multi-sensor
   // camera one entry per channel).
