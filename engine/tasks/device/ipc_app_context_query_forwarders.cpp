@@ -1,6 +1,8 @@
 // The app context's remaining query members: the unsupported resource
 // downloads, the share stub text, and the copies that the list contexts
 // make on the app context's behalf.
+#include "engine/context/ipc_app_context.h"
+
 #include <inttypes.h>
 #include <stddef.h>
 
@@ -8,7 +10,6 @@
 
 #include "engine/context/alarm_list_contexts.h"
 #include "engine/context/enterprise_list_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_result.h"
 #include "engine/context/project_list_context.h"
 #include "engine/context/region_list_context.h"

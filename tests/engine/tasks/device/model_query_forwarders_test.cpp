@@ -4,6 +4,8 @@
 // in, the same records out, nothing without the context.
 // orvex-test-label: tsan
 #include <gtest/gtest.h>
+#include "engine/context/ipc_app_context.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +16,6 @@
 
 #include "engine/context/alarm_list_contexts.h"
 #include "engine/context/enterprise_list_context.h"
-#include "engine/context/ipc_app_context.h"
 #include "engine/context/ipc_device_list_context.h"
 #include "engine/context/project_list_context.h"
 #include "engine/context/region_list_context.h"
